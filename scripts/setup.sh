@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package the program, its tests, benchmarks and fuzz
+# targets need. Does nothing when all of them are already present.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  clang-format clang-tidy
+  # libraries
+  libpoco-dev libzmq3-dev liblua5.1-0-dev lua-bit32-dev lua-compat53-dev
+  libglm-dev libmsgpack-cxx-dev glslang-dev glslang-tools spirv-cross
+  libspirv-cross-c-shared-dev libfreetype-dev libglfw3-dev libepoxy-dev
+  juce-modules-source libasound2-dev libcurl4-openssl-dev libstb-dev
+  libutfcpp-dev liboscpack-dev libavahi-client-dev
+  libavahi-compat-libdnssd-dev zlib1g-dev fonts-dejavu-core
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils libgl1-mesa-dri libegl-mesa0 libgles2 mesa-utils
+  zenity xdg-utils liblo-tools avahi-daemon avahi-utils dbus iproute2
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
