@@ -1,0 +1,35 @@
+#include "v/v_Event.h"
+
+namespace v {
+
+EventQueue::~EventQueue() {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mEntries.clear();
+}
+
+void EventQueue::Add(AbstractEvent* event) {
+    if (event == nullptr)
+        return;
+    auto link = std::make_unique<Link<AbstractEvent>>(event);
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mEntries.push_back(std::move(link));
+}
+
+void EventQueue::Dispatch() {
+    std::vector<std::unique_ptr<Link<AbstractEvent>>> entries;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        entries.swap(mEntries);
+    }
+    for (const auto& link : entries) {
+        if (AbstractEvent* event = link->Get())
+            event->Dispatch();
+    }
+}
+
+size_t EventQueue::GetSize() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mEntries.size();
+}
+
+} // namespace v

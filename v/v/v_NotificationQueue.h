@@ -1,0 +1,55 @@
+#pragma once
+
+#include "v/v_Notification.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace v {
+
+// Stores posted notifications until its owner dispatches them to every registered handler.
+// The lock is recursive and held during dispatch, so a handler may post to the same queue.
+class NotificationQueue {
+public:
+    NotificationQueue() = default;
+    NotificationQueue(const NotificationQueue&) = delete;
+    NotificationQueue& operator=(const NotificationQueue&) = delete;
+    // Releases every notification still posted and destroys the handlers.
+    ~NotificationQueue();
+
+    // Appends the notification; the queue takes over the caller's reference.
+    void Post(Notification* notification);
+    // Like Post, but gives up when the lock cannot be taken within the time; the notification is
+    // then released and dropped. Returns whether it was posted.
+    bool PostWithTimeout(Notification* notification, long milliseconds);
+    // Delivers every posted notification, in posting order, to every handler in registration order.
+    void Dispatch();
+
+    // Appends a clone of the handler (equal handlers are not checked for).
+    void AddHandler(const AbstractNotificationHandler& handler);
+    // Destroys and removes the first registered handler equal to the given one.
+    void RemoveHandler(const AbstractNotificationHandler& handler);
+    void RemoveAllHandlers();
+    size_t CountHandlers() const;
+
+    // Releases every posted notification undelivered.
+    void Clear();
+    bool IsEmpty() const;
+    size_t GetSize() const;
+
+    std::recursive_mutex& GetLock() const { return mLock; }
+
+private:
+    struct Entry {
+        std::unique_ptr<AbstractNotificationHandler> handler;
+        bool removed = false;
+    };
+
+    mutable std::recursive_mutex mLock;
+    std::deque<Notification*> mPosted;
+    std::vector<std::shared_ptr<Entry>> mHandlers;
+};
+
+} // namespace v
