@@ -1,0 +1,287 @@
+#include "v/v_File.h"
+
+#include <Poco/Base32Decoder.h>
+#include <Poco/Base32Encoder.h>
+#include <Poco/Base64Decoder.h>
+#include <Poco/Base64Encoder.h>
+#include <Poco/DeflatingStream.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/FileStream.h>
+#include <Poco/InflatingStream.h>
+#include <Poco/MD5Engine.h>
+#include <Poco/Path.h>
+#include <Poco/StreamCopier.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <sstream>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace v {
+
+namespace {
+
+constexpr std::streamsize kCopyBufferSize = 8192;
+
+// A stream buffer over a memory range that is not copied.
+class MemoryInputBuffer : public std::streambuf {
+public:
+    MemoryInputBuffer(const void* data, size_t length) {
+        char* begin = const_cast<char*>(static_cast<const char*>(data));
+        setg(begin, begin, begin + length);
+    }
+};
+
+// Output stream buffer that collects what is written into a string and refuses to grow past a limit.
+class LimitedStringBuffer : public std::streambuf {
+public:
+    explicit LimitedStringBuffer(size_t limit) : mLimit(limit) {}
+
+    std::string& Str() { return mData; }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (mData.size() + static_cast<size_t>(n) > mLimit) {
+            throw Poco::IOException("Inflated data too large");
+        }
+        mData.append(s, static_cast<size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    std::string mData;
+    size_t mLimit;
+};
+
+// Upper bound of what one inflation may produce: a few bytes of input can otherwise ask for gigabytes.
+constexpr size_t kMaxInflatedSize = size_t(256) * 1024 * 1024;
+
+std::string InflateRange(const char* data, size_t length) {
+    // zlib is driven directly here so that a stream that ends early (no end marker) is an error
+    // instead of a silently shortened result.
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        throw Poco::IOException("Inflate: cannot initialise zlib");
+    }
+    LimitedStringBuffer out(kMaxInflatedSize);
+    char buffer[kCopyBufferSize];
+    int rc = Z_OK;
+    size_t offset = 0;
+    try {
+        while (rc != Z_STREAM_END) {
+            if (zs.avail_in == 0 && offset < length) {
+                const size_t chunk = std::min<size_t>(length - offset, size_t(1) << 30);
+                zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + offset));
+                zs.avail_in = static_cast<uInt>(chunk);
+                offset += chunk;
+            }
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof(buffer);
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_BUF_ERROR) {
+                // No progress possible: all input is used up before the end marker.
+                throw Poco::IOException("Inflate: unexpected end of zlib stream");
+            }
+            if (rc != Z_OK && rc != Z_STREAM_END) {
+                throw Poco::IOException(std::string("Inflate: ") + (zs.msg ? zs.msg : zError(rc)));
+            }
+            out.sputn(buffer, static_cast<std::streamsize>(sizeof(buffer) - zs.avail_out));
+        }
+    } catch (...) {
+        inflateEnd(&zs);
+        throw;
+    }
+    inflateEnd(&zs);
+    return std::move(out.Str());
+}
+
+std::string EncodeBase64(std::istream& in) {
+    std::ostringstream out;
+    {
+        Poco::Base64Encoder encoder(out);
+        Poco::StreamCopier::copyStream(in, encoder, kCopyBufferSize);
+        encoder.close();
+    }
+    return std::move(out).str();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Paths
+
+std::string JoinPath(const std::string& base, const std::string& relative) {
+    Poco::Path path(base);
+    path.append(Poco::Path(relative));
+    return path.toString();
+}
+
+std::string JoinPaths(const std::string& base, const std::vector<std::string>& pieces) {
+    Poco::Path path(base);
+    for (const auto& piece : pieces) {
+        path.append(Poco::Path(piece));
+    }
+    return path.toString();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Files
+
+bool IsReadableFile(const std::string& path) {
+    try {
+        Poco::File file(path);
+        return file.exists() && file.isFile() && file.canRead();
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
+bool IsWritableFile(const std::string& path) {
+    try {
+        Poco::File file(path);
+        return file.exists() && file.isFile() && file.canWrite();
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    Poco::FileInputStream in(path, std::ios::in | std::ios::binary);
+    // Read errors (a directory, an I/O error) reach the caller as the file library's exception.
+    in.exceptions(std::ios::badbit);
+    std::string bytes;
+    Poco::StreamCopier::copyToString(in, bytes, kCopyBufferSize);
+    return bytes;
+}
+
+void WriteFile(const std::string& bytes, const std::string& path) {
+    WriteFileData(bytes.data(), bytes.size(), path);
+}
+
+void WriteFileData(const void* data, size_t length, const std::string& path) {
+    Poco::FileOutputStream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    out.exceptions(std::ios::badbit | std::ios::failbit);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(length));
+    out.close();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Compression
+
+std::string Deflate(const std::string& bytes) {
+    std::ostringstream out;
+    {
+        Poco::DeflatingOutputStream deflater(out, Poco::DeflatingStreamBuf::STREAM_ZLIB,
+                                             Z_DEFAULT_COMPRESSION);
+        deflater.exceptions(std::ios::badbit);
+        deflater.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        deflater.close();
+    }
+    return std::move(out).str();
+}
+
+std::string Inflate(const std::string& stream) {
+    return InflateRange(stream.data(), stream.size());
+}
+
+std::string InflateBuffer(const void* data, size_t length) {
+    if (!data) {
+        length = 0;
+    }
+    return InflateRange(static_cast<const char*>(data), length);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Base64 and Base32
+
+std::string Base64Encode(const std::string& bytes) {
+    std::istringstream in(bytes);
+    return EncodeBase64(in);
+}
+
+std::string Base64EncodeData(const void* data, size_t length) {
+    if (!data) {
+        return std::string();
+    }
+    MemoryInputBuffer buffer(data, length);
+    std::istream in(&buffer);
+    return EncodeBase64(in);
+}
+
+std::string Base64Decode(const std::string& text) {
+    std::istringstream in(text);
+    Poco::Base64Decoder decoder(in);
+    decoder.exceptions(std::ios::badbit);
+    std::string bytes;
+    Poco::StreamCopier::copyToString(decoder, bytes, kCopyBufferSize);
+    return bytes;
+}
+
+std::string Base32Encode(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::ostringstream out;
+    {
+        Poco::Base32Encoder encoder(out, true);
+        Poco::StreamCopier::copyStream(in, encoder, kCopyBufferSize);
+        encoder.close();
+    }
+    return std::move(out).str();
+}
+
+std::string Base32Decode(const std::string& text) {
+    std::istringstream in(text);
+    Poco::Base32Decoder decoder(in);
+    decoder.exceptions(std::ios::badbit);
+    std::string bytes;
+    Poco::StreamCopier::copyToString(decoder, bytes, kCopyBufferSize);
+    return bytes;
+}
+
+std::string MD5Hex(const std::string& bytes) {
+    Poco::MD5Engine md5;
+    md5.update(bytes);
+    return Poco::DigestEngine::digestToHex(md5.digest());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// PNG
+
+namespace {
+
+void WritePNGChunk(void* context, void* data, int size) {
+    auto* buffer = static_cast<ByteBuffer*>(context);
+    if (size > 0) {
+        buffer->assign(static_cast<const unsigned char*>(data), static_cast<std::size_t>(size));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<ByteBuffer> EncodePNG(const void* pixels, int width, int height, int components) {
+    auto buffer = std::make_unique<ByteBuffer>(0);
+    if (!pixels || width <= 0 || height <= 0 || components < 1 || components > 4) {
+        return buffer;
+    }
+    if (static_cast<long long>(width) * components > 0x7fffffff / 2) {
+        return buffer;
+    }
+    const int rowBytes = width * components;
+    if (!stbi_write_png_to_func(WritePNGChunk, buffer.get(), width, height, components, pixels, rowBytes)) {
+        buffer->resize(0);
+    }
+    return buffer;
+}
+
+} // namespace v

@@ -1,0 +1,28 @@
+#include "v/v_Time.h"
+
+#include <chrono>
+
+namespace v {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point GetStart() {
+    // Function-local static: thread-safe one-time initialisation at the first call.
+    static const Clock::time_point start = Clock::now();
+    return start;
+}
+
+} // namespace
+
+double GetMicros() {
+    const Clock::time_point start = GetStart();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double GetMillis() {
+    return GetMicros() / 1000.0;
+}
+
+} // namespace v
