@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+/// When a message fires for a change of one of its control's values: on every change, only
+/// when the value rises, or only when it falls.
+class ZBTriggerCondition {
+public:
+    enum Type : int32_t {
+        ANY = 0,
+        RISE = 1,
+        FALL = 2,
+    };
+
+    /// "ANY", "RISE", "FALL"; any other code gives "ANY".
+    static std::string ToString(int32_t condition);
+    /// The code of a name in any ASCII letter case; an unknown text gives ANY.
+    static Type FromString(const std::string& text);
+};
+
+/// The triggers of a message description: value name to condition.
+using ZBTriggerMap = std::unordered_map<std::string, ZBTriggerCondition::Type>;
