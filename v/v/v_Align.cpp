@@ -1,0 +1,87 @@
+#include "v/v_Align.h"
+
+namespace v {
+
+namespace {
+
+std::string UpperASCII(const std::string& text) {
+    std::string upper = text;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+} // namespace
+
+int AlignH::FromString(const std::string& text) {
+    const std::string upper = UpperASCII(text);
+    if (upper == "LEFT") {
+        return LEFT;
+    }
+    if (upper == "CENTER") {
+        return CENTER;
+    }
+    if (upper == "RIGHT") {
+        return RIGHT;
+    }
+    return NONE;
+}
+
+std::string AlignH::ToString(int value) {
+    switch (value) {
+    case LEFT:
+        return "LEFT";
+    case CENTER:
+        return "CENTER";
+    case RIGHT:
+        return "RIGHT";
+    default:
+        return "NONE";
+    }
+}
+
+int AlignV::FromString(const std::string& text) {
+    const std::string upper = UpperASCII(text);
+    if (upper == "TOP") {
+        return TOP;
+    }
+    if (upper == "MIDDLE") {
+        return MIDDLE;
+    }
+    if (upper == "BOTTOM") {
+        return BOTTOM;
+    }
+    return NONE;
+}
+
+std::string AlignV::ToString(int value) {
+    switch (value) {
+    case TOP:
+        return "TOP";
+    case MIDDLE:
+        return "MIDDLE";
+    case BOTTOM:
+        return "BOTTOM";
+    default:
+        return "NONE";
+    }
+}
+
+int Orientation::FromString(const std::string& text) {
+    const std::string upper = UpperASCII(text);
+    if (upper == "EAST") {
+        return EAST;
+    }
+    if (upper == "SOUTH") {
+        return SOUTH;
+    }
+    if (upper == "WEST") {
+        return WEST;
+    }
+    return NORTH;
+}
+
+} // namespace v

@@ -1,0 +1,374 @@
+#include "v/v_XML.h"
+
+#include "v/v_Align.h"
+
+#include <Poco/DOM/Element.h>
+#include <Poco/DOM/Node.h>
+#include <Poco/NumberParser.h>
+
+namespace v {
+
+namespace {
+
+// The first direct child element named exactly `name`, or null.
+const Poco::XML::Element* FirstChildElement(const Poco::XML::Node* node, const std::string& name) {
+    for (Poco::XML::Node* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() == Poco::XML::Node::ELEMENT_NODE && child->nodeName() == name) {
+            return static_cast<const Poco::XML::Element*>(child);
+        }
+    }
+    return nullptr;
+}
+
+// The text of the node's first child; false when the node is null, has no child or the text is empty.
+bool FirstChildText(const Poco::XML::Node* node, std::string& text) {
+    if (!node) {
+        return false;
+    }
+    const Poco::XML::Node* child = node->firstChild();
+    if (!child) {
+        return false;
+    }
+    text = child->innerText();
+    return !text.empty();
+}
+
+bool AttributeText(const Poco::XML::Element* element, const std::string& name, std::string& text) {
+    if (!element) {
+        return false;
+    }
+    text = element->getAttribute(name);
+    return !text.empty();
+}
+
+bool ParseInt(const std::string& text, int32_t& out) {
+    int value = 0;
+    if (!Poco::NumberParser::tryParse(text, value, ',')) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool ParseUInt(const std::string& text, uint32_t& out) {
+    // The unsigned parser would take a leading '+'; unsigned values carry no sign at all.
+    for (char c : text) {
+        if (c == '+' || c == '-') {
+            return false;
+        }
+    }
+    unsigned value = 0;
+    if (!Poco::NumberParser::tryParseUnsigned(text, value, ',')) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool ParseDouble(const std::string& text, double& out) {
+    double value = 0.0;
+    if (!Poco::NumberParser::tryParseFloat(text, value, '.', ',')) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+    double value = 0.0;
+    if (!ParseDouble(text, value)) {
+        return false;
+    }
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool ParseBool(const std::string& text, bool& out) {
+    bool value = false;
+    if (!Poco::NumberParser::tryParseBool(text, value)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool IsDroppedControl(unsigned char c) {
+    return c < 32 && c != 9 && c != 10 && c != 13;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Writers
+
+void XMLWriteTextElement(const std::string& name, const std::string& text, std::ostream& out,
+                         const std::string& separator) {
+    out << '<' << name << '>' << XMLEscapeText(text) << "</" << name << '>' << separator;
+}
+
+void XMLWriteCDATAElement(const std::string& name, const std::string& text, std::ostream& out,
+                          const std::string& separator) {
+    out << '<' << name << "><![CDATA[";
+    // "]]>" would end the section early: close the section after "]]" and open a new one for ">".
+    // A carriage return would be turned into a line feed by any parser: write it as a reference
+    // between two sections.
+    const std::string clean = StripControlCharacters(text);
+    const size_t size = clean.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = clean[i];
+        if (c == '>' && i >= 2 && clean[i - 1] == ']' && clean[i - 2] == ']') {
+            out << "]]><![CDATA[>";
+        } else if (c == '\r') {
+            out << "]]>&#13;<![CDATA[";
+        } else {
+            out << c;
+        }
+    }
+    out << "]]></" << name << '>' << separator;
+}
+
+void XMLWriteFloat4Element(const std::string& name, float r, float g, float b, float a, std::ostream& out,
+                           const std::string& separator) {
+    out << '<' << name << '>' << separator;
+    out << "<r>" << r << "</r>" << separator;
+    out << "<g>" << g << "</g>" << separator;
+    out << "<b>" << b << "</b>" << separator;
+    out << "<a>" << a << "</a>" << separator;
+    out << "</" << name << '>' << separator;
+}
+
+void XMLWriteAlignmentElement(const std::string& name, int alignH, int alignV, std::ostream& out,
+                              const std::string& separator) {
+    out << '<' << name << '>' << separator;
+    XMLWriteTextElement("h", AlignH::ToString(alignH), out, separator);
+    XMLWriteTextElement("v", AlignV::ToString(alignV), out, separator);
+    out << "</" << name << '>' << separator;
+}
+
+std::string XMLEscapeText(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            result += "&amp;";
+            break;
+        case '<':
+            result += "&lt;";
+            break;
+        case '>':
+            result += "&gt;";
+            break;
+        case '\r':
+            result += "&#13;";
+            break;
+        default:
+            if (!IsDroppedControl(static_cast<unsigned char>(c))) {
+                result.push_back(c);
+            }
+        }
+    }
+    return result;
+}
+
+std::string XMLEscapeAttribute(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            result += "&amp;";
+            break;
+        case '<':
+            result += "&lt;";
+            break;
+        case '>':
+            result += "&gt;";
+            break;
+        case '"':
+            result += "&quot;";
+            break;
+        case '\'':
+            result += "&apos;";
+            break;
+        case '\t':
+            result += "&#9;";
+            break;
+        case '\n':
+            result += "&#10;";
+            break;
+        case '\r':
+            result += "&#13;";
+            break;
+        default:
+            if (!IsDroppedControl(static_cast<unsigned char>(c))) {
+                result.push_back(c);
+            }
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Readers
+
+std::vector<Poco::XML::Element*> XMLGetChildElements(const Poco::XML::Node* node, const std::string& tag) {
+    std::vector<Poco::XML::Element*> elements;
+    if (!node) {
+        return elements;
+    }
+    for (Poco::XML::Node* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() == Poco::XML::Node::ELEMENT_NODE && child->nodeName() == tag) {
+            elements.push_back(static_cast<Poco::XML::Element*>(child));
+        }
+    }
+    return elements;
+}
+
+bool XMLGetText(const Poco::XML::Node* node, std::string& out) {
+    if (!node) {
+        return false;
+    }
+    out = node->innerText();
+    return true;
+}
+
+bool XMLGetInt(const Poco::XML::Node* node, int32_t& out) {
+    std::string text;
+    return FirstChildText(node, text) && ParseInt(text, out);
+}
+
+bool XMLGetUInt(const Poco::XML::Node* node, uint32_t& out) {
+    std::string text;
+    return FirstChildText(node, text) && ParseUInt(text, out);
+}
+
+bool XMLGetFloat(const Poco::XML::Node* node, float& out) {
+    std::string text;
+    return FirstChildText(node, text) && ParseFloat(text, out);
+}
+
+bool XMLGetDouble(const Poco::XML::Node* node, double& out) {
+    std::string text;
+    return FirstChildText(node, text) && ParseDouble(text, out);
+}
+
+bool XMLGetBool(const Poco::XML::Node* node, bool& out) {
+    std::string text;
+    return FirstChildText(node, text) && ParseBool(text, out);
+}
+
+bool XMLGetColor(const Poco::XML::Node* node, ColorRGBA& out) {
+    if (!node || !node->firstChild()) {
+        return false;
+    }
+    bool found = false;
+    found |= XMLGetFloat(FirstChildElement(node, "r"), out.r);
+    found |= XMLGetFloat(FirstChildElement(node, "g"), out.g);
+    found |= XMLGetFloat(FirstChildElement(node, "b"), out.b);
+    found |= XMLGetFloat(FirstChildElement(node, "a"), out.a);
+    return found;
+}
+
+bool XMLGetAlignment(const Poco::XML::Node* node, std::pair<int, int>& out) {
+    if (!node) {
+        return false;
+    }
+    bool found = false;
+    if (const Poco::XML::Element* h = FirstChildElement(node, "h")) {
+        out.first = AlignH::FromString(h->innerText());
+        found = true;
+    }
+    if (const Poco::XML::Element* v = FirstChildElement(node, "v")) {
+        out.second = AlignV::FromString(v->innerText());
+        found = true;
+    }
+    return found;
+}
+
+bool XMLGetSizing(const Poco::XML::Node* node, GUISizing& out) {
+    if (!node || !node->firstChild()) {
+        return false;
+    }
+    bool found = false;
+    if (const Poco::XML::Element* h = FirstChildElement(node, "h")) {
+        out.widthMode = SizingModeFromString(h->innerText());
+        found = true;
+    }
+    if (const Poco::XML::Element* v = FirstChildElement(node, "v")) {
+        out.heightMode = SizingModeFromString(v->innerText());
+        found = true;
+    }
+    found |= XMLGetFloat(FirstChildElement(node, "hw"), out.widthWeight);
+    found |= XMLGetFloat(FirstChildElement(node, "vw"), out.heightWeight);
+    return found;
+}
+
+bool XMLGetAttribute(const Poco::XML::Element* element, const std::string& name, std::string& out) {
+    std::string text;
+    if (!AttributeText(element, name, text)) {
+        return false;
+    }
+    out = std::move(text);
+    return true;
+}
+
+bool XMLGetAttributeInt(const Poco::XML::Element* element, const std::string& name, int32_t& out) {
+    std::string text;
+    return AttributeText(element, name, text) && ParseInt(text, out);
+}
+
+bool XMLGetAttributeUInt(const Poco::XML::Element* element, const std::string& name, uint32_t& out) {
+    std::string text;
+    return AttributeText(element, name, text) && ParseUInt(text, out);
+}
+
+bool XMLGetAttributeFloat(const Poco::XML::Element* element, const std::string& name, float& out) {
+    std::string text;
+    return AttributeText(element, name, text) && ParseFloat(text, out);
+}
+
+bool XMLGetAttributeDouble(const Poco::XML::Element* element, const std::string& name, double& out) {
+    std::string text;
+    return AttributeText(element, name, text) && ParseDouble(text, out);
+}
+
+bool XMLGetAttributeBool(const Poco::XML::Element* element, const std::string& name, bool& out) {
+    std::string text;
+    return AttributeText(element, name, text) && ParseBool(text, out);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Text filters
+
+std::string StripControlCharacters(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if (!IsDroppedControl(static_cast<unsigned char>(c))) {
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+int32_t SizingModeFromString(const std::string& text) {
+    std::string upper = text;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    if (upper == "FIXED") {
+        return GUISizing::FIXED;
+    }
+    if (upper == "FILL") {
+        return GUISizing::FILL;
+    }
+    if (upper == "WRAP") {
+        return GUISizing::WRAP;
+    }
+    return GUISizing::DEFAULT;
+}
+
+} // namespace v
