@@ -173,8 +173,13 @@ public:
     std::recursive_mutex& GetHandlerLock() const { return mHandlerLock; }
 
     void Dispatch() override {
-        if (!IsEnabled())
+        if (!IsEnabled()) {
+            // The queue has dropped its entry; let the next raise register the event again so the
+            // kept items are not stranded once the event is enabled.
+            std::lock_guard<std::recursive_mutex> guard(mPendingLock);
+            mPendingFlag.store(false);
             return;
+        }
         std::vector<std::pair<void*, T>> items;
         {
             std::lock_guard<std::recursive_mutex> guard(mPendingLock);

@@ -89,7 +89,7 @@ template <class T>
 class LinkTarget : public LinkTargetBase {
 public:
     LinkTarget() = default;
-    LinkTarget(const LinkTarget&) {}
+    LinkTarget(const LinkTarget&) : LinkTargetBase() {}
     LinkTarget& operator=(const LinkTarget&) { return *this; }
     ~LinkTarget() override;
 };

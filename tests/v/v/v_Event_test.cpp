@@ -1,0 +1,339 @@
+#include "v/v_Event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A receiver that records what it saw and answers as configured.
+struct Recorder {
+    std::string name;
+    std::vector<std::string>* log;
+    std::vector<int> stopOn; // payloads it reports as handled
+    int add = 0;             // added to the payload before passing it on
+
+    Recorder() = default;
+    Recorder(std::string n, std::vector<std::string>* l, std::vector<int> stop = {}, int plus = 0)
+        : name(std::move(n)), log(l), stopOn(std::move(stop)), add(plus) {}
+
+    bool OnInt(void* sender, int& payload) {
+        log->push_back(name + ":" + std::to_string(payload));
+        payload += add;
+        for (int value : stopOn) {
+            if (value == payload - add)
+                return true;
+        }
+        return false;
+    }
+    bool OnOther(void* sender, int& payload) { return false; }
+};
+
+using IntHandler = v::EventHandler<Recorder, int>;
+
+TEST(EventTest, QueuedDeliveryGroupsPayloadsPerEventInFirstPendingOrder) {
+    struct Case {
+        std::string raised;   // events raised before the flush, one letter each
+        std::string expected; // order of arrival at the flush
+    };
+    const std::vector<Case> cases = {
+        {"ABA", "AAB"}, {"A", "A"}, {"BABA", "BBAA"}, {"ABCBA", "AABBC"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        v::EventQueue queue;
+        std::vector<std::string> log;
+        std::map<char, std::unique_ptr<v::Event<int>>> events;
+        std::map<char, Recorder> receivers;
+        for (char name : std::string("ABC")) {
+            events[name] = std::make_unique<v::Event<int>>(&queue);
+            receivers[name] = Recorder{std::string(1, name), &log};
+            events[name]->AddHandler(IntHandler(&receivers[name], &Recorder::OnInt));
+        }
+        int serial = 0;
+        for (char name : c.raised)
+            events[name]->Notify(nullptr, serial++);
+        EXPECT_TRUE(log.empty()) << c.raised;
+        EXPECT_EQ(queue.GetSize(), std::set<char>(c.raised.begin(), c.raised.end()).size()) << c.raised;
+        queue.Dispatch();
+        std::string order;
+        int last = -1;
+        char lastEvent = 0;
+        for (const auto& entry : log) {
+            const char name = entry[0];
+            const int value = std::stoi(entry.substr(2));
+            if (name == lastEvent) {
+                EXPECT_GT(value, last) << c.raised << ": payloads of one event keep posting order";
+            }
+            order += name;
+            last = value;
+            lastEvent = name;
+        }
+        EXPECT_EQ(order, c.expected) << c.raised;
+        EXPECT_EQ(queue.GetSize(), 0u);
+    }
+}
+
+TEST(EventTest, HandledPayloadStopsOnlyThatPayload) {
+    for (bool queued : {false, true}) {
+        v::EventQueue queue;
+        v::Event<int> event(queued ? &queue : nullptr);
+        std::vector<std::string> log;
+        Recorder first{"first", &log, {1}};
+        Recorder second{"second", &log};
+        event.AddHandler(IntHandler(&first, &Recorder::OnInt));
+        event.AddHandler(IntHandler(&second, &Recorder::OnInt));
+        event.Notify(nullptr, 1);
+        event.Notify(nullptr, 2);
+        queue.Dispatch();
+        EXPECT_EQ(log, (std::vector<std::string>{"first:1", "first:2", "second:2"})) << "queued=" << queued;
+    }
+}
+
+TEST(EventTest, ImmediateHandlersRunInsideNotifyAndSeeChangedPayload) {
+    v::Event<int> event;
+    std::vector<std::string> log;
+    Recorder first{"first", &log, {}, 10};
+    Recorder second{"second", &log};
+    event.AddHandler(IntHandler(&first, &Recorder::OnInt));
+    event.AddHandler(IntHandler(&second, &Recorder::OnInt));
+    int payload = 5;
+    event.Notify(&event, payload);
+    EXPECT_EQ(log, (std::vector<std::string>{"first:5", "second:15"}));
+    EXPECT_EQ(payload, 15); // the caller's object was handed through
+}
+
+TEST(EventTest, QueuedHandlersSeeChangedPayloadToo) {
+    v::EventQueue queue;
+    v::Event<int> event(&queue);
+    std::vector<std::string> log;
+    Recorder first{"first", &log, {}, 10};
+    Recorder second{"second", &log};
+    event.AddHandler(IntHandler(&first, &Recorder::OnInt));
+    event.AddHandler(IntHandler(&second, &Recorder::OnInt));
+    event.Notify(nullptr, 1);
+    queue.Dispatch();
+    EXPECT_EQ(log, (std::vector<std::string>{"first:1", "second:11"}));
+}
+
+TEST(EventTest, SenderReachesHandler) {
+    struct SenderCheck {
+        const void* seen = nullptr;
+        bool On(void* sender, v::VoidEventArg&) {
+            seen = sender;
+            return false;
+        }
+    } check;
+    v::Event<v::VoidEventArg> event;
+    event.AddHandler(v::EventHandler<SenderCheck, v::VoidEventArg>(&check, &SenderCheck::On));
+    const int owner = 0;
+    event.Notify(&owner);
+    EXPECT_EQ(check.seen, &owner);
+}
+
+TEST(EventTest, RegistrationRefusesEqualHandlers) {
+    v::Event<int> event;
+    std::vector<std::string> log;
+    Recorder a{"a", &log}, b{"b", &log};
+    event.AddHandler(IntHandler(&a, &Recorder::OnInt));
+    event.AddHandler(IntHandler(&a, &Recorder::OnInt));
+    event.AddHandlerFirst(IntHandler(&a, &Recorder::OnInt));
+    EXPECT_EQ(event.CountHandlers(), 1u);
+    // Same object, other member; other object, same member: both distinct.
+    event.AddHandler(IntHandler(&a, &Recorder::OnOther));
+    event.AddHandlerFirst(IntHandler(&b, &Recorder::OnInt));
+    EXPECT_EQ(event.CountHandlers(), 3u);
+    event.Notify(nullptr, 7);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:7", "a:7"}));
+
+    event.RemoveHandler(IntHandler(&a, &Recorder::OnInt));
+    EXPECT_FALSE(event.HasHandler(IntHandler(&a, &Recorder::OnInt)));
+    EXPECT_TRUE(event.HasHandler(IntHandler(&a, &Recorder::OnOther)));
+    event.RemoveHandler(IntHandler(&a, &Recorder::OnInt)); // nothing left to remove
+    EXPECT_EQ(event.CountHandlers(), 2u);
+    event.RemoveAllHandlers();
+    EXPECT_EQ(event.CountHandlers(), 0u);
+}
+
+TEST(EventTest, HandlerWithoutObjectDoesNothing) {
+    IntHandler handler(nullptr, &Recorder::OnInt);
+    int payload = 1;
+    EXPECT_FALSE(handler.Invoke(nullptr, payload));
+    std::unique_ptr<v::AbstractEventHandler<int>> clone(handler.Clone());
+    EXPECT_TRUE(clone->Equals(handler));
+}
+
+TEST(EventTest, EventDestroyedWhilePendingIsSkipped) {
+    v::EventQueue queue;
+    std::vector<std::string> log;
+    Recorder a{"a", &log}, b{"b", &log};
+    auto first = std::make_unique<v::Event<int>>(&queue);
+    v::Event<int> second(&queue);
+    first->AddHandler(IntHandler(&a, &Recorder::OnInt));
+    second.AddHandler(IntHandler(&b, &Recorder::OnInt));
+    first->Notify(nullptr, 1);
+    second.Notify(nullptr, 2);
+    first->Notify(nullptr, 3);
+    first.reset(); // its queue entry now holds an empty link
+    EXPECT_EQ(queue.GetSize(), 2u);
+    queue.Dispatch();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:2"}));
+    EXPECT_EQ(queue.GetSize(), 0u);
+}
+
+TEST(EventTest, RaisingDuringDeliveryWaitsForNextFlush) {
+    struct Reraiser {
+        v::Event<int>* event;
+        std::vector<int> seen;
+        bool On(void*, int& payload) {
+            seen.push_back(payload);
+            if (payload < 3)
+                event->Notify(nullptr, payload + 1);
+            return false;
+        }
+    };
+    v::EventQueue queue;
+    v::Event<int> event(&queue);
+    Reraiser reraiser;
+    reraiser.event = &event;
+    event.AddHandler(v::EventHandler<Reraiser, int>(&reraiser, &Reraiser::On));
+    event.Notify(nullptr, 1);
+    queue.Dispatch();
+    EXPECT_EQ(reraiser.seen, (std::vector<int>{1}));
+    EXPECT_TRUE(event.IsPending());
+    queue.Dispatch();
+    EXPECT_EQ(reraiser.seen, (std::vector<int>{1, 2}));
+    queue.Dispatch();
+    EXPECT_EQ(reraiser.seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(event.IsPending());
+    EXPECT_EQ(queue.GetSize(), 0u);
+}
+
+// A handler that changes the registrations of its own event while a delivery runs.
+struct Editor {
+    v::Event<int>* event;
+    std::vector<std::string>* log;
+    std::unique_ptr<v::AbstractEventHandler<int>> toRemove;
+    std::unique_ptr<v::AbstractEventHandler<int>> toAdd;
+    bool On(void*, int& payload) {
+        log->push_back("editor:" + std::to_string(payload));
+        if (toRemove)
+            event->RemoveHandler(*toRemove);
+        if (toAdd)
+            event->AddHandler(*toAdd);
+        return false;
+    }
+};
+
+TEST(EventTest, HandlersChangedDuringDeliveryTakeEffectNextTime) {
+    for (bool queued : {false, true}) {
+        v::EventQueue queue;
+        v::Event<int> event(queued ? &queue : nullptr);
+        std::vector<std::string> log;
+        Recorder removed{"removed", &log}, added{"added", &log};
+        Editor editor;
+        editor.event = &event;
+        editor.log = &log;
+        editor.toRemove.reset(new IntHandler(&removed, &Recorder::OnInt));
+        editor.toAdd.reset(new IntHandler(&added, &Recorder::OnInt));
+        event.AddHandler(v::EventHandler<Editor, int>(&editor, &Editor::On));
+        event.AddHandler(IntHandler(&removed, &Recorder::OnInt));
+        event.Notify(nullptr, 1);
+        event.Notify(nullptr, 2);
+        queue.Dispatch();
+        // The removed handler is never called once gone; the added one is not called in the that was running
+        // when it was added. delivery that was running when it was added. Queued, both payloads share one
+        // delivery; immediate, each Notify is a delivery of its own.
+        const std::vector<std::string> expected =
+            queued ? std::vector<std::string>{"editor:1", "editor:2"}
+                   : std::vector<std::string>{"editor:1", "editor:2", "added:2"};
+        EXPECT_EQ(log, expected) << "queued=" << queued;
+        log.clear();
+        editor.toAdd.reset();
+        event.Notify(nullptr, 3);
+        queue.Dispatch();
+        EXPECT_EQ(log, (std::vector<std::string>{"editor:3", "added:3"})) << "queued=" << queued;
+    }
+}
+
+TEST(EventTest, DisabledEventNeitherRaisesNorDelivers) {
+    v::EventQueue queue;
+    v::Event<int> event(&queue);
+    std::vector<std::string> log;
+    Recorder r{"r", &log};
+    event.AddHandler(IntHandler(&r, &Recorder::OnInt));
+    event.Notify(nullptr, 1);
+    event.SetEnabled(false);
+    event.Notify(nullptr, 2);
+    queue.Dispatch();
+    EXPECT_TRUE(log.empty());
+    event.SetEnabled(true);
+    queue.Dispatch(); // the item kept from before stays for the event's next entry
+    event.Notify(nullptr, 3);
+    queue.Dispatch();
+    EXPECT_EQ(log, (std::vector<std::string>{"r:1", "r:3"}));
+}
+
+TEST(EventTest, RaisesFromOtherThreadsArriveOnFlushingThreadInOrder) {
+    struct Counter {
+        std::thread::id flusher;
+        std::vector<int> last = std::vector<int>(4, -1);
+        int total = 0;
+        bool outOfOrder = false;
+        bool wrongThread = false;
+        bool On(void*, std::pair<int, int>& item) {
+            if (std::this_thread::get_id() != flusher)
+                wrongThread = true;
+            if (item.second <= last[item.first])
+                outOfOrder = true;
+            last[item.first] = item.second;
+            ++total;
+            return false;
+        }
+    } counter;
+    counter.flusher = std::this_thread::get_id();
+    v::EventQueue queue;
+    v::Event<std::pair<int, int>> event(&queue);
+    event.AddHandler(v::EventHandler<Counter, std::pair<int, int>>(&counter, &Counter::On));
+    constexpr int kPerThread = 2000;
+    std::atomic<int> running{4};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                event.Notify(nullptr, std::make_pair(t, i));
+            --running;
+        });
+    }
+    while (running > 0)
+        queue.Dispatch();
+    for (auto& thread : threads)
+        thread.join();
+    queue.Dispatch();
+    EXPECT_EQ(counter.total, 4 * kPerThread);
+    EXPECT_FALSE(counter.outOfOrder);
+    EXPECT_FALSE(counter.wrongThread);
+}
+
+TEST(EventTest, BindingAQueueSwitchesBetweenModes) {
+    v::EventQueue queue;
+    v::Event<int> event;
+    std::vector<std::string> log;
+    Recorder r{"r", &log};
+    event.AddHandler(IntHandler(&r, &Recorder::OnInt));
+    event.SetQueue(&queue);
+    EXPECT_EQ(event.GetQueue(), &queue);
+    event.Notify(nullptr, 1);
+    EXPECT_TRUE(log.empty());
+    queue.Dispatch();
+    event.SetQueue(nullptr);
+    event.Notify(nullptr, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"r:1", "r:2"}));
+}
+
+} // namespace
