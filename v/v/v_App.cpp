@@ -1,0 +1,311 @@
+#include "v/v_App.h"
+
+#include "v/v_File.h"
+#include "v/v_Log.h"
+#include "v/v_Monitors.h"
+#include "v/v_Platform.h"
+#include "v/v_Time.h"
+
+#include <GLFW/glfw3.h>
+#include <Poco/Environment.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/Format.h>
+#include <Poco/String.h>
+#include <Poco/URI.h>
+#include <Poco/UUIDGenerator.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace v {
+
+namespace {
+
+App* gInstance = nullptr;
+
+// The reverse-domain prefix of the application ID and the maker's contact page.
+constexpr const char* kAppIDPrefix = "app.sondrell.";
+constexpr const char* kContactAddress = "https://sondrell.app/contact";
+constexpr const char* kBuildType = "Release";
+constexpr const char* kBuildDate = __DATE__ " " __TIME__;
+
+const std::string kSeparator(80, '/');
+
+// The product name and version text the program carries (its version information).
+std::string ProductName() {
+    return SONDRELL_PRODUCT_NAME;
+}
+std::string ProductVersion() {
+    return SONDRELL_VERSION;
+}
+
+void CreateFolder(Poco::Logger& logger, const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    try {
+        Poco::File(path).createDirectories();
+    } catch (const Poco::Exception& e) {
+        logger.error(Poco::format("Cannot create directories '%s': %s", path, e.displayText()));
+    }
+}
+
+std::string FolderOf(const std::string& base, const std::string& name) {
+    if (base.empty()) {
+        return std::string();
+    }
+    return JoinPaths(base, {name, ""});
+}
+
+} // namespace
+
+App::App()
+    : mInstanceID(Poco::UUIDGenerator::defaultGenerator().create().toString()), mLogger(GetLogger("v.App")) {
+    mLogger.information("Creating instance...");
+    gInstance = this;
+
+    if (glfwInit() != GLFW_TRUE) {
+        mLogger.fatal("ERROR: glfwInit() failed!");
+        ShowMessageBox("Error", std::string("Failed to initialize application!\nPlease contact us at\n") +
+                                    kContactAddress);
+        std::exit(1);
+    }
+
+    const std::string name = ProductName();
+    mProperties["appID"] = std::string(kAppIDPrefix) + name;
+    mProperties["appName"] = name;
+    mProperties["appVersion"] = Version::Parse(ProductVersion());
+
+    const std::string confPath = FolderOf(GetUserConfigFolder(), name);
+    const std::string docPath = FolderOf(GetUserDocumentsFolder(), name);
+    mProperties["confPath"] = confPath;
+    mProperties["logPath"] = confPath;
+    mProperties["docPath"] = docPath;
+    mProperties["resPath"] = GetResourceFolder();
+
+    if (!confPath.empty() && !Poco::File(confPath).exists()) {
+        mProperties["FIRST_RUN"] = true;
+        CreateFolder(mLogger, confPath);
+    }
+    CreateFolder(mLogger, GetLogPath());
+    CreateFolder(mLogger, docPath);
+
+    const std::string logFile = JoinPath(GetLogPath(), kLogFileName);
+    try {
+        AddLogChannel(CreateLogFileChannel(GetLogPath()));
+    } catch (const Poco::Exception& e) {
+        mLogger.error(Poco::format("Cannot access log file at '%s': %s", logFile, e.displayText()));
+    }
+
+    LogBanner();
+
+    mEventQueue = new EventQueue;
+    mConfig.AddNotificationQueue(GetNotificationQueue());
+
+    mLogger.information("Creating instance... DONE!");
+}
+
+App::~App() {
+    mConfig.RemoveNotificationQueue(GetNotificationQueue());
+    if (mOutgoingQueue != nullptr) {
+        mConfig.RemoveNotificationQueue(mOutgoingQueue);
+    }
+    delete mEventQueue;
+    if (gInstance == this) {
+        gInstance = nullptr;
+    }
+}
+
+App* App::GetInstance() {
+    return gInstance;
+}
+
+void App::LogBanner() {
+    const std::string lines[] = {
+        kSeparator,
+        Poco::format("BUILD DATE       : %s", std::string(kBuildDate)),
+        Poco::format("BUILD TYPE       : %s", std::string(kBuildType)),
+        kSeparator,
+        Poco::format("OS NAME          : %s (%s)", GetOSName(), Poco::Environment::osName()),
+        Poco::format("OS VERSION       : %s (%s)", GetOSVersion(), Poco::Environment::osVersion()),
+        Poco::format("OS ARCH          : %s", GetOSArchitecture()),
+        Poco::format("OS LANG          : %s", GetLocale()),
+        Poco::format("CPU COUNT        : %?d", Poco::Environment::processorCount()),
+        kSeparator,
+        Poco::format("APP ID           : '%s'", GetAppID()),
+        Poco::format("APP NAME         : '%s'", GetAppName()),
+        Poco::format("APP VERSION      : '%s'", GetAppVersionString()),
+        Poco::format("CONFIG DIRECTORY : '%s'", GetConfPath()),
+        Poco::format("LOG DIRECTORY    : '%s'", GetLogPath()),
+        Poco::format("DOC DIRECTORY    : '%s'", GetDocPath()),
+        Poco::format("RES DIRECTORY    : '%s'", GetResPath()),
+        kSeparator,
+    };
+    for (const std::string& line : lines) {
+        mLogger.notice(line);
+    }
+}
+
+void App::Init(const std::vector<std::string>& arguments) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    mLogger.notice("Init...");
+    mArguments = arguments;
+    OnInit();
+    mLogger.notice("Init... DONE!");
+}
+
+void App::Update() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const double now = GetMillis();
+    glfwPollEvents();
+
+    if (mLastMonitorRefresh < 0.0) {
+        mLastMonitorRefresh = now;
+    } else if (now - mLastMonitorRefresh > kMonitorRefreshMillis) {
+        mLastMonitorRefresh = now;
+        Monitors::GetInstance(true)->Refresh();
+    }
+
+    RunUpdateables(now);
+    GetNotificationQueue()->Dispatch();
+    mEventQueue->Dispatch();
+    OnUpdate();
+}
+
+void App::Render() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    // Frames are drawn through a render device; this program creates none, so
+    // there is nothing to draw and no display receives OnRenderDisplay.
+}
+
+void App::Exit() {
+    mExiting = true;
+    mLock.lock(); // held until the process ends
+    mLogger.notice("Exit...");
+    OnExit();
+    glfwTerminate();
+    mLogger.notice("Exit... DONE!");
+    mLogger.notice("Calling exit()...");
+    std::exit(0);
+}
+
+void App::AddUpdateable(Updateable* updateable) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (updateable != nullptr &&
+        std::find(mUpdateables.begin(), mUpdateables.end(), updateable) == mUpdateables.end()) {
+        mUpdateables.push_back(updateable);
+    }
+}
+
+void App::RemoveUpdateable(Updateable* updateable) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const auto it = std::find(mUpdateables.begin(), mUpdateables.end(), updateable);
+    if (it != mUpdateables.end()) {
+        mUpdateables.erase(it);
+    }
+}
+
+void App::RunUpdateables(double now) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    // A copy, so that an update may add or remove updateables.
+    const std::vector<Updateable*> updateables = mUpdateables;
+    for (Updateable* updateable : updateables) {
+        updateable->UpdateIfDue(now);
+    }
+}
+
+void App::SetNotificationQueue(NotificationQueue* queue) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mOutgoingQueue != nullptr) {
+        mConfig.RemoveNotificationQueue(mOutgoingQueue);
+    }
+    mOutgoingQueue = queue;
+    if (mOutgoingQueue != nullptr) {
+        mConfig.AddNotificationQueue(mOutgoingQueue);
+    }
+}
+
+void App::PostNotification(Notification* notification) {
+    if (notification == nullptr) {
+        return;
+    }
+    if (mOutgoingQueue != nullptr) {
+        mOutgoingQueue->Post(notification);
+    } else {
+        notification->Release();
+    }
+}
+
+std::string App::GetPropertyText(const std::string& key) const {
+    const auto it = mProperties.find(key);
+    if (it == mProperties.end() || it->second.isEmpty()) {
+        return std::string();
+    }
+    return it->second.convert<std::string>();
+}
+
+std::string App::GetAppID() const {
+    return GetPropertyText("appID");
+}
+std::string App::GetAppName() const {
+    return GetPropertyText("appName");
+}
+
+Version App::GetAppVersion() const {
+    const auto it = mProperties.find("appVersion");
+    if (it == mProperties.end() || it->second.type() != typeid(Version)) {
+        return Version();
+    }
+    return it->second.extract<Version>();
+}
+
+std::string App::GetAppVersionString() const {
+    return GetAppVersion().ToString();
+}
+std::string App::GetConfPath() const {
+    return GetPropertyText("confPath");
+}
+std::string App::GetLogPath() const {
+    return GetPropertyText("logPath");
+}
+std::string App::GetDocPath() const {
+    return GetPropertyText("docPath");
+}
+std::string App::GetResPath() const {
+    return GetPropertyText("resPath");
+}
+
+std::string App::GetSystemInfo() const {
+    std::string info = Poco::format("%s %s %s %s\n", GetAppID(), GetAppVersionString(),
+                                    std::string(kBuildType), std::string(kBuildDate));
+    info += Poco::format("%s %s %s %?d-bit %s\n", GetOSName(), GetOSVersion(), GetOSArchitecture(),
+                         GetPlatformBits(), GetLocale());
+    // The render device's name and its "VERSION", "RENDERER", "MTLDevice" and
+    // "ADAPTER" information; empty while no render device exists.
+    const std::string none;
+    info += Poco::format("%s %s %s %s %s", none, none, none, none, none);
+    return info;
+}
+
+std::string App::GetContactURL(const std::string& text) const {
+    std::string hw = GetSystemInfo();
+    if (!text.empty()) {
+        hw = Poco::format("%s\n%s", hw, text);
+    }
+    Poco::URI uri(kContactAddress);
+    uri.addQueryParameter("app", Poco::toLower(GetAppName()));
+    uri.addQueryParameter("os", Poco::toLower(GetOSName()));
+    uri.addQueryParameter("hw", hw);
+    return uri.toString();
+}
+
+void App::OnQuitNotification(QuitNotification* notification) {
+    PostNotification(new QuitNotification(1));
+}
+
+void App::OnContactNotification(ContactNotification* notification) {
+    OpenURL(GetContactURL(notification != nullptr ? notification->GetText() : std::string()));
+}
+
+} // namespace v

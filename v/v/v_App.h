@@ -1,0 +1,115 @@
+#pragma once
+
+// The framework's application base class. Exactly one object of a class derived
+// from it exists per process: it fixes the run's identity and folders, opens the
+// log file, owns the settings store, the event queue that carries worker-thread
+// events to the main thread and the application's own notification queue, and it
+// runs the framework half of every main-loop turn.
+
+#include "v/v_Config.h"
+#include "v/v_Event.h"
+#include "v/v_NotificationHelper.h"
+#include "v/v_Updateable.h"
+#include "v/v_VarMap.h"
+#include "v/v_Version.h"
+
+#include <Poco/Logger.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace v {
+
+class Display;
+
+class App : public NotificationHelper {
+public:
+    // Interval of the monitor-list refresh in v::App::Update.
+    static constexpr double kMonitorRefreshMillis = 3000.0;
+
+    App();
+    ~App() override;
+
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The process's application object (set by the constructor).
+    static App* GetInstance();
+
+    // Start-up with the command line (program path first): stores the arguments
+    // and runs OnInit, under the application lock.
+    void Init(const std::vector<std::string>& arguments);
+    // The framework half of one main-loop turn (see the source for the order).
+    void Update();
+    // One frame for every display.
+    void Render();
+    // Runs OnExit, shuts the window system down and ends the process with code 0.
+    [[noreturn]] void Exit();
+
+    // Periodic work called from Update; not owned.
+    void AddUpdateable(Updateable* updateable);
+    void RemoveUpdateable(Updateable* updateable);
+    // Runs every due updateable at the given time, in list order.
+    void RunUpdateables(double now);
+
+    // Where PostNotification posts (the global queue of the entry point). The
+    // settings store posts its change notifications there too.
+    void SetNotificationQueue(NotificationQueue* queue);
+    NotificationQueue* GetOutgoingNotificationQueue() const { return mOutgoingQueue; }
+    // Posts to the outgoing queue, taking over the caller's reference; without one
+    // the notification is released.
+    void PostNotification(Notification* notification);
+
+    EventQueue* GetEventQueue() const { return mEventQueue; }
+    Config& GetConfig() { return mConfig; }
+    VarMap& GetProperties() { return mProperties; }
+    const std::vector<std::string>& GetArguments() const { return mArguments; }
+    const std::string& GetInstanceID() const { return mInstanceID; }
+    std::recursive_mutex& GetLock() const { return mLock; }
+    bool IsExiting() const { return mExiting.load(); }
+
+    std::string GetAppID() const;
+    std::string GetAppName() const;
+    Version GetAppVersion() const;
+    std::string GetAppVersionString() const;
+    std::string GetConfPath() const;
+    std::string GetLogPath() const;
+    std::string GetDocPath() const;
+    std::string GetResPath() const;
+
+    // Three lines: application, system, render device.
+    std::string GetSystemInfo() const;
+    // The address that the contact request opens, with its query.
+    std::string GetContactURL(const std::string& text) const;
+
+    // Posts a QuitNotification of kind 1 to the outgoing queue.
+    void OnQuitNotification(QuitNotification* notification) override;
+    // Opens the maker's contact page with the system information.
+    void OnContactNotification(ContactNotification* notification) override;
+
+protected:
+    virtual void OnInit() {}
+    virtual void OnUpdate() {}
+    virtual void OnRenderDisplay(Display* display) {}
+    virtual void OnExit() {}
+
+private:
+    void LogBanner();
+    std::string GetPropertyText(const std::string& key) const;
+
+    std::atomic<bool> mExiting{false};
+    std::string mInstanceID;
+    std::vector<Updateable*> mUpdateables;
+    EventQueue* mEventQueue = nullptr;
+    NotificationQueue* mOutgoingQueue = nullptr;
+    Config mConfig;
+    VarMap mProperties;
+    std::vector<std::string> mArguments;
+    mutable std::recursive_mutex mLock;
+    double mLastMonitorRefresh = -1.0;
+    Poco::Logger& mLogger;
+};
+
+} // namespace v

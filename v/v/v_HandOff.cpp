@@ -1,0 +1,103 @@
+#include "v/v_HandOff.h"
+
+#include "v/v_Log.h"
+#include "v/v_Text.h"
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/Format.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Timespan.h>
+
+#include <sys/socket.h>
+
+namespace v {
+
+std::uint16_t GetHandOffPort(const std::string& productName) {
+    return static_cast<std::uint16_t>(HashDJB2(productName.c_str()) % 55500u + 10035u);
+}
+
+bool SendHandOff(std::uint16_t port, const std::string& text) {
+    try {
+        Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress::IPv4);
+        const Poco::Net::SocketAddress target(Poco::Net::SocketAddress::IPv4, "localhost", port);
+        return socket.sendTo(text.data(), static_cast<int>(text.size()), target) ==
+               static_cast<int>(text.size());
+    } catch (const Poco::Exception& e) {
+        GetLogger("v").warning(Poco::format("Cannot send to port %?d: %s", port, e.displayText()));
+        return false;
+    }
+}
+
+bool IsAcceptableHandOffPath(const std::string& bytes) {
+    if (bytes.empty() || !IsValidUTF8(bytes)) {
+        return false;
+    }
+    for (unsigned char c : bytes) {
+        if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    try {
+        Poco::File file(bytes);
+        return file.exists() && file.isFile();
+    } catch (const Poco::Exception&) {
+        return false;
+    }
+}
+
+HandOffReceiver::HandOffReceiver() : mLogger(GetLogger("v")) {}
+
+bool HandOffReceiver::Bind(std::uint16_t port) {
+    try {
+        mSocket = Poco::Net::DatagramSocket(Poco::Net::SocketAddress::IPv4);
+        mSocket.bind(Poco::Net::SocketAddress("127.0.0.1", port), true);
+        mBound = true;
+    } catch (const Poco::Exception& e) {
+        mLogger.error(Poco::format("Cannot bind hand-off socket to port %?d: %s", port, e.displayText()));
+        mBound = false;
+    }
+    return mBound;
+}
+
+std::uint16_t HandOffReceiver::GetPort() const {
+    return mBound ? mSocket.address().port() : 0;
+}
+
+bool HandOffReceiver::Receive(std::string& path) {
+    if (!mBound) {
+        return false;
+    }
+    try {
+        if (!mSocket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
+            return false;
+        }
+        char buffer[kBufferSize];
+        Poco::Net::SocketAddress sender;
+        // MSG_TRUNC makes the call answer the datagram's real length.
+        const int length = mSocket.receiveFrom(buffer, static_cast<int>(sizeof(buffer)), sender, MSG_TRUNC);
+        if (length < 0) {
+            return false;
+        }
+        if (!sender.host().isLoopback()) {
+            mLogger.warning(Poco::format("Dropping hand-off from '%s'", sender.toString()));
+            return false;
+        }
+        if (static_cast<std::size_t>(length) > kBufferSize) {
+            mLogger.warning(Poco::format("Dropping hand-off of %d bytes", length));
+            return false;
+        }
+        const std::string text(buffer, static_cast<std::size_t>(length));
+        if (!IsAcceptableHandOffPath(text)) {
+            mLogger.warning(Poco::format("Dropping hand-off that names no file: %s", QuoteString(text)));
+            return false;
+        }
+        path = text;
+        return true;
+    } catch (const Poco::Exception& e) {
+        mLogger.warning(Poco::format("Hand-off receive failed: %s", e.displayText()));
+        return false;
+    }
+}
+
+} // namespace v

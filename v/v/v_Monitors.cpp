@@ -1,0 +1,102 @@
+#include "v/v_Monitors.h"
+
+#include "v/native/v_Monitors_GLFW.h"
+#include "v/v_App.h"
+
+namespace v {
+
+namespace {
+
+EventQueue* ApplicationEventQueue() {
+    App* app = App::GetInstance();
+    return app != nullptr ? app->GetEventQueue() : nullptr;
+}
+
+} // namespace
+
+Monitor::Monitor() : NameChanged(ApplicationEventQueue()), FrameChanged(ApplicationEventQueue()) {}
+
+void Monitor::SetName(const std::string& name) {
+    if (name == mName) {
+        return;
+    }
+    mName = name;
+    NameChanged.Notify(this);
+}
+
+void Monitor::SetFrame(int x, int y, int width, int height) {
+    if (x == mX && y == mY && width == mWidth && height == mHeight) {
+        return;
+    }
+    mX = x;
+    mY = y;
+    mWidth = width;
+    mHeight = height;
+    FrameChanged.Notify(this);
+}
+
+Monitors::Monitors()
+    : MonitorAdded(ApplicationEventQueue()), MonitorRemoved(ApplicationEventQueue()),
+      MonitorDispose(ApplicationEventQueue()) {
+    MonitorDispose.AddHandler(EventHandler<Monitors, Monitor*>(this, &Monitors::OnDispose));
+}
+
+Monitors::~Monitors() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (Monitor* monitor : mMonitors) {
+        delete monitor;
+    }
+    mMonitors.clear();
+}
+
+Monitors* Monitors::GetInstance(bool create) {
+    static std::mutex instanceLock;
+    static Monitors* instance = nullptr;
+    std::lock_guard<std::mutex> lock(instanceLock);
+    if (instance == nullptr && create) {
+        instance = new PdrMonitors;
+    }
+    return instance;
+}
+
+std::vector<Monitor*> Monitors::GetMonitors() const {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mMonitors;
+}
+
+bool Monitors::IntersectsAnyMonitor(int x, int y, int width, int height) const {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (const Monitor* m : mMonitors) {
+        if (x < m->GetX() + m->GetWidth() && m->GetX() < x + width && y < m->GetY() + m->GetHeight() &&
+            m->GetY() < y + height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Monitors::ContainsPoint(int x, int y) const {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (const Monitor* m : mMonitors) {
+        if (m->GetX() <= x && x <= m->GetX() + m->GetWidth() && m->GetY() <= y &&
+            y <= m->GetY() + m->GetHeight()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Monitors::AnnounceAll() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (Monitor* monitor : mMonitors) {
+        MonitorAdded.Notify(this, monitor);
+    }
+}
+
+bool Monitors::OnDispose(void* sender, Monitor*& monitor) {
+    delete monitor;
+    monitor = nullptr;
+    return true;
+}
+
+} // namespace v
