@@ -4,7 +4,6 @@
 #include <Poco/Base32Encoder.h>
 #include <Poco/Base64Decoder.h>
 #include <Poco/Base64Encoder.h>
-#include <Poco/DeflatingStream.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
@@ -117,6 +116,19 @@ std::string EncodeBase64(std::istream& in) {
     return std::move(out).str();
 }
 
+// The decoders skip white space; what is left must fill whole groups, else the last group is cut off.
+void CheckCompleteGroups(const std::string& text, size_t groupSize, const char* what) {
+    size_t count = 0;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            ++count;
+        }
+    }
+    if (count % groupSize != 0) {
+        throw Poco::DataFormatException(std::string(what) + ": incomplete group");
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -181,15 +193,18 @@ void WriteFileData(const void* data, size_t length, const std::string& path) {
 // Compression
 
 std::string Deflate(const std::string& bytes) {
-    std::ostringstream out;
-    {
-        Poco::DeflatingOutputStream deflater(out, Poco::DeflatingStreamBuf::STREAM_ZLIB,
-                                             Z_DEFAULT_COMPRESSION);
-        deflater.exceptions(std::ios::badbit);
-        deflater.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        deflater.close();
+    // zlib format at the default level, the same stream the library's deflating stream makes, but also
+    // complete for empty input (header, empty block and checksum), so that every result inflates again.
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string stream(size, '\0');
+    const int rc = compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+                             reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                             Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK) {
+        throw Poco::IOException(std::string("Deflate: ") + zError(rc));
     }
-    return std::move(out).str();
+    stream.resize(size);
+    return stream;
 }
 
 std::string Inflate(const std::string& stream) {
@@ -221,6 +236,7 @@ std::string Base64EncodeData(const void* data, size_t length) {
 }
 
 std::string Base64Decode(const std::string& text) {
+    CheckCompleteGroups(text, 4, "Base64");
     std::istringstream in(text);
     Poco::Base64Decoder decoder(in);
     decoder.exceptions(std::ios::badbit);
@@ -241,6 +257,7 @@ std::string Base32Encode(const std::string& bytes) {
 }
 
 std::string Base32Decode(const std::string& text) {
+    CheckCompleteGroups(text, 8, "Base32");
     std::istringstream in(text);
     Poco::Base32Decoder decoder(in);
     decoder.exceptions(std::ios::badbit);
