@@ -1,0 +1,5 @@
+#include "ZBFileImportNotification.h"
+
+ZBFileImportNotification::ZBFileImportNotification(int32_t fileKind) : mFileKind(fileKind) {}
+
+ZBFileImportNotification::~ZBFileImportNotification() = default;
