@@ -1,2 +1,138 @@
-#include <cstdio>
-int main() { std::printf("%s %s\n", SONDRELL_PRODUCT_NAME, SONDRELL_VERSION); return 0; }
+// The program's entry point: one instance per user, a document path handed to the
+// running instance by a later one, start-up of the application object and the
+// main loop.
+
+#include "NotificationHelperImpl.h"
+#include "Zub.h"
+
+#include "v/native/v_CrashReport_LINUX.h"
+#include "v/native/v_InstanceLock_LINUX.h"
+#include "v/v_Analytics.h"
+#include "v/v_HandOff.h"
+#include "v/v_Log.h"
+#include "v/v_MainLoop.h"
+#include "v/v_Monitors.h"
+#include "v/v_Platform.h"
+#include "v/v_PowerState.h"
+#include "v/v_Time.h"
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/Format.h>
+#include <Poco/Path.h>
+#include <Poco/Thread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kNoProbeArgument = "--general.renderer.noprobe=true";
+constexpr int kHeartbeatMillis = 1800000;
+
+// Set by SIGTERM and SIGINT; the main loop then quits through its normal path.
+std::atomic<bool> gQuitSignal{false};
+
+void OnQuitSignal(int) {
+    gQuitSignal.store(true);
+}
+
+void InstallQuitSignals() {
+    struct sigaction action {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The running instance may work in another folder: a relative path to an
+// existing file is handed over as an absolute one.
+std::string HandOffText(const std::string& argument) {
+    try {
+        Poco::Path path(argument);
+        if (path.isRelative() && Poco::File(argument).exists()) {
+            return path.absolute().toString();
+        }
+    } catch (const Poco::Exception&) {
+    }
+    return argument;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    const std::string product = SONDRELL_PRODUCT_NAME;
+    const std::uint16_t port = v::GetHandOffPort(product);
+
+    // Held for the whole run; the system drops it when the process ends.
+    static v::PdrInstanceLock instanceLock(v::PdrInstanceLock::GetDefaultPath(product));
+    if (!instanceLock.TryLock()) {
+        if (arguments.size() >= 2) {
+            v::SendHandOff(port, HandOffText(arguments[1]));
+        }
+        v::GetLogger("v").information(
+            Poco::format("Another process is locking named mutex '%s'. Exiting...", product));
+        return 0;
+    }
+    InstallQuitSignals();
+
+    Zub* app = new Zub;
+    v::PdrCrashReport::Init("quimbo", app->GetAppName(), app->GetAppVersionString(), app->GetLogPath());
+
+    const auto noProbe = std::find(arguments.begin(), arguments.end(), kNoProbeArgument);
+    [[maybe_unused]] const bool probingOff = noProbe != arguments.end();
+    if (probingOff) {
+        arguments.erase(noProbe);
+    }
+
+    NotificationHelperImpl* global = new NotificationHelperImpl(app->GetNotificationQueue());
+    app->SetNotificationQueue(global->GetNotificationQueue());
+
+    app->Init(arguments);
+
+    const bool usage = app->GetConfig().GetBool("general.usage", false);
+    const bool limiter = app->GetConfig().GetBool("general.limiter", false);
+
+    if (usage) {
+        v::Analytics::Options options;
+        options.appKey = v::Analytics::GetBuildAppKey();
+        options.isDebug = !v::IsReleaseBuild();
+        options.flushInterval = 0;
+        options.heartbeatInterval = kHeartbeatMillis;
+        v::Analytics::GetInstance().Start(options);
+    }
+
+    static v::HandOffReceiver handOff;
+    handOff.Bind(port);
+    v::PowerState& power = v::PowerState::GetInstance();
+    power.Start();
+
+    v::MainLoop::Steps steps;
+    steps.quitRequested = [global] { return global->IsQuitRequested() || gQuitSignal.load(); };
+    steps.quit = [app, &power] {
+        power.Stop();
+        v::Analytics::GetInstance().Stop(true);
+        app->Exit();
+    };
+    steps.dispatchGlobalQueue = [global] { global->GetNotificationQueue()->Dispatch(); };
+    steps.update = [app] { app->Update(); };
+    steps.canRender = [&power] { return power.CanRender(); };
+    steps.refreshMonitors = [] { v::Monitors::GetInstance(true)->Refresh(); };
+    steps.render = [app] { app->Render(); };
+    steps.receiveHandOff = [app] {
+        std::string path;
+        if (handOff.Receive(path)) {
+            app->GetNotificationQueue()->Post(new v::FileNotification(v::FileNotification::OPEN, path));
+        }
+    };
+    steps.sleepMillis = [](int ms) { Poco::Thread::sleep(ms); };
+    steps.clockMicros = [] { return v::GetMicros(); };
+
+    v::MainLoop loop(std::move(steps), limiter);
+    loop.Run();
+    return 0;
+}
