@@ -115,6 +115,10 @@ std::string Lower(std::string text) {
     return text;
 }
 
+void PrintTo(const Enumeration& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EnumTextTest : public ::testing::TestWithParam<Enumeration> {};
 
 TEST_P(EnumTextTest, MembersRoundTripInEveryCase) {

@@ -25,6 +25,10 @@ struct ParseCase {
     const char* hex; // ToHexString of the parsed message
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MIDIParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(MIDIParseTest, ParsesOneMessageFromBytes) {
@@ -147,6 +151,10 @@ struct SplitCase {
     std::vector<uint8_t> bytes;
     std::vector<int32_t> types;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MIDIParseAllTest : public ::testing::TestWithParam<SplitCase> {};
 
