@@ -78,11 +78,12 @@ void LinkTargetBase::DetachAll() {
 void LinkTargetBase::InsertLinkAfter(ListElementBase* element, ListElementBase* after) {
     if (element == nullptr || element == after)
         return;
+    // Leave another list before taking this list's lock, so that two lists never lock each other.
+    if (LinkTargetBase* owner = element->mOwner; owner != nullptr && owner != this)
+        owner->RemoveLink(element);
     std::lock_guard<std::recursive_mutex> guard(mLinkLock);
     if (element->mOwner == this)
         Unlink(element);
-    else if (element->mOwner != nullptr)
-        element->mOwner->RemoveLink(element);
     if (after != nullptr && after->mOwner != this)
         after = nullptr;
     if (after == nullptr)
@@ -105,11 +106,12 @@ void LinkTargetBase::InsertLinkAfter(ListElementBase* element, ListElementBase* 
 void LinkTargetBase::InsertLinkBefore(ListElementBase* element, ListElementBase* before) {
     if (element == nullptr || element == before)
         return;
+    // Leave another list before taking this list's lock, so that two lists never lock each other.
+    if (LinkTargetBase* owner = element->mOwner; owner != nullptr && owner != this)
+        owner->RemoveLink(element);
     std::lock_guard<std::recursive_mutex> guard(mLinkLock);
     if (element->mOwner == this)
         Unlink(element);
-    else if (element->mOwner != nullptr)
-        element->mOwner->RemoveLink(element);
     if (before != nullptr && before->mOwner != this)
         before = nullptr;
     if (before == nullptr)
