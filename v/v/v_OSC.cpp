@@ -1,0 +1,581 @@
+#include "v_OSC.h"
+
+#include "v/v_App.h"
+#include "v/v_Log.h"
+
+#include <Poco/Logger.h>
+#include <Poco/Mutex.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace v {
+
+namespace {
+
+std::int32_t ReadInt32(const char* p, bool bigEndian) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    std::uint32_t u;
+    if (bigEndian) {
+        u = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
+            std::uint32_t(b[3]);
+    } else {
+        u = (std::uint32_t(b[3]) << 24) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[1]) << 8) |
+            std::uint32_t(b[0]);
+    }
+    return static_cast<std::int32_t>(u);
+}
+
+std::size_t Pad4(std::size_t n) {
+    return (n + 3) & ~std::size_t(3);
+}
+
+// The end of the zero-terminated, zero-padded string at off, or 0 when it is not terminated
+// before end.
+std::size_t StringEnd(const char* data, std::size_t off, std::size_t end) {
+    const void* zero = std::memchr(data + off, 0, end - off);
+    if (!zero) {
+        return 0;
+    }
+    const std::size_t after = Pad4(static_cast<std::size_t>(static_cast<const char*>(zero) - data) + 1);
+    return after <= end ? after : 0;
+}
+
+// Checks that every argument of a message the OSC library has accepted lies inside its bytes.
+// The library does not bound blob sizes, so a blob could otherwise reach past the packet.
+void CheckArgumentExtents(const char* data, std::size_t size) {
+    std::size_t off = StringEnd(data, 0, size);
+    if (off == 0 || off == size || data[off] != ',') {
+        return; // no type tags: no arguments
+    }
+    const std::size_t tags = off + 1;
+    std::size_t args = StringEnd(data, off, size);
+    if (args == 0) {
+        throw osc::MalformedMessageException("type tags were not terminated before end of message");
+    }
+    std::uint64_t pos = args;
+    for (std::size_t t = tags; data[t] != '\0'; ++t) {
+        switch (data[t]) {
+        case osc::INT32_TYPE_TAG:
+        case osc::FLOAT_TYPE_TAG:
+        case osc::CHAR_TYPE_TAG:
+        case osc::RGBA_COLOR_TYPE_TAG:
+        case osc::MIDI_MESSAGE_TYPE_TAG:
+            pos += 4;
+            break;
+        case osc::INT64_TYPE_TAG:
+        case osc::TIME_TAG_TYPE_TAG:
+        case osc::DOUBLE_TYPE_TAG:
+            pos += 8;
+            break;
+        case osc::STRING_TYPE_TAG:
+        case osc::SYMBOL_TYPE_TAG:
+            if (pos >= size || (pos = StringEnd(data, static_cast<std::size_t>(pos), size)) == 0) {
+                throw osc::MalformedMessageException("unterminated string argument");
+            }
+            break;
+        case osc::BLOB_TYPE_TAG: {
+            if (pos + 4 > size) {
+                throw osc::MalformedMessageException("arguments exceed message size");
+            }
+            const auto* b = reinterpret_cast<const unsigned char*>(data + pos);
+            const std::uint64_t blob = (std::uint64_t(b[0]) << 24) | (std::uint64_t(b[1]) << 16) |
+                                       (std::uint64_t(b[2]) << 8) | std::uint64_t(b[3]);
+            pos += 4 + ((blob + 3) & ~std::uint64_t(3));
+            break;
+        }
+        default: // T F N I [ ]: no data; the library rejected every unknown tag already
+            break;
+        }
+        if (pos > size) {
+            throw osc::MalformedMessageException("arguments exceed message size");
+        }
+    }
+}
+
+// Checks a bundle's structure before the OSC library walks it, with sizes in 64-bit arithmetic so
+// that no element size can reach past the bytes. Texts as the library's own.
+void CheckBundleStructure(const char* data, std::size_t size) {
+    if (size < 16) {
+        throw osc::MalformedBundleException("packet too short for bundle");
+    }
+    if (size % 4 != 0) {
+        throw osc::MalformedBundleException("bundle size must be multiple of four");
+    }
+    if (std::memcmp(data, "#bundle", 8) != 0) {
+        throw osc::MalformedBundleException("bad bundle address pattern");
+    }
+    std::uint64_t pos = 16;
+    while (pos < size) {
+        if (pos + 4 > size) {
+            throw osc::MalformedBundleException("packet too short for elementSize");
+        }
+        const auto* b = reinterpret_cast<const unsigned char*>(data + pos);
+        const std::uint64_t element = (std::uint64_t(b[0]) << 24) | (std::uint64_t(b[1]) << 16) |
+                                      (std::uint64_t(b[2]) << 8) | std::uint64_t(b[3]);
+        if (element % 4 != 0) {
+            throw osc::MalformedBundleException("bundle element size must be multiple of four");
+        }
+        pos += 4 + element;
+        if (pos > size) {
+            throw osc::MalformedBundleException("packet too short for bundle element");
+        }
+    }
+}
+
+EventQueue* ApplicationEventQueue() {
+    App* app = App::GetInstance();
+    return app ? app->GetEventQueue() : nullptr;
+}
+
+void LogRejected(const char* where, const std::string& text) {
+    Poco::Logger& logger = GetLogger("v");
+    if (logger.information()) {
+        logger.information(std::string(where) + ": Exception: '" + text + "'", __FILE__, __LINE__);
+    }
+}
+
+// The encode buffer of framed writes; it lives on between calls and only grows.
+std::vector<char>& EncodeBuffer() {
+    thread_local std::vector<char> buffer;
+    buffer.clear();
+    return buffer;
+}
+
+bool IsLengthFraming(int framing) {
+    return framing == OSCFraming::OSC_1_0 || framing == OSCFraming::OSC_BRIDGE;
+}
+
+} // namespace
+
+void CheckOSCPacketSize(std::int64_t size) {
+    if (size < 0 || size > kOSCMaxPacketSize) {
+        throw osc::MalformedPacketException("invalid packet size");
+    }
+    // The library's own test gives the texts for 0 and sizes that are not a multiple of 4.
+    osc::ReceivedPacket packet(nullptr, static_cast<osc::osc_bundle_element_size_t>(size));
+    (void)packet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSCReceivedMessage
+
+OSCReceivedMessage::OSCReceivedMessage(const char* bytes, std::size_t length,
+                                       const Poco::Net::SocketAddress& sender)
+    : OSCReceivedMessage(bytes, length, sender, Poco::Timestamp()) {}
+
+OSCReceivedMessage::OSCReceivedMessage(const char* bytes, std::size_t length,
+                                       const Poco::Net::SocketAddress& sender, const Poco::Timestamp& time)
+    : mBytes(bytes, bytes ? length : 0), mSender(sender), mTime(time), mMessage(Validate(mBytes)) {
+    CheckArgumentExtents(mBytes.begin(), mBytes.size());
+}
+
+osc::ReceivedPacket OSCReceivedMessage::Validate(const Poco::Buffer<char>& bytes) {
+    CheckOSCPacketSize(static_cast<std::int64_t>(bytes.size()));
+    return osc::ReceivedPacket(bytes.begin(), static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSCOutboundPacket
+
+OSCOutboundPacket::OSCOutboundPacket(std::size_t capacity)
+    : mBuffer(capacity), mStream(mBuffer.begin(), capacity) {}
+
+// ---------------------------------------------------------------------------------------------
+// Stream framings
+
+OSCStreamDecoder::OSCStreamDecoder(int framing) : mFraming(framing) {}
+
+void OSCStreamDecoder::Reset() {
+    mDecoded.clear();
+    mScanned = 0;
+    mDropping = false;
+    mSkip = 0;
+}
+
+void OSCStreamDecoder::Decode(Poco::FIFOBuffer& buffer, OSCPacketSink& sink) {
+    // The receive thread appends under the same lock, so the bytes do not move while we read them.
+    Poco::Mutex::ScopedLock lock(buffer.mutex());
+    if (IsLengthFraming(mFraming)) {
+        DecodeLength(buffer, sink);
+    } else {
+        DecodeSLIP(buffer, sink);
+    }
+}
+
+void OSCStreamDecoder::DecodeLength(Poco::FIFOBuffer& buffer, OSCPacketSink& sink) {
+    const bool bigEndian = mFraming == OSCFraming::OSC_1_0;
+    // The largest packet that fits in the buffer behind its 4-byte length.
+    const std::size_t largest = buffer.size() > 4 ? buffer.size() - 4 : 0;
+    for (;;) {
+        if (mSkip > 0) {
+            const std::size_t used = buffer.used();
+            if (used == 0) {
+                return;
+            }
+            const std::uint64_t take = std::min<std::uint64_t>(mSkip, used);
+            buffer.drain(static_cast<std::size_t>(take)); // take == used empties the buffer
+            mSkip -= take;
+            continue;
+        }
+        const std::size_t used = buffer.used();
+        if (used < 8) {
+            return; // the smallest valid frame is 8 bytes
+        }
+        const char* p = buffer.begin();
+        const std::int32_t n = ReadInt32(p, bigEndian);
+        if (n <= 0) {
+            // The frame's end is unknown: everything buffered is dropped.
+            buffer.drain();
+            sink.OnPacketError(n == 0 ? "zero length elements not permitted" : "invalid packet size");
+            return;
+        }
+        if (static_cast<std::size_t>(n) > largest) {
+            // Could never be completed in the buffer: skip the packet's bytes as they arrive.
+            buffer.drain(4);
+            mSkip = static_cast<std::uint64_t>(n);
+            sink.OnPacketError("packet larger than the receive buffer");
+            continue;
+        }
+        if (used - 4 < static_cast<std::size_t>(n)) {
+            return; // wait for the rest
+        }
+        sink.OnPacket(p + 4, static_cast<std::size_t>(n));
+        buffer.drain(4 + static_cast<std::size_t>(n));
+    }
+}
+
+void OSCStreamDecoder::DecodeSLIP(Poco::FIFOBuffer& buffer, OSCPacketSink& sink) {
+    if (mDecoded.capacity() < buffer.size()) {
+        mDecoded.reserve(buffer.size());
+    }
+    for (;;) {
+        const std::size_t used = buffer.used();
+        if (used == 0) {
+            mDecoded.clear();
+            mScanned = 0;
+            return;
+        }
+        if (mScanned > used) {
+            // Someone else consumed bytes: start this packet again.
+            mDecoded.clear();
+            mScanned = 0;
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(buffer.begin());
+        std::size_t i = mScanned;
+        bool complete = false;
+        while (i < used) {
+            const unsigned char c = p[i];
+            if (c == kSLIPEnd) {
+                complete = true;
+                break;
+            }
+            if (c == kSLIPEsc) {
+                if (i + 1 == used) {
+                    break; // wait for the byte after the escape
+                }
+                const unsigned char e = p[i + 1];
+                if (e == kSLIPEscEnd) {
+                    if (!mDropping) {
+                        mDecoded.push_back(static_cast<char>(kSLIPEnd));
+                    }
+                    i += 2;
+                } else if (e == kSLIPEscEsc) {
+                    if (!mDropping) {
+                        mDecoded.push_back(static_cast<char>(kSLIPEsc));
+                    }
+                    i += 2;
+                } else {
+                    i += 1; // a stray escape is dropped; the next byte is read on its own
+                }
+                continue;
+            }
+            if (!mDropping) {
+                mDecoded.push_back(static_cast<char>(c));
+            }
+            ++i;
+        }
+        if (complete) {
+            if (mDropping) {
+                mDropping = false;
+            } else if (!mDecoded.empty()) {
+                sink.OnPacket(mDecoded.data(), mDecoded.size());
+            }
+            mDecoded.clear();
+            mScanned = 0;
+            buffer.drain(i + 1); // i + 1 == used empties the buffer
+            continue;
+        }
+        mScanned = i;
+        if (used >= buffer.size()) {
+            // The buffer is full and holds no END: the packet can never be completed.
+            buffer.drain();
+            mDecoded.clear();
+            mScanned = 0;
+            if (!mDropping) {
+                mDropping = true;
+                sink.OnPacketError("SLIP packet larger than the receive buffer");
+            }
+        }
+        return;
+    }
+}
+
+void EncodeOSCFrame(int framing, const char* data, std::size_t size, std::vector<char>& out) {
+    if (size == 0) {
+        return;
+    }
+    if (IsLengthFraming(framing)) {
+        const auto n = static_cast<std::uint32_t>(size);
+        char length[4];
+        if (framing == OSCFraming::OSC_1_0) {
+            length[0] = static_cast<char>(n >> 24);
+            length[1] = static_cast<char>(n >> 16);
+            length[2] = static_cast<char>(n >> 8);
+            length[3] = static_cast<char>(n);
+        } else {
+            length[0] = static_cast<char>(n);
+            length[1] = static_cast<char>(n >> 8);
+            length[2] = static_cast<char>(n >> 16);
+            length[3] = static_cast<char>(n >> 24);
+        }
+        out.insert(out.end(), length, length + 4);
+        out.insert(out.end(), data, data + size);
+        return;
+    }
+    out.push_back(static_cast<char>(kSLIPEnd));
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (p[i] == kSLIPEnd) {
+            out.push_back(static_cast<char>(kSLIPEsc));
+            out.push_back(static_cast<char>(kSLIPEscEnd));
+        } else if (p[i] == kSLIPEsc) {
+            out.push_back(static_cast<char>(kSLIPEsc));
+            out.push_back(static_cast<char>(kSLIPEscEsc));
+        } else {
+            out.push_back(static_cast<char>(p[i]));
+        }
+    }
+    out.push_back(static_cast<char>(kSLIPEnd));
+}
+
+void WriteOSCPacket(TCPClientSocket& client, const OSCOutboundPacket& packet, int framing) {
+    if (packet.GetSize() == 0) {
+        return;
+    }
+    std::vector<char>& out = EncodeBuffer();
+    EncodeOSCFrame(framing, packet.GetData(), packet.GetSize(), out);
+    client.Send(out.data(), out.size());
+}
+
+void WriteOSCPacket(TCPServerSocket& server, const OSCOutboundPacket& packet, int framing) {
+    if (packet.GetSize() == 0) {
+        return;
+    }
+    std::vector<char>& out = EncodeBuffer();
+    EncodeOSCFrame(framing, packet.GetData(), packet.GetSize(), out);
+    server.Send(out.data(), out.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSCSocket
+
+OSCSocket::OSCSocket() {
+    mMessage.SetQueue(ApplicationEventQueue());
+}
+
+OSCSocket::~OSCSocket() = default;
+
+void OSCSocket::DispatchPacket(const char* data, std::size_t size, const Poco::Net::SocketAddress& sender,
+                               const Poco::Timestamp& time) {
+    CheckOSCPacketSize(static_cast<std::int64_t>(size));
+    if (data[0] == '#') {
+        CheckBundleStructure(data, size);
+        const osc::ReceivedBundle bundle(
+            osc::ReceivedPacket(data, static_cast<osc::osc_bundle_element_size_t>(size)));
+        ProcessBundle(bundle, sender);
+        return;
+    }
+    Poco::SharedPtr<OSCReceivedMessage> message(new OSCReceivedMessage(data, size, sender, time));
+    mMessage.Notify(this, message);
+}
+
+void OSCSocket::ProcessBundle(const osc::ReceivedBundle& bundle, const Poco::Net::SocketAddress& sender) {
+    for (auto it = bundle.ElementsBegin(); it != bundle.ElementsEnd(); ++it) {
+        const char* contents = it->Contents();
+        const osc::osc_bundle_element_size_t size = it->Size();
+        if (size > 0 && contents[0] == '#') {
+            CheckBundleStructure(contents, static_cast<std::size_t>(size));
+            ProcessBundle(osc::ReceivedBundle(*it), sender);
+            continue;
+        }
+        // A zero-sized element is rejected by the message's size test.
+        Poco::SharedPtr<OSCReceivedMessage> message(
+            new OSCReceivedMessage(contents, static_cast<std::size_t>(size), sender));
+        mMessage.Notify(this, message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSCUDPSocket
+
+OSCUDPSocket::OSCUDPSocket(Poco::UInt16 port, int family)
+    : mSocket(std::make_unique<UDPSocket>(port, family)) {
+    Init();
+}
+
+OSCUDPSocket::OSCUDPSocket(const Poco::Net::SocketAddress& address)
+    : mSocket(std::make_unique<UDPSocket>(address)) {
+    Init();
+}
+
+void OSCUDPSocket::Init() {
+    mSocket->mPacket.SetQueue(nullptr);
+    mSocket->mPacket.AddHandler(
+        EventHandler<OSCUDPSocket, Poco::SharedPtr<UDPReceivedPacket>>(this, &OSCUDPSocket::OnReceiveEvent));
+}
+
+OSCUDPSocket::~OSCUDPSocket() {
+    mSocket.reset(); // ends the receive thread before the events go
+}
+
+void OSCUDPSocket::Send(const Poco::Net::SocketAddress& address, const OSCOutboundPacket& packet) {
+    mSocket->Send(address, packet.GetData(), packet.GetSize());
+}
+
+void OSCUDPSocket::SendTo(const std::string& host, Poco::UInt16 port, const OSCOutboundPacket& packet) {
+    mSocket->SendTo(host, port, packet.GetData(), packet.GetSize());
+}
+
+bool OSCUDPSocket::OnReceiveEvent(void* sender, Poco::SharedPtr<UDPReceivedPacket>& packet) {
+    if (mMessage.CountHandlers() == 0 || packet.isNull()) {
+        return true; // nobody listens: not parsed
+    }
+    try {
+        DispatchPacket(packet->GetBytes(), packet->GetSize(), packet->GetSender(), packet->GetTime());
+    } catch (const std::exception& e) {
+        LogRejected("v::OSCUDPSocket::OnReceiveEvent", e.what());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSCTCPSocket
+
+OSCTCPSocket::OSCTCPSocket(int framing) : mFraming(framing), mDecoder(framing) {
+    mDisconnected.SetQueue(ApplicationEventQueue());
+}
+
+bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::SocketAddress& sender) {
+    struct Sink : OSCPacketSink {
+        OSCTCPSocket& socket;
+        const Poco::Net::SocketAddress& sender;
+        Sink(OSCTCPSocket& s, const Poco::Net::SocketAddress& a) : socket(s), sender(a) {}
+        void OnPacket(const char* data, std::size_t size) override {
+            try {
+                socket.DispatchPacket(data, size, sender, Poco::Timestamp());
+            } catch (const std::exception& e) {
+                LogRejected("v::OSCTCPSocket::OnReceiveEvent", e.what());
+            }
+        }
+        void OnPacketError(const std::string& text) override {
+            LogRejected("v::OSCTCPSocket::OnReceiveEvent", text);
+        }
+    } sink(*this, sender);
+    mDecoder.Decode(buffer, sink);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSCTCPClientSocket
+
+OSCTCPClientSocket::OSCTCPClientSocket(int family, int framing)
+    : OSCTCPSocket(framing), mClient(std::make_unique<TCPClientSocket>(family)) {
+    mConnected.SetQueue(ApplicationEventQueue());
+    mClient->mData.SetQueue(nullptr);
+    mClient->mConnected.SetQueue(nullptr);
+    mClient->mDisconnected.SetQueue(nullptr);
+    mClient->mData.AddHandler(
+        EventHandler<OSCTCPClientSocket, VoidEventArg>(this, &OSCTCPClientSocket::OnClientData));
+    mClient->mConnected.AddHandler(
+        EventHandler<OSCTCPClientSocket, VoidEventArg>(this, &OSCTCPClientSocket::OnClientConnected));
+    mClient->mDisconnected.AddHandler(
+        EventHandler<OSCTCPClientSocket, VoidEventArg>(this, &OSCTCPClientSocket::OnClientDisconnected));
+}
+
+OSCTCPClientSocket::~OSCTCPClientSocket() {
+    mClient.reset(); // ends the receive thread before the events go
+}
+
+void OSCTCPClientSocket::Send(const OSCOutboundPacket& packet) {
+    WriteOSCPacket(*mClient, packet, mFraming);
+}
+
+bool OSCTCPClientSocket::OnClientData(void* sender, VoidEventArg& arg) {
+    return OnReceiveEvent(mClient->GetReceiveBuffer(), mClient->GetPeerAddress());
+}
+
+bool OSCTCPClientSocket::OnClientConnected(void* sender, VoidEventArg& arg) {
+    // A new stream: the receive thread of the previous connection has ended.
+    mDecoder.Reset();
+    mConnected.Notify(this);
+    return true;
+}
+
+bool OSCTCPClientSocket::OnClientDisconnected(void* sender, VoidEventArg& arg) {
+    mDisconnected.Notify(this);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSCTCPServerSocket
+
+OSCTCPServerSocket::OSCTCPServerSocket(Poco::UInt16 port, int family, int framing)
+    : OSCTCPSocket(framing), mServer(std::make_unique<TCPServerSocket>(port, family)) {
+    Init();
+}
+
+OSCTCPServerSocket::OSCTCPServerSocket(const Poco::Net::SocketAddress& address, int framing)
+    : OSCTCPSocket(framing), mServer(std::make_unique<TCPServerSocket>(address)) {
+    Init();
+}
+
+void OSCTCPServerSocket::Init() {
+    mClientConnected.SetQueue(ApplicationEventQueue());
+    // The server's thread may already be accepting; a client accepted before the handlers are in
+    // place is reported to nobody, as for any event without handlers.
+    mServer->mData.SetQueue(nullptr);
+    mServer->mClientConnected.SetQueue(nullptr);
+    mServer->mClientDisconnected.SetQueue(nullptr);
+    mServer->mData.AddHandler(
+        EventHandler<OSCTCPServerSocket, VoidEventArg>(this, &OSCTCPServerSocket::OnServerData));
+    mServer->mClientConnected.AddHandler(EventHandler<OSCTCPServerSocket, Poco::Net::SocketAddress>(
+        this, &OSCTCPServerSocket::OnServerClientConnected));
+    mServer->mClientDisconnected.AddHandler(EventHandler<OSCTCPServerSocket, VoidEventArg>(
+        this, &OSCTCPServerSocket::OnServerClientDisconnected));
+}
+
+OSCTCPServerSocket::~OSCTCPServerSocket() {
+    mServer.reset(); // ends the thread before the events go
+}
+
+void OSCTCPServerSocket::Send(const OSCOutboundPacket& packet) {
+    WriteOSCPacket(*mServer, packet, mFraming);
+}
+
+bool OSCTCPServerSocket::OnServerData(void* sender, VoidEventArg& arg) {
+    return OnReceiveEvent(mServer->GetReceiveBuffer(), mServer->GetClientAddress());
+}
+
+bool OSCTCPServerSocket::OnServerClientConnected(void* sender, Poco::Net::SocketAddress& address) {
+    mDecoder.Reset(); // a new stream, on the server's thread
+    mClientConnected.Notify(this, Poco::Net::SocketAddress(address));
+    return true;
+}
+
+bool OSCTCPServerSocket::OnServerClientDisconnected(void* sender, VoidEventArg& arg) {
+    mDisconnected.Notify(this);
+    return true;
+}
+
+} // namespace v

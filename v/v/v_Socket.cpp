@@ -1,0 +1,492 @@
+#include "v_Socket.h"
+
+#include "v/v_App.h"
+#include "v/v_Log.h"
+
+#include <Poco/Message.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/SocketImpl.h>
+
+#include <algorithm>
+#include <netinet/in.h>
+
+namespace v {
+
+namespace {
+
+EventQueue* ApplicationEventQueue() {
+    App* app = App::GetInstance();
+    return app ? app->GetEventQueue() : nullptr;
+}
+
+bool IsIPv6(int family) {
+    return family == static_cast<int>(Poco::Net::AddressFamily::IPv6);
+}
+
+Poco::Net::SocketAddress::Family ToFamily(int family) {
+    return IsIPv6(family) ? Poco::Net::SocketAddress::IPv6 : Poco::Net::SocketAddress::IPv4;
+}
+
+// The address to use with a socket of the family: IPv4 addresses in IPv4-mapped form for IPv6.
+Poco::Net::SocketAddress ForFamily(const Poco::Net::SocketAddress& address, int family) {
+    if (IsIPv6(family) && address.family() == Poco::Net::SocketAddress::IPv4) {
+        return Poco::Net::SocketAddress(ToIPv6Address(address.host()), address.port());
+    }
+    return address;
+}
+
+void SetDualStack(Poco::Net::Socket& socket) {
+    socket.impl()->setOption(IPPROTO_IPV6, IPV6_V6ONLY, 0);
+}
+
+// Writes all bytes; a stream socket may accept fewer than offered in one call.
+void SendAll(Poco::Net::StreamSocket& socket, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const int chunk = static_cast<int>(std::min<std::size_t>(length, 1 << 30));
+        const int sent = socket.sendBytes(bytes, chunk);
+        if (sent <= 0) {
+            throw Poco::Net::NetException("connection closed while sending");
+        }
+        bytes += sent;
+        length -= static_cast<std::size_t>(sent);
+    }
+}
+
+// Wakes a thread blocked in the socket (accept, receive) without closing the descriptor, so that
+// the number cannot be reused by another socket while the thread still holds it.
+void WakeBlocked(Poco::Net::Socket& socket) {
+    try {
+        socket.impl()->shutdown();
+    } catch (const Poco::Exception&) {
+    }
+}
+
+// Appends up to the buffer's free space from the socket; returns what a stream read returns
+// (0 for a closed connection or a full buffer).
+int ReadInto(Poco::Net::StreamSocket& socket, Poco::FIFOBuffer& buffer, std::vector<char>& scratch) {
+    const std::size_t room = std::min(buffer.available(), scratch.size());
+    if (room == 0) {
+        return 0;
+    }
+    // Read outside the buffer's lock, then append under it: a reader on another thread may move
+    // the unread bytes at any time.
+    const int n = socket.receiveBytes(scratch.data(), static_cast<int>(room));
+    if (n > 0) {
+        buffer.write(scratch.data(), static_cast<std::size_t>(n));
+    }
+    return n;
+}
+
+} // namespace
+
+Poco::Net::IPAddress ToIPv6Address(const Poco::Net::IPAddress& address) {
+    if (address.family() == Poco::Net::IPAddress::IPv4) {
+        return Poco::Net::IPAddress("::FFFF:" + address.toString());
+    }
+    return address;
+}
+
+// ---------------------------------------------------------------------------------------------
+// UDPReceivedPacket
+
+UDPReceivedPacket::UDPReceivedPacket(const char* bytes, std::size_t length,
+                                     const Poco::Net::SocketAddress& sender)
+    : mBytes(bytes, length), mSender(sender) {}
+
+// ---------------------------------------------------------------------------------------------
+// UDPSocket
+
+UDPSocket::UDPSocket(const Poco::Net::SocketAddress& address) {
+    mPacket.SetQueue(ApplicationEventQueue());
+    Setup(address);
+}
+
+UDPSocket::UDPSocket(Poco::UInt16 port, int family) {
+    mPacket.SetQueue(ApplicationEventQueue());
+    Setup(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port));
+}
+
+void UDPSocket::Setup(const Poco::Net::SocketAddress& address) {
+    try {
+        mFamily = static_cast<int>(address.family());
+        mSocket = std::make_unique<Poco::Net::MulticastSocket>(address.family());
+        if (IsIPv6(mFamily)) {
+            SetDualStack(*mSocket);
+        }
+        // No port reuse: a port that is in use makes the set-up fail instead of sharing the
+        // datagrams with another socket.
+        mSocket->setBroadcast(true);
+        // A short receive time-out lets the thread notice the destructor even if the wake-up
+        // below is not delivered.
+        mSocket->setReceiveTimeout(Poco::Timespan(0, 250000));
+        mSocket->bind(address, false, false);
+        mThread = std::make_unique<Poco::Thread>();
+        mThread->start(*this);
+    } catch (const Poco::Exception&) {
+        mThread.reset();
+        mSocket.reset();
+    }
+}
+
+UDPSocket::~UDPSocket() {
+    mStopping = true;
+    if (mSocket) {
+        WakeBlocked(*mSocket);
+    }
+    if (mThread) {
+        mThread->join();
+    }
+    mThread.reset();
+    mSocket.reset();
+}
+
+Poco::Net::SocketAddress UDPSocket::GetAddress() const {
+    try {
+        if (mSocket) {
+            return mSocket->address();
+        }
+    } catch (const Poco::Exception&) {
+    }
+    return Poco::Net::SocketAddress();
+}
+
+void UDPSocket::Send(const Poco::Net::SocketAddress& address, const char* bytes, std::size_t length) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (!mSocket) {
+        return;
+    }
+    try {
+        mSocket->sendTo(bytes, static_cast<int>(length), ForFamily(address, mFamily), 0);
+    } catch (const Poco::Exception&) {
+    }
+}
+
+void UDPSocket::SendTo(const std::string& host, Poco::UInt16 port, const char* bytes, std::size_t length) {
+    Poco::Net::SocketAddress address;
+    try {
+        address = Poco::Net::SocketAddress(host, port);
+    } catch (const Poco::Exception&) {
+        return;
+    }
+    Send(address, bytes, length);
+}
+
+void UDPSocket::run() {
+    if (!mSocket) {
+        return;
+    }
+    // Larger than any datagram.
+    std::vector<char> buffer(65536);
+    while (!mStopping) {
+        try {
+            Poco::Net::SocketAddress sender;
+            const int n = mSocket->receiveFrom(buffer.data(), static_cast<int>(buffer.size()), sender, 0);
+            if (n < 0 || mStopping) {
+                break;
+            }
+            if (n == 0) {
+                continue; // an empty datagram
+            }
+            if (mPacket.CountHandlers() == 0) {
+                continue; // nobody listens: dropped, never delivered later
+            }
+            Poco::SharedPtr<UDPReceivedPacket> packet(
+                new UDPReceivedPacket(buffer.data(), static_cast<std::size_t>(n), sender));
+            mPacket.Notify(this, packet);
+        } catch (const Poco::TimeoutException&) {
+            continue;
+        } catch (const Poco::Net::ConnectionResetException&) {
+            continue; // an earlier datagram to a closed port was refused
+        } catch (const Poco::Exception&) {
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCPClientSocket
+
+TCPClientSocket::TCPClientSocket(int family)
+    : mReceiveBuffer(kTCPReceiveBufferSize), mReadBuffer(kTCPReceiveBufferSize), mFamily(family) {
+    EventQueue* queue = ApplicationEventQueue();
+    mConnected.SetQueue(queue);
+    mDisconnected.SetQueue(queue);
+    mData.SetQueue(queue);
+}
+
+TCPClientSocket::~TCPClientSocket() {
+    Disconnect();
+    if (mThreadStarted && Poco::Thread::current() != &mThread) {
+        mThread.join();
+    }
+}
+
+void TCPClientSocket::Connect(const std::string& host, Poco::UInt16 port) {
+    Poco::Net::SocketAddress address;
+    try {
+        address = Poco::Net::SocketAddress(host, port);
+    } catch (const Poco::Exception&) {
+        mDisconnected.Notify(this);
+        return;
+    }
+    Connect(address);
+}
+
+void TCPClientSocket::Connect(const Poco::Net::SocketAddress& address) {
+    Disconnect();
+    // Let the previous connection's receive thread end (it was woken by Disconnect), so that the
+    // thread can serve the new connection. Not possible when called from that thread itself.
+    if (mThreadStarted && Poco::Thread::current() != &mThread) {
+        mThread.join();
+        mThreadStarted = false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+    try {
+        mSocket = std::make_unique<Poco::Net::StreamSocket>(ToFamily(mFamily));
+        if (IsIPv6(mFamily)) {
+            SetDualStack(*mSocket);
+        }
+    } catch (const Poco::Exception&) {
+        mSocket.reset();
+        mDisconnected.Notify(this);
+        return;
+    }
+    try {
+        mSocket->connect(ForFamily(address, mFamily), Poco::Timespan(kTCPConnectTimeoutMicros));
+        {
+            std::lock_guard<std::mutex> peerGuard(mPeerLock);
+            mPeerAddress = mSocket->peerAddress();
+        }
+        // A new connection starts a new stream: bytes left by the previous one are dropped.
+        mReceiveBuffer.drain();
+        mConnected.Notify(this);
+        mThread.start(*this);
+        mThreadStarted = true;
+    } catch (const Poco::Exception&) {
+        mSocket.reset();
+        {
+            std::lock_guard<std::mutex> peerGuard(mPeerLock);
+            mPeerAddress = Poco::Net::SocketAddress();
+        }
+        mDisconnected.Notify(this);
+    }
+}
+
+void TCPClientSocket::Disconnect() {
+    std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+    if (!mSocket) {
+        return;
+    }
+    // Shut down rather than close: the receive thread holds its own reference to the socket and
+    // closes it when it ends, so its descriptor cannot be reused under it.
+    WakeBlocked(*mSocket);
+    mSocket.reset();
+    {
+        std::lock_guard<std::mutex> peerGuard(mPeerLock);
+        mPeerAddress = Poco::Net::SocketAddress();
+    }
+    mDisconnected.Notify(this);
+}
+
+void TCPClientSocket::DisconnectIfCurrent(const Poco::Net::SocketImpl* served) {
+    std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+    if (mSocket && mSocket->impl() == served) {
+        Disconnect();
+    }
+}
+
+bool TCPClientSocket::IsConnected() const {
+    std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+    return mSocket != nullptr;
+}
+
+Poco::Net::SocketAddress TCPClientSocket::GetPeerAddress() const {
+    std::lock_guard<std::mutex> guard(mPeerLock);
+    return mPeerAddress;
+}
+
+void TCPClientSocket::Send(const char* bytes, std::size_t length) {
+    std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+    if (!mSocket) {
+        return;
+    }
+    try {
+        SendAll(*mSocket, bytes, length);
+    } catch (const Poco::Exception&) {
+        Disconnect();
+    }
+}
+
+void TCPClientSocket::run() {
+    Poco::Net::StreamSocket socket;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+        if (!mSocket) {
+            return;
+        }
+        socket = *mSocket; // shares the connection
+    }
+    try {
+        while (ReadInto(socket, mReceiveBuffer, mReadBuffer) > 0) {
+            mData.Notify(this);
+        }
+    } catch (const Poco::Exception&) {
+    }
+    DisconnectIfCurrent(socket.impl());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCPServerSocket
+
+TCPServerSocket::TCPServerSocket(Poco::UInt16 port, int family) : mReceiveBuffer(kTCPReceiveBufferSize) {
+    Setup(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port));
+}
+
+TCPServerSocket::TCPServerSocket(const Poco::Net::SocketAddress& address)
+    : mReceiveBuffer(kTCPReceiveBufferSize) {
+    Setup(address);
+}
+
+void TCPServerSocket::Setup(const Poco::Net::SocketAddress& address) {
+    EventQueue* queue = ApplicationEventQueue();
+    mClientConnected.SetQueue(queue);
+    mClientDisconnected.SetQueue(queue);
+    mData.SetQueue(queue);
+    mFamily = static_cast<int>(address.family());
+    try {
+        mServer = std::make_unique<Poco::Net::ServerSocket>();
+        // Address reuse, but no port reuse: a second server on the same port fails.
+        if (IsIPv6(mFamily)) {
+            mServer->bind6(address, true, false, false);
+        } else {
+            mServer->bind(address, true, false);
+        }
+        mThread = std::make_unique<Poco::Thread>();
+        mThread->start(*this);
+    } catch (const Poco::Exception&) {
+        mThread.reset();
+        mServer.reset();
+    }
+}
+
+TCPServerSocket::~TCPServerSocket() {
+    mStopping = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        if (mServer) {
+            WakeBlocked(*mServer);
+        }
+        if (mClient) {
+            try {
+                mClient->shutdownReceive();
+            } catch (const Poco::Exception&) {
+            }
+        }
+    }
+    if (mThread) {
+        mThread->join();
+    }
+    mThread.reset();
+    mServer.reset();
+}
+
+Poco::Net::SocketAddress TCPServerSocket::GetAddress() const {
+    try {
+        if (mServer) {
+            return mServer->address();
+        }
+    } catch (const Poco::Exception&) {
+    }
+    return Poco::Net::SocketAddress();
+}
+
+bool TCPServerSocket::HasClient() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mClient != nullptr;
+}
+
+Poco::Net::SocketAddress TCPServerSocket::GetClientAddress() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mClient ? mClientAddress : Poco::Net::SocketAddress();
+}
+
+void TCPServerSocket::Send(const char* bytes, std::size_t length) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (!mClient) {
+        return;
+    }
+    try {
+        SendAll(*mClient, bytes, length);
+    } catch (const Poco::Exception&) {
+        // The connection stays until its reads end.
+    }
+}
+
+void TCPServerSocket::run() {
+    try {
+        mServer->listen(64);
+    } catch (const Poco::Exception&) {
+        return;
+    }
+    std::vector<char> scratch(kTCPReceiveBufferSize);
+    while (!mStopping) {
+        Poco::Net::SocketAddress clientAddress;
+        Poco::Net::StreamSocket client;
+        try {
+            // Waking up now and then lets the thread notice the destructor on any platform.
+            if (!mServer->poll(Poco::Timespan(0, 250000), Poco::Net::Socket::SELECT_READ)) {
+                continue;
+            }
+            client = mServer->acceptConnection(clientAddress);
+        } catch (const Poco::Exception&) {
+            break; // the listening socket was closed
+        }
+        {
+            std::lock_guard<std::recursive_mutex> guard(mLock);
+            if (mStopping) {
+                break;
+            }
+            mClient = std::make_unique<Poco::Net::StreamSocket>(client);
+            mClientAddress = clientAddress;
+        }
+        // A new connection starts a new stream: bytes left by the previous client are dropped.
+        mReceiveBuffer.drain();
+        mClientConnected.Notify(this, clientAddress);
+        try {
+            while (ReadInto(client, mReceiveBuffer, scratch) > 0) {
+                mData.Notify(this);
+            }
+        } catch (const Poco::Exception&) {
+        }
+        {
+            std::lock_guard<std::recursive_mutex> guard(mLock);
+            mClient.reset();
+        }
+        client.close();
+        mClientDisconnected.Notify(this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// NetworkChannel
+
+NetworkChannel::NetworkChannel(const std::string& host, Poco::UInt16 port) : mClient(0) {
+    try {
+        mClient.Connect(host, port);
+    } catch (const Poco::Exception& e) {
+        Poco::Logger& logger = GetLogger("v");
+        if (logger.information()) {
+            logger.information(e.displayText(), "v/v/v_Log", 104);
+        }
+    }
+}
+
+void NetworkChannel::log(const Poco::Message& msg) {
+    if (!mClient.IsConnected()) {
+        return;
+    }
+    const std::string line = msg.getText() + "\n";
+    mClient.Send(line.data(), line.size());
+}
+
+} // namespace v

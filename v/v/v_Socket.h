@@ -1,0 +1,220 @@
+#pragma once
+
+// The framework's network transport: a bound datagram socket, one outgoing stream connection and a
+// listening socket that serves one client at a time. Each object owns one receive thread that
+// blocks in its socket and reports what arrives, and every change of connection state, through
+// events. The events are bound to the application's event queue at construction (handlers run on
+// the main thread); an owner that wants to handle bytes on the receive thread sets their queue to
+// none (immediate delivery). Sends are made on the caller's thread under the socket's lock.
+//
+// Address family: 0 IPv4, 1 IPv6. An IPv6 socket also serves IPv4 peers (IPV6_V6ONLY off); IPv4
+// addresses it sends or connects to are used in their IPv4-mapped form (::FFFF:a.b.c.d).
+//
+// No class here writes to the log: failures surface as events or not at all.
+
+#include "v/v_Event.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/Channel.h>
+#include <Poco/FIFOBuffer.h>
+#include <Poco/Net/IPAddress.h>
+#include <Poco/Net/MulticastSocket.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/Runnable.h>
+#include <Poco/SharedPtr.h>
+#include <Poco/Thread.h>
+#include <Poco/Timestamp.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace v {
+
+// Capacity of a stream socket's receive buffer.
+inline constexpr std::size_t kTCPReceiveBufferSize = 65536;
+// Time-out of TCPClientSocket::Connect.
+inline constexpr long kTCPConnectTimeoutMicros = 1000000;
+
+// An IPv6 address unchanged; an IPv4 address as its IPv4-mapped IPv6 form.
+Poco::Net::IPAddress ToIPv6Address(const Poco::Net::IPAddress& address);
+
+// One received datagram: a copy of its bytes, the sender and the moment the record was made.
+class UDPReceivedPacket {
+public:
+    UDPReceivedPacket(const char* bytes, std::size_t length, const Poco::Net::SocketAddress& sender);
+
+    const char* GetBytes() const { return mBytes.begin(); }
+    std::size_t GetSize() const { return mBytes.size(); }
+    const Poco::Net::SocketAddress& GetSender() const { return mSender; }
+    const Poco::Timestamp& GetTime() const { return mTime; }
+
+private:
+    Poco::Buffer<char> mBytes;
+    Poco::Net::SocketAddress mSender;
+    Poco::Timestamp mTime;
+};
+
+// A bound datagram socket with a receive thread. When set-up fails (port in use, bad address) the
+// object stays valid but never receives and its sends do nothing.
+class UDPSocket : public Poco::Runnable {
+public:
+    // Binds to the address (without address or port reuse) and starts the receive thread.
+    explicit UDPSocket(const Poco::Net::SocketAddress& address);
+    // The same with the wildcard address of the family.
+    UDPSocket(Poco::UInt16 port, int family);
+    ~UDPSocket() override;
+
+    UDPSocket(const UDPSocket&) = delete;
+    UDPSocket& operator=(const UDPSocket&) = delete;
+
+    // Sends one datagram; every failure is ignored.
+    void Send(const Poco::Net::SocketAddress& address, const char* bytes, std::size_t length);
+    // Resolves host (a name or a numeric address) and port, then Send; nothing when that fails.
+    void SendTo(const std::string& host, Poco::UInt16 port, const char* bytes, std::size_t length);
+
+    // False when set-up failed.
+    bool IsOpen() const { return mSocket != nullptr; }
+    // The underlying socket, or none when set-up failed.
+    Poco::Net::MulticastSocket* GetSocket() const { return mSocket.get(); }
+    // The bound local address; the empty address when set-up failed.
+    Poco::Net::SocketAddress GetAddress() const;
+    int GetFamily() const { return mFamily; }
+
+    // The receive loop; runs on the receive thread only.
+    void run() override;
+
+    // One payload per datagram received while a handler is registered.
+    Event<Poco::SharedPtr<UDPReceivedPacket>> mPacket;
+
+private:
+    void Setup(const Poco::Net::SocketAddress& address);
+
+    std::recursive_mutex mLock;
+    std::unique_ptr<Poco::Net::MulticastSocket> mSocket;
+    std::unique_ptr<Poco::Thread> mThread;
+    std::atomic<bool> mStopping{false};
+    int mFamily = 0;
+};
+
+// One outgoing stream connection with a receive thread. Received bytes collect in the receive
+// buffer, which the data event's handler reads and empties.
+class TCPClientSocket : public Poco::Runnable {
+public:
+    explicit TCPClientSocket(int family);
+    ~TCPClientSocket() override;
+
+    TCPClientSocket(const TCPClientSocket&) = delete;
+    TCPClientSocket& operator=(const TCPClientSocket&) = delete;
+
+    // Resolves host and port; when that fails only the disconnected event is raised.
+    void Connect(const std::string& host, Poco::UInt16 port);
+    // Replaces any connection by a new one. Blocks for at most the 1-second connect time-out.
+    // Raises the connected event on success, the disconnected event on failure.
+    void Connect(const Poco::Net::SocketAddress& address);
+    // Gives up the connection (disconnected event); nothing when not connected.
+    void Disconnect();
+    bool IsConnected() const;
+    // The peer of the held connection; the empty address when none is held.
+    Poco::Net::SocketAddress GetPeerAddress() const;
+    // Writes the bytes to the connection; a failure gives the connection up. Nothing when not
+    // connected.
+    void Send(const char* bytes, std::size_t length);
+
+    Poco::FIFOBuffer& GetReceiveBuffer() { return mReceiveBuffer; }
+    int GetFamily() const { return mFamily; }
+
+    // The receive loop; runs on the receive thread only.
+    void run() override;
+
+    Event<VoidEventArg> mConnected;
+    Event<VoidEventArg> mDisconnected;
+    // Raised after every read that added bytes to the receive buffer.
+    Event<VoidEventArg> mData;
+
+private:
+    // Gives up the connection only when it is still the one the receive thread served.
+    void DisconnectIfCurrent(const Poco::Net::SocketImpl* served);
+
+    mutable std::recursive_mutex mSocketLock;
+    // The held connection's peer, readable without waiting for a send in progress.
+    mutable std::mutex mPeerLock;
+    Poco::Net::SocketAddress mPeerAddress;
+    Poco::Thread mThread;
+    bool mThreadStarted = false;
+    std::unique_ptr<Poco::Net::StreamSocket> mSocket;
+    Poco::FIFOBuffer mReceiveBuffer;
+    std::vector<char> mReadBuffer;
+    int mFamily;
+};
+
+// A listening socket that serves one client connection at a time; further clients wait in the
+// listen backlog until the current one has gone.
+class TCPServerSocket : public Poco::Runnable {
+public:
+    // Binds the wildcard address of the family at the port (address reuse on) and starts the
+    // thread. When that fails no connection is ever accepted.
+    TCPServerSocket(Poco::UInt16 port, int family);
+    // The same on a given local address.
+    explicit TCPServerSocket(const Poco::Net::SocketAddress& address);
+    ~TCPServerSocket() override;
+
+    TCPServerSocket(const TCPServerSocket&) = delete;
+    TCPServerSocket& operator=(const TCPServerSocket&) = delete;
+
+    // Writes the bytes to the current client; failures are ignored. Nothing without a client.
+    void Send(const char* bytes, std::size_t length);
+
+    bool IsOpen() const { return mServer != nullptr; }
+    // The bound local address; the empty address when set-up failed.
+    Poco::Net::SocketAddress GetAddress() const;
+    bool HasClient() const;
+    // The current client's address; the empty address without a client.
+    Poco::Net::SocketAddress GetClientAddress() const;
+
+    Poco::FIFOBuffer& GetReceiveBuffer() { return mReceiveBuffer; }
+    int GetFamily() const { return mFamily; }
+
+    // The accept and receive loop; runs on the thread only.
+    void run() override;
+
+    Event<Poco::Net::SocketAddress> mClientConnected;
+    Event<VoidEventArg> mClientDisconnected;
+    Event<VoidEventArg> mData;
+
+private:
+    void Setup(const Poco::Net::SocketAddress& address);
+
+    mutable std::recursive_mutex mLock;
+    std::unique_ptr<Poco::Thread> mThread;
+    std::unique_ptr<Poco::Net::ServerSocket> mServer;
+    std::unique_ptr<Poco::Net::StreamSocket> mClient;
+    Poco::Net::SocketAddress mClientAddress;
+    Poco::FIFOBuffer mReceiveBuffer;
+    std::atomic<bool> mStopping{false};
+    int mFamily = 0;
+};
+
+// A log channel that writes each record's text and a line end to a TCP connection (IPv4). Records
+// are dropped while it is not connected.
+class NetworkChannel : public Poco::Channel {
+public:
+    NetworkChannel(const std::string& host, Poco::UInt16 port);
+
+    void log(const Poco::Message& msg) override;
+
+    TCPClientSocket& GetClient() { return mClient; }
+
+protected:
+    ~NetworkChannel() override = default;
+
+private:
+    TCPClientSocket mClient;
+};
+
+} // namespace v
