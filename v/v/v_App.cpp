@@ -6,6 +6,7 @@
 #include "v/v_Platform.h"
 #include "v/v_Time.h"
 
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <Poco/Environment.h>
 #include <Poco/Exception.h>

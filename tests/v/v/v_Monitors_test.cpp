@@ -1,6 +1,7 @@
 #include "v/native/v_Monitors_GLFW.h"
 #include "v/v_Monitors.h"
 
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 

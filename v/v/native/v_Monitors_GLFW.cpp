@@ -2,6 +2,7 @@
 
 #include "v/v_Log.h"
 
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
