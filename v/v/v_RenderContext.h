@@ -1,0 +1,113 @@
+#pragma once
+
+#include "v/v_DrawState.h"
+#include "v/v_RenderDeviceCapabilities.h"
+#include "v/v_TextureFormat.h"
+#include "v/v_VarMap.h"
+
+#include <Poco/Buffer.h>
+#include <Poco/Stopwatch.h>
+
+#include <cstdint>
+#include <deque>
+
+namespace v {
+
+class IndexBuffer;
+class RenderDevice;
+class RenderTarget;
+class TextureResource;
+class VertexBuffer;
+
+// The drawing context of one window, made by the render device. Frames are driven as
+// BeginFrame, drawing (only when BeginFrame answered true), EndFrame, Present.
+class RenderContext {
+public:
+    RenderContext(RenderDevice* device, const VarMap& parameters);
+    virtual ~RenderContext();
+
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    // Binds the buffer's platform buffer and sends its contents when they changed.
+    virtual void UpdateVertexBuffer(VertexBuffer* buffer) = 0;
+    virtual void UpdateIndexBuffer(IndexBuffer* buffer) = 0;
+    // Level 0 of the resource's texture as a new buffer owned by the caller; null when
+    // the back end cannot read textures back.
+    virtual Poco::Buffer<unsigned char>* ReadTexture(TextureResource* resource);
+    // Replaces a rectangle of a texture level with tightly packed pixels.
+    virtual void UpdateTexture(TextureResource* resource, int level, int x, int y, int width, int height,
+                               TextureFormat::Type format, const void* pixels) = 0;
+    // As UpdateTexture, but image is the whole image of the resource and the rectangle
+    // is taken from the same place in it.
+    virtual void UpdateTextureRegion(TextureResource* resource, int level, int x, int y, int width,
+                                     int height, TextureFormat::Type format, const void* image) = 0;
+    // Starts a frame; true when the frame may be drawn. The base refuses every frame.
+    virtual bool Begin();
+    virtual void End();
+    // Shows the drawn frame in the window.
+    virtual void Present() = 0;
+    virtual void Draw(PrimitiveType::Type primitive, int first, int count, const DrawState& state,
+                      int instances) = 0;
+    virtual void Clear(const ClearState& state) = 0;
+    // Runs a compute dispatch; the base does nothing.
+    virtual void Dispatch(const DispatchState& state);
+
+    // Restarts the frame clock and the statistics, then Begin.
+    bool BeginFrame();
+    // End, then the time since BeginFrame in milliseconds, also kept as the last frame time.
+    double EndFrame();
+
+    // Makes target the current render target, keeping the previous one on the stack.
+    // Null is ignored. Users pop by hand: the last pushed target becomes current again and
+    // leaves the stack; with an empty stack the window (null) becomes current.
+    void PushRenderTarget(RenderTarget* target);
+    std::deque<RenderTarget*>& GetRenderTargetStack() { return mRenderTargetStack; }
+    RenderTarget* GetRenderTarget() const { return mRenderTarget; }
+    void SetRenderTarget(RenderTarget* target) { mRenderTarget = target; }
+
+    // The device that made this context; null once that device was destroyed.
+    RenderDevice* GetDevice() const { return mDevice; }
+    const RenderDeviceCapabilities& GetCapabilities() const { return mCapabilities; }
+    const VarMap& GetParameters() const { return mParameters; }
+    const VarMap& GetProperties() const { return mProperties; }
+    std::uint32_t GetDefaultFramebuffer() const { return mDefaultFramebuffer; }
+
+    // The drawing rectangle in the window's logical units, origin top left.
+    void SetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    const std::int32_t* GetViewport() const { return mViewport; }
+
+    std::uint64_t GetElementsThisFrame() const { return mElementsThisFrame; }
+    std::uint64_t GetCommandsThisFrame() const { return mCommandsThisFrame; }
+    double GetLastFrameTime() const { return mLastFrameTime; }
+    bool GetGPUTiming() const { return mGPUTiming; }
+    void SetGPUTiming(bool on) { mGPUTiming = on; }
+    double GetGPUFrameTime() const { return mGPUFrameTime; }
+
+    // The calling thread's current render context; null when none was made current here.
+    static RenderContext* GetCurrent();
+
+protected:
+    // Back ends make a context current on construction and at every Begin.
+    static void SetCurrent(RenderContext* context);
+
+    std::deque<RenderTarget*> mRenderTargetStack;
+    std::uint32_t mDefaultFramebuffer = 0;
+    RenderDevice* mDevice;
+    RenderDeviceCapabilities mCapabilities;
+    VarMap mParameters;
+    VarMap mProperties;
+    std::int32_t mViewport[4] = {0, 0, 0, 0};
+    RenderTarget* mRenderTarget = nullptr;
+    std::uint64_t mElementsThisFrame = 0;
+    std::uint64_t mCommandsThisFrame = 0;
+    double mLastFrameTime = 0.0;
+    bool mGPUTiming = false;
+    double mGPUFrameTime = 0.0;
+    Poco::Stopwatch mFrameStopwatch;
+
+private:
+    friend class RenderDevice;
+};
+
+} // namespace v

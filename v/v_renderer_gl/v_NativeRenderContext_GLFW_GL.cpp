@@ -1,0 +1,127 @@
+// The GL declarations come first: the window system's header must not bring its own.
+#include <epoxy/gl.h>
+
+#include "v_renderer_gl/v_Backend_GL.h"
+
+#include "v/v_App.h"
+#include "v/v_Config.h"
+#include "v/v_Log.h"
+
+#include <GLFW/glfw3.h>
+#include <Poco/Format.h>
+
+#include <cstdint>
+#include <string>
+
+namespace v::V_GL_NS {
+
+namespace {
+
+struct ContextVersion {
+    int major;
+    int minor;
+};
+
+// OpenGL 3 takes the newest core context the driver offers; the others ask for one version.
+constexpr ContextVersion kGL3Versions[] = {{4, 6}, {4, 5}, {4, 4}, {4, 3}, {4, 2},
+                                           {4, 1}, {4, 0}, {3, 3}, {3, 2}};
+
+// The application's name, empty without an application object.
+std::string WindowTitle() {
+    App* app = App::GetInstance();
+    return app != nullptr ? app->GetAppName() : std::string();
+}
+
+} // namespace
+
+int GetContextVersionCount() {
+    return kBackend == GLBackend::GL3 ? static_cast<int>(sizeof(kGL3Versions) / sizeof(kGL3Versions[0])) : 1;
+}
+
+void SetContextHints(int versionIndex) {
+    ContextVersion version{2, 1};
+    switch (kBackend) {
+    case GLBackend::GL2:
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
+        version = {2, 1};
+        break;
+    case GLBackend::GL3:
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        version = kGL3Versions[versionIndex];
+        break;
+    case GLBackend::ES2:
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+        version = {2, 0};
+        break;
+    case GLBackend::ES3:
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+        version = {3, 0};
+        break;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, version.major);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, version.minor);
+}
+
+PdrNativeRenderContext::PdrNativeRenderContext(const VarMap& parameters, PdrNativeRenderContext* share) {
+    mLogger =
+        &GetLogger(Poco::format("v.%s.PdrNativeRenderContext", std::string(GetGLBackendSpace(kBackend))));
+    if (mLogger->debug()) {
+        mLogger->debug(Poco::format("CONSTRUCT: ID[%?d]",
+                                    static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(this))));
+    }
+    if (mLogger->notice()) {
+        mLogger->notice("Init...");
+    }
+
+    const std::string title = WindowTitle();
+    const bool undecorated = Config::GetValue<bool>(parameters, "undecorated", false);
+    const int stencil = Config::GetValue<int>(parameters, "stencil", 0);
+    const int depth = Config::GetValue<int>(parameters, "depth", 0);
+    const int multisample = Config::GetValue<int>(parameters, "multisample", 0);
+
+    glfwWindowHint(GLFW_DECORATED, undecorated ? GLFW_FALSE : GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_STENCIL_BITS, stencil);
+    glfwWindowHint(GLFW_DEPTH_BITS, depth);
+    glfwWindowHint(GLFW_SAMPLES, multisample);
+
+    GLFWwindow* shareWindow = share != nullptr ? share->mWindow : nullptr;
+    for (int i = 0; i < GetContextVersionCount() && mWindow == nullptr; ++i) {
+        SetContextHints(i);
+        mWindow = glfwCreateWindow(2, 2, title.c_str(), nullptr, shareWindow);
+    }
+    if (mWindow == nullptr) {
+        mLogger->error("ERROR: glfwCreateWindow() failed!");
+    }
+    glfwMakeContextCurrent(mWindow);
+    if (mWindow != nullptr) {
+        glfwSwapInterval(0);
+    }
+    if (mLogger->notice()) {
+        mLogger->notice("Init... DONE!");
+    }
+}
+
+PdrNativeRenderContext::~PdrNativeRenderContext() {
+    if (mLogger->debug()) {
+        mLogger->debug(Poco::format("DESTRUCT: ID[%?d]",
+                                    static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(this))));
+    }
+    if (mWindow != nullptr) {
+        glfwDestroyWindow(mWindow);
+    }
+}
+
+void PdrNativeRenderContext::MakeCurrent() {
+    glfwMakeContextCurrent(mWindow);
+}
+
+void PdrNativeRenderContext::SwapBuffers() {
+    if (mWindow != nullptr) {
+        glfwSwapBuffers(mWindow);
+    }
+}
+
+} // namespace v::V_GL_NS

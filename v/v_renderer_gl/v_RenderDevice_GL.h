@@ -1,0 +1,96 @@
+// Included once per back end, by that back end's header (v_renderer_gl3/v_RenderDevice_GL3.h
+// and its siblings), inside which V_GL_NS and V_GL_SUFFIX name the back end.
+
+#include "v/v_Factory.h"
+#include "v/v_RenderDevice.h"
+
+#include <Poco/Logger.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace v::V_GL_NS {
+
+class PdrBuffer;
+class PdrNativeRenderContext;
+
+// The render device of this OpenGL-family back end. It owns a hidden native context that
+// every window context shares GL objects with, and keeps the GL objects made for
+// front-end objects in caches keyed by those objects.
+class PdrRenderDevice : public RenderDevice {
+public:
+    // Ring of driver buffers of one front-end buffer.
+    struct BufferRing {
+        std::vector<PdrBuffer*> buffers;
+        std::uint32_t count = 1;
+        std::uint32_t current = 0;
+    };
+
+    // Initialises the device: opens its native context, loads the GL entry points and
+    // fills its information, properties and capabilities. A driver this back end cannot
+    // work with ends the process with exit code 1.
+    PdrRenderDevice();
+    ~PdrRenderDevice() override;
+
+    RenderContext* CreateRenderContext(const VarMap& parameters) override;
+    void ReleaseAll() override;
+    void ReleaseVertexFormat(VertexFormat* format) override;
+    void ReleaseRenderTarget(RenderTarget* target) override;
+    void ReleaseShader(ShaderResource* shader) override;
+    void ReleaseTexture(TextureResource* texture) override;
+    void ReleaseIndexBuffer(IndexBuffer* buffer) override;
+    void ReleaseVertexBuffer(VertexBuffer* buffer) override;
+    bool TestCompileShader(int stage, const std::string& source, std::string& log) override;
+    bool TestLinkProgram(const StageSources& sources, StageSources& logs, std::string& linkLog) override;
+
+    // The driver buffer a front-end buffer is to be written to and drawn from: the ring's
+    // first buffer when the ring is new, else the next one when the buffer is dirty, else
+    // the current one.
+    PdrBuffer* GetBuffer(Buffer* buffer);
+    // The ring of a front-end buffer, or null when it has none.
+    const BufferRing* FindBufferRing(const Buffer* buffer) const;
+
+    PdrNativeRenderContext* GetNativeContext() const { return mNativeContext; }
+
+private:
+    void Init();
+    void ReleaseBuffer(const Buffer* buffer);
+
+    PdrNativeRenderContext* mNativeContext = nullptr;
+    std::unordered_map<const Buffer*, BufferRing> mBuffers;
+    Poco::Logger* mLogger = nullptr;
+};
+
+// Makes this back end's devices; entered in the render-device registry under the back
+// end's key by its constructor.
+class V_GL_JOIN(RenderDeviceFactory, V_GL_SUFFIX) : public FactoryBase<RenderDevice> {
+public:
+    V_GL_JOIN(RenderDeviceFactory, V_GL_SUFFIX)();
+    RenderDevice* Create() override;
+};
+
+// Probes the driver with a hidden 2 x 2 window of this back end's context (unless noProbe
+// is set) and registers the back end. False when the probe window cannot be made.
+bool CheckAndRegisterRenderDevice(bool noProbe);
+
+// Sets the capability flags from the context version and the extensions the driver
+// advertises (hasExtension answers for an exact extension name).
+void FillCapabilityFlags(RenderDeviceCapabilities& caps, int major, int minor,
+                         const std::function<bool(const std::string&)>& hasExtension);
+
+// The GL entry-point loader of this back end.
+namespace sys {
+// Resolves the entry points through the current context and records the driver's
+// extensions (and, on desktop GL, its version). False when the entry points needed to
+// read the extension list cannot be resolved, as when no context is current.
+bool LoadFunctions();
+// Whether the driver advertised exactly this extension at the last LoadFunctions.
+bool IsExtensionSupported(const std::string& name);
+int GetMajorVersion();
+int GetMinorVersion();
+} // namespace sys
+
+} // namespace v::V_GL_NS
