@@ -1,0 +1,219 @@
+#include "v/v_App.h"
+
+#include "v/v_Event.h"
+
+#include <Poco/Environment.h>
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <Poco/URI.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class TestApp : public v::App {
+public:
+    int inits = 0;
+    int updates = 0;
+    bool lockedDuringInit = false;
+
+protected:
+    void OnInit() override {
+        ++inits;
+        // The application lock is held: another thread cannot take it.
+        std::thread probe([this] { lockedDuringInit = !GetLock().try_lock(); });
+        probe.join();
+    }
+    void OnUpdate() override { ++updates; }
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One user folder for the whole program; the application object is made per test.
+class AppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sRoot = std::make_unique<Poco::TemporaryFile>();
+        sRoot->createDirectories();
+        Poco::Environment::set("HOME", sRoot->path());
+        Poco::Environment::set("XDG_CONFIG_HOME", sRoot->path() + "/config");
+        Poco::Environment::set("XDG_DOCUMENTS_DIR", sRoot->path() + "/docs");
+    }
+    static void TearDownTestSuite() {
+        sRoot->remove(true);
+        sRoot.reset();
+    }
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        }
+        mApp = std::make_unique<TestApp>();
+    }
+
+    static std::unique_ptr<Poco::TemporaryFile> sRoot;
+    std::unique_ptr<TestApp> mApp;
+};
+
+std::unique_ptr<Poco::TemporaryFile> AppTest::sRoot;
+
+class Counter : public v::Updateable {
+public:
+    Counter(std::vector<std::string>* log, std::string name, double interval)
+        : v::Updateable(interval), mLog(log), mName(std::move(name)) {}
+    void Update() override { mLog->push_back(mName); }
+
+private:
+    std::vector<std::string>* mLog;
+    std::string mName;
+};
+
+TEST_F(AppTest, FixesIdentityAndFoldersAndWritesTheBannerFirst) {
+    EXPECT_EQ(v::App::GetInstance(), mApp.get());
+    EXPECT_EQ(mApp->GetAppName(), SONDRELL_PRODUCT_NAME);
+    EXPECT_EQ(mApp->GetAppID(), std::string("app.sondrell.") + SONDRELL_PRODUCT_NAME);
+    EXPECT_EQ(mApp->GetAppVersion(), v::Version::Parse(SONDRELL_VERSION));
+    EXPECT_EQ(mApp->GetAppVersionString(), v::Version::Parse(SONDRELL_VERSION).ToString());
+    const std::string conf = sRoot->path() + "/config/" + SONDRELL_PRODUCT_NAME + "/";
+    EXPECT_EQ(mApp->GetConfPath(), conf);
+    EXPECT_EQ(mApp->GetLogPath(), conf);
+    EXPECT_EQ(mApp->GetDocPath(), sRoot->path() + "/docs/" + SONDRELL_PRODUCT_NAME + "/");
+    EXPECT_TRUE(Poco::File(conf).isDirectory());
+    EXPECT_TRUE(Poco::File(mApp->GetDocPath()).isDirectory());
+
+    // A version 1 UUID in canonical form.
+    const std::string id = mApp->GetInstanceID();
+    ASSERT_EQ(id.size(), 36u);
+    EXPECT_EQ(id[14], '1');
+
+    const std::string log = ReadText(conf + "app.log");
+    const std::string separator(80, '/');
+    const std::string firstLine = log.substr(0, log.find('\n'));
+    EXPECT_EQ(firstLine.substr(firstLine.size() - 81), " " + separator);
+    for (const char* text : {"BUILD TYPE       : Release", "APP NAME         : '", "CONFIG DIRECTORY : '",
+                             "RES DIRECTORY    : '", "Creating instance... DONE!"}) {
+        EXPECT_NE(log.find(text), std::string::npos) << text;
+    }
+}
+
+TEST_F(AppTest, FirstRunOnlyWhenTheConfigurationFolderWasMissing) {
+    // The folder exists once an application object has been made.
+    mApp.reset();
+    mApp = std::make_unique<TestApp>();
+    EXPECT_FALSE(mApp->GetProperties().Has("FIRST_RUN"));
+    mApp.reset();
+    Poco::File(sRoot->path() + "/config").remove(true);
+    mApp = std::make_unique<TestApp>();
+    EXPECT_TRUE(mApp->GetProperties().GetBool("FIRST_RUN"));
+}
+
+TEST_F(AppTest, InitStoresTheArgumentsAndRunsOnInitUnderTheLock) {
+    mApp->Init({"sondrell", "--general.debug=true"});
+    EXPECT_EQ(mApp->inits, 1);
+    EXPECT_TRUE(mApp->lockedDuringInit);
+    EXPECT_EQ(mApp->GetArguments(), (std::vector<std::string>{"sondrell", "--general.debug=true"}));
+}
+
+TEST_F(AppTest, UpdateablesRunInListOrderWhenDue) {
+    std::vector<std::string> log;
+    Counter every(&log, "every", 0.0);
+    Counter slow(&log, "slow", 100.0);
+    mApp->AddUpdateable(&every);
+    mApp->AddUpdateable(&slow);
+    mApp->AddUpdateable(&every); // already listed
+    mApp->RunUpdateables(50.0);
+    mApp->RunUpdateables(100.0);
+    mApp->RunUpdateables(150.0);
+    mApp->RemoveUpdateable(&every);
+    mApp->RunUpdateables(200.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"every", "every", "slow", "every", "slow"}));
+}
+
+class EventSink {
+public:
+    bool OnInt(void*, int& value) {
+        values.push_back(value);
+        return false;
+    }
+    std::vector<int> values;
+};
+
+TEST_F(AppTest, UpdateFlushesQueuesThenCallsOnUpdate) {
+    v::Event<int> event(mApp->GetEventQueue());
+    EventSink sink;
+    event.AddHandler(v::EventHandler<EventSink, int>(&sink, &EventSink::OnInt));
+    event.Notify(nullptr, 7);
+    EXPECT_TRUE(sink.values.empty());
+
+    v::NotificationQueue outgoing;
+    mApp->SetNotificationQueue(&outgoing);
+    // A quit request on the application's queue is passed on to the outgoing queue.
+    mApp->GetNotificationQueue()->Post(new v::QuitNotification(1));
+
+    mApp->Update();
+    EXPECT_EQ(sink.values, std::vector<int>{7});
+    EXPECT_EQ(mApp->updates, 1);
+    ASSERT_EQ(outgoing.GetSize(), 1u);
+    mApp->SetNotificationQueue(nullptr);
+}
+
+TEST_F(AppTest, SettingsChangesReachTheOwnAndTheOutgoingQueue) {
+    v::NotificationQueue first;
+    v::NotificationQueue second;
+    mApp->SetNotificationQueue(&first);
+    mApp->GetConfig().SetBool("some.key", true);
+    EXPECT_EQ(first.GetSize(), 1u);
+    EXPECT_EQ(mApp->GetNotificationQueue()->GetSize(), 1u);
+
+    // Replacing the outgoing queue unregisters the old one.
+    mApp->SetNotificationQueue(&second);
+    mApp->GetConfig().SetBool("some.key", false);
+    EXPECT_EQ(first.GetSize(), 1u);
+    EXPECT_EQ(second.GetSize(), 1u);
+    mApp->SetNotificationQueue(nullptr);
+}
+
+TEST_F(AppTest, PostNotificationWithoutAQueueReleasesIt) {
+    auto* notification = new v::ContactNotification("x");
+    notification->AddRef();
+    mApp->PostNotification(notification);
+    EXPECT_EQ(notification->GetRefCount(), 1);
+    notification->Release();
+
+    v::NotificationQueue outgoing;
+    mApp->SetNotificationQueue(&outgoing);
+    mApp->PostNotification(new v::ContactNotification("y"));
+    EXPECT_EQ(outgoing.GetSize(), 1u);
+    mApp->SetNotificationQueue(nullptr);
+}
+
+TEST_F(AppTest, SystemInformationAndContactAddress) {
+    const std::string info = mApp->GetSystemInfo();
+    EXPECT_EQ(info.rfind(mApp->GetAppID() + " " + mApp->GetAppVersionString() + " Release ", 0), 0u);
+    EXPECT_EQ(std::count(info.begin(), info.end(), '\n'), 2);
+    EXPECT_NE(info.find("-bit "), std::string::npos);
+
+    for (const std::string text : {std::string(), std::string("my note & more")}) {
+        const Poco::URI uri(mApp->GetContactURL(text));
+        const auto query = uri.getQueryParameters();
+        ASSERT_EQ(query.size(), 3u);
+        EXPECT_EQ(query[0], (std::pair<std::string, std::string>("app", "sondrell")));
+        EXPECT_EQ(query[1].first, "os");
+        EXPECT_EQ(query[2].first, "hw");
+        EXPECT_EQ(query[2].second, text.empty() ? info : info + "\n" + text);
+    }
+}
+
+} // namespace
