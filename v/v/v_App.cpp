@@ -4,6 +4,7 @@
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_Platform.h"
+#include "v/v_RenderDevice.h"
 #include "v/v_Time.h"
 
 #define GLFW_INCLUDE_NONE
@@ -176,8 +177,14 @@ void App::Update() {
 
 void App::Render() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    // Frames are drawn through a render device; this program creates none, so
-    // there is nothing to draw and no display receives OnRenderDisplay.
+    RenderDevice* device = RenderDevice::GetDefaultRenderDevice(false);
+    if (device == nullptr) {
+        return;
+    }
+    device->IncrementFrameNumber();
+    device->BeginFrame();
+    // The displays draw between the frame begin and end of the device.
+    device->EndFrame();
 }
 
 void App::Exit() {
@@ -282,10 +289,16 @@ std::string App::GetSystemInfo() const {
                                     std::string(kBuildType), std::string(kBuildDate));
     info += Poco::format("%s %s %s %?d-bit %s\n", GetOSName(), GetOSVersion(), GetOSArchitecture(),
                          GetPlatformBits(), GetLocale());
-    // The render device's name and its "VERSION", "RENDERER", "MTLDevice" and
-    // "ADAPTER" information; empty while no render device exists.
-    const std::string none;
-    info += Poco::format("%s %s %s %s %s", none, none, none, none, none);
+    // The render device, created from the preference list when there is none yet.
+    RenderDevice* device = RenderDevice::GetDefaultRenderDevice(true);
+    if (device != nullptr) {
+        info += Poco::format("%s %s %s %s %s", device->GetName(), device->GetInformation("VERSION"),
+                             device->GetInformation("RENDERER"), device->GetInformation("MTLDevice"),
+                             device->GetInformation("ADAPTER"));
+    } else {
+        const std::string none;
+        info += Poco::format("%s %s %s %s %s", none, none, none, none, none);
+    }
     return info;
 }
 
