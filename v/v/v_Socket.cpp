@@ -361,6 +361,9 @@ void TCPServerSocket::Setup(const Poco::Net::SocketAddress& address) {
         } else {
             mServer->bind(address, true, false);
         }
+        // Listen before the constructor returns, so that clients can connect at once and a second
+        // server on the same port fails to bind.
+        mServer->listen(64);
         mThread = std::make_unique<Poco::Thread>();
         mThread->start(*this);
     } catch (const Poco::Exception&) {
@@ -423,11 +426,6 @@ void TCPServerSocket::Send(const char* bytes, std::size_t length) {
 }
 
 void TCPServerSocket::run() {
-    try {
-        mServer->listen(64);
-    } catch (const Poco::Exception&) {
-        return;
-    }
     std::vector<char> scratch(kTCPReceiveBufferSize);
     while (!mStopping) {
         Poco::Net::SocketAddress clientAddress;

@@ -1,9 +1,12 @@
 #include "v/v_OSC.h"
 
+#include "v/v/v_TestNetwork.h"
+
 #include <gtest/gtest.h>
 
 #include <Poco/FIFOBuffer.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -256,5 +259,173 @@ TEST(OSCOutboundPacket, WritingPastTheCapacityThrows) {
     packet << osc::BeginMessage("/a") << osc::EndMessage;
     EXPECT_EQ(packet.GetSize(), 8u);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Sockets
+
+using MessagePtr = Poco::SharedPtr<v::OSCReceivedMessage>;
+using vtest::FlushUntil;
+using vtest::Recorder;
+
+const Poco::Net::SocketAddress kLoopbackAnyPort("127.0.0.1", 0);
+
+std::vector<std::string> Addresses(const Recorder<MessagePtr>& recorder) {
+    std::vector<std::string> out;
+    for (const MessagePtr& m : recorder.Items()) {
+        out.push_back(m->GetMessage().AddressPattern());
+    }
+    return out;
+}
+
+Bytes Message(const char* address) {
+    v::OSCOutboundPacket packet(128);
+    packet << osc::BeginMessage(address) << osc::EndMessage;
+    return Bytes(packet.GetData(), packet.GetSize());
+}
+
+// A bundle of a message and a nested bundle of two messages, with a time tag far in the future.
+void WriteNestedBundle(v::OSCOutboundPacket& packet, const char* a, const char* b, const char* c) {
+    packet << osc::BeginBundle(0xFFFFFFFF00000000ULL) << osc::BeginMessage(a) << osc::EndMessage
+           << osc::BeginBundle(0xFFFFFFFF00000000ULL) << osc::BeginMessage(b) << osc::EndMessage
+           << osc::BeginMessage(c) << osc::EndMessage << osc::EndBundle << osc::EndBundle;
+}
+
+TEST(OSCUDPSocket, TakesBundlesApartAndDropsMalformedDatagrams) {
+    v::EventQueue queue;
+    v::OSCUDPSocket receiver(kLoopbackAnyPort);
+    v::OSCUDPSocket sender(kLoopbackAnyPort);
+    ASSERT_TRUE(receiver.GetSocket().IsOpen());
+    receiver.mMessage.SetQueue(&queue);
+    Recorder<MessagePtr> messages;
+    messages.Attach(receiver.mMessage);
+    const Poco::Net::SocketAddress to = receiver.GetSocket().GetAddress();
+
+    v::OSCOutboundPacket packet(512);
+    packet << osc::BeginMessage("/one") << osc::int32(1) << osc::EndMessage;
+    sender.Send(to, packet);
+    packet.Clear();
+    WriteNestedBundle(packet, "/two", "/three", "/four");
+    sender.Send(to, packet);
+    // Not a multiple of four: dropped.
+    sender.GetSocket().Send(to, "/abcde", 6);
+    // A bundle whose second element is malformed: the first message stays raised.
+    const Bytes six = Message("/six");
+    const Bytes badBundle = Bytes("#bundle\0", 8) + Bytes(8, '\0') + B({0, 0, 0, int(six.size())}) + six +
+                            B({0, 0, 0, 4}) + B({'/', 'x', 'y', 'z'});
+    sender.GetSocket().Send(to, badBundle.data(), badBundle.size());
+    packet.Clear();
+    packet << osc::BeginMessage("/five") << osc::EndMessage;
+    sender.SendTo("127.0.0.1", to.port(), packet);
+
+    ASSERT_TRUE(FlushUntil(queue, [&] { return messages.Count() >= 6; }));
+    EXPECT_EQ(Addresses(messages),
+              (std::vector<std::string>{"/one", "/two", "/three", "/four", "/six", "/five"}));
+    for (const MessagePtr& m : messages.Items()) {
+        EXPECT_EQ(m->GetSender(), sender.GetSocket().GetAddress());
+    }
+    for (void* s : messages.Senders()) {
+        EXPECT_EQ(s, &receiver);
+    }
+}
+
+class OSCTCPSockets : public ::testing::TestWithParam<int> {};
+
+TEST_P(OSCTCPSockets, ExchangeMessagesAndMirrorConnectionEvents) {
+    const int framing = GetParam();
+    v::EventQueue queue;
+    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing);
+    ASSERT_TRUE(server.GetServer().IsOpen());
+    v::OSCTCPClientSocket client(0, framing);
+    for (auto* e : {&server.mMessage, &client.mMessage}) {
+        e->SetQueue(&queue);
+    }
+    server.mClientConnected.SetQueue(&queue);
+    for (auto* e : {&server.mDisconnected, &client.mDisconnected, &client.mConnected}) {
+        e->SetQueue(&queue);
+    }
+    Recorder<MessagePtr> atServer, atClient;
+    atServer.Attach(server.mMessage);
+    atClient.Attach(client.mMessage);
+    Recorder<Poco::Net::SocketAddress> serverConnected;
+    serverConnected.Attach(server.mClientConnected);
+    Recorder<v::VoidEventArg> clientConnected, clientDisconnected, serverDisconnected;
+    clientConnected.Attach(client.mConnected);
+    clientDisconnected.Attach(client.mDisconnected);
+    serverDisconnected.Attach(server.mDisconnected);
+
+    client.Connect(server.GetServer().GetAddress());
+    ASSERT_TRUE(
+        FlushUntil(queue, [&] { return serverConnected.Count() == 1 && clientConnected.Count() == 1; }));
+
+    // A message whose bytes need escaping in SLIP, and a nested bundle.
+    v::OSCOutboundPacket packet(512);
+    const char blob[] = {char(0xC0), char(0xDB), char(0xC0), char(0xDB)};
+    packet << osc::BeginMessage("/blob") << osc::Blob(blob, 4) << osc::EndMessage;
+    client.Send(packet);
+    packet.Clear();
+    WriteNestedBundle(packet, "/b1", "/b2", "/b3");
+    client.Send(packet);
+    // Coalesced frames in one write, a malformed packet among them.
+    const Bytes coalesced = Frame(framing, Message("/c1")) + Frame(framing, B({'/', 'b', 'a', 'd', 0, 0})) +
+                            Frame(framing, Message("/c2"));
+    client.GetClient().Send(coalesced.data(), coalesced.size());
+    // One frame in single-byte writes.
+    const Bytes split = Frame(framing, Message("/split"));
+    for (char c : split) {
+        client.GetClient().Send(&c, 1);
+    }
+
+    ASSERT_TRUE(FlushUntil(queue, [&] { return atServer.Count() >= 7; }));
+    EXPECT_EQ(Addresses(atServer),
+              (std::vector<std::string>{"/blob", "/b1", "/b2", "/b3", "/c1", "/c2", "/split"}));
+    const osc::ReceivedMessageArgument arg = *atServer.Items()[0]->GetMessage().ArgumentsBegin();
+    const void* data = nullptr;
+    osc::osc_bundle_element_size_t size = 0;
+    arg.AsBlob(data, size);
+    ASSERT_EQ(size, 4);
+    EXPECT_EQ(std::memcmp(data, blob, 4), 0);
+    EXPECT_EQ(atServer.Items()[0]->GetSender(), serverConnected.Items()[0]);
+    EXPECT_EQ(atServer.Senders()[0], &server);
+
+    packet.Clear();
+    packet << osc::BeginMessage("/reply") << 1.5f << osc::EndMessage;
+    server.Send(packet);
+    ASSERT_TRUE(FlushUntil(queue, [&] { return atClient.Count() == 1; }));
+    EXPECT_EQ(Addresses(atClient), std::vector<std::string>{"/reply"});
+    EXPECT_EQ(atClient.Items()[0]->GetSender(), server.GetServer().GetAddress());
+
+    client.Disconnect();
+    ASSERT_TRUE(FlushUntil(queue, [&] { return serverDisconnected.Count() == 1; }));
+    EXPECT_EQ(clientDisconnected.Count(), 1u);
+}
+
+TEST_P(OSCTCPSockets, FramedWritesOnTheWireAndEmptyPacketsWriteNothing) {
+    const int framing = GetParam();
+    v::EventQueue queue;
+    v::TCPServerSocket raw(kLoopbackAnyPort);
+    raw.mClientConnected.SetQueue(&queue);
+    raw.mData.SetQueue(&queue);
+    v::OSCTCPClientSocket client(0, framing);
+    client.Connect(raw.GetAddress());
+    ASSERT_TRUE(client.GetClient().IsConnected());
+
+    v::OSCOutboundPacket packet(64);
+    client.Send(packet); // empty
+    packet << osc::BeginMessage("/a") << osc::EndMessage;
+    client.Send(packet);
+    const Bytes expected = Frame(framing, kMessageA);
+    Bytes received;
+    ASSERT_TRUE(FlushUntil(queue, [&] {
+        Poco::Mutex::ScopedLock lock(raw.GetReceiveBuffer().mutex());
+        received.append(raw.GetReceiveBuffer().begin(), raw.GetReceiveBuffer().used());
+        raw.GetReceiveBuffer().drain();
+        return received.size() >= expected.size();
+    }));
+    EXPECT_EQ(received, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, OSCTCPSockets,
+                         ::testing::Values(int(v::OSCFraming::OSC_1_0), int(v::OSCFraming::OSC_1_1),
+                                           int(v::OSCFraming::OSC_BRIDGE)));
 
 } // namespace

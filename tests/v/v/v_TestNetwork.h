@@ -1,0 +1,139 @@
+#pragma once
+
+// Helpers of the network tests: waiting for events through a flushed event queue, and running
+// tests inside a private network namespace (only a loopback interface; nothing leaves it) for
+// the cases that must bind wildcard addresses or use multicast.
+
+#include "v/v_Event.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vtest {
+
+// Flushes the queue until the condition holds; false when it does not within the limit. The limit
+// only stops a broken test from hanging; no test depends on how fast events arrive.
+template <class F>
+bool FlushUntil(v::EventQueue& queue, F condition, int limitMillis = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMillis);
+    for (;;) {
+        queue.Dispatch();
+        if (condition()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Records every payload of the events it is attached to, with the sender.
+template <class T>
+class Recorder {
+public:
+    void Attach(v::Event<T>& event) { event.AddHandler(v::EventHandler<Recorder, T>(this, &Recorder::On)); }
+
+    bool On(void* sender, T& payload) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mItems.push_back(payload);
+        mSenders.push_back(sender);
+        return false;
+    }
+    std::size_t Count() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mItems.size();
+    }
+    std::vector<T> Items() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mItems;
+    }
+    std::vector<void*> Senders() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mSenders;
+    }
+
+private:
+    mutable std::mutex mLock;
+    std::vector<T> mItems;
+    std::vector<void*> mSenders;
+};
+
+inline constexpr const char* kPrivateNetworkVariable = "SONDRELL_PRIVATE_NETWORK";
+
+inline bool InPrivateNetwork() {
+    return std::getenv(kPrivateNetworkVariable) != nullptr;
+}
+
+// Runs a program with an argument vector and returns its exit status (-1 when it cannot run or
+// ends by a signal).
+inline int RunProgram(const std::vector<std::string>& arguments, bool privateNetwork = false) {
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid == 0) {
+        if (privateNetwork) {
+            setenv(kPrivateNetworkVariable, "1", 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : arguments) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+}
+
+// Runs this test executable again with the gtest filter inside new mount and network namespaces,
+// after the shell script prepare (the loopback interface is already up). Returns the exit status,
+// or -1 when the namespaces cannot be made here.
+inline int RunInPrivateNetwork(const std::string& filter, const std::string& prepare = "") {
+    if (RunProgram({"unshare", "--mount", "--net", "--", "ip", "link", "set", "lo", "up"}) != 0) {
+        return -1;
+    }
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0) {
+        return -1;
+    }
+    self[n] = '\0';
+    const std::string script = "set -e\nip link set lo up\n" + prepare + "\n\"$0\" \"$@\"\n";
+    return RunProgram(
+        {"unshare", "--mount", "--net", "--", "/bin/sh", "-c", script, self, "--gtest_filter=" + filter},
+        true);
+}
+
+// Skips a test that only runs inside the private network.
+#define VTEST_REQUIRE_PRIVATE_NETWORK()                                                                      \
+    do {                                                                                                     \
+        if (!vtest::InPrivateNetwork())                                                                      \
+            GTEST_SKIP() << "runs inside a private network namespace";                                       \
+    } while (0)
+
+// Runs the filter's tests in the private network and expects them to pass.
+#define VTEST_RUN_IN_PRIVATE_NETWORK(filter, prepare)                                                        \
+    do {                                                                                                     \
+        if (vtest::InPrivateNetwork())                                                                       \
+            GTEST_SKIP() << "already inside the private network";                                            \
+        const int code = vtest::RunInPrivateNetwork(filter, prepare);                                        \
+        if (code < 0)                                                                                        \
+            GTEST_SKIP() << "cannot create a network namespace here";                                        \
+        EXPECT_EQ(code, 0) << "tests " << filter << " failed inside the private network";                    \
+    } while (0)
+
+} // namespace vtest
