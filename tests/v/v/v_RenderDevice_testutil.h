@@ -1,0 +1,127 @@
+#pragma once
+
+// Test helpers of the render layer: a log capture and a render device without a driver.
+
+#include <v/v_Log.h>
+#include <v/v_RenderContext.h>
+#include <v/v_RenderDevice.h>
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Channel.h>
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
+
+#include <string>
+#include <vector>
+
+namespace rendertest {
+
+// Records the texts a logger writes while it is alive, at the given level; restores the
+// logger's channel and level afterwards.
+class LogCapture {
+public:
+    LogCapture(const std::string& name, int level = Poco::Message::PRIO_TRACE)
+        : mLogger(v::GetLogger(name)), mSavedChannel(mLogger.getChannel()), mSavedLevel(mLogger.getLevel()),
+          mChannel(new Channel) {
+        mLogger.setChannel(mChannel);
+        mLogger.setLevel(level);
+    }
+    ~LogCapture() {
+        mLogger.setChannel(mSavedChannel);
+        mLogger.setLevel(mSavedLevel);
+    }
+
+    const std::vector<std::string>& Lines() const { return mChannel->lines; }
+    std::vector<Poco::Message::Priority> Priorities() const { return mChannel->priorities; }
+    bool Contains(const std::string& text) const {
+        for (const std::string& line : mChannel->lines) {
+            if (line == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    class Channel : public Poco::Channel {
+    public:
+        void log(const Poco::Message& msg) override {
+            lines.push_back(msg.getText());
+            priorities.push_back(msg.getPriority());
+        }
+        std::vector<std::string> lines;
+        std::vector<Poco::Message::Priority> priorities;
+    };
+
+    Poco::Logger& mLogger;
+    Poco::Channel::Ptr mSavedChannel;
+    int mSavedLevel;
+    Poco::AutoPtr<Channel> mChannel;
+};
+
+// What a FakeDevice was asked to release.
+struct ReleaseLog {
+    std::vector<const void*> vertexBuffers;
+    std::vector<const void*> indexBuffers;
+    std::vector<const void*> vertexFormats;
+    int destroyed = 0;
+};
+
+// A render device without a driver: it records releases and makes contexts that draw nothing.
+class FakeDevice : public v::RenderDevice {
+public:
+    FakeDevice(const std::string& name, ReleaseLog* log) : v::RenderDevice(name), mLog(log) {}
+    ~FakeDevice() override {
+        if (mLog != nullptr) {
+            ++mLog->destroyed;
+        }
+    }
+    v::RenderContext* CreateRenderContext(const v::VarMap&) override { return nullptr; }
+    void ReleaseAll() override {}
+    void ReleaseVertexFormat(v::VertexFormat* format) override {
+        if (mLog != nullptr) {
+            mLog->vertexFormats.push_back(format);
+        }
+    }
+    void ReleaseRenderTarget(v::RenderTarget*) override {}
+    void ReleaseShader(v::ShaderResource*) override {}
+    void ReleaseTexture(v::TextureResource*) override {}
+    void ReleaseIndexBuffer(v::IndexBuffer* buffer) override {
+        if (mLog != nullptr) {
+            mLog->indexBuffers.push_back(buffer);
+        }
+    }
+    void ReleaseVertexBuffer(v::VertexBuffer* buffer) override {
+        if (mLog != nullptr) {
+            mLog->vertexBuffers.push_back(buffer);
+        }
+    }
+    bool TestCompileShader(int, const std::string&, std::string&) override { return false; }
+    bool TestLinkProgram(const StageSources&, StageSources&, std::string&) override { return false; }
+
+    v::RenderDeviceCapabilities& Capabilities() { return mCapabilities; }
+
+private:
+    ReleaseLog* mLog;
+};
+
+// A render context that only exercises the base class.
+class FakeContext : public v::RenderContext {
+public:
+    using v::RenderContext::RenderContext;
+    void UpdateVertexBuffer(v::VertexBuffer*) override {}
+    void UpdateIndexBuffer(v::IndexBuffer*) override {}
+    void UpdateTexture(v::TextureResource*, int, int, int, int, int, v::TextureFormat::Type,
+                       const void*) override {}
+    void UpdateTextureRegion(v::TextureResource*, int, int, int, int, int, v::TextureFormat::Type,
+                             const void*) override {}
+    void Present() override {}
+    void Draw(v::PrimitiveType::Type, int, int count, const v::DrawState&, int) override {
+        mElementsThisFrame += static_cast<std::uint64_t>(count);
+        ++mCommandsThisFrame;
+    }
+    void Clear(const v::ClearState&) override { ++mCommandsThisFrame; }
+    static void MakeCurrent(v::RenderContext* context) { SetCurrent(context); }
+};
+
+} // namespace rendertest
