@@ -205,7 +205,7 @@ TEST_F(AppTest, SystemInformationAndContactAddress) {
     EXPECT_EQ(std::count(info.begin(), info.end(), '\n'), 2);
     EXPECT_NE(info.find("-bit "), std::string::npos);
 
-    for (const std::string text : {std::string(), std::string("my note & more")}) {
+    for (const std::string& text : {std::string(), std::string("my note & more")}) {
         const Poco::URI uri(mApp->GetContactURL(text));
         const auto query = uri.getQueryParameters();
         ASSERT_EQ(query.size(), 3u);
