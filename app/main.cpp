@@ -43,6 +43,7 @@ void OnQuitSignal(int) {
 void InstallQuitSignals() {
     struct sigaction action {};
     action.sa_handler = &OnQuitSignal;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
