@@ -1,0 +1,719 @@
+#include "ZBControl.h"
+
+#include <Poco/NumberParser.h>
+#include <Poco/UUIDGenerator.h>
+
+#include <osc/OscOutboundPacketStream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+const std::string kParentPrefix = "parent.";
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Rounds halves away from zero; NaN gives 0 and numbers beyond the int32 range its limits.
+int32_t RoundToInt(float value) {
+    const double rounded = std::round(static_cast<double>(value));
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(rounded);
+}
+
+// A FLOAT result holds its number as is: no bounds.
+ZBTypedVar FloatResult(float value) {
+    ZBTypedVar result(value);
+    result.SetFloatRange(-std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    return result;
+}
+
+void RemoveBounds(ZBTypedVar& cell) {
+    cell.SetIntRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    cell.SetFloatRange(-std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+}
+
+bool IsNumericType(int32_t type) {
+    return type == ValueType::INTEGER || type == ValueType::FLOAT;
+}
+
+} // namespace
+
+// --- Construction, copy and destruction
+
+ZBControl::ZBControl(ZBControlType::Type type, const v::Rectangle<float>& frame, const v::ColorRGBA& color,
+                     const std::string& id)
+    : mID(id), mType(type), mScript(std::make_unique<ZBScript>(this, true)) {
+    if (mID.empty())
+        mID = NewID();
+    CreateDefaults(frame, color);
+}
+
+ZBControl::ZBControl(const ZBControl& other)
+    : v::RefCounted(), v::LinkTarget<ZBControl>(), mID(NewID()), mType(other.mType),
+      mMinWidth(other.mMinWidth), mMinHeight(other.mMinHeight), mSquare(other.mSquare),
+      mProperties(other.mProperties), mValues(other.mValues),
+      mScript(std::make_unique<ZBScript>(this, true)) {
+    for (const auto& description : other.mOSCMessages)
+        mOSCMessages.emplace_back(new ZBOSCMessageDesc(*description));
+    for (const auto& description : other.mMIDIMessages)
+        mMIDIMessages.emplace_back(new ZBMIDIMessageDesc(*description));
+    for (const auto& description : other.mLocalMessages)
+        mLocalMessages.emplace_back(new ZBLocalMessageDesc(*description));
+    for (const auto& description : other.mGamePadMessages)
+        mGamePadMessages.emplace_back(new ZBGamePadMessageDesc(*description));
+    for (const auto& child : other.mChildren)
+        AddChild(Ptr(new ZBControl(*child)));
+    ReloadScript(true);
+}
+
+ZBControl::~ZBControl() {
+    mScript.reset();
+    mValueEvent.RemoveAllHandlers();
+    mValues.clear();
+    mProperties.clear();
+    mPropertyOSCRoutes.clear();
+    mValueOSCRoutes.clear();
+    mPropertyMIDIRoutes.clear();
+    mValueMIDIRoutes.clear();
+    mMIDIMessages.clear();
+    mOSCMessages.clear();
+    mLocalMessages.clear();
+    mGamePadMessages.clear();
+    mChildren.clear();
+    mParent.Reset();
+}
+
+std::string ZBControl::NewID() {
+    return Poco::UUIDGenerator::defaultGenerator().create().toString();
+}
+
+template <typename T>
+void ZBControl::DefineProperty(const std::string& name, const T& value) {
+    if (HasProperty(name))
+        SetProperty(name, value);
+    else
+        mProperties.emplace(name, MakeCell(value));
+}
+
+void ZBControl::DefineIntProperty(const std::string& name, int32_t value, int32_t minimum, int32_t maximum) {
+    const bool existed = HasProperty(name);
+    DefineProperty(name, value);
+    // Bounds are attached after the default and do not clamp it again; an existing property
+    // keeps its own.
+    if (!existed)
+        mProperties[name].SetIntRange(minimum, maximum);
+}
+
+void ZBControl::DefineFloatProperty(const std::string& name, float value, float minimum, float maximum) {
+    const bool existed = HasProperty(name);
+    DefineProperty(name, value);
+    if (!existed)
+        mProperties[name].SetFloatRange(minimum, maximum);
+}
+
+void ZBControl::CreateDefaults(const v::Rectangle<float>& frame, const v::ColorRGBA& color) {
+    const uint32_t type = mType;
+    const bool passive = type == ZBControlType::BOX || type == ZBControlType::LABEL ||
+                         type == ZBControlType::TEXT || type == ZBControlType::GROUP;
+
+    DefineProperty("name", LowerCase(ZBControlType::ToString(type)));
+    DefineProperty("tag", std::string());
+    DefineProperty("frame", frame);
+    DefineProperty("color", color);
+    DefineIntProperty("shape", ZBControlShape::RECTANGLE, 1, 6);
+    DefineProperty("interactive", !passive);
+    DefineProperty("locked", false);
+    DefineProperty("visible", true);
+    DefineProperty("background", true);
+    DefineIntProperty("orientation", 0, 0, 3);
+    DefineFloatProperty("cornerRadius", 1.0f, 0.0f, 10.0f);
+    DefineProperty("grabFocus", true);
+    DefineIntProperty("pointerPriority", 0, 0, 1);
+    DefineProperty("script", std::string());
+    DefineProperty("outline", true);
+    DefineIntProperty("outlineStyle", ZBOutlineStyle::CORNERS, 0, 2);
+
+    mValues.emplace("touch", ZBControlValue(ValueType::BOOLEAN));
+
+    auto floatValue = [this](const std::string& key) {
+        mValues.emplace(key, ZBControlValue(ValueType::FLOAT));
+    };
+    auto textValue = [this](const std::string& key, const std::string& text) {
+        ZBControlValue value(ValueType::STRING);
+        value.SetLockedDefaultCurrent(true);
+        value.Set(text, ValueField::DEFAULT);
+        mValues.emplace(key, value);
+    };
+    const v::ColorRGBA gridColor(0.0f, 0.0f, 0.0f, 0.25f);
+    const v::ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
+
+    switch (type) {
+    case ZBControlType::BOX:
+        DefineProperty("outline", false);
+        break;
+    case ZBControlType::BUTTON:
+        floatValue("x");
+        DefineIntProperty("buttonType", 0, 0, 2);
+        DefineProperty("valuePosition", false);
+        DefineProperty("press", true);
+        DefineProperty("release", true);
+        break;
+    case ZBControlType::LABEL:
+        textValue("text", "Label");
+        DefineProperty("textClip", true);
+        DefineIntProperty("textSize", 14, 8, 100);
+        DefineProperty("textLength", int32_t{0});
+        DefineProperty("textColor", white);
+        DefineIntProperty("textAlignH", 2, 1, 3);
+        DefineIntProperty("textAlignV", 2, 1, 3);
+        DefineIntProperty("font", 0, 0, 1);
+        break;
+    case ZBControlType::TEXT:
+        textValue("text", "Text");
+        DefineProperty("textClip", true);
+        DefineProperty("textWrap", true);
+        DefineIntProperty("textSize", 14, 8, 100);
+        DefineProperty("textColor", white);
+        DefineIntProperty("textAlignH", 1, 1, 3);
+        DefineIntProperty("textAlignV", 1, 1, 3);
+        DefineIntProperty("font", 0, 0, 1);
+        break;
+    case ZBControlType::FADER:
+        floatValue("x");
+        DefineProperty("cursor", true);
+        DefineIntProperty("cursorDisplay", 0, 0, 2);
+        DefineProperty("bar", true);
+        DefineIntProperty("barDisplay", 0, 0, 2);
+        DefineProperty("centered", false);
+        DefineIntProperty("response", 0, 0, 1);
+        DefineIntProperty("responseFactor", 100, 1, 100);
+        DefineProperty("grid", true);
+        DefineIntProperty("gridSteps", 13, 2, 100);
+        DefineProperty("gridColor", gridColor);
+        break;
+    case ZBControlType::XY:
+        floatValue("x");
+        floatValue("y");
+        DefineProperty("cursor", true);
+        DefineIntProperty("cursorDisplay", 0, 0, 2);
+        DefineProperty("lines", true);
+        DefineIntProperty("linesDisplay", 0, 0, 2);
+        DefineProperty("lockX", false);
+        DefineProperty("lockY", false);
+        DefineIntProperty("response", 0, 0, 1);
+        DefineIntProperty("responseFactor", 100, 1, 100);
+        DefineProperty("gridX", true);
+        DefineIntProperty("gridStepsX", 10, 2, 100);
+        DefineProperty("gridY", true);
+        DefineIntProperty("gridStepsY", 10, 2, 100);
+        DefineProperty("gridColor", gridColor);
+        break;
+    case ZBControlType::RADIAL:
+        mSquare = true;
+        floatValue("x");
+        DefineIntProperty("shape", ZBControlShape::CIRCLE, 1, 6);
+        DefineIntProperty("outlineStyle", ZBOutlineStyle::FULL, 0, 2);
+        DefineProperty("inverted", false);
+        DefineProperty("centered", false);
+        DefineIntProperty("response", 0, 0, 1);
+        DefineIntProperty("responseFactor", 100, 1, 100);
+        DefineProperty("grid", true);
+        DefineIntProperty("gridSteps", 20, 2, 100);
+        DefineProperty("gridColor", gridColor);
+        break;
+    case ZBControlType::ENCODER:
+        mSquare = true;
+        floatValue("x");
+        floatValue("y");
+        DefineIntProperty("shape", ZBControlShape::CIRCLE, 1, 6);
+        DefineIntProperty("outlineStyle", ZBOutlineStyle::FULL, 0, 2);
+        DefineProperty("cursor", true);
+        DefineIntProperty("cursorDisplay", 0, 0, 2);
+        DefineIntProperty("response", 0, 0, 1);
+        DefineIntProperty("responseFactor", 100, 1, 100);
+        DefineProperty("grid", true);
+        DefineIntProperty("gridSteps", 20, 2, 100);
+        DefineProperty("gridColor", gridColor);
+        break;
+    case ZBControlType::RADAR:
+        mSquare = true;
+        floatValue("x");
+        floatValue("y");
+        DefineIntProperty("shape", ZBControlShape::CIRCLE, 1, 6);
+        DefineIntProperty("outlineStyle", ZBOutlineStyle::FULL, 0, 2);
+        DefineProperty("cursor", true);
+        DefineIntProperty("cursorDisplay", 0, 0, 2);
+        DefineProperty("lines", true);
+        DefineIntProperty("linesDisplay", 0, 0, 2);
+        DefineProperty("lockX", false);
+        DefineProperty("lockY", false);
+        DefineProperty("gridX", true);
+        DefineIntProperty("gridStepsX", 10, 2, 100);
+        DefineProperty("gridY", true);
+        DefineIntProperty("gridStepsY", 10, 2, 100);
+        DefineProperty("gridColor", gridColor);
+        break;
+    case ZBControlType::RADIO:
+        mValues.emplace("x", ZBControlValue(ValueType::INTEGER));
+        DefineIntProperty("orientation", 1, 0, 3);
+        DefineIntProperty("steps", 5, 2, 20);
+        DefineIntProperty("radioType", 0, 0, 1);
+        break;
+    case ZBControlType::GROUP:
+        DefineProperty("grabFocus", false);
+        DefineProperty("outline", true);
+        DefineIntProperty("outlineStyle", ZBOutlineStyle::FULL, 0, 2);
+        break;
+    case ZBControlType::PAGER: {
+        ZBControlValue page(ValueType::INTEGER);
+        page.SetIntRange(0, 1);
+        mValues.emplace("page", page);
+        DefineProperty("grabFocus", false);
+        DefineProperty("outline", true);
+        DefineIntProperty("outlineStyle", ZBOutlineStyle::FULL, 0, 2);
+        DefineProperty("tabbar", true);
+        DefineIntProperty("tabbarSize", 40, 10, 300);
+        DefineProperty("tabbarDoubleTap", false);
+        DefineProperty("tabLabels", true);
+        DefineIntProperty("textSizeOff", 14, 8, 100);
+        DefineIntProperty("textSizeOn", 14, 8, 100);
+        break;
+    }
+    case ZBControlType::GRID:
+        DefineProperty("gridType", static_cast<int32_t>(ZBControlType::FADER));
+        DefineIntProperty("gridX", 2, 1, 20);
+        DefineIntProperty("gridY", 2, 1, 20);
+        DefineIntProperty("gridStart", 0, 0, 3);
+        DefineIntProperty("gridOrder", 0, 0, 1);
+        DefineIntProperty("gridNaming", 0, 0, 2);
+        DefineProperty("grabFocus", true);
+        DefineProperty("background", true);
+        DefineProperty("exclusive", false);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Tree
+
+bool ZBControl::IsContainer() const {
+    return mType == ZBControlType::GROUP || mType == ZBControlType::PAGER || mType == ZBControlType::GRID;
+}
+
+void ZBControl::InsertChild(Ptr child, size_t index) {
+    if (child.isNull())
+        throw Poco::NullPointerException("ZBControl::InsertChild: null child");
+    if (!IsContainer())
+        return;
+    if (mType == ZBControlType::PAGER && child->GetType() != ZBControlType::GROUP)
+        return;
+    if (child->mParent.Get() != this)
+        child->mParent.Set(this);
+    if (index > mChildren.size())
+        index = mChildren.size();
+    mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(index), child);
+    if (mType == ZBControlType::PAGER) {
+        child->SetProperty("outline", false);
+        auto page = mValues.find("page");
+        if (page != mValues.end())
+            page->second.SetIntRange(0, static_cast<int32_t>(mChildren.size()) - 1);
+    }
+    mChanged = true;
+}
+
+void ZBControl::AddChild(Ptr child) {
+    InsertChild(child, mChildren.size());
+}
+
+void ZBControl::RemoveChild(ZBControl* child) {
+    const int index = IndexOfChild(child);
+    if (index < 0)
+        return;
+    Ptr keep = mChildren[static_cast<size_t>(index)];
+    keep->mParent.Reset();
+    mChildren.erase(mChildren.begin() + index);
+    if (mType == ZBControlType::PAGER) {
+        auto page = mValues.find("page");
+        if (page != mValues.end())
+            page->second.SetIntRange(0, std::max(0, static_cast<int32_t>(mChildren.size()) - 1));
+    }
+    mChanged = true;
+}
+
+int ZBControl::IndexOfChild(const ZBControl* child) const {
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        if (mChildren[i].get() == child)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int ZBControl::GetIndex() const {
+    const ZBControl* parent = mParent.Get();
+    return parent != nullptr ? parent->IndexOfChild(this) : -1;
+}
+
+// --- Properties
+
+bool ZBControl::ResolvePropertyPath(const std::string& path, const ZBControl*& control, std::string& name,
+                                    int& component) const {
+    const ZBControl* current = this;
+    std::string rest = path;
+    while (rest.compare(0, kParentPrefix.size(), kParentPrefix) == 0) {
+        current = current->mParent.Get();
+        if (current == nullptr)
+            return false;
+        rest.erase(0, kParentPrefix.size());
+    }
+    if (current->HasProperty(rest)) {
+        control = current;
+        name = rest;
+        component = -1;
+        return true;
+    }
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string base = rest.substr(0, dot);
+    if (!current->HasProperty(base))
+        return false;
+    control = current;
+    name = base;
+    component = ZBTypedVar::ParseComponent(rest.substr(dot + 1));
+    return true;
+}
+
+bool ZBControl::ResolvePropertyPath(const std::string& path, ZBControl*& control, std::string& name,
+                                    int& component) {
+    const ZBControl* found = nullptr;
+    if (!static_cast<const ZBControl*>(this)->ResolvePropertyPath(path, found, name, component))
+        return false;
+    control = const_cast<ZBControl*>(found);
+    return true;
+}
+
+ZBTypedVar ZBControl::GetProperty(const std::string& name) const {
+    auto it = mProperties.find(name);
+    if (it != mProperties.end())
+        return it->second;
+    const ZBControl* control = nullptr;
+    std::string property;
+    int component = -1;
+    if (!ResolvePropertyPath(name, control, property, component))
+        return ZBTypedVar(ValueType::FLOAT);
+    const ZBTypedVar& cell = control->mProperties.at(property);
+    if (component >= 0 && component <= 3) {
+        if (cell.GetType() == ValueType::COLOR)
+            return ZBTypedVar(cell.ToFloat(component));
+        if (cell.GetType() == ValueType::RECTANGLE)
+            return ZBTypedVar(cell.ToInt(component));
+    }
+    return cell;
+}
+
+namespace {
+
+// The cell a typed getter reads and the component it reads with: an exact name whole, else a
+// resolved path (colour and rectangle reads always take the whole value).
+template <typename Read>
+bool ReadProperty(const ZBControl& control, const std::string& name, Read read) {
+    const auto& properties = control.GetProperties();
+    auto it = properties.find(name);
+    if (it != properties.end())
+        return read(it->second, -1);
+    const ZBControl* owner = nullptr;
+    std::string property;
+    int component = -1;
+    if (!control.ResolvePropertyPath(name, owner, property, component))
+        return false;
+    return read(owner->GetProperties().at(property), component);
+}
+
+} // namespace
+
+bool ZBControl::GetPropertyBool(const std::string& name, bool fallback) const {
+    ReadProperty(*this, name,
+                 [&](const ZBTypedVar& cell, int component) { return cell.GetBool(fallback, component); });
+    return fallback;
+}
+
+int32_t ZBControl::GetPropertyInt(const std::string& name, int32_t fallback) const {
+    ReadProperty(*this, name,
+                 [&](const ZBTypedVar& cell, int component) { return cell.GetInt(fallback, component); });
+    return fallback;
+}
+
+float ZBControl::GetPropertyFloat(const std::string& name, float fallback) const {
+    ReadProperty(*this, name,
+                 [&](const ZBTypedVar& cell, int component) { return cell.GetFloat(fallback, component); });
+    return fallback;
+}
+
+std::string ZBControl::GetPropertyString(const std::string& name, const std::string& fallback) const {
+    std::string result = fallback;
+    ReadProperty(*this, name,
+                 [&](const ZBTypedVar& cell, int component) { return cell.GetString(result, component); });
+    return result;
+}
+
+v::ColorRGBA ZBControl::GetPropertyColor(const std::string& name, const v::ColorRGBA& fallback) const {
+    v::ColorRGBA result = fallback;
+    ReadProperty(*this, name, [&](const ZBTypedVar& cell, int) { return cell.GetColor(result); });
+    return result;
+}
+
+v::Rectangle<float> ZBControl::GetPropertyRectangle(const std::string& name,
+                                                    const v::Rectangle<float>& fallback) const {
+    v::Rectangle<float> result = fallback;
+    ReadProperty(*this, name, [&](const ZBTypedVar& cell, int) { return cell.GetRectangle(result); });
+    return result;
+}
+
+void ZBControl::OnPropertyChanged(const std::string& name) {
+    // The new script text is stored; compiling it is the job of the document's preflight.
+    if (name == "script")
+        mScript->SetSource(GetScript());
+}
+
+void ZBControl::ReloadScript(bool run) {
+    mScript->SetSource(GetScript());
+    mScript->Compile(run);
+}
+
+// --- Values
+
+void ZBControl::SetValue(const std::string& key, const ZBControlValue& value, int32_t source) {
+    auto it = mValues.find(key);
+    if (it == mValues.end())
+        return;
+    if (!it->second.SetFrom(value, ValueField::CURRENT))
+        return;
+    AfterValueChange(key, source);
+}
+
+void ZBControl::AfterValueChange(const std::string& key, int32_t source) {
+    const bool consumed = mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, key, source);
+    if (!consumed) {
+        ZBValueEventData data;
+        data.key = key;
+        data.source = source;
+        mValueEvent.Notify(this, data);
+    }
+    OnValueChanged(key);
+}
+
+void ZBControl::OnValueChanged(const std::string& key) {
+    // Routes are re-keyed by the document's router once it registers route dependencies; a control
+    // without registered routes has nothing to move.
+    (void)key;
+}
+
+bool ZBControl::GetValueBool(const std::string& key) const {
+    auto it = mValues.find(key);
+    return it != mValues.end() ? it->second.GetBool() : false;
+}
+
+int32_t ZBControl::GetValueInt(const std::string& key) const {
+    auto it = mValues.find(key);
+    return it != mValues.end() ? it->second.GetInt() : 0;
+}
+
+float ZBControl::GetValueFloat(const std::string& key) const {
+    auto it = mValues.find(key);
+    return it != mValues.end() ? it->second.GetFloat() : 0.0f;
+}
+
+std::string ZBControl::GetValueString(const std::string& key) const {
+    auto it = mValues.find(key);
+    return it != mValues.end() ? it->second.ToString() : std::string();
+}
+
+// --- Message evaluation
+
+ZBTypedVar ZBControl::GetMessagePartValue(const ZBControl& control, int32_t source, const std::string& key,
+                                          int32_t wanted, float minimum, float maximum) {
+    if (wanted < ValueType::BOOLEAN || wanted > ValueType::STRING)
+        return ZBTypedVar(false);
+    const float range = maximum - minimum;
+
+    switch (source) {
+    case ZBMessagePartSource::CONSTANT:
+        switch (wanted) {
+        case ValueType::BOOLEAN: {
+            bool b = false;
+            ZBTypedVar::ParseBool(key, b);
+            return ZBTypedVar(b);
+        }
+        case ValueType::INTEGER: {
+            int i = 0;
+            if (!Poco::NumberParser::tryParse(key, i, ','))
+                i = 0;
+            return ZBTypedVar(static_cast<int32_t>(i));
+        }
+        case ValueType::FLOAT: {
+            float f = 0.0f;
+            ZBTypedVar::ParseNumber(key, f);
+            return FloatResult(f);
+        }
+        default:
+            return ZBTypedVar(key);
+        }
+
+    case ZBMessagePartSource::INDEX: {
+        const float scaled = static_cast<float>(control.GetIndex()) * range + minimum;
+        if (wanted == ValueType::FLOAT)
+            return FloatResult(scaled);
+        const int32_t h = RoundToInt(scaled);
+        if (wanted == ValueType::BOOLEAN)
+            return ZBTypedVar(h != 0);
+        if (wanted == ValueType::INTEGER)
+            return ZBTypedVar(h);
+        return ZBTypedVar(std::to_string(h));
+    }
+
+    case ZBMessagePartSource::VALUE:
+    case ZBMessagePartSource::PROPERTY: {
+        if (source == ZBMessagePartSource::VALUE) {
+            auto it = control.mValues.find(key);
+            if (it == control.mValues.end())
+                return ZBTypedVar(false);
+            // Scaling in the copy goes through the value's setter, so a locked value is read
+            // unscaled where the scaling happens in the copy.
+            ZBControlValue copy = it->second;
+            copy.SetUnbounded();
+            const int32_t type = copy.GetType();
+            if (wanted == ValueType::FLOAT)
+                return FloatResult(copy.GetFloat() * range + minimum);
+            if (wanted == ValueType::INTEGER) {
+                if (type == ValueType::FLOAT) {
+                    copy.Set(copy.GetFloat() * range + minimum);
+                    return ZBTypedVar(copy.GetInt());
+                }
+                return ZBTypedVar(RoundToInt(static_cast<float>(copy.GetInt()) * range + minimum));
+            }
+            if (IsNumericType(type))
+                copy.Set(copy.GetFloat() * range + minimum);
+            if (wanted == ValueType::BOOLEAN)
+                return ZBTypedVar(copy.GetBool());
+            return ZBTypedVar(copy.ToString());
+        }
+
+        const ZBControl* owner = nullptr;
+        std::string name;
+        int component = -1;
+        if (!control.ResolvePropertyPath(key, owner, name, component))
+            return ZBTypedVar(false);
+        ZBTypedVar cell = owner->mProperties.at(name);
+        RemoveBounds(cell);
+        const int32_t type = cell.GetType(component);
+        if (wanted == ValueType::FLOAT)
+            return FloatResult(cell.ToFloat(component) * range + minimum);
+        if (wanted == ValueType::INTEGER) {
+            if (type == ValueType::FLOAT) {
+                cell.Set(cell.ToFloat(component) * range + minimum, component);
+                return ZBTypedVar(cell.ToInt(component));
+            }
+            return ZBTypedVar(RoundToInt(static_cast<float>(cell.ToInt(component)) * range + minimum));
+        }
+        if (IsNumericType(type))
+            cell.Set(cell.ToFloat(component) * range + minimum, component);
+        if (wanted == ValueType::BOOLEAN)
+            return ZBTypedVar(cell.ToBool(component));
+        return ZBTypedVar(cell.ToString(component));
+    }
+
+    default:
+        return ZBTypedVar(false);
+    }
+}
+
+v::MIDIMessage ZBControl::MakeMIDIMessage(const ZBControl& control, const ZBMIDIMessageDesc& description) {
+    v::MIDIMessage message = description.mMessage;
+    int32_t* fields[3] = {&message.mChannel, &message.mData1, &message.mData2};
+    for (size_t i = 0; i < 3; ++i) {
+        const ZBMIDIMessageValue& slot = description.mValues[i];
+        if (slot.type == ZBMessagePartSource::CONSTANT)
+            continue;
+        float b = 0.0f;
+        switch (slot.type) {
+        case ZBMessagePartSource::VALUE:
+            b = control.GetValueFloat(slot.key);
+            break;
+        case ZBMessagePartSource::INDEX:
+            b = static_cast<float>(control.GetIndex());
+            break;
+        case ZBMessagePartSource::PROPERTY:
+            b = control.GetPropertyFloat(slot.key, 0.0f);
+            break;
+        default:
+            break;
+        }
+        const float minimum = static_cast<float>(slot.scaleMin);
+        const float maximum = static_cast<float>(slot.scaleMax);
+        *fields[i] = RoundToInt((maximum - minimum) * b + minimum);
+    }
+    return message;
+}
+
+void ZBControl::WriteMessagePart(const ZBControl& control, const ZBOSCMessagePart& part,
+                                 std::ostream& stream) {
+    const int32_t wanted = part.type == ZBMessagePartSource::CONSTANT ? ValueType::STRING : part.conversion;
+    const ZBTypedVar value =
+        GetMessagePartValue(control, part.type, part.value, wanted, part.scaleMin, part.scaleMax);
+    stream << value.ToString();
+}
+
+void ZBControl::WriteOSCArgument(const ZBControl& control, const ZBOSCMessagePart& part,
+                                 osc::OutboundPacketStream& stream) {
+    const ZBTypedVar value =
+        GetMessagePartValue(control, part.type, part.value, part.conversion, part.scaleMin, part.scaleMax);
+    switch (part.conversion) {
+    case ValueType::BOOLEAN:
+        stream << value.ToBool();
+        break;
+    case ValueType::INTEGER:
+        stream << static_cast<osc::int32>(value.ToInt());
+        break;
+    case ValueType::FLOAT:
+        stream << value.ToFloat();
+        break;
+    case ValueType::STRING: {
+        const std::string text = value.ToString();
+        stream << text.c_str();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool ZBControl::WriteOSCMessage(const ZBControl& control, const ZBOSCMessageDesc& description,
+                                osc::OutboundPacketStream& stream) {
+    stream.Clear();
+    std::ostringstream address;
+    for (const ZBOSCMessagePart& part : description.mPath)
+        WriteMessagePart(control, part, address);
+    const std::string text = address.str();
+    if (text.empty())
+        return false;
+    stream << osc::BeginMessage(text.c_str());
+    for (const ZBOSCMessagePart& part : description.mArguments)
+        WriteOSCArgument(control, part, stream);
+    stream << osc::EndMessage;
+    return true;
+}

@@ -1,0 +1,312 @@
+#pragma once
+
+#include "ZBControlProxies.h"
+#include "ZBControlShape.h"
+#include "ZBControlType.h"
+#include "ZBControlValue.h"
+#include "ZBGamePadMessageDesc.h"
+#include "ZBLocalMessageDesc.h"
+#include "ZBMIDIMessageDesc.h"
+#include "ZBOSCMessageDesc.h"
+#include "ZBScript.h"
+#include "ZBTypedVar.h"
+#include "v/v_Color.h"
+#include "v/v_Event.h"
+#include "v/v_Link.h"
+#include "v/v_MIDIMessage.h"
+#include "v/v_Rectangle.h"
+#include "v/v_RefCounted.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace osc {
+class OutboundPacketStream;
+}
+
+/// The order of a control's value map: byte-wise by name, except that "touch" sorts after every
+/// other name.
+struct ZBValueKeyLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        static const std::string touch = "touch";
+        if (a == touch)
+            return false;
+        if (b == touch)
+            return true;
+        return a < b;
+    }
+};
+
+/// One control of any type. Behaviour that differs by type is chosen by the type code. A control
+/// owns its properties, named values, message descriptions, children and script runtime; its
+/// parent is a weak link.
+class ZBControl : public v::RefCounted, public v::LinkTarget<ZBControl> {
+public:
+    using Ptr = v::RefPtr<ZBControl>;
+    using PropertyMap = std::map<std::string, ZBTypedVar>;
+    using ValueMap = std::map<std::string, ZBControlValue, ZBValueKeyLess>;
+    using ChildList = std::vector<Ptr>;
+    using MIDIMessageList = std::vector<v::RefPtr<ZBMIDIMessageDesc>>;
+    using OSCMessageList = std::vector<v::RefPtr<ZBOSCMessageDesc>>;
+    using LocalMessageList = std::vector<v::RefPtr<ZBLocalMessageDesc>>;
+    using GamePadMessageList = std::vector<v::RefPtr<ZBGamePadMessageDesc>>;
+    /// A (control, message) pair whose routing key reads a value or property.
+    using OSCRoute = std::pair<ZBControl*, v::RefPtr<ZBOSCMessageDesc>>;
+    using MIDIRoute = std::pair<ZBControl*, v::RefPtr<ZBMIDIMessageDesc>>;
+    using OSCRouteMap = std::unordered_map<std::string, std::vector<OSCRoute>>;
+    using MIDIRouteMap = std::unordered_map<std::string, std::vector<MIDIRoute>>;
+
+    /// A control of the type with its properties and values at their defaults; the frame and
+    /// colour become the properties "frame" and "color". An empty id asks for a new one.
+    ZBControl(ZBControlType::Type type, const v::Rectangle<float>& frame, const v::ColorRGBA& color,
+              const std::string& id = std::string());
+    /// A deep copy under a new id (its children too get new ids); detached from any parent.
+    ZBControl(const ZBControl& other);
+    ZBControl& operator=(const ZBControl&) = delete;
+    ~ZBControl() override;
+
+    const std::string& GetID() const { return mID; }
+    ZBControlType::Type GetType() const { return static_cast<ZBControlType::Type>(mType); }
+
+    float GetMinWidth() const { return mMinWidth; }
+    float GetMinHeight() const { return mMinHeight; }
+    void SetMinSize(float width, float height) {
+        mMinWidth = width;
+        mMinHeight = height;
+    }
+    int32_t GetTouchCount() const { return mTouchCount; }
+    void SetTouchCount(int32_t count) { mTouchCount = count; }
+    bool IsSquare() const { return mSquare; }
+    void SetSquare(bool square) { mSquare = square; }
+    bool IsChanged() const { return mChanged; }
+    void SetChanged(bool changed) { mChanged = changed; }
+    int32_t GetDrivingPointer() const { return mDrivingPointer; }
+    void SetDrivingPointer(int32_t id) { mDrivingPointer = id; }
+    float GetPointerReferenceX() const { return mPointerReferenceX; }
+    float GetPointerReferenceY() const { return mPointerReferenceY; }
+    void SetPointerReference(float x, float y) {
+        mPointerReferenceX = x;
+        mPointerReferenceY = y;
+    }
+
+    // --- Tree
+
+    /// The containing control; null for a document root and for detached controls.
+    ZBControl* GetParent() const { return mParent.Get(); }
+    const ChildList& GetChildren() const { return mChildren; }
+    /// GROUP and GRID take any control, a PAGER only GROUP pages, other types nothing. The child's
+    /// parent link moves here (callers take it out of an old parent's list first).
+    void InsertChild(Ptr child, size_t index);
+    void AddChild(Ptr child);
+    /// Detaches and releases a child; nothing when it is not a child.
+    void RemoveChild(ZBControl* child);
+    /// Position among the children, -1 when it is not a child.
+    int IndexOfChild(const ZBControl* child) const;
+    /// Position among the parent's children, -1 without a parent.
+    int GetIndex() const;
+    bool IsContainer() const;
+
+    // --- Properties
+
+    const PropertyMap& GetProperties() const { return mProperties; }
+    PropertyMap& GetProperties() { return mProperties; }
+    bool HasProperty(const std::string& name) const { return mProperties.count(name) != 0; }
+
+    /// Writes one property: a new name creates a cell of the value's type (no change processing);
+    /// an existing cell converts and clamps the value, and a change runs OnPropertyChanged.
+    /// Returns whether anything changed.
+    template <typename T>
+    bool SetProperty(const std::string& name, const T& value, int component = -1) {
+        auto it = mProperties.find(name);
+        if (it == mProperties.end()) {
+            mProperties.emplace(name, MakeCell(value));
+            mChanged = true;
+            return true;
+        }
+        if (!it->second.Set(value, component))
+            return false;
+        mChanged = true;
+        OnPropertyChanged(name);
+        return true;
+    }
+
+    /// Reads a property by name or property path ("parent.frame.w"); the default when it does not
+    /// exist or does not convert.
+    bool GetPropertyBool(const std::string& name, bool fallback) const;
+    int32_t GetPropertyInt(const std::string& name, int32_t fallback) const;
+    template <typename E>
+    requires std::is_enum_v<E> int32_t GetPropertyInt(const std::string& name, E fallback)
+    const { return GetPropertyInt(name, static_cast<int32_t>(fallback)); }
+    float GetPropertyFloat(const std::string& name, float fallback) const;
+    std::string GetPropertyString(const std::string& name, const std::string& fallback) const;
+    v::ColorRGBA GetPropertyColor(const std::string& name, const v::ColorRGBA& fallback) const;
+    v::Rectangle<float> GetPropertyRectangle(const std::string& name,
+                                             const v::Rectangle<float>& fallback) const;
+
+    /// Resolves "parent." steps and an optional ".r"/".x" ... component suffix to a control, a
+    /// property name and a component (-1 for the whole property).
+    bool ResolvePropertyPath(const std::string& path, const ZBControl*& control, std::string& name,
+                             int& component) const;
+    bool ResolvePropertyPath(const std::string& path, ZBControl*& control, std::string& name, int& component);
+    /// A copy of a property by name or path; one colour component as FLOAT, one rectangle component
+    /// as INTEGER; an unresolved name a FLOAT 0.
+    ZBTypedVar GetProperty(const std::string& name) const;
+
+    std::string GetName() const { return GetPropertyString("name", ""); }
+    /// The text of the property "script".
+    std::string GetScript() const { return GetPropertyString("script", ""); }
+    v::Rectangle<float> GetFrame() const { return GetPropertyRectangle("frame", v::Rectangle<float>()); }
+
+    /// The after-change work of a property. The script text goes to the script runtime.
+    void OnPropertyChanged(const std::string& name);
+
+    // --- Values
+
+    const ValueMap& GetValueMap() const { return mValues; }
+    ValueMap& GetValueMap() { return mValues; }
+    bool HasValue(const std::string& key) const { return mValues.count(key) != 0; }
+
+    /// Sets the CURRENT slot of a value (nothing when it does not exist). A change calls the
+    /// script's onValueChanged and, unless that returns true, raises the value event at once;
+    /// then OnValueChanged runs.
+    template <typename T>
+    void SetValue(const std::string& key, const T& value, int32_t source) {
+        auto it = mValues.find(key);
+        if (it == mValues.end())
+            return;
+        if (!it->second.Set(value, ValueField::CURRENT))
+            return;
+        AfterValueChange(key, source);
+    }
+    /// The same, copying the CURRENT slot of another value object.
+    void SetValue(const std::string& key, const ZBControlValue& value, int32_t source);
+
+    bool GetValueBool(const std::string& key) const;
+    int32_t GetValueInt(const std::string& key) const;
+    float GetValueFloat(const std::string& key) const;
+    std::string GetValueString(const std::string& key) const;
+
+    /// Route re-keying after a value change.
+    void OnValueChanged(const std::string& key);
+
+    v::Event<ZBValueEventData>& GetValueEvent() { return mValueEvent; }
+
+    // --- Messages
+
+    MIDIMessageList& GetMIDIMessages() { return mMIDIMessages; }
+    const MIDIMessageList& GetMIDIMessages() const { return mMIDIMessages; }
+    OSCMessageList& GetOSCMessages() { return mOSCMessages; }
+    const OSCMessageList& GetOSCMessages() const { return mOSCMessages; }
+    LocalMessageList& GetLocalMessages() { return mLocalMessages; }
+    const LocalMessageList& GetLocalMessages() const { return mLocalMessages; }
+    GamePadMessageList& GetGamePadMessages() { return mGamePadMessages; }
+    const GamePadMessageList& GetGamePadMessages() const { return mGamePadMessages; }
+
+    OSCRouteMap& GetPropertyOSCRoutes() { return mPropertyOSCRoutes; }
+    OSCRouteMap& GetValueOSCRoutes() { return mValueOSCRoutes; }
+    MIDIRouteMap& GetPropertyMIDIRoutes() { return mPropertyMIDIRoutes; }
+    MIDIRouteMap& GetValueMIDIRoutes() { return mValueMIDIRoutes; }
+
+    /// The value of one message part for a control: a constant parsed into the wanted type, or a
+    /// value, property or the index mapped by x * (max - min) + min. A wanted type other than
+    /// BOOLEAN, INTEGER, FLOAT and STRING, a missing value and an unresolved property give
+    /// BOOLEAN false.
+    static ZBTypedVar GetMessagePartValue(const ZBControl& control, int32_t source, const std::string& key,
+                                          int32_t wanted, float minimum, float maximum);
+    /// The concrete MIDI message of a description for a control.
+    static v::MIDIMessage MakeMIDIMessage(const ZBControl& control, const ZBMIDIMessageDesc& description);
+    /// Appends the text of one OSC address part: constants as STRING, the others by their
+    /// conversion.
+    static void WriteMessagePart(const ZBControl& control, const ZBOSCMessagePart& part,
+                                 std::ostream& stream);
+    /// Appends one OSC argument of the part's conversion (nothing for COLOR and RECTANGLE).
+    static void WriteOSCArgument(const ZBControl& control, const ZBOSCMessagePart& part,
+                                 osc::OutboundPacketStream& stream);
+    /// Clears the stream and writes the description's message; false (nothing written) when the
+    /// address is empty.
+    static bool WriteOSCMessage(const ZBControl& control, const ZBOSCMessageDesc& description,
+                                osc::OutboundPacketStream& stream);
+
+    // --- Script
+
+    ZBScript& GetScriptRuntime() { return *mScript; }
+    const ZBScript& GetScriptRuntime() const { return *mScript; }
+    /// Hands the "script" property to the runtime and compiles it.
+    void ReloadScript(bool run);
+
+    ZBPropertiesProxy& GetPropertiesProxy() { return mPropertiesProxy; }
+    ZBValuesProxy& GetValuesProxy() { return mValuesProxy; }
+    ZBChildrenProxy& GetChildrenProxy() { return mChildrenProxy; }
+    ZBMessagesProxy& GetMessagesProxy() { return mMessagesProxy; }
+    ZBMIDIMessagesProxy& GetMIDIMessagesProxy() { return mMIDIMessagesProxy; }
+    ZBOSCMessagesProxy& GetOSCMessagesProxy() { return mOSCMessagesProxy; }
+    ZBLocalMessagesProxy& GetLocalMessagesProxy() { return mLocalMessagesProxy; }
+    ZBGamePadMessagesProxy& GetGamePadMessagesProxy() { return mGamePadMessagesProxy; }
+
+    /// A new time-based UUID in its 36-character text form.
+    static std::string NewID();
+
+private:
+    template <typename T>
+    static ZBTypedVar MakeCell(const T& value) {
+        if constexpr (std::is_same_v<T, bool>)
+            return ZBTypedVar(value);
+        else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>)
+            return ZBTypedVar(static_cast<int32_t>(value));
+        else if constexpr (std::is_floating_point_v<T>)
+            return ZBTypedVar(static_cast<float>(value));
+        else if constexpr (std::is_convertible_v<const T&, std::string>)
+            return ZBTypedVar(std::string(value));
+        else
+            return ZBTypedVar(value);
+    }
+
+    void AfterValueChange(const std::string& key, int32_t source);
+    /// The per-type properties and values of a new control.
+    void CreateDefaults(const v::Rectangle<float>& frame, const v::ColorRGBA& color);
+    /// Creates a property (with bounds attached afterwards) or writes an existing one.
+    template <typename T>
+    void DefineProperty(const std::string& name, const T& value);
+    void DefineIntProperty(const std::string& name, int32_t value, int32_t minimum, int32_t maximum);
+    void DefineFloatProperty(const std::string& name, float value, float minimum, float maximum);
+
+    std::string mID;
+    uint32_t mType;
+    float mMinWidth = 10.0f;
+    float mMinHeight = 10.0f;
+    int32_t mTouchCount = 0;
+    bool mSquare = false;
+    v::Link<ZBControl> mParent;
+    ChildList mChildren;
+    bool mChanged = true;
+    int32_t mDrivingPointer = -1;
+    float mPointerReferenceX = 0.0f;
+    float mPointerReferenceY = 0.0f;
+    MIDIMessageList mMIDIMessages;
+    OSCMessageList mOSCMessages;
+    LocalMessageList mLocalMessages;
+    GamePadMessageList mGamePadMessages;
+    OSCRouteMap mPropertyOSCRoutes;
+    OSCRouteMap mValueOSCRoutes;
+    MIDIRouteMap mPropertyMIDIRoutes;
+    MIDIRouteMap mValueMIDIRoutes;
+    PropertyMap mProperties;
+    ValueMap mValues;
+    v::Event<ZBValueEventData> mValueEvent;
+    std::unique_ptr<ZBScript> mScript;
+    ZBPropertiesProxy mPropertiesProxy{this};
+    ZBValuesProxy mValuesProxy{this};
+    ZBChildrenProxy mChildrenProxy{this};
+    ZBMessagesProxy mMessagesProxy{this};
+    ZBMIDIMessagesProxy mMIDIMessagesProxy{this};
+    ZBOSCMessagesProxy mOSCMessagesProxy{this};
+    ZBLocalMessagesProxy mLocalMessagesProxy{this};
+    ZBGamePadMessagesProxy mGamePadMessagesProxy{this};
+};
