@@ -340,7 +340,7 @@ void ZBControl::AddChild(Ptr child) {
     InsertChild(child, mChildren.size());
 }
 
-void ZBControl::RemoveChild(ZBControl* child) {
+void ZBControl::RemoveChild(const ZBControl* child) {
     const int index = IndexOfChild(child);
     if (index < 0)
         return;

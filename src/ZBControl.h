@@ -106,7 +106,7 @@ public:
     void InsertChild(Ptr child, size_t index);
     void AddChild(Ptr child);
     /// Detaches and releases a child; nothing when it is not a child.
-    void RemoveChild(ZBControl* child);
+    void RemoveChild(const ZBControl* child);
     /// Position among the children, -1 when it is not a child.
     int IndexOfChild(const ZBControl* child) const;
     /// Position among the parent's children, -1 without a parent.
