@@ -1,0 +1,216 @@
+#include "v/v_Display.h"
+
+#include "v/native/v_Display_GLFW.h"
+#include "v/v_App.h"
+#include "v/v_GUI.h"
+#include "v/v_RenderContext.h"
+#include "v/v_Time.h"
+
+namespace v {
+
+namespace {
+
+constexpr int kFirstFunctionKey = 290; // F1
+constexpr int kLastFunctionKey = 314;  // F25
+
+Display* gCurrentDisplay = nullptr;
+
+Display::WindowIcon& WindowIconImage() {
+    static Display::WindowIcon icon;
+    return icon;
+}
+
+} // namespace
+
+bool Display::WindowIcon::IsUsable() const {
+    // The window system reads width x height RGBA pixels.
+    return width > 0 && height > 0 && !pixels.empty() &&
+           pixels.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
+}
+
+Display::Display(int width, int height)
+    : mWidth(width), mHeight(height), mWindowedWidth(width), mWindowedHeight(height) {
+    App* app = App::GetInstance();
+    EventQueue* queue = app != nullptr ? app->GetEventQueue() : nullptr;
+    FocusEvent.SetQueue(queue);
+    ResizeEvent.SetQueue(queue);
+    KeyEvent.SetQueue(queue);
+    ScrollEvent.SetQueue(queue);
+    TextEvent.SetQueue(queue);
+    TextEditEvent.SetQueue(queue);
+    PointerEvent.SetQueue(queue);
+    OrientationEvent.SetQueue(queue);
+    CloseEvent.SetQueue(queue);
+    DropEvent.SetQueue(queue);
+    mShortcutEvents.max_load_factor(1.0f);
+}
+
+Display::~Display() {
+    // The GUI unsubscribes from the events, which are still alive here.
+    mGUI.reset();
+    if (gCurrentDisplay == this) {
+        gCurrentDisplay = nullptr;
+    }
+}
+
+Display* Display::Create(int width, int height) {
+    return new PdrDisplay(width, height);
+}
+
+void Display::SetCurrent(Display* display) {
+    gCurrentDisplay = display;
+}
+
+Display* Display::GetCurrent() {
+    return gCurrentDisplay;
+}
+
+void Display::SetWindowIcon(const WindowIcon& icon) {
+    WindowIconImage() = icon;
+}
+
+const Display::WindowIcon& Display::GetWindowIcon() {
+    return WindowIconImage();
+}
+
+GUI* Display::GetGUI() {
+    if (!mGUI) {
+        mGUI = std::make_unique<GUI>(this);
+    }
+    return mGUI.get();
+}
+
+void Display::PushCursor(int kind) {
+    mCursorStack.push_back(kind);
+    mCursorKind = kind;
+    ApplyCursor();
+}
+
+bool Display::PopCursorKind() {
+    if (mCursorStack.empty()) {
+        return false;
+    }
+    mCursorStack.pop_back();
+    mCursorKind = mCursorStack.empty() ? kDefaultCursor : mCursorStack.back();
+    return true;
+}
+
+void Display::PopCursor() {
+    if (PopCursorKind()) {
+        ApplyCursor();
+    }
+}
+
+void Display::ResetCursor() {
+    while (PopCursorKind()) {
+        ApplyCursor();
+    }
+}
+
+void Display::OnFocusChanged(bool focused) {
+    if (focused == mFocused) {
+        return;
+    }
+    mFocused = focused;
+    if (!focused) {
+        GUI* gui = GetGUI();
+        gui->ClosePopups();
+        gui->ResetInput();
+        ResetCursor();
+    }
+    FocusEvent.Notify(this, focused);
+}
+
+void Display::OnMoved(int x, int y) {
+    mX = x;
+    mY = y;
+    if (!mFullscreen) {
+        mWindowedX = x;
+        mWindowedY = y;
+    }
+    ResizeEvent.Notify(this, ResizeEventData{mX, mY, mWidth, mHeight});
+}
+
+void Display::OnResized(int width, int height) {
+    mWidth = width;
+    mHeight = height;
+    if (!mFullscreen) {
+        mWindowedWidth = width;
+        mWindowedHeight = height;
+    }
+    ResizeEvent.Notify(this, ResizeEventData{mX, mY, mWidth, mHeight});
+}
+
+void Display::RaiseOrientation(DisplayOrientation::Type orientation) {
+    OrientationEvent.Notify(this, orientation);
+}
+
+int Display::IsKeyDown(int key) const {
+    if (key < 0 || key >= kKeyCount) {
+        return kKeyUp;
+    }
+    return mKeyStates[static_cast<std::size_t>(key)];
+}
+
+void Display::ResetKeys() {
+    mKeyStates.fill(kKeyUp);
+}
+
+void Display::OnKeyDown(int key, int modifiers) {
+    if (key < 0 || key >= kKeyCount) {
+        return;
+    }
+    // No delivery runs while keys are reported, so retired shortcut events can go now.
+    mRetiredShortcutEvents.clear();
+    mKeyStates[static_cast<std::size_t>(key)] = kKeyDown;
+    KeyEvent.Notify(this, KeyEventData{key, kKeyDown, modifiers, GetMillis()});
+    const bool functionKey = key >= kFirstFunctionKey && key <= kLastFunctionKey;
+    if ((modifiers & (KeyModifier::CTRL | KeyModifier::ALT | KeyModifier::CMD)) == 0 && !functionKey) {
+        return;
+    }
+    const Shortcut shortcut = Shortcut::FromModifiers(modifiers, key);
+    const auto it = mShortcutEvents.find(shortcut);
+    if (it != mShortcutEvents.end()) {
+        it->second->Notify(this, shortcut);
+    }
+}
+
+void Display::OnKeyUp(int key) {
+    if (key < 0 || key >= kKeyCount) {
+        return;
+    }
+    mKeyStates[static_cast<std::size_t>(key)] = kKeyUp;
+    KeyEvent.Notify(this, KeyEventData{key, kKeyUp, 0, GetMillis()});
+}
+
+void Display::AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler) {
+    auto it = mShortcutEvents.find(shortcut);
+    if (it == mShortcutEvents.end()) {
+        auto event = std::make_unique<Event<Shortcut>>();
+        App* app = App::GetInstance();
+        event->SetQueue(app != nullptr ? app->GetEventQueue() : nullptr);
+        it = mShortcutEvents.emplace(shortcut, std::move(event)).first;
+    }
+    it->second->AddHandler(handler);
+}
+
+void Display::RemoveShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler) {
+    const auto it = mShortcutEvents.find(shortcut);
+    if (it == mShortcutEvents.end()) {
+        return;
+    }
+    it->second->RemoveHandler(handler);
+    if (it->second->CountHandlers() == 0) {
+        // A handler may remove itself while its event delivers: the event object must
+        // outlive that delivery, so it is only retired here.
+        mRetiredShortcutEvents.push_back(std::move(it->second));
+        mShortcutEvents.erase(it);
+    }
+}
+
+Event<Shortcut>* Display::GetShortcutEvent(const Shortcut& shortcut) const {
+    const auto it = mShortcutEvents.find(shortcut);
+    return it != mShortcutEvents.end() ? it->second.get() : nullptr;
+}
+
+} // namespace v
