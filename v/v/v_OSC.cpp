@@ -26,36 +26,49 @@ std::int32_t ReadInt32(const char* p, bool bigEndian) {
     return static_cast<std::int32_t>(u);
 }
 
-std::size_t Pad4(std::size_t n) {
-    return (n + 3) & ~std::size_t(3);
-}
-
-// The end of the zero-terminated, zero-padded string at off, or 0 when it is not terminated
-// before end.
+// The end of the padded string at off as the OSC library reads it (it looks for the terminating
+// zero only in the last byte of each 4-byte group), or 0 when it is not terminated before end.
 std::size_t StringEnd(const char* data, std::size_t off, std::size_t end) {
-    const void* zero = std::memchr(data + off, 0, end - off);
-    if (!zero) {
+    if (off >= end) {
         return 0;
     }
-    const std::size_t after = Pad4(static_cast<std::size_t>(static_cast<const char*>(zero) - data) + 1);
-    return after <= end ? after : 0;
+    if (data[off] == '\0') {
+        return off + 4;
+    }
+    for (std::size_t last = off + 3; last < end; last += 4) {
+        if (data[last] == '\0') {
+            return last + 1;
+        }
+    }
+    return 0;
 }
 
-// Checks that every argument of a message the OSC library has accepted lies inside its bytes.
-// The library does not bound blob sizes, so a blob could otherwise reach past the packet.
-void CheckArgumentExtents(const char* data, std::size_t size) {
-    std::size_t off = StringEnd(data, 0, size);
-    if (off == 0 || off == size || data[off] != ',') {
-        return; // no type tags: no arguments
+// Checks a message's structure before the OSC library parses it: the library does not bound blob
+// sizes and would walk past the bytes after an oversized blob. Every text is the library's own.
+void CheckMessageStructure(const char* data, std::size_t size) {
+    const std::size_t tagsOffset = StringEnd(data, 0, size);
+    if (tagsOffset == 0) {
+        throw osc::MalformedMessageException("unterminated address pattern");
     }
-    const std::size_t tags = off + 1;
-    std::size_t args = StringEnd(data, off, size);
-    if (args == 0) {
+    if (tagsOffset == size) {
+        return; // only an address pattern
+    }
+    if (data[tagsOffset] != ',') {
+        throw osc::MalformedMessageException("type tags not present");
+    }
+    std::uint64_t pos = StringEnd(data, tagsOffset, size);
+    if (pos == 0) {
         throw osc::MalformedMessageException("type tags were not terminated before end of message");
     }
-    std::uint64_t pos = args;
-    for (std::size_t t = tags; data[t] != '\0'; ++t) {
+    for (std::size_t t = tagsOffset + 1; data[t] != '\0'; ++t) {
         switch (data[t]) {
+        case osc::TRUE_TYPE_TAG:
+        case osc::FALSE_TYPE_TAG:
+        case osc::NIL_TYPE_TAG:
+        case osc::INFINITUM_TYPE_TAG:
+        case osc::ARRAY_BEGIN_TYPE_TAG:
+        case osc::ARRAY_END_TYPE_TAG:
+            break;
         case osc::INT32_TYPE_TAG:
         case osc::FLOAT_TYPE_TAG:
         case osc::CHAR_TYPE_TAG:
@@ -70,7 +83,11 @@ void CheckArgumentExtents(const char* data, std::size_t size) {
             break;
         case osc::STRING_TYPE_TAG:
         case osc::SYMBOL_TYPE_TAG:
-            if (pos >= size || (pos = StringEnd(data, static_cast<std::size_t>(pos), size)) == 0) {
+            if (pos >= size) {
+                throw osc::MalformedMessageException("arguments exceed message size");
+            }
+            pos = StringEnd(data, static_cast<std::size_t>(pos), size);
+            if (pos == 0) {
                 throw osc::MalformedMessageException("unterminated string argument");
             }
             break;
@@ -84,8 +101,8 @@ void CheckArgumentExtents(const char* data, std::size_t size) {
             pos += 4 + ((blob + 3) & ~std::uint64_t(3));
             break;
         }
-        default: // T F N I [ ]: no data; the library rejected every unknown tag already
-            break;
+        default:
+            throw osc::MalformedMessageException("unknown type tag");
         }
         if (pos > size) {
             throw osc::MalformedMessageException("arguments exceed message size");
@@ -166,12 +183,25 @@ OSCReceivedMessage::OSCReceivedMessage(const char* bytes, std::size_t length,
 
 OSCReceivedMessage::OSCReceivedMessage(const char* bytes, std::size_t length,
                                        const Poco::Net::SocketAddress& sender, const Poco::Timestamp& time)
-    : mBytes(bytes, bytes ? length : 0), mSender(sender), mTime(time), mMessage(Validate(mBytes)) {
-    CheckArgumentExtents(mBytes.begin(), mBytes.size());
+    : mBytes(Copy(bytes, length)), mSender(sender), mTime(time), mMessage(Validate(mBytes)) {}
+
+Poco::Buffer<char> OSCReceivedMessage::Copy(const char* bytes, std::size_t length) {
+    // Four zero bytes behind the message: the OSC library's string scan may look up to three
+    // bytes past the end of a malformed message before it rejects it.
+    Poco::Buffer<char> copy(length + 4);
+    if (bytes != nullptr && length > 0) {
+        std::memcpy(copy.begin(), bytes, length);
+    } else {
+        length = 0;
+    }
+    std::memset(copy.begin() + length, 0, 4);
+    copy.resize(length, true);
+    return copy;
 }
 
 osc::ReceivedPacket OSCReceivedMessage::Validate(const Poco::Buffer<char>& bytes) {
     CheckOSCPacketSize(static_cast<std::int64_t>(bytes.size()));
+    CheckMessageStructure(bytes.begin(), bytes.size());
     return osc::ReceivedPacket(bytes.begin(), static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
 }
 
@@ -207,41 +237,44 @@ void OSCStreamDecoder::DecodeLength(Poco::FIFOBuffer& buffer, OSCPacketSink& sin
     const bool bigEndian = mFraming == OSCFraming::OSC_1_0;
     // The largest packet that fits in the buffer behind its 4-byte length.
     const std::size_t largest = buffer.size() > 4 ? buffer.size() - 4 : 0;
+    const std::size_t used = buffer.used();
+    const char* p = buffer.begin();
+    std::size_t off = 0; // bytes consumed in this call
     for (;;) {
         if (mSkip > 0) {
-            const std::size_t used = buffer.used();
-            if (used == 0) {
-                return;
-            }
-            const std::uint64_t take = std::min<std::uint64_t>(mSkip, used);
-            buffer.drain(static_cast<std::size_t>(take)); // take == used empties the buffer
+            const std::uint64_t take = std::min<std::uint64_t>(mSkip, used - off);
+            off += static_cast<std::size_t>(take);
             mSkip -= take;
+            if (mSkip > 0) {
+                break;
+            }
             continue;
         }
-        const std::size_t used = buffer.used();
-        if (used < 8) {
-            return; // the smallest valid frame is 8 bytes
+        if (used - off < 8) {
+            break; // the smallest valid frame is 8 bytes
         }
-        const char* p = buffer.begin();
-        const std::int32_t n = ReadInt32(p, bigEndian);
+        const std::int32_t n = ReadInt32(p + off, bigEndian);
         if (n <= 0) {
             // The frame's end is unknown: everything buffered is dropped.
-            buffer.drain();
+            off = used;
             sink.OnPacketError(n == 0 ? "zero length elements not permitted" : "invalid packet size");
-            return;
+            break;
         }
         if (static_cast<std::size_t>(n) > largest) {
             // Could never be completed in the buffer: skip the packet's bytes as they arrive.
-            buffer.drain(4);
+            off += 4;
             mSkip = static_cast<std::uint64_t>(n);
             sink.OnPacketError("packet larger than the receive buffer");
             continue;
         }
-        if (used - 4 < static_cast<std::size_t>(n)) {
-            return; // wait for the rest
+        if (used - off - 4 < static_cast<std::size_t>(n)) {
+            break; // wait for the rest
         }
-        sink.OnPacket(p + 4, static_cast<std::size_t>(n));
-        buffer.drain(4 + static_cast<std::size_t>(n));
+        sink.OnPacket(p + off + 4, static_cast<std::size_t>(n));
+        off += 4 + static_cast<std::size_t>(n);
+    }
+    if (off > 0) {
+        buffer.drain(off); // off == used empties the buffer
     }
 }
 
@@ -249,75 +282,59 @@ void OSCStreamDecoder::DecodeSLIP(Poco::FIFOBuffer& buffer, OSCPacketSink& sink)
     if (mDecoded.capacity() < buffer.size()) {
         mDecoded.reserve(buffer.size());
     }
-    for (;;) {
-        const std::size_t used = buffer.used();
-        if (used == 0) {
-            mDecoded.clear();
-            mScanned = 0;
-            return;
-        }
-        if (mScanned > used) {
-            // Someone else consumed bytes: start this packet again.
-            mDecoded.clear();
-            mScanned = 0;
-        }
-        const auto* p = reinterpret_cast<const unsigned char*>(buffer.begin());
-        std::size_t i = mScanned;
-        bool complete = false;
-        while (i < used) {
-            const unsigned char c = p[i];
-            if (c == kSLIPEnd) {
-                complete = true;
-                break;
-            }
-            if (c == kSLIPEsc) {
-                if (i + 1 == used) {
-                    break; // wait for the byte after the escape
-                }
-                const unsigned char e = p[i + 1];
-                if (e == kSLIPEscEnd) {
-                    if (!mDropping) {
-                        mDecoded.push_back(static_cast<char>(kSLIPEnd));
-                    }
-                    i += 2;
-                } else if (e == kSLIPEscEsc) {
-                    if (!mDropping) {
-                        mDecoded.push_back(static_cast<char>(kSLIPEsc));
-                    }
-                    i += 2;
-                } else {
-                    i += 1; // a stray escape is dropped; the next byte is read on its own
-                }
-                continue;
-            }
-            if (!mDropping) {
-                mDecoded.push_back(static_cast<char>(c));
-            }
-            ++i;
-        }
-        if (complete) {
+    const std::size_t used = buffer.used();
+    if (mScanned > used) {
+        // Someone else consumed bytes: start this packet again.
+        mDecoded.clear();
+        mScanned = 0;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer.begin());
+    std::size_t start = 0; // the first byte of the packet being decoded
+    std::size_t i = mScanned;
+    while (i < used) {
+        const unsigned char c = p[i];
+        if (c == kSLIPEnd) {
             if (mDropping) {
                 mDropping = false;
             } else if (!mDecoded.empty()) {
                 sink.OnPacket(mDecoded.data(), mDecoded.size());
             }
             mDecoded.clear();
-            mScanned = 0;
-            buffer.drain(i + 1); // i + 1 == used empties the buffer
+            start = ++i;
             continue;
         }
-        mScanned = i;
-        if (used >= buffer.size()) {
-            // The buffer is full and holds no END: the packet can never be completed.
-            buffer.drain();
-            mDecoded.clear();
-            mScanned = 0;
-            if (!mDropping) {
-                mDropping = true;
-                sink.OnPacketError("SLIP packet larger than the receive buffer");
+        if (c == kSLIPEsc) {
+            if (i + 1 == used) {
+                break; // wait for the byte after the escape
             }
+            const unsigned char e = p[i + 1];
+            if (e == kSLIPEscEnd || e == kSLIPEscEsc) {
+                if (!mDropping) {
+                    mDecoded.push_back(static_cast<char>(e == kSLIPEscEnd ? kSLIPEnd : kSLIPEsc));
+                }
+                i += 2;
+            } else {
+                i += 1; // a stray escape is dropped; the next byte is read on its own
+            }
+            continue;
         }
-        return;
+        if (!mDropping) {
+            mDecoded.push_back(static_cast<char>(c));
+        }
+        ++i;
+    }
+    mScanned = i - start;
+    if (start > 0) {
+        buffer.drain(start); // start == used empties the buffer
+    } else if (used >= buffer.size()) {
+        // The buffer is full and holds no END: the packet can never be completed.
+        buffer.drain();
+        mDecoded.clear();
+        mScanned = 0;
+        if (!mDropping) {
+            mDropping = true;
+            sink.OnPacketError("SLIP packet larger than the receive buffer");
+        }
     }
 }
 

@@ -77,6 +77,7 @@ public:
     const osc::ReceivedMessage& GetMessage() const { return mMessage; }
 
 private:
+    static Poco::Buffer<char> Copy(const char* bytes, std::size_t length);
     static osc::ReceivedPacket Validate(const Poco::Buffer<char>& bytes);
 
     Poco::Buffer<char> mBytes;

@@ -238,6 +238,11 @@ TEST(OSCReceivedMessage, MalformedBytesThrowTheLibrarysException) {
         {B({0x2F, 0x61, 0, 0, 0x2C, 0x7A, 0, 0}), "unknown type tag"}, // 'z'
         {B({0x2F, 0x61, 0, 0, 0x2C, 0x62, 0, 0, 0x7F, 0xFF, 0xFF, 0xF0}), "arguments exceed message size"},
         {B({0x2F, 0x61, 0, 0, 0x2C, 0x62, 0, 0, 0, 0, 0, 5, 1, 2, 3, 4}), "arguments exceed message size"},
+        // The library reads strings by their 4-byte groups: this address runs to offset 44.
+        {Bytes("/St9type_info\x9f\x9f\x9f\x9f@\xbb\xbb\xbb\xbb\xbb\xbb\xbb\xbb\xbb\xbb\xbb\xbb\xbb\xbb", 32) +
+             B({0,   0,   0, 0x18, '/', 'b', 'l', 'o', 'b',  0,    0,    0,
+                ',', 'b', 0, 0,    0,   0,   0,   5,   0xC0, 0xFF, 0xFF, 0xFF}),
+         "arguments exceed message size"},
     };
     for (const Case& c : cases) {
         try {
