@@ -1,9 +1,11 @@
 #include "v/v_App.h"
 
+#include "v/v_Display.h"
 #include "v/v_File.h"
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_Platform.h"
+#include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Time.h"
 
@@ -104,6 +106,8 @@ App::App()
 
     mEventQueue = new EventQueue;
     mConfig.AddNotificationQueue(GetNotificationQueue());
+    DisplayReleaseEvent.SetQueue(mEventQueue);
+    DisplayReleaseEvent.AddHandler(EventHandler<App, Display*>(this, &App::OnDisplayRelease));
 
     mLogger.information("Creating instance... DONE!");
 }
@@ -113,6 +117,13 @@ App::~App() {
     if (mOutgoingQueue != nullptr) {
         mConfig.RemoveNotificationQueue(mOutgoingQueue);
     }
+    // Displays released but not yet destroyed go first, then those still listed.
+    mEventQueue->Dispatch();
+    for (Display* display : mDisplays) {
+        delete display;
+    }
+    mDisplays.clear();
+    DisplayReleaseEvent.SetQueue(nullptr);
     delete mEventQueue;
     if (gInstance == this) {
         gInstance = nullptr;
@@ -181,10 +192,23 @@ void App::Render() {
     if (device == nullptr) {
         return;
     }
+    Display* previous = Display::GetCurrent();
     device->IncrementFrameNumber();
     device->BeginFrame();
-    // The displays draw between the frame begin and end of the device.
+    for (Display* display : mDisplays) {
+        Display::SetCurrent(display);
+        RenderContext* context = display->GetRenderContext();
+        if (context == nullptr) {
+            continue;
+        }
+        if (context->BeginFrame()) {
+            OnRenderDisplay(display);
+        }
+        context->EndFrame();
+        context->Present();
+    }
     device->EndFrame();
+    Display::SetCurrent(previous);
 }
 
 void App::Exit() {
@@ -196,6 +220,43 @@ void App::Exit() {
     mLogger.notice("Exit... DONE!");
     mLogger.notice("Calling exit()...");
     std::exit(0);
+}
+
+Display* App::CreateDisplay(int width, int height) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    Display* display = Display::Create(width, height);
+    if (display != nullptr) {
+        mDisplays.push_back(display);
+    }
+    return display;
+}
+
+void App::DestroyDisplay(Display* display) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const auto it = std::find(mDisplays.begin(), mDisplays.end(), display);
+    if (it == mDisplays.end()) {
+        return;
+    }
+    DisplayReleaseEvent.Notify(this, display);
+    display->Hide();
+    mDisplays.erase(it);
+    if (!mDisplays.empty()) {
+        mDisplays.front()->Show();
+    }
+}
+
+std::vector<Display*> App::GetDisplays() const {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mDisplays;
+}
+
+bool App::OnDisplayRelease(void* sender, Display*& display) {
+    if (Display::GetCurrent() == display) {
+        Display::SetCurrent(mDisplays.empty() ? nullptr : mDisplays.front());
+    }
+    delete display;
+    display = nullptr;
+    return true;
 }
 
 void App::AddUpdateable(Updateable* updateable) {

@@ -48,6 +48,17 @@ public:
     // Runs OnExit, shuts the window system down and ends the process with code 0.
     [[noreturn]] void Exit();
 
+    // A new display (window with its render context), appended to the list; not shown yet.
+    Display* CreateDisplay(int width, int height);
+    // Hides the display and takes it off the list; it is destroyed at the next
+    // event-queue flush. The first remaining display is shown.
+    void DestroyDisplay(Display* display);
+    // The displays in creation order.
+    std::vector<Display*> GetDisplays() const;
+
+    // Carries displays to be destroyed on the main thread.
+    Event<Display*> DisplayReleaseEvent;
+
     // Periodic work called from Update; not owned.
     void AddUpdateable(Updateable* updateable);
     void RemoveUpdateable(Updateable* updateable);
@@ -97,10 +108,12 @@ protected:
 
 private:
     void LogBanner();
+    bool OnDisplayRelease(void* sender, Display*& display);
     std::string GetPropertyText(const std::string& key) const;
 
     std::atomic<bool> mExiting{false};
     std::string mInstanceID;
+    std::vector<Display*> mDisplays;
     std::vector<Updateable*> mUpdateables;
     EventQueue* mEventQueue = nullptr;
     NotificationQueue* mOutgoingQueue = nullptr;

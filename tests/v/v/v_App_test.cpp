@@ -1,5 +1,6 @@
 #include "v/v_App.h"
 
+#include "v/v_Display.h"
 #include "v/v_Event.h"
 
 #include <Poco/Environment.h>
@@ -167,6 +168,24 @@ TEST_F(AppTest, UpdateFlushesQueuesThenCallsOnUpdate) {
     EXPECT_EQ(mApp->updates, 1);
     ASSERT_EQ(outgoing.GetSize(), 1u);
     mApp->SetNotificationQueue(nullptr);
+}
+
+TEST_F(AppTest, DestroyedDisplayLeavesTheListAtOnceAndDiesAtTheNextFlush) {
+    v::Display* first = mApp->CreateDisplay(640, 480);
+    v::Display* second = mApp->CreateDisplay(320, 240);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mApp->GetDisplays(), (std::vector<v::Display*>{first, second}));
+
+    mApp->DestroyDisplay(first);
+    EXPECT_EQ(mApp->GetDisplays(), std::vector<v::Display*>{second});
+    EXPECT_TRUE(mApp->DisplayReleaseEvent.IsPending());
+    mApp->DestroyDisplay(first); // no longer listed: nothing happens
+    mApp->Update();
+    EXPECT_FALSE(mApp->DisplayReleaseEvent.IsPending());
+    // The current display never points at a destroyed one.
+    EXPECT_NE(v::Display::GetCurrent(), first);
+    mApp->Render();
 }
 
 TEST_F(AppTest, SettingsChangesReachTheOwnAndTheOutgoingQueue) {
