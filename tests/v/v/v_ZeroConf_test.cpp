@@ -1,0 +1,114 @@
+#include "v/v_ZeroConf.h"
+
+#include "v/v/v_TestNetwork.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vtest::FlushUntil;
+using vtest::Recorder;
+using Info = v::ZeroConfServiceInfo;
+
+// Every case runs in a private network whose /run is empty, so that no system bus and no zero-conf
+// daemon can be reached: the front ends work, the back end only logs.
+TEST(ZeroConf, WithoutDaemon) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("ZeroConfWithoutDaemon.*",
+                                 "unset DBUS_SYSTEM_BUS_ADDRESS\nmount -t tmpfs tmpfs /run");
+}
+
+Info Service(const std::string& name, const std::string& iid, int port) {
+    Info info;
+    info.mType = "_osc._udp.";
+    info.mName = name;
+    info.mDomain = "local.";
+    info.mAddresses.emplace_back("127.0.0.1", static_cast<Poco::UInt16>(port));
+    info.mTextRecord["IID"] = iid;
+    return info;
+}
+
+TEST(ZeroConfWithoutDaemon, AdvertiserPublishesTheInstanceIDUnlessGiven) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    v::ZeroConfAdvertiser plain("_osc._udp.", 9000, "", "", {{"k", "v"}});
+    EXPECT_EQ(plain.GetTextRecord().at("IID"), v::GetZeroConfInstanceID());
+    EXPECT_FALSE(v::GetZeroConfInstanceID().empty());
+    EXPECT_EQ(plain.GetTextRecord().at("k"), "v");
+    v::ZeroConfAdvertiser given("_osc._tcp.", 9001, "Name", "", {{"IID", "given"}});
+    EXPECT_EQ(given.GetTextRecord().at("IID"), "given");
+    // Without a daemon these only log.
+    plain.Start();
+    plain.Stop();
+    given.Start();
+}
+
+struct BrowserEvents {
+    explicit BrowserEvents(v::ZeroConfBrowser& browser, v::EventQueue& queue) {
+        for (auto* e : {&browser.mServiceAdded, &browser.mServiceUpdated, &browser.mServiceRemoved}) {
+            e->SetQueue(&queue);
+        }
+        added.Attach(browser.mServiceAdded);
+        updated.Attach(browser.mServiceUpdated);
+        removed.Attach(browser.mServiceRemoved);
+    }
+    Recorder<Info> added, updated, removed;
+};
+
+TEST(ZeroConfWithoutDaemon, BrowserKeepsOneRecordPerServiceAndIgnoresItsOwnRun) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    v::EventQueue queue;
+    v::ZeroConfBrowser browser("_osc._udp.");
+    BrowserEvents events(browser, queue);
+
+    // Not started: reports are ignored.
+    browser.AddService(Service("Early", "other", 1));
+    EXPECT_TRUE(browser.GetServices().empty());
+
+    browser.Start();
+    browser.Start();
+    ASSERT_TRUE(browser.IsStarted());
+    browser.AddService(Service("Peer", "other", 9000));
+    browser.AddService(Service("Self", v::GetZeroConfInstanceID(), 9001));
+    // The same service reported again (another interface, a new announcement) is updated.
+    Info again = Service("Peer", "other", 9002);
+    again.mTextRecord["extra"] = "";
+    browser.AddService(again);
+    // A service not in the list goes away: nothing.
+    browser.RemoveService(Service("Unknown", "other", 1));
+    queue.Dispatch();
+
+    ASSERT_EQ(events.added.Count(), 1u);
+    EXPECT_EQ(events.added.Items()[0].mName, "Peer");
+    EXPECT_EQ(events.added.Senders()[0], &browser);
+    ASSERT_EQ(events.updated.Count(), 1u);
+    EXPECT_EQ(events.updated.Items()[0].mAddresses[0].port(), 9002);
+    EXPECT_EQ(events.removed.Count(), 0u);
+    const auto services = browser.GetServices();
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services[0].mAddresses, again.mAddresses);
+    EXPECT_EQ(services[0].mTextRecord, again.mTextRecord);
+
+    // Removal carries only type, name and domain.
+    browser.RemoveService(Service("Peer", "other", 9002));
+    queue.Dispatch();
+    ASSERT_EQ(events.removed.Count(), 1u);
+    const Info removed = events.removed.Items()[0];
+    EXPECT_EQ(removed.mName, "Peer");
+    EXPECT_EQ(removed.mType, "_osc._udp.");
+    EXPECT_EQ(removed.mDomain, "local.");
+    EXPECT_TRUE(removed.mAddresses.empty());
+    EXPECT_TRUE(removed.mTextRecord.empty());
+
+    // Stop forgets everything; a new start begins with an empty list.
+    browser.AddService(Service("Peer", "other", 9000));
+    browser.Stop();
+    browser.Stop();
+    EXPECT_FALSE(browser.IsStarted());
+    EXPECT_TRUE(browser.GetServices().empty());
+    browser.Start();
+    EXPECT_TRUE(browser.GetServices().empty());
+    browser.AddService(Service("Peer", "other", 9000));
+    queue.Dispatch();
+    EXPECT_EQ(events.added.Count(), 3u);
+}
+
+} // namespace

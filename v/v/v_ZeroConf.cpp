@@ -1,0 +1,158 @@
+#include "v_ZeroConf.h"
+
+#include "v/native/v_ZeroConf_AVAHI.h"
+#include "v/v_App.h"
+#include "v/v_Log.h"
+
+#include <Poco/UUIDGenerator.h>
+
+namespace v {
+
+namespace {
+
+EventQueue* ApplicationEventQueue() {
+    App* app = App::GetInstance();
+    return app ? app->GetEventQueue() : nullptr;
+}
+
+void Debug(Poco::Logger& logger, const std::string& text, int line) {
+    if (logger.debug()) {
+        logger.debug(text, __FILE__, line);
+    }
+}
+
+} // namespace
+
+std::string GetZeroConfInstanceID() {
+    App* app = App::GetInstance();
+    if (app != nullptr) {
+        return app->GetInstanceID();
+    }
+    // A run without an application object (a tool, a test) still needs an identity of its own.
+    static const std::string fallback = Poco::UUIDGenerator::defaultGenerator().createOne().toString();
+    return fallback;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ZeroConfAdvertiser
+
+ZeroConfAdvertiser::ZeroConfAdvertiser(const std::string& type, int port, const std::string& name,
+                                       const std::string& domain,
+                                       const std::map<std::string, std::string>& textRecord)
+    : mType(type), mPort(port), mName(name), mDomain(domain),
+      mLogger(v::GetLogger("v.ZeroConfAdvertiser(" + type + ":" + std::to_string(port) + ")")),
+      mTextRecord(textRecord) {
+    if (mTextRecord.find(kZeroConfInstanceIDKey) == mTextRecord.end()) {
+        mTextRecord[kZeroConfInstanceIDKey] = GetZeroConfInstanceID();
+    }
+    mBackEnd = std::make_unique<PdrZeroConfAdvertiser>(*this);
+}
+
+ZeroConfAdvertiser::~ZeroConfAdvertiser() {
+    Stop();
+    mBackEnd.reset();
+}
+
+void ZeroConfAdvertiser::Start() {
+    Debug(mLogger, "Start...", __LINE__);
+    mBackEnd->Start();
+    Debug(mLogger, "Start... DONE!", __LINE__);
+}
+
+void ZeroConfAdvertiser::Stop() {
+    Debug(mLogger, "Stop...", __LINE__);
+    mBackEnd->Stop();
+    Debug(mLogger, "Stop... DONE!", __LINE__);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ZeroConfBrowser
+
+ZeroConfBrowser::ZeroConfBrowser(const std::string& type)
+    : mType(type), mLogger(v::GetLogger("v.ZeroConfBrowser(" + type + ")")) {
+    EventQueue* queue = ApplicationEventQueue();
+    mServiceAdded.SetQueue(queue);
+    mServiceUpdated.SetQueue(queue);
+    mServiceRemoved.SetQueue(queue);
+    mBackEnd = std::make_unique<PdrZeroConfBrowser>(*this);
+}
+
+ZeroConfBrowser::~ZeroConfBrowser() {
+    Stop();
+    mBackEnd.reset();
+}
+
+void ZeroConfBrowser::Start() {
+    if (mStarted.load() != 0) {
+        return;
+    }
+    Debug(mLogger, "Start...", __LINE__);
+    mStarted = 1;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        mBackEnd->Start();
+    }
+    Debug(mLogger, "Start... DONE!", __LINE__);
+}
+
+void ZeroConfBrowser::Stop() {
+    if (mStarted.load() == 0) {
+        return;
+    }
+    Debug(mLogger, "Stop...", __LINE__);
+    mStarted = 0;
+    // Not under the lock: the back end's thread takes it while it adds and removes services.
+    mBackEnd->Stop();
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        mServices.clear();
+    }
+    Debug(mLogger, "Stop... DONE!", __LINE__);
+}
+
+std::vector<ZeroConfServiceInfo> ZeroConfBrowser::GetServices() const {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mServices;
+}
+
+void ZeroConfBrowser::AddService(const ZeroConfServiceInfo& info) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (!IsStarted()) {
+        return;
+    }
+    for (ZeroConfServiceInfo& known : mServices) {
+        if (known.IsSameService(info)) {
+            known.mAddresses = info.mAddresses;
+            known.mTextRecord = info.mTextRecord;
+            mServiceUpdated.Notify(this, ZeroConfServiceInfo(known));
+            return;
+        }
+    }
+    const auto iid = info.mTextRecord.find(kZeroConfInstanceIDKey);
+    if (iid != info.mTextRecord.end() && iid->second == GetZeroConfInstanceID()) {
+        Debug(mLogger, "Skipping ZeroConfServiceInfo with own app instance ID!", __LINE__);
+        return;
+    }
+    mServices.push_back(info);
+    mServiceAdded.Notify(this, ZeroConfServiceInfo(info));
+}
+
+void ZeroConfBrowser::RemoveService(const ZeroConfServiceInfo& info) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (!IsStarted()) {
+        return;
+    }
+    for (auto it = mServices.begin(); it != mServices.end(); ++it) {
+        if (it->IsSameService(info)) {
+            mServices.erase(it);
+            ZeroConfServiceInfo removed;
+            removed.mType = info.mType;
+            removed.mName = info.mName;
+            removed.mDomain = info.mDomain;
+            mServiceRemoved.Notify(this, removed);
+            return;
+        }
+    }
+}
+
+} // namespace v
