@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/AutoPtr.h>
+#include <Poco/Message.h>
 #include <Poco/Net/DatagramSocket.h>
 
 #include <string>
@@ -275,6 +277,26 @@ TEST(TCPSocket, SecondServerOnAPortInUseFails) {
     EXPECT_FALSE(second.IsOpen());
     second.Send("x", 1);
     EXPECT_FALSE(second.HasClient());
+}
+
+TEST(NetworkChannel, SendsEachRecordAsOneLineWhileConnected) {
+    v::EventQueue queue;
+    v::TCPServerSocket server(kLoopbackAnyPort);
+    ServerEvents events(server, queue);
+    Poco::AutoPtr<v::NetworkChannel> channel(new v::NetworkChannel("127.0.0.1", server.GetAddress().port()));
+    ASSERT_TRUE(channel->GetClient().IsConnected());
+    channel->log(Poco::Message("v", "first", Poco::Message::PRIO_INFORMATION));
+    channel->log(Poco::Message("v", "second", Poco::Message::PRIO_ERROR));
+    std::string received;
+    ASSERT_TRUE(FlushUntil(queue, [&] {
+        received += TakeAll(server.GetReceiveBuffer());
+        return received.size() >= 13;
+    }));
+    EXPECT_EQ(received, "first\nsecond\n");
+
+    channel->GetClient().Disconnect();
+    channel->log(Poco::Message("v", "dropped", Poco::Message::PRIO_INFORMATION)); // not connected: dropped
+    EXPECT_FALSE(channel->GetClient().IsConnected());
 }
 
 TEST(IPv6Address, IPv4AddressesAreMapped) {
