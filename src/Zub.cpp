@@ -3,6 +3,7 @@
 #include "ZBSettings.h"
 
 #include "v/v_File.h"
+#include "v/v_GamePad.h"
 #include "v/v_Log.h"
 
 #include <Poco/Format.h>
@@ -97,4 +98,11 @@ void Zub::LoadDocument(const std::string& path) {
 void Zub::OnQuitNotification(v::QuitNotification* notification) {
     // With no document holding unsaved changes the quit goes through at once.
     PostNotification(new v::QuitNotification(1));
+}
+
+v::GamePads* Zub::GetGamePads(bool create) {
+    if (mGamePads == nullptr && create && GetConfig().GetBool("general.gamepad.enable", true)) {
+        mGamePads = v::GamePads::GetInstance();
+    }
+    return mGamePads;
 }

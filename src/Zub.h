@@ -9,6 +9,10 @@
 
 #include <string>
 
+namespace v {
+class GamePads;
+}
+
 class Zub : public v::App {
 public:
     Zub();
@@ -28,6 +32,10 @@ public:
     // Opens the documents of a file.
     void LoadDocument(const std::string& path);
 
+    // The gamepad manager; made on the first call with create set unless
+    // general.gamepad.enable is false. Null when there is none.
+    v::GamePads* GetGamePads(bool create);
+
     // True in EDITOR mode, false in CONTROL_SURFACE mode.
     bool IsEditorShown() const { return mEditor; }
     // True while a document is being loaded.
@@ -42,6 +50,7 @@ protected:
 private:
     void LoadSettings();
 
+    v::GamePads* mGamePads = nullptr;
     bool mEditor = true;
     bool mLoading = false;
     Poco::Logger& mLogger;

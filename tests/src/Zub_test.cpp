@@ -1,0 +1,151 @@
+#include "Zub.h"
+
+#include "v/v_Log.h"
+#include "v/v_Notification.h"
+#include "v/v_NotificationQueue.h"
+
+#include <Poco/Environment.h>
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Reaches the protected steps that the framework calls.
+class TestZub : public Zub {
+public:
+    using Zub::OnExit;
+};
+
+// Collects the notifications of one type that a queue delivers.
+template <class N>
+class Collector {
+public:
+    explicit Collector(v::NotificationQueue* queue) : mQueue(queue) {
+        mQueue->AddHandler(v::NotificationHandler<Collector, N>(this, &Collector::On));
+    }
+    ~Collector() { mQueue->RemoveHandler(v::NotificationHandler<Collector, N>(this, &Collector::On)); }
+    void On(N* notification) {
+        notification->AddRef();
+        received.emplace_back(notification);
+    }
+    std::vector<Poco::AutoPtr<N>> received;
+
+private:
+    v::NotificationQueue* mQueue;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ZubTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        }
+        mRoot.createDirectories();
+        Poco::Environment::set("HOME", mRoot.path());
+        Poco::Environment::set("XDG_CONFIG_HOME", mRoot.path() + "/config");
+        Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME).createDirectories();
+    }
+    void TearDown() override {
+        mZub.reset();
+        if (mRoot.exists()) {
+            mRoot.remove(true);
+        }
+    }
+    std::string ConfigFile() const { return mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/app.cfg"; }
+
+    Poco::TemporaryFile mRoot;
+    std::unique_ptr<TestZub> mZub;
+};
+
+TEST_F(ZubTest, StartUpAppliesFileAndCommandLineAndQueuesDocuments) {
+    std::ofstream(ConfigFile()) << "general.ui.window.log.position.y: 321\nmcp.port: 9000\n";
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "first.sndr", "--mcp.port=9001", "--general.debug=true", "notes.txt",
+                "second.sondrell"});
+
+    EXPECT_EQ(mZub->GetConfig().GetInt("log.window.position.y", 0), 321);
+    EXPECT_EQ(mZub->GetConfig().GetInt("mcp.port", 0), 9001);
+    EXPECT_EQ(v::GetLogger("v").getLevel(), Poco::Message::PRIO_DEBUG);
+    EXPECT_EQ(v::GetLogger("zb").getLevel(), Poco::Message::PRIO_DEBUG);
+    EXPECT_TRUE(mZub->IsEditorShown());
+
+    // The documents open in the first frame, in command-line order; the changed
+    // settings are announced there too.
+    Collector<v::FileNotification> files(mZub->GetNotificationQueue());
+    Collector<v::ConfigNotification> changes(mZub->GetNotificationQueue());
+    mZub->GetNotificationQueue()->Dispatch();
+    ASSERT_EQ(files.received.size(), 2u);
+    EXPECT_EQ(files.received[0]->GetPath(), "first.sndr");
+    EXPECT_EQ(files.received[1]->GetPath(), "second.sondrell");
+    std::vector<std::string> keys;
+    for (const auto& change : changes.received) {
+        keys.push_back(change->GetKey());
+    }
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"log.window.position.y", "mcp.port", "general.debug", "mcp.port"}));
+    v::GetLogger("v").setLevel(Poco::Message::PRIO_INFORMATION);
+    v::GetLogger("zb").setLevel(Poco::Message::PRIO_INFORMATION);
+}
+
+TEST_F(ZubTest, ExitResetsThePerRunSettingsSilentlyAndSavesThem) {
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.debug=true", "--mcp.enabled=true", "--general.ui.editor=false",
+                "--general.ui.fullscreen=true", "--editor.network.state=SERVER", "--editor.grid.step=40"});
+    v::GetLogger("v").setLevel(Poco::Message::PRIO_INFORMATION);
+    mZub->GetNotificationQueue()->Clear();
+
+    mZub->OnExit();
+    EXPECT_TRUE(mZub->GetNotificationQueue()->IsEmpty());
+    EXPECT_TRUE(mZub->GetConfig().GetNotificationsEnabled());
+    // Lines of "key: value"; line ends may be LF or CR LF.
+    std::string saved = "\n" + ReadText(ConfigFile());
+    saved.erase(std::remove(saved.begin(), saved.end(), '\r'), saved.end());
+    for (const char* line :
+         {"general.debug: false", "mcp.enabled: false", "general.ui.editor: true",
+          "general.ui.fullscreen: false", "editor.network.state: ", "editor.grid.step: 40"}) {
+        EXPECT_NE(saved.find("\n" + std::string(line) + "\n"), std::string::npos) << line;
+    }
+}
+
+TEST_F(ZubTest, QuitRequestGoesToTheOutgoingQueue) {
+    mZub = std::make_unique<TestZub>();
+    v::NotificationQueue outgoing;
+    Collector<v::QuitNotification> quits(&outgoing);
+    mZub->SetNotificationQueue(&outgoing);
+    mZub->GetNotificationQueue()->Post(new v::QuitNotification(1));
+    mZub->Update();
+    outgoing.Dispatch();
+    ASSERT_EQ(quits.received.size(), 1u);
+    EXPECT_EQ(quits.received[0]->GetKind(), 1);
+    mZub->SetNotificationQueue(nullptr);
+}
+
+TEST_F(ZubTest, GamePadManagerFollowsItsSetting) {
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.gamepad.enable=false"});
+    EXPECT_EQ(mZub->GetGamePads(false), nullptr);
+    EXPECT_EQ(mZub->GetGamePads(true), nullptr);
+    mZub->GetConfig().SetBool("general.gamepad.enable", true);
+    EXPECT_EQ(mZub->GetGamePads(false), nullptr);
+    v::GamePads* pads = mZub->GetGamePads(true);
+    EXPECT_NE(pads, nullptr);
+    EXPECT_EQ(mZub->GetGamePads(false), pads);
+}
+
+} // namespace
