@@ -1,0 +1,280 @@
+#include "v/v_ShaderCompiler.h"
+
+#include <Poco/RegularExpression.h>
+#include <Poco/StringTokenizer.h>
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <glslang/SPIRV/Logger.h>
+#include <spirv-tools/libspirv.hpp>
+#include <spirv_cross/spirv_cross.hpp>
+#include <spirv_cross/spirv_glsl.hpp>
+#include <spirv_cross/spirv_hlsl.hpp>
+
+#include <memory>
+#include <stdexcept>
+
+namespace sc {
+
+namespace {
+
+// glslang's stage for a stage code; false for a code that names no stage.
+bool ToLanguage(int stage, EShLanguage& language) {
+    switch (stage) {
+    case Glslang::VERTEX:
+        language = EShLangVertex;
+        return true;
+    case Glslang::FRAGMENT:
+        language = EShLangFragment;
+        return true;
+    case Glslang::GEOMETRY:
+        language = EShLangGeometry;
+        return true;
+    case Glslang::TESS_CONTROL:
+        language = EShLangTessControl;
+        return true;
+    case Glslang::TESS_EVAL:
+        language = EShLangTessEvaluation;
+        return true;
+    case Glslang::COMPUTE:
+        language = EShLangCompute;
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string UnknownStageLog(int stage) {
+    return "ERROR: unknown shader stage code " + std::to_string(stage) + "\n";
+}
+
+std::unique_ptr<glslang::TShader> ParseStage(EShLanguage language, const std::string& text,
+                                             EShMessages messages, bool& ok) {
+    auto shader = std::make_unique<glslang::TShader>(language);
+    const char* strings[] = {text.c_str()};
+    const int lengths[] = {static_cast<int>(text.size())};
+    shader->setStringsWithLengths(strings, lengths, 1);
+    ok = shader->parse(GetDefaultResources(), 100, false, messages);
+    return shader;
+}
+
+// SPIRV-Cross assumes a well-formed module: a damaged one can make it read out of bounds. Every
+// module is therefore checked by the SPIR-V validator before a generator sees it.
+void ValidateModule(const std::vector<std::uint32_t>& module) {
+    if (module.empty()) {
+        throw std::runtime_error("Invalid SPIR-V module: empty");
+    }
+    std::string messages;
+    spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_6);
+    tools.SetMessageConsumer(
+        [&messages](spv_message_level_t, const char*, const spv_position_t&, const char* text) {
+            if (messages.size() < 1024) {
+                messages += text;
+                messages += "\n";
+            }
+        });
+    if (!tools.Validate(module)) {
+        throw std::runtime_error("Invalid SPIR-V module: " + messages);
+    }
+}
+
+// The number formed by the trailing decimal digits of a name; false when there are none.
+bool TrailingNumber(const std::string& name, int& number) {
+    size_t start = name.size();
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') {
+        --start;
+    }
+    if (start == name.size() || name.size() - start > 9) {
+        return false;
+    }
+    number = std::stoi(name.substr(start));
+    return true;
+}
+
+struct GLSLTarget {
+    const char* profile;
+    int defaultVersion;
+    bool es;
+    bool pack420Off;
+};
+
+constexpr GLSLTarget kGLSLTargets[] = {
+    {"V", 420, false, false},   {"GL2", 120, false, true}, {"GL3", 150, false, true},
+    {"GL4", 410, false, false}, {"ES2", 100, true, false}, {"ES3", 300, true, false},
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// glslang
+
+Glslang::Glslang() {
+    glslang::InitializeProcess();
+}
+
+Glslang::~Glslang() {
+    glslang::FinalizeProcess();
+}
+
+bool Glslang::Compile(int stage, const std::string& text, std::vector<std::uint32_t>& module,
+                      std::string& log) const {
+    EShLanguage language;
+    if (!ToLanguage(stage, language)) {
+        log = UnknownStageLog(stage);
+        return false;
+    }
+    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules);
+    bool ok = false;
+    std::unique_ptr<glslang::TShader> shader = ParseStage(language, text, messages, ok);
+    if (!ok) {
+        log = shader->getInfoLog();
+        return false;
+    }
+    glslang::TProgram program;
+    program.addShader(shader.get());
+    if (!program.link(messages)) {
+        log = program.getInfoLog();
+        return false;
+    }
+    spv::SpvBuildLogger logger;
+    std::vector<unsigned int> words;
+    glslang::GlslangToSpv(*program.getIntermediate(language), words, &logger);
+    module.assign(words.begin(), words.end());
+    log = logger.getAllMessages();
+    return true;
+}
+
+bool Glslang::Parse(int stage, const std::string& text, std::string& log) const {
+    EShLanguage language;
+    if (!ToLanguage(stage, language)) {
+        log = UnknownStageLog(stage);
+        return false;
+    }
+    bool ok = false;
+    std::unique_ptr<glslang::TShader> shader = ParseStage(language, text, EShMsgDefault, ok);
+    log = shader->getInfoLog();
+    return ok;
+}
+
+bool Glslang::Link(const StageTexts& texts, StageTexts& logs, std::string& programLog) const {
+    // The program refers to its shaders, so it is destroyed before them.
+    std::array<std::unique_ptr<glslang::TShader>, kStageCount> shaders;
+    glslang::TProgram program;
+    bool failed = false;
+    for (int i = 0; i < kStageCount; ++i) {
+        if (texts[i].empty()) {
+            continue;
+        }
+        EShLanguage language;
+        ToLanguage(i + 1, language);
+        bool ok = false;
+        shaders[i] = ParseStage(language, texts[i], EShMsgDefault, ok);
+        logs[i] = shaders[i]->getInfoLog();
+        if (ok) {
+            program.addShader(shaders[i].get());
+        } else {
+            failed = true;
+        }
+    }
+    if (failed) {
+        return false;
+    }
+    const bool linked = program.link(EShMsgDefault);
+    programLog = program.getInfoLog();
+    return linked;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// SPIRV-Cross
+
+std::string SPIRVCross::Compile(const std::vector<std::uint32_t>& module, const std::string& profile,
+                                bool rewritePushConstants, int version) const {
+    for (const GLSLTarget& target : kGLSLTargets) {
+        if (profile != target.profile) {
+            continue;
+        }
+        ValidateModule(module);
+        spirv_cross::CompilerGLSL compiler(module);
+        spirv_cross::CompilerGLSL::Options options = compiler.get_common_options();
+        options.version = version != 0 ? static_cast<std::uint32_t>(version) : target.defaultVersion;
+        options.es = target.es;
+        options.vertex.fixup_clipspace = false;
+        if (target.pack420Off) {
+            options.enable_420pack_extension = false;
+        }
+        compiler.set_common_options(options);
+        std::string text = compiler.compile();
+        if (target.es && rewritePushConstants) {
+            text = RewritePushConstants(text);
+        }
+        return text;
+    }
+    if (profile == "DX9") {
+        ValidateModule(module);
+        spirv_cross::CompilerHLSL compiler(module);
+        spirv_cross::CompilerHLSL::Options options = compiler.get_hlsl_options();
+        options.shader_model = version != 0 ? static_cast<std::uint32_t>(version) : 30;
+        options.point_size_compat = true;
+        compiler.set_hlsl_options(options);
+        return compiler.compile();
+    }
+    return std::string();
+}
+
+std::string SPIRVCross::RewritePushConstants(const std::string& text) {
+    std::string result = text;
+    Poco::RegularExpression uniformPattern("uniform PushConstants (.+);");
+    std::vector<std::string> groups;
+    if (uniformPattern.split(result, groups) < 2) {
+        return result;
+    }
+    const std::string instance = groups[1];
+    uniformPattern.subst(result, "");
+
+    Poco::RegularExpression structPattern("struct PushConstants.*{(.+)};",
+                                          Poco::RegularExpression::RE_DOTALL);
+    groups.clear();
+    if (structPattern.split(result, groups) >= 2) {
+        Poco::StringTokenizer tokens(
+            groups[1], "\n", Poco::StringTokenizer::TOK_IGNORE_EMPTY | Poco::StringTokenizer::TOK_TRIM);
+        Poco::RegularExpression memberPattern("(.+) (.+);");
+        std::string declarations;
+        for (const std::string& token : tokens) {
+            std::string line = token;
+            memberPattern.subst(line, "uniform $1 " + instance + "_$2;\n");
+            declarations += line;
+        }
+        structPattern.subst(result, declarations);
+    }
+
+    const std::string from = instance + ".";
+    const std::string to = instance + "_";
+    for (size_t pos = result.find(from); pos != std::string::npos; pos = result.find(from, pos + to.size())) {
+        result.replace(pos, from.size(), to);
+    }
+    return result;
+}
+
+std::map<std::string, int> SPIRVCross::Reflect(const std::vector<std::uint32_t>& module) const {
+    ValidateModule(module);
+    spirv_cross::Compiler compiler(module);
+    const spirv_cross::ShaderResources resources = compiler.get_shader_resources();
+    std::map<std::string, int> names;
+    for (const auto& input : resources.stage_inputs) {
+        names[input.name] = static_cast<int>(compiler.get_decoration(input.id, spv::DecorationLocation));
+    }
+    for (const auto& output : resources.stage_outputs) {
+        names[output.name] = static_cast<int>(compiler.get_decoration(output.id, spv::DecorationLocation));
+    }
+    for (const auto& image : resources.sampled_images) {
+        int number = -1;
+        if (!TrailingNumber(image.name, number)) {
+            number = -1;
+        }
+        names[image.name] = number;
+    }
+    return names;
+}
+
+} // namespace sc
