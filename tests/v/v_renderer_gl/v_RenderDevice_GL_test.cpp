@@ -1,6 +1,7 @@
 #include "v/v_renderer_gl/v_RenderDevice_GL_testutil.h"
 
 #include "v/v/v_RenderDevice_testutil.h"
+#include "v_renderer_gl/v_GL_Tables.h"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +458,41 @@ TYPED_TEST(GLDevice, ShaderTests) {
     EXPECT_FALSE(device->TestLinkProgram(stages, logs, linkLog));
     EXPECT_NE(linkLog, "untouched");
     EXPECT_TRUE(logs[0].empty());
+}
+
+TEST(GLTables, DrawStateValuesMapToGLConstants) {
+    struct Case {
+        GLenum actual;
+        GLenum expected;
+    };
+    const Case cases[] = {
+        {v::kGLCompareFunctions[v::CompareFunction::ALWAYS], GL_ALWAYS},
+        {v::kGLCompareFunctions[v::CompareFunction::EQUAL], GL_EQUAL},
+        {v::kGLCompareFunctions[v::CompareFunction::GEQUAL], GL_GEQUAL},
+        {v::kGLCompareFunctions[v::CompareFunction::NOTEQUAL], GL_NOTEQUAL},
+        {v::kGLSrcBlendFactors[v::SrcBlendFactor::DST_COLOR], GL_DST_COLOR},
+        {v::kGLDstBlendFactors[v::DstBlendFactor::SRC_COLOR], GL_SRC_COLOR},
+        {v::kGLSrcBlendFactors[v::SrcBlendFactor::ONE_MINUS_DST_COLOR], GL_ONE_MINUS_DST_COLOR},
+        {v::kGLDstBlendFactors[v::DstBlendFactor::ONE_MINUS_SRC_COLOR], GL_ONE_MINUS_SRC_COLOR},
+        {v::kGLSrcBlendFactors[v::SrcBlendFactor::SRC_ALPHA_SATURATE], GL_SRC_ALPHA_SATURATE},
+        {v::kGLDstBlendFactors[v::DstBlendFactor::ONE_MINUS_DST_ALPHA], GL_ONE_MINUS_DST_ALPHA},
+        {v::kGLBlendEquations[v::BlendEquation::REVERSE_SUBTRACT], GL_FUNC_REVERSE_SUBTRACT},
+        {v::kGLBlendEquations[v::BlendEquation::MIN], GL_MIN},
+        {v::kGLStencilOperations[v::StencilOperation::INCR], GL_INCR},
+        {v::kGLStencilOperations[v::StencilOperation::INCR_WRAP], GL_INCR_WRAP},
+        {v::kGLStencilOperations[v::StencilOperation::DECR_WRAP], GL_DECR_WRAP},
+        {v::GLPrimitiveType(v::GLBackend::GL3, v::PrimitiveType::TRIANGLE_FAN), GL_TRIANGLE_FAN},
+        {v::GLPrimitiveType(v::GLBackend::GL3, v::PrimitiveType::PATCHES), GL_PATCHES},
+        {v::GLPrimitiveType(v::GLBackend::ES3, v::PrimitiveType::PATCHES), GL_PATCHES},
+        {v::GLPrimitiveType(v::GLBackend::GL2, v::PrimitiveType::PATCHES), GL_POINTS},
+        {v::GLPrimitiveType(v::GLBackend::ES2, v::PrimitiveType::PATCHES), GL_POINTS},
+        {v::GLClearMask(v::CLEAR_COLOR | v::CLEAR_STENCIL), GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+        {v::GLClearMask(v::CLEAR_DEPTH | 8), GL_DEPTH_BUFFER_BIT},
+        {v::GLClearMask(0), 0},
+    };
+    for (std::size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        EXPECT_EQ(cases[i].actual, cases[i].expected) << "case " << i;
+    }
 }
 
 // A back end whose context cannot be made ends the process: the hard stereo constraint
