@@ -10,6 +10,7 @@
 #include <Poco/Util/PropertyFileConfiguration.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 namespace v {
@@ -197,8 +198,15 @@ void Config::Load(const std::string& path, const LegacyMap& legacy) {
         return;
     }
     try {
+        // Read whole before parsing: the parser loops until end of file and
+        // would never get there on a stream that fails (a folder, say).
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        if (!in || !(text << in.rdbuf()) || in.bad())
+            throw Poco::OpenFileException(path);
+        std::istringstream parsed(text.str());
         Poco::AutoPtr<PropertyFile> file(new PropertyFile);
-        file->load(path);
+        file->load(parsed);
         Merge(*file, legacy);
     } catch (const Poco::Exception& e) {
         poco_error_f1(mLogger, "Loading Config: FAILED: '%s'", e.displayText());
