@@ -74,7 +74,12 @@ Resource::~Resource() = default;
 
 Resources::Resources() : mLogger(GetLogger("v.Resources")) {}
 
-Resources::~Resources() = default;
+Resources::~Resources() {
+    // At exit only the memory goes: the render device may be gone, so it is not told.
+    for (auto& entry : mResources) {
+        entry.second->Release();
+    }
+}
 
 Resources& Resources::GetInstance() {
     static Resources instance;

@@ -61,7 +61,8 @@ public:
     // Source texts of one shader id by profile.
     using ProfileSources = std::map<std::string, std::string>;
 
-    // The one registry, built on the first call. Its destructor releases nothing.
+    // The one registry, built on the first call. At process exit it frees its resources
+    // without telling the render device.
     static Resources& GetInstance();
 
     Resources(const Resources&) = delete;
