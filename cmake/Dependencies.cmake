@@ -83,6 +83,12 @@ target_compile_definitions(sondrell_juce
            JUCE_STANDALONE_APPLICATION=0 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
            JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_JACK=0 JUCE_ALSA=1)
 target_link_libraries(sondrell_juce PUBLIC CURL::libcurl PkgConfig::ALSA Threads::Threads ${CMAKE_DL_LIBS})
+# Our code includes the module headers (v/v/native/v_JUCE.h); the module flags must match the library's.
+target_include_directories(sondrell_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
+target_compile_definitions(sondrell_juce
+    PUBLIC JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1
+           JUCE_MODULE_AVAILABLE_juce_audio_basics=1 JUCE_MODULE_AVAILABLE_juce_audio_devices=1
+           JUCE_MODULE_AVAILABLE_juce_audio_formats=1 JUCE_MODULE_AVAILABLE_juce_dsp=1)
 add_library(sondrell::juce ALIAS sondrell_juce)
 
 # Tests, benchmarks

@@ -1,0 +1,62 @@
+#include "v/native/v_JUCE.h"
+
+#include <condition_variable>
+
+namespace v {
+
+JUCEMessageThread& JUCEMessageThread::GetInstance() {
+    static JUCEMessageThread instance;
+    return instance;
+}
+
+JUCEMessageThread::~JUCEMessageThread() {
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mUsers > 0) {
+        mUsers = 1;
+        lock.unlock();
+        Release();
+    }
+}
+
+void JUCEMessageThread::Acquire() {
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mUsers++ > 0)
+        return;
+    mRunning = false;
+    mThread = std::thread([this] { Run(); });
+    mStarted.wait(lock, [this] { return mRunning; });
+}
+
+void JUCEMessageThread::Release() {
+    std::unique_lock<std::mutex> lock(mLock);
+    if (mUsers == 0 || --mUsers > 0)
+        return;
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
+        manager->stopDispatchLoop();
+    std::thread thread = std::move(mThread);
+    lock.unlock();
+    if (thread.joinable())
+        thread.join();
+    lock.lock();
+    mRunning = false;
+}
+
+bool JUCEMessageThread::IsRunning() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return mRunning;
+}
+
+void JUCEMessageThread::Run() {
+    juce::Thread::setCurrentThreadName("JUCE Message Thread");
+    auto* manager = juce::MessageManager::getInstance();
+    manager->setCurrentThreadAsMessageThread();
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mRunning = true;
+    }
+    mStarted.notify_all();
+    manager->runDispatchLoop();
+    juce::MessageManager::deleteInstance();
+}
+
+} // namespace v
