@@ -338,7 +338,12 @@ void OpenURL(const std::string& address) {
             allowed = false;
     }
     if (!allowed) {
-        poco_warning_f1(Log(), "OpenURL: refused '%s'", address);
+        std::string shown = address;
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?'; // one log record per line
+        }
+        poco_warning_f1(Log(), "OpenURL: refused '%s'", shown);
         return;
     }
     std::string xdgOpen = FindProgram("xdg-open");
