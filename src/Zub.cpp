@@ -2,14 +2,30 @@
 
 #include "ZBSettings.h"
 
+#include "v/native/v_MIDI_JUCE.h"
+#include "v/v_Audio.h"
 #include "v/v_File.h"
 #include "v/v_GamePad.h"
 #include "v/v_Log.h"
+#include "v/v_MIDI.h"
+#include "v/v_Text.h"
 
+#include <Poco/Exception.h>
+#include <Poco/File.h>
 #include <Poco/Format.h>
+
+namespace {
+
+// The name of the application's virtual MIDI ports.
+constexpr const char* kVirtualPortName = "Sondrell";
+
+} // namespace
 
 Zub::Zub() : mLogger(v::GetLogger("zb")) {
     mLogger.information("CONSTRUCTOR");
+    // The audio device is set up without channels.
+    v::Audio::GetParameters()["inputChannels"] = 0;
+    v::Audio::GetParameters()["outputChannels"] = 0;
 }
 
 Zub::~Zub() = default;
@@ -68,6 +84,18 @@ void Zub::OnExit() {
 
 void Zub::SaveConfig() {
     poco_debug(mLogger, "Save Config...");
+    if (v::MIDI* midi = GetMIDI(false)) {
+        const std::string path = v::JoinPath(GetConfPath(), "midi.cfg");
+        try {
+            Poco::File file(path);
+            file.createFile();
+            if (file.canWrite()) {
+                v::WriteFileText(midi->GetDeviceSetupXML(), path);
+            }
+        } catch (const Poco::Exception&) {
+            // The MIDI setup is not essential; the settings are still saved.
+        }
+    }
     GetConfig().Save(v::JoinPath(GetConfPath(), "app.cfg"));
     poco_debug(mLogger, "Save Config... DONE!");
 }
@@ -105,4 +133,43 @@ v::GamePads* Zub::GetGamePads(bool create) {
         mGamePads = v::GamePads::GetInstance();
     }
     return mGamePads;
+}
+
+v::MIDI* Zub::GetMIDI(bool create) {
+    if (mMIDI != nullptr || !create) {
+        return mMIDI;
+    }
+    if (!GetConfig().GetBool("general.midi.enable", true)) {
+        return nullptr;
+    }
+    const std::string path = v::JoinPath(GetConfPath(), "midi.cfg");
+    try {
+        Poco::File file(path);
+        if (file.exists() && file.canRead()) {
+            v::MIDI::GetParameters()["deviceSetup"] = v::ReadFileText(path);
+        }
+    } catch (const Poco::Exception&) {
+        // Without the setup of the last run every endpoint is enabled.
+    }
+    mMIDI = v::MIDI::GetInstance();
+    return mMIDI;
+}
+
+void Zub::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification == nullptr) {
+        return;
+    }
+    const std::string& key = notification->GetKey();
+    if (key == "midi.input.create" || key == "midi.output.create") {
+        v::MIDI* midi = GetMIDI(true);
+        if (midi == nullptr) {
+            return;
+        }
+        const bool on = GetConfig().GetBool(key, false);
+        if (key == "midi.input.create") {
+            on ? midi->CreateInput(kVirtualPortName) : midi->DestroyInput(kVirtualPortName);
+        } else {
+            on ? midi->CreateOutput(kVirtualPortName) : midi->DestroyOutput(kVirtualPortName);
+        }
+    }
 }

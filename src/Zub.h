@@ -11,7 +11,8 @@
 
 namespace v {
 class GamePads;
-}
+class MIDI;
+} // namespace v
 
 class Zub : public v::App {
 public:
@@ -32,6 +33,14 @@ public:
     // Opens the documents of a file.
     void LoadDocument(const std::string& path);
 
+    // Follows the settings that create and remove the virtual MIDI ports.
+    void OnConfigNotification(v::ConfigNotification* notification) override;
+
+    // The MIDI manager; made on the first call with create set unless
+    // general.midi.enable is false (the device setup of the last run is read from
+    // "midi.cfg" first). Null when there is none.
+    v::MIDI* GetMIDI(bool create);
+
     // The gamepad manager; made on the first call with create set unless
     // general.gamepad.enable is false. Null when there is none.
     v::GamePads* GetGamePads(bool create);
@@ -50,6 +59,7 @@ protected:
 private:
     void LoadSettings();
 
+    v::MIDI* mMIDI = nullptr;
     v::GamePads* mGamePads = nullptr;
     bool mEditor = true;
     bool mLoading = false;

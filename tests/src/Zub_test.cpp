@@ -1,6 +1,7 @@
 #include "Zub.h"
 
 #include "v/v_Log.h"
+#include "v/v_MIDI.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
 
@@ -146,6 +147,30 @@ TEST_F(ZubTest, GamePadManagerFollowsItsSetting) {
     v::GamePads* pads = mZub->GetGamePads(true);
     EXPECT_NE(pads, nullptr);
     EXPECT_EQ(mZub->GetGamePads(false), pads);
+}
+
+TEST_F(ZubTest, MIDIManagerFollowsItsSettingAndKeepsTheDeviceSetup) {
+    const std::string midiFile = mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/midi.cfg";
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.midi.enable=false"});
+    EXPECT_EQ(mZub->GetMIDI(true), nullptr);
+    mZub->SaveConfig();
+    EXPECT_FALSE(Poco::File(midiFile).exists());
+
+    // The setup of the last run is handed to the manager when it is made.
+    const std::string setup = "<DEVICESETUP><input active=\"0\"><![CDATA[Gone]]></input></DEVICESETUP>";
+    std::ofstream(midiFile) << setup;
+    mZub->GetConfig().SetBool("general.midi.enable", true);
+    EXPECT_EQ(mZub->GetMIDI(false), nullptr);
+    v::MIDI* midi = mZub->GetMIDI(true);
+    ASSERT_NE(midi, nullptr);
+    EXPECT_EQ(mZub->GetMIDI(false), midi);
+    EXPECT_EQ(v::MIDI::GetParameters().GetString("deviceSetup"), setup);
+
+    // Saved at exit with the manager's own text.
+    Poco::File(midiFile).remove();
+    mZub->SaveConfig();
+    EXPECT_EQ(ReadText(midiFile), midi->GetDeviceSetupXML());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "v/v_App.h"
 
+#include "v/v_Audio.h"
 #include "v/v_Display.h"
 #include "v/v_File.h"
 #include "v/v_Log.h"
@@ -7,6 +8,8 @@
 #include "v/v_Platform.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
+#include "v/v_Resource.h"
+#include "v/v_ShaderBuiltins.h"
 #include "v/v_Time.h"
 
 #define GLFW_INCLUDE_NONE
@@ -163,6 +166,8 @@ void App::LogBanner() {
 void App::Init(const std::vector<std::string>& arguments) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     mLogger.notice("Init...");
+    const EmbeddedDocument shaders = GetFrameworkShaderDocument();
+    Resources::GetInstance().LoadFromMemory(shaders.data, shaders.size);
     mArguments = arguments;
     OnInit();
     mLogger.notice("Init... DONE!");
@@ -216,6 +221,9 @@ void App::Exit() {
     mLock.lock(); // held until the process ends
     mLogger.notice("Exit...");
     OnExit();
+    if (Audio::GetInstance() != nullptr) {
+        Audio::DeleteInstance();
+    }
     glfwTerminate();
     mLogger.notice("Exit... DONE!");
     mLogger.notice("Calling exit()...");
