@@ -3,11 +3,13 @@
 // main loop.
 
 #include "NotificationHelperImpl.h"
+#include "WindowIcon.h"
 #include "Zub.h"
 
 #include "v/native/v_CrashReport_LINUX.h"
 #include "v/native/v_InstanceLock_LINUX.h"
 #include "v/v_Analytics.h"
+#include "v/v_Display.h"
 #include "v/v_HandOff.h"
 #include "v/v_Log.h"
 #include "v/v_MainLoop.h"
@@ -21,6 +23,22 @@
 #include <Poco/Format.h>
 #include <Poco/Path.h>
 #include <Poco/Thread.h>
+
+// The window icon is a PNG image; this file keeps its own copy of the decoder.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -62,6 +80,25 @@ std::string HandOffText(const std::string& argument) {
     return argument;
 }
 
+// Decodes the built-in icon that every window shows.
+void LoadWindowIcon() {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(kWindowIconPNG, static_cast<int>(sizeof(kWindowIconPNG)),
+                                                  &width, &height, &channels, 4);
+    if (pixels == nullptr) {
+        return;
+    }
+    v::Display::WindowIcon icon;
+    icon.width = width;
+    icon.height = height;
+    icon.pixels.assign(pixels,
+                       pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+    stbi_image_free(pixels);
+    v::Display::SetWindowIcon(icon);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +117,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     InstallQuitSignals();
+    LoadWindowIcon();
 
     Zub* app = new Zub;
     v::PdrCrashReport::Init("quimbo", app->GetAppName(), app->GetAppVersionString(), app->GetLogPath());
