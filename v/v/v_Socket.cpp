@@ -64,7 +64,11 @@ void WakeBlocked(Poco::Net::Socket& socket) {
 // Appends up to the buffer's free space from the socket; returns what a stream read returns
 // (0 for a closed connection or a full buffer).
 int ReadInto(Poco::Net::StreamSocket& socket, Poco::FIFOBuffer& buffer, std::vector<char>& scratch) {
-    const std::size_t room = std::min(buffer.available(), scratch.size());
+    std::size_t room;
+    {
+        Poco::Mutex::ScopedLock lock(buffer.mutex());
+        room = std::min(buffer.available(), scratch.size());
+    }
     if (room == 0) {
         return 0;
     }
