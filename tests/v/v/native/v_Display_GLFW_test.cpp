@@ -1,0 +1,339 @@
+#include "v/native/v_Display_GLFW.h"
+#include "v/v_Display.h"
+#include "v/v_GUI.h"
+#include "v/v_RenderContext.h"
+#include "v/v_RenderDevice.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
+#include "v/v/v_Display_testutil.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Everything a display raises, as delivered at the queue flush.
+struct Recorder {
+    explicit Recorder(v::Display& display) {
+        display.KeyEvent.AddHandler(
+            v::EventHandler<Recorder, v::Display::KeyEventData>(this, &Recorder::OnKey));
+        display.PointerEvent.AddHandler(
+            v::EventHandler<Recorder, std::vector<v::Pointer>>(this, &Recorder::OnPointers));
+        display.DropEvent.AddHandler(
+            v::EventHandler<Recorder, std::vector<std::string>>(this, &Recorder::OnDrop));
+        display.FocusEvent.AddHandler(v::EventHandler<Recorder, bool>(this, &Recorder::OnFocus));
+        display.ResizeEvent.AddHandler(
+            v::EventHandler<Recorder, v::Display::ResizeEventData>(this, &Recorder::OnResize));
+        display.CloseEvent.AddHandler(v::EventHandler<Recorder, v::VoidEventArg>(this, &Recorder::OnClose));
+        display.TextEvent.AddHandler(v::EventHandler<Recorder, std::string>(this, &Recorder::OnText));
+    }
+    bool OnKey(void*, v::Display::KeyEventData& e) {
+        keys.push_back(e);
+        return false;
+    }
+    bool OnPointers(void*, std::vector<v::Pointer>& p) {
+        pointers.push_back(p);
+        return false;
+    }
+    bool OnDrop(void*, std::vector<std::string>& d) {
+        drops.push_back(d);
+        return false;
+    }
+    bool OnFocus(void*, bool& f) {
+        focus.push_back(f);
+        return false;
+    }
+    bool OnResize(void*, v::Display::ResizeEventData& r) {
+        resizes.push_back(r);
+        return false;
+    }
+    bool OnClose(void*, v::VoidEventArg&) {
+        ++closes;
+        return false;
+    }
+    bool OnText(void*, std::string& t) {
+        texts.push_back(t);
+        return false;
+    }
+    std::vector<v::Display::KeyEventData> keys;
+    std::vector<std::vector<v::Pointer>> pointers;
+    std::vector<std::vector<std::string>> drops;
+    std::vector<bool> focus;
+    std::vector<v::Display::ResizeEventData> resizes;
+    std::vector<std::string> texts;
+    int closes = 0;
+};
+
+TEST(PdrDisplay, FindsTheMonitorThatHoldsAPoint) {
+    const std::vector<v::PdrDisplay::MonitorArea> areas = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        int x, y, index;
+    };
+    const Case cases[] = {{960, 540, 0},  {1919, 1079, 0},  {1920, 0, 1}, {3199, 1023, 1},
+                          {3200, 10, -1}, {2000, 1024, -1}, {-1, 0, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(v::PdrDisplay::FindMonitorAt(areas, c.x, c.y), c.index) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(v::PdrDisplay::FindMonitorAt({}, 0, 0), -1);
+    EXPECT_EQ(v::PdrDisplay::GetContextWindow(nullptr), nullptr);
+}
+
+// Displays with real windows of the GL3 back end (Mesa's software renderer under Xvfb).
+class PdrDisplayTest : public displaytest::AppFixture {
+protected:
+    static void SetUpTestSuite() {
+        displaytest::AppFixture::SetUpTestSuite();
+        v::RenderDevice::PreferredRenderDevices = {"GL3"};
+    }
+    void SetUp() override {
+        displaytest::AppFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    }
+    void TearDown() override {
+        displays.clear();
+        v::RenderDevice::ReleaseDefaultRenderDevice();
+    }
+    v::PdrDisplay* Make(int width, int height) {
+        displays.emplace_back(static_cast<v::PdrDisplay*>(v::Display::Create(width, height)));
+        return static_cast<v::PdrDisplay*>(displays.back().get());
+    }
+    // Runs main-loop updates (window events, then the queue flush) until the condition
+    // holds; false when it never does.
+    bool PumpUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 300; ++i) {
+            mApp->Update();
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::vector<std::unique_ptr<v::Display>> displays;
+};
+
+TEST_F(PdrDisplayTest, NewDisplaysStartWithTheDefaultFrame) {
+    v::PdrDisplay* first = Make(640, 480);
+    GLFWwindow* window = first->GetWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(v::PdrDisplay::GetContextWindow(first->GetRenderContext()), window);
+    EXPECT_EQ(glfwGetWindowUserPointer(window), first);
+    EXPECT_EQ(first->GetX(), 100);
+    EXPECT_EQ(first->GetY(), 100);
+    EXPECT_EQ(first->GetWidth(), 640);
+    EXPECT_EQ(first->GetHeight(), 480);
+    EXPECT_EQ(first->GetWindowedWidth(), 640);
+    EXPECT_EQ(first->GetTitle(), "");
+    EXPECT_EQ(first->GetMinimumWidth(), 0);
+    EXPECT_EQ(first->GetMaximumHeight(), 20000);
+    EXPECT_EQ(first->GetCursorKind(), 1);
+    EXPECT_FALSE(first->IsFocused());
+    EXPECT_FALSE(first->IsFullscreen());
+    EXPECT_EQ(first->GetScale(), 1.0f);
+    EXPECT_EQ(first->GetParameters().GetInt("displayNumber"), 1);
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+
+    v::PdrDisplay* second = Make(320, 200);
+    EXPECT_EQ(second->GetParameters().GetInt("displayNumber"), 2);
+    EXPECT_EQ(v::Display::GetCurrent(), second);
+    EXPECT_NE(second->GetWindow(), window);
+
+    // The current display is forgotten with it.
+    displays.pop_back();
+    EXPECT_EQ(v::Display::GetCurrent(), nullptr);
+}
+
+TEST_F(PdrDisplayTest, SizeLimitsGrowAndShrinkTheWindow) {
+    v::PdrDisplay* display = Make(500, 600);
+    Recorder recorder(*display);
+    display->Show();
+    display->SetMinimumSize(640, 480);
+    ASSERT_TRUE(PumpUntil([&] { return display->GetWidth() == 640; }));
+    EXPECT_EQ(display->GetHeight(), 600);
+    EXPECT_EQ(display->GetMinimumWidth(), 640);
+    display->SetMaximumSize(600, 300);
+    ASSERT_TRUE(PumpUntil([&] { return display->GetWidth() == 600 && display->GetHeight() == 300; }));
+    EXPECT_EQ(display->GetWindowedWidth(), 600);
+    ASSERT_FALSE(recorder.resizes.empty());
+    EXPECT_EQ(recorder.resizes.back().width, 600);
+    EXPECT_EQ(recorder.resizes.back().height, 300);
+
+    display->SetPosition(30, 40);
+    ASSERT_TRUE(PumpUntil([&] { return display->GetX() == 30 && display->GetY() == 40; }));
+    EXPECT_EQ(display->GetWindowedX(), 30);
+
+    display->SetTitle("Sondrell");
+    EXPECT_EQ(display->GetTitle(), "Sondrell");
+}
+
+TEST_F(PdrDisplayTest, FullScreenUsesTheMonitorAndLeavingRestoresTheWindowedFrame) {
+    v::PdrDisplay* display = Make(640, 480);
+    display->Show();
+    ASSERT_TRUE(PumpUntil([&] { return display->GetWidth() == 640; }));
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    ASSERT_NE(mode, nullptr);
+    display->SetFullscreen(true);
+    EXPECT_TRUE(display->IsFullscreen());
+    ASSERT_TRUE(PumpUntil(
+        [&] { return display->GetWidth() == mode->width && display->GetHeight() == mode->height; }));
+    EXPECT_EQ(glfwGetWindowMonitor(display->GetWindow()), glfwGetPrimaryMonitor());
+    // The windowed frame stays as it was.
+    EXPECT_EQ(display->GetWindowedWidth(), 640);
+    EXPECT_EQ(display->GetWindowedHeight(), 480);
+    EXPECT_EQ(display->GetWindowedX(), 100);
+
+    display->SetFullscreen(false);
+    EXPECT_FALSE(display->IsFullscreen());
+    ASSERT_TRUE(PumpUntil([&] { return display->GetWidth() == 640 && display->GetHeight() == 480; }));
+    EXPECT_EQ(glfwGetWindowMonitor(display->GetWindow()), nullptr);
+    int x = 0;
+    int y = 0;
+    glfwGetWindowPos(display->GetWindow(), &x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+}
+
+TEST_F(PdrDisplayTest, CursorKindsShowOrHideTheCursor) {
+    v::PdrDisplay* display = Make(320, 240);
+    GLFWwindow* window = display->GetWindow();
+    display->PushCursor(0);
+    EXPECT_EQ(glfwGetInputMode(window, GLFW_CURSOR), GLFW_CURSOR_HIDDEN);
+    for (int kind = 2; kind <= 10; ++kind) {
+        display->PushCursor(kind);
+        EXPECT_EQ(glfwGetInputMode(window, GLFW_CURSOR), GLFW_CURSOR_NORMAL) << kind;
+    }
+    display->PopCursor();
+    EXPECT_EQ(display->GetCursorKind(), 9);
+    display->ResetCursor();
+    EXPECT_EQ(display->GetCursorKind(), 1);
+    EXPECT_EQ(display->GetCursorStackSize(), 0u);
+    EXPECT_EQ(glfwGetInputMode(window, GLFW_CURSOR), GLFW_CURSOR_NORMAL);
+}
+
+TEST_F(PdrDisplayTest, WindowCallbacksBecomeQueuedEvents) {
+    v::PdrDisplay* display = Make(320, 240);
+    v::Display::SetCurrent(nullptr);
+    Recorder recorder(*display);
+    GLFWwindow* window = display->GetWindow();
+    // The callbacks the display registered, called as the window system would.
+    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
+    glfwSetKeyCallback(window, key);
+    const GLFWmousebuttonfun button = glfwSetMouseButtonCallback(window, nullptr);
+    glfwSetMouseButtonCallback(window, button);
+    const GLFWdropfun drop = glfwSetDropCallback(window, nullptr);
+    glfwSetDropCallback(window, drop);
+    const GLFWwindowclosefun close = glfwSetWindowCloseCallback(window, nullptr);
+    glfwSetWindowCloseCallback(window, close);
+    const GLFWwindowfocusfun focus = glfwSetWindowFocusCallback(window, nullptr);
+    glfwSetWindowFocusCallback(window, focus);
+    const GLFWwindowsizefun size = glfwSetWindowSizeCallback(window, nullptr);
+    glfwSetWindowSizeCallback(window, size);
+    const GLFWwindowiconifyfun iconify = glfwSetWindowIconifyCallback(window, nullptr);
+    glfwSetWindowIconifyCallback(window, iconify);
+    const GLFWcharmodsfun character = glfwSetCharModsCallback(window, nullptr);
+    glfwSetCharModsCallback(window, character);
+    ASSERT_TRUE(key && button && drop && close && focus && size && iconify && character);
+
+    key(window, GLFW_KEY_KP_8, 80, GLFW_PRESS, 0);
+    key(window, GLFW_KEY_KP_8, 80, GLFW_RELEASE, GLFW_MOD_NUM_LOCK);
+    character(window, 0x20AC, 0);
+    button(window, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    EXPECT_EQ(v::Display::GetCurrent(), display);
+    const char* paths[] = {"/tmp/one.sndr", "/tmp/two.sndr"};
+    drop(window, 2, paths);
+    close(window);
+    display->SetCloseEventEnabled(false);
+    close(window);
+    focus(window, GLFW_TRUE);
+    focus(window, GLFW_FALSE);
+    // Size reports are dropped while iconified.
+    iconify(window, GLFW_TRUE);
+    size(window, 10, 10);
+    EXPECT_EQ(display->GetWidth(), 320);
+    iconify(window, GLFW_FALSE);
+    size(window, 330, 250);
+    EXPECT_EQ(display->GetWidth(), 330);
+    EXPECT_TRUE(recorder.keys.empty());
+
+    mApp->Update();
+    ASSERT_EQ(recorder.keys.size(), 2u);
+    EXPECT_EQ(recorder.keys[0].key, GLFW_KEY_UP);
+    EXPECT_EQ(recorder.keys[1].key, GLFW_KEY_KP_8);
+    EXPECT_EQ(recorder.keys[1].action, 0);
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"\xE2\x82\xAC"});
+    ASSERT_EQ(recorder.pointers.size(), 1u);
+    EXPECT_EQ(recorder.pointers[0][0].button, 2);
+    EXPECT_EQ(recorder.pointers[0][0].phase, 1);
+    ASSERT_EQ(recorder.drops.size(), 1u);
+    EXPECT_EQ(recorder.drops[0], (std::vector<std::string>{"/tmp/one.sndr", "/tmp/two.sndr"}));
+    EXPECT_EQ(recorder.closes, 1);
+    EXPECT_EQ(recorder.focus, (std::vector<bool>{true, false}));
+    // The window's own reports may follow the test's.
+    EXPECT_TRUE(
+        std::any_of(recorder.resizes.begin(), recorder.resizes.end(),
+                    [](const v::Display::ResizeEventData& r) { return r.width == 330 && r.height == 250; }));
+    EXPECT_FALSE(std::any_of(recorder.resizes.begin(), recorder.resizes.end(),
+                             [](const v::Display::ResizeEventData& r) { return r.width == 10; }));
+    // The focus loss made the GUI.
+    ASSERT_NE(display->GetGUI(), nullptr);
+}
+
+TEST_F(PdrDisplayTest, ANewRenderContextBringsAWindowInTheWindowedFrame) {
+    v::PdrDisplay* display = Make(400, 300);
+    display->SetTitle("Log");
+    display->Show();
+    display->SetFullscreen(true);
+    display->CreateRenderContext();
+    EXPECT_FALSE(display->IsFullscreen());
+    GLFWwindow* window = display->GetWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(glfwGetWindowUserPointer(window), display);
+    EXPECT_EQ(v::PdrDisplay::GetContextWindow(display->GetRenderContext()), window);
+    EXPECT_EQ(glfwGetWindowMonitor(window), nullptr);
+    int width = 0;
+    int height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+    EXPECT_EQ(display->GetTitle(), "Log");
+    // Its callbacks lead to this display.
+    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
+    glfwSetKeyCallback(window, key);
+    ASSERT_NE(key, nullptr);
+    key(window, GLFW_KEY_A, 38, GLFW_PRESS, 0);
+    EXPECT_EQ(display->IsKeyDown(GLFW_KEY_A), 2);
+}
+
+TEST_F(PdrDisplayTest, TheWindowIconIsUsedOnlyWhenComplete) {
+    v::Display::WindowIcon icon;
+    EXPECT_FALSE(icon.IsUsable());
+    icon.width = 2;
+    icon.height = 2;
+    icon.pixels.assign(12, 255); // three channels: too short for RGBA
+    EXPECT_FALSE(icon.IsUsable());
+    icon.pixels.assign(16, 255);
+    EXPECT_TRUE(icon.IsUsable());
+    v::Display::SetWindowIcon(icon);
+    EXPECT_EQ(v::Display::GetWindowIcon().pixels.size(), 16u);
+    v::PdrDisplay* display = Make(64, 64);
+    EXPECT_NE(display->GetWindow(), nullptr);
+    v::Display::SetWindowIcon(v::Display::WindowIcon{});
+}
+
+} // namespace
