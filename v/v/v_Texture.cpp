@@ -2,6 +2,9 @@
 
 #include "v/v_TextureResource.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace v {
 
 namespace {
