@@ -17,6 +17,10 @@
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
 #include "v/v_Time.h"
+#include "v_renderer_es2/v_RenderDevice_ES2.h"
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
+#include "v_renderer_gl2/v_RenderDevice_GL2.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -123,10 +127,15 @@ int main(int argc, char** argv) {
     v::PdrCrashReport::Init("quimbo", app->GetAppName(), app->GetAppVersionString(), app->GetLogPath());
 
     const auto noProbe = std::find(arguments.begin(), arguments.end(), kNoProbeArgument);
-    [[maybe_unused]] const bool probingOff = noProbe != arguments.end();
+    const bool probingOff = noProbe != arguments.end();
     if (probingOff) {
         arguments.erase(noProbe);
     }
+    // The render back ends of this platform, in order of preference when none is asked for.
+    v::gl2::CheckAndRegisterRenderDevice(probingOff);
+    v::gl3::CheckAndRegisterRenderDevice(probingOff);
+    v::es2::CheckAndRegisterRenderDevice(probingOff);
+    v::es3::CheckAndRegisterRenderDevice(probingOff);
 
     NotificationHelperImpl* global = new NotificationHelperImpl(app->GetNotificationQueue());
     app->SetNotificationQueue(global->GetNotificationQueue());

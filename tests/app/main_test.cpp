@@ -24,6 +24,8 @@ extern char** environ;
 
 namespace {
 
+constexpr const char* kNoProbe = "--general.renderer.noprobe=true";
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -155,9 +157,11 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
                                                << "no.such.setting: 5\r\n"
                                                << "editor.grid.step: 30\r\n";
 
-    const pid_t first = Start({"--general.debug=true", "--mcp.enabled=true", "--general.limiter", "true",
-                               "--editor.network.state=SERVER", "--no.such.key=1", "--general.usage=false"},
-                              Folder("first.txt"));
+    // Render devices register without probing (the switch is taken out of the arguments once).
+    const pid_t first =
+        Start({kNoProbe, "--general.debug=true", "--mcp.enabled=true", "--general.limiter", "true",
+               "--editor.network.state=SERVER", "--no.such.key=1", "--general.usage=false", kNoProbe},
+              Folder("first.txt"));
     ASSERT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
         << ReadText(Folder("first.txt"));
 
@@ -191,6 +195,10 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
           "[v.App] Exit... DONE!", "[v.App] Calling exit()..."}) {
         EXPECT_NE(LogText().find(text), std::string::npos) << text;
     }
+    const std::string ignored = "Ignoring argument: Unknown option specified: general.renderer.noprobe=true";
+    const std::size_t at = LogText().find(ignored);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(LogText().find(ignored, at + 1), std::string::npos);
 
     std::map<std::string, std::string> cfg;
     for (const std::string& line : Lines(ReadText(ConfigFolder() + "/app.cfg"))) {
@@ -217,7 +225,7 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
 
 TEST_F(Program, QuitsOnInterruptAndStartsAgainAfterwards) {
     for (int run = 0; run < 2; ++run) {
-        const pid_t pid = Start({"--general.usage=false"}, Folder("run.txt"));
+        const pid_t pid = Start({"--general.usage=false", kNoProbe}, Folder("run.txt"));
         ASSERT_TRUE(WaitFor([&] {
             const std::string log = LogText();
             std::size_t count = 0;
