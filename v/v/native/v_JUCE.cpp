@@ -37,6 +37,9 @@ void JUCEMessageThread::Release() {
     lock.unlock();
     if (thread.joinable())
         thread.join();
+    // Deleted only after the loop has ended: stopDispatchLoop still touches the manager after
+    // posting the quit message.
+    juce::MessageManager::deleteInstance();
     lock.lock();
     mRunning = false;
 }
@@ -56,7 +59,6 @@ void JUCEMessageThread::Run() {
     }
     mStarted.notify_all();
     manager->runDispatchLoop();
-    juce::MessageManager::deleteInstance();
 }
 
 } // namespace v

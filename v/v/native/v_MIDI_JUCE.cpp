@@ -156,7 +156,6 @@ PdrMIDI::PdrMIDI(Options options)
     }
 
     ScanDevices();
-    mLastScan.update();
     if (options.thread)
         mThread.start(*this);
     mLogger.notice(kSeparator);
