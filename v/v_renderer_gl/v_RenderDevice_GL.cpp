@@ -5,12 +5,14 @@
 
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
+#include "v/v_Texture.h"
 
 #include <GLFW/glfw3.h>
 #include <Poco/Format.h>
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -141,6 +143,55 @@ struct LoaderState {
 LoaderState& Loader() {
     static LoaderState state;
     return state;
+}
+
+// Makes the device's hidden context current while the device deletes GL objects when no
+// context is current on the calling thread, and leaves none current again afterwards.
+class ShareGroupCurrent {
+public:
+    explicit ShareGroupCurrent(PdrNativeRenderContext* native) {
+        if (glfwGetCurrentContext() == nullptr && native != nullptr && native->GetWindow() != nullptr) {
+            native->MakeCurrent();
+            mSwitched = true;
+        }
+    }
+    ~ShareGroupCurrent() {
+        if (mSwitched) {
+            glfwMakeContextCurrent(nullptr);
+        }
+    }
+    ShareGroupCurrent(const ShareGroupCurrent&) = delete;
+    ShareGroupCurrent& operator=(const ShareGroupCurrent&) = delete;
+
+private:
+    bool mSwitched = false;
+};
+
+// Framebuffer entry points: OpenGL 2.1 reaches framebuffer objects through the extension.
+GLuint GenFramebuffer() {
+    GLuint name = 0;
+    if constexpr (kBackend == GLBackend::GL2) {
+        glGenFramebuffersEXT(1, &name);
+    } else {
+        glGenFramebuffers(1, &name);
+    }
+    return name;
+}
+
+void DeleteFramebuffer(GLuint name) {
+    if constexpr (kBackend == GLBackend::GL2) {
+        glDeleteFramebuffersEXT(1, &name);
+    } else {
+        glDeleteFramebuffers(1, &name);
+    }
+}
+
+void FramebufferTexture(GLenum attachment, GLenum target, GLuint name) {
+    if constexpr (kBackend == GLBackend::GL2) {
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, target, name, 0);
+    } else {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, target, name, 0);
+    }
 }
 
 } // namespace
@@ -433,11 +484,137 @@ const PdrRenderDevice::BufferRing* PdrRenderDevice::FindBufferRing(const Buffer*
     return it == mBuffers.end() ? nullptr : &it->second;
 }
 
+PdrShader* PdrRenderDevice::GetShader(ShaderResource* resource) {
+    if (resource == nullptr) {
+        return nullptr;
+    }
+    const auto it = mShaders.find(resource);
+    if (it != mShaders.end()) {
+        return it->second;
+    }
+    auto* shader = new PdrShader(this, resource);
+    mShaders.emplace(resource, shader);
+    return shader;
+}
+
+PdrShader* PdrRenderDevice::FindShader(const ShaderResource* resource) const {
+    const auto it = mShaders.find(resource);
+    return it == mShaders.end() ? nullptr : it->second;
+}
+
+PdrProgram* PdrRenderDevice::GetProgram(const std::array<PdrShader*, 6>& stages) {
+    const auto it = mPrograms.find(stages);
+    if (it != mPrograms.end()) {
+        return it->second;
+    }
+    auto* program = new PdrProgram(stages);
+    mPrograms.emplace(stages, program);
+    return program;
+}
+
+void PdrRenderDevice::ForgetTexture(PdrTexture* texture) {
+    for (RenderContext* context : mContexts) {
+        static_cast<PdrRenderContext*>(context)->ForgetTexture(texture);
+    }
+}
+
+PdrTexture2D* PdrRenderDevice::GetTexture2D(TextureResource* resource) {
+    if (resource == nullptr) {
+        return nullptr;
+    }
+    const auto it = mTextures2D.find(resource);
+    if (it != mTextures2D.end()) {
+        if (it->second->GetResource() == resource) {
+            return it->second;
+        }
+        // Made for a resource that died without a release and whose address was reused.
+        PdrTexture2D* stale = it->second;
+        ForgetTexture(stale);
+        mTextures2D.erase(it);
+        delete stale;
+    }
+    auto* texture = new PdrTexture2D(this, resource);
+    mTextures2D.emplace(resource, texture);
+    return texture;
+}
+
+PdrTexture2D* PdrRenderDevice::FindTexture2D(const TextureResource* resource) const {
+    const auto it = mTextures2D.find(resource);
+    return it == mTextures2D.end() ? nullptr : it->second;
+}
+
+PdrTexture2DArray* PdrRenderDevice::GetTexture2DArray(Texture2DArray* handle) {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    const auto it = mTexturesArray.find(handle);
+    if (it != mTexturesArray.end()) {
+        if (it->second->GetHandle() == handle) {
+            return it->second;
+        }
+        // Handles release nothing when they die: an entry of a dead handle is never reused.
+        PdrTexture2DArray* stale = it->second;
+        ForgetTexture(stale);
+        mTexturesArray.erase(it);
+        delete stale;
+    }
+    auto* texture = new PdrTexture2DArray(this, handle);
+    mTexturesArray.emplace(handle, texture);
+    return texture;
+}
+
+PdrTextureCube* PdrRenderDevice::GetTextureCube(TextureCube* handle) {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    const auto it = mTexturesCube.find(handle);
+    if (it != mTexturesCube.end()) {
+        if (it->second->GetHandle() == handle) {
+            return it->second;
+        }
+        PdrTextureCube* stale = it->second;
+        ForgetTexture(stale);
+        mTexturesCube.erase(it);
+        delete stale;
+    }
+    auto* texture = new PdrTextureCube(this, handle);
+    mTexturesCube.emplace(handle, texture);
+    return texture;
+}
+
+PdrTexture* PdrRenderDevice::GetTexture(Texture* handle) {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    switch (handle->GetKind()) {
+    case TextureKind::TEXTURE_2D:
+        // A handle whose resource died has nothing to upload from.
+        return GetTexture2D(static_cast<Texture2D*>(handle)->GetResource());
+    case TextureKind::TEXTURE_2D_ARRAY:
+        return GetTexture2DArray(static_cast<Texture2DArray*>(handle));
+    case TextureKind::TEXTURE_CUBE:
+        return GetTextureCube(static_cast<TextureCube*>(handle));
+    }
+    return nullptr;
+}
+
+PdrSampler* PdrRenderDevice::GetSampler(const SamplerState& state) {
+    const std::uint64_t hash = state.Hash();
+    const auto it = mSamplers.find(hash);
+    if (it != mSamplers.end()) {
+        return it->second;
+    }
+    auto* sampler = new PdrSampler(this, state);
+    mSamplers.emplace(hash, sampler);
+    return sampler;
+}
+
 void PdrRenderDevice::ReleaseBuffer(const Buffer* buffer) {
     const auto it = mBuffers.find(buffer);
     if (it == mBuffers.end()) {
         return;
     }
+    ShareGroupCurrent current(mNativeContext);
     for (PdrBuffer* platform : it->second.buffers) {
         for (RenderContext* context : mContexts) {
             static_cast<PdrRenderContext*>(context)->ForgetBuffer(platform);
@@ -465,18 +642,46 @@ void PdrRenderDevice::ReleaseRenderTarget(RenderTarget* target) {
     }
 }
 
-void PdrRenderDevice::ReleaseShader(ShaderResource*) {
-    // No GL shader is made for shader resources yet, so there is nothing to drop.
+void PdrRenderDevice::ReleaseShader(ShaderResource* resource) {
+    const auto found = mShaders.find(resource);
+    if (found == mShaders.end()) {
+        return;
+    }
+    ShareGroupCurrent current(mNativeContext);
+    PdrShader* shader = found->second;
+    for (auto it = mPrograms.begin(); it != mPrograms.end();) {
+        const auto& stages = it->first;
+        if (std::find(stages.begin(), stages.end(), shader) == stages.end()) {
+            ++it;
+            continue;
+        }
+        for (RenderContext* context : mContexts) {
+            static_cast<PdrRenderContext*>(context)->ForgetProgram(it->second);
+        }
+        delete it->second;
+        it = mPrograms.erase(it);
+    }
+    mShaders.erase(found);
+    delete shader;
 }
 
-void PdrRenderDevice::ReleaseTexture(TextureResource*) {
-    // No GL texture is made for texture resources yet, so there is nothing to drop.
+void PdrRenderDevice::ReleaseTexture(TextureResource* resource) {
+    const auto it = mTextures2D.find(resource);
+    if (it == mTextures2D.end()) {
+        return;
+    }
+    ShareGroupCurrent current(mNativeContext);
+    PdrTexture2D* texture = it->second;
+    ForgetTexture(texture);
+    mTextures2D.erase(it);
+    delete texture;
 }
 
 void PdrRenderDevice::ReleaseAll() {
     if (mLogger->debug()) {
         mLogger->debug("ReleaseAll...");
     }
+    ShareGroupCurrent current(mNativeContext);
     for (RenderContext* context : mContexts) {
         static_cast<PdrRenderContext*>(context)->ReleaseAll();
     }
@@ -486,6 +691,30 @@ void PdrRenderDevice::ReleaseAll() {
         }
     }
     mBuffers.clear();
+    for (auto& entry : mPrograms) {
+        delete entry.second;
+    }
+    mPrograms.clear();
+    for (auto& entry : mShaders) {
+        delete entry.second;
+    }
+    mShaders.clear();
+    for (auto& entry : mTextures2D) {
+        delete entry.second;
+    }
+    mTextures2D.clear();
+    for (auto& entry : mTexturesArray) {
+        delete entry.second;
+    }
+    mTexturesArray.clear();
+    for (auto& entry : mTexturesCube) {
+        delete entry.second;
+    }
+    mTexturesCube.clear();
+    for (auto& entry : mSamplers) {
+        delete entry.second;
+    }
+    mSamplers.clear();
     if (mLogger->debug()) {
         mLogger->debug("ReleaseAll... DONE!");
     }
@@ -590,6 +819,47 @@ bool CheckAndRegisterRenderDevice(bool noProbe) {
     static V_GL_JOIN(RenderDeviceFactory, V_GL_SUFFIX) factory;
     logger.information(name + "... SUCCESS!");
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+PdrFramebuffer::PdrFramebuffer(PdrRenderDevice* device) {
+    RenderDevice* owner =
+        device != nullptr ? static_cast<RenderDevice*>(device) : RenderDevice::GetDefaultRenderDevice(true);
+    mSlotCount = owner != nullptr ? std::max(owner->GetCapabilities().maxDrawBuffers, 0) : 0;
+    mColorTextures.assign(static_cast<std::size_t>(mSlotCount), nullptr);
+    mName = GenFramebuffer();
+}
+
+PdrFramebuffer::~PdrFramebuffer() {
+    DeleteFramebuffer(mName);
+}
+
+PdrTexture* PdrFramebuffer::GetColorTexture(int slot) const {
+    return slot >= 0 && slot < mSlotCount ? mColorTextures[static_cast<std::size_t>(slot)] : nullptr;
+}
+
+void PdrFramebuffer::AttachColorTexture(int slot, PdrTexture* texture) {
+    if (slot < 0 || slot >= mSlotCount) {
+        return;
+    }
+    PdrTexture*& recorded = mColorTextures[static_cast<std::size_t>(slot)];
+    if ((texture == nullptr || !texture->IsDirty()) && texture == recorded) {
+        return;
+    }
+    recorded = texture;
+    FramebufferTexture(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot),
+                       texture != nullptr ? texture->GetTarget() : GL_TEXTURE_2D,
+                       texture != nullptr ? texture->GetName() : 0);
+}
+
+void PdrFramebuffer::AttachDepthTexture(PdrTexture* texture) {
+    if ((texture == nullptr || !texture->IsDirty()) && texture == mDepthTexture) {
+        return;
+    }
+    mDepthTexture = texture;
+    FramebufferTexture(GL_DEPTH_ATTACHMENT, texture != nullptr ? texture->GetTarget() : GL_TEXTURE_2D,
+                       texture != nullptr ? texture->GetName() : 0);
 }
 
 } // namespace v::V_GL_NS

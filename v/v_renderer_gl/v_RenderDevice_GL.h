@@ -6,16 +6,32 @@
 
 #include <Poco/Logger.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace v {
+class Texture;
+class Texture2DArray;
+class TextureCube;
+struct SamplerState;
+} // namespace v
 
 namespace v::V_GL_NS {
 
 class PdrBuffer;
 class PdrNativeRenderContext;
+class PdrProgram;
+class PdrSampler;
+class PdrShader;
+class PdrTexture;
+class PdrTexture2D;
+class PdrTexture2DArray;
+class PdrTextureCube;
 
 // The render device of this OpenGL-family back end. It owns a hidden native context that
 // every window context shares GL objects with, and keeps the GL objects made for
@@ -53,15 +69,67 @@ public:
     // The ring of a front-end buffer, or null when it has none.
     const BufferRing* FindBufferRing(const Buffer* buffer) const;
 
+    // Platform objects of front-end objects, made on first use and kept until released.
+    PdrShader* GetShader(ShaderResource* resource);
+    // The program linked from exactly these six stage shaders (null for absent stages).
+    PdrProgram* GetProgram(const std::array<PdrShader*, 6>& stages);
+    PdrTexture2D* GetTexture2D(TextureResource* resource);
+    PdrTexture2DArray* GetTexture2DArray(Texture2DArray* handle);
+    PdrTextureCube* GetTextureCube(TextureCube* handle);
+    // The platform texture of any handle by its kind; null for a 2D handle whose resource
+    // died and for unknown kinds.
+    PdrTexture* GetTexture(Texture* handle);
+    PdrSampler* GetSampler(const SamplerState& state);
+
+    // What the caches hold (null when nothing was made).
+    PdrShader* FindShader(const ShaderResource* resource) const;
+    PdrTexture2D* FindTexture2D(const TextureResource* resource) const;
+    std::size_t GetProgramCount() const { return mPrograms.size(); }
+    std::size_t GetSamplerCount() const { return mSamplers.size(); }
+
     PdrNativeRenderContext* GetNativeContext() const { return mNativeContext; }
 
 private:
     void Init();
     void ReleaseBuffer(const Buffer* buffer);
+    // Every context drops its use of a platform texture.
+    void ForgetTexture(PdrTexture* texture);
 
     PdrNativeRenderContext* mNativeContext = nullptr;
     std::unordered_map<const Buffer*, BufferRing> mBuffers;
+    std::map<std::array<PdrShader*, 6>, PdrProgram*> mPrograms;
+    std::unordered_map<const ShaderResource*, PdrShader*> mShaders;
+    std::unordered_map<const TextureResource*, PdrTexture2D*> mTextures2D;
+    std::unordered_map<const Texture2DArray*, PdrTexture2DArray*> mTexturesArray;
+    std::unordered_map<const TextureCube*, PdrTextureCube*> mTexturesCube;
+    std::unordered_map<std::uint64_t, PdrSampler*> mSamplers;
     Poco::Logger* mLogger = nullptr;
+};
+
+// The framebuffer object a window context makes for one render target.
+class PdrFramebuffer {
+public:
+    explicit PdrFramebuffer(PdrRenderDevice* device);
+    ~PdrFramebuffer();
+
+    PdrFramebuffer(const PdrFramebuffer&) = delete;
+    PdrFramebuffer& operator=(const PdrFramebuffer&) = delete;
+
+    // Attach a texture (null detaches) to a colour slot or the depth attachment of the bound
+    // framebuffer; nothing is sent when the same clean texture is there already.
+    void AttachColorTexture(int slot, PdrTexture* texture);
+    void AttachDepthTexture(PdrTexture* texture);
+
+    std::uint32_t GetName() const { return mName; }
+    int GetSlotCount() const { return mSlotCount; }
+    PdrTexture* GetColorTexture(int slot) const;
+    PdrTexture* GetDepthTexture() const { return mDepthTexture; }
+
+private:
+    std::int32_t mSlotCount;
+    std::uint32_t mName = 0;
+    std::vector<PdrTexture*> mColorTextures;
+    PdrTexture* mDepthTexture = nullptr;
 };
 
 // Makes this back end's devices; entered in the render-device registry under the back

@@ -14,5 +14,6 @@ inline constexpr GLBackend kBackend = GLBackend::GL2;
 #include "v_renderer_gl/v_RenderContext_GL.h"
 #include "v_renderer_gl/v_RenderDevice_GL.h"
 #include "v_renderer_gl/v_Shader_GL.h"
+#include "v_renderer_gl/v_Texture_GL.h"
 #undef V_GL_NS
 #undef V_GL_SUFFIX
