@@ -209,7 +209,7 @@ Poco::Timespan PdrMIDI::GetRescanInterval() const {
 
 void PdrMIDI::run() {
     while (mRunning.load()) {
-        Poco::Timestamp now;
+        Poco::Clock now;
         if (now - mLastScan > mRescanInterval.load()) {
             mLastScan = now;
             ScanDevices();

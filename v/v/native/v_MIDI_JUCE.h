@@ -19,12 +19,12 @@
 #include "v/v_Event.h"
 #include "v/v_MIDI.h"
 
+#include <Poco/Clock.h>
 #include <Poco/Event.h>
 #include <Poco/Logger.h>
 #include <Poco/Runnable.h>
 #include <Poco/Thread.h>
 #include <Poco/Timespan.h>
-#include <Poco/Timestamp.h>
 
 #include <atomic>
 #include <memory>
@@ -126,7 +126,7 @@ private:
     std::atomic<bool> mRunning{false};
     Poco::Thread mThread;
     Poco::Event mWake;
-    Poco::Timestamp mLastScan;
+    Poco::Clock mLastScan; // monotonic
     std::atomic<Poco::Timespan::TimeDiff> mRescanInterval{3000000};
 
     std::atomic<bool> mVirtualPortsAvailable{false};
