@@ -50,6 +50,11 @@ struct Sources {
         using Context = v::NS::PdrRenderContext;                                                             \
         using Native = v::NS::PdrNativeRenderContext;                                                        \
         using Buffer = v::NS::PdrBuffer;                                                                     \
+        using Framebuffer = v::NS::PdrFramebuffer;                                                           \
+        using PlatformShader = v::NS::PdrShader;                                                             \
+        using Program = v::NS::PdrProgram;                                                                   \
+        using ProgramParameter = v::NS::PdrProgramParameter;                                                 \
+        using Texture2D = v::NS::PdrTexture2D;                                                               \
         static bool Register(bool noProbe) { return v::NS::CheckAndRegisterRenderDevice(noProbe); }          \
         static void FillFlags(v::RenderDeviceCapabilities& caps, int major, int minor,                       \
                               const std::function<bool(const std::string&)>& has) {                          \
