@@ -1,5 +1,10 @@
 #include "ZBControl.h"
 
+#include "ZBControlEnvironment.h"
+#include "ZBControlFactory.h"
+#include "ZBDocument.h"
+#include "ZBRouter.h"
+
 #include <Poco/NumberParser.h>
 #include <Poco/UUIDGenerator.h>
 
@@ -50,6 +55,42 @@ bool IsNumericType(int32_t type) {
     return type == ValueType::INTEGER || type == ValueType::FLOAT;
 }
 
+// The router that follows route changes: the active document's, unless the editor is shown.
+ZBRouter* LiveRouter() {
+    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    if (environment.IsEditorShown())
+        return nullptr;
+    ZBDocument* document = environment.GetActiveDocument();
+    return document != nullptr ? &document->GetRouter() : nullptr;
+}
+
+// The router that cell regeneration keeps in step: not in EDITOR mode and not as an editor
+// network client.
+ZBRouter* GridRouter() {
+    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    if (environment.IsEditorShown() || environment.IsEditorNetworkClient())
+        return nullptr;
+    ZBDocument* document = environment.GetActiveDocument();
+    return document != nullptr ? &document->GetRouter() : nullptr;
+}
+
+template <typename RouteMap, typename Tree>
+void Rekey(RouteMap& routes, const std::string& name, Tree& tree) {
+    auto it = routes.find(name);
+    if (it == routes.end())
+        return;
+    for (auto& route : it->second) {
+        ZBControl* owner = route.first.Get();
+        if (owner == nullptr)
+            continue;
+        tree.Remove(route.second.get(), owner);
+        tree.Insert(route.second.get(), owner);
+    }
+}
+
+// The exclusive reset of grid cells must not start again from the events it raises itself.
+bool gCellResetRunning = false;
+
 } // namespace
 
 // --- Construction, copy and destruction
@@ -81,6 +122,12 @@ ZBControl::ZBControl(const ZBControl& other)
 }
 
 ZBControl::~ZBControl() {
+    if (mType == ZBControlType::GRID) {
+        for (auto& child : mChildren) {
+            if (!child.isNull())
+                child->mValueEvent.RemoveHandler(CellHandler());
+        }
+    }
     mScript.reset();
     mValueEvent.RemoveAllHandlers();
     mValues.clear();
@@ -333,6 +380,9 @@ void ZBControl::InsertChild(Ptr child, size_t index) {
         if (page != mValues.end())
             page->second.SetIntRange(0, static_cast<int32_t>(mChildren.size()) - 1);
     }
+    // Registered first, the grid sees a cell's change before the router does.
+    if (mType == ZBControlType::GRID)
+        child->mValueEvent.AddHandlerFirst(CellHandler());
     mChanged = true;
 }
 
@@ -352,6 +402,8 @@ void ZBControl::RemoveChild(const ZBControl* child) {
         if (page != mValues.end())
             page->second.SetIntRange(0, std::max(0, static_cast<int32_t>(mChildren.size()) - 1));
     }
+    if (mType == ZBControlType::GRID)
+        keep->mValueEvent.RemoveHandler(CellHandler());
     mChanged = true;
 }
 
@@ -485,9 +537,22 @@ v::Rectangle<float> ZBControl::GetPropertyRectangle(const std::string& name,
 }
 
 void ZBControl::OnPropertyChanged(const std::string& name) {
-    // The new script text is stored; compiling it is the job of the document's preflight.
-    if (name == "script")
-        mScript->SetSource(GetScript());
+    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    const bool editor = environment.IsEditorShown();
+    if (name == "script") {
+        if (editor || environment.IsLoading() || environment.IsEditorNetworkClient()) {
+            mScript->SetSource(GetScript());
+        } else {
+            ReloadScript(true);
+            mScript->Call(ZBScript::INIT);
+        }
+    }
+    if (editor)
+        return;
+    if (ZBRouter* router = LiveRouter()) {
+        Rekey(mPropertyMIDIRoutes, name, router->GetMIDITree());
+        Rekey(mPropertyOSCRoutes, name, router->GetOSCTree());
+    }
 }
 
 void ZBControl::ReloadScript(bool run) {
@@ -507,6 +572,8 @@ void ZBControl::SetValue(const std::string& key, const ZBControlValue& value, in
 }
 
 void ZBControl::AfterValueChange(const std::string& key, int32_t source) {
+    // Handlers may take the control out of its tree; it stays alive until the change is through.
+    Ptr keep(this, true);
     const bool consumed = mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, key, source);
     if (!consumed) {
         ZBValueEventData data;
@@ -518,9 +585,12 @@ void ZBControl::AfterValueChange(const std::string& key, int32_t source) {
 }
 
 void ZBControl::OnValueChanged(const std::string& key) {
-    // Routes are re-keyed by the document's router once it registers route dependencies; a control
-    // without registered routes has nothing to move.
-    (void)key;
+    if (mValueMIDIRoutes.empty() && mValueOSCRoutes.empty())
+        return;
+    if (ZBRouter* router = LiveRouter()) {
+        Rekey(mValueMIDIRoutes, key, router->GetMIDITree());
+        Rekey(mValueOSCRoutes, key, router->GetOSCTree());
+    }
 }
 
 bool ZBControl::GetValueBool(const std::string& key) const {
@@ -716,4 +786,596 @@ bool ZBControl::WriteOSCMessage(const ZBControl& control, const ZBOSCMessageDesc
         WriteOSCArgument(control, part, stream);
     stream << osc::EndMessage;
     return true;
+}
+
+// --- Tree paths and pages
+
+std::vector<int> ZBControl::GetIndexPath(const ZBControl* ancestor) const {
+    std::vector<int> path;
+    const ZBControl* control = this;
+    while (control != ancestor) {
+        const ZBControl* parent = control->mParent.Get();
+        if (parent == nullptr)
+            break;
+        const int index = parent->IndexOfChild(control);
+        if (index < 0)
+            break;
+        path.push_back(index);
+        control = parent;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+ZBControl::Ptr ZBControl::GetChildByIndexPath(const std::vector<uint64_t>& indices) const {
+    if (indices.empty())
+        return Ptr();
+    const ZBControl* control = this;
+    Ptr found;
+    for (const uint64_t index : indices) {
+        if (index >= control->mChildren.size())
+            return Ptr();
+        found = control->mChildren[static_cast<size_t>(index)];
+        control = found.get();
+    }
+    return found;
+}
+
+std::string ZBControl::GetNamePath(const std::string& separator) const {
+    const ZBControl* parent = mParent.Get();
+    if (parent == nullptr)
+        return separator;
+    std::string path = separator + GetName();
+    for (const ZBControl* ancestor = parent; ancestor->mParent.Get() != nullptr;
+         ancestor = ancestor->mParent.Get())
+        path.insert(0, separator + ancestor->GetName());
+    return path;
+}
+
+bool ZBControl::IsGroupOrPager() const {
+    return mType == ZBControlType::GROUP || mType == ZBControlType::PAGER;
+}
+
+bool ZBControl::IsPage() const {
+    const ZBControl* parent = mParent.Get();
+    return mType == ZBControlType::GROUP && parent != nullptr && parent->mType == ZBControlType::PAGER;
+}
+
+int ZBControl::GetCurrentPage() const {
+    if (mType == ZBControlType::PAGER)
+        return GetValueInt("page");
+    if (IsPage())
+        return mParent.Get()->GetValueInt("page");
+    return 0;
+}
+
+void ZBControl::SetCurrentPage(int page, int32_t source) {
+    if (mType == ZBControlType::PAGER)
+        SetValue("page", static_cast<int32_t>(page), source);
+    else if (IsPage())
+        mParent.Get()->SetValue("page", static_cast<int32_t>(page), source);
+}
+
+// --- Geometry
+
+void ZBControl::SetFrame(const v::Rectangle<float>& frame) {
+    const v::Rectangle<float> current = GetFrame();
+    const float x = std::round(frame.x);
+    const float y = std::round(frame.y);
+    float w = std::max(mMinWidth, std::round(frame.w));
+    float h = std::max(mMinHeight, std::round(frame.h));
+    if (mSquare) {
+        if (w == current.w || (h != current.h && h < w))
+            w = h;
+        else
+            h = w;
+    }
+    const v::Rectangle<float> next(x, y, w, h);
+    if (next == current)
+        return;
+    SetProperty("frame", next);
+}
+
+ZBControl::Point ZBControl::GetSize() const {
+    const v::Rectangle<float> frame = GetFrame();
+    return Point{frame.w, frame.h};
+}
+
+ZBControl::Point ZBControl::LocalToGlobal(const Point& point) const {
+    Point result = point;
+    for (const ZBControl* ancestor = mParent.Get(); ancestor != nullptr; ancestor = ancestor->mParent.Get()) {
+        const v::Rectangle<float> frame = ancestor->GetFrame();
+        result.x += frame.x;
+        result.y += frame.y;
+    }
+    return result;
+}
+
+ZBControl::Point ZBControl::GlobalToLocal(const Point& point) const {
+    Point result = point;
+    for (const ZBControl* ancestor = mParent.Get(); ancestor != nullptr; ancestor = ancestor->mParent.Get()) {
+        const v::Rectangle<float> frame = ancestor->GetFrame();
+        result.x -= frame.x;
+        result.y -= frame.y;
+    }
+    return result;
+}
+
+// --- Value maps
+
+namespace {
+
+const ZBControl::ValueMap& EmptyValues() {
+    static const ZBControl::ValueMap empty;
+    return empty;
+}
+
+} // namespace
+
+const ZBControl::ValueMap& ZBControl::GetValues() const {
+    const ZBControl* control = this;
+    while (control->mType == ZBControlType::GRID) {
+        if (control->mChildren.empty())
+            return EmptyValues();
+        control = &*control->mChildren.front();
+    }
+    return control->mValues;
+}
+
+ZBControl::ValueMap& ZBControl::GetValuesForUpdate() {
+    ZBControl* control = this;
+    while (control->mType == ZBControlType::GRID) {
+        if (control->mChanged)
+            control->UpdateGrid();
+        if (control->mChildren.empty()) {
+            // Never reached for a laid-out grid, which always has a cell.
+            static thread_local ValueMap scratch;
+            scratch.clear();
+            return scratch;
+        }
+        control = &*control->mChildren.front();
+    }
+    return control->mValues;
+}
+
+std::vector<std::string> ZBControl::GetValueNames() const {
+    std::vector<std::string> names;
+    for (const auto& value : GetValues())
+        names.push_back(value.first);
+    return names;
+}
+
+std::string ZBControl::GetPrimaryValueName() const {
+    const ValueMap& values = GetValues();
+    return values.empty() ? std::string() : values.begin()->first;
+}
+
+void ZBControl::Reset() {
+    for (auto& value : mValues)
+        value.second.Reset();
+    mScript->SetSource(GetScript());
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        Ptr child = mChildren[i];
+        child->Reset();
+    }
+}
+
+// --- The grid's cell handler
+
+v::EventHandler<ZBControl, ZBValueEventData> ZBControl::CellHandler() {
+    return v::EventHandler<ZBControl, ZBValueEventData>(this, &ZBControl::OnCellValueChanged);
+}
+
+bool ZBControl::OnCellValueChanged(void* sender, ZBValueEventData& data) {
+    const bool touch = data.key == "touch";
+    if (gCellResetRunning || touch)
+        return touch;
+    if (!GetPropertyBool("exclusive", false))
+        return false;
+    gCellResetRunning = true;
+    const ZBControl* cell = static_cast<const ZBControl*>(sender);
+    const ZBControl* parent = cell != nullptr ? cell->mParent.Get() : nullptr;
+    const int position = parent != nullptr ? parent->IndexOfChild(cell) : -1;
+    if (position >= 0) {
+        for (size_t i = 0; i < mChildren.size(); ++i) {
+            if (static_cast<int>(i) == position)
+                continue;
+            Ptr other = mChildren[i];
+            auto value = other->mValues.find(data.key);
+            if (value == other->mValues.end())
+                continue;
+            value->second.ResetKeepingLast();
+            if (value->second.GetChange() != 0) {
+                ZBValueEventData reset;
+                reset.key = data.key;
+                reset.source = data.source;
+                other->mValueEvent.Notify(other.get(), reset);
+            }
+        }
+    }
+    gCellResetRunning = false;
+    return false;
+}
+
+// --- Lifecycle
+
+void ZBControl::Update() {
+    if (mTouchCount == 0) {
+        for (auto& value : mValues) {
+            if (!value.second.PullToDefault())
+                continue;
+            if (!mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, value.first, ZBValueSource::NONE)) {
+                ZBValueEventData data;
+                data.key = value.first;
+                data.source = ZBValueSource::NONE;
+                mValueEvent.Notify(this, data);
+            }
+        }
+    }
+    mScript->Call(ZBScript::UPDATE);
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        Ptr child = mChildren[i];
+        child->Update();
+    }
+}
+
+void ZBControl::PreFlight() {
+    ResetDuplicateState();
+    CallInit();
+}
+
+void ZBControl::ResetDuplicateState() {
+    for (auto& description : mMIDIMessages) {
+        if (description->mNoDuplicates)
+            description->mLastSent = v::MIDIMessage();
+    }
+    for (auto& description : mOSCMessages) {
+        if (description->mNoDuplicates)
+            description->mLastSent.clear();
+    }
+    mScript->SetSource(GetScript());
+    if (mScript->IsDirty())
+        mScript->Compile(true);
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        Ptr child = mChildren[i];
+        child->ResetDuplicateState();
+    }
+}
+
+void ZBControl::CallInit() {
+    mScript->Call(ZBScript::INIT);
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        Ptr child = mChildren[i];
+        child->CallInit();
+    }
+}
+
+void ZBControl::ClearMessages() {
+    mMIDIMessages.clear();
+    mOSCMessages.clear();
+    mLocalMessages.clear();
+    mGamePadMessages.clear();
+    mPropertyOSCRoutes.clear();
+    mValueOSCRoutes.clear();
+    mPropertyMIDIRoutes.clear();
+    mValueMIDIRoutes.clear();
+}
+
+void ZBControl::RebuildRouteDependencies() {
+    if (mType == ZBControlType::GRID) {
+        // A grid's messages live on its cells and build nothing here; what its maps hold was filed
+        // by its cells, which file it again after this.
+        mPropertyOSCRoutes.clear();
+        mValueOSCRoutes.clear();
+        mPropertyMIDIRoutes.clear();
+        mValueMIDIRoutes.clear();
+        return;
+    }
+
+    mPropertyMIDIRoutes.clear();
+    mValueMIDIRoutes.clear();
+    for (const auto& description : mMIDIMessages) {
+        const int parts = ZBMIDITree::GetKeyPartCount(description->mMessage.mType);
+        for (int i = 0; i < parts; ++i) {
+            const ZBMIDIMessageValue& slot = description->mValues[static_cast<size_t>(i)];
+            if (slot.type == ZBMessagePartSource::VALUE) {
+                mValueMIDIRoutes[slot.key].emplace_back(v::Link<ZBControl>(this), description);
+            } else if (slot.type == ZBMessagePartSource::PROPERTY) {
+                ZBControl* owner = nullptr;
+                std::string name;
+                int component = -1;
+                if (ResolvePropertyPath(slot.key, owner, name, component))
+                    owner->mPropertyMIDIRoutes[name].emplace_back(v::Link<ZBControl>(this), description);
+            }
+        }
+    }
+
+    mPropertyOSCRoutes.clear();
+    mValueOSCRoutes.clear();
+    for (const auto& description : mOSCMessages) {
+        for (const ZBOSCMessagePart& part : description->mPath) {
+            if (part.type == ZBMessagePartSource::VALUE) {
+                mValueOSCRoutes[part.value].emplace_back(v::Link<ZBControl>(this), description);
+            } else if (part.type == ZBMessagePartSource::PROPERTY) {
+                ZBControl* owner = nullptr;
+                std::string name;
+                int component = -1;
+                if (ResolvePropertyPath(part.value, owner, name, component))
+                    owner->mPropertyOSCRoutes[name].emplace_back(v::Link<ZBControl>(this), description);
+            }
+        }
+    }
+}
+
+// --- Grid and pager layout
+
+void ZBControl::UpdateGrid() {
+    mChanged = false;
+    if (mType == ZBControlType::GRID)
+        UpdateGridCells();
+    else if (mType == ZBControlType::PAGER)
+        UpdatePagerPages();
+}
+
+namespace {
+
+// Cell counts per side are 1 to 20 whatever a document holds.
+int32_t CellCount(int32_t count) {
+    return std::clamp(count, 1, 20);
+}
+
+void RebuildRouteDependenciesBelow(ZBControl& control) {
+    control.RebuildRouteDependencies();
+    for (size_t i = 0; i < control.GetChildren().size(); ++i) {
+        ZBControl::Ptr child = control.GetChildren()[i];
+        RebuildRouteDependenciesBelow(*child);
+    }
+}
+
+} // namespace
+
+void ZBControl::UpdateGridCells() {
+    const uint32_t cellType = static_cast<uint32_t>(GetPropertyInt("gridType", 0));
+    const int32_t columns = CellCount(GetPropertyInt("gridX", 0));
+    const int32_t rows = CellCount(GetPropertyInt("gridY", 0));
+    const int32_t start = GetPropertyInt("gridStart", 0);
+    const int32_t order = GetPropertyInt("gridOrder", 0);
+    const int32_t naming = GetPropertyInt("gridNaming", 0);
+    const bool background = GetPropertyBool("background", false);
+    const int32_t orientation = GetPropertyInt("orientation", 0);
+    const float cornerRadius = GetPropertyFloat("cornerRadius", 0.0f);
+    const std::string script = GetScript();
+    const v::ColorRGBA color = GetPropertyColor("color", v::ColorRGBA(0, 0, 0, 0));
+    const v::Rectangle<float> frame = GetFrame();
+
+    ZBRouter* router = GridRouter();
+    if (router != nullptr) {
+        for (auto& cell : mChildren)
+            router->RemoveControl(cell.get());
+    }
+
+    auto dropFrom = [this](size_t first) {
+        while (mChildren.size() > first) {
+            Ptr cell = mChildren.back();
+            RemoveChild(cell.get());
+        }
+    };
+    if (mChildren.empty()) {
+        AddChild(ZBControlFactory::CreateControl(cellType));
+    } else if (mChildren.front()->GetType() == cellType) {
+        if (mChildren.size() >= 2 && mChildren[1]->GetType() != cellType)
+            dropFrom(1);
+    } else {
+        dropFrom(0);
+        AddChild(ZBControlFactory::CreateControl(cellType));
+    }
+
+    const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    if (mChildren.size() != count) {
+        dropFrom(1);
+        while (mChildren.size() < count)
+            InsertChild(ZBControlFactory::CreateControl(cellType), mChildren.size());
+    }
+
+    Ptr cellTemplate = mChildren.front();
+    float cellWidth = (frame.w - static_cast<float>(columns + 1) * 3.0f) / static_cast<float>(columns);
+    float cellHeight = (frame.h - static_cast<float>(rows + 1) * 3.0f) / static_cast<float>(rows);
+    if (cellTemplate->mSquare)
+        cellWidth = cellHeight = std::min(cellWidth, cellHeight);
+
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t index = order == 0 ? r * columns + c : c * rows + r;
+            Ptr cell = mChildren[static_cast<size_t>(index)];
+            cell->SetMinSize(1.0f, 1.0f);
+            if (index == 0) {
+                cell->SetProperty("color", color);
+                cell->SetProperty("outline", false);
+                cell->SetProperty("background", background);
+                cell->SetProperty("grabFocus", false);
+                cell->SetProperty("orientation", orientation);
+                cell->SetProperty("cornerRadius", cornerRadius);
+            } else {
+                cell->mProperties = cellTemplate->mProperties;
+                for (auto& value : cell->mValues) {
+                    auto source = cellTemplate->mValues.find(value.first);
+                    if (source == cellTemplate->mValues.end())
+                        continue;
+                    ZBControlValue& target = value.second;
+                    target.SetLocked(false);
+                    target.SetLockedDefaultCurrent(source->second.IsLockedDefaultCurrent());
+                    target.SetDefaultPull(std::clamp(source->second.GetDefaultPull(), 0, 100));
+                    target.SetFrom(source->second, ValueField::DEFAULT);
+                    target.SetLocked(source->second.IsLocked());
+                }
+            }
+
+            std::string name;
+            if (naming == 1)
+                name = std::to_string(c + 1) + "/" + std::to_string(r + 1);
+            else if (naming == 2)
+                name = std::to_string(r + 1) + "/" + std::to_string(c + 1);
+            else
+                name = std::to_string(index + 1);
+            cell->SetProperty("name", name);
+
+            const int32_t column = (start == 1 || start == 3) ? columns - 1 - c : c;
+            const int32_t row = (start == 2 || start == 3) ? rows - 1 - r : r;
+            cell->SetFrame(v::Rectangle<float>(static_cast<float>(column) * (cellWidth + 3.0f) + 3.0f,
+                                               static_cast<float>(row) * (cellHeight + 3.0f) + 3.0f,
+                                               cellWidth, cellHeight));
+
+            cell->SetProperty("script", std::string());
+            cell->SetProperty("script", script);
+
+            cell->mOSCMessages.clear();
+            for (const auto& description : mOSCMessages)
+                cell->mOSCMessages.emplace_back(new ZBOSCMessageDesc(*description));
+            cell->mMIDIMessages.clear();
+            for (const auto& description : mMIDIMessages)
+                cell->mMIDIMessages.emplace_back(new ZBMIDIMessageDesc(*description));
+            cell->mGamePadMessages.clear();
+            for (const auto& description : mGamePadMessages)
+                cell->mGamePadMessages.emplace_back(new ZBGamePadMessageDesc(*description));
+        }
+    }
+
+    if (router != nullptr) {
+        // The cells' messages are new: what their routing keys read is filed again before they
+        // are routed.
+        mPropertyOSCRoutes.clear();
+        mValueOSCRoutes.clear();
+        mPropertyMIDIRoutes.clear();
+        mValueMIDIRoutes.clear();
+        for (size_t i = 0; i < mChildren.size(); ++i) {
+            Ptr cell = mChildren[i];
+            RebuildRouteDependenciesBelow(*cell);
+            router->AddControl(cell.get());
+        }
+    }
+    // Replacing cells is part of the layout, not a change that asks for another one.
+    mChanged = false;
+}
+
+void ZBControl::UpdatePagerPages() {
+    const bool tabbar = GetPropertyBool("tabbar", false);
+    const int32_t tabbarSize = GetPropertyInt("tabbarSize", 0);
+    const float cornerRadius = GetPropertyFloat("cornerRadius", 0.0f);
+    const int32_t orientation = GetPropertyInt("orientation", 0);
+    const v::Rectangle<float> frame = GetFrame();
+
+    v::Rectangle<float> page(0.0f, 0.0f, frame.w, frame.h);
+    if (tabbar) {
+        const float size = static_cast<float>(tabbarSize);
+        switch (orientation) {
+        case 0:
+            page.y += size;
+            page.h -= size;
+            break;
+        case 1:
+            page.w -= size;
+            break;
+        case 2:
+            page.h -= size;
+            break;
+        case 3:
+            page.x += size;
+            page.w -= size;
+            break;
+        default:
+            break;
+        }
+    }
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        Ptr child = mChildren[i];
+        child->SetFrame(page);
+        child->SetProperty("cornerRadius", cornerRadius);
+    }
+}
+
+// --- Search
+
+namespace {
+
+template <typename Test>
+ZBControl::Ptr FindFirst(const ZBControl& control, const Test& test, bool recursive) {
+    for (const auto& child : control.GetChildren()) {
+        if (test(*child))
+            return child;
+        if (recursive) {
+            ZBControl::Ptr found = FindFirst(*child, test, true);
+            if (!found.isNull())
+                return found;
+        }
+    }
+    return ZBControl::Ptr();
+}
+
+template <typename Test>
+void FindAll(const ZBControl& control, const Test& test, bool recursive, ZBControl::ControlList& found) {
+    for (const auto& child : control.GetChildren()) {
+        if (test(*child))
+            found.push_back(child);
+        if (recursive)
+            FindAll(*child, test, true, found);
+    }
+}
+
+struct NameTest {
+    ZBTypedVar name;
+    bool operator()(const ZBControl& control) const { return control.GetProperty("name") == name; }
+};
+
+struct PropertyTest {
+    const std::string& name;
+    const ZBTypedVar& value;
+    bool operator()(const ZBControl& control) const { return control.GetProperty(name) == value; }
+};
+
+struct TypeTest {
+    uint32_t type;
+    bool operator()(const ZBControl& control) const { return control.GetType() == type; }
+};
+
+struct IDTest {
+    const std::string& id;
+    bool operator()(const ZBControl& control) const { return control.GetID() == id; }
+};
+
+} // namespace
+
+ZBControl::Ptr ZBControl::FindByName(const std::string& name, bool recursive) const {
+    return FindFirst(*this, NameTest{ZBTypedVar(name)}, recursive);
+}
+
+ZBControl::ControlList ZBControl::FindAllByName(const std::string& name, bool recursive) const {
+    ControlList found;
+    FindAll(*this, NameTest{ZBTypedVar(name)}, recursive, found);
+    return found;
+}
+
+ZBControl::Ptr ZBControl::FindByProperty(const std::string& name, const ZBTypedVar& value,
+                                         bool recursive) const {
+    return FindFirst(*this, PropertyTest{name, value}, recursive);
+}
+
+ZBControl::ControlList ZBControl::FindAllByProperty(const std::string& name, const ZBTypedVar& value,
+                                                    bool recursive) const {
+    ControlList found;
+    FindAll(*this, PropertyTest{name, value}, recursive, found);
+    return found;
+}
+
+ZBControl::Ptr ZBControl::FindByType(uint32_t type, bool recursive) const {
+    return FindFirst(*this, TypeTest{type}, recursive);
+}
+
+ZBControl::ControlList ZBControl::FindAllByType(uint32_t type, bool recursive) const {
+    ControlList found;
+    FindAll(*this, TypeTest{type}, recursive, found);
+    return found;
+}
+
+ZBControl::Ptr ZBControl::FindByID(const std::string& id, bool recursive) const {
+    return FindFirst(*this, IDTest{id}, recursive);
 }

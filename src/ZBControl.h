@@ -57,11 +57,20 @@ public:
     using OSCMessageList = std::vector<v::RefPtr<ZBOSCMessageDesc>>;
     using LocalMessageList = std::vector<v::RefPtr<ZBLocalMessageDesc>>;
     using GamePadMessageList = std::vector<v::RefPtr<ZBGamePadMessageDesc>>;
-    /// A (control, message) pair whose routing key reads a value or property.
-    using OSCRoute = std::pair<ZBControl*, v::RefPtr<ZBOSCMessageDesc>>;
-    using MIDIRoute = std::pair<ZBControl*, v::RefPtr<ZBMIDIMessageDesc>>;
+    /// A (control, message) pair whose routing key reads a value or property. The control is held
+    /// weakly: a pair whose control is gone is skipped.
+    using OSCRoute = std::pair<v::Link<ZBControl>, v::RefPtr<ZBOSCMessageDesc>>;
+    using MIDIRoute = std::pair<v::Link<ZBControl>, v::RefPtr<ZBMIDIMessageDesc>>;
     using OSCRouteMap = std::unordered_map<std::string, std::vector<OSCRoute>>;
     using MIDIRouteMap = std::unordered_map<std::string, std::vector<MIDIRoute>>;
+    using ControlList = std::vector<Ptr>;
+
+    /// A point in a control's coordinate space.
+    struct Point {
+        float x = 0.0f;
+        float y = 0.0f;
+        bool operator==(const Point&) const = default;
+    };
 
     /// A control of the type with its properties and values at their defaults; the frame and
     /// colour become the properties "frame" and "color". An empty id asks for a new one.
@@ -73,6 +82,8 @@ public:
     ~ZBControl() override;
 
     const std::string& GetID() const { return mID; }
+    /// Takes another identity (a document root read from a snapshot).
+    void SetID(const std::string& id) { mID = id; }
     ZBControlType::Type GetType() const { return static_cast<ZBControlType::Type>(mType); }
 
     float GetMinWidth() const { return mMinWidth; }
@@ -111,7 +122,35 @@ public:
     int IndexOfChild(const ZBControl* child) const;
     /// Position among the parent's children, -1 without a parent.
     int GetIndex() const;
+    /// Child positions from the ancestor (exclusive) down to this control; from the root when the
+    /// ancestor is null or not an ancestor.
+    std::vector<int> GetIndexPath(const ZBControl* ancestor) const;
+    /// The descendant reached by taking the child at each index in turn; null for an empty list
+    /// or an index out of range.
+    Ptr GetChildByIndexPath(const std::vector<uint64_t>& indices) const;
+    /// The names from below the root down to this control, each after the separator; the
+    /// separator alone for a control without parent.
+    std::string GetNamePath(const std::string& separator) const;
+    /// GROUP, PAGER or GRID.
     bool IsContainer() const;
+    bool IsGroupOrPager() const;
+    /// A GROUP whose parent is a PAGER.
+    bool IsPage() const;
+    /// The CURRENT slot of the value "page" of a PAGER (of the parent PAGER for a page); else 0.
+    int GetCurrentPage() const;
+    /// Sets the value "page" of a PAGER (of the parent PAGER for a page); else nothing.
+    void SetCurrentPage(int page, int32_t source);
+
+    // --- Geometry
+
+    /// Sets the property "frame": whole units, the minimum size and the square rule applied;
+    /// nothing when that equals the current frame.
+    void SetFrame(const v::Rectangle<float>& frame);
+    Point GetSize() const;
+    /// Adds the frame origin of every ancestor.
+    Point LocalToGlobal(const Point& point) const;
+    /// Subtracts the frame origin of every ancestor (not the control's own).
+    Point GlobalToLocal(const Point& point) const;
 
     // --- Properties
 
@@ -160,11 +199,16 @@ public:
     ZBTypedVar GetProperty(const std::string& name) const;
 
     std::string GetName() const { return GetPropertyString("name", ""); }
+    void SetName(const std::string& name) { SetProperty("name", name); }
+    v::ColorRGBA GetColor() const { return GetPropertyColor("color", v::ColorRGBA(0, 0, 0, 0)); }
+    int32_t GetOrientation() const { return GetPropertyInt("orientation", 0); }
     /// The text of the property "script".
     std::string GetScript() const { return GetPropertyString("script", ""); }
     v::Rectangle<float> GetFrame() const { return GetPropertyRectangle("frame", v::Rectangle<float>()); }
 
-    /// The after-change work of a property. The script text goes to the script runtime.
+    /// The after-change work of a property: a new script is stored (EDITOR mode, loading, editor
+    /// network client) or reloaded and initialised; outside EDITOR mode the routes whose keys read
+    /// the property are re-keyed in the active document's router.
     void OnPropertyChanged(const std::string& name);
 
     // --- Values
@@ -172,6 +216,17 @@ public:
     const ValueMap& GetValueMap() const { return mValues; }
     ValueMap& GetValueMap() { return mValues; }
     bool HasValue(const std::string& key) const { return mValues.count(key) != 0; }
+    /// The value map; a GRID answers with its first cell's (repeatedly while that is a GRID), an
+    /// empty map when it has no cell.
+    const ValueMap& GetValues() const;
+    /// Like GetValues, but every GRID on the way whose changed flag is set is laid out first.
+    ValueMap& GetValuesForUpdate();
+    std::vector<std::string> GetValueNames() const;
+    /// A GRID: its first cell's; else the first value name; "" without values.
+    std::string GetPrimaryValueName() const;
+    /// Every value back to its default (no callbacks or events), the script source taken again;
+    /// then the children.
+    void Reset();
 
     /// Sets the CURRENT slot of a value (nothing when it does not exist). A change calls the
     /// script's onValueChanged and, unless that returns true, raises the value event at once;
@@ -193,8 +248,11 @@ public:
     float GetValueFloat(const std::string& key) const;
     std::string GetValueString(const std::string& key) const;
 
-    /// Route re-keying after a value change.
+    /// Outside EDITOR mode, re-keys the routes whose keys read the value.
     void OnValueChanged(const std::string& key);
+    /// The GRID's first handler on its cells' value events: a "touch" change goes no further; in
+    /// an exclusive GRID a change of one cell resets the same value of the others.
+    bool OnCellValueChanged(void* sender, ZBValueEventData& data);
 
     v::Event<ZBValueEventData>& GetValueEvent() { return mValueEvent; }
 
@@ -208,6 +266,12 @@ public:
     const LocalMessageList& GetLocalMessages() const { return mLocalMessages; }
     GamePadMessageList& GetGamePadMessages() { return mGamePadMessages; }
     const GamePadMessageList& GetGamePadMessages() const { return mGamePadMessages; }
+
+    /// Empties the four message lists and the four route-key maps.
+    void ClearMessages();
+    /// Files this control's MIDI and OSC messages under the values and properties their routing
+    /// keys read (properties through "parent." paths go to the control the path ends at).
+    void RebuildRouteDependencies();
 
     OSCRouteMap& GetPropertyOSCRoutes() { return mPropertyOSCRoutes; }
     OSCRouteMap& GetValueOSCRoutes() { return mValueOSCRoutes; }
@@ -241,6 +305,34 @@ public:
     /// Hands the "script" property to the runtime and compiles it.
     void ReloadScript(bool run);
 
+    // --- Lifecycle
+
+    /// One frame of the subtree: values pulled toward their defaults (not while touched), the
+    /// script's update, then the children.
+    void Update();
+    /// ResetDuplicateState, then CallInit.
+    void PreFlight();
+    /// Forgets the last sent messages of noDuplicates messages and compiles changed scripts, over
+    /// the subtree.
+    void ResetDuplicateState();
+    /// The script's init, then the children's.
+    void CallInit();
+
+    /// Lays out a GRID (regenerates its cells) or a PAGER (frames its pages); clears the changed
+    /// flag of any control.
+    void UpdateGrid();
+
+    // --- Search (children in order, each tested before its subtree; never this control)
+
+    Ptr FindByName(const std::string& name, bool recursive) const;
+    ControlList FindAllByName(const std::string& name, bool recursive) const;
+    /// Matches GetProperty of a name or property path against the value.
+    Ptr FindByProperty(const std::string& name, const ZBTypedVar& value, bool recursive) const;
+    ControlList FindAllByProperty(const std::string& name, const ZBTypedVar& value, bool recursive) const;
+    Ptr FindByType(uint32_t type, bool recursive) const;
+    ControlList FindAllByType(uint32_t type, bool recursive) const;
+    Ptr FindByID(const std::string& id, bool recursive) const;
+
     ZBPropertiesProxy& GetPropertiesProxy() { return mPropertiesProxy; }
     ZBValuesProxy& GetValuesProxy() { return mValuesProxy; }
     ZBChildrenProxy& GetChildrenProxy() { return mChildrenProxy; }
@@ -269,6 +361,9 @@ private:
     }
 
     void AfterValueChange(const std::string& key, int32_t source);
+    v::EventHandler<ZBControl, ZBValueEventData> CellHandler();
+    void UpdateGridCells();
+    void UpdatePagerPages();
     /// The per-type properties and values of a new control.
     void CreateDefaults(const v::Rectangle<float>& frame, const v::ColorRGBA& color);
     /// Creates a property (with bounds attached afterwards) or writes an existing one.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <unordered_map>
 
 /// When a message fires for a change of one of its control's values: on every change, only
 /// when the value rises, or only when it falls.
@@ -20,5 +20,6 @@ public:
     static Type FromString(const std::string& text);
 };
 
-/// The triggers of a message description: value name to condition.
-using ZBTriggerMap = std::unordered_map<std::string, ZBTriggerCondition::Type>;
+/// The triggers of a message description: value name to condition, in name order (documents and
+/// snapshots list them in this order, and the unsaved-changes test compares them byte for byte).
+using ZBTriggerMap = std::map<std::string, ZBTriggerCondition::Type>;

@@ -1,5 +1,8 @@
 #include "ZBControl.h"
 
+#include "ZBControl_testutil.h"
+#include "ZBDocument.h"
+
 #include <gtest/gtest.h>
 
 #include <osc/OscOutboundPacketStream.h>
@@ -830,6 +833,426 @@ TEST(ZBControl, WriteOSCMessage) {
     empty.mPath = {ZBOSCMessagePart(S::VALUE, "text", T::STRING)};
     EXPECT_FALSE(ZBControl::WriteOSCMessage(*label, empty, stream));
     EXPECT_EQ(stream.Size(), 0u);
+}
+
+// --- Tree paths, pages and frames
+
+TEST(ZBControl, IndexAndNamePaths) {
+    ZBControl::Ptr root = Make(ZBControlType::GROUP);
+    ZBControl::Ptr group = Make(ZBControlType::GROUP);
+    ZBControl::Ptr fader = Make(ZBControlType::FADER);
+    root->SetProperty("name", std::string("root"));
+    group->SetProperty("name", std::string("g"));
+    fader->SetProperty("name", std::string("f"));
+    root->AddChild(Make(ZBControlType::BOX));
+    root->AddChild(group);
+    group->AddChild(Make(ZBControlType::BUTTON));
+    group->AddChild(Make(ZBControlType::BUTTON));
+    group->AddChild(fader);
+
+    EXPECT_EQ(fader->GetIndexPath(nullptr), (std::vector<int>{1, 2}));
+    EXPECT_EQ(fader->GetIndexPath(root.get()), (std::vector<int>{1, 2}));
+    EXPECT_EQ(fader->GetIndexPath(group.get()), (std::vector<int>{2}));
+    EXPECT_TRUE(fader->GetIndexPath(fader.get()).empty());
+    EXPECT_TRUE(root->GetIndexPath(nullptr).empty());
+
+    EXPECT_EQ(root->GetChildByIndexPath({1, 2}).get(), fader.get());
+    EXPECT_EQ(root->GetChildByIndexPath({1}).get(), group.get());
+    EXPECT_TRUE(root->GetChildByIndexPath({}).isNull());
+    EXPECT_TRUE(root->GetChildByIndexPath({1, 7}).isNull());
+    EXPECT_TRUE(root->GetChildByIndexPath({0, 0}).isNull()); // a BOX has no children
+    EXPECT_TRUE(root->GetChildByIndexPath({1ull << 40}).isNull());
+
+    EXPECT_EQ(fader->GetNamePath("/"), "/g/f"); // the root's name is never part of it
+    EXPECT_EQ(group->GetNamePath("."), ".g");
+    EXPECT_EQ(root->GetNamePath("/"), "/");
+}
+
+TEST(ZBControl, PagesAndTheCurrentPage) {
+    ZBControl::Ptr pager = Make(ZBControlType::PAGER);
+    ZBControl::Ptr pages[3] = {Make(ZBControlType::GROUP), Make(ZBControlType::GROUP),
+                               Make(ZBControlType::GROUP)};
+    for (auto& page : pages)
+        pager->AddChild(page);
+    ZBControl::Ptr box = Make(ZBControlType::BOX);
+    pages[1]->AddChild(box);
+
+    EXPECT_TRUE(pager->IsContainer() && pager->IsGroupOrPager() && !pager->IsPage());
+    EXPECT_TRUE(pages[0]->IsPage());
+    EXPECT_FALSE(box->IsPage());
+    EXPECT_FALSE(Make(ZBControlType::GRID)->IsGroupOrPager());
+    EXPECT_TRUE(Make(ZBControlType::GRID)->IsContainer());
+
+    Recorder recorder;
+    pager->GetValueEvent().AddHandler(v::EventHandler<Recorder, ZBValueEventData>(&recorder, &Recorder::On));
+    pages[2]->SetCurrentPage(2, ZBValueSource::MIDI);
+    EXPECT_EQ(pager->GetCurrentPage(), 2);
+    EXPECT_EQ(pages[0]->GetCurrentPage(), 2);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_EQ(recorder.seen[0].source, ZBValueSource::MIDI);
+    pager->SetCurrentPage(9, ZBValueSource::TOUCH); // clamped to the last page
+    EXPECT_EQ(pager->GetCurrentPage(), 2);
+    box->SetCurrentPage(0, ZBValueSource::TOUCH); // not a page: nothing
+    EXPECT_EQ(pager->GetCurrentPage(), 2);
+    EXPECT_EQ(box->GetCurrentPage(), 0);
+}
+
+TEST(ZBControl, SetFrame) {
+    struct Case {
+        const char* what;
+        ZBControlType::Type type;
+        v::Rectangle<float> start;
+        bool cell;
+        v::Rectangle<float> set;
+        v::Rectangle<float> expected;
+    } cases[] = {
+        {"rounding and minimum", ZBControlType::BOX, kFrame, false, {10.4f, 20.6f, 3, 5}, {10, 21, 10, 10}},
+        {"grid cell minimum 1", ZBControlType::BOX, kFrame, true, {10.4f, 20.6f, 3, 5}, {10, 21, 3, 5}},
+        {"halves away from zero",
+         ZBControlType::BOX,
+         kFrame,
+         false,
+         {-2.5f, 10.5f, 20.5f, 30.4f},
+         {-3, 11, 21, 30}},
+        {"square: width kept, height taken",
+         ZBControlType::RADIAL,
+         {0, 0, 100, 100},
+         false,
+         {0, 0, 100, 60},
+         {0, 0, 60, 60}},
+        {"square: height kept, width taken",
+         ZBControlType::RADIAL,
+         {0, 0, 100, 100},
+         false,
+         {0, 0, 80, 100},
+         {0, 0, 80, 80}},
+        {"square: both changed, smaller height",
+         ZBControlType::RADIAL,
+         {0, 0, 100, 100},
+         false,
+         {0, 0, 80, 60},
+         {0, 0, 60, 60}},
+        {"square: both changed, larger height",
+         ZBControlType::ENCODER,
+         {0, 0, 100, 100},
+         false,
+         {0, 0, 80, 120},
+         {0, 0, 80, 80}},
+    };
+    for (const Case& c : cases) {
+        ZBControl::Ptr control = Make(c.type, c.start);
+        if (c.cell)
+            control->SetMinSize(1, 1);
+        control->SetFrame(c.set);
+        EXPECT_EQ(control->GetFrame(), c.expected) << c.what;
+        EXPECT_EQ(control->GetSize(), (ZBControl::Point{c.expected.w, c.expected.h})) << c.what;
+    }
+
+    // The current frame again: no property change at all.
+    ZBControl::Ptr box = Make(ZBControlType::BOX);
+    box->SetChanged(false);
+    box->SetFrame(v::Rectangle<float>(10.2f, 19.8f, 100, 50));
+    EXPECT_FALSE(box->IsChanged());
+    box->SetFrame(v::Rectangle<float>(10, 20, 101, 50));
+    EXPECT_TRUE(box->IsChanged());
+}
+
+TEST(ZBControl, LocalAndGlobalPoints) {
+    ZBControl::Ptr root = Make(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 640, 480));
+    ZBControl::Ptr group = Make(ZBControlType::GROUP, v::Rectangle<float>(100, 50, 300, 300));
+    ZBControl::Ptr fader = Make(ZBControlType::FADER, v::Rectangle<float>(10, 20, 50, 200));
+    root->SetFrame(v::Rectangle<float>(5, 5, 640, 480));
+    root->AddChild(group);
+    group->AddChild(fader);
+    EXPECT_EQ(fader->LocalToGlobal({1, 2}), (ZBControl::Point{106, 57}));
+    EXPECT_EQ(fader->GlobalToLocal({106, 57}), (ZBControl::Point{1, 2}));
+    EXPECT_EQ(root->LocalToGlobal({1, 2}), (ZBControl::Point{1, 2}));
+}
+
+// --- Search
+
+TEST(ZBControl, FindFunctions) {
+    ZBControl::Ptr top = Make(ZBControlType::GROUP);
+    ZBControl::Ptr a1 = Make(ZBControlType::GROUP);
+    ZBControl::Ptr a2 = Make(ZBControlType::FADER);
+    ZBControl::Ptr b = Make(ZBControlType::BUTTON);
+    for (auto* c : {&top, &a1, &a2, &b})
+        (*c)->SetName("same");
+    top->AddChild(a1);
+    a1->AddChild(a2);
+    top->AddChild(b);
+
+    auto ids = [](const ZBControl::ControlList& list) {
+        std::vector<const ZBControl*> out;
+        for (const auto& c : list)
+            out.push_back(c.get());
+        return out;
+    };
+    EXPECT_EQ(ids(top->FindAllByName("same", true)),
+              (std::vector<const ZBControl*>{a1.get(), a2.get(), b.get()}));
+    EXPECT_EQ(ids(top->FindAllByName("same", false)), (std::vector<const ZBControl*>{a1.get(), b.get()}));
+    EXPECT_EQ(top->FindByName("same", true).get(), a1.get());
+    EXPECT_TRUE(a2->FindByName("same", true).isNull()); // never the control itself
+    EXPECT_TRUE(top->FindByName("other", true).isNull());
+
+    // A name that is not text never matches a name search.
+    ZBControl::Ptr odd = Make(ZBControlType::BOX);
+    odd->GetProperties()["name"] = ZBTypedVar(int32_t{5});
+    top->AddChild(odd);
+    EXPECT_TRUE(top->FindByName("5", false).isNull());
+    EXPECT_EQ(top->FindByProperty("name", ZBTypedVar(int32_t{5}), false).get(), odd.get());
+
+    a1->SetName("P");
+    EXPECT_EQ(ids(top->FindAllByProperty("parent.name", ZBTypedVar("P"), true)),
+              (std::vector<const ZBControl*>{a2.get()}));
+    EXPECT_EQ(ids(top->FindAllByProperty("parent.name", ZBTypedVar("same"), true)),
+              (std::vector<const ZBControl*>{a1.get(), b.get(), odd.get()}));
+    // An unresolved name reads as FLOAT 0.
+    EXPECT_EQ(top->FindAllByProperty("nothing", ZBTypedVar(0.0f), false).size(), 3u);
+    EXPECT_EQ(top->FindByProperty("frame.w", ZBTypedVar(int32_t{100}), true).get(), a1.get());
+
+    EXPECT_EQ(top->FindByType(ZBControlType::FADER, true).get(), a2.get());
+    EXPECT_TRUE(top->FindByType(ZBControlType::FADER, false).isNull());
+    EXPECT_EQ(top->FindAllByType(ZBControlType::GROUP, true).size(), 1u);
+    EXPECT_EQ(top->FindByID(a2->GetID(), true).get(), a2.get());
+    EXPECT_TRUE(top->FindByID(a2->GetID(), false).isNull());
+    EXPECT_TRUE(top->FindByID(top->GetID(), true).isNull());
+}
+
+// --- Value maps, reset, update and preflight
+
+TEST(ZBControl, ValueNamesAndPrimaryValue) {
+    EXPECT_EQ(Make(ZBControlType::XY)->GetValueNames(), (std::vector<std::string>{"x", "y", "touch"}));
+    EXPECT_EQ(Make(ZBControlType::PAGER)->GetPrimaryValueName(), "page");
+    EXPECT_EQ(Make(ZBControlType::BOX)->GetPrimaryValueName(), "touch");
+    ZBControl::Ptr grid = Make(ZBControlType::GRID);
+    EXPECT_TRUE(grid->GetValues().empty()); // no cell yet
+    grid->AddChild(Make(ZBControlType::RADIO));
+    EXPECT_EQ(grid->GetPrimaryValueName(), "x");
+    EXPECT_EQ(&grid->GetValues(), &grid->GetChildren()[0]->GetValueMap());
+    EXPECT_EQ(grid->GetValueMap().size(), 1u); // its own map holds "touch" only
+}
+
+TEST(ZBControl, ResetReturnsEveryValueToItsDefault) {
+    ZBControl::Ptr group = Make(ZBControlType::GROUP);
+    ZBControl::Ptr fader = Make(ZBControlType::FADER);
+    group->AddChild(fader);
+    fader->GetValueMap().at("x").Set(0.25f, ValueField::DEFAULT);
+    fader->SetValue("x", 0.75f, ZBValueSource::TOUCH);
+    fader->SetProperty("script", std::string("-- new"));
+    Recorder recorder;
+    fader->GetValueEvent().AddHandler(v::EventHandler<Recorder, ZBValueEventData>(&recorder, &Recorder::On));
+    group->Reset();
+    EXPECT_EQ(fader->GetValueFloat("x"), 0.25f);
+    EXPECT_EQ(fader->GetValueMap().at("x").GetLast().ToFloat(), 0.25f);
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_EQ(fader->GetScriptRuntime().GetSource(), "-- new");
+}
+
+TEST(ZBControl, UpdatePullsValuesParentsFirstExceptWhileTouched) {
+    ZBControl::Ptr group = Make(ZBControlType::GROUP);
+    ZBControl::Ptr first = Make(ZBControlType::FADER);
+    ZBControl::Ptr second = Make(ZBControlType::FADER);
+    group->AddChild(first);
+    group->AddChild(second);
+    std::vector<std::pair<const void*, ZBValueEventData>> order;
+    struct Log {
+        std::vector<std::pair<const void*, ZBValueEventData>>* order;
+        bool On(void* sender, ZBValueEventData& data) {
+            order->emplace_back(sender, data);
+            return false;
+        }
+    } log{&order};
+    for (auto* c : {&first, &second}) {
+        (*c)->GetValueMap().at("x").SetDefaultPull(50);
+        (*c)->SetValue("x", 1.0f, ZBValueSource::TOUCH);
+        (*c)->GetValueEvent().AddHandler(v::EventHandler<Log, ZBValueEventData>(&log, &Log::On));
+    }
+    second->SetTouchCount(1);
+    group->Update();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0].first, first.get());
+    EXPECT_EQ(order[0].second.key, "x");
+    EXPECT_EQ(order[0].second.source, ZBValueSource::NONE);
+    EXPECT_LT(first->GetValueFloat("x"), 1.0f);
+    EXPECT_EQ(second->GetValueFloat("x"), 1.0f); // held while touched
+
+    second->SetTouchCount(0);
+    order.clear();
+    group->Update();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].first, first.get());
+    EXPECT_EQ(order[1].first, second.get());
+}
+
+TEST(ZBControl, PreFlightForgetsDuplicateStateAndCompilesChangedScripts) {
+    ZBControl::Ptr group = Make(ZBControlType::GROUP);
+    ZBControl::Ptr button = Make(ZBControlType::BUTTON);
+    group->AddChild(button);
+    v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
+    v::RefPtr<ZBMIDIMessageDesc> keeps(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
+    v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
+    midi->mNoDuplicates = true;
+    osc->mNoDuplicates = true;
+    midi->mLastSent = v::MIDIMessage(0, v::MIDIMessage::NOTE_ON, 60, 1);
+    keeps->mLastSent = v::MIDIMessage(0, v::MIDIMessage::NOTE_ON, 61, 1);
+    osc->mLastSent = "bytes";
+    button->GetMIDIMessages() = {midi, keeps};
+    button->GetOSCMessages() = {osc};
+    button->GetProperties()["script"] = ZBTypedVar("function init() end"); // raw: not yet handed over
+
+    group->PreFlight();
+    EXPECT_TRUE(midi->mLastSent.IsEmpty());
+    EXPECT_FALSE(keeps->mLastSent.IsEmpty());
+    EXPECT_TRUE(osc->mLastSent.empty());
+    EXPECT_EQ(button->GetScriptRuntime().GetSource(), "function init() end");
+    EXPECT_FALSE(button->GetScriptRuntime().IsDirty());
+}
+
+// --- Routing keys and the order of a value change
+
+// A FADER in a group in a document, with one MIDI and one OSC message whose keys read its value
+// and its and its parent's names.
+class ValueFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        group = Make(ZBControlType::GROUP);
+        group->SetName("g");
+        fader = Make(ZBControlType::FADER);
+        fader->SetName("f");
+        group->AddChild(fader);
+        document->GetRoot()->AddChild(group);
+
+        midi = new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE);
+        midi->mValues[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "x", 0, 100};
+        osc = new ZBOSCMessageDesc();
+        osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "parent.name"),
+                      ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name"),
+                      ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::VALUE, "x", T::INTEGER, 0, 10)};
+        fader->GetMIDIMessages().push_back(midi);
+        fader->GetOSCMessages().push_back(osc);
+        document->RebuildRoutes();
+    }
+
+    ZBRouter& Router() { return document->GetRouter(); }
+
+    ZBDocument::Ptr document{new ZBDocument()};
+    ScopedEnvironment environment{document.get()};
+    ZBControl::Ptr group;
+    ZBControl::Ptr fader;
+    v::RefPtr<ZBMIDIMessageDesc> midi;
+    v::RefPtr<ZBOSCMessageDesc> osc;
+};
+
+TEST_F(ValueFlowTest, RouteDependenciesAreFiledWhereTheKeysRead) {
+    ASSERT_EQ(fader->GetValueMIDIRoutes().count("x"), 1u);
+    EXPECT_EQ(fader->GetValueMIDIRoutes().at("x")[0].first.Get(), fader.get());
+    EXPECT_EQ(fader->GetValueOSCRoutes().at("x").size(), 1u);
+    EXPECT_EQ(fader->GetPropertyOSCRoutes().at("name").size(), 1u);
+    // A "parent." path files the pair with the parent.
+    ASSERT_EQ(group->GetPropertyOSCRoutes().count("name"), 1u);
+    EXPECT_EQ(group->GetPropertyOSCRoutes().at("name")[0].first.Get(), fader.get());
+    EXPECT_EQ(group->GetPropertyOSCRoutes().at("name")[0].second.get(), osc.get());
+    EXPECT_EQ(osc->mInsertPath, "/g/f/0");
+    EXPECT_EQ(midi->mInsertPath, (std::vector<int32_t>{176, 0, 0}));
+
+    // Rebuilding does not pile entries up.
+    document->RebuildRoutes();
+    EXPECT_EQ(group->GetPropertyOSCRoutes().at("name").size(), 1u);
+    EXPECT_EQ(fader->GetValueMIDIRoutes().at("x").size(), 1u);
+
+    // Only the key parts of a status count: a program change keys on its channel alone.
+    v::RefPtr<ZBMIDIMessageDesc> program(new ZBMIDIMessageDesc(v::MIDIMessage::PROGRAMCHANGE));
+    program->mValues[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "y", 0, 1};
+    program->mValues[ZBMIDIMessageDesc::CHANNEL] = ZBMIDIMessageValue{S::PROPERTY, "parent.frame.x", 0, 1};
+    fader->GetMIDIMessages().push_back(program);
+    fader->RebuildRouteDependencies();
+    EXPECT_EQ(fader->GetValueMIDIRoutes().count("y"), 0u);
+    EXPECT_EQ(group->GetPropertyMIDIRoutes().at("frame").size(), 1u);
+}
+
+TEST_F(ValueFlowTest, ValueChangeRunsTheEventBeforeReKeying) {
+    struct Probe {
+        ZBOSCMessageDesc* osc;
+        std::vector<std::string> addressAtEvent;
+        bool On(void*, ZBValueEventData&) {
+            addressAtEvent.push_back(osc->mInsertPath);
+            return false;
+        }
+    } probe{osc.get()};
+    fader->GetValueEvent().AddHandlerFirst(v::EventHandler<Probe, ZBValueEventData>(&probe, &Probe::On));
+
+    fader->SetValue("x", 0.5f, ZBValueSource::TOUCH);
+    ASSERT_EQ(probe.addressAtEvent.size(), 1u);
+    EXPECT_EQ(probe.addressAtEvent[0], "/g/f/0"); // not yet moved when handlers run
+    EXPECT_EQ(osc->mInsertPath, "/g/f/5");
+    EXPECT_EQ(midi->mInsertPath, (std::vector<int32_t>{176, 0, 50}));
+    EXPECT_EQ(Router().GetOSCTree().Find("/g/f/0"), nullptr);
+    ASSERT_NE(Router().GetOSCTree().Find("/g/f/5"), nullptr);
+    EXPECT_EQ(Router().GetOSCTree().Find("/g/f/5")->size(), 1u);
+    EXPECT_EQ(Router().GetMIDITree().GetNodeCount(), 1u);
+
+    // An unchanged value does nothing at all.
+    fader->SetValue("x", 0.5f, ZBValueSource::TOUCH);
+    EXPECT_EQ(probe.addressAtEvent.size(), 1u);
+
+    // A locked value: nothing follows.
+    fader->GetValueMap().at("x").SetLocked(true);
+    fader->SetValue("x", 0.9f, ZBValueSource::MIDI);
+    EXPECT_EQ(probe.addressAtEvent.size(), 1u);
+    EXPECT_EQ(osc->mInsertPath, "/g/f/5");
+}
+
+TEST_F(ValueFlowTest, PropertyChangesReKeyTheirOwnAndTheirChildrensRoutes) {
+    fader->SetName("renamed");
+    EXPECT_EQ(osc->mInsertPath, "/g/renamed/0");
+    group->SetName("h");
+    EXPECT_EQ(osc->mInsertPath, "/h/renamed/0");
+    EXPECT_NE(Router().GetOSCTree().Find("/h/renamed/0"), nullptr);
+    EXPECT_EQ(Router().GetOSCTree().GetNodeCount(), 1u);
+}
+
+TEST_F(ValueFlowTest, EditorModeLeavesTheRouterAlone) {
+    environment.mEditor = true;
+    fader->SetValue("x", 1.0f, ZBValueSource::TOUCH);
+    fader->SetName("renamed");
+    EXPECT_EQ(osc->mInsertPath, "/g/f/0");
+    // Leaving the editor rebuilds the routes.
+    environment.mEditor = false;
+    document->RebuildRoutes();
+    EXPECT_EQ(osc->mInsertPath, "/g/renamed/10");
+}
+
+TEST_F(ValueFlowTest, AControlTakenOutByAHandlerFinishesItsChange) {
+    struct Remover {
+        ZBControl* group;
+        ZBControl* fader;
+        bool On(void*, ZBValueEventData&) {
+            group->RemoveChild(fader);
+            return false;
+        }
+    } remover{group.get(), fader.get()};
+    fader->GetValueEvent().AddHandler(v::EventHandler<Remover, ZBValueEventData>(&remover, &Remover::On));
+    ZBControl* raw = fader.get();
+    fader = nullptr; // the group holds the last reference
+    raw->SetValue("x", 0.3f, ZBValueSource::TOUCH);
+    EXPECT_TRUE(group->GetChildren().empty());
+}
+
+TEST(ZBControl, ScriptChangesReloadOutsideTheEditor) {
+    ZBControl::Ptr box = Make(ZBControlType::BOX);
+    {
+        ScopedEnvironment environment(nullptr, false);
+        environment.mLoading = true;
+        box->SetProperty("script", std::string("a = 1"));
+        EXPECT_TRUE(box->GetScriptRuntime().IsDirty()); // stored only while loading
+        environment.mLoading = false;
+        box->SetProperty("script", std::string("a = 2"));
+        EXPECT_FALSE(box->GetScriptRuntime().IsDirty()); // compiled and run
+        EXPECT_EQ(box->GetScriptRuntime().GetSource(), "a = 2");
+    }
+    box->SetProperty("script", std::string("a = 3")); // the application's EDITOR mode
+    EXPECT_TRUE(box->GetScriptRuntime().IsDirty());
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "v/v_RefCounted.h"
+
+#include <cstdint>
+#include <string>
+
+/// One shared script of a document: a named Lua source that control scripts can require, with the
+/// error of its last compile.
+class ZBScriptInclude : public v::RefCounted {
+public:
+    using Ptr = v::RefPtr<ZBScriptInclude>;
+
+    ZBScriptInclude() = default;
+    ZBScriptInclude(const std::string& name, const std::string& source) : mName(name), mSource(source) {}
+    ~ZBScriptInclude() override = default;
+
+    std::string mName;
+    std::string mSource;
+    /// The message of the last failed compile.
+    std::string mLastError;
+    /// The line reported with the last error, -1 when there is none.
+    int32_t mErrorLine = -1;
+};
