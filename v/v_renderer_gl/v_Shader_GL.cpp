@@ -6,6 +6,7 @@
 #include "v/v_Log.h"
 
 #include <Poco/Format.h>
+#include <Poco/String.h>
 
 #include <algorithm>
 #include <cstring>
@@ -103,7 +104,7 @@ std::string ShaderLog(GLuint shader) {
     GLsizei written = 0;
     glGetShaderInfoLog(shader, length, &written, text.data());
     text.resize(static_cast<std::size_t>(std::max<GLsizei>(written, 0)));
-    return text;
+    return Poco::trimRight(text);
 }
 
 std::string ProgramLog(GLuint program) {
@@ -116,7 +117,7 @@ std::string ProgramLog(GLuint program) {
     GLsizei written = 0;
     glGetProgramInfoLog(program, length, &written, text.data());
     text.resize(static_cast<std::size_t>(std::max<GLsizei>(written, 0)));
-    return text;
+    return Poco::trimRight(text);
 }
 
 std::string ResourceId(const ShaderResource* resource) {

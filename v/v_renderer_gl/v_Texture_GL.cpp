@@ -56,10 +56,13 @@ constexpr FormatTables MakeTables() {
     set(TextureFormat::RGBX8, rgba8, GL_RGBA, GL_UNSIGNED_BYTE);
     set(TextureFormat::RGBA8, rgba8, GL_RGBA, GL_UNSIGNED_BYTE);
     set(TextureFormat::SRGB8_ALPHA8, gl3 || es3 ? GL_SRGB8_ALPHA8 : rgba8, GL_RGBA, GL_UNSIGNED_BYTE);
+    // Desktop OpenGL takes BGR(A) only as a pixel layout; the texture stores RGB(A).
     if (desktop) {
-        set(TextureFormat::BGR8, GL_BGR, GL_BGR, GL_UNSIGNED_BYTE);
+        set(TextureFormat::BGR8, GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE);
+        set(TextureFormat::BGRA8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE);
+    } else {
+        set(TextureFormat::BGRA8, GL_BGRA, GL_BGRA, GL_UNSIGNED_BYTE);
     }
-    set(TextureFormat::BGRA8, GL_BGRA, GL_BGRA, GL_UNSIGNED_BYTE);
     if (gl3 || es3) {
         set(TextureFormat::RG16UI, GL_RG16UI, GL_RG_INTEGER, GL_UNSIGNED_SHORT);
     }

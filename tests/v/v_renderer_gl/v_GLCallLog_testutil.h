@@ -11,17 +11,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace gltest {
 
 struct GLCall {
     std::string name;
-    // The first two integer arguments (0 where the call has none).
+    // The first two arguments as integers (0 for pointers, floats and absent arguments).
     std::int64_t arg0 = 0;
     std::int64_t arg1 = 0;
+    // Every argument as an integer, in order.
+    std::vector<std::int64_t> args;
 };
 
 class GLCallLog {
@@ -54,6 +58,13 @@ public:
         }
         return text;
     }
+    // The calls of one name, in order.
+    static std::vector<GLCall> Of(const std::string& name) {
+        std::vector<GLCall> calls;
+        std::copy_if(Calls().begin(), Calls().end(), std::back_inserter(calls),
+                     [&](const GLCall& call) { return call.name == name; });
+        return calls;
+    }
     // Calls that start with a prefix ("glUniform" ...).
     static std::size_t CountPrefix(const std::string& prefix) {
         return static_cast<std::size_t>(
@@ -74,16 +85,12 @@ std::int64_t AsInteger(T value) {
     }
 }
 
-inline void Record(const char* name) {
-    GLCallLog::Calls().push_back({name, 0, 0});
-}
-template <typename A>
-void Record(const char* name, A a) {
-    GLCallLog::Calls().push_back({name, AsInteger(a), 0});
-}
-template <typename A, typename B, typename... Rest>
-void Record(const char* name, A a, B b, Rest...) {
-    GLCallLog::Calls().push_back({name, AsInteger(a), AsInteger(b)});
+template <typename... A>
+void Record(const char* name, A... a) {
+    GLCall call{name, 0, 0, {AsInteger(a)...}};
+    call.arg0 = call.args.size() > 0 ? call.args[0] : 0;
+    call.arg1 = call.args.size() > 1 ? call.args[1] : 0;
+    GLCallLog::Calls().push_back(std::move(call));
 }
 
 template <auto& Slot, typename F = std::remove_reference_t<decltype(Slot)>>

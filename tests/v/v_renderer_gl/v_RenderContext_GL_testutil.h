@@ -265,6 +265,10 @@ protected:
             return pixels;
         }
         auto* texture = mDevice->GetTexture2D(resource);
+        if (!texture->IsUploaded()) {
+            // An empty update makes the texture through the context.
+            mContext->UpdateTexture(resource, 0, 0, 0, 0, 0, resource->GetFormat(), nullptr);
+        }
         GLint previous = 0;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
         GLuint framebuffer = 0;
