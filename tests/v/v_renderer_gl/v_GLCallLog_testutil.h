@@ -187,7 +187,9 @@ struct Hook<Slot, R (*)(A...)> {
     X(glBeginQuery)                                                                                          \
     X(glEndQuery)                                                                                            \
     X(glGetQueryObjectui64v)                                                                                 \
-    X(glGetQueryObjectui64vEXT)
+    X(glGetQueryObjectui64vEXT)                                                                              \
+    X(glBindImageTexture)                                                                                    \
+    X(glDispatchCompute)
 
 // Hooks every listed entry point while it lives and starts with an empty log.
 class ScopedGLCallLog {

@@ -524,4 +524,50 @@ TYPED_TEST(GLRenderContext, FramebufferAttachesACleanTextureOnce) {
     context.BindFramebuffer(nullptr);
 }
 
+TYPED_TEST(GLRenderContext, DispatchWritesImagesWhereTheBackEndComputes) {
+    auto& context = *this->mContext;
+    const bool modern = TypeParam::kind == v::GLBackend::GL3 || TypeParam::kind == v::GLBackend::ES3;
+    const bool compute =
+        modern && context.GetCapabilities().shaderCompute && context.GetCapabilities().textureShaderStore;
+    const gltest::ShaderTexts texts = {
+        "void main() {}\n",
+        "#version 430\nlayout(local_size_x = 1, local_size_y = 1) in;\n"
+        "layout(rgba8) writeonly uniform image2D u_image;\n"
+        "void main() { imageStore(u_image, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.5, 0.0, 1.0)); }\n",
+        "#version 310 es\nlayout(local_size_x = 1, local_size_y = 1) in;\n"
+        "layout(rgba8, binding = 0) writeonly uniform highp image2D u_image;\n"
+        "void main() { imageStore(u_image, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.5, 0.0, 1.0)); }\n"};
+    v::ShaderResource* resource = gltest::RegisterShader("gltest.compute", v::ShaderType::COMPUTE, texts,
+                                                         {{"u_image", "", v::ShaderParameterType::IMAGE, 1}});
+    v::Resources::GetInstance().AddTextureResource("gltest.rc.image", 0, v::TextureFormat::RGBA8, 16, 16, 4,
+                                                   0, false, v::TextureResource::kFlagImmutableStorage);
+    this->mTextureIds.push_back("gltest.rc.image");
+    std::unique_ptr<v::Texture2D> image(v::Resources::GetInstance().GetTexture2D("gltest.rc.image"));
+    image->SetImageAccess(1);
+    v::Shader* shader = this->MakeShader(resource);
+    ASSERT_TRUE(shader->SetParameterTexture("u_image", image.get()));
+    v::DispatchState dispatch;
+    dispatch.groupsX = 16;
+    dispatch.groupsY = 16;
+    dispatch.groupsZ = 1;
+    dispatch.computeShader = shader;
+    {
+        ScopedGLCallLog calls;
+        context.Dispatch(dispatch);
+        if (!compute) {
+            EXPECT_TRUE(GLCallLog::Calls().empty()) << GLCallLog::Names();
+            return;
+        }
+        EXPECT_EQ(GLCallLog::Count("glBindImageTexture"), 1u);
+        EXPECT_EQ(GLCallLog::Count("glDispatchCompute"), 1u);
+        // Desktop OpenGL sets the image unit through the uniform; OpenGL ES through the binding.
+        EXPECT_EQ(GLCallLog::Count("glUniform1iv"), TypeParam::kind == v::GLBackend::GL3 ? 1u : 0u);
+    }
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    v::TextureResource* pixels = v::Resources::GetInstance().GetTextureResource("gltest.rc.image");
+    const std::vector<std::uint8_t> read = this->ReadRGBA(pixels);
+    GLTEST_EXPECT_RGBA(this->At(read, 0, 0), 255, 128, 0, 255);
+    GLTEST_EXPECT_RGBA(this->At(read, 15, 15), 255, 128, 0, 255);
+}
+
 } // namespace
