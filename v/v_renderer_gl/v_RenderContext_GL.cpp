@@ -138,6 +138,10 @@ PdrRenderContext::~PdrRenderContext() {
     ReleaseAll();
     // The GL context goes with its window, and with it the vertex-array object and queries.
     mNativeContext.reset();
+    // Nothing may reach a destroyed context through the thread's slot.
+    if (GetCurrent() == this) {
+        SetCurrent(nullptr);
+    }
 }
 
 PdrRenderDevice* PdrRenderContext::GetPdrDevice() const {

@@ -439,6 +439,8 @@ TYPED_TEST(GLRenderContext, ReleasesReachContextsThatAreNotCurrent) {
     EXPECT_EQ(glfwGetCurrentContext(), secondWindow);
     second->EndFrame();
     second.reset();
+    // A destroyed context is no thread's current one.
+    EXPECT_EQ(v::RenderContext::GetCurrent(), nullptr);
     ASSERT_TRUE(first.BeginFrame());
 }
 
