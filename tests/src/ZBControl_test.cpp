@@ -1179,7 +1179,7 @@ TEST_F(ValueFlowTest, ValueChangeRunsTheEventBeforeReKeying) {
             addressAtEvent.push_back(osc->mInsertPath);
             return false;
         }
-    } probe{osc.get()};
+    } probe{osc.get(), {}};
     fader->GetValueEvent().AddHandlerFirst(v::EventHandler<Probe, ZBValueEventData>(&probe, &Probe::On));
 
     fader->SetValue("x", 0.5f, ZBValueSource::TOUCH);
