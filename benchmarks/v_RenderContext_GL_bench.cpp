@@ -12,6 +12,7 @@
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #include <v/v_Buffer.h>
+#include <v/v_Display.h>
 #include <v/v_DrawState.h>
 #include <v/v_RenderContext.h>
 #include <v/v_RenderDevice.h>
@@ -79,6 +80,14 @@ void RegisterShaders() {
 
 enum class Mode { Cached, RawFullState, RawDrawOnly };
 
+// The display the application makes current while it renders a window: its height and scale
+// convert the viewport to pixels.
+class BenchDisplay : public v::Display {
+public:
+    BenchDisplay() : Display(64, 64) {}
+    void CreateRenderContext() override {}
+};
+
 template <typename Device, typename Context, bool (*Register)(bool)>
 void BM_DrawFrame(benchmark::State& state, Mode mode, const char* key) {
     if (!WindowSystem() || !Register(false)) {
@@ -92,6 +101,8 @@ void BM_DrawFrame(benchmark::State& state, Mode mode, const char* key) {
     glfwSetWindowSize(glfwGetCurrentContext(), 64, 64);
     context->Present();
     context->SetViewport(0, 0, 64, 64);
+    BenchDisplay display;
+    v::Display::SetCurrent(&display);
     RegisterShaders();
     {
         v::Resources& resources = v::Resources::GetInstance();
@@ -169,6 +180,7 @@ void BM_DrawFrame(benchmark::State& state, Mode mode, const char* key) {
     }
     context->EndFrame();
     context.reset();
+    v::Display::SetCurrent(nullptr);
     v::RenderDevice::ReleaseDefaultRenderDevice();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kDraws);
 }

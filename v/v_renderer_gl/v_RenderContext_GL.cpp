@@ -121,8 +121,8 @@ StageSamplerLimits(const RenderDeviceCapabilities& caps) {
 
 PdrRenderContext::PdrRenderContext(PdrRenderDevice* device, const VarMap& parameters)
     : RenderContext(device, parameters) {
-    mAttributeArrays.assign(static_cast<std::size_t>(std::max(mCapabilities.maxVertexAttributes, 0)), false);
-    mAttributesUsed = mAttributeArrays;
+    // Drivers have 16 to 32 generic attributes; the bit masks hold up to 64.
+    mAttributeCount = std::clamp(mCapabilities.maxVertexAttributes, 0, 64);
     mLogger = &GetLogger(Poco::format("v.%s.PdrRenderContext", std::string(GetGLBackendSpace(kBackend))));
     if (mLogger->debug()) {
         mLogger->debug(Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
@@ -218,8 +218,8 @@ void PdrRenderContext::Init() {
         SendClearDepth(mClearDepth);
         glClearStencil(mClearStencil);
 
-        for (std::size_t i = 0; i < mAttributeArrays.size(); ++i) {
-            mAttributeArrays[i] = false;
+        mAttributeArrays = 0;
+        for (std::int32_t i = 0; i < mAttributeCount; ++i) {
             glDisableVertexAttribArray(static_cast<GLuint>(i));
         }
         mBoundFramebuffer = nullptr;
@@ -505,11 +505,10 @@ void PdrRenderContext::SelectTextureUnit(std::int32_t unit) {
 }
 
 void PdrRenderContext::SetAttributeArray(std::int32_t index, bool enabled) {
-    if (index < 0 || static_cast<std::size_t>(index) >= mAttributeArrays.size() ||
-        mAttributeArrays[static_cast<std::size_t>(index)] == enabled) {
+    if (index < 0 || index >= mAttributeCount || IsAttributeArrayEnabled(index) == enabled) {
         return;
     }
-    mAttributeArrays[static_cast<std::size_t>(index)] = enabled;
+    mAttributeArrays ^= std::uint64_t{1} << index;
     if (enabled) {
         glEnableVertexAttribArray(static_cast<GLuint>(index));
     } else {
@@ -530,8 +529,7 @@ PdrSampler* PdrRenderContext::GetUnitSampler(std::int32_t unit) const {
 }
 
 bool PdrRenderContext::IsAttributeArrayEnabled(std::int32_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < mAttributeArrays.size() &&
-           mAttributeArrays[static_cast<std::size_t>(index)];
+    return index >= 0 && index < mAttributeCount && (mAttributeArrays >> index & 1u) != 0;
 }
 
 PdrFramebuffer* PdrRenderContext::FindFramebuffer(RenderTarget* target) const {
@@ -556,6 +554,9 @@ void PdrRenderContext::ForgetBuffer(PdrBuffer* buffer) {
 }
 
 void PdrRenderContext::ForgetProgram(PdrProgram* program) {
+    if (program == mLastProgram) {
+        mLastProgram = nullptr;
+    }
     if (!HasWindow() || program != mCurrentProgram) {
         return;
     }
@@ -597,11 +598,12 @@ void PdrRenderContext::ReleaseAll() {
     if (mLogger->debug()) {
         mLogger->debug("ReleaseAll...");
     }
+    mLastProgram = nullptr;
     if (HasWindow()) {
         ScopedCurrent current(mNativeContext->GetWindow());
         // Arrays left enabled would point at deleted buffers in a later draw that does not use them.
-        for (std::size_t i = 0; i < mAttributeArrays.size(); ++i) {
-            SetAttributeArray(static_cast<std::int32_t>(i), false);
+        for (std::int32_t i = 0; i < mAttributeCount; ++i) {
+            SetAttributeArray(i, false);
         }
         BindVertexBuffer(nullptr);
         BindIndexBuffer(nullptr);
@@ -710,7 +712,11 @@ void PdrRenderContext::PrepareDraw(const DrawState& state) {
         stages[static_cast<std::size_t>(i)] =
             shader != nullptr ? device->GetShader(shader->GetResource()) : nullptr;
     }
-    PdrProgram* program = device->GetProgram(stages);
+    if (mLastProgram == nullptr || stages != mLastStages) {
+        mLastStages = stages;
+        mLastProgram = device->GetProgram(stages);
+    }
+    PdrProgram* program = mLastProgram;
     UseProgram(program);
 
     const auto& limits = StageSamplerLimits(mCapabilities);
@@ -759,7 +765,7 @@ void PdrRenderContext::PrepareDraw(const DrawState& state) {
         BindIndexBuffer(nullptr);
     }
 
-    std::fill(mAttributesUsed.begin(), mAttributesUsed.end(), false);
+    std::uint64_t used = 0;
     if (const VertexFormat* format = state.vertexFormat) {
         for (int i = 0; i < format->GetAttributeCount(); ++i) {
             const VertexAttribute* attribute = format->GetAttribute(i);
@@ -767,11 +773,10 @@ void PdrRenderContext::PrepareDraw(const DrawState& state) {
             VertexBuffer* vertices =
                 stream >= 0 && stream < DrawState::kVertexStreams ? state.vertexBuffers[stream] : nullptr;
             const std::int32_t location = program->GetAttributeLocation(attribute->GetName());
-            if (location < 0 || static_cast<std::size_t>(location) >= mAttributesUsed.size() ||
-                vertices == nullptr) {
+            if (location < 0 || location >= mAttributeCount || vertices == nullptr) {
                 continue;
             }
-            mAttributesUsed[static_cast<std::size_t>(location)] = true;
+            used |= std::uint64_t{1} << location;
             PdrBuffer* buffer = device->GetBuffer(vertices);
             BindVertexBuffer(buffer);
             buffer->Upload(this, vertices, GL_ARRAY_BUFFER);
@@ -782,8 +787,10 @@ void PdrRenderContext::PrepareDraw(const DrawState& state) {
                 reinterpret_cast<const void*>(static_cast<std::intptr_t>(attribute->GetOffset())));
         }
     }
-    for (std::size_t i = 0; i < mAttributesUsed.size(); ++i) {
-        SetAttributeArray(static_cast<std::int32_t>(i), mAttributesUsed[i]);
+    // Only the arrays whose state differs, in index order.
+    for (std::uint64_t changed = used ^ mAttributeArrays; changed != 0; changed &= changed - 1) {
+        const auto index = static_cast<std::int32_t>(__builtin_ctzll(changed));
+        SetAttributeArray(index, (used >> index & 1u) != 0);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <Poco/Logger.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ class PdrProgram;
 class PdrProgramParameter;
 class PdrRenderDevice;
 class PdrSampler;
+class PdrShader;
 class PdrTexture;
 class PdrTexture2D;
 
@@ -128,8 +130,12 @@ private:
     PdrBuffer* mBoundIndexBuffer = nullptr;
     PdrFramebuffer* mBoundFramebuffer = nullptr;
     std::int32_t mActiveUnit = 2147483647;
-    std::vector<bool> mAttributeArrays;
-    std::vector<bool> mAttributesUsed;
+    // Enabled generic attribute arrays, one bit per index below mAttributeCount.
+    std::uint64_t mAttributeArrays = 0;
+    std::int32_t mAttributeCount = 0;
+    // The program of the last draw's stage shaders, kept until that program is forgotten.
+    std::array<PdrShader*, 6> mLastStages = {};
+    PdrProgram* mLastProgram = nullptr;
     std::int32_t mViewportPixels[4] = {0, 0, 0, 0};
     float mClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     double mClearDepth = 1.0;
