@@ -38,7 +38,7 @@ bool ZBControlEnvironment::IsLoading() const {
 }
 
 bool ZBControlEnvironment::IsEditorNetworkClient() const {
-    const Zub* app = Zub::GetInstance();
+    Zub* app = Zub::GetInstance();
     return app != nullptr && EditorNetworkClientOf(*app);
 }
 
