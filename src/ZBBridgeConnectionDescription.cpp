@@ -1,0 +1,6 @@
+#include "ZBBridgeConnectionDescription.h"
+
+void ZBBridgeConnectionDescription::ClearRuntime() {
+    mSocket = nullptr;
+    mDestination = Poco::Net::SocketAddress();
+}

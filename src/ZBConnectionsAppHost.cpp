@@ -1,0 +1,102 @@
+#include "ZBConnectionsAppHost.h"
+
+#include "ZBConnectionsLog.h"
+#include "ZBDocument.h"
+#include "ZBRouter.h"
+#include "Zub.h"
+#include "v/v_MIDIMessage.h"
+#include "v/v_OSC.h"
+
+namespace {
+
+// The router of the application's active document, or null. Written against the application's
+// document list, which reaches the router once the application keeps documents.
+template <class App>
+ZBRouter* ActiveRouter(App* app) {
+    if (app == nullptr)
+        return nullptr;
+    if constexpr (requires(App & a) { a.GetActiveDocument(); }) {
+        auto& document = app->GetActiveDocument();
+        return document ? &document->GetRouter() : nullptr;
+    } else {
+        return nullptr;
+    }
+}
+
+// The router's receive operations.
+template <class Router>
+void RouteMIDI(Router& router, const Poco::SharedPtr<v::MIDIMessage>& message,
+               const ZBConnectionBits<10>& connections) {
+    if constexpr (requires(Router & r) { r.OnReceiveMIDI(message, connections); })
+        router.OnReceiveMIDI(message, connections);
+}
+
+template <class Router>
+void RouteOSC(Router& router, const Poco::SharedPtr<v::OSCReceivedMessage>& message,
+              const ZBConnectionBits<10>& connections) {
+    if constexpr (requires(Router & r) { r.OnReceiveOSC(message, connections); })
+        router.OnReceiveOSC(message, connections);
+}
+
+template <class Router>
+void RouteGamePad(Router& router, int slot, v::GamePadInput::Type input, float value,
+                  const ZBConnectionBits<4>& connections) {
+    if constexpr (requires(Router & r) { r.OnReceiveGamePad(slot, input, value, connections); })
+        router.OnReceiveGamePad(slot, input, value, connections);
+    else if constexpr (requires(Router & r) { r.OnReceiveGamePad(input, value, connections); })
+        router.OnReceiveGamePad(input, value, connections);
+}
+
+} // namespace
+
+v::Config* ZBConnectionsAppHost::GetConfig() {
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? &app->GetConfig() : nullptr;
+}
+
+std::string ZBConnectionsAppHost::GetConfPath() {
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? app->GetConfPath() : std::string();
+}
+
+v::EventQueue* ZBConnectionsAppHost::GetEventQueue() {
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? app->GetEventQueue() : nullptr;
+}
+
+v::NotificationQueue* ZBConnectionsAppHost::GetNotificationQueue() {
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? app->GetNotificationQueue() : nullptr;
+}
+
+v::MIDI* ZBConnectionsAppHost::GetMIDI(bool create) {
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? app->GetMIDI(create) : nullptr;
+}
+
+v::GamePads* ZBConnectionsAppHost::GetGamePads(bool create) {
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? app->GetGamePads(create) : nullptr;
+}
+
+ZBConnectionsLog* ZBConnectionsAppHost::GetLog() {
+    return ZBConnectionsLog::GetOpen();
+}
+
+void ZBConnectionsAppHost::ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
+                                       const ZBConnectionBits<10>& connections) {
+    if (ZBRouter* router = ActiveRouter(Zub::GetInstance()))
+        RouteMIDI(*router, message, connections);
+}
+
+void ZBConnectionsAppHost::ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& message,
+                                      const ZBConnectionBits<10>& connections) {
+    if (ZBRouter* router = ActiveRouter(Zub::GetInstance()))
+        RouteOSC(*router, message, connections);
+}
+
+void ZBConnectionsAppHost::ReceiveGamePad(int slot, v::GamePadInput::Type input, float value,
+                                          const ZBConnectionBits<4>& connections) {
+    if (ZBRouter* router = ActiveRouter(Zub::GetInstance()))
+        RouteGamePad(*router, slot, input, value, connections);
+}

@@ -1,0 +1,6 @@
+#include "ZBOSCConnectionDescription.h"
+
+void ZBOSCConnectionDescription::ClearRuntime() {
+    mSocket = nullptr;
+    mDestination = Poco::Net::SocketAddress();
+}
