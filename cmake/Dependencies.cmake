@@ -81,7 +81,8 @@ target_link_libraries(sondrell_juce
 target_compile_definitions(sondrell_juce
     PUBLIC JUCE_USE_CURL=1 JUCE_USE_OGGVORBIS=0 JUCE_USE_FLAC=0 JUCE_WEB_BROWSER=0
            JUCE_STANDALONE_APPLICATION=0 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-           JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_JACK=0 JUCE_ALSA=1)
+           JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_JACK=0 JUCE_ALSA=1
+           JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
 target_link_libraries(sondrell_juce PUBLIC CURL::libcurl PkgConfig::ALSA Threads::Threads ${CMAKE_DL_LIBS})
 # Our code includes the module headers (v/v/native/v_JUCE.h); the module flags must match the library's.
 target_include_directories(sondrell_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
