@@ -108,22 +108,23 @@ int ZBLua::Traceback(lua_State* L) {
         lua_pushvalue(L, 1);
     else
         lua_pushstring(L, kUnknownError);
-    const int base = lua_gettop(L);
     lua_pushliteral(L, "\nstack traceback:");
+    lua_concat(L, 2);
+    const int base = lua_gettop(L);
     const int levels = CountLevels(L);
     lua_Debug ar;
     for (int level = 1; level <= levels; ++level) {
         if (levels > kFirstLevels + kLastLevels && level == kFirstLevels + 1) {
             lua_pushliteral(L, "\n\t...");
+            lua_concat(L, 2);
             level = levels - kLastLevels;
             continue;
         }
         if (!lua_getstack(L, level, &ar))
             break;
         PushTraceLine(L, ar);
-        // Keep the stack short: join what is there from time to time.
-        if (lua_gettop(L) - base > 20)
-            lua_concat(L, lua_gettop(L) - base + 1);
+        // A message handler may only count on a few free stack slots: join as we go.
+        lua_concat(L, lua_gettop(L) - base + 1);
     }
     lua_concat(L, lua_gettop(L) - base + 1);
     return 1;

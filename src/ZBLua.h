@@ -4,6 +4,8 @@
 // their destructors on the way to the protected call that catches it.
 #include <lua.hpp>
 
+#include "v/v_Link.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +18,8 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+class ZBControl;
 
 /// The binding layer between Lua and the program: memory-capped states, protected calls with a
 /// traceback handler, chunk loading, value conversion, C++ callables as Lua functions (with
@@ -149,7 +153,15 @@ public:
     /// Pushes a copy owned by Lua (destroyed when collected) and answers it.
     template <class T>
     static T& PushValue(lua_State* L, T value);
-    /// Pushes a reference to an object owned elsewhere, which must outlive its use; nil for null.
+    /// How objects of a type pushed by pointer or reference are held: plainly by default (the
+    /// object must outlive its use); a type whose objects may die while scripts keep them names a
+    /// holder made from the pointer (see PushHeld). Specialised below this class only, so that
+    /// every user of this header sees the same choice.
+    template <class T>
+    struct Holder {
+        using Type = void;
+    };
+    /// Pushes an object owned elsewhere, through its Holder; nil for null.
     template <class T>
     static void PushReference(lua_State* L, T* object);
     /// Pushes an object reached through a holder owned by Lua: H::Get() answers the object, or
@@ -285,6 +297,12 @@ private:
     static int OverloadThunk(lua_State* L);
     template <class P>
     static const char* ExpectedName();
+};
+
+/// Controls die with their document while scripts may keep them: scripts hold them weakly.
+template <>
+struct ZBLua::Holder<ZBControl> {
+    using Type = v::Link<ZBControl>;
 };
 
 // --- Protected execution
@@ -471,6 +489,10 @@ void ZBLua::PushReference(lua_State* L, T* object) {
         return;
     }
     using U = std::remove_cv_t<T>;
+    if constexpr (!std::is_void_v<typename Holder<U>::Type>) {
+        PushHeld<U>(L, typename Holder<U>::Type(const_cast<U*>(object)));
+        return;
+    }
     PushMetatable(L, TypeKey<U>());
     Header* header = NewUserdata<char>(L, TypeKey<U>());
     header->object = const_cast<U*>(object);

@@ -663,7 +663,9 @@ void ZBScript::ReportError(ZBScript* script, int32_t status, const std::string& 
 void ZBScript::Warning(lua_State* L, const std::string& message) {
     switch (InvalidAccessAction) {
     case InvalidAccess::ERROR:
-        ZBLua::Error(L, message);
+        if (L != nullptr)
+            ZBLua::Error(L, message);
+        return;
     case InvalidAccess::IGNORE:
         return;
     default:
@@ -672,8 +674,8 @@ void ZBScript::Warning(lua_State* L, const std::string& message) {
     ZBScript* script = gCurrentScript;
     if (script == nullptr)
         return;
-    const int line = CallingLine(L);
-    script->mErrorLine = line - 1;
+    const int line = L != nullptr ? CallingLine(L) : -1;
+    script->mErrorLine = line > 0 ? line - 1 : -1;
     script->mErrorText = Poco::format("WARNING: %?d: %s", line, message);
     script->OnPrint(script->mErrorText);
 }
@@ -722,9 +724,5 @@ int ZBScript::Require(lua_State* L, const std::string& name) {
 }
 
 void ZBScript::PushControl(lua_State* L, ZBControl* control) {
-    if (control == nullptr) {
-        lua_pushnil(L);
-        return;
-    }
-    ZBLua::PushHeld<ZBControl>(L, v::Link<ZBControl>(control));
+    ZBLua::PushReference(L, control);
 }
