@@ -39,3 +39,22 @@ v::FileDialogOptions ZBFileTypes::Get(int32_t fileKind) {
         options.filters = it->second;
     return options;
 }
+
+bool ZBFileTypes::Accepts(const v::FileDialogOptions& options, const std::string& fileName) {
+    if (options.filters.empty())
+        return true;
+    const size_t slash = fileName.find_last_of('/');
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string extension = fileName.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (const auto& filter : options.filters) {
+        if (filter.first == extension)
+            return true;
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 #include "v/v_Platform.h"
 
 #include <cstdint>
+#include <string>
 
 // The extensions of the five file kinds the application asks for, as file-dialog filters.
 class ZBFileTypes {
@@ -12,4 +13,8 @@ public:
     // A fresh options record whose filters are those of the kind; any kind other than 1 to 5 gives
     // no filters (all files).
     static v::FileDialogOptions Get(int32_t fileKind);
+
+    // Whether a file passes the filters: every file when there are none, else a file whose
+    // extension (the text after the last dot of its name), lower-cased, is one of the filters'.
+    static bool Accepts(const v::FileDialogOptions& options, const std::string& fileName);
 };

@@ -47,4 +47,32 @@ TEST(ZBFileTypesTest, LayoutDescriptionsAndIndependentCopies) {
     EXPECT_EQ(ZBFileTypes::Get(ZBFileTypes::LAYOUT).filters.size(), 3u);
 }
 
+TEST(ZBFileTypesTest, LayoutFilterTakesTheExtensionInAnyLetterCase) {
+    const auto layouts = ZBFileTypes::Get(ZBFileTypes::LAYOUT);
+    const auto all = ZBFileTypes::Get(ZBFileTypes::NONE);
+    struct Case {
+        const char* name;
+        bool layout;
+    };
+    const Case cases[] = {
+        {"set.sndr", true},
+        {"SET.SNDR", true},
+        {"old.Sondrell", true},
+        {"export.xml", true},
+        {"/home/u/My Layouts/live.sndr", true},
+        {"set.sndr.bak", false},
+        {"set.sndrx", false},
+        {"sndr", false},
+        {"set.", false},
+        {"folder.sndr/set", false},
+        {"picture.png", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZBFileTypes::Accepts(layouts, c.name), c.layout) << c.name;
+        EXPECT_TRUE(ZBFileTypes::Accepts(all, c.name)) << c.name;
+    }
+    EXPECT_TRUE(ZBFileTypes::Accepts(ZBFileTypes::Get(ZBFileTypes::TEXT), "shader.FRAG"));
+    EXPECT_FALSE(ZBFileTypes::Accepts(ZBFileTypes::Get(ZBFileTypes::TEXT), "shader.sndr"));
+}
+
 } // namespace
