@@ -41,10 +41,13 @@ void RouteOSC(Router& router, const Poco::SharedPtr<v::OSCReceivedMessage>& mess
 template <class Router>
 void RouteGamePad(Router& router, int slot, v::GamePadInput::Type input, float value,
                   const ZBConnectionBits<4>& connections) {
-    if constexpr (requires(Router & r) { r.OnReceiveGamePad(slot, input, value, connections); })
+    if constexpr (requires(Router & r) {
+                      typename Router::GamePadInput;
+                      r.OnReceiveGamePad(typename Router::GamePadInput{slot, input, value}, connections);
+                  })
+        router.OnReceiveGamePad(typename Router::GamePadInput{slot, input, value}, connections);
+    else if constexpr (requires(Router & r) { r.OnReceiveGamePad(slot, input, value, connections); })
         router.OnReceiveGamePad(slot, input, value, connections);
-    else if constexpr (requires(Router & r) { r.OnReceiveGamePad(input, value, connections); })
-        router.OnReceiveGamePad(input, value, connections);
 }
 
 } // namespace
