@@ -1,156 +1,305 @@
 #include "ZBRouter.h"
 
-#include "ZBControl.h"
+#include "ZBControlEnvironment.h"
+#include "ZBDocument.h"
+#include "ZBScript.h"
+#include "v/v_App.h"
+#include "v/v_Config.h"
 #include "v/v_Log.h"
+#include "v/v_Notification.h"
+#include "v/v_NotificationQueue.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Logger.h>
+
+#include <lua.hpp>
 
 #include <algorithm>
-#include <sstream>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-Poco::Logger& Logger() {
-    return v::GetLogger("zb.Router");
-}
+constexpr const char* kLogControlPathKey = "log.control.path";
 
-template <typename Map, typename Key, typename Description>
-void RemoveEntry(Map& nodes, const Key& key, const Description* description, const ZBControl* control) {
-    auto node = nodes.find(key);
-    if (node == nodes.end())
-        return;
-    auto& entries = node->second;
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const auto& entry) {
-                                     return entry.first == control && entry.second.get() == description;
-                                 }),
-                  entries.end());
-    if (entries.empty())
-        nodes.erase(node);
-}
+// The descriptions being applied; see ZBRouter::GetReceivingMIDI.
+v::RefPtr<ZBMIDIMessageDesc> gReceivingMIDI;
+v::RefPtr<ZBOSCMessageDesc> gReceivingOSC;
 
-v::EventHandler<ZBRouter, ZBValueEventData> Handler(ZBRouter* router) {
+// Names a description as the one being received for the life of the object, also when the
+// step is left by an exception.
+template <typename Description>
+class ReceivingScope {
+public:
+    ReceivingScope(v::RefPtr<Description>& marker, const v::RefPtr<Description>& description)
+        : mMarker(marker), mPrevious(marker) {
+        mMarker = description;
+    }
+    ~ReceivingScope() { mMarker = mPrevious; }
+    ReceivingScope(const ReceivingScope&) = delete;
+    ReceivingScope& operator=(const ReceivingScope&) = delete;
+
+private:
+    v::RefPtr<Description>& mMarker;
+    v::RefPtr<Description> mPrevious;
+};
+
+v::EventHandler<ZBRouter, ZBValueEventData> ValueHandler(ZBRouter* router) {
     return v::EventHandler<ZBRouter, ZBValueEventData>(router, &ZBRouter::OnValueChanged);
+}
+
+v::NotificationHandler<ZBRouter, v::ConfigNotification> ConfigHandler(ZBRouter* router) {
+    return v::NotificationHandler<ZBRouter, v::ConfigNotification>(router, &ZBRouter::OnConfig);
+}
+
+bool ReadLogControlPath() {
+    v::App* app = v::App::GetInstance();
+    return app != nullptr && app->GetConfig().GetBool(kLogControlPathKey, false);
+}
+
+bool IsNumericType(int32_t type) {
+    return type == ValueType::INTEGER || type == ValueType::FLOAT;
+}
+
+// The working type of an incoming argument: FLOAT for a FLOAT conversion; for an INTEGER
+// conversion FLOAT when the target is FLOAT, else INTEGER; otherwise the target's own type.
+int32_t WorkingType(int32_t target, int32_t conversion) {
+    if (conversion == ValueType::FLOAT)
+        return ValueType::FLOAT;
+    if (conversion == ValueType::INTEGER)
+        return target == ValueType::FLOAT ? ValueType::FLOAT : ValueType::INTEGER;
+    return target;
+}
+
+// (v - min) / (max - min) in single precision. An empty range (max equal to min) has no inverse
+// and a non-finite input or result cannot be stored: both give false and nothing is written.
+bool Rescale(float v, float minimum, float maximum, float& out) {
+    const float range = maximum - minimum;
+    if (range == 0.0f || !std::isfinite(v) || !std::isfinite(range))
+        return false;
+    out = (v - minimum) / range;
+    return std::isfinite(out);
+}
+
+void RemoveBounds(ZBTypedVar& cell) {
+    cell.SetIntRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    cell.SetFloatRange(-std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+}
+
+// An incoming OSC argument as a cell of its own type: T and F bool, f float, i int, s text.
+// False for every other tag and for a non-finite float.
+bool ReadArgument(const osc::ReceivedMessageArgument& argument, ZBTypedVar& out) {
+    switch (argument.TypeTag()) {
+    case osc::TRUE_TYPE_TAG:
+        out = ZBTypedVar(true);
+        return true;
+    case osc::FALSE_TYPE_TAG:
+        out = ZBTypedVar(false);
+        return true;
+    case osc::FLOAT_TYPE_TAG: {
+        const float value = argument.AsFloatUnchecked();
+        if (!std::isfinite(value))
+            return false;
+        out = ZBTypedVar(value);
+        RemoveBounds(out);
+        return true;
+    }
+    case osc::INT32_TYPE_TAG:
+        out = ZBTypedVar(static_cast<int32_t>(argument.AsInt32Unchecked()));
+        RemoveBounds(out);
+        return true;
+    case osc::STRING_TYPE_TAG:
+        out = ZBTypedVar(std::string(argument.AsStringUnchecked()));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Converts a cell into a cell of the working type by the value model's reading rules. False
+// when the source does not read as that type (a text that is no number, for example), or reads
+// as a float that is not finite.
+bool Convert(const ZBTypedVar& source, int32_t type, ZBTypedVar& out) {
+    out = ZBTypedVar(static_cast<ValueType::Type>(type));
+    RemoveBounds(out);
+    switch (type) {
+    case ValueType::BOOLEAN: {
+        bool value = false;
+        return source.GetBool(value) && (out.Set(value), true);
+    }
+    case ValueType::INTEGER: {
+        int32_t value = 0;
+        return source.GetInt(value) && (out.Set(value), true);
+    }
+    case ValueType::FLOAT: {
+        float value = 0.0f;
+        return source.GetFloat(value) && std::isfinite(value) && (out.Set(value), true);
+    }
+    case ValueType::STRING: {
+        std::string value;
+        return source.GetString(value) && (out.Set(value), true);
+    }
+    case ValueType::COLOR: {
+        v::ColorRGBA value;
+        return source.GetColor(value) && (out.Set(value), true);
+    }
+    case ValueType::RECTANGLE: {
+        v::Rectangle<float> value;
+        return source.GetRectangle(value) && (out.Set(value), true);
+    }
+    default:
+        return false;
+    }
+}
+
+// Sets a property from a cell of one of the four scalar types; COLOR and RECTANGLE only as a
+// whole when allowed.
+void SetPropertyFrom(ZBControl& control, const std::string& name, int component, const ZBTypedVar& cell,
+                     bool wholeObjects) {
+    switch (cell.GetType()) {
+    case ValueType::BOOLEAN:
+        control.SetProperty<bool>(name, cell.ToBool(), component);
+        break;
+    case ValueType::INTEGER:
+        control.SetProperty<int32_t>(name, cell.ToInt(), component);
+        break;
+    case ValueType::FLOAT:
+        control.SetProperty<float>(name, cell.ToFloat(), component);
+        break;
+    case ValueType::STRING:
+        control.SetProperty<std::string>(name, cell.ToString(), component);
+        break;
+    case ValueType::COLOR: {
+        v::ColorRGBA color;
+        if (wholeObjects && cell.GetColor(color))
+            control.SetProperty<v::ColorRGBA>(name, color, -1);
+        break;
+    }
+    case ValueType::RECTANGLE: {
+        v::Rectangle<float> rectangle;
+        if (wholeObjects && cell.GetRectangle(rectangle))
+            control.SetProperty<v::Rectangle<float>>(name, rectangle, -1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- Script arguments
+
+// The message as an array of its bytes (numbers 0..255).
+void PushMIDIMessage(lua_State* L, const v::MIDIMessage& message) {
+    const std::vector<uint8_t> bytes = message.GetBytes();
+    lua_createtable(L, static_cast<int>(bytes.size()), 0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        lua_pushinteger(L, bytes[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
+// {address, {{tag = "f", value = 0.5}, ...}}
+void PushOSCMessage(lua_State* L, const osc::ReceivedMessage& message) {
+    lua_createtable(L, 2, 0);
+    lua_pushstring(L, message.AddressPattern());
+    lua_rawseti(L, -2, 1);
+    lua_createtable(L, static_cast<int>(std::min<uint32_t>(message.ArgumentCount(), 1u << 20)), 0);
+    int index = 1;
+    for (auto it = message.ArgumentsBegin(); it != message.ArgumentsEnd(); ++it, ++index) {
+        const char tag = it->TypeTag();
+        lua_createtable(L, 0, 2);
+        lua_pushlstring(L, &tag, 1);
+        lua_setfield(L, -2, "tag");
+        bool hasValue = true;
+        switch (tag) {
+        case osc::TRUE_TYPE_TAG:
+        case osc::FALSE_TYPE_TAG:
+            lua_pushboolean(L, tag == osc::TRUE_TYPE_TAG);
+            break;
+        case osc::STRING_TYPE_TAG:
+            lua_pushstring(L, it->AsStringUnchecked());
+            break;
+        case osc::SYMBOL_TYPE_TAG:
+            lua_pushstring(L, it->AsSymbolUnchecked());
+            break;
+        case osc::BLOB_TYPE_TAG: {
+            const void* data = nullptr;
+            osc::osc_bundle_element_size_t size = 0;
+            it->AsBlobUnchecked(data, size);
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            const int count = size > 0 ? static_cast<int>(size) : 0;
+            lua_createtable(L, count, 0);
+            for (int i = 0; i < count; ++i) {
+                lua_pushinteger(L, bytes[i]);
+                lua_rawseti(L, -2, i + 1);
+            }
+            break;
+        }
+        case osc::CHAR_TYPE_TAG: {
+            const char c = it->AsCharUnchecked();
+            lua_pushlstring(L, &c, 1);
+            break;
+        }
+        case osc::DOUBLE_TYPE_TAG:
+            lua_pushnumber(L, it->AsDoubleUnchecked());
+            break;
+        case osc::FLOAT_TYPE_TAG:
+            lua_pushnumber(L, it->AsFloatUnchecked());
+            break;
+        case osc::INT64_TYPE_TAG:
+            lua_pushnumber(L, static_cast<lua_Number>(it->AsInt64Unchecked()));
+            break;
+        case osc::INT32_TYPE_TAG:
+            lua_pushinteger(L, it->AsInt32Unchecked());
+            break;
+        case osc::MIDI_MESSAGE_TYPE_TAG:
+            lua_pushnumber(L, it->AsMidiMessageUnchecked());
+            break;
+        case osc::RGBA_COLOR_TYPE_TAG:
+            lua_pushnumber(L, it->AsRgbaColorUnchecked());
+            break;
+        default:
+            hasValue = false;
+            break;
+        }
+        if (hasValue)
+            lua_setfield(L, -2, "value");
+        lua_rawseti(L, -2, index);
+    }
+    lua_rawseti(L, -2, 2);
 }
 
 } // namespace
 
-// --- MIDI keys
+// --- Construction
 
-int ZBMIDITree::GetKeyPartCount(int32_t status) {
-    switch (status) {
-    case v::MIDIMessage::NOTE_OFF:
-    case v::MIDIMessage::NOTE_ON:
-    case v::MIDIMessage::POLYPRESSURE:
-    case v::MIDIMessage::CONTROLCHANGE:
-        return 2;
-    case v::MIDIMessage::PROGRAMCHANGE:
-    case v::MIDIMessage::CHANNELPRESSURE:
-    case v::MIDIMessage::PITCHBEND:
-    case v::MIDIMessage::SONGSELECT:
-        return 1;
-    default:
-        return 0;
+ZBRouter::ZBRouter()
+    : mPacket(std::make_unique<v::OSCOutboundPacket>(kPacketSize)), mLogger(v::GetLogger("zb.Router")) {
+    mRouting.fill(ROUTE_ALL);
+    mLogControlPath = ReadLogControlPath();
+    if (v::App* app = v::App::GetInstance()) {
+        mQueue = app->GetOutgoingNotificationQueue();
+        if (mQueue != nullptr)
+            mQueue->AddHandler(ConfigHandler(this));
     }
-}
-
-std::vector<int32_t> ZBMIDITree::MakeKey(const ZBControl& control, const ZBMIDIMessageDesc& description) {
-    const v::MIDIMessage message = ZBControl::MakeMIDIMessage(control, description);
-    std::vector<int32_t> key{description.mMessage.mType};
-    const int parts = GetKeyPartCount(description.mMessage.mType);
-    if (parts >= 1)
-        key.push_back(message.mChannel);
-    if (parts >= 2)
-        key.push_back(message.mData1);
-    return key;
-}
-
-void ZBMIDITree::Insert(ZBMIDIMessageDesc* description, ZBControl* control) {
-    if (description == nullptr || control == nullptr || !description->mInsertPath.empty())
-        return;
-    description->mInsertPath = MakeKey(*control, *description);
-    description->AddRef();
-    mNodes[description->mInsertPath].emplace_back(control, v::RefPtr<ZBMIDIMessageDesc>(description));
-}
-
-void ZBMIDITree::Remove(ZBMIDIMessageDesc* description, ZBControl* control) {
-    if (description == nullptr || description->mInsertPath.empty())
-        return;
-    RemoveEntry(mNodes, description->mInsertPath, description, control);
-    description->mInsertPath.clear();
-}
-
-void ZBMIDITree::Clear() {
-    for (auto& node : mNodes) {
-        for (auto& entry : node.second)
-            entry.second->mInsertPath.clear();
-    }
-    mNodes.clear();
-}
-
-const std::vector<ZBMIDITree::Entry>* ZBMIDITree::Find(const std::vector<int32_t>& key) const {
-    auto node = mNodes.find(key);
-    return node != mNodes.end() ? &node->second : nullptr;
-}
-
-// --- OSC addresses
-
-std::string ZBOSCTree::MakeAddress(const ZBControl& control, const ZBOSCMessageDesc& description) {
-    std::ostringstream address;
-    for (const ZBOSCMessagePart& part : description.mPath)
-        ZBControl::WriteMessagePart(control, part, address);
-    return address.str();
-}
-
-void ZBOSCTree::Insert(ZBOSCMessageDesc* description, ZBControl* control) {
-    if (description == nullptr || control == nullptr || !description->mInsertPath.empty())
-        return;
-    const std::string address = MakeAddress(*control, *description);
-    if (address.empty())
-        return;
-    if (address.find_first_of("*?[]{}") != std::string::npos) {
-        Logger().error("ZBOSCPathTree::Insert: ERROR: Path contains wildcard!");
-        return;
-    }
-    description->mInsertPath = address;
-    description->AddRef();
-    mNodes[address].emplace_back(control, v::RefPtr<ZBOSCMessageDesc>(description));
-}
-
-void ZBOSCTree::Remove(ZBOSCMessageDesc* description, ZBControl* control) {
-    if (description == nullptr || description->mInsertPath.empty())
-        return;
-    RemoveEntry(mNodes, description->mInsertPath, description, control);
-    description->mInsertPath.clear();
-}
-
-void ZBOSCTree::Clear() {
-    for (auto& node : mNodes) {
-        for (auto& entry : node.second)
-            entry.second->mInsertPath.clear();
-    }
-    mNodes.clear();
-}
-
-const std::vector<ZBOSCTree::Entry>* ZBOSCTree::Find(const std::string& address) const {
-    auto node = mNodes.find(address);
-    return node != mNodes.end() ? &node->second : nullptr;
-}
-
-// --- Router
-
-ZBRouter::ZBRouter() {
-    mRouting.fill(15);
 }
 
 ZBRouter::~ZBRouter() {
+    if (mQueue != nullptr)
+        mQueue->RemoveHandler(ConfigHandler(this));
     for (auto& handled : mHandled) {
         if (ZBControl* control = handled.second->Get())
-            control->GetValueEvent().RemoveHandler(Handler(this));
+            control->GetValueEvent().RemoveHandler(ValueHandler(this));
     }
     mHandled.clear();
-    Clear();
 }
+
+void ZBRouter::OnConfig(v::ConfigNotification* notification) {
+    if (notification != nullptr && notification->GetKey() == kLogControlPathKey)
+        mLogControlPath = ReadLogControlPath();
+}
+
+// --- Routes
 
 void ZBRouter::Clear() {
     for (auto handled = mHandled.begin(); handled != mHandled.end();)
@@ -165,7 +314,8 @@ void ZBRouter::AddControl(ZBControl* control) {
         throw Poco::NullPointerException("ZBRouter::AddControl");
     if (control->GetType() == ZBControlType::GRID)
         return;
-    control->GetValueEvent().AddHandler(Handler(this));
+    // The event does not add a handler equal to one it has: a control is subscribed once.
+    control->GetValueEvent().AddHandler(ValueHandler(this));
     auto& link = mHandled[control];
     if (!link || link->Get() != control)
         link = std::make_unique<v::Link<ZBControl>>(control);
@@ -173,12 +323,9 @@ void ZBRouter::AddControl(ZBControl* control) {
         mOSCTree.Insert(description.get(), control);
     for (auto& description : control->GetMIDIMessages())
         mMIDITree.Insert(description.get(), control);
-    for (auto& description : control->GetGamePadMessages()) {
-        auto& entries = mGamePads[description->mType];
-        const GamePadEntry entry(control, description);
-        if (std::find(entries.begin(), entries.end(), entry) == entries.end())
-            entries.push_back(entry);
-    }
+    for (auto& description : control->GetGamePadMessages())
+        mGamePads[static_cast<uint32_t>(description->mType)].emplace_back(ZBControl::Ptr(control, true),
+                                                                          description);
 }
 
 void ZBRouter::RemoveControl(ZBControl* control) {
@@ -186,22 +333,304 @@ void ZBRouter::RemoveControl(ZBControl* control) {
         throw Poco::NullPointerException("ZBRouter::RemoveControl");
     if (control->GetType() == ZBControlType::GRID)
         return;
-    control->GetValueEvent().RemoveHandler(Handler(this));
+    control->GetValueEvent().RemoveHandler(ValueHandler(this));
     mHandled.erase(control);
     for (auto& description : control->GetOSCMessages())
         mOSCTree.Remove(description.get(), control);
     for (auto& description : control->GetMIDIMessages())
         mMIDITree.Remove(description.get(), control);
-    for (auto node = mGamePads.begin(); node != mGamePads.end();) {
-        auto& entries = node->second;
+    for (auto& description : control->GetGamePadMessages()) {
+        auto list = mGamePads.find(static_cast<uint32_t>(description->mType));
+        if (list == mGamePads.end())
+            continue;
+        auto& entries = list->second;
         entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [&](const GamePadEntry& entry) { return entry.first == control; }),
+                                     [&](const GamePadEntry& entry) { return entry.first.get() == control; }),
                       entries.end());
-        node = entries.empty() ? mGamePads.erase(node) : std::next(node);
     }
 }
 
+// --- Triggers
+
+int ZBRouter::GetChangeDirection(const ZBControl& control, const std::string& name) {
+    auto it = control.GetValueMap().find(name);
+    if (it == control.GetValueMap().end())
+        return 0;
+    const ZBControlValue& value = it->second;
+    const ZBTypedVar& current = value.GetCurrent();
+    const ZBTypedVar& last = value.GetLast();
+    // Numbers by their numeric order (the text order would read 9 to 10 as a fall).
+    if (IsNumericType(current.GetType()) && IsNumericType(last.GetType())) {
+        float now = 0.0f;
+        float before = 0.0f;
+        if (!current.GetFloat(now) || !last.GetFloat(before))
+            return 0;
+        return now > before ? 1 : (now < before ? 2 : 0);
+    }
+    if (current.GetType() == ValueType::BOOLEAN && last.GetType() == ValueType::BOOLEAN) {
+        const bool now = current.ToBool();
+        const bool before = last.ToBool();
+        return now && !before ? 1 : (!now && before ? 2 : 0);
+    }
+    return value.GetChange();
+}
+
+bool ZBRouter::IsTriggered(const ZBControl& control, const std::string& name, const ZBTriggerMap& triggers) {
+    auto trigger = triggers.find(name);
+    if (trigger == triggers.end())
+        return false;
+    const int32_t condition = trigger->second;
+    if (condition == ZBTriggerCondition::ANY)
+        return true;
+    return condition == GetChangeDirection(control, name);
+}
+
+// --- Outgoing
+
 bool ZBRouter::OnValueChanged(void*, ZBValueEventData&) {
-    // The router keeps its controls' routing keys; sending their messages is not done here.
+    // Sending the control's messages is not part of this router yet.
     return false;
+}
+
+// --- Incoming
+
+ZBMIDIMessageDesc* ZBRouter::GetReceivingMIDI() {
+    return gReceivingMIDI.get();
+}
+
+ZBOSCMessageDesc* ZBRouter::GetReceivingOSC() {
+    return gReceivingOSC.get();
+}
+
+void ZBRouter::OnReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
+                             const ZBConnectionBits<10>& arrival) {
+    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    if (message.isNull() || environment.IsEditorShown())
+        return;
+    ZBDocument* document = environment.GetActiveDocument();
+    if (document == nullptr)
+        return;
+    const v::MIDIMessage& midi = *message;
+    const auto pushMessage = [&midi](lua_State* L) { PushMIDIMessage(L, midi); };
+
+    ZBControl::Ptr root = document->GetRoot();
+    if (!root.isNull() && root->GetScriptRuntime().HasCallback(ZBScript::ON_RECEIVE_MIDI) &&
+        root->GetScriptRuntime().CallReceive(ZBScript::ON_RECEIVE_MIDI, pushMessage, arrival))
+        return;
+
+    ZBMIDITree::Result routes = mMIDITree.Find(midi);
+    for (ZBMIDITree::Pair& route : routes) {
+        ZBControl& control = *route.first;
+        const ZBMIDIMessageDesc& description = *route.second;
+        ReceivingScope<ZBMIDIMessageDesc> receiving(gReceivingMIDI, route.second);
+        if (!description.mEnabled || !description.mReceive)
+            continue;
+        if (!(description.mConnections & arrival).Any())
+            continue;
+        ZBScript& script = control.GetScriptRuntime();
+        if (script.HasCallback(ZBScript::ON_RECEIVE_MIDI) &&
+            script.CallReceive(ZBScript::ON_RECEIVE_MIDI, pushMessage, arrival))
+            continue;
+        ApplyMIDI(control, description, midi);
+    }
+}
+
+void ZBRouter::ApplyMIDI(ZBControl& control, const ZBMIDIMessageDesc& description,
+                         const v::MIDIMessage& message) {
+    // The slot of the description's kind that carries the value.
+    const int slot = ZBMIDITree::ValueSlot(description.mMessage.mType);
+    const ZBMIDIMessageValue& value = description.mValues[static_cast<size_t>(slot)];
+    if (value.type != ZBMessagePartSource::VALUE && value.type != ZBMessagePartSource::PROPERTY)
+        return;
+    const int32_t fields[3] = {message.mChannel, message.mData1, message.mData2};
+    // The fields are read as unsigned numbers, as the bytes they stand for.
+    const float v = static_cast<float>(static_cast<uint32_t>(fields[slot]));
+    float x = 0.0f;
+    if (!Rescale(v, static_cast<float>(value.scaleMin), static_cast<float>(value.scaleMax), x))
+        return;
+    if (value.type == ZBMessagePartSource::VALUE) {
+        if (control.GetTouchCount() != 0)
+            return;
+        control.SetValue<float>(value.key, x, ZBValueSource::MIDI);
+        return;
+    }
+    ZBControl* owner = nullptr;
+    std::string name;
+    int component = -1;
+    if (control.ResolvePropertyPath(value.key, owner, name, component) && owner != nullptr)
+        owner->SetProperty<float>(name, x, component);
+}
+
+void ZBRouter::OnReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& message,
+                            const ZBConnectionBits<10>& arrival) {
+    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    if (message.isNull() || environment.IsEditorShown())
+        return;
+    ZBDocument* document = environment.GetActiveDocument();
+    if (document == nullptr)
+        return;
+    const osc::ReceivedMessage& osc = message->GetMessage();
+    const auto pushMessage = [&osc](lua_State* L) { PushOSCMessage(L, osc); };
+
+    ZBControl::Ptr root = document->GetRoot();
+    if (!root.isNull() && root->GetScriptRuntime().HasCallback(ZBScript::ON_RECEIVE_OSC) &&
+        root->GetScriptRuntime().CallReceive(ZBScript::ON_RECEIVE_OSC, pushMessage, arrival))
+        return;
+
+    const char* address = osc.AddressPattern();
+    ZBOSCTree::Result routes = mOSCTree.Find(address != nullptr ? address : "");
+    for (ZBOSCTree::Pair& route : routes) {
+        ZBControl& control = *route.first;
+        const ZBOSCMessageDesc& description = *route.second;
+        ReceivingScope<ZBOSCMessageDesc> receiving(gReceivingOSC, route.second);
+        if (!description.mEnabled || !description.mReceive || !(description.mConnections & arrival).Any())
+            continue;
+        ZBScript& script = control.GetScriptRuntime();
+        if (script.HasCallback(ZBScript::ON_RECEIVE_OSC) &&
+            script.CallReceive(ZBScript::ON_RECEIVE_OSC, pushMessage, arrival))
+            continue;
+        // Description argument n takes message argument n. The description is read afresh at
+        // each step: scripts run by a value change may edit it.
+        auto argument = osc.ArgumentsBegin();
+        for (size_t n = 0; n < description.mArguments.size() && argument != osc.ArgumentsEnd();
+             ++n, ++argument) {
+            const ZBOSCMessagePart part = description.mArguments[n];
+            ApplyOSCArgument(control, part, *argument);
+        }
+    }
+}
+
+void ZBRouter::ApplyOSCArgument(ZBControl& control, const ZBOSCMessagePart& part,
+                                const osc::ReceivedMessageArgument& argument) {
+    if (part.type != ZBMessagePartSource::VALUE && part.type != ZBMessagePartSource::PROPERTY)
+        return;
+    const auto ignoredTag = [&]() {
+        if (mLogger.debug())
+            poco_debug(mLogger, std::string("OnReceiveOSC: Ignored type tag: ") + argument.TypeTag());
+    };
+
+    if (part.type == ZBMessagePartSource::VALUE) {
+        if (control.GetTouchCount() != 0)
+            return;
+        auto it = control.GetValueMap().find(part.value);
+        if (it == control.GetValueMap().end())
+            return;
+        const int32_t target = it->second.GetType();
+        const bool scaling = IsNumericType(target) || IsNumericType(part.conversion);
+        const int32_t working = WorkingType(target, part.conversion);
+        ZBTypedVar incoming;
+        if (!ReadArgument(argument, incoming)) {
+            ignoredTag();
+            return;
+        }
+        ZBTypedVar converted;
+        if (!Convert(incoming, working, converted))
+            return;
+        ZBControlValue temporary(static_cast<ValueType::Type>(working));
+        temporary.SetUnbounded();
+        if (scaling) {
+            float scaled = 0.0f;
+            if (!Rescale(converted.ToFloat(), part.scaleMin, part.scaleMax, scaled))
+                return;
+            temporary.Set(scaled);
+        } else {
+            switch (working) {
+            case ValueType::BOOLEAN:
+                temporary.Set(converted.ToBool());
+                break;
+            case ValueType::STRING:
+                temporary.Set(converted.ToString());
+                break;
+            default:
+                // COLOR and RECTANGLE values take no incoming data.
+                return;
+            }
+        }
+        control.SetValue(part.value, temporary, ZBValueSource::OSC);
+        return;
+    }
+
+    ZBControl* owner = nullptr;
+    std::string name;
+    int component = -1;
+    if (!control.ResolvePropertyPath(part.value, owner, name, component) || owner == nullptr)
+        return;
+    auto property = owner->GetProperties().find(name);
+    if (property == owner->GetProperties().end())
+        return;
+    const int32_t target = property->second.GetType(component);
+    const bool scaling = IsNumericType(target) || IsNumericType(part.conversion);
+    const int32_t working = WorkingType(target, part.conversion);
+    ZBTypedVar incoming;
+    if (!ReadArgument(argument, incoming)) {
+        ignoredTag();
+        return;
+    }
+    ZBTypedVar temporary;
+    if (!Convert(incoming, working, temporary))
+        return;
+    if (scaling) {
+        float scaled = 0.0f;
+        if (!Rescale(temporary.ToFloat(), part.scaleMin, part.scaleMax, scaled))
+            return;
+        temporary.Set(scaled);
+    }
+    SetPropertyFrom(*owner, name, component, temporary, true);
+}
+
+void ZBRouter::OnReceiveGamePad(int32_t, int32_t input, float value, const ZBConnectionBits<4>& arrival) {
+    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    if (environment.IsEditorShown())
+        return;
+    ZBDocument* document = environment.GetActiveDocument();
+    if (document == nullptr)
+        return;
+
+    ZBControl::Ptr root = document->GetRoot();
+    if (!root.isNull() && root->GetScriptRuntime().HasCallback(ZBScript::ON_RECEIVE_GAMEPAD) &&
+        root->GetScriptRuntime().CallReceiveGamePad(ZBScript::ON_RECEIVE_GAMEPAD, input, value, arrival))
+        return;
+
+    auto list = mGamePads.find(static_cast<uint32_t>(input));
+    if (list == mGamePads.end())
+        return;
+    // A copy: value changes may regenerate grid cells, which changes the map.
+    std::vector<GamePadEntry> routes = list->second;
+    for (GamePadEntry& route : routes) {
+        ZBControl& control = *route.first;
+        const ZBGamePadMessageDesc& description = *route.second;
+        if (!description.mEnabled || !(description.mConnections & arrival).Any())
+            continue;
+        ZBScript& script = control.GetScriptRuntime();
+        if (script.HasCallback(ZBScript::ON_RECEIVE_GAMEPAD) &&
+            script.CallReceiveGamePad(ZBScript::ON_RECEIVE_GAMEPAD, input, value, arrival))
+            return;
+        ApplyGamePad(control, description, value);
+    }
+}
+
+void ZBRouter::ApplyGamePad(ZBControl& control, const ZBGamePadMessageDesc& description, float value) {
+    float x = 0.0f;
+    if (!Rescale(value, description.mScaleMin, description.mScaleMax, x))
+        return;
+    if (description.mTargetType == ZBMessagePartSource::VALUE) {
+        if (control.GetTouchCount() != 0 || !control.HasValue(description.mTargetVar))
+            return;
+        ZBControlValue temporary(description.mConversion);
+        temporary.SetUnbounded();
+        temporary.Set(x);
+        control.SetValue(description.mTargetVar, temporary, ZBValueSource::GAMEPAD);
+        return;
+    }
+    if (description.mTargetType != ZBMessagePartSource::PROPERTY)
+        return;
+    ZBControl* owner = nullptr;
+    std::string name;
+    int component = -1;
+    if (!control.ResolvePropertyPath(description.mTargetVar, owner, name, component) || owner == nullptr)
+        return;
+    ZBTypedVar temporary(description.mConversion);
+    RemoveBounds(temporary);
+    temporary.Set(x);
+    SetPropertyFrom(*owner, name, component, temporary, false);
 }

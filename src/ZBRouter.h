@@ -1,107 +1,135 @@
 #pragma once
 
+#include "ZBConnectionBits.h"
+#include "ZBControl.h"
 #include "ZBControlValue.h"
 #include "ZBGamePadMessageDesc.h"
 #include "ZBMIDIMessageDesc.h"
+#include "ZBMIDITree.h"
 #include "ZBOSCMessageDesc.h"
+#include "ZBOSCTree.h"
+#include "ZBTriggerCondition.h"
 #include "v/v_Link.h"
+#include "v/v_MIDIMessage.h"
+#include "v/v_OSC.h"
 #include "v/v_RefCounted.h"
 
+#include <Poco/SharedPtr.h>
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-class ZBControl;
+namespace Poco {
+class Logger;
+}
 
-/// The MIDI messages of a document filed by routing key: the status and, as the status needs
-/// them, the channel and the first data byte, evaluated on the owning control when the message
-/// is filed. The key a message was filed under is kept in the description.
-class ZBMIDITree {
-public:
-    using Entry = std::pair<ZBControl*, v::RefPtr<ZBMIDIMessageDesc>>;
+namespace v {
+class ConfigNotification;
+class NotificationQueue;
+} // namespace v
 
-    /// Files the pair under its current key; nothing when the description is filed already.
-    void Insert(ZBMIDIMessageDesc* description, ZBControl* control);
-    /// Takes the pair out of the node of its stored key, prunes an empty node and forgets the key.
-    void Remove(ZBMIDIMessageDesc* description, ZBControl* control);
-    /// Empties the tree; every description filed in it forgets its key.
-    void Clear();
-
-    /// The pairs filed under a key, or null.
-    const std::vector<Entry>* Find(const std::vector<int32_t>& key) const;
-    size_t GetNodeCount() const { return mNodes.size(); }
-
-    /// The key of a description evaluated on a control.
-    static std::vector<int32_t> MakeKey(const ZBControl& control, const ZBMIDIMessageDesc& description);
-    /// How many of channel and data1 take part in the key of a status: 2, 1 or 0.
-    static int GetKeyPartCount(int32_t status);
-
-private:
-    std::map<std::vector<int32_t>, std::vector<Entry>> mNodes;
-};
-
-/// The OSC messages of a document filed by their concrete address, evaluated on the owning
-/// control when the message is filed. The address is kept in the description.
-class ZBOSCTree {
-public:
-    using Entry = std::pair<ZBControl*, v::RefPtr<ZBOSCMessageDesc>>;
-
-    /// Files the pair under its current address. Refused for a description that is filed already,
-    /// an empty address and an address with wildcards.
-    void Insert(ZBOSCMessageDesc* description, ZBControl* control);
-    /// Takes the pair out of its stored address, prunes an empty node and clears the address.
-    void Remove(ZBOSCMessageDesc* description, ZBControl* control);
-    void Clear();
-
-    const std::vector<Entry>* Find(const std::string& address) const;
-    size_t GetNodeCount() const { return mNodes.size(); }
-
-    /// The concrete address of a description on a control.
-    static std::string MakeAddress(const ZBControl& control, const ZBOSCMessageDesc& description);
-
-private:
-    std::map<std::string, std::vector<Entry>> mNodes;
-};
-
-/// The router of one document: the routing matrix and the message trees the controls are filed in.
+/// The router of one document. It keeps the routes of incoming input (the MIDI key tree, the OSC
+/// address tree and the gamepad map), the routing matrix that says which message kinds a value
+/// change from each source may send, the buffer outgoing OSC packets of the document are built in,
+/// and the "log.control.path" flag of its local-message log. It subscribes to the value events of
+/// the controls it registers. Main thread only.
 class ZBRouter {
 public:
-    using GamePadEntry = std::pair<ZBControl*, v::RefPtr<ZBGamePadMessageDesc>>;
-    using GamePadMap = std::map<int32_t, std::vector<GamePadEntry>>;
+    using GamePadEntry = std::pair<ZBControl::Ptr, v::RefPtr<ZBGamePadMessageDesc>>;
+    using GamePadMap = std::unordered_map<uint32_t, std::vector<GamePadEntry>>;
+    using RoutingWords = std::array<uint32_t, 5>;
 
-    /// Per value source (TOUCH, MIDI, OSC, LOCAL, GAMEPAD) the message kinds a change from that
-    /// source may send: 2 MIDI, 4 OSC, 8 LOCAL. All 15 at construction.
-    std::array<uint32_t, 5> mRouting;
+    /// Bits of a routing mask: the outgoing kinds a change may send. Bit 0 is kept but never read.
+    enum RoutingBit : uint32_t {
+        ROUTE_NONE = 1,
+        ROUTE_MIDI = 2,
+        ROUTE_OSC = 4,
+        ROUTE_LOCAL = 8,
+        ROUTE_ALL = 15,
+    };
 
+    /// The size of the outgoing OSC packet buffer.
+    static constexpr size_t kPacketSize = 51200;
+
+    /// The routing matrix, indexed by value source (TOUCH, MIDI, OSC, LOCAL, GAMEPAD); all 15 at
+    /// construction. The document reads and writes it directly (its routing text).
+    RoutingWords mRouting;
+
+    /// Empty routes, all masks 15; follows "log.control.path" through the application's
+    /// notification queue when there is an application.
     ZBRouter();
     ZBRouter(const ZBRouter&) = delete;
     ZBRouter& operator=(const ZBRouter&) = delete;
+    /// Leaves the notification queue and takes its handler off every control it still
+    /// subscribes (a control may outlive its document).
     ~ZBRouter();
 
-    /// Empties the trees and the gamepad map; the routing words stay.
+    /// Empties both trees and the gamepad map; the matrix and the subscriptions stay.
     void Clear();
-    /// Registers the router on the control's value event and files its OSC, MIDI and gamepad
-    /// messages. Nothing for a GRID; children are not visited. A null control raises.
+    /// Subscribes the router to the control's value event (once) and files its OSC, MIDI and
+    /// gamepad descriptions. A GRID is ignored; children are not visited. Null raises.
     void AddControl(ZBControl* control);
-    /// The reverse of AddControl.
+    /// Unsubscribes the control and takes its descriptions out of the routes. A GRID is ignored.
     void RemoveControl(ZBControl* control);
 
     ZBMIDITree& GetMIDITree() { return mMIDITree; }
+    const ZBMIDITree& GetMIDITree() const { return mMIDITree; }
     ZBOSCTree& GetOSCTree() { return mOSCTree; }
+    const ZBOSCTree& GetOSCTree() const { return mOSCTree; }
     const GamePadMap& GetGamePadMap() const { return mGamePads; }
+
+    /// The buffer every OSC message of the document is built in.
+    v::OSCOutboundPacket& GetPacket() { return *mPacket; }
+    /// Whether the local-message log names controls by their name path ("log.control.path").
+    bool IsLogControlPath() const { return mLogControlPath; }
+
+    /// The trigger test of outgoing messages: the map has an entry for the changed value and it
+    /// is ANY, or RISE on a rise, or FALL on a fall of that value.
+    static bool IsTriggered(const ZBControl& control, const std::string& name, const ZBTriggerMap& triggers);
+    /// The direction of the last change of a control's value: 1 rise, 2 fall, 0 neither or no
+    /// such value. Numbers compare as numbers, texts by their bytes.
+    static int GetChangeDirection(const ZBControl& control, const std::string& name);
+
+    /// Follows "log.control.path".
+    void OnConfig(v::ConfigNotification* notification);
 
     /// The router's handler on the value events of its controls.
     bool OnValueChanged(void* sender, ZBValueEventData& data);
 
+    /// Incoming input from the connection set, each with the connections it arrived on. Ignored
+    /// in EDITOR mode and without an active document.
+    void OnReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message, const ZBConnectionBits<10>& arrival);
+    void OnReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& message,
+                      const ZBConnectionBits<10>& arrival);
+    /// A gamepad input: the slot of the adapter it came from, the input id (`v::GamePadInput`)
+    /// and its value.
+    void OnReceiveGamePad(int32_t slot, int32_t input, float value, const ZBConnectionBits<4>& arrival);
+
+    /// The MIDI and OSC descriptions whose incoming message is being applied right now (null
+    /// otherwise); outgoing messages do not echo them unless their feedback is on.
+    static ZBMIDIMessageDesc* GetReceivingMIDI();
+    static ZBOSCMessageDesc* GetReceivingOSC();
+
 private:
+    void ApplyMIDI(ZBControl& control, const ZBMIDIMessageDesc& description, const v::MIDIMessage& message);
+    void ApplyOSCArgument(ZBControl& control, const ZBOSCMessagePart& part,
+                          const osc::ReceivedMessageArgument& argument);
+    void ApplyGamePad(ZBControl& control, const ZBGamePadMessageDesc& description, float value);
+
     ZBMIDITree mMIDITree;
     ZBOSCTree mOSCTree;
     GamePadMap mGamePads;
-    // Controls carrying the router's handler, so that a router that goes first takes it back.
+    std::unique_ptr<v::OSCOutboundPacket> mPacket;
+    bool mLogControlPath = false;
+    Poco::Logger& mLogger;
+    // The queue the settings handler was registered with.
+    v::NotificationQueue* mQueue = nullptr;
+    // Controls carrying the router's value handler, so that a router that goes first takes it back.
     std::unordered_map<ZBControl*, std::unique_ptr<v::Link<ZBControl>>> mHandled;
 };
