@@ -1,0 +1,2 @@
+a = require("missing")
+print(tostring(self), tostring(root), os.time(), os.date("%Y"))
