@@ -345,6 +345,37 @@ TEST_F(ZBScriptTest, ErrorsAreStoredAndReported) {
     }
 }
 
+TEST_F(ZBScriptTest, ReportErrorCleansTheMessage) {
+    const struct {
+        int32_t status;
+        const char* message;
+        int32_t line;
+        const char* text;
+        int32_t errorLine;
+    } cases[] = {
+        {2, "[string \"x = 1...\"]:12: boom\nstack traceback:\n\t[C]: ?", -1, "RUNTIME ERROR: 12: boom", 11},
+        {3, "lua: error: lua: error: [string \"a\"]:3: near 'x'", -1, "SYNTAX ERROR: 3: near 'x'", 2},
+        {4, "not enough memory", -1, "MEMORY ERROR: not enough memory", -1},
+        {5, "error in error handling", -1, "ERROR: error in error handling", -1},
+        {6, "cannot open", -1, "FILE ERROR: cannot open", -1},
+        {-1, "odd", -1, "ERROR: odd", -1},
+        {2, "[string \"s\"]:4: sol: no matching function", -1, "RUNTIME ERROR: 4: no matching function", 3},
+        {2, "[string \"s\"]:4: boom", 9, "RUNTIME ERROR: 4: boom", 9},
+        {2, "[string \"s\"]:99999999999: big", -1, "RUNTIME ERROR: 99999999999: big", -1},
+        {2, "no chunk: 5: here", -1, "RUNTIME ERROR: no chunk: 5: here", -1},
+    };
+    for (const auto& c : cases) {
+        ZBScript script(mBox.get(), true);
+        mLog.Clear();
+        ZBScript::ReportError(&script, c.status, c.message, c.line);
+        EXPECT_EQ(script.GetErrorStatus(), c.status) << c.message;
+        EXPECT_EQ(script.GetErrorText(), c.text) << c.message;
+        EXPECT_EQ(script.GetErrorLine(), c.errorLine) << c.message;
+        EXPECT_EQ(script.IsDirty(), c.status == 2) << c.message;
+        EXPECT_EQ(Lines(), std::vector<std::string>{std::string("CONTROL(box) ") + c.text}) << c.message;
+    }
+}
+
 TEST_F(ZBScriptTest, RuntimeErrorInCallbackBlocksFurtherCalls) {
     auto script = Load("n = 0\nfunction update()\n  n = n + 1\n  if n == 2 then error('second') end\nend");
     EXPECT_FALSE(script->IsDirty());
