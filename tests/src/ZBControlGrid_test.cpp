@@ -364,17 +364,17 @@ TEST(ZBControlGrid, RegeneratedCellsAreRoutedAndReKeyed) {
     document->RebuildRoutes();
     ZBOSCTree& tree = document->GetRouter().GetOSCTree();
     EXPECT_EQ(tree.GetNodeCount(), 4u);
-    EXPECT_NE(tree.Find("/grid1/3"), nullptr);
+    EXPECT_EQ(tree.Find("/grid1/3").size(), 1u);
 
     grid->SetProperty("gridX", 3); // six cells, laid out on next use
     grid->UpdateGrid();
     EXPECT_EQ(tree.GetNodeCount(), 6u);
-    EXPECT_NE(tree.Find("/grid1/6"), nullptr);
+    EXPECT_EQ(tree.Find("/grid1/6").size(), 1u);
 
     grid->SetName("pads");
     EXPECT_EQ(tree.GetNodeCount(), 6u);
-    EXPECT_NE(tree.Find("/pads/6"), nullptr);
-    EXPECT_EQ(tree.Find("/grid1/6"), nullptr);
+    EXPECT_EQ(tree.Find("/pads/6").size(), 1u);
+    EXPECT_TRUE(tree.Find("/grid1/6").empty());
 }
 
 // --- Pager pages

@@ -1154,7 +1154,7 @@ TEST_F(ValueFlowTest, RouteDependenciesAreFiledWhereTheKeysRead) {
     EXPECT_EQ(group->GetPropertyOSCRoutes().at("name")[0].first.Get(), fader.get());
     EXPECT_EQ(group->GetPropertyOSCRoutes().at("name")[0].second.get(), osc.get());
     EXPECT_EQ(osc->mInsertPath, "/g/f/0");
-    EXPECT_EQ(midi->mInsertPath, (std::vector<int32_t>{176, 0, 0}));
+    EXPECT_EQ(Router().GetMIDITree().Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 9)).size(), 1u);
 
     // Rebuilding does not pile entries up.
     document->RebuildRoutes();
@@ -1186,10 +1186,11 @@ TEST_F(ValueFlowTest, ValueChangeRunsTheEventBeforeReKeying) {
     ASSERT_EQ(probe.addressAtEvent.size(), 1u);
     EXPECT_EQ(probe.addressAtEvent[0], "/g/f/0"); // not yet moved when handlers run
     EXPECT_EQ(osc->mInsertPath, "/g/f/5");
-    EXPECT_EQ(midi->mInsertPath, (std::vector<int32_t>{176, 0, 50}));
-    EXPECT_EQ(Router().GetOSCTree().Find("/g/f/0"), nullptr);
-    ASSERT_NE(Router().GetOSCTree().Find("/g/f/5"), nullptr);
-    EXPECT_EQ(Router().GetOSCTree().Find("/g/f/5")->size(), 1u);
+    EXPECT_EQ(Router().GetMIDITree().Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 50, 9)).size(),
+              1u);
+    EXPECT_TRUE(Router().GetMIDITree().Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 9)).empty());
+    EXPECT_TRUE(Router().GetOSCTree().Find("/g/f/0").empty());
+    EXPECT_EQ(Router().GetOSCTree().Find("/g/f/5").size(), 1u);
     EXPECT_EQ(Router().GetMIDITree().GetNodeCount(), 1u);
 
     // An unchanged value does nothing at all.
@@ -1208,7 +1209,7 @@ TEST_F(ValueFlowTest, PropertyChangesReKeyTheirOwnAndTheirChildrensRoutes) {
     EXPECT_EQ(osc->mInsertPath, "/g/renamed/0");
     group->SetName("h");
     EXPECT_EQ(osc->mInsertPath, "/h/renamed/0");
-    EXPECT_NE(Router().GetOSCTree().Find("/h/renamed/0"), nullptr);
+    EXPECT_EQ(Router().GetOSCTree().Find("/h/renamed/0").size(), 1u);
     EXPECT_EQ(Router().GetOSCTree().GetNodeCount(), 1u);
 }
 
