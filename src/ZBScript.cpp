@@ -45,6 +45,11 @@ constexpr size_t kAllocationCheckInterval = size_t(1) << 20;
 // of its own in Lua 5.1 and would overflow the C stack.
 constexpr int kPatternDepthLimit = 200;
 
+// Runs of script code nested in one another (through callbacks that change other controls): each
+// takes C stack, so a chain longer than this is refused like Lua refuses deep C calls.
+constexpr size_t kNestingLimit = 200;
+constexpr const char* kNestingError = "C stack overflow";
+
 ZBScript* gCurrentScript = nullptr;
 // Scripts interrupted by the current one, innermost last; a script that dies while interrupted
 // leaves a null entry.
@@ -333,6 +338,10 @@ void ZBScript::Load(bool run) {
     }
     mState = state;
     lua_State* L = state->L;
+    if (gInterruptedScripts.size() >= kNestingLimit) {
+        ReportError(this, LUA_ERRRUN, kNestingError, -1);
+        return;
+    }
     std::string error;
     int status = ZBLua::Protect(
         L, [this](lua_State* S) { Setup(S); }, &error);
@@ -478,6 +487,10 @@ template <class Push>
 bool ZBScript::Invoke(int32_t id, Push&& push) {
     if (!BeginCall(id))
         return false;
+    if (gInterruptedScripts.size() >= kNestingLimit) {
+        ReportError(this, LUA_ERRRUN, kNestingError, -1);
+        return false;
+    }
     std::shared_ptr<State> state = mState;
     const uint32_t bit = 1u << id;
     const int ref = mCallbackRefs[id];

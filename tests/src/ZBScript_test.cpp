@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -448,6 +449,28 @@ TEST_F(ZBScriptTest, ScopesKeepTheCurrentScript) {
         EXPECT_EQ(ZBScript::GetCurrent(), nullptr);
     }
     EXPECT_EQ(ZBScript::GetCurrent(), nullptr);
+}
+
+TEST_F(ZBScriptTest, ChainsOfScriptCallsAreBounded) {
+    // Each script's update calls the next one's; the chain is far longer than the C stack allows.
+    std::vector<std::unique_ptr<ZBScript>> scripts;
+    for (int i = 0; i < 400; ++i)
+        scripts.push_back(Load("function update() return forward() end"));
+    size_t deepest = 0;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        ZBScript* next = i + 1 < scripts.size() ? scripts[i + 1].get() : nullptr;
+        Define(*scripts[i], "forward", [next, i, &deepest]() {
+            deepest = std::max(deepest, i);
+            return next == nullptr || next->Call(ZBScript::UPDATE);
+        });
+    }
+    EXPECT_FALSE(scripts[0]->Call(ZBScript::UPDATE));
+    EXPECT_GT(deepest, 100u);
+    EXPECT_LT(deepest, 399u);
+    // The script where the chain was cut reports it; the ones before it only see false.
+    const ZBScript& cut = *scripts[deepest + 1];
+    EXPECT_EQ(cut.GetErrorText(), "RUNTIME ERROR: C stack overflow");
+    EXPECT_EQ(scripts[0]->GetErrorStatus(), -1);
 }
 
 TEST_F(ZBScriptTest, DirtyAndReloadRules) {
