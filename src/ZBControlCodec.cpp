@@ -36,7 +36,10 @@ void PackTriggers(Packer& packer, const ZBTriggerMap& triggers) {
 void PackProperty(Packer& packer, const std::string& name, const ZBTypedVar& cell) {
     packer.pack_array(3);
     const int32_t type = cell.GetType();
-    PackText(packer, ValueType::ToLetter(type));
+    static const char letters[] = "bifscr";
+    const char letter = type >= ValueType::BOOLEAN && type <= ValueType::RECTANGLE ? letters[type] : 'b';
+    packer.pack_str(1);
+    packer.pack_str_body(&letter, 1);
     PackText(packer, name);
     switch (type) {
     case ValueType::INTEGER:
