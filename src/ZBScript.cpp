@@ -51,6 +51,9 @@ constexpr size_t kNestingLimit = 200;
 constexpr const char* kNestingError = "C stack overflow";
 
 ZBScript* gCurrentScript = nullptr;
+// When the outermost run of script code began. Runs nested in it (other scripts' callbacks, loads)
+// share its time: a run that keeps calling into other scripts cannot outlast the limit.
+double gRunStart = 0.0;
 // Scripts interrupted by the current one, innermost last; a script that dies while interrupted
 // leaves a null entry.
 std::deque<ZBScript*> gInterruptedScripts;
@@ -419,7 +422,7 @@ void ZBScript::Setup(lua_State* L) {
         // A long library call: have the hook look at the clock at the next instruction.
         State* owner = static_cast<State::Budget*>(budget)->state;
         if (owner->L != nullptr && gCurrentScript != nullptr &&
-            v::GetMicros() - gCurrentScript->mRunStart > static_cast<double>(TimeLimitMs) * 1000.0)
+            v::GetMicros() - gRunStart > static_cast<double>(TimeLimitMs) * 1000.0)
             lua_sethook(owner->L, &TimeoutHook, LUA_MASKCOUNT, 1);
     };
     state->budget.watchInterval = kAllocationCheckInterval;
@@ -607,9 +610,9 @@ bool ZBScript::CallReceiveGamePad(int32_t id, int32_t input, float value,
 
 void ZBScript::TimeoutHook(lua_State* L, lua_Debug*) {
     // Code whose script is gone has no time left.
-    if (const ZBScript* script = gCurrentScript) {
+    if (gCurrentScript != nullptr) {
         const double limit = static_cast<double>(TimeLimitMs) * 1000.0;
-        if (v::GetMicros() - script->mRunStart <= limit) {
+        if (v::GetMicros() - gRunStart <= limit) {
             if (lua_gethookcount(L) != kHookInterval && lua_gethookmask(L) == LUA_MASKCOUNT)
                 lua_sethook(L, &TimeoutHook, LUA_MASKCOUNT, kHookInterval);
             return;
@@ -621,9 +624,10 @@ void ZBScript::TimeoutHook(lua_State* L, lua_Debug*) {
 }
 
 ZBScriptScope::ZBScriptScope(ZBScript* script) {
+    if (gInterruptedScripts.empty())
+        gRunStart = v::GetMicros();
     gInterruptedScripts.push_back(gCurrentScript);
     gCurrentScript = script;
-    script->mRunStart = v::GetMicros();
 }
 
 ZBScriptScope::~ZBScriptScope() {
@@ -631,11 +635,8 @@ ZBScriptScope::~ZBScriptScope() {
         gCurrentScript = nullptr;
         return;
     }
-    ZBScript* previous = gInterruptedScripts.back();
+    gCurrentScript = gInterruptedScripts.back();
     gInterruptedScripts.pop_back();
-    gCurrentScript = previous;
-    if (previous != nullptr)
-        previous->mRunStart = v::GetMicros();
 }
 
 // --- Reports

@@ -44,8 +44,9 @@ public:
     /// own state).
     using ValuePusher = std::function<void(lua_State*)>;
 
-    /// Milliseconds a run of script code may take before it is stopped with "Too many cycles!":
-    /// 4000 at start; the application sets it on every mode switch.
+    /// Milliseconds a run of script code (with the runs of other scripts nested in it) may take
+    /// before it is stopped with "Too many cycles!": 4000 at start; the application sets it on
+    /// every mode switch.
     static int32_t TimeLimitMs;
     /// An InvalidAccess value; WARN at start; the application follows "script.access.invalid".
     static int32_t InvalidAccessAction;
@@ -136,7 +137,6 @@ private:
     void Setup(lua_State* L);
     void LookUpCallbacks(lua_State* L);
 
-    double mRunStart = 0.0;
     std::shared_ptr<State> mState;
     ZBControl* mOwner;
     std::string mSource;
@@ -151,8 +151,9 @@ private:
 };
 
 /// The guard around every run of a script's Lua code: the script becomes the current script (the
-/// one before it is kept) and its run timer starts from zero; at the end the script before it is
-/// current again with its timer restarted.
+/// one before it is kept) until the guard ends. The outermost guard starts the clock of the time
+/// limit; runs nested in it (one script's callback running another's) share that clock, so that
+/// no chain of calls between scripts outlasts the limit.
 class ZBScriptScope {
 public:
     explicit ZBScriptScope(ZBScript* script);

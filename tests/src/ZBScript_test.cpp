@@ -417,6 +417,13 @@ TEST_F(ZBScriptTest, TimeLimitStopsEndlessCode) {
         EXPECT_TRUE(script->IsDirty());
         EXPECT_FALSE(script->HasCallback(ZBScript::UPDATE));
     }
+    // A loop that keeps calling into another script shares its time with it.
+    auto other = Load("function update() return true end");
+    auto caller = Load("function update() while true do other() end end");
+    ZBScript* callee = other.get();
+    Define(*caller, "other", [callee]() { return callee->Call(ZBScript::UPDATE); });
+    EXPECT_FALSE(caller->Call(ZBScript::UPDATE));
+    EXPECT_TRUE(EndsWith(caller->GetErrorText(), "Too many cycles!")) << caller->GetErrorText();
     // The main chunk is limited too.
     auto script = Load("while true do end");
     EXPECT_EQ(script->GetErrorStatus(), 2);
