@@ -1,0 +1,97 @@
+// Fan-out of one OSC packet to ten UDP connections through the connection set, beside floors in the
+// same run: building the packet alone, and building it and making the ten datagram sends directly.
+// Every datagram goes to a loopback socket that nobody reads.
+
+#include "ZBConnections.h"
+#include "ZBConnectionsHost.h"
+#include "v/v_OSC.h"
+
+#include <Poco/Logger.h>
+#include <Poco/Net/DatagramSocket.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class BenchHost : public ZBConnectionsHost {
+public:
+    v::Config* GetConfig() override { return nullptr; }
+    std::string GetConfPath() override { return std::string(); }
+    v::EventQueue* GetEventQueue() override { return nullptr; }
+    v::NotificationQueue* GetNotificationQueue() override { return nullptr; }
+    v::MIDI* GetMIDI(bool) override { return nullptr; }
+    v::GamePads* GetGamePads(bool) override { return nullptr; }
+    ZBConnectionsLog* GetLog() override { return nullptr; }
+    void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>&, const ZBConnectionBits<10>&) override {}
+    void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>&, const ZBConnectionBits<10>&) override {}
+    void ReceiveGamePad(int, v::GamePadInput::Type, float, const ZBConnectionBits<4>&) override {}
+};
+
+void Build(v::OSCOutboundPacket& packet, float value) {
+    packet.Clear();
+    packet << osc::BeginMessage("/page1/fader3") << value << osc::EndMessage;
+}
+
+// The sink of every datagram.
+Poco::Net::SocketAddress Sink() {
+    static Poco::Net::DatagramSocket sink(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return sink.address();
+}
+
+void BM_BuildPacket(benchmark::State& state) {
+    v::OSCOutboundPacket packet(ZBConnections::kPacketSize);
+    float value = 0.0f;
+    for (auto _ : state) {
+        Build(packet, value += 0.001f);
+        benchmark::DoNotOptimize(packet.GetData());
+    }
+}
+BENCHMARK(BM_BuildPacket);
+
+// Floor of the fan-out: the same ten sends made directly through an OSC socket like the set's
+// (dual stack, ephemeral port).
+void BM_BuildAndSendTenDirectly(benchmark::State& state) {
+    v::OSCOutboundPacket packet(ZBConnections::kPacketSize);
+    v::OSCUDPSocket socket(0, 1);
+    const Poco::Net::SocketAddress to = Sink();
+    float value = 0.0f;
+    for (auto _ : state) {
+        Build(packet, value += 0.001f);
+        for (int i = 0; i < 10; ++i)
+            socket.Send(to, packet);
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_BuildAndSendTenDirectly);
+
+// The packet built once and handed to the set, which sends it over each of ten enabled UDP
+// connections whose bit is set.
+void BM_BuildAndSendOSCToTenConnections(benchmark::State& state) {
+    Poco::Logger::get("zb.Connections").setLevel(Poco::Message::PRIO_WARNING);
+    ZBConnections set(std::make_unique<BenchHost>());
+    ZBConnections::OSCList list(ZBConnections::kOSCCount);
+    const Poco::Net::SocketAddress to = Sink();
+    for (ZBOSCConnectionDescription& connection : list) {
+        connection.mEnabled = true;
+        connection.mHost = to.host().toString();
+        connection.mPortOut = to.port();
+        connection.mZeroConfPreset = ZBZeroConfPreset::DISABLED;
+    }
+    set.AssignOSCConnections(list);
+    set.AssignBridgeConnections(ZBConnections::BridgeList(ZBConnections::kBridgeCount));
+    set.Start();
+    v::OSCOutboundPacket packet(ZBConnections::kPacketSize);
+    const ZBConnectionBits<10>& all = ZBConnectionBits<10>::All();
+    float value = 0.0f;
+    for (auto _ : state) {
+        Build(packet, value += 0.001f);
+        set.SendOSC(packet, all);
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+    set.Stop();
+}
+BENCHMARK(BM_BuildAndSendOSCToTenConnections);
+
+} // namespace
