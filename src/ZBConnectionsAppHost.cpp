@@ -23,33 +23,6 @@ ZBRouter* ActiveRouter(App* app) {
     }
 }
 
-// The router's receive operations.
-template <class Router>
-void RouteMIDI(Router& router, const Poco::SharedPtr<v::MIDIMessage>& message,
-               const ZBConnectionBits<10>& connections) {
-    if constexpr (requires(Router & r) { r.OnReceiveMIDI(message, connections); })
-        router.OnReceiveMIDI(message, connections);
-}
-
-template <class Router>
-void RouteOSC(Router& router, const Poco::SharedPtr<v::OSCReceivedMessage>& message,
-              const ZBConnectionBits<10>& connections) {
-    if constexpr (requires(Router & r) { r.OnReceiveOSC(message, connections); })
-        router.OnReceiveOSC(message, connections);
-}
-
-template <class Router>
-void RouteGamePad(Router& router, int slot, v::GamePadInput::Type input, float value,
-                  const ZBConnectionBits<4>& connections) {
-    if constexpr (requires(Router & r) {
-                      typename Router::GamePadInput;
-                      r.OnReceiveGamePad(typename Router::GamePadInput{slot, input, value}, connections);
-                  })
-        router.OnReceiveGamePad(typename Router::GamePadInput{slot, input, value}, connections);
-    else if constexpr (requires(Router & r) { r.OnReceiveGamePad(slot, input, value, connections); })
-        router.OnReceiveGamePad(slot, input, value, connections);
-}
-
 } // namespace
 
 v::Config* ZBConnectionsAppHost::GetConfig() {
@@ -89,17 +62,17 @@ ZBConnectionsLog* ZBConnectionsAppHost::GetLog() {
 void ZBConnectionsAppHost::ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
                                        const ZBConnectionBits<10>& connections) {
     if (ZBRouter* router = ActiveRouter(Zub::GetInstance()))
-        RouteMIDI(*router, message, connections);
+        router->OnReceiveMIDI(message, connections);
 }
 
 void ZBConnectionsAppHost::ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& message,
                                       const ZBConnectionBits<10>& connections) {
     if (ZBRouter* router = ActiveRouter(Zub::GetInstance()))
-        RouteOSC(*router, message, connections);
+        router->OnReceiveOSC(message, connections);
 }
 
 void ZBConnectionsAppHost::ReceiveGamePad(int slot, v::GamePadInput::Type input, float value,
                                           const ZBConnectionBits<4>& connections) {
     if (ZBRouter* router = ActiveRouter(Zub::GetInstance()))
-        RouteGamePad(*router, slot, input, value, connections);
+        router->OnReceiveGamePad(slot, input, value, connections);
 }

@@ -1,6 +1,7 @@
 #include "ZBConnections.h"
 
 #include "ZBBridge.h"
+#include "ZBConnectionsAppHost.h"
 #include "ZBConnections_testutil.h"
 #include "v/native/v_MIDI_LOOPBACK.h"
 #include "v/native/v_VirtualMIDI_LOOPBACK.h"
@@ -685,6 +686,34 @@ TEST_F(ConnectionsGamePadTest, InputOfAConnectionThatIsBoundToTheSlotTwiceReache
     mJoysticks[1].pad.buttons[1] = 1; // B
     Turn();
     EXPECT_EQ(mState.TakeRouted(), (std::vector<Routed>{{"pad", "1 BUTTON_B 1.000000", "1100"}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ConnectionsAppHost, WithoutAnApplicationEverythingIsAbsentAndInputGoesNowhere) {
+    ZBConnectionsAppHost host;
+    EXPECT_EQ(host.GetConfig(), nullptr);
+    EXPECT_EQ(host.GetConfPath(), "");
+    EXPECT_EQ(host.GetEventQueue(), nullptr);
+    EXPECT_EQ(host.GetMIDI(true), nullptr);
+    EXPECT_EQ(host.GetGamePads(true), nullptr);
+    EXPECT_EQ(host.GetBridgeLocalPort(), 12102);
+    EXPECT_EQ(host.GetBridgeRemotePort(), 12101);
+    EXPECT_EQ(host.GetBridgeGreetingHost(), "255.255.255.255");
+    host.ReceiveMIDI(Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(0, 0x90, 1, 1)),
+                     ZBConnectionBits<10>::All());
+    host.ReceiveGamePad(0, v::GamePadInput::BUTTON_A, 1.0f, ZBConnectionBits<4>::All());
+
+    // The log is the one the log view registers while it is open.
+    EXPECT_EQ(host.GetLog(), nullptr);
+    {
+        zbtest::RecordingLog log;
+        ZBConnectionsLog::SetOpen(&log);
+        EXPECT_EQ(host.GetLog(), &log);
+    }
+    EXPECT_EQ(host.GetLog(), nullptr);
 }
 
 } // namespace
