@@ -1,0 +1,113 @@
+// Saving and loading a document of 1000 controls, each with a MIDI and an OSC message, beside
+// floors over the same bytes: zlib compression of the written text (the least a save costs), and
+// inflation plus a bare Poco DOM parse of it (the least a load costs, before any control is made).
+#include "ZBDocumentLoader.h"
+#include "v/v_File.h"
+
+#include <Poco/AutoPtr.h>
+#include <Poco/DOM/DOMParser.h>
+#include <Poco/DOM/Document.h>
+#include <Poco/Logger.h>
+#include <Poco/TemporaryFile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+ZBDocument::Ptr MakeDocument(int controls) {
+    Poco::Logger::get("zb.DocumentLoader").setLevel("warning");
+    ZBDocument::Ptr document(new ZBDocument());
+    const ZBControlType::Type types[] = {ZBControlType::FADER, ZBControlType::BUTTON, ZBControlType::LABEL,
+                                         ZBControlType::XY,    ZBControlType::RADIAL, ZBControlType::ENCODER};
+    ZBControl::Ptr group;
+    for (int i = 0; i < controls; ++i) {
+        if (i % 100 == 0) {
+            group = ZBControl::Ptr(new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 600, 600),
+                                                 v::ColorRGBA(0.1f, 0.1f, 0.1f, 1.0f)));
+            document->GetRoot()->AddChild(group);
+            continue;
+        }
+        ZBControl::Ptr control(new ZBControl(types[i % 6],
+                                             v::Rectangle<float>(float(i % 10) * 60, 0, 50, 200),
+                                             v::ColorRGBA(0.2f, 0.4f, 0.8f, 1.0f)));
+        control->SetName("control" + std::to_string(i));
+        v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
+        midi->mMessage = v::MIDIMessage(i % 16, v::MIDIMessage::CONTROLCHANGE, i % 128, 0);
+        midi->mValues[2] = {ZBMessagePartSource::VALUE, "x", 0, 127};
+        control->GetMIDIMessages().push_back(midi);
+        v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
+        osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/c" + std::to_string(i))};
+        osc->mArguments = {ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT)};
+        control->GetOSCMessages().push_back(osc);
+        group->AddChild(control);
+    }
+    return document;
+}
+
+const ZBDocument::Ptr& Document() {
+    static const ZBDocument::Ptr document = MakeDocument(1000);
+    return document;
+}
+
+const std::string& Text() {
+    static const std::string text = ZBDocumentLoader::WriteXML({Document()}, "");
+    return text;
+}
+
+const std::string& Stream() {
+    static const std::string stream = v::Deflate(Text());
+    return stream;
+}
+
+void BM_SaveCompressed(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string bytes = v::Deflate(ZBDocumentLoader::WriteXML({Document()}, ""));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+void BM_SaveFloorDeflate(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string bytes = v::Deflate(Text());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+void BM_SaveToFile(benchmark::State& state) {
+    const std::string path = Poco::TemporaryFile::tempName() + ".sndr";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZBDocumentLoader::SaveDocumentToXML(Document(), path, true));
+    Poco::File(path).remove();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+void BM_LoadCompressed(benchmark::State& state) {
+    for (auto _ : state) {
+        ZBDocumentLoader::DocumentList documents = ZBDocumentLoader::LoadFromXMLData(Stream());
+        if (documents.size() != 1)
+            state.SkipWithError("document not read");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+void BM_LoadFloorInflateAndDOM(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string text = v::Inflate(Stream());
+        Poco::XML::DOMParser parser;
+        Poco::AutoPtr<Poco::XML::Document> dom = parser.parseString(text);
+        benchmark::DoNotOptimize(dom.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloorDeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloorInflateAndDOM)->Unit(benchmark::kMillisecond);

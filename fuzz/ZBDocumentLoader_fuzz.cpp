@@ -1,0 +1,50 @@
+// Document files come from anywhere: any bytes, given as they are (plain XML, or a zlib stream when
+// they start with 'x') and compressed, either give documents or nothing, never a crash, hang or
+// runaway memory. Whatever was read writes out in both forms; the written text reads back into as
+// many documents and writes out to the same text again.
+#include "ZBDocumentLoader.h"
+#include "v/v_File.h"
+
+#include <Poco/Logger.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+void RoundTrip(const ZBDocumentLoader::DocumentList& documents) {
+    if (documents.empty())
+        return;
+    const std::string first = ZBDocumentLoader::WriteXML(documents, "");
+    ZBDocumentLoader::DocumentList again = ZBDocumentLoader::ParseXML(first);
+    Check(again.size() == documents.size());
+    Check(ZBDocumentLoader::WriteXML(again, "") == first);
+    Check(ZBDocumentLoader::ParseXML(ZBDocumentLoader::WriteXML(again, "\n")).size() == documents.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // No message box may wait for a user, and the records would only slow the run down.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    Poco::Logger::get("zb.DocumentLoader").setLevel("none");
+    Poco::Logger::get("zb.Document").setLevel("none");
+    Poco::Logger::get("v").setLevel("none");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    RoundTrip(ZBDocumentLoader::LoadFromXMLData(bytes));
+    if (bytes.empty() || bytes[0] != 'x')
+        RoundTrip(ZBDocumentLoader::LoadFromXMLData(v::Deflate(bytes)));
+    return 0;
+}
