@@ -36,8 +36,8 @@ std::vector<std::string_view> SplitSegments(std::string_view address) {
 
 // UTF-8 decoding for matching: a valid sequence gives its code point, every byte of an invalid
 // one stands for itself (mapped above the Unicode range so it never equals a real character).
-std::u32string DecodeCharacters(std::string_view text) {
-    std::u32string out;
+void DecodeCharacters(std::string_view text, std::u32string& out) {
+    out.clear();
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
@@ -77,7 +77,6 @@ std::u32string DecodeCharacters(std::string_view text) {
         out.push_back(code);
         i += length;
     }
-    return out;
 }
 
 // A compiled glob pattern. Every element but '*' takes exactly one character, which lets the
@@ -85,14 +84,20 @@ std::u32string DecodeCharacters(std::string_view text) {
 // whatever an arriving pattern holds).
 class Glob {
 public:
-    explicit Glob(std::string_view pattern) { mValid = Compile(DecodeCharacters(pattern)); }
+    explicit Glob(std::string_view pattern) {
+        DecodeCharacters(pattern, mText);
+        mValid = Compile(mText);
+    }
 
     bool IsValid() const { return mValid; }
 
     bool Match(std::string_view key) const {
         if (!mValid)
             return false;
-        const std::u32string text = DecodeCharacters(key);
+        // The key's characters go to a buffer the pattern keeps, so matching many keys does not
+        // allocate for each.
+        DecodeCharacters(key, mText);
+        const std::u32string& text = mText;
         const size_t n = mTokens.size();
         size_t p = 0;
         size_t t = 0;
@@ -200,7 +205,16 @@ private:
 
     std::vector<Token> mTokens;
     bool mValid = false;
+    mutable std::u32string mText;
 };
+
+// Appends the routes of a node whose control still exists.
+void CollectEntries(const ZBOSCTreeNode& node, ZBOSCTree::Result& result) {
+    for (const ZBOSCTreeNode::Entry& entry : node.mEntries) {
+        if (ZBControl* control = entry.control.Get())
+            result.emplace_back(ZBControl::Ptr(control, true), entry.description);
+    }
+}
 
 Poco::Logger& FrameworkLogger() {
     return v::GetLogger("v");
@@ -296,6 +310,20 @@ ZBOSCTree::Result ZBOSCTree::Find(std::string_view address) const {
 }
 
 void ZBOSCTree::Find(std::string_view address, Result& result) const {
+    // Without any pattern character every segment is literal: one hash lookup per segment.
+    if (address.find_first_of("*?[") == std::string_view::npos) {
+        const ZBOSCTreeNode* node = mRoot.get();
+        ForEachSegment(address, [&](std::string_view segment) {
+            if (node == nullptr)
+                return;
+            auto child = node->mChildren.find(segment);
+            node = child != node->mChildren.end() ? child->second.get() : nullptr;
+        });
+        if (node != nullptr && node != mRoot.get())
+            CollectEntries(*node, result);
+        return;
+    }
+
     const std::vector<std::string_view> segments = SplitSegments(address);
     if (segments.empty())
         return;
@@ -321,10 +349,7 @@ void ZBOSCTree::Find(std::string_view address, Result& result) const {
         const Visit visit = stack.back();
         stack.pop_back();
         if (visit.level == segments.size()) {
-            for (const ZBOSCTreeNode::Entry& entry : visit.node->mEntries) {
-                if (ZBControl* control = entry.control.Get())
-                    result.emplace_back(ZBControl::Ptr(control, true), entry.description);
-            }
+            CollectEntries(*visit.node, result);
             continue;
         }
         const std::string_view segment = segments[visit.level];
