@@ -484,20 +484,18 @@ T& ZBLua::PushValue(lua_State* L, T value) {
 
 template <class T>
 void ZBLua::PushReference(lua_State* L, T* object) {
+    using U = std::remove_cv_t<T>;
     if (object == nullptr) {
         lua_pushnil(L);
-        return;
-    }
-    using U = std::remove_cv_t<T>;
-    if constexpr (!std::is_void_v<typename Holder<U>::Type>) {
+    } else if constexpr (!std::is_void_v<typename Holder<U>::Type>) {
         PushHeld<U>(L, typename Holder<U>::Type(const_cast<U*>(object)));
-        return;
+    } else {
+        PushMetatable(L, TypeKey<U>());
+        Header* header = NewUserdata<char>(L, TypeKey<U>());
+        header->object = const_cast<U*>(object);
+        lua_insert(L, -2);
+        lua_setmetatable(L, -2);
     }
-    PushMetatable(L, TypeKey<U>());
-    Header* header = NewUserdata<char>(L, TypeKey<U>());
-    header->object = const_cast<U*>(object);
-    lua_insert(L, -2);
-    lua_setmetatable(L, -2);
 }
 
 template <class T, class H>

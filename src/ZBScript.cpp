@@ -333,6 +333,10 @@ void ZBScript::Load(bool run) {
     mErrorText.clear();
     if (mSource.empty())
         return;
+    if (gInterruptedScripts.size() >= kNestingLimit) {
+        ReportError(this, LUA_ERRRUN, kNestingError, -1);
+        return;
+    }
 
     std::shared_ptr<State> state = std::make_shared<State>(this);
     if (state->L == nullptr) {
@@ -341,10 +345,6 @@ void ZBScript::Load(bool run) {
     }
     mState = state;
     lua_State* L = state->L;
-    if (gInterruptedScripts.size() >= kNestingLimit) {
-        ReportError(this, LUA_ERRRUN, kNestingError, -1);
-        return;
-    }
     std::string error;
     int status = ZBLua::Protect(
         L, [this](lua_State* S) { Setup(S); }, &error);
@@ -454,7 +454,6 @@ void ZBScript::Clear() {
     if (mState == nullptr)
         return;
     std::shared_ptr<State> state = std::move(mState);
-    mState.reset();
     state->owner = nullptr;
     // The references go with the state, closed here or when code still running on it returns.
     mCallbackRefs.fill(LUA_NOREF);
