@@ -278,7 +278,7 @@ ZBRouter::ZBRouter()
     mRouting.fill(ROUTE_ALL);
     mLogControlPath = ReadLogControlPath();
     if (v::App* app = v::App::GetInstance()) {
-        mQueue = app->GetOutgoingNotificationQueue();
+        mQueue = app->GetNotificationQueue();
         if (mQueue != nullptr)
             mQueue->AddHandler(ConfigHandler(this));
     }
