@@ -400,10 +400,11 @@ ZBOSCMessagePart ReadPart(const Element* element) {
 }
 
 /// Checks the markup before the DOM is built: no document type declaration (and so no entity of
-/// any kind) and no nesting deeper than the limit. A text this scan cannot follow is left to the
-/// XML parser, which then reports its own error.
-bool CheckMarkup(const std::string& text, size_t maxDepth, std::string& error) {
+/// any kind), no nesting deeper and no more elements than the limits. A text this scan cannot
+/// follow is left to the XML parser, which then reports its own error.
+bool CheckMarkup(const std::string& text, size_t maxDepth, size_t maxElements, std::string& error) {
     size_t depth = 0;
+    size_t elements = 0;
     size_t at = 0;
     const size_t size = text.size();
     while ((at = text.find('<', at)) != std::string::npos) {
@@ -449,6 +450,10 @@ bool CheckMarkup(const std::string& text, size_t maxDepth, std::string& error) {
             }
             if (i >= size)
                 return true;
+            if (++elements > maxElements) {
+                error = "too many elements";
+                return false;
+            }
             if (text[i - 1] != '/' && ++depth > maxDepth) {
                 error = "elements nested too deeply";
                 return false;
@@ -716,7 +721,7 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) 
         mLogger.error(Poco::format("Error parsing XML: the text is too large (%?u bytes)", text.size()));
         return {};
     }
-    if (!CheckMarkup(text, kMaxElementDepth, error)) {
+    if (!CheckMarkup(text, kMaxElementDepth, kMaxElements, error)) {
         mLogger.error(Poco::format("Error parsing XML: %s", error));
         return {};
     }
@@ -745,7 +750,10 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) 
     poco_debug(mLogger, "Loading nodes...");
     DocumentList documents;
     try {
-        for (const Element* element : v::XMLGetChildElements(root, "node")) {
+        const std::vector<Element*> nodes = v::XMLGetChildElements(root, "node");
+        if (nodes.size() > kMaxDocuments)
+            throw RefusedDocument(Poco::format("more than %?u documents", kMaxDocuments));
+        for (const Element* element : nodes) {
             ZBControl::Ptr control = Read(element, 1);
             poco_debug(mLogger, "Resolving local messages...");
             Resolve(*control);
@@ -865,6 +873,11 @@ void ZBDocumentLoader::ReadValues(const Poco::XML::Element* values, ZBControl& c
 void ZBDocumentLoader::ReadMessages(const Poco::XML::Element* messages, ZBControl& control) {
     if (!messages)
         return;
+    const size_t count =
+        v::XMLGetChildElements(messages, "midi").size() + v::XMLGetChildElements(messages, "osc").size() +
+        v::XMLGetChildElements(messages, "local").size() + v::XMLGetChildElements(messages, "gamepad").size();
+    if (mMessageCount + count > kMaxMessages)
+        throw RefusedDocument(Poco::format("more than %?u messages", kMaxMessages));
     for (const Element* element : v::XMLGetChildElements(messages, "midi")) {
         control.GetMIDIMessages().push_back(ReadMIDI(element));
         ++mMessageCount;

@@ -26,7 +26,7 @@ class Element;
 /// Reading tolerates missing elements (every field keeps a defined default) and ignores what it
 /// does not know; it takes older versions of the format too. Input that cannot be read at all
 /// (unreadable or oversized files, damaged zlib streams, malformed XML, document type
-/// declarations, absurd nesting or control counts) gives an empty list and an error record; the
+/// declarations, absurd nesting or counts) gives an empty list and an error record; the
 /// caller's documents are never touched.
 ///
 /// The reader keeps process-wide state (the version being read, statistics, the id map used to
@@ -41,8 +41,13 @@ public:
     static constexpr size_t kMaxTextSize = size_t(64) * 1024 * 1024;
     /// Deepest element nesting accepted (each level of controls takes two: node and children).
     static constexpr size_t kMaxElementDepth = 512;
-    /// Most controls one parse may create.
-    static constexpr size_t kMaxControls = 200000;
+    /// Most elements a text may hold (their DOM takes about 170 bytes each).
+    static constexpr size_t kMaxElements = 2000000;
+    /// Most controls and message descriptions one parse may create.
+    static constexpr size_t kMaxControls = 50000;
+    static constexpr size_t kMaxMessages = 200000;
+    /// Most documents (top-level nodes) one text may hold.
+    static constexpr size_t kMaxDocuments = 256;
 
     /// The process-wide loader, made on first use.
     static ZBDocumentLoader& GetInstance();

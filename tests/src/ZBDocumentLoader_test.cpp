@@ -924,6 +924,26 @@ TEST_F(DocumentLoaderTest, RefusesDamagedAndHostileInput) {
     EXPECT_TRUE(ZBDocumentLoader::ParseXML(nested(300)).empty());
     EXPECT_EQ(ZBDocumentLoader::ParseXML(nested(100)).size(), 1u);
 
+    // Counts beyond the limits are refused before the objects are made.
+    auto repeat = [](const std::string& piece, size_t count) {
+        std::string text;
+        text.reserve(piece.size() * count);
+        for (size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    EXPECT_TRUE(
+        ZBDocumentLoader::ParseXML("<zubml>" + repeat("<a/>", ZBDocumentLoader::kMaxElements) + "</zubml>")
+            .empty());
+    EXPECT_TRUE(ZBDocumentLoader::ParseXML(
+                    "<zubml><node><messages>" + repeat("<midi/>", ZBDocumentLoader::kMaxMessages / 2) +
+                    repeat("<osc/>", ZBDocumentLoader::kMaxMessages / 2 + 1) + "</messages></node></zubml>")
+                    .empty());
+    EXPECT_TRUE(ZBDocumentLoader::ParseXML(
+                    "<zubml>" + repeat("<node/>", ZBDocumentLoader::kMaxDocuments + 1) + "</zubml>")
+                    .empty());
+    EXPECT_EQ(ZBDocumentLoader::ParseXML("<zubml>" + repeat("<node/>", 3) + "</zubml>").size(), 3u);
+
     // Not a readable file: missing, a folder, too large.
     EXPECT_TRUE(ZBDocumentLoader::LoadFromXMLFile(mDir + "missing.sndr").empty());
     EXPECT_TRUE(ZBDocumentLoader::LoadFromXMLFile(mDir + "bin").empty());
