@@ -678,6 +678,9 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLData(const std::stri
         } catch (const Poco::Exception& e) {
             logger.error(Poco::format("Cannot read compressed document: %s", e.displayText()));
             return {};
+        } catch (const std::exception& e) {
+            logger.error(Poco::format("Cannot read compressed document: %s", std::string(e.what())));
+            return {};
         }
     } else {
         text = bytes;
