@@ -1,7 +1,12 @@
 #include "ZBRouter.h"
 
+#include "ZBConnections.h"
+#include "ZBConnectionsHost.h"
+#include "ZBConnectionsLog.h"
 #include "ZBControlEnvironment.h"
 #include "ZBDocument.h"
+#include "ZBLocalLogView.h"
+#include "ZBLocalMessageDesc.h"
 #include "ZBScript.h"
 #include "v/v_App.h"
 #include "v/v_Config.h"
@@ -16,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -25,6 +32,20 @@ constexpr const char* kLogControlPathKey = "log.control.path";
 // The descriptions being applied; see ZBRouter::GetReceivingMIDI.
 v::RefPtr<ZBMIDIMessageDesc> gReceivingMIDI;
 v::RefPtr<ZBOSCMessageDesc> gReceivingOSC;
+
+// The connection set installed in place of the process's own.
+ZBConnections* gConnections = nullptr;
+
+// How many local messages are being sent, one inside the other.
+int gLocalDepth = 0;
+
+class LocalDepthScope {
+public:
+    LocalDepthScope() { ++gLocalDepth; }
+    ~LocalDepthScope() { --gLocalDepth; }
+    LocalDepthScope(const LocalDepthScope&) = delete;
+    LocalDepthScope& operator=(const LocalDepthScope&) = delete;
+};
 
 // Names a description as the one being received for the life of the object, also when the
 // step is left by an exception.
@@ -387,9 +408,220 @@ bool ZBRouter::IsTriggered(const ZBControl& control, const std::string& name, co
 
 // --- Outgoing
 
-bool ZBRouter::OnValueChanged(void*, ZBValueEventData&) {
-    // Sending the control's messages is not part of this router yet.
-    return false;
+ZBConnections& ZBRouter::GetConnections() {
+    return gConnections != nullptr ? *gConnections : ZBConnections::Instance();
+}
+
+void ZBRouter::SetConnections(ZBConnections* connections) {
+    gConnections = connections;
+}
+
+bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
+    if (ZBControlEnvironment::Get().IsEditorShown() || sender == nullptr)
+        return true;
+    ZBControl& control = *static_cast<ZBControl*>(sender);
+    // Sends may run scripts that take the control out of its tree.
+    ZBControl::Ptr keep(&control, true);
+    const std::string key = data.key;
+    const int32_t source = data.source;
+    // A source without a matrix entry sends nothing.
+    const auto allows = [this, source](uint32_t bit) {
+        if (source < 0)
+            return true;
+        return static_cast<size_t>(source) < mRouting.size() &&
+               (mRouting[static_cast<size_t>(source)] & bit) != 0;
+    };
+
+    // The lists are read by position afresh at every step: a send may change them.
+    if (allows(ROUTE_MIDI)) {
+        auto& list = control.GetMIDIMessages();
+        for (size_t i = 0; i < list.size(); ++i) {
+            v::RefPtr<ZBMIDIMessageDesc> description = list[i];
+            if (!description->mEnabled || !description->mSend ||
+                !IsTriggered(control, key, description->mTriggers))
+                continue;
+            if (description.get() == GetReceivingMIDI() && !description->mFeedback)
+                continue;
+            SendMIDI(control, *description, true);
+        }
+    }
+    if (allows(ROUTE_OSC)) {
+        auto& list = control.GetOSCMessages();
+        for (size_t i = 0; i < list.size(); ++i) {
+            v::RefPtr<ZBOSCMessageDesc> description = list[i];
+            if (!description->mEnabled || !description->mSend ||
+                !IsTriggered(control, key, description->mTriggers))
+                continue;
+            if (description.get() == GetReceivingOSC() && !description->mFeedback)
+                continue;
+            SendOSC(control, *description, true);
+        }
+    }
+    if (allows(ROUTE_LOCAL)) {
+        auto& list = control.GetLocalMessages();
+        for (size_t i = 0; i < list.size(); ++i) {
+            v::RefPtr<ZBLocalMessageDesc> description = list[i];
+            if (!description->mEnabled || !IsTriggered(control, key, description->mTriggers))
+                continue;
+            SendLocal(control, *description);
+        }
+    }
+    return true;
+}
+
+void ZBRouter::SendMIDI(ZBControl& control, ZBMIDIMessageDesc& description, bool checkDuplicates) {
+    ZBConnections& connections = GetConnections();
+    const v::MIDIMessage message = ZBControl::MakeMIDIMessage(control, description);
+    if (checkDuplicates && description.mNoDuplicates) {
+        if (message.Equals(description.mLastSent)) {
+            if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+                log->AddMIDILine(kSkippedDuplicate, Poco::Timestamp());
+            return;
+        }
+        description.mLastSent = message;
+    }
+    connections.SendMIDI(message, description.mConnections);
+}
+
+void ZBRouter::SendOSC(ZBControl& control, ZBOSCMessageDesc& description, bool checkDuplicates) {
+    ZBConnections& connections = GetConnections();
+    v::OSCOutboundPacket& packet = *mPacket;
+    bool written = false;
+    try {
+        written = ZBControl::WriteOSCMessage(control, description, packet.GetStream());
+    } catch (const osc::Exception& e) {
+        // A message larger than the packet: it is not sent.
+        packet.Clear();
+        if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+            log->AddOSCLine(kDiscardedPrefix + std::string(e.what()), Poco::Timestamp());
+        return;
+    }
+    if (!written) {
+        if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+            log->AddOSCLine(kEmptyAddress, Poco::Timestamp());
+        return;
+    }
+    if (checkDuplicates && description.mNoDuplicates) {
+        const size_t size = packet.GetSize();
+        if (description.mLastSent.size() == size &&
+            std::memcmp(description.mLastSent.data(), packet.GetData(), size) == 0) {
+            if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+                log->AddOSCLine(kSkippedDuplicate, Poco::Timestamp());
+            return;
+        }
+        description.mLastSent.assign(packet.GetData(), size);
+    }
+    connections.SendOSC(packet, description.mConnections);
+}
+
+void ZBRouter::SendLocal(ZBControl& control, const ZBLocalMessageDesc& description) {
+    ZBControl* target = description.mTarget.Get();
+    if (target == nullptr)
+        return;
+    if (gLocalDepth >= kMaxLocalDepth) {
+        poco_warning_f1(mLogger, "Local message of '%s' not sent: local messages nested too deeply (a loop?)",
+                        control.GetName());
+        return;
+    }
+    LocalDepthScope depth;
+    ZBControl::Ptr keepTarget(target, true);
+    // The description may be replaced by a script while its change runs: work on copies.
+    const int32_t conversion = description.mConversion;
+    const int32_t destination = description.mDstType;
+    const std::string name = description.mDstVar;
+    const ZBTypedVar value =
+        ZBControl::GetMessagePartValue(control, description.mType, description.mValue, conversion,
+                                       description.mScaleMin, description.mScaleMax);
+    const bool scalar = conversion == ValueType::BOOLEAN || conversion == ValueType::INTEGER ||
+                        conversion == ValueType::FLOAT || conversion == ValueType::STRING;
+    if (!scalar)
+        return;
+
+    // The line is written once the value is set, so that a message set off by this one logs
+    // first; it is built before, from the description as it is now.
+    ZBLocalLogView* logView = ZBLocalLogView::GetOpen();
+    const bool logging = logView != nullptr && logView->IsActive();
+    std::string line;
+
+    if (destination == ZBMessagePartSource::VALUE) {
+        if (logging)
+            line = MakeLocalLine(control, *target, description, value);
+        switch (conversion) {
+        case ValueType::BOOLEAN:
+            target->SetValue<bool>(name, value.ToBool(), ZBValueSource::LOCAL);
+            break;
+        case ValueType::INTEGER:
+            target->SetValue<int32_t>(name, value.ToInt(), ZBValueSource::LOCAL);
+            break;
+        case ValueType::FLOAT:
+            target->SetValue<float>(name, value.ToFloat(), ZBValueSource::LOCAL);
+            break;
+        default:
+            target->SetValue<std::string>(name, value.ToString(), ZBValueSource::LOCAL);
+            break;
+        }
+    } else if (destination == ZBMessagePartSource::PROPERTY) {
+        ZBControl* owner = nullptr;
+        std::string property;
+        int component = -1;
+        if (!target->ResolvePropertyPath(name, owner, property, component) || owner == nullptr)
+            return;
+        if (logging)
+            line = MakeLocalLine(control, *target, description, value);
+        ZBControl::Ptr keepOwner(owner, true);
+        switch (conversion) {
+        case ValueType::BOOLEAN:
+            owner->SetProperty<bool>(property, value.ToBool(), component);
+            break;
+        case ValueType::INTEGER:
+            owner->SetProperty<int32_t>(property, value.ToInt(), component);
+            break;
+        case ValueType::FLOAT:
+            owner->SetProperty<float>(property, value.ToFloat(), component);
+            break;
+        default:
+            owner->SetProperty<std::string>(property, value.ToString(), component);
+            break;
+        }
+    } else {
+        return;
+    }
+    // The page may have been closed by what the change set off.
+    if (logging && ZBLocalLogView::GetOpen() == logView)
+        logView->AddLine(line);
+}
+
+std::string ZBRouter::LogName(const ZBControl& control) const {
+    return mLogControlPath ? control.GetNamePath("/") : control.GetName();
+}
+
+std::string ZBRouter::MakeLocalLine(const ZBControl& source, const ZBControl& target,
+                                    const ZBLocalMessageDesc& description, const ZBTypedVar& value) const {
+    std::string line = "CONTROL(" + LogName(source) + ") " + ZBMessagePartSource::ToString(description.mType);
+    if (description.mType == ZBMessagePartSource::CONSTANT ||
+        description.mType == ZBMessagePartSource::VALUE || description.mType == ZBMessagePartSource::PROPERTY)
+        line += "(" + description.mValue + ")";
+    line += " \xE2\x86\x92 CONTROL(" + LogName(target) + ") " +
+            ZBMessagePartSource::ToString(description.mDstType) + "(" + description.mDstVar + ") " +
+            ValueType::ToString(description.mConversion) + "(";
+    switch (description.mConversion) {
+    case ValueType::BOOLEAN:
+        line += value.ToBool() ? "true" : "false";
+        break;
+    case ValueType::INTEGER:
+        line += std::to_string(value.ToInt());
+        break;
+    case ValueType::FLOAT: {
+        std::ostringstream text;
+        text << value.ToFloat();
+        line += text.str();
+        break;
+    }
+    default:
+        line += value.ToString();
+        break;
+    }
+    return line + ")";
 }
 
 // --- Incoming
@@ -505,8 +737,9 @@ void ZBRouter::ApplyOSCArgument(ZBControl& control, const ZBOSCMessagePart& part
     if (part.type != ZBMessagePartSource::VALUE && part.type != ZBMessagePartSource::PROPERTY)
         return;
     const auto ignoredTag = [&]() {
-        if (mLogger.debug())
+        if (mLogger.debug()) {
             poco_debug(mLogger, std::string("OnReceiveOSC: Ignored type tag: ") + argument.TypeTag());
+        }
     };
 
     if (part.type == ZBMessagePartSource::VALUE) {

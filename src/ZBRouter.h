@@ -34,6 +34,9 @@ class ConfigNotification;
 class NotificationQueue;
 } // namespace v
 
+class ZBConnections;
+class ZBLocalMessageDesc;
+
 /// The router of one document. It keeps the routes of incoming input (the MIDI key tree, the OSC
 /// address tree and the gamepad map), the routing matrix that says which message kinds a value
 /// change from each source may send, the buffer outgoing OSC packets of the document are built in,
@@ -99,8 +102,33 @@ public:
     /// Follows "log.control.path".
     void OnConfig(v::ConfigNotification* notification);
 
-    /// The router's handler on the value events of its controls.
+    /// The router's handler on the value events of its controls: outside EDITOR mode it sends
+    /// the control's enabled, triggered MIDI, OSC and local messages that the routing matrix lets
+    /// a change from that source send, in that order. Always true, so later handlers of the
+    /// event are not called.
     bool OnValueChanged(void* sender, ZBValueEventData& data);
+
+    /// Send one description of a control now, whatever the mode, matrix and triggers. With the
+    /// duplicate check on, a description with noDuplicates does not send a message equal to the
+    /// last one it sent (and remembers each one it does send).
+    void SendMIDI(ZBControl& control, ZBMIDIMessageDesc& description, bool checkDuplicates);
+    void SendOSC(ZBControl& control, ZBOSCMessageDesc& description, bool checkDuplicates);
+    /// Sets the target value or property of a local message from the source control.
+    void SendLocal(ZBControl& control, const ZBLocalMessageDesc& description);
+
+    /// The connection set outgoing traffic goes through: the process's own unless another was
+    /// installed (tests and tools; null returns to the process's).
+    static ZBConnections& GetConnections();
+    static void SetConnections(ZBConnections* connections);
+
+    /// Local messages that set values which send local messages again nest; deeper chains than
+    /// this (a loop of local messages that never settles) are cut off with a warning.
+    static constexpr int kMaxLocalDepth = 100;
+
+    static constexpr const char* kSkippedDuplicate = "WARNING    | Skipped sending duplicate message";
+    static constexpr const char* kEmptyAddress =
+        "WARNING    | Discarding malformed message: Empty address string";
+    static constexpr const char* kDiscardedPrefix = "WARNING    | Discarding malformed message: ";
 
     /// Incoming input from the connection set, each with the connections it arrived on. Ignored
     /// in EDITOR mode and without an active document.
@@ -121,6 +149,9 @@ private:
     void ApplyOSCArgument(ZBControl& control, const ZBOSCMessagePart& part,
                           const osc::ReceivedMessageArgument& argument);
     void ApplyGamePad(ZBControl& control, const ZBGamePadMessageDesc& description, float value);
+    std::string LogName(const ZBControl& control) const;
+    std::string MakeLocalLine(const ZBControl& source, const ZBControl& target,
+                              const ZBLocalMessageDesc& description, const ZBTypedVar& value) const;
 
     ZBMIDITree mMIDITree;
     ZBOSCTree mOSCTree;

@@ -1,5 +1,9 @@
 #include "Zub.h"
 
+#include "ZBConnections.h"
+#include "ZBDocument.h"
+#include "ZBDocumentLoader.h"
+#include "ZBScript.h"
 #include "ZBSettings.h"
 
 #include "v/native/v_MIDI_JUCE.h"
@@ -13,6 +17,10 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Format.h>
+#include <Poco/Path.h>
+#include <Poco/String.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +36,12 @@ Zub::Zub() : mLogger(v::GetLogger("zb")) {
     v::Audio::GetParameters()["outputChannels"] = 0;
 }
 
-Zub::~Zub() = default;
+Zub::~Zub() {
+    // The program never destroys its application object; a test that does leaves no socket of
+    // the connection set bound to this object's queues.
+    if (mConnections != nullptr)
+        mConnections->Stop();
+}
 
 Zub* Zub::GetInstance() {
     return dynamic_cast<Zub*>(v::App::GetInstance());
@@ -43,6 +56,12 @@ void Zub::OnInit() {
         poco_debug(mLogger, "Enabled debug logging.");
     }
     mEditor = true;
+    mConnections = &ZBConnections::Instance();
+    mConnections->Start();
+    if (mDocuments.empty())
+        NewDocument();
+    if (!GetConfig().GetBool("general.ui.editor", true))
+        ToggleEditor();
     mLogger.notice("Init... DONE!");
 }
 
@@ -64,7 +83,58 @@ void Zub::LoadSettings() {
     config.LoadFromString(commandLine.overrides, {});
 }
 
-void Zub::OnUpdate() {}
+void Zub::OnUpdate() {
+    if (mConnections != nullptr)
+        mConnections->Update();
+    if (!mEditor) {
+        // The document is held for the frame: a script may close it.
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document)
+            document->Update();
+    }
+}
+
+void Zub::ToggleEditor() {
+    v::Config& config = GetConfig();
+    if (mEditor) {
+        ZBScript::TimeLimitMs =
+            ScriptRuntimeTimeoutFromString(config.GetString("script.runtime.timeout", "SHORT"));
+        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'",
+                                         ScriptRuntimeTimeoutToString(ZBScript::TimeLimitMs)));
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document) {
+            document->RebuildRoutes();
+            document->PreFlight();
+        }
+    } else {
+        ZBScript::TimeLimitMs = 4000;
+        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'", std::string("EDITOR")));
+    }
+    mEditor = !mEditor;
+    config.SetBool("general.ui.editor", mEditor);
+}
+
+v::RefPtr<ZBDocument>& Zub::GetActiveDocument() {
+    if (mActiveIndex < mDocuments.size())
+        return mDocuments[mActiveIndex];
+    mNoDocument = nullptr;
+    return mNoDocument;
+}
+
+void Zub::SetActiveDocument(size_t index) {
+    poco_debug(mLogger, "SetActiveDocument...");
+    if (index < mDocuments.size())
+        mActiveIndex = index;
+    poco_debug(mLogger, "SetActiveDocument... DONE!");
+}
+
+void Zub::NewDocument() {
+    v::RefPtr<ZBDocument> document(new ZBDocument());
+    mDocuments.push_back(document);
+    SetActiveDocument(mDocuments.size() - 1);
+    document->Init();
+    document->StoreSnapshot(false);
+}
 
 void Zub::OnRenderDisplay(v::Display* display) {}
 
@@ -79,6 +149,8 @@ void Zub::OnExit() {
     config.SetBool("general.ui.fullscreen", false);
     config.SetNotificationsEnabled(true);
     SaveConfig();
+    if (mConnections != nullptr)
+        mConnections->Stop();
     mLogger.information("Exit... DONE!");
 }
 
@@ -96,6 +168,8 @@ void Zub::SaveConfig() {
             // The MIDI setup is not essential; the settings are still saved.
         }
     }
+    if (mConnections != nullptr)
+        mConnections->Save();
     GetConfig().Save(v::JoinPath(GetConfPath(), "app.cfg"));
     poco_debug(mLogger, "Save Config... DONE!");
 }
@@ -117,8 +191,32 @@ void Zub::OnFileNotification(v::FileNotification* notification) {
 void Zub::LoadDocument(const std::string& path) {
     poco_debug(mLogger, Poco::format("LoadDocument: '%s'...", path));
     mLoading = true;
-    // No document reader is part of this program yet, so every file gives no document.
-    mLogger.error("Error opening document.\nThe file might be corrupted or can't be accessed.");
+    const std::string extension = Poco::toLower(Poco::Path(path).getExtension());
+    std::vector<v::RefPtr<ZBDocument>> loaded;
+    if (extension == "sndr" || extension == "xml")
+        loaded = ZBDocumentLoader::LoadFromXMLFile(path);
+    loaded.erase(
+        std::remove_if(loaded.begin(), loaded.end(), [](const v::RefPtr<ZBDocument>& d) { return !d; }),
+        loaded.end());
+    if (loaded.empty()) {
+        mLogger.error("Error opening document.\nThe file might be corrupted or can't be accessed.");
+    } else {
+        for (v::RefPtr<ZBDocument> document : loaded) {
+            document->Init();
+            document->StoreSnapshot(false);
+            if (document->GetFilePath().empty()) {
+                document->SetFilePath(path);
+                document->SetSavedPath(path);
+            }
+            mDocuments.push_back(document);
+        }
+        SetActiveDocument(mDocuments.size() - 1);
+        if (!mEditor) {
+            v::RefPtr<ZBDocument> document = GetActiveDocument();
+            document->RebuildRoutes();
+            document->PreFlight();
+        }
+    }
     poco_debug(mLogger, "LoadDocument: ... DONE!");
     mLoading = false;
 }
@@ -160,6 +258,12 @@ void Zub::OnConfigNotification(v::ConfigNotification* notification) {
         return;
     }
     const std::string& key = notification->GetKey();
+    if (key == "script.access.invalid") {
+        ZBScript::InvalidAccessAction = ScriptAccessInvalidFromString(GetConfig().GetString(key, "WARN"));
+        poco_debug(mLogger, Poco::format("Setting script invalid access action to: '%s'",
+                                         ScriptAccessInvalidToString(ZBScript::InvalidAccessAction)));
+        return;
+    }
     if (key == "midi.input.create" || key == "midi.output.create") {
         v::MIDI* midi = GetMIDI(true);
         if (midi == nullptr) {

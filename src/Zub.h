@@ -4,15 +4,21 @@
 // runs the application's start-up, per-frame update and exit.
 
 #include "v/v_App.h"
+#include "v/v_RefCounted.h"
 
 #include <Poco/Logger.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace v {
 class GamePads;
 class MIDI;
 } // namespace v
+
+class ZBConnections;
+class ZBDocument;
 
 class Zub : public v::App {
 public:
@@ -30,8 +36,23 @@ public:
     // Writes what is persisted: "app.cfg" in the configuration folder.
     void SaveConfig();
 
-    // Opens the documents of a file.
+    // Opens the documents of a file: they join the list and the last becomes active.
     void LoadDocument(const std::string& path);
+    // Adds an empty document and makes it active.
+    void NewDocument();
+
+    // The active document's pointer; an empty pointer when no document is open.
+    v::RefPtr<ZBDocument>& GetActiveDocument();
+    // Makes the document at that index active; an index out of range changes nothing.
+    void SetActiveDocument(size_t index);
+    const std::vector<v::RefPtr<ZBDocument>>& GetDocuments() const { return mDocuments; }
+    size_t GetActiveIndex() const { return mActiveIndex; }
+
+    // Switches between EDITOR and CONTROL_SURFACE mode; entering CONTROL_SURFACE mode starts the
+    // active document's routes and scripts.
+    void ToggleEditor();
+    // True while this instance is a client of the editor network link (there is no link yet).
+    bool IsEditorNetworkClient() const { return false; }
 
     // Follows the settings that create and remove the virtual MIDI ports.
     void OnConfigNotification(v::ConfigNotification* notification) override;
@@ -61,6 +82,12 @@ private:
 
     v::MIDI* mMIDI = nullptr;
     v::GamePads* mGamePads = nullptr;
+    // The process's connection set, once start-up took it.
+    ZBConnections* mConnections = nullptr;
+    std::vector<v::RefPtr<ZBDocument>> mDocuments;
+    size_t mActiveIndex = 0;
+    // What GetActiveDocument answers without documents.
+    v::RefPtr<ZBDocument> mNoDocument;
     bool mEditor = true;
     bool mLoading = false;
     Poco::Logger& mLogger;
