@@ -2,13 +2,18 @@
 
 #include "ZBControlEnvironment.h"
 #include "ZBControlFactory.h"
+#include "ZBControlPointerHandler.h"
+#include "ZBCopyLuaValue.h"
 #include "ZBDocument.h"
+#include "ZBLua.h"
 #include "ZBRouter.h"
+#include "v/v_OSC.h"
 
 #include <Poco/NumberParser.h>
 #include <Poco/UUIDGenerator.h>
 
 #include <osc/OscOutboundPacketStream.h>
+#include <osc/OscReceivedElements.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1378,4 +1383,152 @@ ZBControl::ControlList ZBControl::FindAllByType(uint32_t type, bool recursive) c
 
 ZBControl::Ptr ZBControl::FindByID(const std::string& id, bool recursive) const {
     return FindFirst(*this, IDTest{id}, recursive);
+}
+
+// --- Script-side access
+
+namespace {
+
+// Whether two Lua threads belong to one Lua state (they share its registry).
+bool SameLuaState(lua_State* a, lua_State* b) {
+    return a == b || lua_topointer(a, LUA_REGISTRYINDEX) == lua_topointer(b, LUA_REGISTRYINDEX);
+}
+
+void SetNumberField(lua_State* L, const char* name, lua_Number value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, name);
+}
+
+} // namespace
+
+void ZBControl::Notify(lua_State* caller, const std::string& key, int valueIndex) {
+    ZBScript& script = *mScript;
+    if (!script.HasCallback(ZBScript::ON_RECEIVE_NOTIFY))
+        return;
+    lua_State* own = script.GetLuaState();
+    if (caller != nullptr && own != nullptr && SameLuaState(caller, own))
+        return;
+    // The callback may take the control out of its tree; it stays alive until the call is through.
+    Ptr keep(this, true);
+    if (caller == nullptr || valueIndex == 0 || lua_isnoneornil(caller, valueIndex)) {
+        script.CallWithString(ZBScript::ON_RECEIVE_NOTIFY, key);
+        return;
+    }
+    if (valueIndex < 0 && valueIndex > LUA_REGISTRYINDEX)
+        valueIndex = lua_gettop(caller) + valueIndex + 1;
+    // The copy walks the caller's value on the caller's stack: room for it is made here, where a
+    // failure is an error of the caller.
+    luaL_checkstack(caller, kZBCopyLuaValueStack, "value nested too deeply");
+    script.CallWithStringObject(ZBScript::ON_RECEIVE_NOTIFY, key, [caller, valueIndex](lua_State* target) {
+        ZBCopyLuaValue(caller, valueIndex, target);
+    });
+}
+
+void ZBControl::PointersToLua(lua_State* L) const {
+    const ZBControlPointerHandler::PointerList pointers =
+        ZBControlPointerHandler::GetInstance().GetPointers(*this);
+    const v::Rectangle<float> frame = GetFrame();
+    lua_createtable(L, static_cast<int>(pointers.size()), 0);
+    int index = 0;
+    for (auto it = pointers.rbegin(); it != pointers.rend(); ++it) {
+        lua_createtable(L, 0, 6);
+        SetNumberField(L, "ID", it->id);
+        SetNumberField(L, "x", it->x - frame.x);
+        SetNumberField(L, "y", it->y - frame.y);
+        SetNumberField(L, "state", ZBPointerStateForScript(it->state));
+        SetNumberField(L, "created", it->created);
+        SetNumberField(L, "modified", it->modified);
+        lua_rawseti(L, -2, ++index);
+    }
+}
+
+void ZBControl::MIDIMessageToLua(const v::MIDIMessage& message, lua_State* L) {
+    const std::vector<uint8_t> bytes = message.GetBytes();
+    lua_createtable(L, static_cast<int>(bytes.size()), 0);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        lua_pushnumber(L, bytes[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
+void ZBControl::OSCMessageToLua(const v::OSCReceivedMessage& message, lua_State* L) {
+    OSCMessageToLua(message.GetMessage(), L);
+}
+
+void ZBControl::OSCMessageToLua(const osc::ReceivedMessage& message, lua_State* L) {
+    lua_createtable(L, 2, 0);
+    const char* address = message.AddressPattern();
+    if (address != nullptr) {
+        lua_pushstring(L, address);
+        lua_rawseti(L, -2, 1);
+    }
+    lua_createtable(L, static_cast<int>(std::min<uint32_t>(message.ArgumentCount(), 1024u)), 0);
+    int index = 0;
+    for (auto it = message.ArgumentsBegin(); it != message.ArgumentsEnd(); ++it) {
+        const char tag = it->TypeTag();
+        lua_createtable(L, 0, 2);
+        lua_pushlstring(L, &tag, 1);
+        lua_setfield(L, -2, "tag");
+        bool hasValue = true;
+        switch (tag) {
+        case osc::TRUE_TYPE_TAG:
+        case osc::FALSE_TYPE_TAG:
+            lua_pushboolean(L, tag == osc::TRUE_TYPE_TAG);
+            break;
+        case osc::STRING_TYPE_TAG:
+            lua_pushstring(L, it->AsStringUnchecked());
+            break;
+        case osc::SYMBOL_TYPE_TAG:
+            lua_pushstring(L, it->AsSymbolUnchecked());
+            break;
+        case osc::BLOB_TYPE_TAG: {
+            const void* data = nullptr;
+            osc::osc_bundle_element_size_t size = 0;
+            it->AsBlobUnchecked(data, size);
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            const int count = size > 0 ? static_cast<int>(size) : 0;
+            lua_createtable(L, count, 0);
+            for (int i = 0; i < count; ++i) {
+                lua_pushnumber(L, bytes[i]);
+                lua_rawseti(L, -2, i + 1);
+            }
+            break;
+        }
+        case osc::CHAR_TYPE_TAG: {
+            const char c = it->AsCharUnchecked();
+            lua_pushlstring(L, &c, 1);
+            break;
+        }
+        case osc::DOUBLE_TYPE_TAG:
+            lua_pushnumber(L, it->AsDoubleUnchecked());
+            break;
+        case osc::FLOAT_TYPE_TAG:
+            lua_pushnumber(L, it->AsFloatUnchecked());
+            break;
+        case osc::INT64_TYPE_TAG: {
+            const int64_t value = it->AsInt64Unchecked();
+            constexpr int64_t kExact = int64_t(1) << 53;
+            if (value > kExact || value < -kExact)
+                ZBLua::Error(L, ZBLua::kMisrepresentedInteger);
+            lua_pushnumber(L, static_cast<lua_Number>(value));
+            break;
+        }
+        case osc::INT32_TYPE_TAG:
+            lua_pushnumber(L, it->AsInt32Unchecked());
+            break;
+        case osc::MIDI_MESSAGE_TYPE_TAG:
+            lua_pushnumber(L, static_cast<uint32_t>(it->AsMidiMessageUnchecked()));
+            break;
+        case osc::RGBA_COLOR_TYPE_TAG:
+            lua_pushnumber(L, static_cast<uint32_t>(it->AsRgbaColorUnchecked()));
+            break;
+        default:
+            hasValue = false;
+            break;
+        }
+        if (hasValue)
+            lua_setfield(L, -2, "value");
+        lua_rawseti(L, -2, ++index);
+    }
+    lua_rawseti(L, -2, 2);
 }

@@ -29,7 +29,14 @@
 
 namespace osc {
 class OutboundPacketStream;
+class ReceivedMessage;
+} // namespace osc
+
+namespace v {
+class OSCReceivedMessage;
 }
+
+struct lua_State;
 
 /// The order of a control's value map: byte-wise by name, except that "touch" sorts after every
 /// other name.
@@ -304,6 +311,23 @@ public:
     const ZBScript& GetScriptRuntime() const { return *mScript; }
     /// Hands the "script" property to the runtime and compiles it.
     void ReloadScript(bool run);
+
+    // --- Script-side access
+
+    /// Calls the script's onReceiveNotify with the key, and with a copy of the caller's Lua value
+    /// at valueIndex in this script's state (ZBCopyLuaValue) unless the index is 0 or the value
+    /// nil. Nothing when the callback is not defined, not loaded, failed or running, or when the
+    /// caller runs in this script's own state. Synchronous; the result is ignored.
+    void Notify(lua_State* caller, const std::string& key, int valueIndex);
+    /// Pushes a new array table of the pointers on the control (ZBControlPointerHandler), newest
+    /// last: {ID, x, y, state, created, modified}, positions relative to the frame's origin.
+    void PointersToLua(lua_State* L) const;
+    /// Pushes a message as a new array table of its bytes (numbers 0..255).
+    static void MIDIMessageToLua(const v::MIDIMessage& message, lua_State* L);
+    /// Pushes {address, {{tag = "f", value = 0.5}, ...}}; the address is nil when the message has
+    /// none, tags without a Lua form give a table with the tag alone.
+    static void OSCMessageToLua(const osc::ReceivedMessage& message, lua_State* L);
+    static void OSCMessageToLua(const v::OSCReceivedMessage& message, lua_State* L);
 
     // --- Lifecycle
 

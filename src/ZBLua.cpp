@@ -223,6 +223,7 @@ int ZBLua::Collect(lua_State* L) {
         header->destroy = nullptr;
         destroy(header);
         header->resolve = nullptr;
+        header->commit = nullptr;
         header->object = nullptr;
     }
     return 0;
@@ -261,9 +262,16 @@ int ZBLua::NewIndexThunk(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_rawget(L, 4);
     if (!lua_isnil(L, 5)) {
+        const Header* header = ToHeader(L, 1);
+        if (header != nullptr && header->readOnly)
+            Error(L, kReadOnly);
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);
         lua_call(L, 2, 0);
+        // The header again: the setter may have run a collection, never of the object itself.
+        Header* written = ToHeader(L, 1);
+        if (written != nullptr && written->commit != nullptr)
+            written->commit(written);
         return 0;
     }
     for (const char* table : {".getters", ".methods"}) {

@@ -165,7 +165,10 @@ public:
     template <class T>
     static void PushReference(lua_State* L, T* object);
     /// Pushes an object reached through a holder owned by Lua: H::Get() answers the object, or
-    /// null once it is gone (a weak link).
+    /// null once it is gone (a weak link). Every access resolves the object afresh. When H has a
+    /// Commit() member it is called after each property assignment of the object (a holder that
+    /// answers a copy of storage kept elsewhere writes it back there); when H has a static
+    /// kReadOnly that is true, property assignments raise kReadOnly.
     template <class T, class H>
     static void PushHeld(lua_State* L, H holder);
     /// Whether the slot holds an object of type T (alive or not).
@@ -192,6 +195,10 @@ private:
         void* object;
         void* (*resolve)(Header*);
         void (*destroy)(Header*);
+        // Told after a property setter changed the object (held objects that mirror storage).
+        void (*commit)(Header*);
+        // Property setters refuse to change the object (shared constants).
+        bool readOnly;
     };
     static constexpr size_t kPayloadOffset = (sizeof(Header) + 15) & ~size_t(15);
 
@@ -293,6 +300,8 @@ private:
     static int TryCall(lua_State* L, F& f, int top);
     template <class F>
     static int FunctionThunk(lua_State* L);
+    template <class F>
+    static constexpr bool TakesObjectFirst();
     template <class... F>
     static int OverloadThunk(lua_State* L);
     template <class P>
@@ -465,7 +474,7 @@ template <class P>
 ZBLua::Header* ZBLua::NewUserdata(lua_State* L, const void* type) {
     static_assert(alignof(P) <= 8, "Lua aligns full userdata to 8 bytes");
     void* block = lua_newuserdata(L, kPayloadOffset + sizeof(P));
-    return new (block) Header{type, nullptr, nullptr, nullptr};
+    return new (block) Header{type, nullptr, nullptr, nullptr, nullptr, false};
 }
 
 template <class T>
@@ -506,6 +515,10 @@ void ZBLua::PushHeld(lua_State* L, H holder) {
     header->resolve = [](Header* h) -> void* { return static_cast<T*>(Payload<H>(h)->Get()); };
     if constexpr (!std::is_trivially_destructible_v<H>)
         header->destroy = [](Header* h) { Payload<H>(h)->~H(); };
+    if constexpr (requires(H & h) { h.Commit(); })
+        header->commit = [](Header* h) { Payload<H>(h)->Commit(); };
+    if constexpr (requires { H::kReadOnly; })
+        header->readOnly = H::kReadOnly;
     lua_insert(L, -2);
     lua_setmetatable(L, -2);
 }
@@ -617,6 +630,22 @@ int ZBLua::FunctionThunk(lua_State* L) {
     return Guarded(L, [&]() -> int { return CallChecked(L, f); });
 }
 
+template <class F>
+constexpr bool ZBLua::TakesObjectFirst() {
+    using Args = typename Traits<F>::Args;
+    constexpr size_t n = std::tuple_size_v<Args>;
+    if constexpr (n == 0) {
+        return false;
+    } else if constexpr (kIsState<std::tuple_element_t<0, Args>>) {
+        if constexpr (n == 1)
+            return false;
+        else
+            return kIsUser<std::tuple_element_t<1, Args>>;
+    } else {
+        return kIsUser<std::tuple_element_t<0, Args>>;
+    }
+}
+
 template <class... F>
 int ZBLua::OverloadThunk(lua_State* L) {
     using Set = std::tuple<F...>;
@@ -625,6 +654,9 @@ int ZBLua::OverloadThunk(lua_State* L) {
         const int top = lua_gettop(L);
         int result = -1;
         std::apply([&](auto&... f) { (void)(((result = TryCall(L, f, top)) >= 0) || ...); }, set);
+        // Methods (every form takes an object first) called on nothing, or with '.' for ':'.
+        if (result < 0 && (TakesObjectFirst<F>() && ...) && lua_isnoneornil(L, 1))
+            Error(L, kNilSelf);
         if (result < 0)
             Error(L, kNoMatchingFunction);
         return result;

@@ -4,6 +4,9 @@
 #include "ZBControlEnvironment.h"
 #include "ZBDocument.h"
 #include "ZBLua.h"
+#include "ZBLuaControl.h"
+#include "ZBLuaFramework.h"
+#include "ZBLuaVector.h"
 #include "ZBScriptLogView.h"
 #include "v/v_Log.h"
 #include "v/v_Text.h"
@@ -220,12 +223,11 @@ void OpenLibraries(lua_State* L) {
     Wrap(L, "table", "insert", &InsertGuard, -1);
 }
 
-// The API types. The control type is filled in by the control bindings; scripts reach controls
-// only as objects of it.
+// The script API: vector bindings, framework bindings, control bindings.
 void RegisterAPI(lua_State* L) {
-    ZBLua::Usertype<ZBControl>(L, "Control").Meta("__tostring", [](ZBControl&) {
-        return std::string("Control");
-    });
+    BindGLM(L);
+    BindV(L);
+    BindZB(L);
 }
 
 void RunPrelude(lua_State* L, const char* text) {
