@@ -68,6 +68,10 @@ private:
 // the frame arithmetic finite.
 constexpr float kMaxCoordinate = 1.0e6f;
 
+// The largest MIDI channel index and data value (a 14-bit pitch bend) a message can carry.
+constexpr uint32_t kMaxChannel = 15;
+constexpr uint32_t kMaxData = 16383;
+
 enum Orientation : int32_t { NORTH = 0, EAST = 1, SOUTH = 2, WEST = 3 };
 
 enum Kind : int {
@@ -640,9 +644,10 @@ void ZBDocumentLoaderLegacy::AddPageSwitching(Context& context, const std::vecto
             uint32_t channel = UInt(tabPage, "midi_channel", 0);
             if (channel != 0)
                 --channel;
-            const v::MIDIMessage message(static_cast<int32_t>(channel & 0x0F), status,
-                                         static_cast<int32_t>(UInt(tabPage, "midi_data1", 0)),
-                                         static_cast<int32_t>(UInt(tabPage, "midi_data2t", 0)));
+            const v::MIDIMessage message(
+                static_cast<int32_t>(std::min(channel, kMaxChannel)), status,
+                static_cast<int32_t>(std::min(UInt(tabPage, "midi_data1", 0), kMaxData)),
+                static_cast<int32_t>(std::min(UInt(tabPage, "midi_data2t", 0), kMaxData)));
             const std::vector<uint8_t> bytes = message.GetBytes();
             midiReceive += Format("midi_lut['%s'] = %?d\n", {Join(bytes, "-"), i});
             midiSend += Format("midi_lut[%?d] = %s\n", {i, "{" + Join(bytes, ",") + "}"});
@@ -743,9 +748,11 @@ void ZBDocumentLoaderLegacy::ConvertControl(Context& context, ZBControl& page, c
         entry.channel = UInt(midi, "channel", 0);
         if (entry.channel != 0)
             --entry.channel;
-        entry.data1 = UInt(midi, "data1", 0);
-        entry.data2f = UInt(midi, "data2f", 0);
-        entry.data2t = UInt(midi, "data2t", 0);
+        // MIDI numbers beyond what a message can carry are taken as the largest that fits.
+        entry.channel = std::min(entry.channel, kMaxChannel);
+        entry.data1 = std::min(UInt(midi, "data1", 0), kMaxData);
+        entry.data2f = std::min(UInt(midi, "data2f", 0), kMaxData);
+        entry.data2t = std::min(UInt(midi, "data2t", 0), kMaxData);
         entries[entry.var] = entry;
     }
 
