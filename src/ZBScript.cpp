@@ -7,6 +7,7 @@
 #include "ZBLuaControl.h"
 #include "ZBLuaFramework.h"
 #include "ZBLuaVector.h"
+#include "ZBScriptGlobals.h"
 #include "ZBScriptLogView.h"
 #include "v/v_Log.h"
 #include "v/v_Text.h"
@@ -227,6 +228,7 @@ void OpenLibraries(lua_State* L) {
 void RegisterAPI(lua_State* L) {
     BindGLM(L);
     BindV(L);
+    ZBScriptGlobals::Register(L);
     BindZB(L);
 }
 

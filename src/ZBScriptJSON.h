@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct lua_State;
+
+/// The script table json: json.toTable turns JSON text into nested Lua tables, json.fromTable a
+/// Lua table into compact JSON text, and json.null stands for JSON null inside Lua tables. Its type,
+/// JSON_null, is a global of its own whose new() makes a null equal to no other.
+class ZBScriptJSON {
+public:
+    /// The object every null read from JSON refers to (and json.null itself).
+    struct Null {};
+
+    /// Deepest nesting of arrays and objects read or written.
+    static constexpr size_t kMaxDepth = 128;
+    /// Most values one json.fromTable writes (a table that shares sub-tables many times over
+    /// would otherwise take exponential time).
+    static constexpr size_t kMaxValues = 1000000;
+
+    /// Sets the globals json and JSON_null.
+    static void Register(lua_State* L);
+
+    /// Parses the text and pushes its table; pushes nil when the text is not JSON or its top-level
+    /// value is no object or array.
+    static void PushTable(lua_State* L, const std::string& text);
+    /// The compact JSON text of the value at the index (a table); the empty text for any other
+    /// value. Raises a Lua error for a table nested deeper than kMaxDepth, one that contains
+    /// itself, or one with more than kMaxValues values.
+    static std::string FromTable(lua_State* L, int index);
+
+    /// The process-wide null.
+    static Null& GetNull();
+};
