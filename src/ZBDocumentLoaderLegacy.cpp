@@ -17,6 +17,7 @@
 #include "v/v_XML.h"
 
 #include <Poco/AutoPtr.h>
+#include <Poco/Checksum.h>
 #include <Poco/DOM/DOMParser.h>
 #include <Poco/DOM/Document.h>
 #include <Poco/DOM/Element.h>
@@ -483,6 +484,12 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromZipFile(const std::string& path)
         in.clear();
         Poco::Zip::ZipInputStream stream(in, entry->second, true);
         const std::string text = ReadCapped(stream, kMaxTextSize);
+        // A damaged deflate stream may end early without an error: the checksum tells.
+        Poco::Checksum checksum(Poco::Checksum::TYPE_CRC32);
+        checksum.update(text.data(), static_cast<unsigned>(text.size()));
+        const Poco::UInt32 expected = entry->second.getCRC();
+        if (expected != 0 && checksum.checksum() != expected)
+            throw RefusedLayout("the entry 'index.xml' is damaged (checksum mismatch)");
         return Import(text);
     } catch (const std::exception& e) {
         const Poco::Exception* poco = dynamic_cast<const Poco::Exception*>(&e);
