@@ -147,8 +147,32 @@ int ZBLua::PCall(lua_State* L, int nargs, int nresults) {
     return status;
 }
 
+namespace {
+
+// The stack level of the innermost Lua function, 0 when none runs.
+int LuaLevel(lua_State* L, lua_Debug& ar) {
+    for (int level = 1; lua_getstack(L, level, &ar) != 0; ++level) {
+        if (lua_getinfo(L, "Sl", &ar) != 0 && *ar.what != 'C')
+            return level;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ZBLua::CallingLine(lua_State* L) {
+    lua_Debug ar;
+    if (LuaLevel(L, ar) == 0)
+        return -1;
+    return ar.currentline;
+}
+
 void ZBLua::Error(lua_State* L, const std::string& message) {
-    luaL_where(L, 1);
+    lua_Debug ar;
+    if (LuaLevel(L, ar) != 0 && ar.currentline > 0)
+        lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+    else
+        lua_pushliteral(L, "");
     lua_pushlstring(L, message.data(), message.size());
     lua_concat(L, 2);
     lua_error(L);

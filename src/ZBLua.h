@@ -105,8 +105,12 @@ public:
 
     // --- Errors and texts
 
+    /// The line the innermost running Lua function is at (the binding's own C functions between
+    /// it and the caller skipped); -1 when no Lua function runs.
+    static int CallingLine(lua_State* L);
     /// Raises a Lua error whose message is the text prefixed with the position of the calling Lua
-    /// code ("chunk:line: "). The text is not taken as a format.
+    /// code ("chunk:line: ", the innermost Lua function as for CallingLine). The text is not taken
+    /// as a format.
     [[noreturn]] static void Error(lua_State* L, const std::string& message);
     /// Raises "stack index N, expected X, received Y".
     [[noreturn]] static void ArgumentError(lua_State* L, int index, const char* expected);

@@ -111,12 +111,10 @@ Poco::Logger& Logger() {
     return logger;
 }
 
-// The line of the Lua code that called the running C function, -1 when there is none.
+// The line of the Lua code that called the running C function (through the binding's own
+// functions), -1 when there is none.
 int CallingLine(lua_State* L) {
-    lua_Debug ar;
-    if (lua_getstack(L, 1, &ar) == 0 || lua_getinfo(L, "l", &ar) == 0)
-        return -1;
-    return ar.currentline;
+    return ZBLua::CallingLine(L);
 }
 
 // Calls the original library function (upvalue 1) with the arguments as given.
