@@ -449,9 +449,9 @@ ZBControlType::Type ZBDocumentLoaderLegacy::GetControlType(int kind) const {
 // --- Loading
 
 ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromZipFile(const std::string& path) {
-    mLogger.notice(Poco::format("LoadFromZipFile: '%s'", path));
+    poco_notice(mLogger, Poco::format("LoadFromZipFile: '%s'", path));
     if (!v::IsReadableFile(path)) {
-        mLogger.error("Cannot open file!");
+        poco_error(mLogger, "Cannot open file!");
         return ZBDocument::Ptr();
     }
     try {
@@ -476,7 +476,7 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromZipFile(const std::string& path)
         auto entry = archive.findHeader("index.xml");
         if (entry == archive.headerEnd()) {
             const std::string name = Poco::Path(path).getFileName() + "/index.xml";
-            mLogger.error("Couldn't find 'index.xml', trying: '" + name + "'");
+            poco_error(mLogger, "Couldn't find 'index.xml', trying: '" + name + "'");
             entry = archive.findHeader(name);
             if (entry == archive.headerEnd())
                 return ZBDocument::Ptr();
@@ -493,16 +493,16 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromZipFile(const std::string& path)
         return Import(text);
     } catch (const std::exception& e) {
         const Poco::Exception* poco = dynamic_cast<const Poco::Exception*>(&e);
-        mLogger.error(Poco::format("Error loading: '%s'",
-                                   poco != nullptr ? poco->displayText() : std::string(e.what())));
+        poco_error(mLogger, Poco::format("Error loading: '%s'",
+                                         poco != nullptr ? poco->displayText() : std::string(e.what())));
         return ZBDocument::Ptr();
     }
 }
 
 ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromXMLFile(const std::string& path) {
-    mLogger.notice(Poco::format("LoadFromXMLFile: '%s'", path));
+    poco_notice(mLogger, Poco::format("LoadFromXMLFile: '%s'", path));
     if (!v::IsReadableFile(path)) {
-        mLogger.error("Cannot open file!");
+        poco_error(mLogger, "Cannot open file!");
         return ZBDocument::Ptr();
     }
     // A damaged layout is a refused document here as well: the caller gets a null document and
@@ -513,8 +513,8 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromXMLFile(const std::string& path)
         return Import(v::ReadFileText(path));
     } catch (const std::exception& e) {
         const Poco::Exception* poco = dynamic_cast<const Poco::Exception*>(&e);
-        mLogger.error(Poco::format("Error loading: '%s'",
-                                   poco != nullptr ? poco->displayText() : std::string(e.what())));
+        poco_error(mLogger, Poco::format("Error loading: '%s'",
+                                         poco != nullptr ? poco->displayText() : std::string(e.what())));
         return ZBDocument::Ptr();
     }
 }
@@ -533,15 +533,15 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text, const Se
         Poco::XML::DOMParser parser;
         dom = parser.parseString(text);
     } catch (const Poco::Exception& e) {
-        mLogger.error(Poco::format("Error parsing XML: %s", e.displayText()));
+        poco_error(mLogger, Poco::format("Error parsing XML: %s", e.displayText()));
         return ZBDocument::Ptr();
     } catch (const std::exception& e) {
-        mLogger.error(Poco::format("Error parsing XML: %s", std::string(e.what())));
+        poco_error(mLogger, Poco::format("Error parsing XML: %s", std::string(e.what())));
         return ZBDocument::Ptr();
     }
     const Element* layout = dom.isNull() ? nullptr : dom->documentElement();
     if (layout == nullptr) {
-        mLogger.error("Error parsing XML: no document element");
+        poco_error(mLogger, "Error parsing XML: no document element");
         return ZBDocument::Ptr();
     }
 
@@ -603,11 +603,11 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text, const Se
         for (const Element* tabPage : tabPages)
             AddPage(context, tabPage);
     } catch (const RefusedLayout& e) {
-        mLogger.error(Poco::format("Error loading: '%s'", std::string(e.what())));
+        poco_error(mLogger, Poco::format("Error loading: '%s'", std::string(e.what())));
         return ZBDocument::Ptr();
     }
 
-    mLogger.notice("Done Loading");
+    poco_notice(mLogger, "Done Loading");
     context.document->RebuildRoutes();
     return context.document;
 }
@@ -1152,7 +1152,7 @@ ZBControl::Ptr ZBDocumentLoaderLegacy::BreakApart(ZBControl& grid, const EntryTa
     if (exclusive)
         AppendScript(*group, MultiPushGroupScript());
     if (entries.count("z") != 0)
-        mLogger.warning("Cannot map MIDI 'Touch' message to broken apart Multi*Control!'");
+        poco_warning(mLogger, "Cannot map MIDI 'Touch' message to broken apart Multi*Control!'");
     return group;
 }
 
