@@ -78,20 +78,14 @@ bool Position(lua_State* L, int index, int64_t& n) {
 
 // --- Sending through the active document's router
 
-template <class Router, class Control, class D>
-void Send(Router& router, Control& control, D& description) {
-    if constexpr (requires { router.SendMIDI(control, description, true); })
-        router.SendMIDI(control, description, true);
-    else if constexpr (requires { router.SendMIDI(&control, description, true); })
-        router.SendMIDI(&control, description, true);
-    else if constexpr (requires { router.SendOSC(control, description, true); })
-        router.SendOSC(control, description, true);
-    else if constexpr (requires { router.SendOSC(&control, description, true); })
-        router.SendOSC(&control, description, true);
-    else if constexpr (requires { router.SendLocal(control, description); })
-        router.SendLocal(control, description);
-    else if constexpr (requires { router.SendLocal(&control, description); })
-        router.SendLocal(&control, description);
+void Send(ZBRouter& router, ZBControl& control, ZBMIDIMessageDesc& description) {
+    router.SendMIDI(control, description, true);
+}
+void Send(ZBRouter& router, ZBControl& control, ZBOSCMessageDesc& description) {
+    router.SendOSC(control, description, true);
+}
+void Send(ZBRouter& router, ZBControl& control, ZBLocalMessageDesc& description) {
+    router.SendLocal(control, description);
 }
 
 template <class D>
@@ -375,7 +369,8 @@ void BindMessages(lua_State* L) {
     {
         ZBLua::Usertype<ZBGamePadMessageDesc> type(L, "GamePadMessage");
         type.Meta("__tostring", [](const ZBGamePadMessageDesc&) { return std::string("GamePadMessage"); });
-        type.Meta("__eq", [](const ZBGamePadMessageDesc& a, const ZBGamePadMessageDesc& b) { return &a == &b; });
+        type.Meta("__eq",
+                  [](const ZBGamePadMessageDesc& a, const ZBGamePadMessageDesc& b) { return &a == &b; });
         BindFlags(type);
         BindConnections<ZBGamePadMessageDesc, 4>(L, type, "GamePadConnections");
     }

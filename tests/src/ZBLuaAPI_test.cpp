@@ -1,9 +1,12 @@
+#include "ZBConnections.h"
+#include "ZBConnections_testutil.h"
 #include "ZBControl.h"
 #include "ZBControlPointerHandler.h"
 #include "ZBControl_testutil.h"
 #include "ZBCopyLuaValue.h"
 #include "ZBDocument.h"
 #include "ZBLua.h"
+#include "ZBRouter.h"
 #include "ZBScript.h"
 #include "ZBScriptLogView.h"
 #include "v/v_OSC.h"
@@ -851,6 +854,61 @@ TEST_F(ZBLuaAPITest, MessageObjects) {
     EXPECT_EQ(Run(*box, "elsewhere:trigger() return tostring(elsewhere:data())", &text), "");
     EXPECT_EQ(text, "nil");
     EXPECT_EQ(midi->mOwner, nullptr);
+}
+
+TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
+    // A connection set that is not started: sends go nowhere, but the router's duplicate state
+    // and its log lines show what was sent.
+    zbtest::HostState state;
+    state.logOpen = true;
+    ZBConnections connections(std::make_unique<zbtest::TestHost>(state));
+    ZBRouter::SetConnections(&connections);
+
+    v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
+    midi->mNoDuplicates = true;
+    midi->mSend = false;
+    fader->GetMIDIMessages().push_back(midi);
+    v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
+    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/t")};
+    osc->mNoDuplicates = true;
+    osc->mEnabled = false;
+    fader->GetOSCMessages().push_back(osc);
+    v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
+    local->mValue = "x";
+    local->mTarget = button.get();
+    local->mDstVar = "x";
+    local->mEnabled = false;
+    fader->GetLocalMessages().push_back(local);
+    fader->SetValue("x", 0.5f, ZBValueSource::NONE);
+
+    // Not sent: send off, disabled.
+    EXPECT_EQ(Run("self.messages.MIDI[1]:trigger() self.messages.OSC[1]:trigger() "
+                  "self.messages.LOCAL[1]:trigger()"),
+              "");
+    EXPECT_TRUE(midi->mLastSent.IsEmpty());
+    EXPECT_TRUE(osc->mLastSent.empty());
+    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
+
+    EXPECT_EQ(Run("self.messages.MIDI[1].send = true self.messages.OSC[1].enabled = true "
+                  "self.messages.LOCAL[1].enabled = true"),
+              "");
+    EXPECT_EQ(Run("self.messages.MIDI[1]:trigger() self.messages.OSC[1]:trigger() "
+                  "self.messages.LOCAL[1]:trigger()"),
+              "");
+    EXPECT_EQ(midi->mLastSent.GetType(), v::MIDIMessage::NOTE_ON);
+    EXPECT_FALSE(osc->mLastSent.empty());
+    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.5f);
+    EXPECT_EQ(state.log.Take(), std::vector<std::string>());
+    // Without a change a repeat is a duplicate.
+    EXPECT_EQ(Run("self.messages.MIDI[1]:trigger() self.messages.OSC[1]:trigger()"), "");
+    EXPECT_EQ(state.log.Take(),
+              (std::vector<std::string>{std::string("midi| ") + ZBRouter::kSkippedDuplicate,
+                                        std::string("osc| ") + ZBRouter::kSkippedDuplicate}));
+    // Without an active document nothing is sent (not even tested as a duplicate).
+    environment.mDocument = nullptr;
+    EXPECT_EQ(Run("self.messages.MIDI[1]:trigger()"), "");
+    EXPECT_EQ(state.log.Take(), std::vector<std::string>());
+    ZBRouter::SetConnections(nullptr);
 }
 
 TEST_F(ZBLuaAPITest, PointersFromTheHandler) {
