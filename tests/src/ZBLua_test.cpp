@@ -389,4 +389,79 @@ TEST_F(ZBLuaTest, MemoryBudgetFailsAsMemoryError) {
     EXPECT_EQ(Eval("1 + 2"), "3");
 }
 
+// A holder whose object is a copy of storage elsewhere: reads refresh it, writes are stored back.
+struct Mirror {
+    Point* storage;
+    int* commits;
+    Point copy;
+    Point* Get() {
+        copy = *storage;
+        return &copy;
+    }
+    void Commit() {
+        *storage = copy;
+        ++*commits;
+    }
+};
+
+struct Constant {
+    static constexpr bool kReadOnly = true;
+    Point* storage;
+    Point* Get() const { return storage; }
+};
+
+TEST_F(ZBLuaTest, HeldObjectsMirrorStorageOrRefuseWrites) {
+    static Point stored{1, 2};
+    static Point constant{5, 6};
+    static int commits = 0;
+    commits = 0;
+    Register([](lua_State* S) {
+        ZBLua::Usertype<Point>(S, "Point")
+            .Property(
+                "x", [](const Point& p) { return p.x; }, [](Point& p, float v) { p.x = v; })
+            .Method("moved", [](const Point& p, float d) {
+                return Point{p.x + d, p.y};
+            });
+        ZBLua::PushHeld<Point>(S, Mirror{&stored, &commits, Point{}});
+        lua_setglobal(S, "mirror");
+        ZBLua::PushHeld<Point>(S, Constant{&constant});
+        lua_setglobal(S, "constant");
+    });
+    stored.x = 3;
+    EXPECT_EQ(Eval("mirror.x"), "3");
+    EXPECT_EQ(Run("mirror.x = 7"), "");
+    EXPECT_EQ(stored.x, 7.0f);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(Eval("mirror:moved(1).x"), "8");
+    EXPECT_EQ(commits, 1); // methods and reads store nothing
+    EXPECT_EQ(Message(Run("constant.x = 0")), std::string(ZBLua::kReadOnly));
+    EXPECT_EQ(constant.x, 5.0f);
+    EXPECT_EQ(Eval("constant:moved(1).x"), "6");
+}
+
+TEST_F(ZBLuaTest, ErrorsOfFallbacksAndMethodsNameTheLuaLine) {
+    Register([](lua_State* S) {
+        ZBLua::Usertype<Point>(S, "Point")
+            .Constructors([]() { return Point{}; })
+            .Method(
+                "at", [](Point&, int) { return 1; }, [](Point&, const std::string&) { return 2; })
+            .Index([](lua_State* T, Point&, ZBLua::Value) -> int { ZBLua::Error(T, "bad key"); });
+    });
+    EXPECT_EQ(Run("local p = Point()\n\nlocal x = p.nothing"),
+              "[string \"local p = Point()...\"]:3: bad key");
+    EXPECT_EQ(Message(Run("local p = Point() p.at()")), std::string(ZBLua::kNilSelf));
+    EXPECT_EQ(Message(Run("local p = Point() p:at({})")), std::string(ZBLua::kNoMatchingFunction));
+    int line = 0;
+    Register([&](lua_State* T) {
+        lua_pushcfunction(T, [](lua_State* U) {
+            lua_pushnumber(U, ZBLua::CallingLine(U));
+            return 1;
+        });
+        lua_setglobal(T, "line");
+    });
+    EXPECT_EQ(Eval("\n(function() return line() end)()"), "2");
+    Register([&](lua_State* T) { line = ZBLua::CallingLine(T); });
+    EXPECT_EQ(line, -1);
+}
+
 } // namespace
