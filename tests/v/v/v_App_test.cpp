@@ -1,11 +1,10 @@
 #include "v/v_App.h"
 
+#include "TestSupport.h"
 #include "v/v_Display.h"
 #include "v/v_Event.h"
 
-#include <Poco/Environment.h>
 #include <Poco/File.h>
-#include <Poco/TemporaryFile.h>
 #include <Poco/URI.h>
 #include <gtest/gtest.h>
 
@@ -44,19 +43,8 @@ std::string ReadText(const std::string& path) {
 }
 
 // One user folder for the whole program; the application object is made per test.
-class AppTest : public ::testing::Test {
+class AppTest : public testsupport::UserFolderTest {
 protected:
-    static void SetUpTestSuite() {
-        sRoot = std::make_unique<Poco::TemporaryFile>();
-        sRoot->createDirectories();
-        Poco::Environment::set("HOME", sRoot->path());
-        Poco::Environment::set("XDG_CONFIG_HOME", sRoot->path() + "/config");
-        Poco::Environment::set("XDG_DOCUMENTS_DIR", sRoot->path() + "/docs");
-    }
-    static void TearDownTestSuite() {
-        sRoot->remove(true);
-        sRoot.reset();
-    }
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -64,11 +52,8 @@ protected:
         mApp = std::make_unique<TestApp>();
     }
 
-    static std::unique_ptr<Poco::TemporaryFile> sRoot;
     std::unique_ptr<TestApp> mApp;
 };
-
-std::unique_ptr<Poco::TemporaryFile> AppTest::sRoot;
 
 class Counter : public v::Updateable {
 public:
@@ -87,10 +72,10 @@ TEST_F(AppTest, FixesIdentityAndFoldersAndWritesTheBannerFirst) {
     EXPECT_EQ(mApp->GetAppID(), std::string("app.sondrell.") + SONDRELL_PRODUCT_NAME);
     EXPECT_EQ(mApp->GetAppVersion(), v::Version::Parse(SONDRELL_VERSION));
     EXPECT_EQ(mApp->GetAppVersionString(), v::Version::Parse(SONDRELL_VERSION).ToString());
-    const std::string conf = sRoot->path() + "/config/" + SONDRELL_PRODUCT_NAME + "/";
+    const std::string conf = UserFolder() + "/config/" + SONDRELL_PRODUCT_NAME + "/";
     EXPECT_EQ(mApp->GetConfPath(), conf);
     EXPECT_EQ(mApp->GetLogPath(), conf);
-    EXPECT_EQ(mApp->GetDocPath(), sRoot->path() + "/docs/" + SONDRELL_PRODUCT_NAME + "/");
+    EXPECT_EQ(mApp->GetDocPath(), UserFolder() + "/docs/" + SONDRELL_PRODUCT_NAME + "/");
     EXPECT_TRUE(Poco::File(conf).isDirectory());
     EXPECT_TRUE(Poco::File(mApp->GetDocPath()).isDirectory());
 
@@ -115,7 +100,7 @@ TEST_F(AppTest, FirstRunOnlyWhenTheConfigurationFolderWasMissing) {
     mApp = std::make_unique<TestApp>();
     EXPECT_FALSE(mApp->GetProperties().Has("FIRST_RUN"));
     mApp.reset();
-    Poco::File(sRoot->path() + "/config").remove(true);
+    Poco::File(UserFolder() + "/config").remove(true);
     mApp = std::make_unique<TestApp>();
     EXPECT_TRUE(mApp->GetProperties().GetBool("FIRST_RUN"));
 }

@@ -1,6 +1,8 @@
 #include "v/v_Audio.h"
 #include "v/v_Log.h"
 
+#include "TestSupport.h"
+
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
 #include <Poco/File.h>
@@ -20,25 +22,7 @@
 
 namespace {
 
-class Capture : public Poco::Channel {
-public:
-    void log(const Poco::Message& msg) override {
-        std::lock_guard<std::mutex> guard(mLock);
-        mTexts.push_back(msg.getText());
-    }
-    bool Contains(const std::string& text) const {
-        std::lock_guard<std::mutex> guard(mLock);
-        for (const std::string& record : mTexts) {
-            if (record.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mTexts;
-};
+using Capture = testsupport::CaptureChannel;
 
 void Put16(std::ofstream& out, uint16_t value) {
     out.put(static_cast<char>(value & 0xFF));
@@ -121,11 +105,11 @@ protected:
 };
 
 TEST_F(AudioTest, ConstructionLogsDevicesAndFormats) {
-    EXPECT_TRUE(sCapture->Contains("Initializing audio device with i/o (0, 0) ..."));
-    EXPECT_TRUE(sCapture->Contains("Initializing audio device... DONE!"));
-    EXPECT_TRUE(sCapture->Contains(" + OUTPUTS ("));
-    EXPECT_TRUE(sCapture->Contains(" + INPUTS ("));
-    EXPECT_TRUE(sCapture->Contains("Supported formats: "));
+    EXPECT_TRUE(sCapture->Mentions("Initializing audio device with i/o (0, 0) ..."));
+    EXPECT_TRUE(sCapture->Mentions("Initializing audio device... DONE!"));
+    EXPECT_TRUE(sCapture->Mentions(" + OUTPUTS ("));
+    EXPECT_TRUE(sCapture->Mentions(" + INPUTS ("));
+    EXPECT_TRUE(sCapture->Mentions("Supported formats: "));
     const auto formats = sAudio->GetFormatNames();
     EXPECT_NE(std::find(formats.begin(), formats.end(), "WAV file"), formats.end());
 }
@@ -145,7 +129,7 @@ TEST_F(AudioTest, PlayRefusesWhatItCannotRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_FALSE(sAudio->Play(c.path));
-        EXPECT_TRUE(sCapture->Contains("Can't play file: '" + c.path + c.error));
+        EXPECT_TRUE(sCapture->Mentions("Can't play file: '" + c.path + c.error));
         EXPECT_FALSE(sAudio->IsPlaying());
     }
 }

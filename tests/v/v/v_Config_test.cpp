@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <v/v_Config.h>
 #include <v/v_Log.h>
 #include <v/v_NotificationQueue.h>
@@ -23,11 +25,7 @@
 namespace {
 
 // Collects the records written to one logger.
-class CaptureChannel : public Poco::Channel {
-public:
-    void log(const Poco::Message& msg) override { records.push_back(msg.getText()); }
-    std::vector<std::string> records;
-};
+using CaptureChannel = testsupport::CaptureChannel;
 
 // Keys of the config notifications dispatched from a queue.
 struct KeyCollector {
@@ -319,7 +317,7 @@ TEST_F(ConfigTest, MergeTable) {
         v::Config config;
         FillDefaults(config);
         config.AddNotificationQueue(&mQueue);
-        mCapture->records.clear();
+        mCapture->Clear();
         config.LoadFromString(c.text, c.legacy);
         EXPECT_EQ(config.GetBool("general.debug", !c.debug), c.debug);
         EXPECT_EQ(config.GetInt("editor.grid.step", 0), c.step);
@@ -335,15 +333,15 @@ TEST_F(ConfigTest, MergeTable) {
         Posted();
 
         std::vector<std::string> failed;
-        for (const std::string& record : mCapture->records) {
+        for (const std::string& record : mCapture->Lines()) {
             const std::string prefix = "Processing Config: FAILED: '";
             if (record.rfind(prefix, 0) == 0)
                 failed.push_back(
                     record.substr(prefix.size(), record.find('\'', prefix.size()) - prefix.size()));
         }
         EXPECT_EQ(failed, c.failedKeys);
-        ASSERT_GE(mCapture->records.size(), 2u);
-        EXPECT_EQ(mCapture->records.front(), "Loading Config from string: ...");
+        ASSERT_GE(mCapture->Lines().size(), 2u);
+        EXPECT_EQ(mCapture->Lines().front(), "Loading Config from string: ...");
     }
 }
 
@@ -375,31 +373,31 @@ TEST_F(ConfigTest, SaveWritesSortedEscapedLinesAndLoadsBack) {
     EXPECT_EQ(loaded.GetInt("editor.grid.step", 0), -2147483647 - 1);
     EXPECT_EQ(loaded.GetUInt("mcp.port", 0), 4294967295u);
     EXPECT_FALSE(loaded.HasKey("stale.key"));
-    EXPECT_EQ(mCapture->records.back(), "Loading Config: DONE!");
+    EXPECT_EQ(mCapture->Lines().back(), "Loading Config: DONE!");
 }
 
 TEST_F(ConfigTest, LoadAndSaveFailures) {
     v::Config config;
     FillDefaults(config);
 
-    mCapture->records.clear();
+    mCapture->Clear();
     const std::string missing = mFolder + "missing.cfg";
     config.Load(missing);
-    EXPECT_EQ(mCapture->records, (std::vector<std::string>{"Loading Config: '" + missing + "'...",
+    EXPECT_EQ(mCapture->Lines(), (std::vector<std::string>{"Loading Config: '" + missing + "'...",
                                                            "File does not exist... bailing!"}));
 
     // A folder in place of the file cannot be read: FAILED, then DONE all the same.
-    mCapture->records.clear();
+    mCapture->Clear();
     config.Load(mFolder);
-    ASSERT_EQ(mCapture->records.size(), 3u);
-    EXPECT_EQ(mCapture->records[1].rfind("Loading Config: FAILED: '", 0), 0u);
-    EXPECT_EQ(mCapture->records[2], "Loading Config: DONE!");
+    ASSERT_EQ(mCapture->Lines().size(), 3u);
+    EXPECT_EQ(mCapture->Lines()[1].rfind("Loading Config: FAILED: '", 0), 0u);
+    EXPECT_EQ(mCapture->Lines()[2], "Loading Config: DONE!");
     EXPECT_EQ(config.GetInt("editor.grid.step", 0), 10);
 
-    mCapture->records.clear();
+    mCapture->Clear();
     config.Save(mFolder + "no/such/folder/app.cfg");
-    ASSERT_EQ(mCapture->records.size(), 3u);
-    EXPECT_EQ(mCapture->records[1].rfind("Saving Config: FAILED: '", 0), 0u);
-    EXPECT_EQ(mCapture->records[2], "Saving Config: DONE!");
+    ASSERT_EQ(mCapture->Lines().size(), 3u);
+    EXPECT_EQ(mCapture->Lines()[1].rfind("Saving Config: FAILED: '", 0), 0u);
+    EXPECT_EQ(mCapture->Lines()[2], "Saving Config: DONE!");
     EXPECT_EQ(config.GetString("general.name", ""), "default");
 }

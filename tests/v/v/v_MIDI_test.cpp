@@ -3,6 +3,8 @@
 #include "v/v_Log.h"
 #include "v/v_MIDI.h"
 
+#include "TestSupport.h"
+
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
 #include <Poco/Message.h>
@@ -21,25 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Collects the texts of the records written to some loggers.
-class Capture : public Poco::Channel {
-public:
-    void log(const Poco::Message& msg) override {
-        std::lock_guard<std::mutex> guard(mLock);
-        mTexts.push_back(msg.getText());
-    }
-    bool Contains(const std::string& text) const {
-        std::lock_guard<std::mutex> guard(mLock);
-        for (const std::string& record : mTexts) {
-            if (record.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mTexts;
-};
+using Capture = testsupport::CaptureChannel;
 
 // Writes every manager and endpoint event as one line, in delivery order.
 class Recorder {
@@ -290,8 +274,8 @@ TEST_F(MIDITest, DeviceThatFailsToOpenIsMarkedDisabledAndNotRetried) {
     v::PdrMIDI& midi = Start();
     Flush();
     EXPECT_EQ(mRecorder.Take(), (std::vector<std::string>{"added in Broken", "changed in Broken off"}));
-    EXPECT_TRUE(mCapture->Contains("Trying to open input port: 'Broken'"));
-    EXPECT_TRUE(mCapture->Contains("FAILED!"));
+    EXPECT_TRUE(mCapture->Mentions("Trying to open input port: 'Broken'"));
+    EXPECT_TRUE(mCapture->Mentions("FAILED!"));
 
     mDevices->SetOpenFails("broken", false);
     midi.ScanDevices();
@@ -550,7 +534,7 @@ TEST_F(MIDITest, DeviceSetupReading) {
         v::PdrMIDI& midi = Start(c.xml);
         EXPECT_EQ(midi.GetDisabledInputNames(), c.inputs);
         EXPECT_EQ(midi.GetDisabledOutputNames(), c.outputs);
-        EXPECT_EQ(mCapture->Contains("MIDI: Failed to parse deviceSetup XML: '"), c.logged);
+        EXPECT_EQ(mCapture->Mentions("MIDI: Failed to parse deviceSetup XML: '"), c.logged);
         mMIDI.reset();
         mDevicesOwned = std::make_unique<v::LoopbackMIDIDevices>();
         mDevices = mDevicesOwned.get();
@@ -566,10 +550,10 @@ TEST_F(MIDITest, DeviceSetupKeepsAwkwardNamesReadable) {
     for (v::MIDIEndpoint* input : midi.GetInputs())
         input->SetActive(false);
     const std::string xml = midi.GetDeviceSetupXML();
-    EXPECT_TRUE(mCapture->Contains("MIDI: Not saving the name"));
+    EXPECT_TRUE(mCapture->Mentions("MIDI: Not saving the name"));
 
     v::PdrMIDI& again = Restart(xml);
-    EXPECT_FALSE(mCapture->Contains("Failed to parse"));
+    EXPECT_FALSE(mCapture->Mentions("Failed to parse"));
     EXPECT_FALSE(again.FindInput("a]]>b]]>")->IsActive());
     EXPECT_FALSE(again.FindInput("Caf\xC3\xA9 <&>")->IsActive());
     EXPECT_TRUE(again.FindInput("Bell\x07")->IsActive());

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <v/v_Log.h>
 #include <v/v_PowerState.h>
 
@@ -17,11 +19,7 @@ std::uint64_t FakeTick() {
     return gNow;
 }
 
-class CaptureChannel : public Poco::Channel {
-public:
-    void log(const Poco::Message& msg) override { records.push_back(msg.getText()); }
-    std::vector<std::string> records;
-};
+using CaptureChannel = testsupport::CaptureChannel;
 
 // One step of a scenario: an event at a time, then what the main loop sees.
 struct Step {
@@ -129,7 +127,7 @@ TEST(PowerState, StartIsUnavailableAndStopResetsFlags) {
     EXPECT_EQ(&state, &v::PowerState::GetInstance());
     EXPECT_FALSE(state.Start());
     EXPECT_FALSE(state.Start());
-    EXPECT_EQ(capture->records, (std::vector<std::string>{"PowerState: power notifications not available",
+    EXPECT_EQ(capture->Lines(), (std::vector<std::string>{"PowerState: power notifications not available",
                                                           "PowerState: power notifications not available"}));
     EXPECT_TRUE(state.CanRender()) << "an unavailable monitor never pauses rendering";
 

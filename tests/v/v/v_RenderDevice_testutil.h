@@ -2,62 +2,18 @@
 
 // Test helpers of the render layer: a log capture and a render device without a driver.
 
+#include "TestSupport.h"
+
 #include <v/v_Log.h>
 #include <v/v_RenderContext.h>
 #include <v/v_RenderDevice.h>
-
-#include <Poco/AutoPtr.h>
-#include <Poco/Channel.h>
-#include <Poco/Logger.h>
-#include <Poco/Message.h>
 
 #include <string>
 #include <vector>
 
 namespace rendertest {
 
-// Records the texts a logger writes while it is alive, at the given level; restores the
-// logger's channel and level afterwards.
-class LogCapture {
-public:
-    LogCapture(const std::string& name, int level = Poco::Message::PRIO_TRACE)
-        : mLogger(v::GetLogger(name)), mSavedChannel(mLogger.getChannel()), mSavedLevel(mLogger.getLevel()),
-          mChannel(new Channel) {
-        mLogger.setChannel(mChannel);
-        mLogger.setLevel(level);
-    }
-    ~LogCapture() {
-        mLogger.setChannel(mSavedChannel);
-        mLogger.setLevel(mSavedLevel);
-    }
-
-    const std::vector<std::string>& Lines() const { return mChannel->lines; }
-    std::vector<Poco::Message::Priority> Priorities() const { return mChannel->priorities; }
-    bool Contains(const std::string& text) const {
-        for (const std::string& line : mChannel->lines) {
-            if (line == text) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    class Channel : public Poco::Channel {
-    public:
-        void log(const Poco::Message& msg) override {
-            lines.push_back(msg.getText());
-            priorities.push_back(msg.getPriority());
-        }
-        std::vector<std::string> lines;
-        std::vector<Poco::Message::Priority> priorities;
-    };
-
-    Poco::Logger& mLogger;
-    Poco::Channel::Ptr mSavedChannel;
-    int mSavedLevel;
-    Poco::AutoPtr<Channel> mChannel;
-};
+using LogCapture = testsupport::LogCapture;
 
 // What a FakeDevice was asked to release.
 struct ReleaseLog {

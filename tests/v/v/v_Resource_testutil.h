@@ -3,15 +3,12 @@
 // Test helpers of the resource layer: a render device without a driver that records what it is
 // asked to release, a context that records uploads, and a log capture.
 
+#include "TestSupport.h"
+
 #include <v/v_Log.h>
 #include <v/v_RenderContext.h>
 #include <v/v_RenderDevice.h>
 #include <v/v_Resource.h>
-
-#include <Poco/AutoPtr.h>
-#include <Poco/Channel.h>
-#include <Poco/Logger.h>
-#include <Poco/Message.h>
 
 #include <algorithm>
 #include <string>
@@ -19,41 +16,7 @@
 
 namespace restest {
 
-// Records what a logger writes while the capture lives; restores its channel and level afterwards.
-class LogCapture {
-public:
-    explicit LogCapture(const std::string& name, int level = Poco::Message::PRIO_TRACE)
-        : mLogger(v::GetLogger(name)), mSavedChannel(mLogger.getChannel()), mSavedLevel(mLogger.getLevel()),
-          mChannel(new Channel) {
-        mLogger.setChannel(mChannel);
-        mLogger.setLevel(level);
-    }
-    ~LogCapture() {
-        mLogger.setChannel(mSavedChannel);
-        mLogger.setLevel(mSavedLevel);
-    }
-    const std::vector<std::string>& Lines() const { return mChannel->lines; }
-    int Count(const std::string& text) const {
-        return static_cast<int>(std::count(mChannel->lines.begin(), mChannel->lines.end(), text));
-    }
-    bool Contains(const std::string& text) const { return Count(text) > 0; }
-    bool ContainsPrefix(const std::string& prefix) const {
-        return std::any_of(mChannel->lines.begin(), mChannel->lines.end(),
-                           [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    }
-    void Clear() { mChannel->lines.clear(); }
-
-private:
-    class Channel : public Poco::Channel {
-    public:
-        void log(const Poco::Message& msg) override { lines.push_back(msg.getText()); }
-        std::vector<std::string> lines;
-    };
-    Poco::Logger& mLogger;
-    Poco::Channel::Ptr mSavedChannel;
-    int mSavedLevel;
-    Poco::AutoPtr<Channel> mChannel;
-};
+using LogCapture = testsupport::LogCapture;
 
 // What a recording device was told, in order, as "Kind:address" entries.
 struct DeviceLog {

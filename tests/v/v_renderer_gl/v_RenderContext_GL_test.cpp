@@ -1,5 +1,7 @@
 #include "v/v_renderer_gl/v_RenderContext_GL_testutil.h"
 
+#include "TestSupport.h"
+
 #include <v/v_Display.h>
 #include <v/v_Log.h>
 
@@ -21,31 +23,9 @@ using gltest::ScopedGLCallLog;
 using gltest::Vertex;
 
 // Records what a logger writes while it lives.
-class LogCapture {
+class LogCapture : public testsupport::LogCapture {
 public:
-    explicit LogCapture(const std::string& name)
-        : mLogger(v::GetLogger(name)), mSaved(mLogger.getChannel()), mLevel(mLogger.getLevel()),
-          mChannel(new Channel) {
-        mLogger.setChannel(mChannel);
-        mLogger.setLevel(Poco::Message::PRIO_DEBUG);
-    }
-    ~LogCapture() {
-        mLogger.setChannel(mSaved);
-        mLogger.setLevel(mLevel);
-    }
-    bool Has(const std::string& text) const {
-        return std::find(mChannel->lines.begin(), mChannel->lines.end(), text) != mChannel->lines.end();
-    }
-
-private:
-    struct Channel : Poco::Channel {
-        void log(const Poco::Message& message) override { lines.push_back(message.getText()); }
-        std::vector<std::string> lines;
-    };
-    Poco::Logger& mLogger;
-    Poco::Channel::Ptr mSaved;
-    int mLevel;
-    Poco::AutoPtr<Channel> mChannel;
+    explicit LogCapture(const std::string& name) : testsupport::LogCapture(name, Poco::Message::PRIO_DEBUG) {}
 };
 
 // A display of a given logical height and content scale, as the application sets one current
@@ -143,7 +123,7 @@ TYPED_TEST(GLRenderContext, RefusedDrawsLeaveTheCountersAlone) {
         state.shaders[4] = nullptr;
         this->Draw(state);
         EXPECT_TRUE(GLCallLog::Calls().empty()) << GLCallLog::Names();
-        EXPECT_TRUE(log.Has("Draw: No vertex/fragment shader set. Bailing!"));
+        EXPECT_TRUE(log.Contains("Draw: No vertex/fragment shader set. Bailing!"));
     }
     {
         // Indices of three bytes: the state is applied, nothing is drawn.
@@ -153,7 +133,7 @@ TYPED_TEST(GLRenderContext, RefusedDrawsLeaveTheCountersAlone) {
         v::DrawState state = this->State(quad);
         state.indexBuffer = &indices;
         this->Draw(state);
-        EXPECT_TRUE(log.Has("Index buffer elements of unsupported size!"));
+        EXPECT_TRUE(log.Contains("Index buffer elements of unsupported size!"));
         EXPECT_GE(GLCallLog::Count("glUseProgram"), 1u);
         EXPECT_EQ(GLCallLog::CountPrefix("glDrawArrays") + GLCallLog::CountPrefix("glDrawElements"), 0u);
     }

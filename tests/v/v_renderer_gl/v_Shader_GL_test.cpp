@@ -1,5 +1,7 @@
 #include "v/v_renderer_gl/v_RenderContext_GL_testutil.h"
 
+#include "TestSupport.h"
+
 #include <v/v_Log.h>
 
 #include <Poco/AutoPtr.h>
@@ -14,36 +16,18 @@ using gltest::GLCallLog;
 using gltest::ScopedGLCallLog;
 
 // Records what the framework's general logger writes while it lives.
-class LogCapture {
+class LogCapture : public testsupport::LogCapture {
 public:
-    LogCapture() : mLogger(v::GetLogger("v")), mSaved(mLogger.getChannel()), mLevel(mLogger.getLevel()) {
-        mChannel = new Channel;
-        mLogger.setChannel(mChannel);
-        mLogger.setLevel(Poco::Message::PRIO_DEBUG);
-    }
-    ~LogCapture() {
-        mLogger.setChannel(mSaved);
-        mLogger.setLevel(mLevel);
-    }
+    LogCapture() : testsupport::LogCapture("v", Poco::Message::PRIO_DEBUG) {}
     // The first line that starts with the prefix, or "".
     std::string Find(const std::string& prefix) const {
-        for (const std::string& line : mChannel->lines) {
+        for (const std::string& line : Lines()) {
             if (line.compare(0, prefix.size(), prefix) == 0) {
                 return line;
             }
         }
         return std::string();
     }
-
-private:
-    struct Channel : Poco::Channel {
-        void log(const Poco::Message& message) override { lines.push_back(message.getText()); }
-        std::vector<std::string> lines;
-    };
-    Poco::Logger& mLogger;
-    Poco::Channel::Ptr mSaved;
-    int mLevel;
-    Poco::AutoPtr<Channel> mChannel;
 };
 
 // The text the driver holds for a shader.

@@ -3,6 +3,8 @@
 #include "v/v_Log.h"
 #include "v/v_MIDI.h"
 
+#include "TestSupport.h"
+
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
 #include <Poco/Message.h>
@@ -18,23 +20,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Capture : public Poco::Channel {
-public:
-    void log(const Poco::Message& msg) override {
-        std::lock_guard<std::mutex> guard(mLock);
-        mTexts.push_back(msg.getText());
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard<std::mutex> guard(mLock);
-        std::vector<std::string> texts;
-        texts.swap(mTexts);
-        return texts;
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mTexts;
-};
+using Capture = testsupport::CaptureChannel;
 
 bool Has(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();

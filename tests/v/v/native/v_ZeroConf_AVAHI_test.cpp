@@ -2,6 +2,8 @@
 
 #include "v/v/v_TestNetwork.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <Poco/Channel.h>
@@ -24,21 +26,7 @@ TEST(ZeroConfAvahi, InPrivateNetwork) {
 }
 
 // Collects the texts of the records logged on one logger.
-class CapturingChannel : public Poco::Channel {
-public:
-    void log(const Poco::Message& msg) override {
-        std::lock_guard<std::mutex> guard(mLock);
-        mTexts.push_back(msg.getText());
-    }
-    bool Saw(const std::string& text) const {
-        std::lock_guard<std::mutex> guard(mLock);
-        return std::find(mTexts.begin(), mTexts.end(), text) != mTexts.end();
-    }
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mTexts;
-};
+using CapturingChannel = testsupport::CaptureChannel;
 
 bool HasName(const Recorder<Info>& recorder, const std::string& name) {
     const auto items = recorder.Items();
@@ -71,7 +59,7 @@ TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
 
     ASSERT_TRUE(FlushUntil(queue, [&] {
         return HasName(added, "Other Run") &&
-               log->Saw("Skipping ZeroConfServiceInfo with own app instance ID!");
+               log->Contains("Skipping ZeroConfServiceInfo with own app instance ID!");
     }));
     ASSERT_FALSE(HasName(added, "This Run"));
     ASSERT_FALSE(HasName(added, "Other Type"));

@@ -1,0 +1,146 @@
+#pragma once
+
+// Helpers shared by the tests: a log capture and a temporary user folder.
+
+#include <v/v_Log.h>
+
+#include <Poco/AutoPtr.h>
+#include <Poco/Channel.h>
+#include <Poco/Environment.h>
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A log channel that keeps the texts and priorities of the records it is given. Any thread may
+// write to it while the test reads it.
+class CaptureChannel : public Poco::Channel {
+public:
+    void log(const Poco::Message& msg) override {
+        std::lock_guard<std::mutex> guard(mLock);
+        mLines.push_back(msg.getText());
+        mPriorities.push_back(msg.getPriority());
+    }
+
+    std::vector<std::string> Lines() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mLines;
+    }
+    std::vector<Poco::Message::Priority> Priorities() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mPriorities;
+    }
+    // How many records are exactly `text`.
+    int Count(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return static_cast<int>(std::count(mLines.begin(), mLines.end(), text));
+    }
+    // Whether a record is exactly `text`.
+    bool Contains(const std::string& text) const { return Count(text) > 0; }
+    // Whether a record begins with `prefix`.
+    bool ContainsPrefix(const std::string& prefix) const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return std::any_of(mLines.begin(), mLines.end(),
+                           [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    }
+    // Whether a record holds `fragment` anywhere.
+    bool Mentions(const std::string& fragment) const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return std::any_of(mLines.begin(), mLines.end(), [&fragment](const std::string& line) {
+            return line.find(fragment) != std::string::npos;
+        });
+    }
+    // The texts kept so far; the channel starts over empty.
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> guard(mLock);
+        std::vector<std::string> lines;
+        lines.swap(mLines);
+        mPriorities.clear();
+        return lines;
+    }
+    void Clear() { Take(); }
+
+private:
+    mutable std::mutex mLock;
+    std::vector<std::string> mLines;
+    std::vector<Poco::Message::Priority> mPriorities;
+};
+
+// Records what one logger writes while the capture lives, at the given level; restores the
+// logger's channel and level afterwards.
+class LogCapture {
+public:
+    explicit LogCapture(const std::string& name, int level = Poco::Message::PRIO_TRACE)
+        : mLogger(v::GetLogger(name)), mSavedChannel(mLogger.getChannel()), mSavedLevel(mLogger.getLevel()),
+          mChannel(new CaptureChannel) {
+        mLogger.setChannel(mChannel);
+        mLogger.setLevel(level);
+    }
+    ~LogCapture() {
+        mLogger.setChannel(mSavedChannel);
+        mLogger.setLevel(mSavedLevel);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> Lines() const { return mChannel->Lines(); }
+    std::vector<Poco::Message::Priority> Priorities() const { return mChannel->Priorities(); }
+    int Count(const std::string& text) const { return mChannel->Count(text); }
+    bool Contains(const std::string& text) const { return mChannel->Contains(text); }
+    bool ContainsPrefix(const std::string& prefix) const { return mChannel->ContainsPrefix(prefix); }
+    bool Mentions(const std::string& fragment) const { return mChannel->Mentions(fragment); }
+    std::vector<std::string> Take() { return mChannel->Take(); }
+    void Clear() { mChannel->Clear(); }
+
+private:
+    Poco::Logger& mLogger;
+    Poco::Channel::Ptr mSavedChannel;
+    int mSavedLevel;
+    Poco::AutoPtr<CaptureChannel> mChannel;
+};
+
+// A temporary folder that HOME points at while it lives, with XDG_CONFIG_HOME at its "config"
+// and XDG_DOCUMENTS_DIR at its "docs" subfolder. The folder is removed with the object.
+class TempUserFolder {
+public:
+    TempUserFolder() {
+        mRoot.createDirectories();
+        Poco::Environment::set("HOME", mRoot.path());
+        Poco::Environment::set("XDG_CONFIG_HOME", mRoot.path() + "/config");
+        Poco::Environment::set("XDG_DOCUMENTS_DIR", mRoot.path() + "/docs");
+    }
+    ~TempUserFolder() {
+        if (mRoot.exists()) {
+            mRoot.remove(true);
+        }
+    }
+    TempUserFolder(const TempUserFolder&) = delete;
+    TempUserFolder& operator=(const TempUserFolder&) = delete;
+
+    const std::string& Path() const { return mRoot.path(); }
+
+private:
+    Poco::TemporaryFile mRoot;
+};
+
+// A test fixture whose whole suite runs over one temporary user folder.
+class UserFolderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sUserFolder = std::make_unique<TempUserFolder>(); }
+    static void TearDownTestSuite() { sUserFolder.reset(); }
+    // The folder HOME points at.
+    static const std::string& UserFolder() { return sUserFolder->Path(); }
+
+private:
+    static inline std::unique_ptr<TempUserFolder> sUserFolder;
+};
+
+} // namespace testsupport
