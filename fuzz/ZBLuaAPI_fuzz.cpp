@@ -1,0 +1,159 @@
+// Script text from others drives the whole script API of a small document in CONTROL_SURFACE
+// mode: controls with properties and values of every kind, message descriptions of the four
+// kinds, pointer records, and a second script that answers notify by notifying back. The first
+// byte chooses what invalid access does (error, warning, nothing); the rest is the script of a
+// fader, whose callbacks are all called. Nothing may crash, hang or leave a script running.
+
+#include "ZBConnections.h"
+#include "ZBConnectionsHost.h"
+#include "ZBControlEnvironment.h"
+#include "ZBControlFactory.h"
+#include "ZBControlPointerHandler.h"
+#include "ZBDocument.h"
+#include "ZBRouter.h"
+#include "ZBScript.h"
+
+#include <Poco/Logger.h>
+#include <lua.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using S = ZBMessagePartSource;
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+class FuzzEnvironment : public ZBControlEnvironment {
+public:
+    bool IsEditorShown() const override { return false; }
+    bool IsLoading() const override { return false; }
+    bool IsEditorNetworkClient() const override { return false; }
+    ZBDocument* GetActiveDocument() const override { return document; }
+    ZBDocument* document = nullptr;
+};
+
+// A connection set that has nowhere to send to.
+class NullHost : public ZBConnectionsHost {
+public:
+    v::Config* GetConfig() override { return nullptr; }
+    std::string GetConfPath() override { return std::string(); }
+    v::EventQueue* GetEventQueue() override { return nullptr; }
+    v::NotificationQueue* GetNotificationQueue() override { return nullptr; }
+    v::MIDI* GetMIDI(bool) override { return nullptr; }
+    v::GamePads* GetGamePads(bool) override { return nullptr; }
+    ZBConnectionsLog* GetLog() override { return nullptr; }
+    void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>&, const ZBConnectionBits<10>&) override {}
+    void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>&, const ZBConnectionBits<10>&) override {}
+    void ReceiveGamePad(int, v::GamePadInput::Type, float, const ZBConnectionBits<4>&) override {}
+};
+
+ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const std::string& name) {
+    ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
+    control->SetName(name);
+    parent->AddChild(control);
+    return control;
+}
+
+void AddMessages(ZBControl& control, ZBControl& target) {
+    v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
+    midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
+    midi->mNoDuplicates = true;
+    control.GetMIDIMessages().push_back(midi);
+    v::RefPtr<ZBMIDIMessageDesc> sysex(new ZBMIDIMessageDesc(v::MIDIMessage::SYSTEMEXCLUSIVE));
+    control.GetMIDIMessages().push_back(sysex);
+
+    v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
+    osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name")};
+    osc->mArguments = {ZBOSCMessagePart(S::VALUE, "x", ValueType::FLOAT),
+                       ZBOSCMessagePart(S::PROPERTY, "color", ValueType::STRING),
+                       ZBOSCMessagePart(S::INDEX, "", ValueType::INTEGER, 0.0f, 10.0f),
+                       ZBOSCMessagePart(S::CONSTANT, "yes", ValueType::BOOLEAN)};
+    control.GetOSCMessages().push_back(osc);
+    v::RefPtr<ZBOSCMessageDesc> empty(new ZBOSCMessageDesc());
+    control.GetOSCMessages().push_back(empty);
+
+    v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
+    local->mValue = "x";
+    local->mTarget = &target;
+    local->mDstVar = "x";
+    control.GetLocalMessages().push_back(local);
+    v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
+    control.GetGamePadMessages().push_back(pad);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    static bool quiet = [] {
+        Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
+        return true;
+    }();
+    (void)quiet;
+    static FuzzEnvironment environment;
+    static ZBConnections connections(std::make_unique<NullHost>());
+    ZBControlEnvironment::Install(&environment);
+    ZBRouter::SetConnections(&connections);
+    ZBScript::TimeLimitMs = 5;
+    ZBScript::MemoryLimit = size_t(8) * 1024 * 1024;
+    ZBScript::InvalidAccessAction = data[0] % 3;
+
+    {
+        v::RefPtr<ZBDocument> document(new ZBDocument());
+        environment.document = document.get();
+        ZBControl::Ptr root = document->GetRoot();
+        root->SetName("root");
+        ZBControl::Ptr fader = Add(root, ZBControlType::FADER, "fader");
+        ZBControl::Ptr group = Add(root, ZBControlType::GROUP, "group");
+        ZBControl::Ptr button = Add(group, ZBControlType::BUTTON, "button");
+        ZBControl::Ptr label = Add(group, ZBControlType::LABEL, "label");
+        Add(root, ZBControlType::XY, "xy");
+        fader->GetValueMap().emplace("n", ZBControlValue(ValueType::INTEGER));
+        fader->GetValueMap().emplace("s", ZBControlValue(ValueType::STRING));
+        fader->GetValueMap().emplace("c", ZBControlValue(ValueType::COLOR));
+        AddMessages(*fader, *button);
+        AddMessages(*button, *fader);
+
+        using Record = ZBControlPointerHandler::PointerRecord;
+        ZBControlPointerHandler::GetInstance().SetPointers(
+            fader.get(), {Record{1, 5.0f, 6.0f, 1, 1.0, 2.0}, Record{2, 7.0f, 8.0f, 3, 1.0, 3.0}});
+
+        label->SetProperty("script", std::string("function onReceiveNotify(k, v)\n"
+                                                 "  last = v\n"
+                                                 "  root.children.fader:notify('back', v)\n"
+                                                 "end\n"));
+        document->RebuildRoutes();
+
+        fader->SetProperty("script", std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+        ZBScript& script = fader->GetScriptRuntime();
+        Check(ZBScript::GetCurrent() == nullptr);
+
+        ZBConnectionBits<10> arrival;
+        arrival.Set(0, true);
+        script.Call(ZBScript::UPDATE);
+        script.CallWithStringInt(ZBScript::ON_VALUE_CHANGED, "x", 1);
+        script.CallWithTable(ZBScript::ON_POINTER, [&](lua_State* L) { fader->PointersToLua(L); });
+        script.CallReceive(
+            ZBScript::ON_RECEIVE_MIDI,
+            [](lua_State* L) { ZBControl::MIDIMessageToLua(v::MIDIMessage(0, 0x90, 60, 100), L); }, arrival);
+        label->Notify(nullptr, "k", 0);
+        script.CallWithString(ZBScript::ON_RECEIVE_NOTIFY, "k");
+        fader->SetValue("x", 0.25f, ZBValueSource::TOUCH);
+        Check(ZBScript::GetCurrent() == nullptr);
+
+        ZBControlPointerHandler::GetInstance().ClearPointers();
+        environment.document = nullptr;
+    }
+    ZBRouter::SetConnections(nullptr);
+    ZBControlEnvironment::Install(nullptr);
+    return 0;
+}
