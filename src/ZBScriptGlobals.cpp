@@ -60,9 +60,9 @@ float ZBScriptGlobals::BytesToFloat(double a, double b, double c, double d) {
     return value;
 }
 
-float ZBScriptGlobals::GetBatteryLevel() {
+float ZBScriptGlobals::GetBatteryLevel(const std::string& folder) {
     v::SystemPowerStatus status;
-    if (!v::GetSystemPowerStatus(status) || status.batteryFlag == v::SystemPowerStatus::kNoBattery ||
+    if (!v::GetSystemPowerStatus(status, folder) || status.batteryFlag == v::SystemPowerStatus::kNoBattery ||
         status.batteryLifePercent == v::SystemPowerStatus::kUnknown)
         return 1.0f;
     return std::clamp(static_cast<float>(status.batteryLifePercent) / 100.0f, 0.0f, 1.0f);

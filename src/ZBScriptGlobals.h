@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct lua_State;
 
@@ -16,7 +17,7 @@ public:
     /// first, are the four numbers (each rounded half away from zero, low 8 bits).
     static int32_t BytesToInt(double a, double b, double c, double d);
     static float BytesToFloat(double a, double b, double c, double d);
-    /// The battery level 0..1 from the system's power status: 1 without a battery, when the
-    /// status cannot be read or the charge is unknown.
-    static float GetBatteryLevel();
+    /// The battery level 0..1 from the system's power status (read from the power-supply folder):
+    /// 1 without a battery, when the status cannot be read or the charge is unknown.
+    static float GetBatteryLevel(const std::string& folder = "/sys/class/power_supply");
 };

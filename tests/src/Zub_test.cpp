@@ -1,5 +1,10 @@
 #include "Zub.h"
 
+#include "ZBConnections.h"
+#include "ZBControlFactory.h"
+#include "ZBDocument.h"
+#include "ZBDocumentLoader.h"
+#include "ZBScript.h"
 #include "v/v_Log.h"
 #include "v/v_MIDI.h"
 #include "v/v_Notification.h"
@@ -24,6 +29,7 @@ namespace {
 class TestZub : public Zub {
 public:
     using Zub::OnExit;
+    using Zub::OnUpdate;
 };
 
 // Collects the notifications of one type that a queue delivers.
@@ -171,6 +177,112 @@ TEST_F(ZubTest, MIDIManagerFollowsItsSettingAndKeepsTheDeviceSetup) {
     Poco::File(midiFile).remove();
     mZub->SaveConfig();
     EXPECT_EQ(ReadText(midiFile), midi->GetDeviceSetupXML());
+}
+
+TEST_F(ZubTest, StartUpOpensADocumentAndStartsTheConnectionSet) {
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
+    ASSERT_EQ(mZub->GetDocuments().size(), 1u);
+    EXPECT_EQ(mZub->GetActiveDocument().get(), mZub->GetDocuments()[0].get());
+    EXPECT_EQ(mZub->GetActiveDocument()->GetName(), "Untitled");
+    EXPECT_FALSE(mZub->IsEditorNetworkClient());
+    EXPECT_TRUE(ZBConnections::Instance().IsStarted());
+
+    // Out-of-range indexes change nothing.
+    mZub->SetActiveDocument(5);
+    EXPECT_EQ(mZub->GetActiveIndex(), 0u);
+
+    // At exit the connection files are written and the set stops.
+    mZub->OnExit();
+    EXPECT_FALSE(ZBConnections::Instance().IsStarted());
+    EXPECT_TRUE(
+        Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/default.osc.connections").exists());
+}
+
+TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTimeLimit) {
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
+                "--script.runtime.timeout=long"});
+    ZBDocument::Ptr document = mZub->GetActiveDocument();
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    fader->SetName("f");
+    document->GetRoot()->AddChild(fader);
+    fader->GetValueMap().at("x").SetDefaultPull(50);
+    v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
+    midi->mNoDuplicates = true;
+    midi->mLastSent = v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 0);
+    fader->GetMIDIMessages().push_back(midi);
+    fader->SetValue<float>("x", 1.0f, ZBValueSource::NONE);
+
+    // The editor runs no frames of the document.
+    mZub->OnUpdate();
+    EXPECT_FLOAT_EQ(fader->GetValueFloat("x"), 1.0f);
+
+    mZub->ToggleEditor();
+    EXPECT_FALSE(mZub->IsEditorShown());
+    EXPECT_FALSE(mZub->GetConfig().GetBool("general.ui.editor", true));
+    EXPECT_EQ(ZBScript::TimeLimitMs, 2000);
+    EXPECT_EQ(document->GetRouter()
+                  .GetMIDITree()
+                  .Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 5))
+                  .size(),
+              1u);
+    EXPECT_EQ(midi->mLastSent, v::MIDIMessage()); // the pre-flight ran
+    mZub->OnUpdate();
+    EXPECT_LT(fader->GetValueFloat("x"), 1.0f);
+
+    mZub->ToggleEditor();
+    EXPECT_TRUE(mZub->IsEditorShown());
+    EXPECT_EQ(ZBScript::TimeLimitMs, 4000);
+    const float x = fader->GetValueFloat("x");
+    mZub->OnUpdate();
+    EXPECT_EQ(fader->GetValueFloat("x"), x);
+}
+
+TEST_F(ZubTest, OpenedDocumentsJoinTheListAndTheLastBecomesActive) {
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
+                "--general.ui.editor=false"});
+    EXPECT_FALSE(mZub->IsEditorShown());
+    ZBDocument::Ptr saved(new ZBDocument());
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    fader->SetName("loaded");
+    v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
+    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/loaded")};
+    fader->GetOSCMessages().push_back(osc);
+    saved->GetRoot()->AddChild(fader);
+    const std::string path = mRoot.path() + "/saved.sndr";
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(saved, path, true));
+
+    mZub->LoadDocument(path);
+    ASSERT_EQ(mZub->GetDocuments().size(), 2u);
+    EXPECT_EQ(mZub->GetActiveIndex(), 1u);
+    ZBDocument::Ptr document = mZub->GetActiveDocument();
+    EXPECT_EQ(document->GetFilePath(), path);
+    EXPECT_EQ(document->GetSavedPath(), path);
+    EXPECT_FALSE(document->HasChanges());
+    // Opened in play mode, its routes are in place at once.
+    EXPECT_EQ(document->GetRouter().GetOSCTree().Find("/loaded").size(), 1u);
+
+    // A file that reads as nothing, or of another kind, leaves the list alone.
+    std::ofstream(mRoot.path() + "/broken.sndr") << "not a document";
+    mZub->LoadDocument(mRoot.path() + "/broken.sndr");
+    mZub->LoadDocument(mRoot.path() + "/notes.txt");
+    EXPECT_EQ(mZub->GetDocuments().size(), 2u);
+    EXPECT_FALSE(mZub->IsLoading());
+}
+
+TEST_F(ZubTest, TheInvalidScriptAccessActionFollowsItsSetting) {
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
+    for (const auto& [text, action] :
+         std::vector<std::pair<std::string, int>>{{"error", ZBScript::InvalidAccess::ERROR},
+                                                  {"Ignore", ZBScript::InvalidAccess::IGNORE},
+                                                  {"other", ZBScript::InvalidAccess::WARN}}) {
+        mZub->GetConfig().SetString("script.access.invalid", text);
+        mZub->GetNotificationQueue()->Dispatch();
+        EXPECT_EQ(ZBScript::InvalidAccessAction, action) << text;
+    }
 }
 
 } // namespace

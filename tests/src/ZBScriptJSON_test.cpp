@@ -1,0 +1,94 @@
+#include "ZBScriptJSON.h"
+
+#include "ZBScriptRun_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+    const char* expression;
+    const char* expected;
+};
+
+TEST(ZBScriptJSON, ConversionsBothWays) {
+    zbtest::ScriptRunner runner;
+    const Case cases[] = {
+        // JSON to Lua and back.
+        {R"(json.fromTable(json.toTable('{"a":[1,null,"x"],"b":{"c":true}}')))",
+         R"({"a":[1,null,"x"],"b":{"c":true}})"},
+        {R"(json.toTable('{"a":[1,null,"x"]}').a[2] == json.null)", "true"},
+        {R"(json.toTable('{"b":{"c":true}}').b.c)", "true"},
+        {R"(json.toTable('[1.5,-2,"s",false]')[1] + json.toTable('[1.5]')[1])", "3"},
+        {R"(json.fromTable(json.toTable('{"a":null,"b":[null]}')))", R"({"a":null,"b":[null]})"},
+        {R"(json.toTable('[[]]')[1] ~= nil and #json.toTable('[[]]')[1])", "0"},
+        {R"(json.fromTable(json.toTable('[[]]')))", "[{}]"},
+        {R"(#json.toTable('[]'))", "0"},
+        // Nulls.
+        {R"(tostring(json.toTable('[null]')[1]))", "null"},
+        {R"(json.toTable('[null]')[1] == json.toTable('[null]')[1])", "true"},
+        {"JSON_null.new() == json.null", "false"},
+        {"tostring(JSON_null.new())", "null"},
+        {"json.fromTable({JSON_null.new()})", "[null]"},
+        // Texts that give no table, and arguments that are not text.
+        {"json.toTable('5')", "nil"},
+        {"json.toTable('\"text\"')", "nil"},
+        {"json.toTable('{')", "nil"},
+        {"json.toTable('')", "nil"},
+        {"json.toTable('[1,]')", "nil"},
+        {"json.toTable('{\"a\":1} x')", "nil"},
+        {"json.toTable(5)", "nil"},
+        {"json.toTable({})", "nil"},
+        {"json.toTable()", "nil"},
+        // Lua to JSON.
+        {"json.fromTable({})", "{}"},
+        {"json.fromTable({1, 2, 3})", "[1,2,3]"},
+        {"json.fromTable({b = 1, a = 'x'})", R"({"a":"x","b":1})"},
+        {"json.fromTable({1, 2, x = 3})", R"({"x":3})"},
+        {"json.fromTable({[1] = 1, [3] = 3})", "{}"},
+        {"json.fromTable({1, json.null, 3})", "[1,null,3]"},
+        {"json.fromTable({f = print, c = coroutine and 1 or 1})", R"({"c":1,"f":null})"},
+        {"json.fromTable({{}, {a = {true}}})", R"([{},{"a":[true]}])"},
+        {"json.fromTable({0.5, 1/0, 0/0})", "[0.5,null,null]"},
+        {"json.fromTable({s = 'q\"\\n\\195\\169'})", "{\"s\":\"q\\\"\\n\xC3\xA9\"}"},
+        {"json.fromTable('text')", ""},
+        {"json.fromTable()", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runner.Eval(c.expression), c.expected) << c.expression;
+}
+
+TEST(ZBScriptJSON, HostileInputIsRefusedWithoutCrashing) {
+    zbtest::ScriptRunner runner;
+    // Nesting beyond the parser's depth gives nil.
+    EXPECT_EQ(runner.Eval("json.toTable(string.rep('[', 100000) .. string.rep(']', 100000))"), "nil");
+    EXPECT_EQ(runner.Eval("json.toTable(string.rep('{\"a\":', 5000) .. '1' .. string.rep('}', 5000))"),
+              "nil");
+    // Within the depth it reads.
+    EXPECT_EQ(runner.Eval("json.fromTable(json.toTable(string.rep('[', 100) .. string.rep(']', 100)))"),
+              std::string(99, '[') + "{}" + std::string(99, ']'));
+
+    struct Refusal {
+        const char* source;
+        const char* error;
+    };
+    const Refusal refusals[] = {
+        {"local t = {} t[1] = t json.fromTable(t)", "a table contains itself"},
+        {"local t = {} t.a = {b = t} json.fromTable(t)", "a table contains itself"},
+        {"local t = {} for i = 1, 200 do t = {t} end json.fromTable(t)", "tables nested too deeply"},
+        // Shared sub-tables: 2^60 values to write.
+        {"local t = {1} for i = 1, 60 do t = {t, t} end json.fromTable(t)", "too many values"},
+    };
+    for (const Refusal& r : refusals) {
+        const std::string error = runner.Run(r.source);
+        EXPECT_NE(error.find(r.error), std::string::npos) << r.source << ": " << error;
+    }
+    // A table shared without a cycle is written in every place.
+    EXPECT_EQ(runner.Eval("(function() local s = {1} return json.fromTable({s, s}) end)()"), "[[1],[1]]");
+    // The null cannot be changed.
+    EXPECT_NE(runner.Run("json.null.x = 1").find("cannot set"), std::string::npos);
+}
+
+} // namespace
