@@ -47,6 +47,8 @@ public:
 class LegacyTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The loader sets its logger up when it is made; the recording channel goes on afterwards.
+        ZBDocumentLoaderLegacy::GetInstance();
         mChannel = new RecordingChannel();
         Poco::Logger& logger = Poco::Logger::get("zb.DocumentLoaderLegacy");
         mOldChannel = logger.getChannel();
