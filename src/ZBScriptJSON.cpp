@@ -85,7 +85,7 @@ public:
         case LUA_TTABLE:
             return ConvertTable(index, depth);
         case LUA_TSTRING:
-            return Var(ZBLua::ToText(mL, index));
+            return Var(Text(index));
         case LUA_TNUMBER: {
             const double number = lua_tonumber(mL, index);
             // JSON has no text for NaN and the infinities.
@@ -122,7 +122,7 @@ private:
             lua_pushnil(mL);
             while (lua_next(mL, index) != 0) {
                 if (lua_type(mL, -2) == LUA_TSTRING)
-                    object->set(ZBLua::ToText(mL, -2), Convert(lua_gettop(mL), depth + 1));
+                    object->set(Text(-2), Convert(lua_gettop(mL), depth + 1));
                 lua_pop(mL, 1);
             }
             result = object;
@@ -146,8 +146,19 @@ private:
         return expected > 1.0;
     }
 
+    // A string of the table, counted against the limit of written text.
+    std::string Text(int index) {
+        size_t length = 0;
+        const char* text = lua_tolstring(mL, index, &length);
+        mBytes += length;
+        if (mBytes > ZBScriptJSON::kMaxTextSize)
+            ZBLua::Error(mL, "json.fromTable: text too large");
+        return std::string(text, length);
+    }
+
     lua_State* mL;
     size_t mCount = 0;
+    size_t mBytes = 0;
     std::unordered_set<const void*> mOpen;
 };
 
@@ -174,6 +185,10 @@ ZBScriptJSON::Null& ZBScriptJSON::GetNull() {
 }
 
 void ZBScriptJSON::PushTable(lua_State* L, const std::string& text) {
+    if (text.size() > kMaxTextSize) {
+        lua_pushnil(L);
+        return;
+    }
     Var root;
     try {
         Poco::JSON::Parser parser;

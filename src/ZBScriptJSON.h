@@ -18,16 +18,19 @@ public:
     /// Most values one json.fromTable writes (a table that shares sub-tables many times over
     /// would otherwise take exponential time).
     static constexpr size_t kMaxValues = 1000000;
+    /// Longest text read, and most bytes of text (strings and member names) one json.fromTable
+    /// writes: beyond it a text reads as nil, and a table is refused.
+    static constexpr size_t kMaxTextSize = size_t(16) * 1024 * 1024;
 
     /// Sets the globals json and JSON_null.
     static void Register(lua_State* L);
 
-    /// Parses the text and pushes its table; pushes nil when the text is not JSON or its top-level
-    /// value is no object or array.
+    /// Parses the text and pushes its table; pushes nil when the text is not JSON, is longer than
+    /// kMaxTextSize, or its top-level value is no object or array.
     static void PushTable(lua_State* L, const std::string& text);
     /// The compact JSON text of the value at the index (a table); the empty text for any other
     /// value. Raises a Lua error for a table nested deeper than kMaxDepth, one that contains
-    /// itself, or one with more than kMaxValues values.
+    /// itself, one with more than kMaxValues values or more than kMaxTextSize bytes of text.
     static std::string FromTable(lua_State* L, int index);
 
     /// The process-wide null.

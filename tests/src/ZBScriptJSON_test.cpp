@@ -1,5 +1,6 @@
 #include "ZBScriptJSON.h"
 
+#include "ZBLua.h"
 #include "ZBScriptRun_testutil.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,26 @@ TEST(ZBScriptJSON, HostileInputIsRefusedWithoutCrashing) {
     EXPECT_EQ(runner.Eval("json.toTable(string.rep('[', 100000) .. string.rep(']', 100000))"), "nil");
     EXPECT_EQ(runner.Eval("json.toTable(string.rep('{\"a\":', 5000) .. '1' .. string.rep('}', 5000))"),
               "nil");
+    // A text beyond the size limit is not read, even when it is JSON.
+    EXPECT_EQ(runner.Eval("type(json.toTable('[]' .. string.rep(' ', 1000)))"), "table");
+    {
+        ZBLua::Budget budget;
+        lua_State* L = ZBLua::NewState(&budget);
+        ASSERT_NE(L, nullptr);
+        const std::string padding(ZBScriptJSON::kMaxTextSize, ' ');
+        bool within = false;
+        bool beyond = true;
+        ZBLua::Protect(L, [&](lua_State* S) {
+            ZBScriptJSON::PushTable(S, "[]" + padding.substr(2));
+            within = lua_istable(S, -1);
+            ZBScriptJSON::PushTable(S, "[]" + padding);
+            beyond = !lua_isnil(S, -1);
+            lua_pop(S, 2);
+        });
+        lua_close(L);
+        EXPECT_TRUE(within);
+        EXPECT_FALSE(beyond);
+    }
     // Within the depth it reads.
     EXPECT_EQ(runner.Eval("json.fromTable(json.toTable(string.rep('[', 100) .. string.rep(']', 100)))"),
               std::string(99, '[') + "{}" + std::string(99, ']'));
@@ -80,6 +101,9 @@ TEST(ZBScriptJSON, HostileInputIsRefusedWithoutCrashing) {
         {"local t = {} for i = 1, 200 do t = {t} end json.fromTable(t)", "tables nested too deeply"},
         // Shared sub-tables: 2^60 values to write.
         {"local t = {1} for i = 1, 60 do t = {t, t} end json.fromTable(t)", "too many values"},
+        // A long text in many places: gigabytes to write.
+        {"local s = string.rep('a', 1000000) local t = {} for i = 1, 100 do t[i] = s end json.fromTable(t)",
+         "text too large"},
     };
     for (const Refusal& r : refusals) {
         const std::string error = runner.Run(r.source);
