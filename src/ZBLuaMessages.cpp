@@ -60,6 +60,8 @@ void PushDescription(lua_State* L, D* description, ZBControl* owner) {
         lua_pushnil(L);
         return;
     }
+    if constexpr (requires { description->mOwner; })
+        description->mOwner = owner;
     ZBLua::PushHeld<D>(L, MessageHolder<D>{v::RefPtr<D>(description, true), v::Link<ZBControl>(owner)});
 }
 
