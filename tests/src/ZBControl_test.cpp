@@ -1233,7 +1233,9 @@ TEST_F(ValueFlowTest, AControlTakenOutByAHandlerFinishesItsChange) {
             return false;
         }
     } remover{group.get(), fader.get()};
-    fader->GetValueEvent().AddHandler(v::EventHandler<Remover, ZBValueEventData>(&remover, &Remover::On));
+    // Ahead of the router, whose handler ends the delivery.
+    fader->GetValueEvent().AddHandlerFirst(
+        v::EventHandler<Remover, ZBValueEventData>(&remover, &Remover::On));
     ZBControl* raw = fader.get();
     fader = nullptr; // the group holds the last reference
     raw->SetValue("x", 0.3f, ZBValueSource::TOUCH);
