@@ -10,6 +10,7 @@
 #include "v/native/v_InstanceLock_LINUX.h"
 #include "v/v_Analytics.h"
 #include "v/v_Display.h"
+#include "v/v_File.h"
 #include "v/v_HandOff.h"
 #include "v/v_Log.h"
 #include "v/v_MainLoop.h"
@@ -27,22 +28,6 @@
 #include <Poco/Format.h>
 #include <Poco/Path.h>
 #include <Poco/Thread.h>
-
-// The window icon is a PNG image; this file keeps its own copy of the decoder.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -86,20 +71,9 @@ std::string HandOffText(const std::string& argument) {
 
 // Decodes the built-in icon that every window shows.
 void LoadWindowIcon() {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(kWindowIconPNG, static_cast<int>(sizeof(kWindowIconPNG)),
-                                                  &width, &height, &channels, 4);
-    if (pixels == nullptr) {
-        return;
-    }
     v::Display::WindowIcon icon;
-    icon.width = width;
-    icon.height = height;
-    icon.pixels.assign(pixels,
-                       pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
-    stbi_image_free(pixels);
+    if (!v::DecodePNG(kWindowIconPNG, sizeof(kWindowIconPNG), icon.width, icon.height, icon.pixels))
+        return;
     v::Display::SetWindowIcon(icon);
 }
 

@@ -1,3 +1,6 @@
+// onValueChanged of one control reading and writing a value of another control, per call, beside
+// a bare lua_pcall of an empty function with the same arguments (the least a callback costs).
+//
 // A script writing a value of its own control, `self.values.x = v`, through the script API (a
 // new Values object per write, the value setter with its script and event calls), beside a floor:
 // the same Lua statement on plain Lua tables in a bare state. Each iteration runs 1000 writes that
@@ -7,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+
+#include <string>
 
 namespace {
 
@@ -71,5 +76,52 @@ void BM_FloorTableWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWrites);
 }
 BENCHMARK(BM_FloorTableWrite);
+
+const char* const kOtherControl = "other = root.children.other\n"
+                                  "function onValueChanged(key, source)\n"
+                                  "  other.values.x = 1 - other.values.x\n"
+                                  "end\n";
+
+void BM_OnValueChangedReadsWritesOther(benchmark::State& state) {
+    const v::Rectangle<float> frame(0, 0, 40, 200);
+    ZBControl::Ptr root(new ZBControl(ZBControlType::GROUP, frame, v::ColorRGBA(0.5f, 1.0f)));
+    ZBControl::Ptr fader(new ZBControl(ZBControlType::FADER, frame, v::ColorRGBA(0.5f, 1.0f)));
+    ZBControl::Ptr other(new ZBControl(ZBControlType::FADER, frame, v::ColorRGBA(0.5f, 1.0f)));
+    other->SetName("other");
+    root->AddChild(fader);
+    root->AddChild(other);
+    ZBScript& script = fader->GetScriptRuntime();
+    script.SetSource(kOtherControl);
+    script.Compile(true);
+    if (!script.HasCallback(ZBScript::ON_VALUE_CHANGED)) {
+        state.SkipWithError(script.GetErrorText().c_str());
+        return;
+    }
+    const std::string key = "x";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(script.CallWithStringInt(ZBScript::ON_VALUE_CHANGED, key, 0));
+    if (script.GetErrorStatus() >= 0)
+        state.SkipWithError(script.GetErrorText().c_str());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OnValueChangedReadsWritesOther);
+
+// Floor of the above: an empty onValueChanged called straight through lua_pcall.
+void BM_FloorBareCallback(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_dostring(L, "function onValueChanged(key, source) end\n");
+    lua_getglobal(L, "onValueChanged");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    const std::string key = "x";
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushlstring(L, key.data(), key.size());
+        lua_pushnumber(L, 0);
+        benchmark::DoNotOptimize(lua_pcall(L, 2, 0, 0));
+    }
+    lua_close(L);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FloorBareCallback);
 
 } // namespace

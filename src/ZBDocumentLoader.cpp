@@ -399,71 +399,6 @@ ZBOSCMessagePart ReadPart(const Element* element) {
     return part;
 }
 
-/// Checks the markup before the DOM is built: no document type declaration (and so no entity of
-/// any kind), no nesting deeper and no more elements than the limits. A text this scan cannot
-/// follow is left to the XML parser, which then reports its own error.
-bool CheckMarkup(const std::string& text, size_t maxDepth, size_t maxElements, std::string& error) {
-    size_t depth = 0;
-    size_t elements = 0;
-    size_t at = 0;
-    const size_t size = text.size();
-    while ((at = text.find('<', at)) != std::string::npos) {
-        if (text.compare(at, 9, "<![CDATA[") == 0) {
-            at = text.find("]]>", at + 9);
-            if (at == std::string::npos)
-                return true;
-            at += 3;
-        } else if (text.compare(at, 4, "<!--") == 0) {
-            at = text.find("-->", at + 4);
-            if (at == std::string::npos)
-                return true;
-            at += 3;
-        } else if (text.compare(at, 2, "<?") == 0) {
-            at = text.find("?>", at + 2);
-            if (at == std::string::npos)
-                return true;
-            at += 2;
-        } else if (text.compare(at, 2, "<!") == 0) {
-            error = "document type declarations are not accepted";
-            return false;
-        } else if (text.compare(at, 2, "</") == 0) {
-            if (depth > 0)
-                --depth;
-            at = text.find('>', at + 2);
-            if (at == std::string::npos)
-                return true;
-            ++at;
-        } else {
-            // A start tag: find its end outside quoted attribute values.
-            size_t i = at + 1;
-            char quote = 0;
-            for (; i < size; ++i) {
-                const char c = text[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (i >= size)
-                return true;
-            if (++elements > maxElements) {
-                error = "too many elements";
-                return false;
-            }
-            if (text[i - 1] != '/' && ++depth > maxDepth) {
-                error = "elements nested too deeply";
-                return false;
-            }
-            at = i + 1;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -724,7 +659,7 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) 
         mLogger.error(Poco::format("Error parsing XML: the text is too large (%?u bytes)", text.size()));
         return {};
     }
-    if (!CheckMarkup(text, kMaxElementDepth, kMaxElements, error)) {
+    if (!v::XMLCheckMarkup(text, kMaxElementDepth, kMaxElements, error)) {
         mLogger.error(Poco::format("Error parsing XML: %s", error));
         return {};
     }

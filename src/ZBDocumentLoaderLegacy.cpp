@@ -166,58 +166,10 @@ std::vector<Element*> ElementsNamed(Node* top, const std::string& name) {
 // Refuses document type declarations (entity expansion), deep nesting and floods of elements
 // before the DOM is built.
 void CheckMarkup(const std::string& text) {
-    size_t depth = 0;
-    size_t elements = 0;
-    size_t at = 0;
-    const size_t size = text.size();
-    while ((at = text.find('<', at)) != std::string::npos) {
-        if (text.compare(at, 9, "<![CDATA[") == 0) {
-            at = text.find("]]>", at + 9);
-            if (at == std::string::npos)
-                return;
-            at += 3;
-        } else if (text.compare(at, 4, "<!--") == 0) {
-            at = text.find("-->", at + 4);
-            if (at == std::string::npos)
-                return;
-            at += 3;
-        } else if (text.compare(at, 2, "<?") == 0) {
-            at = text.find("?>", at + 2);
-            if (at == std::string::npos)
-                return;
-            at += 2;
-        } else if (text.compare(at, 2, "<!") == 0) {
-            throw RefusedLayout("document type declarations are not accepted");
-        } else if (text.compare(at, 2, "</") == 0) {
-            if (depth > 0)
-                --depth;
-            at = text.find('>', at + 2);
-            if (at == std::string::npos)
-                return;
-            ++at;
-        } else {
-            size_t i = at + 1;
-            char quote = 0;
-            for (; i < size; ++i) {
-                const char c = text[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (i >= size)
-                return;
-            if (++elements > ZBDocumentLoaderLegacy::kMaxElements)
-                throw RefusedLayout("too many elements");
-            if (text[i - 1] != '/' && ++depth > ZBDocumentLoaderLegacy::kMaxElementDepth)
-                throw RefusedLayout("elements nested too deeply");
-            at = i + 1;
-        }
-    }
+    std::string error;
+    if (!v::XMLCheckMarkup(text, ZBDocumentLoaderLegacy::kMaxElementDepth,
+                           ZBDocumentLoaderLegacy::kMaxElements, error))
+        throw RefusedLayout(error);
 }
 
 size_t CountControls(const ZBControl& control) {

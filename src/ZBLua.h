@@ -43,8 +43,13 @@ public:
         "variables are preceeded by the actual object with '.' syntax)";
     static constexpr const char* kUnknownError = "An unknown error has triggered the default error handler";
     static constexpr const char* kMisrepresentedInteger = "integer value will be misrepresented in lua";
-    static constexpr const char* kDeadObject = "the object behind this value no longer exists";
+    static constexpr const char* kDeadObject = "Control no longer exists";
     static constexpr const char* kBinaryChunk = "attempt to load a binary chunk";
+
+    /// What a bound body does when an argument's object is gone (its control was deleted): with no
+    /// action it raises kDeadObject; otherwise the action runs on the calling state (it may raise
+    /// an error itself) and the body answers nil.
+    static inline void (*DeadObjectAction)(lua_State* L) = nullptr;
 
     /// Raised by a state's panic handler: a Lua error outside every protected call.
     class PanicError : public std::runtime_error {
@@ -128,8 +133,8 @@ public:
     /// own objects (a pointer also nil), Value and Rest anything.
     template <class P>
     static bool Is(lua_State* L, int index);
-    /// The slot as a parameter of type P (after Is answered true). User types raise kDeadObject
-    /// when the object is gone.
+    /// The slot as a parameter of type P (after Is answered true). A gone user-type object ends
+    /// the bound body through DeadObjectAction.
     template <class P>
     static auto Get(lua_State* L, int index);
     /// Pushes a value and answers how many slots it took (Results: its count; void-like nothing).
@@ -181,7 +186,8 @@ public:
     /// The object, or null when the slot holds none of type T or the object is gone.
     template <class T>
     static T* ToObject(lua_State* L, int index);
-    /// The object; raises ArgumentError for another value and kDeadObject for a gone one.
+    /// The object; raises ArgumentError for another value. A gone one ends the bound body through
+    /// DeadObjectAction.
     template <class T>
     static T& CheckObject(lua_State* L, int index);
 
@@ -234,6 +240,8 @@ private:
     static int CallSkippingFirst(lua_State* L);
     static int EnumerationNewIndex(lua_State* L);
     [[noreturn]] static void Raise(lua_State* L, const std::string& message);
+    /// Thrown by CheckObject for a gone object and caught by Guarded.
+    struct DeadObject {};
 
     template <class Body>
     static int Guarded(lua_State* L, Body&& body);
@@ -323,11 +331,22 @@ struct ZBLua::Holder<ZBControl> {
 template <class Body>
 int ZBLua::Guarded(lua_State* L, Body&& body) {
     std::string message;
+    bool dead = false;
     try {
         return body();
+    } catch (const DeadObject&) {
+        dead = true;
     } catch (const std::exception& e) {
         // Lua's own errors are not standard exceptions and pass on untouched.
         message = e.what();
+    }
+    if (dead) {
+        // Outside the handler: the action and Error leave by a Lua error.
+        if (DeadObjectAction == nullptr)
+            Error(L, kDeadObject);
+        DeadObjectAction(L);
+        lua_pushnil(L);
+        return 1;
     }
     Raise(L, message);
 }
@@ -547,7 +566,7 @@ T& ZBLua::CheckObject(lua_State* L, int index) {
         ArgumentError(L, index, "userdata");
     T* object = ToObject<T>(L, index);
     if (object == nullptr)
-        Error(L, kDeadObject);
+        throw DeadObject{};
     return *object;
 }
 

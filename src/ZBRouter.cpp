@@ -207,89 +207,6 @@ void SetPropertyFrom(ZBControl& control, const std::string& name, int component,
     }
 }
 
-// --- Script arguments
-
-// The message as an array of its bytes (numbers 0..255).
-void PushMIDIMessage(lua_State* L, const v::MIDIMessage& message) {
-    const std::vector<uint8_t> bytes = message.GetBytes();
-    lua_createtable(L, static_cast<int>(bytes.size()), 0);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        lua_pushinteger(L, bytes[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-}
-
-// {address, {{tag = "f", value = 0.5}, ...}}
-void PushOSCMessage(lua_State* L, const osc::ReceivedMessage& message) {
-    lua_createtable(L, 2, 0);
-    lua_pushstring(L, message.AddressPattern());
-    lua_rawseti(L, -2, 1);
-    lua_createtable(L, static_cast<int>(std::min<uint32_t>(message.ArgumentCount(), 1u << 20)), 0);
-    int index = 1;
-    for (auto it = message.ArgumentsBegin(); it != message.ArgumentsEnd(); ++it, ++index) {
-        const char tag = it->TypeTag();
-        lua_createtable(L, 0, 2);
-        lua_pushlstring(L, &tag, 1);
-        lua_setfield(L, -2, "tag");
-        bool hasValue = true;
-        switch (tag) {
-        case osc::TRUE_TYPE_TAG:
-        case osc::FALSE_TYPE_TAG:
-            lua_pushboolean(L, tag == osc::TRUE_TYPE_TAG);
-            break;
-        case osc::STRING_TYPE_TAG:
-            lua_pushstring(L, it->AsStringUnchecked());
-            break;
-        case osc::SYMBOL_TYPE_TAG:
-            lua_pushstring(L, it->AsSymbolUnchecked());
-            break;
-        case osc::BLOB_TYPE_TAG: {
-            const void* data = nullptr;
-            osc::osc_bundle_element_size_t size = 0;
-            it->AsBlobUnchecked(data, size);
-            const auto* bytes = static_cast<const unsigned char*>(data);
-            const int count = size > 0 ? static_cast<int>(size) : 0;
-            lua_createtable(L, count, 0);
-            for (int i = 0; i < count; ++i) {
-                lua_pushinteger(L, bytes[i]);
-                lua_rawseti(L, -2, i + 1);
-            }
-            break;
-        }
-        case osc::CHAR_TYPE_TAG: {
-            const char c = it->AsCharUnchecked();
-            lua_pushlstring(L, &c, 1);
-            break;
-        }
-        case osc::DOUBLE_TYPE_TAG:
-            lua_pushnumber(L, it->AsDoubleUnchecked());
-            break;
-        case osc::FLOAT_TYPE_TAG:
-            lua_pushnumber(L, it->AsFloatUnchecked());
-            break;
-        case osc::INT64_TYPE_TAG:
-            lua_pushnumber(L, static_cast<lua_Number>(it->AsInt64Unchecked()));
-            break;
-        case osc::INT32_TYPE_TAG:
-            lua_pushinteger(L, it->AsInt32Unchecked());
-            break;
-        case osc::MIDI_MESSAGE_TYPE_TAG:
-            lua_pushnumber(L, it->AsMidiMessageUnchecked());
-            break;
-        case osc::RGBA_COLOR_TYPE_TAG:
-            lua_pushnumber(L, it->AsRgbaColorUnchecked());
-            break;
-        default:
-            hasValue = false;
-            break;
-        }
-        if (hasValue)
-            lua_setfield(L, -2, "value");
-        lua_rawseti(L, -2, index);
-    }
-    lua_rawseti(L, -2, 2);
-}
-
 } // namespace
 
 // --- Construction
@@ -643,7 +560,7 @@ void ZBRouter::OnReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
     if (document == nullptr)
         return;
     const v::MIDIMessage& midi = *message;
-    const auto pushMessage = [&midi](lua_State* L) { PushMIDIMessage(L, midi); };
+    const auto pushMessage = [&midi](lua_State* L) { ZBControl::MIDIMessageToLua(midi, L); };
 
     ZBControl::Ptr root = document->GetRoot();
     if (!root.isNull() && root->GetScriptRuntime().HasCallback(ZBScript::ON_RECEIVE_MIDI) &&
@@ -702,7 +619,7 @@ void ZBRouter::OnReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& messag
     if (document == nullptr)
         return;
     const osc::ReceivedMessage& osc = message->GetMessage();
-    const auto pushMessage = [&osc](lua_State* L) { PushOSCMessage(L, osc); };
+    const auto pushMessage = [&osc](lua_State* L) { ZBControl::OSCMessageToLua(osc, L); };
 
     ZBControl::Ptr root = document->GetRoot();
     if (!root.isNull() && root->GetScriptRuntime().HasCallback(ZBScript::ON_RECEIVE_OSC) &&

@@ -269,6 +269,9 @@ struct ZBScript::State {
     explicit State(ZBScript* script) : owner(script) {
         budget.state = this;
         budget.limit = MemoryLimit;
+        // A script touching a control that is gone gets a warning (by the invalid-access
+        // setting) and nil.
+        ZBLua::DeadObjectAction = [](lua_State* S) { ZBScript::Warning(S, ZBLua::kDeadObject); };
         L = ZBLua::NewState(&budget);
     }
     State(const State&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers shared by the tests: a log capture and a temporary user folder.
+// Helpers shared by the tests: a log capture, a temporary user folder, reading and writing whole
+// files, and environment variables set for one test.
 
 #include <v/v_Log.h>
 
@@ -13,8 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +147,53 @@ protected:
 
 private:
     static inline std::unique_ptr<TempUserFolder> sUserFolder;
+};
+
+// The whole content of a file, byte for byte; "" when it cannot be read.
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Replaces the content of a file with `text`, byte for byte.
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Sets environment variables for one test and restores them when it goes (unsets those that were
+// not set before).
+class EnvGuard {
+public:
+    EnvGuard() = default;
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+    ~EnvGuard() {
+        for (const auto& [name, value] : mSaved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+    // Sets (or, with std::nullopt, unsets) a variable; the first call for a name saves its old value.
+    void Set(const std::string& name, const std::optional<std::string>& value) {
+        if (mSaved.count(name) == 0) {
+            const char* old = std::getenv(name.c_str());
+            mSaved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> mSaved;
 };
 
 } // namespace testsupport

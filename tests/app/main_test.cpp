@@ -1,6 +1,8 @@
 // Starts the program binary with its user folders in a temporary folder and
 // checks single instance, hand-off, command-line settings and the exit path.
 
+#include "TestSupport.h"
+
 #include <Poco/File.h>
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
@@ -24,14 +26,9 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kNoProbe = "--general.renderer.noprobe=true";
+using testsupport::ReadText;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+constexpr const char* kNoProbe = "--general.renderer.noprobe=true";
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

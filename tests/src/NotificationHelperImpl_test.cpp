@@ -5,6 +5,8 @@
 
 #include "v/v_Platform.h"
 
+#include "TestSupport.h"
+
 #include <Poco/File.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
@@ -20,12 +22,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::ReadText;
 
 // Collects what the helper posts to the application's queue.
 struct AppSide {
@@ -48,22 +45,12 @@ protected:
                                  "[ -f '"
                               << mDir << "answer' ] || exit 1\ncat '" << mDir << "answer'\n";
         Poco::File(script).setExecutable(true);
-        mOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        const char* display = std::getenv("DISPLAY");
-        if (display != nullptr)
-            mOldDisplay = display;
-        setenv("PATH", (mDir + ":" + mOldPath).c_str(), 1);
-        setenv("DISPLAY", ":0", 1);
+        const char* path = std::getenv("PATH");
+        mEnv.Set("PATH", mDir + ":" + (path != nullptr ? path : ""));
+        mEnv.Set("DISPLAY", std::string(":0"));
         mAppQueue.AddHandler(v::NotificationHandler<AppSide, v::FileNotification>(&mApp, &AppSide::OnFile));
     }
-    void TearDown() override {
-        setenv("PATH", mOldPath.c_str(), 1);
-        if (mOldDisplay)
-            setenv("DISPLAY", mOldDisplay->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-        Poco::File(mDir).remove(true);
-    }
+    void TearDown() override { Poco::File(mDir).remove(true); }
     void Answer(const std::optional<std::string>& path) {
         for (const char* name : {"answer", "args"}) {
             Poco::File file(mDir + name);
@@ -75,7 +62,7 @@ protected:
     }
     std::vector<std::string> DialogArgs() {
         std::vector<std::string> lines;
-        std::istringstream in(ReadAll(mDir + "args"));
+        std::istringstream in(ReadText(mDir + "args"));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
@@ -88,8 +75,7 @@ protected:
     }
 
     std::string mDir;
-    std::string mOldPath;
-    std::optional<std::string> mOldDisplay;
+    testsupport::EnvGuard mEnv;
     v::NotificationQueue mAppQueue;
     AppSide mApp;
 };

@@ -640,28 +640,73 @@ TEST_F(ZBLuaAPITest, InvalidAccessActions) {
     EXPECT_EQ(Lines(), std::vector<std::string>());
 }
 
-TEST_F(ZBLuaAPITest, ObjectsOfGoneControlsRaiseErrors) {
+// Every use of an object whose control is gone reads nil with a warning (an error when invalid
+// access is set to raise), never touching freed memory.
+TEST_F(ZBLuaAPITest, ObjectsOfGoneControlsWarnAndReadNil) {
     EXPECT_EQ(Run("c = root.children.group.children.x v = c.values p = c.properties k = c.children "
                   "m = c.messages mm = c.messages.MIDI"),
               "");
     ZBControl* raw = label.get();
     label = nullptr;
     group->RemoveChild(raw);
-    const std::string dead = ZBLua::kDeadObject;
-    ExpectErrors({
-        {"local x = c.name", dead},
-        {"local x = c.ID", dead},
-        {"local x = v.text", dead},
-        {"v.text = 'a'", dead},
-        {"local x = #p", dead},
-        {"local x = k[1]", dead},
-        {"local x = m.OSC", dead},
-        {"local x = #mm", dead},
-        {"c:notify('k')", dead},
-        {"local x = root:findByID(c.ID)", dead},
-    });
-    EXPECT_EQ(Eval("tostring(c)"), "error: " + dead);
-    EXPECT_EQ(Eval("c == self"), "error: " + dead);
+    const char* const uses[] = {"c.name", "c.ID",          "v.text",           "#p", "k[1]", "m.OSC",
+                                "#mm",    "c:notify('k')", "c:findByName('x')"};
+    const std::string warning = std::string("CONTROL(fader) WARNING: 1: ") + ZBLua::kDeadObject;
+    for (const char* use : uses) {
+        log.Clear();
+        EXPECT_EQ(Eval(use), "nil") << use;
+        EXPECT_EQ(Lines(), std::vector<std::string>{warning}) << use;
+    }
+    log.Clear();
+    EXPECT_EQ(Run("v.text = 'a' c.name = 'b'"), "");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{warning, warning}));
+    EXPECT_EQ(Eval("c == self"), "false");
+
+    ZBScript::InvalidAccessAction = ZBScript::InvalidAccess::ERROR;
+    for (const char* use : uses)
+        EXPECT_EQ(Eval(use), std::string("error: ") + ZBLua::kDeadObject) << use;
+    ZBScript::InvalidAccessAction = ZBScript::InvalidAccess::IGNORE;
+    log.Clear();
+    EXPECT_EQ(Eval("c.name"), "nil");
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(ZBLuaAPITest, CellsOfARegeneratedGridAreGone) {
+    ZBControl::Ptr grid = Add(root, ZBControlType::GRID, "grid");
+    grid->SetProperty("gridType", static_cast<int32_t>(ZBControlType::BUTTON));
+    grid->SetProperty("gridX", 2);
+    grid->SetProperty("gridY", 1);
+    grid->UpdateGrid();
+    ASSERT_EQ(grid->GetChildren().size(), 2u);
+    EXPECT_EQ(Run("cell = root.children.grid.children[1] values = cell.values"), "");
+    EXPECT_EQ(Eval("cell.name"), "1");
+    // Another cell type: every cell is made anew.
+    grid->SetProperty("gridType", static_cast<int32_t>(ZBControlType::FADER));
+    grid->SetProperty("gridX", 3);
+    grid->UpdateGrid();
+    ASSERT_EQ(grid->GetChildren().size(), 3u);
+    log.Clear();
+    EXPECT_EQ(Eval("values.x"), "nil");
+    EXPECT_EQ(Eval("cell.name"), "nil");
+    EXPECT_EQ(Lines().size(), 2u);
+    // The new cells are reached afresh.
+    EXPECT_EQ(Eval("root.children.grid.children[3].name"), "3");
+}
+
+// A script of a document that stays open holds a control of a document that closes.
+TEST_F(ZBLuaAPITest, ControlsOfAClosedDocumentAreGone) {
+    v::RefPtr<ZBDocument> other(new ZBDocument());
+    ZBControl::Ptr far = Add(other->GetRoot(), ZBControlType::FADER, "far");
+    lua_State* S = fader->GetScriptRuntime().GetLuaState();
+    ZBScript::PushControl(S, far.get());
+    lua_setglobal(S, "far");
+    EXPECT_EQ(Eval("far.name"), "far");
+    far = nullptr;
+    other = nullptr;
+    log.Clear();
+    EXPECT_EQ(Eval("far.name"), "nil");
+    EXPECT_EQ(Eval("far.values"), "nil");
+    EXPECT_EQ(Lines().size(), 2u);
 }
 
 TEST_F(ZBLuaAPITest, NotifyCallsOnReceiveNotifyWithCopies) {

@@ -541,9 +541,11 @@ TEST_F(ZBScriptTest, ControlObjectsOutlivedByScripts) {
     ZBControl::Ptr box = mBox;
     mRoot->RemoveChild(mBox.get());
     mRoot = nullptr;
+    // tostring of the gone control reads nil with a warning; the script goes on.
+    mLog.Clear();
     EXPECT_FALSE(script->Call(ZBScript::UPDATE));
-    EXPECT_EQ(script->GetErrorStatus(), 2);
-    EXPECT_TRUE(EndsWith(script->GetErrorText(), ZBLua::kDeadObject)) << script->GetErrorText();
+    EXPECT_EQ(script->GetErrorText(), std::string("WARNING: 2: ") + ZBLua::kDeadObject);
+    EXPECT_EQ(Lines().size(), 1u);
 }
 
 TEST_F(ZBScriptTest, Warnings) {

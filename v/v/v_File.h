@@ -44,5 +44,7 @@ std::string MD5Hex(const std::string& bytes);
 // PNG file of the pixels (rows of width * components bytes); an empty buffer when encoding fails.
 using ByteBuffer = Poco::Buffer<unsigned char>;
 std::unique_ptr<ByteBuffer> EncodePNG(const void* pixels, int width, int height, int components);
+// The pixels of a PNG file held in memory as rows of RGBA bytes; false when it cannot be decoded.
+bool DecodePNG(const void* data, size_t size, int& width, int& height, std::vector<unsigned char>& rgba);
 
 } // namespace v

@@ -97,4 +97,9 @@ std::string StripControlCharacters(const std::string& text);
 // "FIXED" 1, "FILL" 2, "WRAP" 3 (ASCII letter case ignored), anything else 0.
 int32_t SizingModeFromString(const std::string& text);
 
+/// Checks markup before a DOM is built from it: no document type declaration (and so no entity
+/// of any kind), no nesting deeper and no more elements than the limits. False with the reason in
+/// error when refused. A text this scan cannot follow passes, for the XML parser to report.
+bool XMLCheckMarkup(const std::string& text, size_t maxDepth, size_t maxElements, std::string& error);
+
 } // namespace v

@@ -19,6 +19,8 @@
 
 namespace {
 
+using testsupport::ReadText;
+
 class TestApp : public v::App {
 public:
     int inits = 0;
@@ -34,13 +36,6 @@ protected:
     }
     void OnUpdate() override { ++updates; }
 };
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One user folder for the whole program; the application object is made per test.
 class AppTest : public testsupport::UserFolderTest {

@@ -24,6 +24,9 @@
 
 namespace {
 
+using testsupport::ReadText;
+using testsupport::WriteText;
+
 // Collects the records written to one logger.
 using CaptureChannel = testsupport::CaptureChannel;
 
@@ -32,18 +35,6 @@ struct KeyCollector {
     void OnConfig(v::ConfigNotification* notification) { keys.push_back(notification->GetKey()); }
     std::vector<std::string> keys;
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 class ConfigTest : public ::testing::Test {
 protected:
@@ -354,14 +345,14 @@ TEST_F(ConfigTest, SaveWritesSortedEscapedLinesAndLoadsBack) {
     config.SetInt("editor.grid.step", -2147483647 - 1);
     config.SetUInt("mcp.port", 4294967295u);
     const std::string path = mFolder + "app.cfg";
-    WriteAll(path, "stale.key: 1\n");
+    WriteText(path, "stale.key: 1\n");
     config.Save(path);
 
-    EXPECT_EQ(ReadAll(path), "editor.grid.step: -2147483648\n"
-                             "general.debug: true\n"
-                             "general.name: tab\\there\\nline\\r\\fend\\\\ \xC3\xA9\n"
-                             "general.ui.scale: 0.1\n"
-                             "mcp.port: 4294967295\n");
+    EXPECT_EQ(ReadText(path), "editor.grid.step: -2147483648\n"
+                              "general.debug: true\n"
+                              "general.name: tab\\there\\nline\\r\\fend\\\\ \xC3\xA9\n"
+                              "general.ui.scale: 0.1\n"
+                              "mcp.port: 4294967295\n");
     EXPECT_FALSE(Poco::File(path + ".tmp").exists());
 
     v::Config loaded;

@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -197,7 +193,7 @@ TEST(FileMD5, Hex) {
     EXPECT_EQ(v::MD5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST(FilePNG, EncodesDecodablePNG) {
+TEST(FilePNG, EncodesAndDecodes) {
     const int width = 3, height = 2, components = 4;
     std::vector<unsigned char> pixels(width * height * components);
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -208,15 +204,16 @@ TEST(FilePNG, EncodesDecodablePNG) {
     ASSERT_GT(png->size(), 8u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(png->begin()), 8), "\x89PNG\r\n\x1a\n");
 
-    int w = 0, h = 0, n = 0;
-    unsigned char* decoded =
-        stbi_load_from_memory(png->begin(), static_cast<int>(png->size()), &w, &h, &n, 0);
-    ASSERT_NE(decoded, nullptr);
+    int w = 0, h = 0;
+    std::vector<unsigned char> decoded;
+    ASSERT_TRUE(v::DecodePNG(png->begin(), png->size(), w, h, decoded));
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, height);
-    EXPECT_EQ(n, components);
-    EXPECT_EQ(std::vector<unsigned char>(decoded, decoded + pixels.size()), pixels);
-    stbi_image_free(decoded);
+    EXPECT_EQ(decoded, pixels);
+    // Cut short, not a PNG at all, or nothing: refused.
+    EXPECT_FALSE(v::DecodePNG(png->begin(), png->size() / 2, w, h, decoded));
+    EXPECT_FALSE(v::DecodePNG("not a png", 9, w, h, decoded));
+    EXPECT_FALSE(v::DecodePNG(nullptr, 0, w, h, decoded));
 
     EXPECT_EQ(v::EncodePNG(pixels.data(), 0, height, components)->size(), 0u);
     EXPECT_EQ(v::EncodePNG(nullptr, width, height, components)->size(), 0u);

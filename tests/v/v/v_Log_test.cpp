@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <v/v_Log.h>
 
 #include <gtest/gtest.h>
@@ -14,12 +16,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::ReadText;
 
 std::string CaptureLog(const std::function<void()>& body) {
     testing::internal::CaptureStderr();
@@ -97,7 +94,7 @@ TEST(Log, FileChannelGetsOnlyRecordsAfterItWasAdded) {
     v::AddLogChannel(v::CreateLogFileChannel(folder.path()));
     CaptureLog([&] { logger.information("after the file"); });
 
-    const std::string text = ReadFile(Poco::Path(folder.path(), "app.log").toString());
+    const std::string text = ReadText(Poco::Path(folder.path(), "app.log").toString());
     EXPECT_EQ(text.find("before the file"), std::string::npos);
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(\]\[I\]\[zb\.LogTestFile\] after the file\n)")))
         << text;

@@ -285,4 +285,28 @@ TEST(XMLReaders, AlignmentAndSizing) {
     EXPECT_EQ(weights, (v::GUISizing{0, 0, 1.0f, 3.0f}));
 }
 
+TEST(XMLCheckMarkup, LimitsAndDeclarations) {
+    struct Case {
+        const char* text;
+        size_t depth, elements;
+        const char* error; // "" when accepted
+    } cases[] = {
+        {"<a><b/><c>t</c></a>", 2, 3, ""},
+        {"<a><b/><c>t</c></a>", 2, 2, "too many elements"},
+        {"<a><b><c/></b></a>", 2, 10, ""}, // an empty element adds no depth
+        {"<a><b><c></c></b></a>", 2, 10, "elements nested too deeply"},
+        {"<a><b></b><b></b><b></b></a>", 2, 10, ""},  // closing tags give depth back
+        {"<a x='>' y=\"<b><c>\"><d/></a>", 2, 2, ""}, // quoted '>' and '<' are no tags
+        {"<a><![CDATA[<b><c><d>]]><!-- <e><f> --><?p <g> ?></a>", 1, 1, ""},
+        {"<?xml version='1.0'?><!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", 9, 9,
+         "document type declarations are not accepted"},
+        {"<a><b", 1, 1, ""}, // cut short: left to the parser
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(v::XMLCheckMarkup(c.text, c.depth, c.elements, error), *c.error == 0) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
 } // namespace

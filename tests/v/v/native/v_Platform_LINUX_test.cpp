@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <v/v_Platform.h>
 
 #include <Poco/File.h>
@@ -21,17 +23,8 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using testsupport::ReadText;
+using testsupport::WriteText;
 
 std::vector<std::string> SplitNul(const std::string& text) {
     std::vector<std::string> parts;
@@ -45,31 +38,7 @@ std::vector<std::string> SplitNul(const std::string& text) {
     return parts;
 }
 
-// Sets environment variables for one test and restores them afterwards.
-class EnvGuard {
-public:
-    void Set(const char* name, const std::optional<std::string>& value) {
-        if (!mSaved.count(name)) {
-            const char* old = std::getenv(name);
-            mSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvGuard() {
-        for (const auto& [name, value] : mSaved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> mSaved;
-};
+using testsupport::EnvGuard;
 
 // A temporary home with fake zenity and xdg-open programs first on PATH. The
 // fakes record their arguments, NUL-separated, so tests see the exact argument vector.
@@ -79,13 +48,13 @@ protected:
         mRoot = Poco::TemporaryFile::tempName() + "/";
         mBin = mRoot + "bin/";
         Poco::File(mBin).createDirectories();
-        WriteAll(mBin + "zenity", "#!/bin/sh\n"
-                                  "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_ZENITY_LOG\"\n"
-                                  "printf '%s' \"$FAKE_ZENITY_OUTPUT\"\n"
-                                  "exit ${FAKE_ZENITY_STATUS:-0}\n");
-        WriteAll(mBin + "xdg-open", "#!/bin/sh\n"
-                                    "printf '%s\\0' \"$@\" > \"$FAKE_OPEN_LOG.part\"\n"
-                                    "cat \"$FAKE_OPEN_LOG.part\" >> \"$FAKE_OPEN_LOG\"\n");
+        WriteText(mBin + "zenity", "#!/bin/sh\n"
+                                   "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_ZENITY_LOG\"\n"
+                                   "printf '%s' \"$FAKE_ZENITY_OUTPUT\"\n"
+                                   "exit ${FAKE_ZENITY_STATUS:-0}\n");
+        WriteText(mBin + "xdg-open", "#!/bin/sh\n"
+                                     "printf '%s\\0' \"$@\" > \"$FAKE_OPEN_LOG.part\"\n"
+                                     "cat \"$FAKE_OPEN_LOG.part\" >> \"$FAKE_OPEN_LOG\"\n");
         ::chmod((mBin + "zenity").c_str(), 0755);
         ::chmod((mBin + "xdg-open").c_str(), 0755);
         mEnv.Set("PATH", mBin + ":/usr/bin:/bin");
@@ -104,17 +73,17 @@ protected:
     void TearDown() override { Poco::File(mRoot).remove(true); }
 
     // The arguments of the last zenity run, without the program path.
-    std::vector<std::string> ZenityArgs() { return SplitNul(ReadAll(mRoot + "zenity.log")); }
+    std::vector<std::string> ZenityArgs() { return SplitNul(ReadText(mRoot + "zenity.log")); }
 
     // Waits until the fake xdg-open has recorded `count` arguments in all.
     std::vector<std::string> WaitForOpened(size_t count) {
         for (int i = 0; i < 1000; ++i) {
-            std::vector<std::string> opened = SplitNul(ReadAll(mRoot + "open.log"));
+            std::vector<std::string> opened = SplitNul(ReadText(mRoot + "open.log"));
             if (opened.size() >= count)
                 return opened;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return SplitNul(ReadAll(mRoot + "open.log"));
+        return SplitNul(ReadText(mRoot + "open.log"));
     }
 
     std::string mRoot;
@@ -202,7 +171,7 @@ TEST_F(PlatformTest, MessageBox) {
 
 TEST_F(PlatformTest, OpenURLAllowsWebMailAndExistingFiles) {
     const std::string file = mRoot + "home/readme.txt";
-    WriteAll(file, "x");
+    WriteText(file, "x");
     const std::vector<std::string> allowed = {"https://example.com/a?b=c&d=$(e)", "HTTP://example.com",
                                               "mailto:someone@example.com", file, "file://" + file};
     std::vector<std::string> expected;
@@ -238,7 +207,7 @@ TEST_F(PlatformTest, OpenTempFileWritesOnceInAPrivateFolder) {
     const std::string path = opened[0];
     EXPECT_EQ(Poco::Path(path).getFileName(), "report.html");
     EXPECT_EQ(path.rfind(mRoot + "tmp/", 0), 0u) << path;
-    EXPECT_EQ(ReadAll(path), "first");
+    EXPECT_EQ(ReadText(path), "first");
     struct stat st;
     ASSERT_EQ(::stat(Poco::Path(path).parent().toString().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -248,7 +217,7 @@ TEST_F(PlatformTest, OpenTempFileWritesOnceInAPrivateFolder) {
     opened = WaitForOpened(2);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], path);
-    EXPECT_EQ(ReadAll(path), "first");
+    EXPECT_EQ(ReadText(path), "first");
 }
 
 TEST_F(PlatformTest, LocaleTable) {
@@ -281,8 +250,8 @@ TEST_F(PlatformTest, FoldersTable) {
 
     // The user-dirs file names the documents folder relative to the home folder.
     Poco::File(home + "/.config").createDirectories();
-    WriteAll(home + "/.config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    WriteText(home + "/.config/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     EXPECT_EQ(v::GetUserDocumentsFolder(), home + "/Dokumente/");
 
     mEnv.Set("XDG_CONFIG_HOME", mRoot + "conf");
