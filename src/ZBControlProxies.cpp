@@ -48,20 +48,6 @@ using BoundRectangle = BoundProperty<v::Rectangle<float>, ValueType::RECTANGLE>;
 
 void PushProperty(lua_State* L, ZBControl& control, const std::string& name, const ZBTypedVar& cell) {
     switch (cell.GetType()) {
-    case ValueType::BOOLEAN:
-        lua_pushboolean(L, cell.ToBool() ? 1 : 0);
-        return;
-    case ValueType::INTEGER:
-        lua_pushnumber(L, cell.ToInt());
-        return;
-    case ValueType::FLOAT:
-        lua_pushnumber(L, cell.ToFloat());
-        return;
-    case ValueType::STRING: {
-        const std::string text = cell.ToString();
-        lua_pushlstring(L, text.data(), text.size());
-        return;
-    }
     case ValueType::COLOR: {
         v::ColorRGBA colour;
         cell.GetColor(colour);
@@ -76,30 +62,7 @@ void PushProperty(lua_State* L, ZBControl& control, const std::string& name, con
         return;
     }
     default:
-        lua_pushnil(L);
-        return;
-    }
-}
-
-void PushCurrent(lua_State* L, const ZBControlValue& value) {
-    const ZBTypedVar& cell = value.GetCurrent();
-    switch (cell.GetType()) {
-    case ValueType::BOOLEAN:
-        lua_pushboolean(L, cell.ToBool() ? 1 : 0);
-        return;
-    case ValueType::INTEGER:
-        lua_pushnumber(L, cell.ToInt());
-        return;
-    case ValueType::FLOAT:
-        lua_pushnumber(L, cell.ToFloat());
-        return;
-    case ValueType::STRING: {
-        const std::string text = cell.ToString();
-        lua_pushlstring(L, text.data(), text.size());
-        return;
-    }
-    default:
-        lua_pushnil(L);
+        ZBPushPlainCell(L, cell);
         return;
     }
 }
@@ -136,6 +99,28 @@ auto Nth(Map& map, int64_t n) {
 }
 
 } // namespace
+
+void ZBPushPlainCell(lua_State* L, const ZBTypedVar& cell) {
+    switch (cell.GetType()) {
+    case ValueType::BOOLEAN:
+        lua_pushboolean(L, cell.ToBool() ? 1 : 0);
+        return;
+    case ValueType::INTEGER:
+        lua_pushnumber(L, cell.ToInt());
+        return;
+    case ValueType::FLOAT:
+        lua_pushnumber(L, cell.ToFloat());
+        return;
+    case ValueType::STRING: {
+        const std::string text = cell.ToString();
+        lua_pushlstring(L, text.data(), text.size());
+        return;
+    }
+    default:
+        lua_pushnil(L);
+        return;
+    }
+}
 
 // --- Properties
 
@@ -208,14 +193,14 @@ void ZBValuesProxy::Get(lua_State* L, const std::string& key) const {
     auto it = mControl->GetValueMap().find(key);
     if (it == mControl->GetValueMap().end())
         return Missing(L, Named("No such value: ", key));
-    PushCurrent(L, it->second);
+    ZBPushPlainCell(L, it->second.GetCurrent());
 }
 
 void ZBValuesProxy::GetAt(lua_State* L, int64_t n) const {
     auto it = Nth(mControl->GetValueMap(), n);
     if (it == mControl->GetValueMap().end())
         return Missing(L, Numbered("No value at index: ", n));
-    PushCurrent(L, it->second);
+    ZBPushPlainCell(L, it->second.GetCurrent());
 }
 
 void ZBValuesProxy::Set(lua_State* L, const std::string& key, int index) const {

@@ -7,7 +7,12 @@
 #include <string>
 
 class ZBControl;
+class ZBTypedVar;
 struct lua_State;
+
+/// Pushes a boolean, integer, float or string cell as its Lua value; nil for a cell of any other
+/// type.
+void ZBPushPlainCell(lua_State* L, const ZBTypedVar& cell);
 
 // The objects the script API hands out for a control's properties, values, children and
 // messages. Each holds only a pointer back to its control. The operations of the properties,

@@ -132,29 +132,6 @@ ZBLua::Results PushControls(lua_State* L, const ZBControl::ControlList& controls
     return ZBLua::Results{1};
 }
 
-ZBLua::Results PushSlot(lua_State* L, const ZBTypedVar& cell) {
-    switch (cell.GetType()) {
-    case ValueType::BOOLEAN:
-        lua_pushboolean(L, cell.ToBool() ? 1 : 0);
-        break;
-    case ValueType::INTEGER:
-        lua_pushnumber(L, cell.ToInt());
-        break;
-    case ValueType::FLOAT:
-        lua_pushnumber(L, cell.ToFloat());
-        break;
-    case ValueType::STRING: {
-        const std::string text = cell.ToString();
-        lua_pushlstring(L, text.data(), text.size());
-        break;
-    }
-    default:
-        lua_pushnil(L);
-        break;
-    }
-    return ZBLua::Results{1};
-}
-
 ZBLua::Results GetValueField(lua_State* L, ZBControl& control, const std::string& key, lua_Number field) {
     const int32_t slot = ToCode(field);
     auto it = control.GetValueMap().find(key);
@@ -162,7 +139,8 @@ ZBLua::Results GetValueField(lua_State* L, ZBControl& control, const std::string
         lua_pushnil(L);
         return ZBLua::Results{1};
     }
-    return PushSlot(L, it->second.GetCell(slot));
+    ZBPushPlainCell(L, it->second.GetCell(slot));
+    return ZBLua::Results{1};
 }
 
 void SetValueField(lua_State* L, ZBControl& control, const std::string& key, lua_Number field,
