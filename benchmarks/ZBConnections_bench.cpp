@@ -3,7 +3,7 @@
 // Every datagram goes to a loopback socket that nobody reads.
 
 #include "ZBConnections.h"
-#include "ZBConnectionsHost.h"
+#include "ZBNullConnectionsHost.h"
 #include "v/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -14,20 +14,6 @@
 #include <string>
 
 namespace {
-
-class BenchHost : public ZBConnectionsHost {
-public:
-    v::Config* GetConfig() override { return nullptr; }
-    std::string GetConfPath() override { return std::string(); }
-    v::EventQueue* GetEventQueue() override { return nullptr; }
-    v::NotificationQueue* GetNotificationQueue() override { return nullptr; }
-    v::MIDI* GetMIDI(bool) override { return nullptr; }
-    v::GamePads* GetGamePads(bool) override { return nullptr; }
-    ZBConnectionsLog* GetLog() override { return nullptr; }
-    void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveGamePad(int, v::GamePadInput::Type, float, const ZBConnectionBits<4>&) override {}
-};
 
 void Build(v::OSCOutboundPacket& packet, float value) {
     packet.Clear();
@@ -70,7 +56,7 @@ BENCHMARK(BM_BuildAndSendTenDirectly);
 // connections whose bit is set.
 void BM_BuildAndSendOSCToTenConnections(benchmark::State& state) {
     Poco::Logger::get("zb.Connections").setLevel(Poco::Message::PRIO_WARNING);
-    ZBConnections set(std::make_unique<BenchHost>());
+    ZBConnections set(std::make_unique<ZBNullConnectionsHost>());
     ZBConnections::OSCList list(ZBConnections::kOSCCount);
     const Poco::Net::SocketAddress to = Sink();
     for (ZBOSCConnectionDescription& connection : list) {

@@ -4,11 +4,12 @@
 // a loopback socket that nobody reads; the MIDI output drops what it gets.
 
 #include "ZBConnections.h"
-#include "ZBConnectionsHost.h"
 #include "ZBControlEnvironment.h"
 #include "ZBControlFactory.h"
 #include "ZBDocument.h"
+#include "ZBNullConnectionsHost.h"
 #include "ZBRouter.h"
+#include "src/ZBControl_testutil.h"
 #include "v/native/v_MIDI_JUCE.h"
 #include "v/native/v_MIDI_LOOPBACK.h"
 #include "v/native/v_VirtualMIDI_LOOPBACK.h"
@@ -45,36 +46,6 @@ public:
     }
 };
 
-class BenchHost : public ZBConnectionsHost {
-public:
-    explicit BenchHost(v::MIDI* midi) : mMIDI(midi) {}
-    v::Config* GetConfig() override { return nullptr; }
-    std::string GetConfPath() override { return std::string(); }
-    v::EventQueue* GetEventQueue() override { return nullptr; }
-    v::NotificationQueue* GetNotificationQueue() override { return nullptr; }
-    v::MIDI* GetMIDI(bool) override { return mMIDI; }
-    v::GamePads* GetGamePads(bool) override { return nullptr; }
-    ZBConnectionsLog* GetLog() override { return nullptr; }
-    void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveGamePad(int, v::GamePadInput::Type, float, const ZBConnectionBits<4>&) override {}
-
-private:
-    v::MIDI* mMIDI;
-};
-
-// CONTROL_SURFACE mode with the benchmark's document active.
-class PlayEnvironment : public ZBControlEnvironment {
-public:
-    explicit PlayEnvironment(ZBDocument* document) : mDocument(document) { Install(this); }
-    ~PlayEnvironment() override { Install(nullptr); }
-    bool IsEditorShown() const override { return false; }
-    ZBDocument* GetActiveDocument() const override { return mDocument; }
-
-private:
-    ZBDocument* mDocument;
-};
-
 Poco::Net::SocketAddress Sink() {
     static Poco::Net::DatagramSocket sink(Poco::Net::SocketAddress("127.0.0.1", 0));
     return sink.address();
@@ -92,7 +63,7 @@ struct Rig {
         options.audio = false;
         options.thread = false;
         midi = std::make_unique<v::PdrMIDI>(std::move(options));
-        set = std::make_unique<ZBConnections>(std::make_unique<BenchHost>(midi.get()));
+        set = std::make_unique<ZBConnections>(std::make_unique<ZBNullConnectionsHost>(midi.get()));
         ZBConnections::OSCList osc(ZBConnections::kOSCCount);
         const Poco::Net::SocketAddress to = Sink();
         osc[0].mEnabled = true;
@@ -147,7 +118,7 @@ void BM_ValueChangeSendsMIDIAndOSC(benchmark::State& state) {
     Rig rig;
     ZBRouter::SetConnections(rig.set.get());
     ZBDocument::Ptr document(new ZBDocument());
-    PlayEnvironment environment(document.get());
+    ScopedEnvironment environment(document.get()); // control-surface mode, this document active
     ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP);
     page->SetName("page1");
     ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);

@@ -8,6 +8,7 @@
 #include "ZBControlFactory.h"
 #include "ZBDocument.h"
 #include "ZBRouter.h"
+#include "src/ZBControl_testutil.h"
 #include "v/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -23,19 +24,6 @@ namespace {
 
 using S = ZBMessagePartSource;
 using T = ValueType;
-
-class BenchEnvironment : public ZBControlEnvironment {
-public:
-    explicit BenchEnvironment(ZBDocument* document) : mDocument(document) { Install(this); }
-    ~BenchEnvironment() override { Install(nullptr); }
-    bool IsEditorShown() const override { return false; }
-    bool IsLoading() const override { return false; }
-    bool IsEditorNetworkClient() const override { return false; }
-    ZBDocument* GetActiveDocument() const override { return mDocument; }
-
-private:
-    ZBDocument* mDocument;
-};
 
 struct Document {
     Document() {
@@ -68,7 +56,7 @@ struct Document {
     }
 
     ZBDocument::Ptr document{new ZBDocument()};
-    BenchEnvironment environment{document.get()};
+    ScopedEnvironment environment{document.get()};
     std::unordered_map<std::string, ZBControl*> floor;
 };
 

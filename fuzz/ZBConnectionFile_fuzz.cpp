@@ -3,7 +3,7 @@
 // writes reads back to the same file (once the reader's trimming has been applied).
 
 #include "ZBConnections.h"
-#include "ZBConnectionsHost.h"
+#include "ZBNullConnectionsHost.h"
 
 #include <Poco/Logger.h>
 
@@ -15,21 +15,6 @@
 #include <string>
 
 namespace {
-
-// No application around: no folder, queues, MIDI, gamepads or log.
-class FuzzHost : public ZBConnectionsHost {
-public:
-    v::Config* GetConfig() override { return nullptr; }
-    std::string GetConfPath() override { return std::string(); }
-    v::EventQueue* GetEventQueue() override { return nullptr; }
-    v::NotificationQueue* GetNotificationQueue() override { return nullptr; }
-    v::MIDI* GetMIDI(bool) override { return nullptr; }
-    v::GamePads* GetGamePads(bool) override { return nullptr; }
-    ZBConnectionsLog* GetLog() override { return nullptr; }
-    void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveGamePad(int, v::GamePadInput::Type, float, const ZBConnectionBits<4>&) override {}
-};
 
 bool Parses(const std::function<void()>& parse) {
     try {
@@ -75,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    static ZBConnections set(std::make_unique<FuzzHost>());
+    static ZBConnections set(std::make_unique<ZBNullConnectionsHost>());
     const std::string text(reinterpret_cast<const char*>(data), size);
     Check(set, text, &ZBConnections::ParseOSCConnections, &ZBConnections::FormatOSCConnections);
     Check(set, text, &ZBConnections::ParseMIDIConnections, &ZBConnections::FormatMIDIConnections);

@@ -5,13 +5,14 @@
 // fader, whose callbacks are all called. Nothing may crash, hang or leave a script running.
 
 #include "ZBConnections.h"
-#include "ZBConnectionsHost.h"
 #include "ZBControlEnvironment.h"
 #include "ZBControlFactory.h"
 #include "ZBControlPointerHandler.h"
 #include "ZBDocument.h"
+#include "ZBNullConnectionsHost.h"
 #include "ZBRouter.h"
 #include "ZBScript.h"
+#include "src/ZBControl_testutil.h"
 
 #include <Poco/Logger.h>
 #include <lua.hpp>
@@ -30,30 +31,6 @@ void Check(bool condition) {
     if (!condition)
         std::abort();
 }
-
-class FuzzEnvironment : public ZBControlEnvironment {
-public:
-    bool IsEditorShown() const override { return false; }
-    bool IsLoading() const override { return false; }
-    bool IsEditorNetworkClient() const override { return false; }
-    ZBDocument* GetActiveDocument() const override { return document; }
-    ZBDocument* document = nullptr;
-};
-
-// A connection set that has nowhere to send to.
-class NullHost : public ZBConnectionsHost {
-public:
-    v::Config* GetConfig() override { return nullptr; }
-    std::string GetConfPath() override { return std::string(); }
-    v::EventQueue* GetEventQueue() override { return nullptr; }
-    v::NotificationQueue* GetNotificationQueue() override { return nullptr; }
-    v::MIDI* GetMIDI(bool) override { return nullptr; }
-    v::GamePads* GetGamePads(bool) override { return nullptr; }
-    ZBConnectionsLog* GetLog() override { return nullptr; }
-    void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveGamePad(int, v::GamePadInput::Type, float, const ZBConnectionBits<4>&) override {}
-};
 
 ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const std::string& name) {
     ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
@@ -99,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)quiet;
-    static FuzzEnvironment environment;
-    static ZBConnections connections(std::make_unique<NullHost>());
+    static ScopedEnvironment environment;
+    static ZBConnections connections(std::make_unique<ZBNullConnectionsHost>());
     ZBControlEnvironment::Install(&environment);
     ZBRouter::SetConnections(&connections);
     ZBScript::TimeLimitMs = 5;
@@ -109,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     {
         v::RefPtr<ZBDocument> document(new ZBDocument());
-        environment.document = document.get();
+        environment.mDocument = document.get();
         ZBControl::Ptr root = document->GetRoot();
         root->SetName("root");
         ZBControl::Ptr fader = Add(root, ZBControlType::FADER, "fader");
@@ -151,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(ZBScript::GetCurrent() == nullptr);
 
         ZBControlPointerHandler::GetInstance().ClearPointers();
-        environment.document = nullptr;
+        environment.mDocument = nullptr;
     }
     ZBRouter::SetConnections(nullptr);
     ZBControlEnvironment::Install(nullptr);

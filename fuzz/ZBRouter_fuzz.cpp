@@ -9,6 +9,7 @@
 #include "ZBControlFactory.h"
 #include "ZBDocument.h"
 #include "ZBRouter.h"
+#include "src/ZBControl_testutil.h"
 #include "v/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -24,22 +25,10 @@ namespace {
 using S = ZBMessagePartSource;
 using T = ValueType;
 
-class FuzzEnvironment : public ZBControlEnvironment {
-public:
-    explicit FuzzEnvironment(ZBDocument* document) : mDocument(document) { Install(this); }
-    bool IsEditorShown() const override { return false; }
-    bool IsLoading() const override { return false; }
-    bool IsEditorNetworkClient() const override { return false; }
-    ZBDocument* GetActiveDocument() const override { return mDocument; }
-
-private:
-    ZBDocument* mDocument;
-};
-
 struct Fixture {
     Fixture() {
         Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
-        static FuzzEnvironment environment(document.get());
+        static ScopedEnvironment environment(document.get());
         const int32_t conversions[] = {T::BOOLEAN, T::INTEGER, T::FLOAT, T::STRING, T::COLOR, T::RECTANGLE};
         const char* names[] = {"a", "b", "{c,d}", "e\xC3\xA9"};
         int index = 0;
