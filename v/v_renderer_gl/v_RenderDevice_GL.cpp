@@ -2,6 +2,7 @@
 #include <epoxy/gl.h>
 
 #include "v_renderer_gl/v_Backend_GL.h"
+#include "v_renderer_gl/v_GL_InfoLog.h"
 
 #include "v/v_Buffer.h"
 #include "v/v_Log.h"
@@ -87,32 +88,6 @@ std::string UnsupportedStageMessage(const RenderDeviceCapabilities& caps, int st
     return std::string();
 }
 
-std::string ShaderInfoLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    glGetShaderInfoLog(shader, length, &written, text.data());
-    text.resize(static_cast<std::size_t>(written));
-    return text;
-}
-
-std::string ProgramInfoLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    glGetProgramInfoLog(program, length, &written, text.data());
-    text.resize(static_cast<std::size_t>(written));
-    return text;
-}
-
 // Compiles one stage; on failure the driver's log (when it has one) goes to log. The
 // shader is returned in shader either way (0 when none could be made).
 bool CompileStage(int stage, const std::string& source, std::string& log, GLuint& shader) {
@@ -126,7 +101,7 @@ bool CompileStage(int stage, const std::string& source, std::string& log, GLuint
     if (status == GL_TRUE) {
         return true;
     }
-    const std::string driverLog = ShaderInfoLog(shader);
+    const std::string driverLog = GLShaderInfoLog(shader);
     if (!driverLog.empty()) {
         log = driverLog;
     }
@@ -780,7 +755,7 @@ bool PdrRenderDevice::TestLinkProgram(const StageSources& sources, StageSources&
             return true;
         }
     }
-    const std::string programLog = ProgramInfoLog(program);
+    const std::string programLog = GLProgramInfoLog(program);
     if (!programLog.empty()) {
         linkLog = programLog;
     }

@@ -2,6 +2,7 @@
 #include <epoxy/gl.h>
 
 #include "v_renderer_gl/v_Backend_GL.h"
+#include "v_renderer_gl/v_GL_InfoLog.h"
 
 #include "v/v_Log.h"
 
@@ -94,32 +95,6 @@ const char* VersionHeader() {
     }
 }
 
-std::string ShaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    glGetShaderInfoLog(shader, length, &written, text.data());
-    text.resize(static_cast<std::size_t>(std::max<GLsizei>(written, 0)));
-    return Poco::trimRight(text);
-}
-
-std::string ProgramLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    glGetProgramInfoLog(program, length, &written, text.data());
-    text.resize(static_cast<std::size_t>(std::max<GLsizei>(written, 0)));
-    return Poco::trimRight(text);
-}
-
 std::string ResourceId(const ShaderResource* resource) {
     return resource != nullptr ? resource->GetId() : std::string();
 }
@@ -157,7 +132,7 @@ PdrShader::PdrShader(PdrRenderDevice*, ShaderResource* resource) : mResource(res
     mCompiled = status == GL_TRUE;
     if (!mCompiled && logger.error()) {
         logger.error(Poco::format("v.gl.PdrShader: compiling RES['%s'] failed: %s", ResourceId(resource),
-                                  ShaderLog(mName)));
+                                  Poco::trimRight(GLShaderInfoLog(mName))));
     }
 }
 
@@ -244,7 +219,8 @@ void PdrProgram::Link() {
                     ids += (ids.empty() ? "'" : ", '") + ResourceId(shader->GetResource()) + "'";
                 }
             }
-            logger.error(Poco::format("v.gl.PdrProgram: linking [%s] failed: %s", ids, ProgramLog(mName)));
+            logger.error(Poco::format("v.gl.PdrProgram: linking [%s] failed: %s", ids,
+                                      Poco::trimRight(GLProgramInfoLog(mName))));
         }
     }
 
