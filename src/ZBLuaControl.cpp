@@ -15,19 +15,9 @@ namespace {
 using Color = v::ColorRGBA;
 using Rect = v::Rectangle<float>;
 
-// A proxy of a control, reached through the control (held weakly).
-template <class P, P& (ZBControl::*Accessor)()>
-struct ProxyHolder {
-    v::Link<ZBControl> control;
-    P* Get() const {
-        ZBControl* c = control.Get();
-        return c != nullptr ? &(c->*Accessor)() : nullptr;
-    }
-};
-
 template <class P, P& (ZBControl::*Accessor)()>
 ZBLua::Results PushProxy(lua_State* L, ZBControl& control) {
-    ZBLua::PushHeld<P>(L, ProxyHolder<P, Accessor>{v::Link<ZBControl>(&control)});
+    ZBPushControlProxy<P, Accessor>(L, control);
     return ZBLua::Results{1};
 }
 

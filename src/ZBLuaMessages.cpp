@@ -4,6 +4,7 @@
 #include "ZBControlEnvironment.h"
 #include "ZBDocument.h"
 #include "ZBLua.h"
+#include "ZBLuaControl.h"
 #include "ZBRouter.h"
 #include "ZBScript.h"
 #include "v/v_OSC.h"
@@ -31,21 +32,6 @@ struct MessageHolder {
         return d;
     }
 };
-
-// One of a control's list proxies, reached through the control (held weakly).
-template <class P, P& (ZBControl::*Accessor)()>
-struct ProxyHolder {
-    v::Link<ZBControl> control;
-    P* Get() const {
-        ZBControl* c = control.Get();
-        return c != nullptr ? &(c->*Accessor)() : nullptr;
-    }
-};
-
-template <class P, P& (ZBControl::*Accessor)()>
-void PushProxy(lua_State* L, ZBControl& control) {
-    ZBLua::PushHeld<P>(L, ProxyHolder<P, Accessor>{v::Link<ZBControl>(&control)});
-}
 
 // The connection flags of a description as a container of booleans.
 template <class D, size_t N>
@@ -261,16 +247,16 @@ void BindMessagesProxy(lua_State* L) {
             }
             switch (slot) {
             case 1:
-                PushProxy<ZBMIDIMessagesProxy, &ZBControl::GetMIDIMessagesProxy>(S, control);
+                ZBPushControlProxy<ZBMIDIMessagesProxy, &ZBControl::GetMIDIMessagesProxy>(S, control);
                 break;
             case 2:
-                PushProxy<ZBOSCMessagesProxy, &ZBControl::GetOSCMessagesProxy>(S, control);
+                ZBPushControlProxy<ZBOSCMessagesProxy, &ZBControl::GetOSCMessagesProxy>(S, control);
                 break;
             case 3:
-                PushProxy<ZBLocalMessagesProxy, &ZBControl::GetLocalMessagesProxy>(S, control);
+                ZBPushControlProxy<ZBLocalMessagesProxy, &ZBControl::GetLocalMessagesProxy>(S, control);
                 break;
             default:
-                PushProxy<ZBGamePadMessagesProxy, &ZBControl::GetGamePadMessagesProxy>(S, control);
+                ZBPushControlProxy<ZBGamePadMessagesProxy, &ZBControl::GetGamePadMessagesProxy>(S, control);
                 break;
             }
             return ZBLua::Results{1};
@@ -305,7 +291,7 @@ bool CopyMessage(lua_State* source, int index, lua_State* target) {
 } // namespace
 
 void ZBPushMessagesProxy(lua_State* L, ZBControl& control) {
-    PushProxy<ZBMessagesProxy, &ZBControl::GetMessagesProxy>(L, control);
+    ZBPushControlProxy<ZBMessagesProxy, &ZBControl::GetMessagesProxy>(L, control);
 }
 
 void ZBPushMessage(lua_State* L, ZBMIDIMessageDesc* description, ZBControl* owner) {
