@@ -15,11 +15,25 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+
+// The one image decoder of the program; the texture resources use it too.
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace v {
 
@@ -299,6 +313,19 @@ std::unique_ptr<ByteBuffer> EncodePNG(const void* pixels, int width, int height,
         buffer->resize(0);
     }
     return buffer;
+}
+
+bool DecodePNG(const void* data, size_t size, int& width, int& height, std::vector<unsigned char>& rgba) {
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return false;
+    int channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size),
+                                                  &width, &height, &channels, 4);
+    if (pixels == nullptr)
+        return false;
+    rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+    stbi_image_free(pixels);
+    return true;
 }
 
 } // namespace v

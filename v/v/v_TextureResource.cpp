@@ -1,6 +1,5 @@
 #include "v/v_TextureResource.h"
 
-#include "v/v_File.h"
 #include "v/v_Log.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
@@ -10,36 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO_WRITE
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
 #include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace v {
-
-bool DecodePNG(const void* data, size_t size, int& width, int& height, std::vector<unsigned char>& rgba) {
-    if (data == nullptr || size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max()))
-        return false;
-    int channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size),
-                                                  &width, &height, &channels, 4);
-    if (pixels == nullptr)
-        return false;
-    rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
-    stbi_image_free(pixels);
-    return true;
-}
 
 namespace {
 
