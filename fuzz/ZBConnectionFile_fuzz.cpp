@@ -2,6 +2,7 @@
 // replaces the list whole or leaves it as it was, the lists keep their lengths, and what the set
 // writes reads back to the same file (once the reader's trimming has been applied).
 
+#include "FuzzSupport.h"
 #include "ZBConnections.h"
 #include "ZBNullConnectionsHost.h"
 
@@ -55,11 +56,7 @@ void Check(ZBConnections& set, const std::string& text, void (ZBConnections::*pa
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
-        return true;
-    }();
-    (void)quiet;
+    FuzzQuietLogs();
     static ZBConnections set(std::make_unique<ZBNullConnectionsHost>());
     const std::string text(reinterpret_cast<const char*>(data), size);
     Check(set, text, &ZBConnections::ParseOSCConnections, &ZBConnections::FormatOSCConnections);

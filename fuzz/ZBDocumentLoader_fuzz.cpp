@@ -2,6 +2,7 @@
 // they start with 'x') and compressed, either give documents or nothing, never a crash, hang or
 // runaway memory. Whatever was read writes out in both forms; the written text reads back into as
 // many documents and writes out to the same text again.
+#include "FuzzSupport.h"
 #include "ZBDocumentLoader.h"
 #include "v/v_File.h"
 
@@ -14,19 +15,14 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
 void RoundTrip(const ZBDocumentLoader::DocumentList& documents) {
     if (documents.empty())
         return;
     const std::string first = ZBDocumentLoader::WriteXML(documents, "");
     ZBDocumentLoader::DocumentList again = ZBDocumentLoader::ParseXML(first);
-    Check(again.size() == documents.size());
-    Check(ZBDocumentLoader::WriteXML(again, "") == first);
-    Check(ZBDocumentLoader::ParseXML(ZBDocumentLoader::WriteXML(again, "\n")).size() == documents.size());
+    FuzzCheck(again.size() == documents.size());
+    FuzzCheck(ZBDocumentLoader::WriteXML(again, "") == first);
+    FuzzCheck(ZBDocumentLoader::ParseXML(ZBDocumentLoader::WriteXML(again, "\n")).size() == documents.size());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Snapshots arrive from the network: any bytes read into a document either fill it or raise the
 // MessagePack library's errors, never crash, hang or run out of memory. Whatever was read writes
 // out as a snapshot that reads back without error and writes out to the same bytes again.
+#include "FuzzSupport.h"
 #include "ZBControlCodec.h"
 #include "ZBDocument.h"
 
@@ -9,15 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZBControlCodec::SetApplyCurrentValues(true);
@@ -35,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         copy->ReadSnapshot(first.data(), first.size());
     } catch (const std::exception&) {
-        Check(false);
+        FuzzCheck(false);
     }
     msgpack::sbuffer second;
     copy->WriteSnapshot(second, true, true);
-    Check(first.size() == second.size() && std::memcmp(first.data(), second.data(), first.size()) == 0);
+    FuzzCheck(first.size() == second.size() && std::memcmp(first.data(), second.data(), first.size()) == 0);
     ZBControlCodec::SetApplyCurrentValues(false);
     return 0;
 }

@@ -1,6 +1,7 @@
 // JSON text comes from scripts that read it from the network or from documents: any text turns into
 // Lua tables or nil without crashing, and what json.fromTable writes of those tables reads back
 // into the same text.
+#include "FuzzSupport.h"
 #include "ZBLua.h"
 #include "ZBScriptJSON.h"
 
@@ -10,11 +11,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // text -> table -> text; false when the text gives no table.
 bool RoundTrip(lua_State* L, const std::string& text, std::string& out) {
@@ -27,7 +23,7 @@ bool RoundTrip(lua_State* L, const std::string& text, std::string& out) {
         lua_pop(S, 1);
     });
     // Within the memory budget the conversions never fail.
-    Check(status == 0 || status == LUA_ERRMEM);
+    FuzzCheck(status == 0 || status == LUA_ERRMEM);
     return status == 0 && table;
 }
 
@@ -37,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ZBLua::Budget budget;
     budget.limit = size_t(64) * 1024 * 1024;
     lua_State* L = ZBLua::NewState(&budget);
-    Check(L != nullptr);
-    Check(ZBLua::Protect(L, [](lua_State* S) {
-              luaL_openlibs(S);
-              ZBScriptJSON::Register(S);
-          }) == 0);
+    FuzzCheck(L != nullptr);
+    FuzzCheck(ZBLua::Protect(L, [](lua_State* S) {
+                  luaL_openlibs(S);
+                  ZBScriptJSON::Register(S);
+              }) == 0);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string first;
     if (RoundTrip(L, text, first)) {
         // What was written reads back as a table and is written again unchanged.
         std::string second;
-        Check(RoundTrip(L, first, second));
-        Check(second == first);
+        FuzzCheck(RoundTrip(L, first, second));
+        FuzzCheck(second == first);
     }
     lua_close(L);
     return 0;

@@ -4,6 +4,7 @@
 // byte chooses what invalid access does (error, warning, nothing); the rest is the script of a
 // fader, whose callbacks are all called. Nothing may crash, hang or leave a script running.
 
+#include "FuzzSupport.h"
 #include "ZBConnections.h"
 #include "ZBControlEnvironment.h"
 #include "ZBControlFactory.h"
@@ -26,11 +27,6 @@
 namespace {
 
 using S = ZBMessagePartSource;
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const std::string& name) {
     ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
@@ -71,11 +67,7 @@ void AddMessages(ZBControl& control, ZBControl& target) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    static bool quiet = [] {
-        Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
-        return true;
-    }();
-    (void)quiet;
+    FuzzQuietLogs();
     static ScopedEnvironment environment;
     static ZBConnections connections(std::make_unique<ZBNullConnectionsHost>());
     ZBControlEnvironment::Install(&environment);
@@ -112,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         fader->SetProperty("script", std::string(reinterpret_cast<const char*>(data + 1), size - 1));
         ZBScript& script = fader->GetScriptRuntime();
-        Check(ZBScript::GetCurrent() == nullptr);
+        FuzzCheck(ZBScript::GetCurrent() == nullptr);
 
         ZBConnectionBits<10> arrival;
         arrival.Set(0, true);
@@ -125,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         label->Notify(nullptr, "k", 0);
         script.CallWithString(ZBScript::ON_RECEIVE_NOTIFY, "k");
         fader->SetValue("x", 0.25f, ZBValueSource::TOUCH);
-        Check(ZBScript::GetCurrent() == nullptr);
+        FuzzCheck(ZBScript::GetCurrent() == nullptr);
 
         ZBControlPointerHandler::GetInstance().ClearPointers();
         environment.mDocument = nullptr;

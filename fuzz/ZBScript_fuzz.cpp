@@ -1,6 +1,7 @@
 // Scripts come with documents from others: any text loads and runs in the sandbox, and every
 // callback can be called, without crashing or hanging the runtime. Errors are stored, never
 // raised.
+#include "FuzzSupport.h"
 #include "ZBControl.h"
 #include "ZBScript.h"
 
@@ -12,11 +13,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // A BOX inside a GROUP, kept for the whole run.
 ZBControl& Host() {
@@ -40,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZBScript script(&Host(), true);
     script.SetSource(std::string(reinterpret_cast<const char*>(data), size));
     script.Compile(true);
-    Check(script.GetErrorStatus() < 0 || !script.GetErrorText().empty());
+    FuzzCheck(script.GetErrorStatus() < 0 || !script.GetErrorText().empty());
 
     ZBConnectionBits<10> arrival;
     arrival.Set(0, true);
@@ -59,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.CallWithString(ZBScript::ON_RECEIVE_NOTIFY, "k");
     script.CallWithStringObject(ZBScript::ON_RECEIVE_NOTIFY, "k", bytes);
     script.CallReceiveGamePad(ZBScript::ON_RECEIVE_GAMEPAD, 10, 1.0f, ZBConnectionBits<4>());
-    Check(ZBScript::GetCurrent() == nullptr);
+    FuzzCheck(ZBScript::GetCurrent() == nullptr);
     // A syntax check of the same text must not run it.
     script.Compile(false);
-    Check(!script.HasCallback(ZBScript::INIT));
+    FuzzCheck(!script.HasCallback(ZBScript::INIT));
     return 0;
 }

@@ -1,5 +1,6 @@
 // Typed cells read documents' and scripts' texts: any text written to a cell of any type, whole
 // or by component, converts without failing hard, and the text forms read back.
+#include "FuzzSupport.h"
 #include "ZBTypedVar.h"
 
 #include <cmath>
@@ -9,11 +10,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 void ReadAll(const ZBTypedVar& cell) {
     for (int component = -1; component <= 4; ++component) {
@@ -45,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int component = -1; component <= 3; ++component) {
             ZBTypedVar copy = cell;
             copy.Set(text, component);
-            Check(copy.GetType() == cell.GetType());
+            FuzzCheck(copy.GetType() == cell.GetType());
             ReadAll(copy);
             const ZBTypedVar other(text);
             (void)(copy == other);
@@ -58,16 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float number = 0.0f;
     if (ZBTypedVar::ParseNumber(text, number) && !std::isnan(number)) {
         float again = 0.0f;
-        Check(ZBTypedVar::ParseNumber(ZBTypedVar::FloatToString(number), again));
-        Check(again == number);
+        FuzzCheck(ZBTypedVar::ParseNumber(ZBTypedVar::FloatToString(number), again));
+        FuzzCheck(again == number);
     }
 
     // A rectangle that parses prints a text that parses back to the same rectangle.
     v::Rectangle<float> rect;
     if (ZBTypedVar::ParseRectangle(text, rect)) {
         v::Rectangle<float> again;
-        Check(ZBTypedVar::ParseRectangle(ZBTypedVar::RectangleToString(rect), again));
-        Check(again == rect);
+        FuzzCheck(ZBTypedVar::ParseRectangle(ZBTypedVar::RectangleToString(rect), again));
+        FuzzCheck(again == rect);
     }
 
     bool flag = false;

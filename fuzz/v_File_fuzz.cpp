@@ -1,6 +1,7 @@
 // Fuzzes the zlib, Base64 and Base32 decoders with arbitrary bytes: each either decodes or throws the
 // library's exception, and what the encoders make always decodes to the same bytes.
 
+#include "FuzzSupport.h"
 #include "v/v_File.h"
 
 #include <Poco/Exception.h>
@@ -9,16 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -36,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Poco::DataFormatException&) {
     }
 
-    Check(v::Inflate(v::Deflate(input)) == input);
-    Check(v::Base64Decode(v::Base64Encode(input)) == input);
-    Check(v::Base32Decode(v::Base32Encode(input)) == input);
+    FuzzCheck(v::Inflate(v::Deflate(input)) == input);
+    FuzzCheck(v::Base64Decode(v::Base64Encode(input)) == input);
+    FuzzCheck(v::Base32Decode(v::Base32Encode(input)) == input);
     return 0;
 }

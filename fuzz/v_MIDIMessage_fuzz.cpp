@@ -1,5 +1,6 @@
 // MIDI bytes arrive from devices, virtual ports, OSC arguments and documents: splitting any buffer
 // stays inside it, and every message found keeps its byte and text forms.
+#include "FuzzSupport.h"
 #include "v/v_MIDIMessage.h"
 
 #include <cstddef>
@@ -7,36 +8,27 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<v::MIDIMessage> messages = v::MIDIMessage::ParseAll(data, size);
     size_t consumed = 0;
     v::MIDIRPNDetector detector;
     for (const v::MIDIMessage& message : messages) {
-        Check(message.mType != 0);
-        Check(message.GetSize() > 0);
+        FuzzCheck(message.mType != 0);
+        FuzzCheck(message.GetSize() > 0);
         consumed += static_cast<size_t>(message.GetSize());
-        Check(consumed <= size);
+        FuzzCheck(consumed <= size);
         // The bytes and the hex text give the same message back.
         const std::vector<uint8_t> bytes = message.GetBytes();
-        Check(bytes.size() == static_cast<size_t>(message.GetSize()));
-        Check(v::MIDIMessage(bytes.data(), bytes.size()).Equals(message));
-        Check(v::MIDIMessage::FromHexString(message.ToHexString()).Equals(message));
+        FuzzCheck(bytes.size() == static_cast<size_t>(message.GetSize()));
+        FuzzCheck(v::MIDIMessage(bytes.data(), bytes.size()).Equals(message));
+        FuzzCheck(v::MIDIMessage::FromHexString(message.ToHexString()).Equals(message));
         if (message.mType != v::MIDIMessage::SYSTEMEXCLUSIVE)
-            Check(v::MIDIMessage(message.Pack()).Equals(message));
+            FuzzCheck(v::MIDIMessage(message.Pack()).Equals(message));
         v::MIDIRPNMessage rpn;
         if (detector.Process(message, rpn)) {
-            Check(rpn.mParameter >= 0 && rpn.mParameter < 16384);
-            Check(rpn.mValue >= 0 && rpn.mValue < 16384);
-            Check(rpn.ToMessages().size() == 6);
+            FuzzCheck(rpn.mParameter >= 0 && rpn.mParameter < 16384);
+            FuzzCheck(rpn.mValue >= 0 && rpn.mValue < 16384);
+            FuzzCheck(rpn.ToMessages().size() == 6);
         }
     }
 

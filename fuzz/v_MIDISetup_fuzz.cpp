@@ -1,6 +1,7 @@
 // Fuzzes the reader of the MIDI device setup ("midi.cfg", outside input) and checks that whatever
 // it accepts is written back as a setup that reads back to the same disabled names.
 
+#include "FuzzSupport.h"
 #include "v/v_Log.h"
 #include "v/v_MIDI.h"
 
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // The manager's device-setup part without a back end.
 class SetupReader : public v::MIDI {
@@ -46,17 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     SetupReader reader;
     if (!reader.ReadDeviceSetup(text)) {
-        Check(reader.GetDisabledInputNames().empty() && reader.GetDisabledOutputNames().empty());
+        FuzzCheck(reader.GetDisabledInputNames().empty() && reader.GetDisabledOutputNames().empty());
         return 0;
     }
     const std::vector<std::string> inputs = reader.GetDisabledInputNames();
     const std::vector<std::string> outputs = reader.GetDisabledOutputNames();
     for (const std::string& name : inputs)
-        Check(!name.empty());
+        FuzzCheck(!name.empty());
 
     SetupReader again;
-    Check(again.ReadDeviceSetup(reader.GetDeviceSetupXML()));
-    Check(again.GetDisabledInputNames() == Kept(inputs));
-    Check(again.GetDisabledOutputNames() == Kept(outputs));
+    FuzzCheck(again.ReadDeviceSetup(reader.GetDeviceSetupXML()));
+    FuzzCheck(again.GetDisabledInputNames() == Kept(inputs));
+    FuzzCheck(again.GetDisabledOutputNames() == Kept(outputs));
     return 0;
 }

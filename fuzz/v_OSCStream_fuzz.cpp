@@ -2,6 +2,7 @@
 // stream, appended to a 65536-byte receive buffer in reads as a receive thread makes them and
 // decoded after every read. Decoded packets go through the same dispatch as the sockets'.
 
+#include "FuzzSupport.h"
 #include "v/v_OSC.h"
 
 #include <Poco/FIFOBuffer.h>
@@ -27,11 +28,7 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
-        return true;
-    }();
-    (void)quiet;
+    FuzzQuietLogs();
     if (size == 0) {
         return 0;
     }

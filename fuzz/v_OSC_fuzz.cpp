@@ -2,6 +2,7 @@
 // parse. Every message raised is read back completely, so that an argument reaching past the
 // packet would be caught by the address sanitizer.
 
+#include "FuzzSupport.h"
 #include "v/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -63,11 +64,7 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
-        return true;
-    }();
-    (void)quiet;
+    FuzzQuietLogs();
     // The receive thread hands over a copy of exactly the datagram's bytes.
     std::vector<char> packet(data, data + size);
     FuzzSocket socket;

@@ -1,6 +1,7 @@
 // Fuzzes the UTF-8 code-point operations, line-end conversion and text formatting with arbitrary bytes,
 // checking the properties they promise.
 
+#include "FuzzSupport.h"
 #include "v/v_Text.h"
 
 #include <utf8.h>
@@ -9,16 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
@@ -31,61 +22,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool valid = v::IsValidUTF8(text);
     const size_t length = v::UTF8Length(text);
-    Check(valid ? (length > 0 || text.empty()) : length == 0);
+    FuzzCheck(valid ? (length > 0 || text.empty()) : length == 0);
 
     const std::string repaired = v::ReplaceInvalidUTF8(text);
-    Check(v::IsValidUTF8(repaired));
-    Check(!valid || repaired == text);
+    FuzzCheck(v::IsValidUTF8(repaired));
+    FuzzCheck(!valid || repaired == text);
 
     for (unsigned char c : v::StripNonASCII(text)) {
-        Check(c < 128);
+        FuzzCheck(c < 128);
     }
 
     const std::string substring = v::UTF8Substring(text, a, b);
-    Check(substring.size() <= text.size());
+    FuzzCheck(substring.size() <= text.size());
 
     std::string inserted = text;
     v::UTF8Insert(inserted, "\xC3\xA9", a);
     std::string erased = text;
     v::UTF8Erase(erased, a, b);
-    Check(erased.size() <= text.size());
+    FuzzCheck(erased.size() <= text.size());
 
     if (valid) {
-        Check(v::UTF8Reverse(v::UTF8Reverse(text)) == text);
-        Check(v::UTF8Length(v::UTF8Reverse(text)) == length);
+        FuzzCheck(v::UTF8Reverse(v::UTF8Reverse(text)) == text);
+        FuzzCheck(v::UTF8Length(v::UTF8Reverse(text)) == length);
         if (b >= 0) {
-            Check(v::UTF8Substring(text, a, b) + v::UTF8Substring(text, a + b, -1) ==
-                  v::UTF8Substring(text, a, -1));
+            FuzzCheck(v::UTF8Substring(text, a, b) + v::UTF8Substring(text, a + b, -1) ==
+                      v::UTF8Substring(text, a, -1));
         }
         if (static_cast<size_t>(a) <= length) {
-            Check(v::UTF8Length(inserted) == length + 1);
+            FuzzCheck(v::UTF8Length(inserted) == length + 1);
             v::UTF8Erase(inserted, a, 1);
-            Check(inserted == text);
+            FuzzCheck(inserted == text);
         } else {
-            Check(inserted == text);
+            FuzzCheck(inserted == text);
         }
-        Check(v::FromWide(v::ToWide(text)) == text);
+        FuzzCheck(v::FromWide(v::ToWide(text)) == text);
     } else {
         try {
             v::UTF8Reverse(text);
-            Check(text.size() < 2);
+            FuzzCheck(text.size() < 2);
         } catch (const utf8::exception&) {
         }
         v::FromWide(v::ToWide(text));
     }
 
     const std::string lf = v::ConvertLineEndingsToLF(text);
-    Check(lf.find('\r') == std::string::npos);
-    Check(v::ConvertLineEndingsToLF(lf) == lf);
-    Check(v::ConvertLineEndingsToPlatform(text) == v::ConvertLineEndingsToPlatform(lf));
+    FuzzCheck(lf.find('\r') == std::string::npos);
+    FuzzCheck(v::ConvertLineEndingsToLF(lf) == lf);
+    FuzzCheck(v::ConvertLineEndingsToPlatform(text) == v::ConvertLineEndingsToPlatform(lf));
 
     const std::string expanded = v::ExpandTabs(text, a + 1, b < 0 ? 0 : b);
-    Check(expanded.find('\t') == std::string::npos);
+    FuzzCheck(expanded.find('\t') == std::string::npos);
 
     const std::string quoted = v::QuoteString(text);
-    Check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"');
+    FuzzCheck(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"');
     for (unsigned char c : quoted) {
-        Check(c >= 32 && c != 127);
+        FuzzCheck(c >= 32 && c != 127);
     }
     v::HashDJB2(text.c_str());
     v::HashSDBM(text.c_str());

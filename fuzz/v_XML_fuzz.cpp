@@ -1,6 +1,7 @@
 // Fuzzes the XML readers on whatever the DOM parser makes of arbitrary bytes, and checks that any text
 // written by the element writers reads back unchanged.
 
+#include "FuzzSupport.h"
 #include "v/v_XML.h"
 
 #include "v/v_Text.h"
@@ -20,12 +21,6 @@
 #include <string>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 Poco::AutoPtr<Poco::XML::Document> Parse(const std::string& xml) {
     Poco::XML::DOMParser parser;
@@ -67,7 +62,7 @@ void ReadAll(const Poco::XML::Node* node, int depth) {
             v::XMLGetAttributeBool(element, name, b);
         }
         for (const auto* child : v::XMLGetChildElements(node, node->nodeName())) {
-            Check(child->parentNode() == node);
+            FuzzCheck(child->parentNode() == node);
         }
     }
     for (const Poco::XML::Node* child = node->firstChild(); child; child = child->nextSibling()) {
@@ -107,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto document = Parse(out.str()); // must not throw
         const Poco::XML::Element* root = document->documentElement();
         std::string text;
-        Check(v::XMLGetText(root->getChildElement("t"), text) && text == expected);
-        Check(v::XMLGetText(root->getChildElement("c"), text) && text == expected);
-        Check(root->getChildElement("e")->getAttribute("a") == expected);
+        FuzzCheck(v::XMLGetText(root->getChildElement("t"), text) && text == expected);
+        FuzzCheck(v::XMLGetText(root->getChildElement("c"), text) && text == expected);
+        FuzzCheck(root->getChildElement("e")->getAttribute("a") == expected);
     }
     return 0;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+// Small pieces every fuzz target shares.
+
+#include <Poco/Logger.h>
+#include <Poco/Message.h>
+
+#include <cstdlib>
+
+// Ends the run as a crash the fuzzer reports and keeps the input of, when an invariant fails.
+inline void FuzzCheck(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+// Lets only fatal log records through, so refused input does not flood the fuzzer's output.
+// Cheap after the first call.
+inline void FuzzQuietLogs() {
+    static const bool quiet = [] {
+        Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
+        return true;
+    }();
+    (void)quiet;
+}
