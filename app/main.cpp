@@ -2,9 +2,9 @@
 // running instance by a later one, start-up of the application object and the
 // main loop.
 
-#include "NotificationHelperImpl.h"
 #include "WindowIcon.h"
-#include "Zub.h"
+#include "shell/NotificationHelperImpl.h"
+#include "shell/Zub.h"
 
 #include "v/native/v_CrashReport_LINUX.h"
 #include "v/native/v_InstanceLock_LINUX.h"
@@ -18,6 +18,7 @@
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
 #include "v/v_Time.h"
+#include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
 #include "v_renderer_es3/v_RenderDevice_ES3.h"
 #include "v_renderer_gl2/v_RenderDevice_GL2.h"
@@ -40,7 +41,8 @@ namespace {
 constexpr const char* kNoProbeArgument = "--general.renderer.noprobe=true";
 constexpr int kHeartbeatMillis = 1800000;
 
-// Set by SIGTERM and SIGINT; the main loop then quits through its normal path.
+// Set by SIGTERM, SIGINT and SIGHUP (the terminal went away); the main loop then quits through its
+// normal path, which saves the settings.
 std::atomic<bool> gQuitSignal{false};
 
 void OnQuitSignal(int) {
@@ -54,6 +56,7 @@ void InstallQuitSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 // The running instance may work in another folder: a relative path to an
@@ -90,8 +93,8 @@ int main(int argc, char** argv) {
         if (arguments.size() >= 2) {
             v::SendHandOff(port, HandOffText(arguments[1]));
         }
-        v::GetLogger("v").information(
-            Poco::format("Another process is locking named mutex '%s'. Exiting...", product));
+        poco_information_f1(v::GetLogger("v"), "Another process is locking named mutex '%s'. Exiting...",
+                            product);
         return 0;
     }
     InstallQuitSignals();
@@ -110,6 +113,7 @@ int main(int argc, char** argv) {
     v::gl3::CheckAndRegisterRenderDevice(probingOff);
     v::es2::CheckAndRegisterRenderDevice(probingOff);
     v::es3::CheckAndRegisterRenderDevice(probingOff);
+    v::dx9::CheckAndRegisterRenderDevice();
 
     NotificationHelperImpl* global = new NotificationHelperImpl(app->GetNotificationQueue());
     app->SetNotificationQueue(global->GetNotificationQueue());

@@ -2,8 +2,8 @@
 // same run: building the packet alone, and building it and making the ten datagram sends directly.
 // Every datagram goes to a loopback socket that nobody reads.
 
-#include "ZBConnections.h"
 #include "ZBNullConnectionsHost.h"
+#include "connections/ZBConnections.h"
 #include "v/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -60,10 +60,10 @@ void BM_BuildAndSendOSCToTenConnections(benchmark::State& state) {
     ZBConnections::OSCList list(ZBConnections::kOSCCount);
     const Poco::Net::SocketAddress to = Sink();
     for (ZBOSCConnectionDescription& connection : list) {
-        connection.mEnabled = true;
-        connection.mHost = to.host().toString();
-        connection.mPortOut = to.port();
-        connection.mZeroConfPreset = ZBZeroConfPreset::DISABLED;
+        connection.enabled = true;
+        connection.host = to.host().toString();
+        connection.portOut = to.port();
+        connection.zeroConfPreset = ZBZeroConfPreset::DISABLED;
     }
     set.AssignOSCConnections(list);
     set.AssignBridgeConnections(ZBConnections::BridgeList(ZBConnections::kBridgeCount));

@@ -2,7 +2,7 @@
 // incoming MIDI or OSC message), beside a floor: a map lookup by name, a clamped float store and
 // one call through a function pointer, which is the least such a change can cost. Also building
 // and copying a control, and parsing MIDI bytes beside a plain byte loop.
-#include "ZBControl.h"
+#include "model/ZBControl.h"
 #include "v/v_MIDIMessage.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Importing a legacy layout of 500 controls (a mix of the kinds over five pages, each control
 // with MIDI entries) beside a floor over the same text: a bare Poco DOM parse of the index.xml,
 // the least an import costs before any control is made.
-#include "ZBDocumentLoaderLegacy.h"
+#include "files/ZBDocumentLoaderLegacy.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

@@ -1,7 +1,7 @@
-// Saving and loading a document of 1000 controls, each with a MIDI and an OSC message, beside
+// Saving and loading documents of 1000 and 5000 controls, each with a MIDI and an OSC message, beside
 // floors over the same bytes: zlib compression of the written text (the least a save costs), and
 // inflation plus a bare Poco DOM parse of it (the least a load costs, before any control is made).
-#include "ZBDocumentLoader.h"
+#include "files/ZBDocumentLoader.h"
 #include "v/v_File.h"
 
 #include <Poco/AutoPtr.h>
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -46,68 +47,78 @@ ZBDocument::Ptr MakeDocument(int controls) {
     return document;
 }
 
-const ZBDocument::Ptr& Document() {
-    static const ZBDocument::Ptr document = MakeDocument(1000);
-    return document;
-}
+// The documents, their plain text and their compressed stream, made once per size.
+struct Fixture {
+    ZBDocument::Ptr document;
+    std::string text;
+    std::string stream;
+};
 
-const std::string& Text() {
-    static const std::string text = ZBDocumentLoader::WriteXML({Document()}, "");
-    return text;
-}
-
-const std::string& Stream() {
-    static const std::string stream = v::Deflate(Text());
-    return stream;
+const Fixture& Get(int controls) {
+    static std::map<int, Fixture> fixtures;
+    auto it = fixtures.find(controls);
+    if (it == fixtures.end()) {
+        Fixture fixture;
+        fixture.document = MakeDocument(controls);
+        fixture.text = ZBDocumentLoader::WriteXML({fixture.document}, "");
+        fixture.stream = v::Deflate(fixture.text);
+        it = fixtures.emplace(controls, std::move(fixture)).first;
+    }
+    return it->second;
 }
 
 void BM_SaveCompressed(benchmark::State& state) {
+    const Fixture& f = Get(int(state.range(0)));
     for (auto _ : state) {
-        std::string bytes = v::Deflate(ZBDocumentLoader::WriteXML({Document()}, ""));
+        std::string bytes = v::Deflate(ZBDocumentLoader::WriteXML({f.document}, ""));
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 
 void BM_SaveFloorDeflate(benchmark::State& state) {
+    const Fixture& f = Get(int(state.range(0)));
     for (auto _ : state) {
-        std::string bytes = v::Deflate(Text());
+        std::string bytes = v::Deflate(f.text);
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 
 void BM_SaveToFile(benchmark::State& state) {
+    const Fixture& f = Get(int(state.range(0)));
     const std::string path = Poco::TemporaryFile::tempName() + ".sndr";
     for (auto _ : state)
-        benchmark::DoNotOptimize(ZBDocumentLoader::SaveDocumentToXML(Document(), path, true));
+        benchmark::DoNotOptimize(ZBDocumentLoader::SaveDocumentToXML(f.document, path, true));
     Poco::File(path).remove();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 
 void BM_LoadCompressed(benchmark::State& state) {
+    const Fixture& f = Get(int(state.range(0)));
     for (auto _ : state) {
-        ZBDocumentLoader::DocumentList documents = ZBDocumentLoader::LoadFromXMLData(Stream());
+        ZBDocumentLoader::DocumentList documents = ZBDocumentLoader::LoadFromXMLData(f.stream);
         if (documents.size() != 1)
             state.SkipWithError("document not read");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 
 void BM_LoadFloorInflateAndDOM(benchmark::State& state) {
+    const Fixture& f = Get(int(state.range(0)));
     for (auto _ : state) {
-        const std::string text = v::Inflate(Stream());
+        const std::string text = v::Inflate(f.stream);
         Poco::XML::DOMParser parser;
         Poco::AutoPtr<Poco::XML::Document> dom = parser.parseString(text);
         benchmark::DoNotOptimize(dom.get());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 
 } // namespace
 
-BENCHMARK(BM_SaveCompressed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveFloorDeflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadCompressed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFloorInflateAndDOM)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCompressed)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloorDeflate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCompressed)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloorInflateAndDOM)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

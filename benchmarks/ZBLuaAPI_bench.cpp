@@ -5,13 +5,17 @@
 // new Values object per write, the value setter with its script and event calls), beside a floor:
 // the same Lua statement on plain Lua tables in a bare state. Each iteration runs 1000 writes that
 // alternate between two values, so every write is a change.
-#include "ZBControl.h"
-#include "ZBScript.h"
+#include "model/ZBControl.h"
+#include "model/ZBScript.h"
+#include "scriptapi/ZBScriptAPI.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <string>
+
+// Scripts run with the application's script API, registered once as the program does.
+static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 

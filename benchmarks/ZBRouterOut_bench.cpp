@@ -3,13 +3,13 @@
 // sent directly through the same MIDI back end and the same kind of socket. The OSC datagrams go to
 // a loopback socket that nobody reads; the MIDI output drops what it gets.
 
-#include "ZBConnections.h"
-#include "ZBControlEnvironment.h"
-#include "ZBControlFactory.h"
-#include "ZBDocument.h"
 #include "ZBNullConnectionsHost.h"
-#include "ZBRouter.h"
-#include "src/ZBControl_testutil.h"
+#include "connections/ZBConnections.h"
+#include "document/ZBControl_testutil.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "model/ZBControlEnvironment.h"
+#include "routing/ZBRouter.h"
 #include "v/native/v_MIDI_JUCE.h"
 #include "v/native/v_MIDI_LOOPBACK.h"
 #include "v/native/v_VirtualMIDI_LOOPBACK.h"
@@ -66,10 +66,10 @@ struct Rig {
         set = std::make_unique<ZBConnections>(std::make_unique<ZBNullConnectionsHost>(midi.get()));
         ZBConnections::OSCList osc(ZBConnections::kOSCCount);
         const Poco::Net::SocketAddress to = Sink();
-        osc[0].mEnabled = true;
-        osc[0].mHost = to.host().toString();
-        osc[0].mPortOut = to.port();
-        osc[0].mZeroConfPreset = ZBZeroConfPreset::DISABLED;
+        osc[0].enabled = true;
+        osc[0].host = to.host().toString();
+        osc[0].portOut = to.port();
+        osc[0].zeroConfPreset = ZBZeroConfPreset::DISABLED;
         set->AssignOSCConnections(osc);
         ZBConnections::MIDIList list(ZBConnections::kMIDICount);
         list[0] = {true, "Out", ""};

@@ -2,13 +2,14 @@
 // one OSC message "/groupG/faderF/x" and one control change), beside a floor: one
 // std::unordered_map lookup of the whole address, the least any router has to do to find its
 // target. The address tree lookups alone (literal and with a wildcard segment) and the complete
-// receive path (lookup, flags, argument conversion, value change with its event) are measured.
+// receive path (lookup, flags, argument conversion, value change with its event) are measured,
+// the latter also with an onValueChanged script on the receiving control.
 
-#include "ZBControlEnvironment.h"
-#include "ZBControlFactory.h"
-#include "ZBDocument.h"
-#include "ZBRouter.h"
-#include "src/ZBControl_testutil.h"
+#include "document/ZBControl_testutil.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "model/ZBControlEnvironment.h"
+#include "routing/ZBRouter.h"
 #include "v/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -105,10 +106,8 @@ void BM_OSCTreeFind_WildcardOverHundred(benchmark::State& state) {
 }
 BENCHMARK(BM_OSCTreeFind_WildcardOverHundred);
 
-void BM_RouteOSC(benchmark::State& state) {
-    Document& document = GetDocument();
-    ZBRouter& router = document.document->GetRouter();
-    // Two messages with different values, so that every route changes the value.
+// Routes kAddress with two alternating values, so that every route changes the value.
+void RouteAlternately(benchmark::State& state, ZBRouter& router) {
     auto low = Message(kAddress, 0.25f);
     auto high = Message(kAddress, 0.75f);
     const ZBConnectionBits<10> arrival = ZBConnectionBits<10>::FromString("1");
@@ -118,6 +117,10 @@ void BM_RouteOSC(benchmark::State& state) {
         flip = !flip;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RouteOSC(benchmark::State& state) {
+    RouteAlternately(state, GetDocument().document->GetRouter());
 }
 BENCHMARK(BM_RouteOSC);
 
@@ -134,5 +137,29 @@ void BM_RouteMIDI(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RouteMIDI);
+
+// The same receive path into a fader whose script has onValueChanged, which runs on every change.
+// Registered last: its own document replaces the shared one as the active document.
+void BM_RouteOSC_WithOnValueChangedScript(benchmark::State& state) {
+    ZBDocument::Ptr document(new ZBDocument());
+    ScopedEnvironment environment(document.get());
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    fader->SetName("fader");
+    v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
+    osc->mPath = {ZBOSCMessagePart(S::CONSTANT, kAddress)};
+    osc->mArguments = {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)};
+    fader->GetOSCMessages().push_back(osc);
+    fader->GetScriptRuntime().SetSource(
+        "local n = 0\nfunction onValueChanged(key) if key == 'x' then n = n + 1 end end\n");
+    fader->GetScriptRuntime().Compile(true);
+    document->GetRoot()->AddChild(fader);
+    document->RebuildRoutes();
+    if (!fader->GetScriptRuntime().GetErrorText().empty())
+        state.SkipWithError(fader->GetScriptRuntime().GetErrorText().c_str());
+    RouteAlternately(state, document->GetRouter());
+    if (fader->GetValueFloat("x") != 0.25f && fader->GetValueFloat("x") != 0.75f)
+        state.SkipWithError("the value did not follow");
+}
+BENCHMARK(BM_RouteOSC_WithOnValueChangedScript);
 
 } // namespace

@@ -1,13 +1,17 @@
 // Calling a script callback (every value change calls onValueChanged, every frame calls update)
 // beside a floor: a bare lua_pcall of an empty Lua function with the same arguments, which is the
 // least any call into Lua costs. Also loading a small script (sandbox set-up, preludes, main chunk).
-#include "ZBControl.h"
-#include "ZBScript.h"
+#include "model/ZBControl.h"
+#include "model/ZBScript.h"
+#include "scriptapi/ZBScriptAPI.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <string>
+
+// Scripts run with the application's script API, registered once as the program does.
+static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 

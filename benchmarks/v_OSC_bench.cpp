@@ -33,6 +33,7 @@ struct CountingSink : v::OSCPacketSink {
     std::size_t packets = 0;
     void OnPacket(const char*, std::size_t) override { ++packets; }
     void OnPacketError(const std::string&) override {}
+    void OnStreamBroken(const std::string&) override {}
 };
 
 // Floor of the parse: copying the message's bytes.

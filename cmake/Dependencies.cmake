@@ -38,6 +38,8 @@ find_package(glslang REQUIRED)
 find_package(spirv_cross_core REQUIRED)
 find_package(spirv_cross_glsl REQUIRED)
 find_package(spirv_cross_hlsl REQUIRED)
+find_package(spirv_cross_msl REQUIRED)
+find_package(spirv_cross_cpp REQUIRED)
 
 find_package(Freetype REQUIRED)
 find_package(glfw3 REQUIRED)
@@ -90,6 +92,8 @@ target_compile_definitions(sondrell_juce
     PUBLIC JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1
            JUCE_MODULE_AVAILABLE_juce_audio_basics=1 JUCE_MODULE_AVAILABLE_juce_audio_devices=1
            JUCE_MODULE_AVAILABLE_juce_audio_formats=1 JUCE_MODULE_AVAILABLE_juce_dsp=1)
+# The installed JUCE modules still call a libcurl query that libcurl has deprecated.
+target_compile_options(sondrell_juce PRIVATE -Wno-deprecated-declarations)
 add_library(sondrell::juce ALIAS sondrell_juce)
 
 # Tests, benchmarks

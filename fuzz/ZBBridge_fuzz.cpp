@@ -1,7 +1,7 @@
 // Bridge messages: any datagram that parses as an OSC message and is a bridge MIDI message is
 // read as MIDI; a message that reads is written the bridge's way and reads back the same.
 
-#include "ZBBridge.h"
+#include "connections/ZBBridge.h"
 
 #include "v/v_OSC.h"
 

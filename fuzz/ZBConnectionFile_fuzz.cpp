@@ -1,40 +1,38 @@
-// Connection files: any text is read as each of the four kinds of connection file. A text either
-// replaces the list whole or leaves it as it was, the lists keep their lengths, and what the set
-// writes reads back to the same file (once the reader's trimming has been applied).
+// Connection files: any text is read as each of the four kinds of connection file. A connection
+// whose values do not read keeps its settings and is reported, the lists keep their lengths, and
+// what the set writes reads back without a problem to the same file (once the reader's trimming
+// has been applied).
 
 #include "FuzzSupport.h"
-#include "ZBConnections.h"
 #include "ZBNullConnectionsHost.h"
+#include "connections/ZBConnections.h"
 
 #include <Poco/Logger.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-bool Parses(const std::function<void()>& parse) {
-    try {
-        parse();
-        return true;
-    } catch (const std::exception&) {
-        return false;
+using Parser = std::vector<ZBConnections::FileProblem> (ZBConnections::*)(const std::string&);
+
+// Whether the text reads without a problem; an exception is a fault.
+bool Parses(ZBConnections& set, Parser parse, const std::string& text) {
+    const auto problems = (set.*parse)(text);
+    for (const auto& problem : problems) {
+        if (problem.key.empty() || problem.line < 0)
+            std::abort();
     }
+    return problems.empty();
 }
 
-void Check(ZBConnections& set, const std::string& text, void (ZBConnections::*parse)(const std::string&),
+void Check(ZBConnections& set, const std::string& text, Parser parse,
            std::string (ZBConnections::*format)() const) {
-    const std::string before = (set.*format)();
-    if (!Parses([&] { (set.*parse)(text); })) {
-        // A refused file changes nothing.
-        if ((set.*format)() != before)
-            std::abort();
-        return;
-    }
+    Parses(set, parse, text);
     if (set.GetOSCConnections().size() != ZBConnections::kOSCCount ||
         set.GetMIDIConnections().size() != ZBConnections::kMIDICount ||
         set.GetBridgeConnections().size() != ZBConnections::kBridgeCount ||
@@ -44,10 +42,10 @@ void Check(ZBConnections& set, const std::string& text, void (ZBConnections::*pa
     const std::string first = (set.*format)();
     if (first.find("${") != std::string::npos)
         return;
-    if (!Parses([&] { (set.*parse)(first); }))
+    if (!Parses(set, parse, first))
         std::abort();
     const std::string second = (set.*format)();
-    if (!Parses([&] { (set.*parse)(second); }))
+    if (!Parses(set, parse, second))
         std::abort();
     if ((set.*format)() != second)
         std::abort();

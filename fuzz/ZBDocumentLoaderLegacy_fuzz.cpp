@@ -2,7 +2,7 @@
 // like one ("PK") and as the bare legacy XML otherwise, either give a document or nothing, never
 // a crash, hang or runaway memory. The XML is imported with every import setting on, so that all
 // optional messages and scripts are made.
-#include "ZBDocumentLoaderLegacy.h"
+#include "files/ZBDocumentLoaderLegacy.h"
 
 #include <Poco/Logger.h>
 #include <Poco/TemporaryFile.h>

@@ -3,7 +3,7 @@
 // runaway memory. Whatever was read writes out in both forms; the written text reads back into as
 // many documents and writes out to the same text again.
 #include "FuzzSupport.h"
-#include "ZBDocumentLoader.h"
+#include "files/ZBDocumentLoader.h"
 #include "v/v_File.h"
 
 #include <Poco/Logger.h>

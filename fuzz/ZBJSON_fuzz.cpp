@@ -2,13 +2,17 @@
 // Lua tables or nil without crashing, and what json.fromTable writes of those tables reads back
 // into the same text.
 #include "FuzzSupport.h"
-#include "ZBLua.h"
-#include "ZBScriptJSON.h"
+#include "lua/ZBLua.h"
+#include "scriptapi/ZBScriptAPI.h"
+#include "scriptapi/ZBScriptJSON.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+// Scripts run with the application's script API, registered once as the program does.
+static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 

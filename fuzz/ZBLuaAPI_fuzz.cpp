@@ -5,15 +5,16 @@
 // fader, whose callbacks are all called. Nothing may crash, hang or leave a script running.
 
 #include "FuzzSupport.h"
-#include "ZBConnections.h"
-#include "ZBControlEnvironment.h"
-#include "ZBControlFactory.h"
-#include "ZBControlPointerHandler.h"
-#include "ZBDocument.h"
 #include "ZBNullConnectionsHost.h"
-#include "ZBRouter.h"
-#include "ZBScript.h"
-#include "src/ZBControl_testutil.h"
+#include "connections/ZBConnections.h"
+#include "document/ZBControl_testutil.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "model/ZBControlEnvironment.h"
+#include "model/ZBScript.h"
+#include "routing/ZBRouter.h"
+#include "scriptapi/ZBScriptAPI.h"
+#include "surface/ZBControlPointerHandler.h"
 
 #include <Poco/Logger.h>
 #include <lua.hpp>
@@ -23,6 +24,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+// Scripts run with the application's script API, registered once as the program does.
+static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 
@@ -110,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         arrival.Set(0, true);
         script.Call(ZBScript::UPDATE);
         script.CallWithStringInt(ZBScript::ON_VALUE_CHANGED, "x", 1);
-        script.CallWithTable(ZBScript::ON_POINTER, [&](lua_State* L) { fader->PointersToLua(L); });
+        script.CallWithTable(ZBScript::ON_POINTER, [](lua_State* L) { lua_newtable(L); });
         script.CallReceive(
             ZBScript::ON_RECEIVE_MIDI,
             [](lua_State* L) { ZBControl::MIDIMessageToLua(v::MIDIMessage(0, 0x90, 60, 100), L); }, arrival);

@@ -5,11 +5,12 @@
 // and properties of every type as targets, every argument conversion, empty scale ranges and a
 // script that reads the whole message table.
 
-#include "ZBControlEnvironment.h"
-#include "ZBControlFactory.h"
-#include "ZBDocument.h"
-#include "ZBRouter.h"
-#include "src/ZBControl_testutil.h"
+#include "document/ZBControl_testutil.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "model/ZBControlEnvironment.h"
+#include "routing/ZBRouter.h"
+#include "scriptapi/ZBScriptAPI.h"
 #include "v/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -19,6 +20,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+// Scripts run with the application's script API, registered once as the program does.
+static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 
@@ -60,7 +64,7 @@ struct Fixture {
                                      v::MIDIMessage::PROGRAMCHANGE, v::MIDIMessage::PITCHBEND};
             v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(kinds[index]));
             midi->mMessage.mData1 = 7 * index;
-            const int slot = ZBMIDITree::ValueSlot(kinds[index]);
+            const int slot = ZBMIDIMessageDesc::GetValueSlot(kinds[index]);
             midi->mValues[slot] =
                 ZBMIDIMessageValue{index == 2 ? S::PROPERTY : S::VALUE, index == 2 ? "color.b" : "x", 0u,
                                    index == 3 ? 0u : 127u};

@@ -2,8 +2,9 @@
 // callback can be called, without crashing or hanging the runtime. Errors are stored, never
 // raised.
 #include "FuzzSupport.h"
-#include "ZBControl.h"
-#include "ZBScript.h"
+#include "model/ZBControl.h"
+#include "model/ZBScript.h"
+#include "scriptapi/ZBScriptAPI.h"
 
 #include <lua.hpp>
 
@@ -11,6 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+// Scripts run with the application's script API, registered once as the program does.
+static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 

@@ -2,7 +2,7 @@
 // merged into a store holding every settings key; no argument may add a key or
 // change one that was not named.
 
-#include "ZBSettings.h"
+#include "shell/ZBSettings.h"
 
 #include "v/v_Config.h"
 

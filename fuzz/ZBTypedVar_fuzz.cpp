@@ -1,7 +1,7 @@
 // Typed cells read documents' and scripts' texts: any text written to a cell of any type, whole
 // or by component, converts without failing hard, and the text forms read back.
 #include "FuzzSupport.h"
-#include "ZBTypedVar.h"
+#include "model/ZBTypedVar.h"
 
 #include <cmath>
 #include <cstddef>

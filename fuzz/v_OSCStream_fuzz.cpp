@@ -23,6 +23,8 @@ public:
         }
     }
     void OnPacketError(const std::string&) override {}
+    void OnStreamBroken(const std::string&) override { broken = true; }
+    bool broken = false;
 };
 
 } // namespace
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzSocket socket;
     const char* p = reinterpret_cast<const char*>(data + 1);
     std::size_t left = size - 1;
-    while (left > 0) {
+    while (left > 0 && !socket.broken) {
         const std::size_t n = std::min({chunk, left, buffer.available()});
         if (n == 0) {
             break; // a full buffer ends the connection
@@ -49,5 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         left -= n;
         decoder.Decode(buffer, socket);
     }
+    // A broken stream has dropped everything it held; the connection would end here.
+    FuzzCheck(!socket.broken || buffer.used() == 0);
     return 0;
 }

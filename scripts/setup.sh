@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the program, its tests, benchmarks and fuzz
-# targets need. Does nothing when all of them are already present.
+# targets need, and the node packages of the font build (scripts/fonts). Does
+# nothing when all of them are already present.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,11 +14,13 @@ PACKAGES=(
   libspirv-cross-c-shared-dev libfreetype-dev libglfw3-dev libepoxy-dev
   juce-modules-source libasound2-dev libcurl4-openssl-dev libstb-dev
   libutfcpp-dev liboscpack-dev libavahi-client-dev
-  libavahi-compat-libdnssd-dev zlib1g-dev fonts-dejavu-core
+  libavahi-compat-libdnssd-dev zlib1g-dev
+  # font build: source faces and fontTools (node and npm are checked below)
+  fonts-dejavu-core fonts-noto-cjk python3-fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri libegl-mesa0 libgles2 mesa-utils
-  zenity xdg-utils liblo-tools avahi-daemon avahi-utils dbus iproute2
+  zenity xdg-utils xdotool liblo-tools avahi-daemon avahi-utils dbus iproute2
 )
 
 missing=()
@@ -27,13 +30,23 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# node may come from another source than Debian, whose own npm package then conflicts.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The font build's node packages, exactly as locked; skipped while the lock is unchanged.
+fonts="$(cd "$(dirname "$0")" && pwd)/fonts"
+stamp="$fonts/node_modules/.sondrell-package-lock.json"
+if ! cmp -s "$fonts/package-lock.json" "$stamp"; then
+  (cd "$fonts" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$fonts/package-lock.json" "$stamp"
+fi

@@ -8,18 +8,47 @@ ROOT=$(pwd)
 
 bash scripts/setup.sh
 
+# No folder of the application includes a later one.
+python3 scripts/check_layers.py
+
+# Every C++ file of the project is as clang-format leaves it.
+bash scripts/check_format.sh
+
 JOBS=$(nproc)
 BUILD="$ROOT/build/test"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSONDRELL_SANITIZE=ON \
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON -DSONDRELL_WERROR=ON \
   -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
+
+# A message box in a test never waits for a user: a stand-in zenity says on the test's error
+# stream what it would have shown and answers as a closed box. Tests with their own stand-in put
+# it first on PATH.
+NODIALOGS="$BUILD/nodialogs"
+mkdir -p "$NODIALOGS"
+printf '#!/bin/sh\necho "zenity (not shown in tests): $*" >&2\nexit 1\n' >"$NODIALOGS/zenity"
+chmod +x "$NODIALOGS/zenity"
+export PATH="$NODIALOGS:$PATH"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300
+# Here every GL back end must start: a fixture whose context does not come up fails instead of
+# skipping itself.
+# Tests that type and click through the X server need its keyboard focus, which any other test's
+# window could take: they run afterwards, alone on an X server of their own.
+OWN_X='RealXInput'
+SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 -E "$OWN_X"
+SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$BUILD" --output-on-failure --timeout 300 -R "$OWN_X"
+
+# The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
+# where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
+# can come up there, and they must.
+MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 -R '^GL'
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 FUZZ="$ROOT/build/fuzz"

@@ -3,7 +3,9 @@
 // Helpers shared by the tests: a log capture, a temporary user folder, reading and writing whole
 // files, and environment variables set for one test.
 
+#include <v/v_File.h>
 #include <v/v_Log.h>
+#include <v/v_Time.h>
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,14 +29,17 @@
 
 namespace testsupport {
 
-// A log channel that keeps the texts and priorities of the records it is given. Any thread may
-// write to it while the test reads it.
+// A log channel that keeps the texts, priorities and source places of the records it is given.
+// Any thread may write to it while the test reads it.
 class CaptureChannel : public Poco::Channel {
 public:
     void log(const Poco::Message& msg) override {
         std::lock_guard<std::mutex> guard(mLock);
         mLines.push_back(msg.getText());
         mPriorities.push_back(msg.getPriority());
+        const char* file = msg.getSourceFile();
+        mSources.push_back(file != nullptr ? std::string(file) + ":" + std::to_string(msg.getSourceLine())
+                                           : "");
     }
 
     std::vector<std::string> Lines() const {
@@ -64,12 +70,23 @@ public:
             return line.find(fragment) != std::string::npos;
         });
     }
+    // "file:line" of the first record holding `fragment`; empty when that record names no source
+    // place, nullopt when no record holds it.
+    std::optional<std::string> SourceOf(const std::string& fragment) const {
+        std::lock_guard<std::mutex> guard(mLock);
+        for (size_t i = 0; i < mLines.size(); ++i) {
+            if (mLines[i].find(fragment) != std::string::npos)
+                return mSources[i];
+        }
+        return std::nullopt;
+    }
     // The texts kept so far; the channel starts over empty.
     std::vector<std::string> Take() {
         std::lock_guard<std::mutex> guard(mLock);
         std::vector<std::string> lines;
         lines.swap(mLines);
         mPriorities.clear();
+        mSources.clear();
         return lines;
     }
     void Clear() { Take(); }
@@ -78,6 +95,7 @@ private:
     mutable std::mutex mLock;
     std::vector<std::string> mLines;
     std::vector<Poco::Message::Priority> mPriorities;
+    std::vector<std::string> mSources;
 };
 
 // Records what one logger writes while the capture lives, at the given level; restores the
@@ -103,6 +121,9 @@ public:
     bool Contains(const std::string& text) const { return mChannel->Contains(text); }
     bool ContainsPrefix(const std::string& prefix) const { return mChannel->ContainsPrefix(prefix); }
     bool Mentions(const std::string& fragment) const { return mChannel->Mentions(fragment); }
+    std::optional<std::string> SourceOf(const std::string& fragment) const {
+        return mChannel->SourceOf(fragment);
+    }
     std::vector<std::string> Take() { return mChannel->Take(); }
     void Clear() { mChannel->Clear(); }
 
@@ -163,6 +184,32 @@ inline void WriteText(const std::string& path, const std::string& text) {
     out << text;
 }
 
+// Stops every file replacement of its lifetime just after the temporary file is written and flushed,
+// where a killed program would stop, and keeps what each temporary file held at that moment.
+class InterruptFileReplacement {
+public:
+    static constexpr const char* kReason = "interrupted before the rename";
+
+    InterruptFileReplacement()
+        : mPrevious(v::SetReplaceFileFault([this](const std::string& temporary) {
+              mTemporaryFiles.push_back(temporary);
+              mWritten.push_back(ReadText(temporary));
+              return std::string(kReason);
+          })) {}
+    ~InterruptFileReplacement() { v::SetReplaceFileFault(mPrevious); }
+    InterruptFileReplacement(const InterruptFileReplacement&) = delete;
+    InterruptFileReplacement& operator=(const InterruptFileReplacement&) = delete;
+
+    // The paths of the temporary files and their complete contents, one per interrupted write.
+    const std::vector<std::string>& TemporaryFiles() const { return mTemporaryFiles; }
+    const std::vector<std::string>& Written() const { return mWritten; }
+
+private:
+    v::ReplaceFileFault mPrevious;
+    std::vector<std::string> mTemporaryFiles;
+    std::vector<std::string> mWritten;
+};
+
 // Sets environment variables for one test and restores them when it goes (unsets those that were
 // not set before).
 class EnvGuard {
@@ -194,6 +241,24 @@ public:
 
 private:
     std::map<std::string, std::optional<std::string>> mSaved;
+};
+
+// Stands in for the framework clock for its lifetime: GetMillis answers what the test set, starting
+// at 0, and the monotonic clock comes back at the end.
+class FakeClock {
+public:
+    FakeClock() : mPrevious(v::SetMicrosSource(&Now)) { sMicros = 0.0; }
+    ~FakeClock() { v::SetMicrosSource(mPrevious); }
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+
+    void SetMillis(double millis) { sMicros = millis * 1000.0; }
+    void AdvanceMillis(double millis) { sMicros = sMicros + millis * 1000.0; }
+
+private:
+    static double Now() { return sMicros; }
+    static inline std::atomic<double> sMicros{0.0};
+    v::MicrosSource mPrevious;
 };
 
 } // namespace testsupport

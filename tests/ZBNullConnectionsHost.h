@@ -4,7 +4,7 @@
 // MIDI only when one is handed in. What arrives is dropped. For benchmarks and fuzz targets that
 // drive a connection set on its own.
 
-#include "ZBConnectionsHost.h"
+#include "connections/ZBConnectionsHost.h"
 
 #include <string>
 

@@ -220,8 +220,12 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
     EXPECT_EQ(cfg.count("no.such.key"), 0u);
 }
 
-TEST_F(Program, QuitsOnInterruptAndStartsAgainAfterwards) {
+TEST_F(Program, QuitsOnInterruptOrHangUpSavingTheSettingsAndStartsAgainAfterwards) {
+    const int signals[] = {SIGINT, SIGHUP};
     for (int run = 0; run < 2; ++run) {
+        Poco::File settings(ConfigFolder() + "/app.cfg");
+        if (settings.exists())
+            settings.remove();
         const pid_t pid = Start({"--general.usage=false", kNoProbe}, Folder("run.txt"));
         ASSERT_TRUE(WaitFor([&] {
             const std::string log = LogText();
@@ -232,11 +236,11 @@ TEST_F(Program, QuitsOnInterruptAndStartsAgainAfterwards) {
             }
             return count == static_cast<std::size_t>(run + 1);
         })) << ReadText(Folder("run.txt"));
-        ASSERT_EQ(kill(pid, SIGINT), 0);
+        ASSERT_EQ(kill(pid, signals[run]), 0);
         // The lock died with the process, so the next run is a first instance again.
-        EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("run.txt"));
+        EXPECT_EQ(WaitExit(pid), 0) << "signal " << signals[run] << ": " << ReadText(Folder("run.txt"));
+        EXPECT_TRUE(settings.exists()) << "signal " << signals[run];
     }
-    EXPECT_TRUE(Poco::File(ConfigFolder() + "/app.cfg").exists());
 }
 
 } // namespace

@@ -1,23 +1,11 @@
 #include "v/v_Align.h"
 
+#include "v/v_Text.h"
+
 namespace v {
 
-namespace {
-
-std::string UpperASCII(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
-} // namespace
-
 int AlignH::FromString(const std::string& text) {
-    const std::string upper = UpperASCII(text);
+    const std::string upper = ToUpperASCII(text);
     if (upper == "LEFT") {
         return LEFT;
     }
@@ -44,7 +32,7 @@ std::string AlignH::ToString(int value) {
 }
 
 int AlignV::FromString(const std::string& text) {
-    const std::string upper = UpperASCII(text);
+    const std::string upper = ToUpperASCII(text);
     if (upper == "TOP") {
         return TOP;
     }
@@ -71,7 +59,7 @@ std::string AlignV::ToString(int value) {
 }
 
 int Orientation::FromString(const std::string& text) {
-    const std::string upper = UpperASCII(text);
+    const std::string upper = ToUpperASCII(text);
     if (upper == "EAST") {
         return EAST;
     }

@@ -262,8 +262,7 @@ std::string Analytics::PropertiesToJSON(const std::map<std::string, Poco::Dynami
     return out;
 }
 
-Analytics::Analytics()
-    : mLastEventTime(Poco::Timestamp().epochMicroseconds()), mLogger(GetLogger("v.Analytics")) {}
+Analytics::Analytics() : mLastEventSteady(SteadyNow() * 1000), mLogger(GetLogger("v.Analytics")) {}
 
 Analytics::~Analytics() {
     Stop(false);
@@ -275,6 +274,12 @@ Poco::Int64 Analytics::SteadyMillis() {
 
 Poco::Int64 Analytics::Now() const {
     return Poco::Timestamp().epochMicroseconds();
+}
+
+Poco::Int64 Analytics::MonotonicNow() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string Analytics::NewSessionId() const {
@@ -334,7 +339,7 @@ bool Analytics::Start(const Options& options) {
     mHeartbeatInterval = options.heartbeatInterval >= 1 ? options.heartbeatInterval : 0;
     mSystemProps = BuildSystemProps(options.isDebug);
     mSessionId = NewSessionId();
-    mLastEventTime = Now();
+    mLastEventSteady = MonotonicNow();
     mQueue.clear();
     mRunning = true;
     mStopping = false;
@@ -415,15 +420,17 @@ bool Analytics::IsRunning() const {
 }
 
 void Analytics::Track(const std::string& name, const std::string& properties) {
-    const Poco::Int64 now = Now();
-    if (now - mLastEventTime > kSessionTimeoutMicros) {
+    // Intervals on the monotonic clock: a wall-clock step neither starts a session nor holds one.
+    const Poco::Int64 steady = MonotonicNow();
+    if (steady - mLastEventSteady > kSessionTimeoutMicros) {
         mSessionId = NewSessionId();
     }
-    Enqueue(name, properties, now);
+    Enqueue(name, properties, Now(), steady);
 }
 
-void Analytics::Enqueue(const std::string& name, const std::string& properties, Poco::Int64 time) {
-    mLastEventTime = time;
+void Analytics::Enqueue(const std::string& name, const std::string& properties, Poco::Int64 time,
+                        Poco::Int64 steady) {
+    mLastEventSteady = steady;
     std::string event = "{\"timestamp\":\"";
     event += Poco::DateTimeFormatter::format(Poco::Timestamp(time), "%Y-%m-%dT%H:%M:%SZ");
     event += "\",\"sessionId\":\"" + mSessionId;
@@ -441,10 +448,10 @@ void Analytics::Heartbeat() {
     if (mHeartbeatInterval <= 0 || !mActive) {
         return;
     }
-    const Poco::Int64 now = Now();
-    const Poco::Int64 elapsed = now - mLastEventTime;
+    const Poco::Int64 steady = MonotonicNow();
+    const Poco::Int64 elapsed = steady - mLastEventSteady;
     if (elapsed >= static_cast<Poco::Int64>(mHeartbeatInterval) * 1000 && elapsed <= kSessionTimeoutMicros) {
-        Enqueue("app_heartbeat", "{}", now);
+        Enqueue("app_heartbeat", "{}", Now(), steady);
     }
 }
 
@@ -561,7 +568,7 @@ Analytics::SendResult Analytics::Send(const std::string& body, int timeoutMillis
     }
     if (status >= 200 && status <= 299) {
         if (mLogger.debug()) {
-            mLogger.debug(Poco::format("Sent %?d bytes.", body.size()), __FILE__, __LINE__);
+            poco_debug_f(mLogger, "Sent %?d bytes.", body.size());
         }
         return SendResult::SENT;
     }

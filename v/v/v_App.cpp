@@ -10,6 +10,7 @@
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
 #include "v/v_ShaderBuiltins.h"
+#include "v/v_Socket.h"
 #include "v/v_Time.h"
 
 #define GLFW_INCLUDE_NONE
@@ -23,7 +24,10 @@
 #include <Poco/UUIDGenerator.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <thread>
 
 namespace v {
 
@@ -54,7 +58,7 @@ void CreateFolder(Poco::Logger& logger, const std::string& path) {
     try {
         Poco::File(path).createDirectories();
     } catch (const Poco::Exception& e) {
-        logger.error(Poco::format("Cannot create directories '%s': %s", path, e.displayText()));
+        poco_error_f(logger, "Cannot create directories '%s': %s", path, e.displayText());
     }
 }
 
@@ -65,15 +69,35 @@ std::string FolderOf(const std::string& base, const std::string& name) {
     return JoinPaths(base, {name, ""});
 }
 
+// Starts the window system. A display server that is still starting, or too busy to take one more
+// client at this moment, gets a few more tries spread over about three seconds before we give up.
+bool StartWindowSystem(Poco::Logger& logger) {
+    constexpr int kDelaysMs[] = {100, 200, 400, 800, 1500};
+    for (size_t attempt = 0;; ++attempt) {
+        if (glfwInit() == GLFW_TRUE) {
+            return true;
+        }
+        const char* description = nullptr;
+        glfwGetError(&description);
+        const std::string reason = description != nullptr ? description : "no reason given";
+        if (attempt == std::size(kDelaysMs)) {
+            poco_fatal_f(logger, "ERROR: glfwInit() failed! %s", reason);
+            return false;
+        }
+        poco_warning_f(logger, "The window system did not start (%s); trying again in %d ms", reason,
+                       kDelaysMs[attempt]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDelaysMs[attempt]));
+    }
+}
+
 } // namespace
 
 App::App()
     : mInstanceID(Poco::UUIDGenerator::defaultGenerator().create().toString()), mLogger(GetLogger("v.App")) {
-    mLogger.information("Creating instance...");
+    poco_information(mLogger, "Creating instance...");
     gInstance = this;
 
-    if (glfwInit() != GLFW_TRUE) {
-        mLogger.fatal("ERROR: glfwInit() failed!");
+    if (!StartWindowSystem(mLogger)) {
         ShowMessageBox("Error", std::string("Failed to initialize application!\nPlease contact us at\n") +
                                     kContactAddress);
         std::exit(1);
@@ -102,7 +126,7 @@ App::App()
     try {
         AddLogChannel(CreateLogFileChannel(GetLogPath()));
     } catch (const Poco::Exception& e) {
-        mLogger.error(Poco::format("Cannot access log file at '%s': %s", logFile, e.displayText()));
+        poco_error_f(mLogger, "Cannot access log file at '%s': %s", logFile, e.displayText());
     }
 
     LogBanner();
@@ -112,7 +136,7 @@ App::App()
     DisplayReleaseEvent.SetQueue(mEventQueue);
     DisplayReleaseEvent.AddHandler(EventHandler<App, Display*>(this, &App::OnDisplayRelease));
 
-    mLogger.information("Creating instance... DONE!");
+    poco_information(mLogger, "Creating instance... DONE!");
 }
 
 App::~App() {
@@ -159,18 +183,18 @@ void App::LogBanner() {
         kSeparator,
     };
     for (const std::string& line : lines) {
-        mLogger.notice(line);
+        poco_notice(mLogger, line);
     }
 }
 
 void App::Init(const std::vector<std::string>& arguments) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    mLogger.notice("Init...");
+    poco_notice(mLogger, "Init...");
     const EmbeddedDocument shaders = GetFrameworkShaderDocument();
     Resources::GetInstance().LoadFromMemory(shaders.data, shaders.size);
     mArguments = arguments;
     OnInit();
-    mLogger.notice("Init... DONE!");
+    poco_notice(mLogger, "Init... DONE!");
 }
 
 void App::Update() {
@@ -185,6 +209,9 @@ void App::Update() {
         Monitors::GetInstance(true)->Refresh();
     }
 
+    // What the update sends over UDP leaves together at its end, in as few system calls as
+    // possible.
+    UDPSendBatch sends;
     RunUpdateables(now);
     GetNotificationQueue()->Dispatch();
     mEventQueue->Dispatch();
@@ -219,14 +246,14 @@ void App::Render() {
 void App::Exit() {
     mExiting = true;
     mLock.lock(); // held until the process ends
-    mLogger.notice("Exit...");
+    poco_notice(mLogger, "Exit...");
     OnExit();
     if (Audio::GetInstance() != nullptr) {
         Audio::DeleteInstance();
     }
     glfwTerminate();
-    mLogger.notice("Exit... DONE!");
-    mLogger.notice("Calling exit()...");
+    poco_notice(mLogger, "Exit... DONE!");
+    poco_notice(mLogger, "Calling exit()...");
     std::exit(0);
 }
 
@@ -258,7 +285,7 @@ std::vector<Display*> App::GetDisplays() const {
     return mDisplays;
 }
 
-bool App::OnDisplayRelease(void* sender, Display*& display) {
+bool App::OnDisplayRelease(void* /*sender*/, Display*& display) {
     if (Display::GetCurrent() == display) {
         Display::SetCurrent(mDisplays.empty() ? nullptr : mDisplays.front());
     }
@@ -383,7 +410,7 @@ std::string App::GetContactURL(const std::string& text) const {
     return uri.toString();
 }
 
-void App::OnQuitNotification(QuitNotification* notification) {
+void App::OnQuitNotification(QuitNotification* /*notification*/) {
     PostNotification(new QuitNotification(1));
 }
 

@@ -26,7 +26,7 @@ class Display;
 
 class App : public NotificationHelper {
 public:
-    // Interval of the monitor-list refresh in v::App::Update.
+    /// Interval of the monitor-list refresh in v::App::Update.
     static constexpr double kMonitorRefreshMillis = 3000.0;
 
     App();
@@ -35,42 +35,42 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // The process's application object (set by the constructor).
+    /// The process's application object (set by the constructor).
     static App* GetInstance();
 
-    // Start-up with the command line (program path first): stores the arguments
-    // and runs OnInit, under the application lock.
+    /// Start-up with the command line (program path first): stores the arguments
+    /// and runs OnInit, under the application lock.
     void Init(const std::vector<std::string>& arguments);
-    // The framework half of one main-loop turn (see the source for the order).
+    /// The framework half of one main-loop turn (see the source for the order).
     void Update();
-    // One frame for every display.
+    /// One frame for every display.
     void Render();
-    // Runs OnExit, shuts the window system down and ends the process with code 0.
+    /// Runs OnExit, shuts the window system down and ends the process with code 0.
     [[noreturn]] void Exit();
 
-    // A new display (window with its render context), appended to the list; not shown yet.
+    /// A new display (window with its render context), appended to the list; not shown yet.
     Display* CreateDisplay(int width, int height);
-    // Hides the display and takes it off the list; it is destroyed at the next
-    // event-queue flush. The first remaining display is shown.
+    /// Hides the display and takes it off the list; it is destroyed at the next
+    /// event-queue flush. The first remaining display is shown.
     void DestroyDisplay(Display* display);
-    // The displays in creation order.
+    /// The displays in creation order.
     std::vector<Display*> GetDisplays() const;
 
-    // Carries displays to be destroyed on the main thread.
+    /// Carries displays to be destroyed on the main thread.
     Event<Display*> DisplayReleaseEvent;
 
-    // Periodic work called from Update; not owned.
+    /// Periodic work called from Update; not owned.
     void AddUpdateable(Updateable* updateable);
     void RemoveUpdateable(Updateable* updateable);
-    // Runs every due updateable at the given time, in list order.
+    /// Runs every due updateable at the given time, in list order.
     void RunUpdateables(double now);
 
-    // Where PostNotification posts (the global queue of the entry point). The
-    // settings store posts its change notifications there too.
+    /// Where PostNotification posts (the global queue of the entry point). The
+    /// settings store posts its change notifications there too.
     void SetNotificationQueue(NotificationQueue* queue);
     NotificationQueue* GetOutgoingNotificationQueue() const { return mOutgoingQueue; }
-    // Posts to the outgoing queue, taking over the caller's reference; without one
-    // the notification is released.
+    /// Posts to the outgoing queue, taking over the caller's reference; without one
+    /// the notification is released.
     void PostNotification(Notification* notification);
 
     EventQueue* GetEventQueue() const { return mEventQueue; }
@@ -90,20 +90,20 @@ public:
     std::string GetDocPath() const;
     std::string GetResPath() const;
 
-    // Three lines: application, system, render device.
+    /// Three lines: application, system, render device.
     std::string GetSystemInfo() const;
-    // The address that the contact request opens, with its query.
+    /// The address that the contact request opens, with its query.
     std::string GetContactURL(const std::string& text) const;
 
-    // Posts a QuitNotification of kind 1 to the outgoing queue.
+    /// Posts a QuitNotification of kind 1 to the outgoing queue.
     void OnQuitNotification(QuitNotification* notification) override;
-    // Opens the maker's contact page with the system information.
+    /// Opens the maker's contact page with the system information.
     void OnContactNotification(ContactNotification* notification) override;
 
 protected:
     virtual void OnInit() {}
     virtual void OnUpdate() {}
-    virtual void OnRenderDisplay(Display* display) {}
+    virtual void OnRenderDisplay(Display* /*display*/) {}
     virtual void OnExit() {}
 
 private:

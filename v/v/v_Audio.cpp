@@ -2,6 +2,7 @@
 
 #include "v/v_App.h"
 #include "v/v_Log.h"
+#include "v/v_Scope.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -58,13 +59,13 @@ Audio* Audio::CreateInstance() {
     std::lock_guard<std::recursive_mutex> guard(GetSingletonLock());
     if (gInstance != nullptr || gCreating)
         return gInstance;
-    gCreating = true;
+    // A player made while this one is made gets none.
+    const ScopedValue<bool> creating(gCreating, true);
     try {
         gInstance = new Audio();
     } catch (const std::exception& e) {
-        GetLogger("v.Audio").error(Poco::format("Audio player not made: %s", std::string(e.what())));
+        poco_error_f(GetLogger("v.Audio"), "Audio player not made: %s", std::string(e.what()));
     }
-    gCreating = false;
     return gInstance;
 }
 
@@ -83,8 +84,8 @@ Audio::Audio()
       mWork(2 * kFFTSize, 0.0f), mScale(2.0f / static_cast<float>(kFFTSize)), mLogger(GetLogger("v.Audio")) {
     for (auto& value : mSpectrum)
         value.store(0.0f);
-    mLogger.notice(kSeparator);
-    mLogger.notice("Init...");
+    poco_notice(mLogger, kSeparator);
+    poco_notice(mLogger, "Init...");
 
     mDeviceManager = std::make_unique<juce::AudioDeviceManager>();
     JUCEMessageThread::GetInstance().Acquire();
@@ -103,46 +104,48 @@ Audio::Audio()
         inputs = parameters.GetInt("inputChannels", 2);
         outputs = parameters.GetInt("outputChannels", 2);
     } catch (const Poco::Exception& e) {
-        mLogger.error(Poco::format("Audio parameters: %s", e.displayText()));
+        poco_error_f(mLogger, "Audio parameters: %s", e.displayText());
     }
     // A negative count means none.
     inputs = std::max(inputs, 0);
     outputs = std::max(outputs, 0);
-    mLogger.information(Poco::format("Initializing audio device with i/o (%s, %s) ...",
-                                     std::to_string(inputs), std::to_string(outputs)));
+    poco_information_f(mLogger, "Initializing audio device with i/o (%s, %s) ...", std::to_string(inputs),
+                       std::to_string(outputs));
     std::unique_ptr<juce::XmlElement> saved;
     if (!setup.empty())
         saved = juce::parseXML(juce::String::fromUTF8(setup.c_str()));
     mDeviceManager->initialise(inputs, outputs, saved.get(), false, juce::String(), nullptr);
-    mLogger.information("Initializing audio device... DONE!");
+    poco_information(mLogger, "Initializing audio device... DONE!");
 
     const auto& types = mDeviceManager->getAvailableDeviceTypes();
     for (int i = 0; i < types.size(); ++i) {
         juce::AudioIODeviceType* type = types[i];
-        mLogger.information(Poco::format("[%?d] %s", i, type->getTypeName().toStdString()));
+        poco_information_f(mLogger, "[%?d] %s", i, type->getTypeName().toStdString());
         const juce::StringArray outputNames = type->getDeviceNames(false);
-        mLogger.information(Poco::format(" + OUTPUTS (%?d)", outputNames.size()));
-        for (int n = 0; n < outputNames.size(); ++n)
-            mLogger.information(Poco::format(" (%?d) %s", n, outputNames[n].toStdString()));
+        poco_information_f(mLogger, " + OUTPUTS (%?d)", outputNames.size());
+        for (int n = 0; n < outputNames.size(); ++n) {
+            poco_information_f(mLogger, " (%?d) %s", n, outputNames[n].toStdString());
+        }
         const juce::StringArray inputNames = type->getDeviceNames(true);
-        mLogger.information(Poco::format(" + INPUTS (%?d)", inputNames.size()));
-        for (int n = 0; n < inputNames.size(); ++n)
-            mLogger.information(Poco::format(" (%?d) %s", n, inputNames[n].toStdString()));
+        poco_information_f(mLogger, " + INPUTS (%?d)", inputNames.size());
+        for (int n = 0; n < inputNames.size(); ++n) {
+            poco_information_f(mLogger, " (%?d) %s", n, inputNames[n].toStdString());
+        }
     }
 
     mFormatManager.registerBasicFormats();
     std::string formats;
     for (const std::string& name : GetFormatNames())
         formats += (formats.empty() ? "" : ", ") + name;
-    mLogger.information("Supported formats: " + formats);
+    poco_information(mLogger, "Supported formats: " + formats);
 
     mDeviceManager->addAudioCallback(&mSourcePlayer);
     mSourcePlayer.setSource(this);
     mMixer.addInputSource(&mTransport, false);
 
     mBufferingThread = std::make_unique<juce::TimeSliceThread>("Audio Buffering Thread");
-    mLogger.notice("Init... DONE!");
-    mLogger.notice(kSeparator);
+    poco_notice(mLogger, "Init... DONE!");
+    poco_notice(mLogger, kSeparator);
 }
 
 Audio::~Audio() {
@@ -174,7 +177,7 @@ std::vector<std::string> Audio::GetFormatNames() const {
 bool Audio::Play(const std::string& path) {
     Stop();
     if (!IsReadableFile(path)) {
-        mLogger.error("Can't play file: '" + path + "'. Can't read or does not exist.");
+        poco_error(mLogger, "Can't play file: '" + path + "'. Can't read or does not exist.");
         return false;
     }
     // JUCE files need an absolute path.
@@ -182,7 +185,7 @@ bool Audio::Play(const std::string& path) {
     std::unique_ptr<juce::AudioFormatReader> reader(
         mFormatManager.createReaderFor(juce::File(juce::String::fromUTF8(absolute.c_str()))));
     if (reader == nullptr) {
-        mLogger.error("Can't play file: '" + path + "'. Unsupported format.");
+        poco_error(mLogger, "Can't play file: '" + path + "'. Unsupported format.");
         return false;
     }
     const double sampleRate = reader->sampleRate;

@@ -27,23 +27,23 @@ namespace v {
 
 class Audio : public juce::ChangeListener, public juce::AudioSource {
 public:
-    // Frame of one analysis (FFT order 9) and the number of spectrum bands.
+    /// Frame of one analysis (FFT order 9) and the number of spectrum bands.
     static constexpr int kFFTOrder = 9;
     static constexpr int kFFTSize = 1 << kFFTOrder;
     static constexpr int kSpectrumSize = kFFTSize / 2;
 
-    // The process-wide audio parameter map, read once by the constructor: "deviceSetup" (text, the
-    // device manager's saved state as XML), "inputChannels" and "outputChannels" (integers, 2 by
-    // default). Not locked; filled by the application beforehand.
+    /// The process-wide audio parameter map, read once by the constructor: "deviceSetup" (text, the
+    /// device manager's saved state as XML), "inputChannels" and "outputChannels" (integers, 2 by
+    /// default). Not locked; filled by the application beforehand.
     static VarMap& GetParameters();
-    // The lock of the singleton pointer.
+    /// The lock of the singleton pointer.
     static std::recursive_mutex& GetSingletonLock();
-    // The player, or none.
+    /// The player, or none.
     static Audio* GetInstance();
-    // The player, made when there is none yet (a creation nested in the player's own construction
-    // answers none).
+    /// The player, made when there is none yet (a creation nested in the player's own construction
+    /// answers none).
     static Audio* CreateInstance();
-    // Takes the pointer out under the lock and deletes the player.
+    /// Takes the pointer out under the lock and deletes the player.
     static void DeleteInstance();
 
     Audio();
@@ -51,31 +51,31 @@ public:
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
 
-    // Plays the file from its start (stopping what played before); false, with an error record,
-    // when the file cannot be read or no format reads it.
+    /// Plays the file from its start (stopping what played before); false, with an error record,
+    /// when the file cannot be read or no format reads it.
     bool Play(const std::string& path);
-    // Stops playback and releases the file.
+    /// Stops playback and releases the file.
     void Stop();
-    // Stop, then close the audio device.
+    /// Stop, then close the audio device.
     void Close();
-    // Reopens the last audio device (nothing when one is open or none was ever set up).
+    /// Reopens the last audio device (nothing when one is open or none was ever set up).
     void Restart();
     void SetLooping(bool looping);
     bool IsLooping() const { return mLooping; }
-    // Switching it off zeroes the spectrum and empties the sample FIFO.
+    /// Switching it off zeroes the spectrum and empties the sample FIFO.
     void SetAnalysing(bool analysing);
     bool IsAnalysing() const { return mAnalysing.load(); }
     bool IsPlaying() const;
 
-    // The last analysed magnitudes, each 0 to 1.
+    /// The last analysed magnitudes, each 0 to 1.
     std::vector<float> GetSpectrum() const;
-    // Number of samples waiting in the FIFO and its capacity.
+    /// Number of samples waiting in the FIFO and its capacity.
     size_t GetFIFOUsed() const;
     size_t GetFIFOCapacity() const;
-    // Number of frames analysed since the player was made.
+    /// Number of frames analysed since the player was made.
     uint64_t GetAnalysisCount() const { return mAnalysisCount.load(); }
 
-    // Names of the formats the player reads.
+    /// Names of the formats the player reads.
     std::vector<std::string> GetFormatNames() const;
     juce::AudioDeviceManager& GetDeviceManager() { return *mDeviceManager; }
 

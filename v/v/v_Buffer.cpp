@@ -22,7 +22,7 @@ void* Buffer::Lock(std::int32_t mode) {
     if (mLocked) {
         Poco::Logger& logger = GetLogger("v");
         if (logger.information()) {
-            logger.information("v::Buffer::Lock: Locking buffer that is already locked!");
+            poco_information(logger, "v::Buffer::Lock: Locking buffer that is already locked!");
         }
     }
     mLocked = true;

@@ -6,7 +6,7 @@
 
 namespace v {
 
-// How often a buffer's contents are rewritten.
+/// How often a buffer's contents are rewritten.
 struct BufferUsage {
     enum Type : std::int32_t {
         STATIC = 0,  // written once
@@ -14,7 +14,7 @@ struct BufferUsage {
     };
 };
 
-// Component layout of one vertex attribute: five families of one to four components.
+/// Component layout of one vertex attribute: five families of one to four components.
 struct VertexAttributeType {
     enum Type : std::int32_t {
         FLOAT1 = 0,
@@ -40,15 +40,15 @@ struct VertexAttributeType {
     };
     static constexpr int kCount = 20;
 
-    // Components of each type.
+    /// Components of each type.
     static constexpr std::int32_t kComponents[kCount] = {1, 2, 3, 4, 1, 2, 3, 4, 1, 2,
                                                          3, 4, 1, 2, 3, 4, 1, 2, 3, 4};
-    // Bytes of each type.
+    /// Bytes of each type.
     static constexpr std::int32_t kSizes[kCount] = {4, 8, 12, 16, 1, 2, 3, 4, 1, 2,
                                                     3, 4, 2,  4,  6, 8, 2, 4, 6, 8};
 };
 
-// What an attribute means to back ends that match attributes by meaning rather than name.
+/// What an attribute means to back ends that match attributes by meaning rather than name.
 struct VertexAttributeSemantic {
     enum Type : std::int32_t {
         POSITION = 0,
@@ -64,19 +64,19 @@ struct VertexAttributeSemantic {
     };
 };
 
-// A GPU buffer as the front end sees it: a CPU copy that callers write between Lock and
-// Unlock, and a dirty flag that tells the back end to send the copy to its device buffer.
+/// A GPU buffer as the front end sees it: a CPU copy that callers write between Lock and
+/// Unlock, and a dirty flag that tells the back end to send the copy to its device buffer.
 class Buffer {
 public:
-    // updateMode is the number of device buffers a back end rotates through; 0 counts as 1.
+    /// updateMode is the number of device buffers a back end rotates through; 0 counts as 1.
     Buffer(std::int64_t byteSize, BufferUsage::Type usage, std::uint32_t updateMode);
     ~Buffer();
 
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
 
-    // The CPU copy (null for an empty buffer). Modes 1 and 2 mark the buffer dirty; any
-    // other mode leaves it clean.
+    /// The CPU copy (null for an empty buffer). Modes 1 and 2 mark the buffer dirty; any
+    /// other mode leaves it clean.
     void* Lock(std::int32_t mode);
     void Unlock();
 
@@ -85,7 +85,7 @@ public:
     std::uint32_t GetUpdateMode() const { return mUpdateMode; }
     bool IsLocked() const { return mLocked; }
     bool IsDirty() const { return mDirty; }
-    // Back ends clear the flag once they have sent the whole CPU copy.
+    /// Back ends clear the flag once they have sent the whole CPU copy.
     void SetDirty(bool dirty) { mDirty = dirty; }
     const void* GetData() const { return mData; }
 
@@ -99,12 +99,12 @@ protected:
     bool mOwnsData = true;
 };
 
-// Vertices of one stream: count vertices of elementSize bytes each.
+/// Vertices of one stream: count vertices of elementSize bytes each.
 class VertexBuffer : public Buffer {
 public:
     VertexBuffer(std::int32_t count, std::int32_t elementSize, BufferUsage::Type usage,
                  std::uint32_t updateMode);
-    // Tells the render device, if there is one, to drop its buffers for this one.
+    /// Tells the render device, if there is one, to drop its buffers for this one.
     ~VertexBuffer();
 
     std::int32_t GetCount() const { return mCount; }
@@ -115,12 +115,12 @@ private:
     std::int32_t mElementSize;
 };
 
-// Indices: count indices of elementSize bytes each (1, 2 or 4 can be drawn).
+/// Indices: count indices of elementSize bytes each (1, 2 or 4 can be drawn).
 class IndexBuffer : public Buffer {
 public:
     IndexBuffer(std::int32_t count, std::int32_t elementSize, BufferUsage::Type usage,
                 std::uint32_t updateMode);
-    // Tells the render device, if there is one, to drop its buffers for this one.
+    /// Tells the render device, if there is one, to drop its buffers for this one.
     ~IndexBuffer();
 
     std::int32_t GetCount() const { return mCount; }
@@ -131,7 +131,7 @@ private:
     std::int32_t mElementSize;
 };
 
-// One named attribute of a vertex layout.
+/// One named attribute of a vertex layout.
 class VertexAttribute {
 public:
     VertexAttribute(const std::string& name, VertexAttributeType::Type type,
@@ -156,31 +156,31 @@ private:
     bool mNormalized;
 };
 
-// A vertex layout: attributes packed per stream in the order added, without padding.
+/// A vertex layout: attributes packed per stream in the order added, without padding.
 class VertexFormat {
 public:
     static constexpr int kStreams = 16;
 
     VertexFormat() = default;
-    // Tells the render device, if there is one, to drop what it made for this format.
+    /// Tells the render device, if there is one, to drop what it made for this format.
     ~VertexFormat();
 
     VertexFormat(const VertexFormat&) = delete;
     VertexFormat& operator=(const VertexFormat&) = delete;
 
-    // Appends an attribute at the current end of its stream. A stream outside 0..15 or a
-    // type outside 0..19 adds nothing.
+    /// Appends an attribute at the current end of its stream. A stream outside 0..15 or a
+    /// type outside 0..19 adds nothing.
     void AddAttribute(const std::string& name, VertexAttributeType::Type type,
                       VertexAttributeSemantic::Type semantic, std::int32_t stream, bool normalized);
-    // Called after the last AddAttribute; the layout is complete already.
+    /// Called after the last AddAttribute; the layout is complete already.
     void Finalize() {}
 
     int GetAttributeCount() const { return static_cast<int>(mAttributes.size()); }
-    // The attribute at a position 0..count-1, null outside.
+    /// The attribute at a position 0..count-1, null outside.
     const VertexAttribute* GetAttribute(int index) const;
-    // The first attribute with exactly this name, or null.
+    /// The first attribute with exactly this name, or null.
     const VertexAttribute* FindAttribute(const std::string& name) const;
-    // Bytes per vertex of a stream: the sum of its attributes' sizes (0 outside 0..15).
+    /// Bytes per vertex of a stream: the sum of its attributes' sizes (0 outside 0..15).
     std::int32_t GetStride(int stream) const;
 
 private:

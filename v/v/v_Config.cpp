@@ -1,5 +1,6 @@
 #include "v/v_Config.h"
 
+#include "v/v_File.h"
 #include "v/v_Log.h"
 #include "v/v_NotificationQueue.h"
 
@@ -208,12 +209,12 @@ void Config::Load(const std::string& path, const LegacyMap& legacy) {
         Poco::AutoPtr<PropertyFile> file(new PropertyFile);
         file->load(parsed);
         Merge(*file, legacy);
+        poco_notice(mLogger, "Loading Config: DONE!");
     } catch (const Poco::Exception& e) {
-        poco_error_f1(mLogger, "Loading Config: FAILED: '%s'", e.displayText());
+        poco_error_f2(mLogger, "Loading Config: FAILED: '%s': %s", path, e.displayText());
     } catch (const std::exception& e) {
-        poco_error_f1(mLogger, "Loading Config: FAILED: '%s'", std::string(e.what()));
+        poco_error_f2(mLogger, "Loading Config: FAILED: '%s': %s", path, std::string(e.what()));
     }
-    poco_notice(mLogger, "Loading Config: DONE!");
 }
 
 void Config::LoadFromString(const std::string& text, const LegacyMap& legacy) {
@@ -224,20 +225,18 @@ void Config::LoadFromString(const std::string& text, const LegacyMap& legacy) {
         Poco::AutoPtr<PropertyFile> file(new PropertyFile);
         file->load(in);
         Merge(*file, legacy);
+        poco_notice(mLogger, "Loading Config from string: DONE!");
     } catch (const Poco::Exception& e) {
-        poco_error_f1(mLogger, "Loading Config: FAILED: '%s'", e.displayText());
+        poco_error_f1(mLogger, "Loading Config from string: FAILED: '%s'", e.displayText());
     } catch (const std::exception& e) {
-        poco_error_f1(mLogger, "Loading Config: FAILED: '%s'", std::string(e.what()));
+        poco_error_f1(mLogger, "Loading Config from string: FAILED: '%s'", std::string(e.what()));
     }
-    poco_notice(mLogger, "Loading Config from string: DONE!");
 }
 
-void Config::Save(const std::string& path) {
+bool Config::Save(const std::string& path) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     poco_notice_f1(mLogger, "Saving Config: '%s'...", path);
-    // Written next to the target and renamed over it, so an interrupted save
-    // never leaves a half-written settings file behind.
-    const std::string temporary = path + ".tmp";
+    std::string reason;
     try {
         Poco::AutoPtr<Poco::Util::PropertyFileConfiguration> file(new Poco::Util::PropertyFileConfiguration);
         for (const auto& [key, value] : mValues) {
@@ -255,20 +254,20 @@ void Config::Save(const std::string& path) {
             else if (type == typeid(double))
                 file->setDouble(key, value.extract<double>());
         }
-        file->save(temporary);
-        Poco::File(temporary).renameTo(path);
-    } catch (const Poco::Exception& e) {
-        poco_error_f1(mLogger, "Saving Config: FAILED: '%s'", e.displayText());
-        try {
-            Poco::File tmp(temporary);
-            if (tmp.exists())
-                tmp.remove();
-        } catch (const Poco::Exception&) {
+        std::ostringstream text;
+        file->save(text);
+        // The old file stays whole until the new one is complete.
+        if (ReplaceFile(path, text.str(), reason)) {
+            poco_notice(mLogger, "Saving Config: DONE!");
+            return true;
         }
+    } catch (const Poco::Exception& e) {
+        reason = e.displayText();
     } catch (const std::exception& e) {
-        poco_error_f1(mLogger, "Saving Config: FAILED: '%s'", std::string(e.what()));
+        reason = e.what();
     }
-    poco_notice(mLogger, "Saving Config: DONE!");
+    poco_error_f2(mLogger, "Saving Config: FAILED: '%s': %s", path, reason);
+    return false;
 }
 
 } // namespace v

@@ -21,7 +21,7 @@ class NotificationQueue;
 
 class Config {
 public:
-    // Maps a current key to the name under which older settings files stored it.
+    /// Maps a current key to the name under which older settings files stored it.
     using LegacyMap = std::unordered_map<std::string, std::string>;
     using ValueMap = std::unordered_map<std::string, Poco::Dynamic::Var>;
 
@@ -31,38 +31,38 @@ public:
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
 
-    // Appends the queue to the receivers of change notifications (duplicates allowed).
+    /// Appends the queue to the receivers of change notifications (duplicates allowed).
     void AddNotificationQueue(NotificationQueue* queue);
-    // Removes the first occurrence of the queue; nothing when it is not registered.
+    /// Removes the first occurrence of the queue; nothing when it is not registered.
     void RemoveNotificationQueue(NotificationQueue* queue);
 
     void SetNotificationsEnabled(bool enabled);
     bool GetNotificationsEnabled() const;
 
     bool HasKey(const std::string& key) const;
-    // Erases the key when present; posts nothing.
+    /// Erases the key when present; posts nothing.
     void Remove(const std::string& key);
 
-    // Typed reads: the default when the key is absent, else the stored value
-    // converted to the requested type. A value that cannot be converted raises
-    // the library's conversion exception.
+    /// Typed reads: the default when the key is absent, else the stored value
+    /// converted to the requested type. A value that cannot be converted raises
+    /// the library's conversion exception.
     bool GetBool(const std::string& key, bool def) const;
     Poco::Int32 GetInt(const std::string& key, Poco::Int32 def) const;
     Poco::UInt32 GetUInt(const std::string& key, Poco::UInt32 def) const;
     double GetDouble(const std::string& key, double def) const;
     std::string GetString(const std::string& key, const std::string& def) const;
 
-    // The same read for any type the variant converts to, under the store's lock.
+    /// The same read for any type the variant converts to, under the store's lock.
     template <typename T>
     T GetValue(const std::string& key, const T& def) const {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         return GetValue<T>(mValues, key, def);
     }
 
-    // Reads a key of any map from text to Poco::Dynamic::Var (the store's, a
-    // view's or a display's option map) without a lock: the default when the
-    // key is absent, else the value converted to T. An empty value raises
-    // Poco::InvalidAccessException "Can not convert empty value.".
+    /// Reads a key of any map from text to Poco::Dynamic::Var (the store's, a
+    /// view's or a display's option map) without a lock: the default when the
+    /// key is absent, else the value converted to T. An empty value raises
+    /// Poco::InvalidAccessException "Can not convert empty value.".
     template <typename T, typename Map>
     static T GetValue(const Map& map, const std::string& key, const T& def) {
         auto it = map.find(key);
@@ -71,23 +71,24 @@ public:
         return it->second.template convert<T>();
     }
 
-    // Typed writes: store the value (replacing value and type) unless the key
-    // already holds an equal value; a change is notified when notifications are on.
+    /// Typed writes: store the value (replacing value and type) unless the key
+    /// already holds an equal value; a change is notified when notifications are on.
     void SetBool(const std::string& key, bool value);
     void SetInt(const std::string& key, Poco::Int32 value);
     void SetUInt(const std::string& key, Poco::UInt32 value);
     void SetDouble(const std::string& key, double value);
     void SetString(const std::string& key, const std::string& value);
 
-    // Posts one ConfigNotification with the key to every registered queue.
+    /// Posts one ConfigNotification with the key to every registered queue.
     void NotifyChange(const std::string& key);
 
-    // Merges a properties file into the keys the store already holds.
+    /// Merges a properties file into the keys the store already holds.
     void Load(const std::string& path, const LegacyMap& legacy = {});
-    // Merges properties text ("key: value" lines) the same way.
+    /// Merges properties text ("key: value" lines) the same way.
     void LoadFromString(const std::string& text, const LegacyMap& legacy = {});
-    // Writes every value to a properties file, keys in ascending order.
-    void Save(const std::string& path);
+    /// Writes every value to a properties file, keys in ascending order, replacing the file whole
+    /// (see ReplaceFile). False when it cannot be written; the reason is logged and the old file kept.
+    bool Save(const std::string& path);
 
 private:
     template <typename T>

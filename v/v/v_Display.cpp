@@ -2,7 +2,6 @@
 
 #include "v/native/v_Display_GLFW.h"
 #include "v/v_App.h"
-#include "v/v_GUI.h"
 #include "v/v_RenderContext.h"
 #include "v/v_Time.h"
 
@@ -14,6 +13,11 @@ constexpr int kFirstFunctionKey = 290; // F1
 constexpr int kLastFunctionKey = 314;  // F25
 
 Display* gCurrentDisplay = nullptr;
+
+Display::GUIHooks& HooksSlot() {
+    static Display::GUIHooks hooks;
+    return hooks;
+}
 
 Display::WindowIcon& WindowIconImage() {
     static Display::WindowIcon icon;
@@ -47,7 +51,10 @@ Display::Display(int width, int height)
 
 Display::~Display() {
     // The GUI unsubscribes from the events, which are still alive here.
-    mGUI.reset();
+    if (mGUI != nullptr && HooksSlot().release != nullptr) {
+        HooksSlot().release(mGUI);
+    }
+    mGUI = nullptr;
     if (gCurrentDisplay == this) {
         gCurrentDisplay = nullptr;
     }
@@ -73,11 +80,19 @@ const Display::WindowIcon& Display::GetWindowIcon() {
     return WindowIconImage();
 }
 
+void Display::SetGUIHooks(const GUIHooks& hooks) {
+    HooksSlot() = hooks;
+}
+
+const Display::GUIHooks& Display::GetGUIHooks() {
+    return HooksSlot();
+}
+
 GUI* Display::GetGUI() {
-    if (!mGUI) {
-        mGUI = std::make_unique<GUI>(this);
+    if (mGUI == nullptr && HooksSlot().make != nullptr) {
+        mGUI = HooksSlot().make(this);
     }
-    return mGUI.get();
+    return mGUI;
 }
 
 void Display::PushCursor(int kind) {
@@ -114,8 +129,9 @@ void Display::OnFocusChanged(bool focused) {
     mFocused = focused;
     if (!focused) {
         GUI* gui = GetGUI();
-        gui->ClosePopups();
-        gui->ResetInput();
+        if (gui != nullptr && HooksSlot().focusLost != nullptr) {
+            HooksSlot().focusLost(gui);
+        }
         ResetCursor();
     }
     FocusEvent.Notify(this, focused);

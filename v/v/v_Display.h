@@ -36,28 +36,28 @@ public:
 
 class Display {
 public:
-    // Key codes kept in the key table (GLFW 3 key codes 0 to 347) and their states.
+    /// Key codes kept in the key table (GLFW 3 key codes 0 to 347) and their states.
     static constexpr int kKeyCount = 348;
     static constexpr int kKeyDown = 2;
     static constexpr int kKeyUp = 0;
-    // Cursor kinds 0 (hidden) to 10; kind 1 is the default arrow.
+    /// Cursor kinds 0 (hidden) to 10; kind 1 is the default arrow.
     static constexpr int kCursorKindCount = 11;
     static constexpr int kDefaultCursor = 1;
 
     struct KeyEventData {
         int key = 0;
-        // 2 for a press and every auto-repeat, 0 for a release.
+        /// 2 for a press and every auto-repeat, 0 for a release.
         int action = 0;
-        // Modifier bits at a press or repeat; 0 at a release.
+        /// Modifier bits at a press or repeat; 0 at a release.
         int modifiers = 0;
-        // Milliseconds of v::GetMillis.
+        /// Milliseconds of v::GetMillis.
         double time = 0.0;
     };
     struct ScrollEventData {
-        // Cursor position when the scroll arrived.
+        /// Cursor position when the scroll arrived.
         float x = 0.0f;
         float y = 0.0f;
-        // Wheel offsets times 0.1: one notch gives 0.1.
+        /// Wheel offsets times 0.1: one notch gives 0.1.
         float dx = 0.0f;
         float dy = 0.0f;
     };
@@ -70,22 +70,22 @@ public:
     struct MagnifyEventData {
         float x = 0.0f;
         float y = 0.0f;
-        // Logarithmic step: a zoom is multiplied by e to the power of amount about (x, y).
+        /// Logarithmic step: a zoom is multiplied by e to the power of amount about (x, y).
         float amount = 0.0f;
         std::int32_t reserved = 0;
     };
     struct TextEditEventData {
-        // The text an input method is composing.
+        /// The text an input method is composing.
         std::string text;
         int cursor = 0;
         int selectionLength = 0;
     };
-    // The image every window shows as its icon: RGBA, 4 bytes per pixel, rows top first.
+    /// The image every window shows as its icon: RGBA, 4 bytes per pixel, rows top first.
     struct WindowIcon {
         int width = 0;
         int height = 0;
         std::vector<unsigned char> pixels;
-        // True when the image can be handed to the window system.
+        /// True when the image can be handed to the window system.
         bool IsUsable() const;
     };
 
@@ -95,75 +95,87 @@ public:
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    // The virtual interface; the base does nothing unless said otherwise.
+    /// The virtual interface; the base does nothing unless said otherwise.
     virtual void Show() {}
     virtual void Hide() {}
-    // Device pixels per drawing unit: 1.0.
+    /// Device pixels per drawing unit: 1.0.
     virtual float GetScale() const { return 1.0f; }
-    virtual void SetSize(int width, int height) {}
-    virtual void SetMinimumSize(int width, int height) {}
-    virtual void SetMaximumSize(int width, int height) {}
-    virtual void SetPosition(int x, int y) {}
-    virtual void SetTitle(const std::string& title) {}
-    // Replaces the render context, and with it the window.
+    virtual void SetSize(int /*width*/, int /*height*/) {}
+    virtual void SetMinimumSize(int /*width*/, int /*height*/) {}
+    virtual void SetMaximumSize(int /*width*/, int /*height*/) {}
+    virtual void SetPosition(int /*x*/, int /*y*/) {}
+    virtual void SetTitle(const std::string& /*title*/) {}
+    /// Replaces the render context, and with it the window.
     virtual void CreateRenderContext() = 0;
-    // Hooks of input-method composition; no composition exists on this platform.
+    /// Hooks of input-method composition; no composition exists on this platform.
     virtual void CommitComposition() {}
     virtual void ResetComposition() {}
-    virtual void SetFullscreen(bool on) {}
+    virtual void SetFullscreen(bool /*on*/) {}
     virtual void SetCloseEventEnabled(bool enabled) { mCloseEventEnabled = enabled; }
     virtual void SetPlayMode(bool on) { mPlayMode = on; }
-    // Shows the system cursor of the current cursor kind.
+    /// Shows the system cursor of the current cursor kind.
     virtual void ApplyCursor() {}
 
-    // A new platform display of that size (only v::App::CreateDisplay calls it).
+    /// A new platform display of that size (only v::App::CreateDisplay calls it).
     static Display* Create(int width, int height);
 
-    // The display that GUI code addresses when it has no display at hand.
+    /// The display that GUI code addresses when it has no display at hand.
     static void SetCurrent(Display* display);
     static Display* GetCurrent();
 
-    // The process-wide window icon, applied by every window made after it is set.
+    /// The process-wide window icon, applied by every window made after it is set.
     static void SetWindowIcon(const WindowIcon& icon);
     static const WindowIcon& GetWindowIcon();
 
-    // The display's GUI root, made on first use.
+    /// How displays make, reset and release their GUI roots. The GUI toolkit installs these when
+    /// it is linked in; without them a display has no GUI.
+    struct GUIHooks {
+        GUI* (*make)(Display* display) = nullptr;
+        /// Closes the popups and resets the input after the window lost the focus.
+        void (*focusLost)(GUI* gui) = nullptr;
+        /// Drops the display's reference.
+        void (*release)(GUI* gui) = nullptr;
+    };
+    static void SetGUIHooks(const GUIHooks& hooks);
+    static const GUIHooks& GetGUIHooks();
+
+    /// The display's GUI root, made on first use; null when no GUI toolkit is linked in.
     GUI* GetGUI();
 
-    // Cursor stack: push makes the kind current, pop returns to the kind below (1 when the
-    // stack becomes empty), reset pops everything; each step applies the cursor.
+    /// Cursor stack: push makes the kind current, pop returns to the kind below (1 when the
+    /// stack becomes empty), reset pops everything; each step applies the cursor.
     void PushCursor(int kind);
     void PopCursor();
     void ResetCursor();
     int GetCursorKind() const { return mCursorKind; }
     std::size_t GetCursorStackSize() const { return mCursorStack.size(); }
 
-    // Focus bookkeeping: on a loss, closes the GUI's popups, resets its input and empties
-    // the cursor stack; then raises the focus event. A report of the stored state is ignored.
+    /// Focus bookkeeping: on a loss, closes the GUI's popups, resets its input and empties
+    /// the cursor stack; then raises the focus event. A report of the stored state is ignored.
     void OnFocusChanged(bool focused);
-    // Frame bookkeeping: the current frame always, the windowed frame unless full screen;
-    // both raise the resize event.
+    /// Frame bookkeeping: the current frame always, the windowed frame unless full screen;
+    /// both raise the resize event.
     void OnMoved(int x, int y);
     void OnResized(int width, int height);
     void SetIconified(bool iconified) { mIconified = iconified; }
     void RaiseOrientation(DisplayOrientation::Type orientation);
 
-    // Key table: 2 while down, 0 while up; 0 for codes outside 0 to 347.
+    /// Key table: 2 while down, 0 while up; 0 for codes outside 0 to 347.
     int IsKeyDown(int key) const;
     void ResetKeys();
-    // A press or repeat: state 2, the key event, then the key's shortcut when it has a
-    // handler and Ctrl, Alt or Cmd is held or the key is F1 to F25.
+    /// A press or repeat: state 2, the key event, then the key's shortcut when it has a
+    /// handler and Ctrl, Alt or Cmd is held or the key is F1 to F25.
     void OnKeyDown(int key, int modifiers);
-    // A release: state 0 and the key event with modifiers 0.
+    /// A release: state 0 and the key event with modifiers 0.
     void OnKeyUp(int key);
 
-    // Shortcut events, one queued event per registered word.
+    /// Shortcut events, one queued event per registered word.
     void AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler);
     void RemoveShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler);
-    // The word's event, or null when none is registered.
+    /// The word's event, or null when none is registered.
     Event<Shortcut>* GetShortcutEvent(const Shortcut& shortcut) const;
 
-    // Latest mouse position in window coordinates, kept even without a button down.
+    /// Latest mouse position in window coordinates, kept even without a button down.
     void SetCursorPosition(float x, float y) {
         mCursorX = x;
         mCursorY = y;
@@ -198,7 +210,7 @@ public:
     Event<ResizeEventData> ResizeEvent;
     Event<KeyEventData> KeyEvent;
     Event<ScrollEventData> ScrollEvent;
-    // Immediate: not bound to the event queue.
+    /// Immediate: not bound to the event queue.
     Event<MagnifyEventData> MagnifyEvent;
     Event<std::string> TextEvent;
     Event<TextEditEventData> TextEditEvent;
@@ -208,7 +220,7 @@ public:
     Event<std::vector<std::string>> DropEvent;
 
 protected:
-    // Pops one kind without applying the cursor; false on an empty stack.
+    /// Pops one kind without applying the cursor; false on an empty stack.
     bool PopCursorKind();
 
     VarMap mParameters;
@@ -237,10 +249,10 @@ protected:
     std::unordered_map<Shortcut, std::unique_ptr<Event<Shortcut>>, Shortcut::Hash> mShortcutEvents;
     int mCursorKind = kDefaultCursor;
     std::vector<int> mCursorStack;
-    std::unique_ptr<GUI> mGUI;
+    GUI* mGUI = nullptr;
 
 private:
-    // Shortcut events whose last handler left; kept until no delivery can be running them.
+    /// Shortcut events whose last handler left; kept until no delivery can be running them.
     std::vector<std::unique_ptr<Event<Shortcut>>> mRetiredShortcutEvents;
 };
 

@@ -10,8 +10,8 @@ class Shader;
 class VertexBuffer;
 class VertexFormat;
 
-// How Draw assembles vertices; the count given to Draw is always a number of vertices or
-// indices. There is no line loop.
+/// How Draw assembles vertices; the count given to Draw is always a number of vertices or
+/// indices. There is no line loop.
 struct PrimitiveType {
     enum Type : std::int32_t {
         POINTS = 0,
@@ -24,7 +24,7 @@ struct PrimitiveType {
     };
 };
 
-// Source blend factors. Values 2 and 3 name the destination colour.
+/// Source blend factors. Values 2 and 3 name the destination colour.
 struct SrcBlendFactor {
     enum Type : std::int32_t {
         ZERO = 0,
@@ -39,7 +39,7 @@ struct SrcBlendFactor {
     };
 };
 
-// Destination blend factors. Values 2 and 3 name the source colour.
+/// Destination blend factors. Values 2 and 3 name the source colour.
 struct DstBlendFactor {
     enum Type : std::int32_t {
         ZERO = 0,
@@ -63,7 +63,7 @@ struct BlendEquation {
     };
 };
 
-// Depth and stencil comparisons: NEVER, ALWAYS, then the six relations.
+/// Depth and stencil comparisons: NEVER, ALWAYS, then the six relations.
 struct CompareFunction {
     enum Type : std::int32_t {
         NEVER = 0,
@@ -90,7 +90,7 @@ struct StencilOperation {
     };
 };
 
-// Bits of ClearState::flags; other bits are ignored.
+/// Bits of ClearState::flags; other bits are ignored.
 enum ClearFlags : std::int32_t {
     CLEAR_COLOR = 1,
     CLEAR_DEPTH = 2,
@@ -109,19 +109,19 @@ struct BlendState {
 
 struct DepthState {
     bool enabled = false;
-    // Carried for the callers' use; the back ends do not read it.
+    /// Carried for the callers' use; the back ends do not read it.
     bool flag = true;
-    // Applied only while the test is on. Writing depth is RenderState::depthWrite.
+    /// Applied only while the test is on. Writing depth is RenderState::depthWrite.
     CompareFunction::Type compare = CompareFunction::LESS;
 };
 
 struct CullState {
     bool enabled = false;
-    // True culls back faces, false front faces; counter-clockwise faces are front.
+    /// True culls back faces, false front faces; counter-clockwise faces are front.
     bool cullBack = true;
 };
 
-// A rectangle in the logical units of the current target, origin top left.
+/// A rectangle in the logical units of the current target, origin top left.
 struct ScissorState {
     bool enabled = false;
     std::int32_t x = 0;
@@ -151,7 +151,7 @@ struct StencilState {
     StencilFaceState back;
 };
 
-// The fixed-function pipeline state of a draw.
+/// The fixed-function pipeline state of a draw.
 struct RenderState {
     BlendState blend;
     DepthState depth;
@@ -165,8 +165,8 @@ struct RenderState {
     double depthRangeFar = 1.0;
 };
 
-// Everything one Draw needs. The record owns nothing: the caller keeps the objects alive
-// until the call returns.
+/// Everything one Draw needs. The record owns nothing: the caller keeps the objects alive
+/// until the call returns.
 struct DrawState {
     static constexpr int kShaderSlots =
         6; // vertex, tess control, tess evaluation, geometry, fragment, compute
@@ -179,7 +179,7 @@ struct DrawState {
     VertexBuffer* vertexBuffers[kVertexStreams] = {};
 };
 
-// Arguments of Clear. It has no defaults: callers set every member.
+/// Arguments of Clear. It has no defaults: callers set every member.
 struct ClearState {
     ScissorState scissor;
     std::int32_t flags;
@@ -191,7 +191,7 @@ struct ClearState {
     std::int32_t stencilWriteMask;
 };
 
-// Arguments of Dispatch.
+/// Arguments of Dispatch.
 struct DispatchState {
     static constexpr int kStorageBuffers = 8;
 

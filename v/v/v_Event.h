@@ -10,22 +10,22 @@
 
 namespace v {
 
-// Payload of events that carry nothing.
+/// Payload of events that carry nothing.
 struct VoidEventArg {};
 
 class EventQueue;
 
-// Common base of all events, so that a queue can keep weak links to events of any payload type.
+/// Common base of all events, so that a queue can keep weak links to events of any payload type.
 class AbstractEvent : public LinkTarget<AbstractEvent> {
 public:
     AbstractEvent() = default;
     ~AbstractEvent() override = default;
-    // Delivers the pending items (queued events); called by the queue's flush.
+    /// Delivers the pending items (queued events); called by the queue's flush.
     virtual void Dispatch() = 0;
 };
 
-// A receiver of an event's payloads. Invoke returns true when the payload has been handled, which
-// ends its delivery.
+/// A receiver of an event's payloads. Invoke returns true when the payload has been handled, which
+/// ends its delivery.
 template <class T>
 class AbstractEventHandler {
 public:
@@ -35,7 +35,7 @@ public:
     virtual AbstractEventHandler* Clone() const = 0;
 };
 
-// An object and one of its member functions.
+/// An object and one of its member functions.
 template <class C, class T>
 class EventHandler : public AbstractEventHandler<T> {
 public:
@@ -62,7 +62,7 @@ private:
     Method mMethod;
 };
 
-// Collects events with undelivered items and delivers them when the owning thread flushes it.
+/// Collects events with undelivered items and delivers them when the owning thread flushes it.
 class EventQueue {
 public:
     EventQueue() = default;
@@ -70,11 +70,11 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
     ~EventQueue();
 
-    // Appends a link to the event.
+    /// Appends a link to the event.
     void Add(AbstractEvent* event);
-    // Takes every entry out and dispatches each event that is still alive, in the order they were added.
+    /// Takes every entry out and dispatches each event that is still alive, in the order they were added.
     void Dispatch();
-    // Number of entries waiting for the next flush (including links emptied by destroyed events).
+    /// Number of entries waiting for the next flush (including links emptied by destroyed events).
     size_t GetSize() const;
 
 private:
@@ -82,8 +82,12 @@ private:
     std::vector<std::unique_ptr<Link<AbstractEvent>>> mEntries;
 };
 
-// Multicast event with payload T. Immediate when no queue is set (handlers run inside Notify on the
-// raising thread), otherwise queued: payloads are stored and delivered at the queue's next flush.
+/// Multicast event with payload T. Immediate when no queue is set (handlers run inside Notify on the
+/// raising thread), otherwise queued: payloads are stored and delivered at the queue's next flush.
+///
+/// A queued raise never waits for the delivering thread: it takes only the pending list's lock,
+/// which delivery holds just to swap the list out, and the handler count is read without a lock.
+/// Handlers run under the handler lock, so adding and removing handlers waits for a delivery.
 template <class T>
 class Event : public AbstractEvent {
 public:
@@ -100,8 +104,8 @@ public:
         mHandlers.clear();
     }
 
-    // Binds the event to a queue (or none for immediate delivery). Done by the owner before the
-    // event is raised for the first time.
+    /// Binds the event to a queue (or none for immediate delivery). Done by the owner before the
+    /// event is raised for the first time.
     void SetQueue(EventQueue* queue) {
         std::lock_guard<std::recursive_mutex> guard(mNotifyLock);
         mQueue = queue;
@@ -110,10 +114,10 @@ public:
 
     void SetEnabled(bool enabled) { mEnabled.store(enabled); }
     bool IsEnabled() const { return mEnabled.load(); }
-    // True while the event waits in its queue with undelivered items.
+    /// True while the event waits in its queue with undelivered items.
     bool IsPending() const { return mPendingFlag.load(); }
 
-    // Raises the event. With a mutable payload, immediate handlers work on the caller's object.
+    /// Raises the event. With a mutable payload, immediate handlers work on the caller's object.
     void Notify(const void* sender, T& payload) {
         if (!IsEnabled())
             return;
@@ -136,17 +140,18 @@ public:
     }
     void Notify(const void* sender) requires std::is_default_constructible_v<T> { Notify(sender, T()); }
 
-    // Registers a clone of the handler unless an equal one is registered.
+    /// Registers a clone of the handler unless an equal one is registered.
     void AddHandler(const Handler& handler) { Insert(handler, false); }
-    // Like AddHandler, but the clone runs before every handler already registered.
+    /// Like AddHandler, but the clone runs before every handler already registered.
     void AddHandlerFirst(const Handler& handler) { Insert(handler, true); }
-    // Destroys and removes the first registered handler equal to the given one.
+    /// Destroys and removes the first registered handler equal to the given one.
     void RemoveHandler(const Handler& handler) {
         std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
         for (auto it = mHandlers.begin(); it != mHandlers.end(); ++it) {
             if ((*it)->handler->Equals(handler)) {
                 (*it)->Destroy();
                 mHandlers.erase(it);
+                mHandlerCount.store(mHandlers.size(), std::memory_order_release);
                 return;
             }
         }
@@ -156,6 +161,7 @@ public:
         for (auto& entry : mHandlers)
             entry->Destroy();
         mHandlers.clear();
+        mHandlerCount.store(0, std::memory_order_release);
     }
     bool HasHandler(const Handler& handler) const {
         std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
@@ -165,11 +171,9 @@ public:
         }
         return false;
     }
-    size_t CountHandlers() const {
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        return mHandlers.size();
-    }
-    // The lock held while handlers are registered and while they run.
+    /// Lock-free: worker threads ask it before they raise, and must not wait for a delivery.
+    size_t CountHandlers() const { return mHandlerCount.load(std::memory_order_acquire); }
+    /// The lock held while handlers are registered and while they run.
     std::recursive_mutex& GetHandlerLock() const { return mHandlerLock; }
 
     void Dispatch() override {
@@ -195,8 +199,8 @@ public:
     }
 
 private:
-    // A registered clone. Deliveries work on a copy of the list; an entry removed meanwhile is
-    // marked so that a running delivery skips it.
+    /// A registered clone. Deliveries work on a copy of the list; an entry removed meanwhile is
+    /// marked so that a running delivery skips it.
     struct Entry {
         std::unique_ptr<Handler> handler;
         bool removed = false;
@@ -219,6 +223,7 @@ private:
             mHandlers.insert(mHandlers.begin(), std::move(entry));
         else
             mHandlers.push_back(std::move(entry));
+        mHandlerCount.store(mHandlers.size(), std::memory_order_release);
     }
 
     template <class P>
@@ -250,6 +255,7 @@ private:
     mutable std::recursive_mutex mHandlerLock;
     std::recursive_mutex mPendingLock;
     std::recursive_mutex mNotifyLock;
+    std::atomic<size_t> mHandlerCount{0};
     std::atomic<bool> mPendingFlag{false};
     std::atomic<bool> mEnabled{true};
 };

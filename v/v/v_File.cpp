@@ -15,8 +15,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <optional>
+#include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -201,6 +209,144 @@ void WriteFileData(const void* data, size_t length, const std::string& path) {
     out.exceptions(std::ios::badbit | std::ios::failbit);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(length));
     out.close();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Replacing a file whole
+
+namespace {
+
+// The test hook of ReplaceFile; empty in the program.
+ReplaceFileFault gReplaceFileFault;
+
+// The file a path finally names when it is a symbolic link (so that the link survives a save);
+// the path itself otherwise.
+std::string ResolveTarget(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+// Six random letters and digits that make a temporary file's name unique in its folder.
+std::string TemporarySuffix() {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<size_t> pick(0, sizeof(kAlphabet) - 2);
+    std::string suffix(6, '0');
+    for (char& c : suffix)
+        c = kAlphabet[pick(generator)];
+    return suffix;
+}
+
+// Writes every byte, retrying interrupted and short writes.
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+ReplaceFileFault SetReplaceFileFault(ReplaceFileFault fault) {
+    std::swap(fault, gReplaceFileFault);
+    return fault;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& reason) {
+    if (path.empty()) {
+        reason = "empty path";
+        return false;
+    }
+    const std::string target = ResolveTarget(path);
+    struct stat info {};
+    // An existing target gives the new file its permission bits; a new one is created as 0666 and
+    // the process's umask takes off what it takes off for any new file.
+    std::optional<mode_t> keepMode;
+    if (::stat(target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            reason = "not a regular file";
+            return false;
+        }
+        if (!v::IsWritableFile(target)) {
+            reason = "file is not writable";
+            return false;
+        }
+        keepMode = info.st_mode & 07777;
+    }
+    std::string folder;
+    std::string prefix;
+    try {
+        const Poco::Path targetPath(target);
+        folder = targetPath.parent().toString();
+        prefix = (folder.empty() ? std::string("./") : folder) + "." + targetPath.getFileName() + ".";
+    } catch (const Poco::Exception& e) {
+        reason = e.displayText();
+        return false;
+    }
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = prefix + TemporarySuffix();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        reason = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes);
+    if (!ok)
+        reason = std::string("write failed: ") + std::strerror(errno);
+    if (ok && keepMode) {
+        // The content is what matters: a file system without permission bits still takes the file.
+        (void)::fchmod(fd, *keepMode);
+    }
+    if (ok && ::fsync(fd) != 0) {
+        reason = std::string("write failed: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        reason = std::string("write failed: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && gReplaceFileFault) {
+        try {
+            reason = gReplaceFileFault(temp);
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        ok = reason.empty();
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        reason = std::string("cannot replace the file: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the new directory entry durable too.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "v/v_GamePadInput.h"
 
+#include "v/v_Text.h"
+
 namespace v {
 
 namespace {
@@ -21,11 +23,7 @@ std::string GamePadInput::ToString(int32_t input) {
 }
 
 GamePadInput::Type GamePadInput::FromString(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    const std::string upper = ToUpperASCII(text);
     for (int32_t i = 0; i < COUNT; ++i) {
         if (upper == kNames[i])
             return static_cast<Type>(i);

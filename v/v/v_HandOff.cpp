@@ -24,7 +24,7 @@ bool SendHandOff(std::uint16_t port, const std::string& text) {
         return socket.sendTo(text.data(), static_cast<int>(text.size()), target) ==
                static_cast<int>(text.size());
     } catch (const Poco::Exception& e) {
-        GetLogger("v").warning(Poco::format("Cannot send to port %?d: %s", port, e.displayText()));
+        poco_warning_f(GetLogger("v"), "Cannot send to port %?d: %s", port, e.displayText());
         return false;
     }
 }
@@ -51,10 +51,12 @@ HandOffReceiver::HandOffReceiver() : mLogger(GetLogger("v")) {}
 bool HandOffReceiver::Bind(std::uint16_t port) {
     try {
         mSocket = Poco::Net::DatagramSocket(Poco::Net::SocketAddress::IPv4);
-        mSocket.bind(Poco::Net::SocketAddress("127.0.0.1", port), true);
+        // Neither address nor port reuse: a second process must fail to bind here instead of
+        // sharing the port and taking half of the hand-offs.
+        mSocket.bind(Poco::Net::SocketAddress("127.0.0.1", port), false, false);
         mBound = true;
     } catch (const Poco::Exception& e) {
-        mLogger.error(Poco::format("Cannot bind hand-off socket to port %?d: %s", port, e.displayText()));
+        poco_error_f(mLogger, "Cannot bind hand-off socket to port %?d: %s", port, e.displayText());
         mBound = false;
     }
     return mBound;
@@ -80,22 +82,22 @@ bool HandOffReceiver::Receive(std::string& path) {
             return false;
         }
         if (!sender.host().isLoopback()) {
-            mLogger.warning(Poco::format("Dropping hand-off from '%s'", sender.toString()));
+            poco_warning_f(mLogger, "Dropping hand-off from '%s'", sender.toString());
             return false;
         }
         if (static_cast<std::size_t>(length) > kBufferSize) {
-            mLogger.warning(Poco::format("Dropping hand-off of %d bytes", length));
+            poco_warning_f(mLogger, "Dropping hand-off of %d bytes", length);
             return false;
         }
         const std::string text(buffer, static_cast<std::size_t>(length));
         if (!IsAcceptableHandOffPath(text)) {
-            mLogger.warning(Poco::format("Dropping hand-off that names no file: %s", QuoteString(text)));
+            poco_warning_f(mLogger, "Dropping hand-off that names no file: %s", QuoteString(text));
             return false;
         }
         path = text;
         return true;
     } catch (const Poco::Exception& e) {
-        mLogger.warning(Poco::format("Hand-off receive failed: %s", e.displayText()));
+        poco_warning_f(mLogger, "Hand-off receive failed: %s", e.displayText());
         return false;
     }
 }

@@ -12,33 +12,33 @@
 
 namespace v {
 
-// The hand-off port of a product: djb2 hash of its name mod 55500, plus 10035.
+/// The hand-off port of a product: djb2 hash of its name mod 55500, plus 10035.
 std::uint16_t GetHandOffPort(const std::string& productName);
 
-// Sends the text as one datagram to the local host at the port; false when it
-// could not be sent.
+/// Sends the text as one datagram to the local host at the port; false when it
+/// could not be sent.
 bool SendHandOff(std::uint16_t port, const std::string& text);
 
-// True for a path that may be opened: valid UTF-8 without control bytes that
-// names an existing regular file.
+/// True for a path that may be opened: valid UTF-8 without control bytes that
+/// names an existing regular file.
 bool IsAcceptableHandOffPath(const std::string& bytes);
 
-// The running instance's end: bound to the loopback address only.
+/// The running instance's end: bound to the loopback address only.
 class HandOffReceiver {
 public:
-    // Longest datagram taken whole; longer ones are dropped.
+    /// Longest datagram taken whole; longer ones are dropped.
     static constexpr std::size_t kBufferSize = 255;
 
     HandOffReceiver();
 
-    // Binds to 127.0.0.1 at the port (address reuse on); false when that fails.
+    /// Binds to 127.0.0.1 at the port (address reuse on); false when that fails.
     bool Bind(std::uint16_t port);
     bool IsBound() const { return mBound; }
     std::uint16_t GetPort() const;
 
-    // Takes at most one waiting datagram. True when it held an acceptable path,
-    // which is returned; datagrams from other hosts, too long or not naming a
-    // file are logged and dropped.
+    /// Takes at most one waiting datagram. True when it held an acceptable path,
+    /// which is returned; datagrams from other hosts, too long or not naming a
+    /// file are logged and dropped.
     bool Receive(std::string& path);
 
 private:

@@ -1,5 +1,7 @@
 #include "v_Key.h"
 
+#include "v/v_Text.h"
+
 #include <GLFW/glfw3.h>
 
 namespace v {
@@ -40,12 +42,7 @@ int KeyFromString(const std::string& text, int defaultKey) {
     if (text.empty()) {
         return defaultKey;
     }
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string lower = ToLowerASCII(text);
     for (int key = kFirstSearchedKey; key <= kLastSearchedKey; ++key) {
         if (KeyToString(key) == lower) {
             return key;

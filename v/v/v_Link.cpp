@@ -7,8 +7,15 @@ ListElementBase::~ListElementBase() {
 }
 
 void ListElementBase::Detach() {
+    std::lock_guard<std::recursive_mutex> guard(LinkTargetBase::GetLinkLock());
     if (LinkTargetBase* owner = mOwner)
         owner->RemoveLink(this);
+}
+
+std::recursive_mutex& LinkTargetBase::GetLinkLock() {
+    // Never destroyed: links in static objects may still leave their lists at exit.
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
 }
 
 LinkTargetBase::~LinkTargetBase() {
@@ -37,14 +44,14 @@ void LinkTargetBase::AddLink(ListElementBase* element) {
 void LinkTargetBase::RemoveLink(ListElementBase* element) {
     if (element == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
+    std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
     if (element->mOwner != this)
         return;
     Unlink(element);
 }
 
 ListElementBase* LinkTargetBase::GetLink(size_t index) const {
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
+    std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
     ListElementBase* element = mHead;
     while (element != nullptr && index > 0) {
         element = element->mNext;
@@ -54,7 +61,7 @@ ListElementBase* LinkTargetBase::GetLink(size_t index) const {
 }
 
 size_t LinkTargetBase::CountLinks() const {
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
+    std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
     size_t count = 0;
     for (ListElementBase* element = mHead; element != nullptr; element = element->mNext)
         ++count;
@@ -62,7 +69,7 @@ size_t LinkTargetBase::CountLinks() const {
 }
 
 void LinkTargetBase::DetachAll() {
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
+    std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
     ListElementBase* element = mHead;
     while (element != nullptr) {
         ListElementBase* next = element->mNext;
@@ -76,59 +83,36 @@ void LinkTargetBase::DetachAll() {
 }
 
 void LinkTargetBase::InsertLinkAfter(ListElementBase* element, ListElementBase* after) {
-    if (element == nullptr || element == after)
-        return;
-    // Leave another list before taking this list's lock, so that two lists never lock each other.
-    if (LinkTargetBase* owner = element->mOwner; owner != nullptr && owner != this)
-        owner->RemoveLink(element);
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
-    if (element->mOwner == this)
-        Unlink(element);
-    if (after != nullptr && after->mOwner != this)
-        after = nullptr;
-    if (after == nullptr)
-        after = mTail;
-    element->mOwner = this;
-    element->mPrev = after;
-    if (after != nullptr) {
-        element->mNext = after->mNext;
-        if (after->mNext != nullptr)
-            after->mNext->mPrev = element;
-        after->mNext = element;
-    } else {
-        element->mNext = nullptr;
-        mHead = element;
-    }
-    if (mTail == after)
-        mTail = element;
+    InsertLink(element, after, true);
 }
 
 void LinkTargetBase::InsertLinkBefore(ListElementBase* element, ListElementBase* before) {
-    if (element == nullptr || element == before)
+    InsertLink(element, before, false);
+}
+
+void LinkTargetBase::InsertLink(ListElementBase* element, ListElementBase* anchor, bool after) {
+    if (element == nullptr || element == anchor)
         return;
-    // Leave another list before taking this list's lock, so that two lists never lock each other.
-    if (LinkTargetBase* owner = element->mOwner; owner != nullptr && owner != this)
-        owner->RemoveLink(element);
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
-    if (element->mOwner == this)
-        Unlink(element);
-    if (before != nullptr && before->mOwner != this)
-        before = nullptr;
-    if (before == nullptr)
-        before = mHead;
-    element->mOwner = this;
-    element->mNext = before;
-    if (before != nullptr) {
-        element->mPrev = before->mPrev;
-        if (before->mPrev != nullptr)
-            before->mPrev->mNext = element;
-        before->mPrev = element;
+    std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
+    if (LinkTargetBase* owner = element->mOwner)
+        owner->Unlink(element);
+    if (anchor != nullptr && anchor->mOwner != this)
+        anchor = nullptr;
+    // The neighbours the element goes between; null at an end of the list.
+    ListElementBase* prev = nullptr;
+    ListElementBase* next = nullptr;
+    if (after) {
+        prev = anchor != nullptr ? anchor : mTail;
+        next = prev != nullptr ? prev->mNext : mHead;
     } else {
-        element->mPrev = nullptr;
-        mTail = element;
+        next = anchor != nullptr ? anchor : mHead;
+        prev = next != nullptr ? next->mPrev : mTail;
     }
-    if (mHead == before)
-        mHead = element;
+    element->mOwner = this;
+    element->mPrev = prev;
+    element->mNext = next;
+    (prev != nullptr ? prev->mNext : mHead) = element;
+    (next != nullptr ? next->mPrev : mTail) = element;
 }
 
 void LinkTargetBase::InsertLinkFront(ListElementBase* element) {
@@ -136,15 +120,22 @@ void LinkTargetBase::InsertLinkFront(ListElementBase* element) {
 }
 
 void LinkTargetBase::DestroyAllLinks() {
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
-    while (ListElementBase* element = mHead) {
-        Unlink(element);
+    // The lock is not held while an element is destroyed: its destructor may run any code.
+    for (;;) {
+        ListElementBase* element = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
+            element = mHead;
+            if (element == nullptr)
+                return;
+            Unlink(element);
+        }
         delete element;
     }
 }
 
 long LinkTargetBase::IndexOfLink(const ListElementBase* element) const {
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
+    std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
     long index = 0;
     for (ListElementBase* e = mHead; e != nullptr; e = e->mNext, ++index) {
         if (e == element)
@@ -154,7 +145,7 @@ long LinkTargetBase::IndexOfLink(const ListElementBase* element) const {
 }
 
 ListElementBase* LinkTargetBase::GetHeadLink() const {
-    std::lock_guard<std::recursive_mutex> guard(mLinkLock);
+    std::lock_guard<std::recursive_mutex> guard(GetLinkLock());
     return mHead;
 }
 

@@ -49,9 +49,10 @@ std::string CDATA(const std::string& text) {
 
 void WriteRow(std::ostringstream& out, const char* tag, const std::string& name) {
     if (!MIDI::IsStorableName(name)) {
-        GetLogger("v").warning(Poco::format("MIDI: Not saving the name of a disabled port that is not valid "
-                                            "XML text: '%s'",
-                                            name));
+        poco_warning_f(GetLogger("v"),
+                       "MIDI: Not saving the name of a disabled port that is not valid "
+                       "XML text: '%s'",
+                       name);
         return;
     }
     out << "\t\t<" << tag << " active=\"0\">" << CDATA(name) << "</" << tag << ">\n";
@@ -73,7 +74,6 @@ MIDIEndpoint::MIDIEndpoint(int32_t kind, const std::string& name, const std::str
       mVirtual(isVirtual) {}
 
 bool MIDIEndpoint::HasMessageHandlers() const {
-    std::lock_guard<std::recursive_mutex> guard(mMessageReceived.GetHandlerLock());
     return mMessageReceived.CountHandlers() > 0;
 }
 
@@ -118,7 +118,7 @@ MIDI::MIDI(EventQueue* queue)
     try {
         setup = GetParameters().GetString("deviceSetup", std::string());
     } catch (const Poco::Exception& e) {
-        GetLogger("v").information(Poco::format("MIDI: Failed to read deviceSetup: '%s'", e.displayText()));
+        poco_information_f(GetLogger("v"), "MIDI: Failed to read deviceSetup: '%s'", e.displayText());
     }
     if (!setup.empty())
         ReadDeviceSetup(setup);
@@ -151,12 +151,11 @@ bool MIDI::ReadDeviceSetup(const std::string& xml) {
         ReadNames(root, "input", inputs);
         ReadNames(root, "output", outputs);
     } catch (const Poco::Exception& e) {
-        GetLogger("v").information(
-            Poco::format("MIDI: Failed to parse deviceSetup XML: '%s'", e.displayText()));
+        poco_information_f(GetLogger("v"), "MIDI: Failed to parse deviceSetup XML: '%s'", e.displayText());
         return false;
     } catch (const std::exception& e) {
-        GetLogger("v").information(
-            Poco::format("MIDI: Failed to parse deviceSetup XML: '%s'", std::string(e.what())));
+        poco_information_f(GetLogger("v"), "MIDI: Failed to parse deviceSetup XML: '%s'",
+                           std::string(e.what()));
         return false;
     }
     std::lock_guard<std::recursive_mutex> guard(mLock);

@@ -13,38 +13,38 @@ namespace v {
 
 class MainLoop {
 public:
-    // A turn that took at most this long is followed by a sleep when pacing is on.
+    /// A turn that took at most this long is followed by a sleep when pacing is on.
     static constexpr double kPaceTurnMicros = 8333.0;
     static constexpr int kPaceSleepMillis = 8;
 
     struct Steps {
-        // True when a quit was requested.
+        /// True when a quit was requested.
         std::function<bool()> quitRequested;
-        // Ends the run (need not return).
+        /// Ends the run (need not return).
         std::function<void()> quit;
         std::function<void()> dispatchGlobalQueue;
         std::function<void()> update;
-        // The render gate: display on, not suspended, long enough since it came on.
+        /// The render gate: display on, not suspended, long enough since it came on.
         std::function<bool()> canRender;
         std::function<void()> refreshMonitors;
         std::function<void()> render;
         std::function<void()> receiveHandOff;
         std::function<void(int)> sleepMillis;
-        // A monotonic clock in microseconds.
+        /// A monotonic clock in microseconds.
         std::function<double()> clockMicros;
     };
 
     MainLoop(Steps steps, bool limiter);
 
-    // Runs one turn; false when the quit step ran instead.
+    /// Runs one turn; false when the quit step ran instead.
     bool RunTurn();
-    // Runs turns until the quit step ran.
+    /// Runs turns until the quit step ran.
     void Run();
 
     bool IsPaused() const { return mPaused; }
     bool IsLimiterOn() const { return mLimiter; }
 
-    // Whether a turn of that length sleeps afterwards.
+    /// Whether a turn of that length sleeps afterwards.
     static bool ShouldPace(bool limiter, bool paused, double turnMicros);
 
 private:

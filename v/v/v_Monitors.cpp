@@ -93,7 +93,7 @@ void Monitors::AnnounceAll() {
     }
 }
 
-bool Monitors::OnDispose(void* sender, Monitor*& monitor) {
+bool Monitors::OnDispose(void* /*sender*/, Monitor*& monitor) {
     delete monitor;
     monitor = nullptr;
     return true;

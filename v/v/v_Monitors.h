@@ -20,11 +20,11 @@ public:
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
 
-    // Raised with the monitor as sender when the name or the area changes.
+    /// Raised with the monitor as sender when the name or the area changes.
     Event<VoidEventArg> NameChanged;
     Event<VoidEventArg> FrameChanged;
 
-    // Stores the value and raises NameChanged / FrameChanged when it differs.
+    /// Stores the value and raises NameChanged / FrameChanged when it differs.
     void SetName(const std::string& name);
     void SetFrame(int x, int y, int width, int height);
 
@@ -50,24 +50,24 @@ public:
     Monitors(const Monitors&) = delete;
     Monitors& operator=(const Monitors&) = delete;
 
-    // The process-wide list; constructed on the first call with create set.
+    /// The process-wide list; constructed on the first call with create set.
     static Monitors* GetInstance(bool create = true);
 
-    // Brings the list up to date with the window system.
+    /// Brings the list up to date with the window system.
     virtual void Refresh() {}
 
-    // A copy of the list, in order of appearance.
+    /// A copy of the list, in order of appearance.
     std::vector<Monitor*> GetMonitors() const;
-    // True when the rectangle overlaps some monitor's area (touching edges do not overlap).
+    /// True when the rectangle overlaps some monitor's area (touching edges do not overlap).
     bool IntersectsAnyMonitor(int x, int y, int width, int height) const;
-    // True when some monitor's area holds the point (edges included).
+    /// True when some monitor's area holds the point (edges included).
     bool ContainsPoint(int x, int y) const;
-    // Raises MonitorAdded for every monitor in list order.
+    /// Raises MonitorAdded for every monitor in list order.
     void AnnounceAll();
 
     Event<Monitor*> MonitorAdded;
     Event<Monitor*> MonitorRemoved;
-    // Its first handler deletes the monitor; later handlers never see it.
+    /// Its first handler deletes the monitor; later handlers never see it.
     Event<Monitor*> MonitorDispose;
 
 protected:

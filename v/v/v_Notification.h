@@ -10,7 +10,7 @@
 
 namespace v {
 
-// A posted command or state change. Carries a free-form property map beside the fields of its type.
+/// A posted command or state change. Carries a free-form property map beside the fields of its type.
 class Notification : public RefCounted {
 public:
     using PropertyMap = std::unordered_map<std::string, Poco::Dynamic::Var>;
@@ -23,7 +23,7 @@ public:
     void SetProperties(const PropertyMap& properties) { mProperties = properties; }
     void SetProperty(const std::string& key, const Poco::Dynamic::Var& value) { mProperties[key] = value; }
     bool HasProperty(const std::string& key) const { return mProperties.count(key) != 0; }
-    // The value of the key, or the default when the key is absent.
+    /// The value of the key, or the default when the key is absent.
     Poco::Dynamic::Var GetProperty(const std::string& key, const Poco::Dynamic::Var& def = {}) const;
 
 private:
@@ -49,7 +49,7 @@ class SelectAllNotification : public Notification {};
 class DeleteNotification : public Notification {};
 class HelpNotification : public Notification {};
 
-// A file request or answer. Actions: 0 open, 1 close, 2 save, 3 save as.
+/// A file request or answer. Actions: 0 open, 1 close, 2 save, 3 save as.
 class FileNotification : public Notification {
 public:
     enum Action : int32_t { OPEN = 0, CLOSE = 1, SAVE = 2, SAVE_AS = 3 };
@@ -64,7 +64,7 @@ private:
     std::string mPath;
 };
 
-// A clipboard action with its text. Actions: 0 copy, 1 paste, 2 cut.
+/// A clipboard action with its text. Actions: 0 copy, 1 paste, 2 cut.
 class ClipboardNotification : public Notification {
 public:
     enum Action : int32_t { COPY = 0, PASTE = 1, CUT = 2 };
@@ -79,7 +79,7 @@ private:
     std::string mText;
 };
 
-// Posted after a settings key changed; carries the key only.
+/// Posted after a settings key changed; carries the key only.
 class ConfigNotification : public Notification {
 public:
     explicit ConfigNotification(const std::string& key = std::string()) : mKey(key) {}
@@ -89,7 +89,7 @@ private:
     std::string mKey;
 };
 
-// Kind 1 asks to quit now; kind 0 withdraws a quit request.
+/// Kind 1 asks to quit now; kind 0 withdraws a quit request.
 class QuitNotification : public Notification {
 public:
     explicit QuitNotification(int32_t kind = 1) : mKind(kind) {}
@@ -99,7 +99,7 @@ private:
     int32_t mKind;
 };
 
-// A contact request with a text added to it.
+/// A contact request with a text added to it.
 class ContactNotification : public Notification {
 public:
     explicit ContactNotification(const std::string& text = std::string()) : mText(text) {}
@@ -109,19 +109,19 @@ private:
     std::string mText;
 };
 
-// A receiver of notifications: each handler sees every dispatched notification and passes on those
-// of its own type.
+/// A receiver of notifications: each handler sees every dispatched notification and passes on those
+/// of its own type.
 class AbstractNotificationHandler {
 public:
     virtual ~AbstractNotificationHandler() = default;
-    // True when the notification is of the handler's type or derives from it.
+    /// True when the notification is of the handler's type or derives from it.
     virtual bool Accepts(Notification* notification) const = 0;
     virtual void Notify(Notification* notification) const = 0;
     virtual bool Equals(const AbstractNotificationHandler& other) const = 0;
     virtual AbstractNotificationHandler* Clone() const = 0;
 };
 
-// An object and one of its member functions taking an N.
+/// An object and one of its member functions taking an N.
 template <class C, class N>
 class NotificationHandler : public AbstractNotificationHandler {
 public:

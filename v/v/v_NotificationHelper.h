@@ -4,36 +4,36 @@
 
 namespace v {
 
-// Owns a notification queue and turns the fourteen standard notifications posted to it into virtual
-// methods; every method does nothing here, derived classes override what they handle.
+/// Owns a notification queue and turns the fourteen standard notifications posted to it into virtual
+/// methods; every method does nothing here, derived classes override what they handle.
 class NotificationHelper {
 public:
     NotificationHelper();
     NotificationHelper(const NotificationHelper&) = delete;
     NotificationHelper& operator=(const NotificationHelper&) = delete;
-    // Destroys the queue; undelivered notifications are released.
+    /// Destroys the queue; undelivered notifications are released.
     virtual ~NotificationHelper();
 
-    virtual void OnAboutNotification(AboutNotification* notification) {}
-    virtual void OnPreferencesNotification(PreferencesNotification* notification) {}
-    virtual void OnNewNotification(NewNotification* notification) {}
-    virtual void OnUndoNotification(UndoNotification* notification) {}
-    virtual void OnRedoNotification(RedoNotification* notification) {}
-    virtual void OnSelectNotification(SelectNotification* notification) {}
-    virtual void OnSelectAllNotification(SelectAllNotification* notification) {}
-    virtual void OnDeleteNotification(DeleteNotification* notification) {}
-    virtual void OnHelpNotification(HelpNotification* notification) {}
-    virtual void OnFileNotification(FileNotification* notification) {}
-    virtual void OnClipboardNotification(ClipboardNotification* notification) {}
-    virtual void OnConfigNotification(ConfigNotification* notification) {}
-    virtual void OnQuitNotification(QuitNotification* notification) {}
-    virtual void OnContactNotification(ContactNotification* notification) {}
+    virtual void OnAboutNotification(AboutNotification* /*notification*/) {}
+    virtual void OnPreferencesNotification(PreferencesNotification* /*notification*/) {}
+    virtual void OnNewNotification(NewNotification* /*notification*/) {}
+    virtual void OnUndoNotification(UndoNotification* /*notification*/) {}
+    virtual void OnRedoNotification(RedoNotification* /*notification*/) {}
+    virtual void OnSelectNotification(SelectNotification* /*notification*/) {}
+    virtual void OnSelectAllNotification(SelectAllNotification* /*notification*/) {}
+    virtual void OnDeleteNotification(DeleteNotification* /*notification*/) {}
+    virtual void OnHelpNotification(HelpNotification* /*notification*/) {}
+    virtual void OnFileNotification(FileNotification* /*notification*/) {}
+    virtual void OnClipboardNotification(ClipboardNotification* /*notification*/) {}
+    virtual void OnConfigNotification(ConfigNotification* /*notification*/) {}
+    virtual void OnQuitNotification(QuitNotification* /*notification*/) {}
+    virtual void OnContactNotification(ContactNotification* /*notification*/) {}
 
-    // The queue this object owns and listens on.
+    /// The queue this object owns and listens on.
     NotificationQueue* GetNotificationQueue() const { return mQueue; }
 
 private:
-    // Members bound into the registered handlers; each forwards to its virtual method.
+    /// Members bound into the registered handlers; each forwards to its virtual method.
     void HandleAbout(AboutNotification* n) { OnAboutNotification(n); }
     void HandlePreferences(PreferencesNotification* n) { OnPreferencesNotification(n); }
     void HandleNew(NewNotification* n) { OnNewNotification(n); }

@@ -6,6 +6,7 @@
 namespace v {
 
 NotificationQueue::~NotificationQueue() {
+    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlerLock);
     std::lock_guard<std::recursive_mutex> guard(mLock);
     Clear();
     RemoveAllHandlers();
@@ -36,11 +37,18 @@ bool NotificationQueue::PostWithTimeout(Notification* notification, long millise
     return false;
 }
 
-void NotificationQueue::Dispatch() {
+Notification* NotificationQueue::TakeNext() {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    while (!mPosted.empty()) {
-        Notification* notification = mPosted.front();
-        mPosted.pop_front();
+    if (mPosted.empty())
+        return nullptr;
+    Notification* notification = mPosted.front();
+    mPosted.pop_front();
+    return notification;
+}
+
+void NotificationQueue::Dispatch() {
+    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlerLock);
+    while (Notification* notification = TakeNext()) {
         // Handlers may add or remove handlers while they run; work on a copy and skip removed ones.
         const auto handlers = mHandlers;
         for (const auto& entry : handlers) {
@@ -54,12 +62,12 @@ void NotificationQueue::Dispatch() {
 void NotificationQueue::AddHandler(const AbstractNotificationHandler& handler) {
     auto entry = std::make_shared<Entry>();
     entry->handler.reset(handler.Clone());
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
     mHandlers.push_back(std::move(entry));
 }
 
 void NotificationQueue::RemoveHandler(const AbstractNotificationHandler& handler) {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
     for (auto it = mHandlers.begin(); it != mHandlers.end(); ++it) {
         if (!(*it)->removed && (*it)->handler->Equals(handler)) {
             (*it)->removed = true;
@@ -71,7 +79,7 @@ void NotificationQueue::RemoveHandler(const AbstractNotificationHandler& handler
 }
 
 void NotificationQueue::RemoveAllHandlers() {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
     for (auto& entry : mHandlers) {
         entry->removed = true;
         entry->handler.reset();
@@ -80,7 +88,7 @@ void NotificationQueue::RemoveAllHandlers() {
 }
 
 size_t NotificationQueue::CountHandlers() const {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
     return mHandlers.size();
 }
 

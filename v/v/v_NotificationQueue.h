@@ -9,39 +9,45 @@
 
 namespace v {
 
-// Stores posted notifications until its owner dispatches them to every registered handler.
-// The lock is recursive and held during dispatch, so a handler may post to the same queue.
+/// Stores posted notifications until its owner dispatches them to every registered handler.
+/// Posting never waits for a dispatch: the posted list's lock is held only to append and to take
+/// the next notification out, and handlers run under a lock of their own (recursive, so a handler
+/// may post, add or remove handlers).
 class NotificationQueue {
 public:
     NotificationQueue() = default;
     NotificationQueue(const NotificationQueue&) = delete;
     NotificationQueue& operator=(const NotificationQueue&) = delete;
-    // Releases every notification still posted and destroys the handlers.
+    /// Releases every notification still posted and destroys the handlers.
     ~NotificationQueue();
 
-    // Appends the notification; the queue takes over the caller's reference.
+    /// Appends the notification; the queue takes over the caller's reference.
     void Post(Notification* notification);
-    // Like Post, but gives up when the lock cannot be taken within the time; the notification is
-    // then released and dropped. Returns whether it was posted.
+    /// Like Post, but gives up when the lock cannot be taken within the time; the notification is
+    /// then released and dropped. Returns whether it was posted.
     bool PostWithTimeout(Notification* notification, long milliseconds);
-    // Delivers every posted notification, in posting order, to every handler in registration order.
+    /// Delivers every posted notification, in posting order, to every handler in registration order.
     void Dispatch();
 
-    // Appends a clone of the handler (equal handlers are not checked for).
+    /// Appends a clone of the handler (equal handlers are not checked for).
     void AddHandler(const AbstractNotificationHandler& handler);
-    // Destroys and removes the first registered handler equal to the given one.
+    /// Destroys and removes the first registered handler equal to the given one.
     void RemoveHandler(const AbstractNotificationHandler& handler);
     void RemoveAllHandlers();
     size_t CountHandlers() const;
 
-    // Releases every posted notification undelivered.
+    /// Releases every posted notification undelivered.
     void Clear();
     bool IsEmpty() const;
     size_t GetSize() const;
 
+    /// The lock of the posted list (Post, PostWithTimeout and Dispatch take it briefly).
     std::recursive_mutex& GetLock() const { return mLock; }
 
 private:
+    /// Takes the oldest posted notification out, or null.
+    Notification* TakeNext();
+
     struct Entry {
         std::unique_ptr<AbstractNotificationHandler> handler;
         bool removed = false;
@@ -49,6 +55,7 @@ private:
 
     mutable std::recursive_mutex mLock;
     std::deque<Notification*> mPosted;
+    mutable std::recursive_mutex mHandlerLock;
     std::vector<std::shared_ptr<Entry>> mHandlers;
 };
 

@@ -140,6 +140,24 @@ void CheckBundleStructure(const char* data, std::size_t size) {
     }
 }
 
+// Checks a bundle and every bundle inside it, refusing more than kOSCMaxBundleDepth levels.
+void CheckBundleTree(const char* data, std::size_t size, int depth) {
+    if (depth > kOSCMaxBundleDepth) {
+        throw osc::MalformedBundleException("bundles nested more than 32 levels deep");
+    }
+    CheckBundleStructure(data, size);
+    std::uint64_t pos = 16;
+    while (pos < size) {
+        const auto* b = reinterpret_cast<const unsigned char*>(data + pos);
+        const std::uint64_t element = (std::uint64_t(b[0]) << 24) | (std::uint64_t(b[1]) << 16) |
+                                      (std::uint64_t(b[2]) << 8) | std::uint64_t(b[3]);
+        if (element > 0 && data[pos + 4] == '#') {
+            CheckBundleTree(data + pos + 4, static_cast<std::size_t>(element), depth + 1);
+        }
+        pos += 4 + element;
+    }
+}
+
 EventQueue* ApplicationEventQueue() {
     App* app = App::GetInstance();
     return app ? app->GetEventQueue() : nullptr;
@@ -148,7 +166,7 @@ EventQueue* ApplicationEventQueue() {
 void LogRejected(const char* where, const std::string& text) {
     Poco::Logger& logger = GetLogger("v");
     if (logger.information()) {
-        logger.information(std::string(where) + ": Exception: '" + text + "'", __FILE__, __LINE__);
+        poco_information(logger, std::string(where) + ": Exception: '" + text + "'");
     }
 }
 
@@ -220,7 +238,6 @@ void OSCStreamDecoder::Reset() {
     mDecoded.clear();
     mScanned = 0;
     mDropping = false;
-    mSkip = 0;
 }
 
 void OSCStreamDecoder::Decode(Poco::FIFOBuffer& buffer, OSCPacketSink& sink) {
@@ -241,15 +258,6 @@ void OSCStreamDecoder::DecodeLength(Poco::FIFOBuffer& buffer, OSCPacketSink& sin
     const char* p = buffer.begin();
     std::size_t off = 0; // bytes consumed in this call
     for (;;) {
-        if (mSkip > 0) {
-            const std::uint64_t take = std::min<std::uint64_t>(mSkip, used - off);
-            off += static_cast<std::size_t>(take);
-            mSkip -= take;
-            if (mSkip > 0) {
-                break;
-            }
-            continue;
-        }
         if (used - off < 8) {
             break; // the smallest valid frame is 8 bytes
         }
@@ -261,11 +269,10 @@ void OSCStreamDecoder::DecodeLength(Poco::FIFOBuffer& buffer, OSCPacketSink& sin
             break;
         }
         if (static_cast<std::size_t>(n) > largest) {
-            // Could never be completed in the buffer: skip the packet's bytes as they arrive.
-            off += 4;
-            mSkip = static_cast<std::uint64_t>(n);
-            sink.OnPacketError("packet larger than the receive buffer");
-            continue;
+            // Could never be completed in the buffer: the stream cannot be followed any further.
+            off = used;
+            sink.OnStreamBroken("packet larger than the receive buffer");
+            break;
         }
         if (used - off - 4 < static_cast<std::size_t>(n)) {
             break; // wait for the rest
@@ -407,7 +414,8 @@ void OSCSocket::DispatchPacket(const char* data, std::size_t size, const Poco::N
                                const Poco::Timestamp& time) {
     CheckOSCPacketSize(static_cast<std::int64_t>(size));
     if (data[0] == '#') {
-        CheckBundleStructure(data, size);
+        // The whole tree first: a packet nested too deeply raises none of its messages.
+        CheckBundleTree(data, size, 1);
         const osc::ReceivedBundle bundle(
             osc::ReceivedPacket(data, static_cast<osc::osc_bundle_element_size_t>(size)));
         ProcessBundle(bundle, sender);
@@ -464,7 +472,7 @@ void OSCUDPSocket::SendTo(const std::string& host, Poco::UInt16 port, const OSCO
     mSocket->SendTo(host, port, packet.GetData(), packet.GetSize());
 }
 
-bool OSCUDPSocket::OnReceiveEvent(void* sender, Poco::SharedPtr<UDPReceivedPacket>& packet) {
+bool OSCUDPSocket::OnReceiveEvent(void* /*sender*/, Poco::SharedPtr<UDPReceivedPacket>& packet) {
     if (mMessage.CountHandlers() == 0 || packet.isNull()) {
         return true; // nobody listens: not parsed
     }
@@ -498,6 +506,10 @@ bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::Soc
         void OnPacketError(const std::string& text) override {
             LogRejected("v::OSCTCPSocket::OnReceiveEvent", text);
         }
+        void OnStreamBroken(const std::string& text) override {
+            LogRejected("v::OSCTCPSocket::OnReceiveEvent", text + "; the connection ends");
+            socket.EndConnection();
+        }
     } sink(*this, sender);
     mDecoder.Decode(buffer, sink);
     return true;
@@ -528,18 +540,22 @@ void OSCTCPClientSocket::Send(const OSCOutboundPacket& packet) {
     WriteOSCPacket(*mClient, packet, mFraming);
 }
 
-bool OSCTCPClientSocket::OnClientData(void* sender, VoidEventArg& arg) {
+void OSCTCPClientSocket::EndConnection() {
+    mClient->Disconnect();
+}
+
+bool OSCTCPClientSocket::OnClientData(void* /*sender*/, VoidEventArg& /*arg*/) {
     return OnReceiveEvent(mClient->GetReceiveBuffer(), mClient->GetPeerAddress());
 }
 
-bool OSCTCPClientSocket::OnClientConnected(void* sender, VoidEventArg& arg) {
+bool OSCTCPClientSocket::OnClientConnected(void* /*sender*/, VoidEventArg& /*arg*/) {
     // A new stream: the receive thread of the previous connection has ended.
     mDecoder.Reset();
     mConnected.Notify(this);
     return true;
 }
 
-bool OSCTCPClientSocket::OnClientDisconnected(void* sender, VoidEventArg& arg) {
+bool OSCTCPClientSocket::OnClientDisconnected(void* /*sender*/, VoidEventArg& /*arg*/) {
     mDisconnected.Notify(this);
     return true;
 }
@@ -580,17 +596,21 @@ void OSCTCPServerSocket::Send(const OSCOutboundPacket& packet) {
     WriteOSCPacket(*mServer, packet, mFraming);
 }
 
-bool OSCTCPServerSocket::OnServerData(void* sender, VoidEventArg& arg) {
+void OSCTCPServerSocket::EndConnection() {
+    mServer->DisconnectClient();
+}
+
+bool OSCTCPServerSocket::OnServerData(void* /*sender*/, VoidEventArg& /*arg*/) {
     return OnReceiveEvent(mServer->GetReceiveBuffer(), mServer->GetClientAddress());
 }
 
-bool OSCTCPServerSocket::OnServerClientConnected(void* sender, Poco::Net::SocketAddress& address) {
+bool OSCTCPServerSocket::OnServerClientConnected(void* /*sender*/, Poco::Net::SocketAddress& address) {
     mDecoder.Reset(); // a new stream, on the server's thread
     mClientConnected.Notify(this, Poco::Net::SocketAddress(address));
     return true;
 }
 
-bool OSCTCPServerSocket::OnServerClientDisconnected(void* sender, VoidEventArg& arg) {
+bool OSCTCPServerSocket::OnServerClientDisconnected(void* /*sender*/, VoidEventArg& /*arg*/) {
     mDisconnected.Notify(this);
     return true;
 }

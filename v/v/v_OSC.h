@@ -42,27 +42,29 @@ enum Type {
 };
 } // namespace OSCFraming
 
-// The largest packet or bundle element (the largest multiple of 4 in a signed 32-bit integer).
+/// The largest packet or bundle element (the largest multiple of 4 in a signed 32-bit integer).
 inline constexpr std::int64_t kOSCMaxPacketSize = 0x7FFFFFFC;
+/// How deep bundles may nest: a packet with a bundle below 32 levels of bundles is dropped whole.
+inline constexpr int kOSCMaxBundleDepth = 32;
 
-// SLIP bytes.
+/// SLIP bytes.
 inline constexpr unsigned char kSLIPEnd = 0xC0;
 inline constexpr unsigned char kSLIPEsc = 0xDB;
 inline constexpr unsigned char kSLIPEscEnd = 0xDC;
 inline constexpr unsigned char kSLIPEscEsc = 0xDD;
 
-// Tests the size of a packet or bundle element: above 0, at most kOSCMaxPacketSize and a
-// multiple of 4. Throws osc::MalformedPacketException with the OSC library's texts.
+/// Tests the size of a packet or bundle element: above 0, at most kOSCMaxPacketSize and a
+/// multiple of 4. Throws osc::MalformedPacketException with the OSC library's texts.
 void CheckOSCPacketSize(std::int64_t size);
 
-// One received OSC message (never a bundle): a copy of its bytes, the sender, the receive
-// time and the parsed view over the copy. Shared between threads as Poco::SharedPtr.
+/// One received OSC message (never a bundle): a copy of its bytes, the sender, the receive
+/// time and the parsed view over the copy. Shared between threads as Poco::SharedPtr.
 class OSCReceivedMessage {
 public:
-    // Copies the bytes and the sender, takes the current time, tests the size and parses the
-    // message. Throws the OSC library's exception when the bytes are not a valid message.
+    /// Copies the bytes and the sender, takes the current time, tests the size and parses the
+    /// message. Throws the OSC library's exception when the bytes are not a valid message.
     OSCReceivedMessage(const char* bytes, std::size_t length, const Poco::Net::SocketAddress& sender);
-    // The same with a given receive time.
+    /// The same with a given receive time.
     OSCReceivedMessage(const char* bytes, std::size_t length, const Poco::Net::SocketAddress& sender,
                        const Poco::Timestamp& time);
 
@@ -73,7 +75,7 @@ public:
     std::size_t GetSize() const { return mBytes.size(); }
     const Poco::Net::SocketAddress& GetSender() const { return mSender; }
     const Poco::Timestamp& GetTime() const { return mTime; }
-    // The parsed message: address pattern, type tags, arguments.
+    /// The parsed message: address pattern, type tags, arguments.
     const osc::ReceivedMessage& GetMessage() const { return mMessage; }
 
 private:
@@ -86,9 +88,9 @@ private:
     osc::ReceivedMessage mMessage;
 };
 
-// A buffer of a fixed capacity with the OSC library's packet writer over it. Callers clear it,
-// write one message or bundle through the stream and hand it to a socket's Send. Writing past
-// the capacity raises osc::OutOfBufferMemoryException ("out of buffer memory").
+/// A buffer of a fixed capacity with the OSC library's packet writer over it. Callers clear it,
+/// write one message or bundle through the stream and hand it to a socket's Send. Writing past
+/// the capacity raises osc::OutOfBufferMemoryException ("out of buffer memory").
 class OSCOutboundPacket {
 public:
     explicit OSCOutboundPacket(std::size_t capacity);
@@ -107,7 +109,7 @@ public:
 
     void Clear() { mStream.Clear(); }
     std::size_t GetCapacity() const { return mStream.Capacity(); }
-    // The finished packet: what a send transmits.
+    /// The finished packet: what a send transmits.
     const char* GetData() const { return mStream.Data(); }
     std::size_t GetSize() const { return mStream.Size(); }
 
@@ -116,36 +118,39 @@ private:
     osc::OutboundPacketStream mStream;
 };
 
-// Receives the packets a stream decoder takes out of a byte stream.
+/// Receives the packets a stream decoder takes out of a byte stream.
 class OSCPacketSink {
 public:
     virtual ~OSCPacketSink() = default;
-    // One complete packet (not yet validated).
+    /// One complete packet (not yet validated).
     virtual void OnPacket(const char* data, std::size_t size) = 0;
-    // A frame that was rejected before dispatch (bad or oversized length, oversized SLIP packet).
+    /// A frame that was rejected before dispatch (bad length, oversized SLIP packet).
     virtual void OnPacketError(const std::string& text) = 0;
+    /// A length prefix that the receive buffer could never hold: the stream cannot go on and the
+    /// connection is to end. Everything buffered has been dropped.
+    virtual void OnStreamBroken(const std::string& text) = 0;
 };
 
-// Takes framed OSC packets out of the front of a stream receive buffer. Complete packets are
-// handed to the sink and removed from the buffer; the bytes of an unfinished packet stay there
-// until the rest arrives. The decoder keeps its progress between calls, so a packet that arrives
-// in many small reads is scanned once. One decoder per stream: decoders are not shared between
-// receive threads.
-//
-// Bounds: a length prefix of 0 or with its top bit set is rejected and everything buffered is
-// dropped; a length larger than the buffer can hold is rejected and that many following bytes
-// are skipped; a SLIP packet that fills the whole buffer without its closing END is rejected and
-// dropped up to the next END.
+/// Takes framed OSC packets out of the front of a stream receive buffer. Complete packets are
+/// handed to the sink and removed from the buffer; the bytes of an unfinished packet stay there
+/// until the rest arrives. The decoder keeps its progress between calls, so a packet that arrives
+/// in many small reads is scanned once. One decoder per stream: decoders are not shared between
+/// receive threads.
+///
+/// Bounds: a length prefix of 0 or with its top bit set is rejected and everything buffered is
+/// dropped; a length larger than the buffer can hold drops everything buffered and breaks the
+/// stream (the owner ends the connection); a SLIP packet that fills the whole buffer without its
+/// closing END is rejected and dropped up to the next END.
 class OSCStreamDecoder {
 public:
     explicit OSCStreamDecoder(int framing);
 
     int GetFraming() const { return mFraming; }
 
-    // Decodes every complete packet in the buffer, under the buffer's lock.
+    /// Decodes every complete packet in the buffer, under the buffer's lock.
     void Decode(Poco::FIFOBuffer& buffer, OSCPacketSink& sink);
 
-    // Forgets the progress kept between calls.
+    /// Forgets the progress kept between calls.
     void Reset();
 
 private:
@@ -153,25 +158,23 @@ private:
     void DecodeSLIP(Poco::FIFOBuffer& buffer, OSCPacketSink& sink);
 
     int mFraming;
-    // SLIP: the packet decoded so far, where scanning resumes in the unread bytes, and whether
-    // the rest of an oversized packet is being dropped.
+    /// SLIP: the packet decoded so far, where scanning resumes in the unread bytes, and whether
+    /// the rest of an oversized packet is being dropped.
     std::vector<char> mDecoded;
     std::size_t mScanned = 0;
     bool mDropping = false;
-    // Length framings: bytes of an oversized packet still to be skipped.
-    std::uint64_t mSkip = 0;
 };
 
-// Appends the stream form of one packet in the given framing to out (which is not cleared).
-// An empty packet adds nothing.
+/// Appends the stream form of one packet in the given framing to out (which is not cleared).
+/// An empty packet adds nothing.
 void EncodeOSCFrame(int framing, const char* data, std::size_t size, std::vector<char>& out);
 
-// Writes one packet in the framing to a client connection or to a server's current client, with
-// one send. An empty packet writes nothing.
+/// Writes one packet in the framing to a client connection or to a server's current client, with
+/// one send. An empty packet writes nothing.
 void WriteOSCPacket(TCPClientSocket& client, const OSCOutboundPacket& packet, int framing);
 void WriteOSCPacket(TCPServerSocket& server, const OSCOutboundPacket& packet, int framing);
 
-// Base of the OSC sockets: the message event and the packet dispatch.
+/// Base of the OSC sockets: the message event and the packet dispatch.
 class OSCSocket {
 public:
     virtual ~OSCSocket();
@@ -179,41 +182,42 @@ public:
     OSCSocket(const OSCSocket&) = delete;
     OSCSocket& operator=(const OSCSocket&) = delete;
 
-    // Validates one packet and raises one message event per message it holds; bundles are taken
-    // apart, nested ones too. Throws osc::Exception for a malformed packet: the messages raised
-    // before the fault stay raised, the rest is dropped. A single message gets the given time,
-    // bundle messages the time they are made.
+    /// Validates one packet and raises one message event per message it holds; bundles are taken
+    /// apart, nested ones too, up to kOSCMaxBundleDepth levels (a deeper packet raises nothing).
+    /// Throws osc::Exception for a malformed packet: the messages raised before the fault stay
+    /// raised, the rest is dropped. A single message gets the given time,
+    /// bundle messages the time they are made.
     void DispatchPacket(const char* data, std::size_t size, const Poco::Net::SocketAddress& sender,
                         const Poco::Timestamp& time);
 
-    // Raises one message event per message in the bundle, in order, walking nested bundles.
+    /// Raises one message event per message in the bundle, in order, walking nested bundles.
     virtual void ProcessBundle(const osc::ReceivedBundle& bundle, const Poco::Net::SocketAddress& sender);
 
-    // One payload per received message; the sender is the OSC socket.
+    /// One payload per received message; the sender is the OSC socket.
     Event<Poco::SharedPtr<OSCReceivedMessage>> mMessage;
 
 protected:
     OSCSocket();
 };
 
-// OSC over UDP: one packet per datagram.
+/// OSC over UDP: one packet per datagram.
 class OSCUDPSocket : public OSCSocket {
 public:
-    // A UDP socket on the wildcard address of the family (1: IPv6 that also serves IPv4 peers).
+    /// A UDP socket on the wildcard address of the family (1: IPv6 that also serves IPv4 peers).
     OSCUDPSocket(Poco::UInt16 port, int family);
-    // A UDP socket on a given local address.
+    /// A UDP socket on a given local address.
     explicit OSCUDPSocket(const Poco::Net::SocketAddress& address);
     ~OSCUDPSocket() override;
 
-    // Sends the packet as one datagram (an empty packet as an empty datagram); failures are ignored.
+    /// Sends the packet as one datagram (an empty packet as an empty datagram); failures are ignored.
     void Send(const Poco::Net::SocketAddress& address, const OSCOutboundPacket& packet);
     void SendTo(const std::string& host, Poco::UInt16 port, const OSCOutboundPacket& packet);
 
-    // The inner socket; its IsOpen is false when binding failed.
+    /// The inner socket; its IsOpen is false when binding failed.
     UDPSocket& GetSocket() { return *mSocket; }
     const UDPSocket& GetSocket() const { return *mSocket; }
 
-    // Receive handler, on the UDP receive thread.
+    /// Receive handler, on the UDP receive thread.
     bool OnReceiveEvent(void* sender, Poco::SharedPtr<UDPReceivedPacket>& packet);
 
 private:
@@ -222,20 +226,23 @@ private:
     std::unique_ptr<UDPSocket> mSocket;
 };
 
-// OSC over a TCP stream in one of the framings.
+/// OSC over a TCP stream in one of the framings.
 class OSCTCPSocket : public OSCSocket {
 public:
     int GetFraming() const { return mFraming; }
 
-    // Receive handler, on the TCP receive thread after every read that added bytes: takes every
-    // complete packet out of the buffer and dispatches it.
+    /// Receive handler, on the TCP receive thread after every read that added bytes: takes every
+    /// complete packet out of the buffer and dispatches it.
     bool OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::SocketAddress& sender);
 
-    // Raised when the inner connection ends.
+    /// Raised when the inner connection ends.
     Event<VoidEventArg> mDisconnected;
 
 protected:
     explicit OSCTCPSocket(int framing);
+
+    /// Ends the current connection because its stream cannot be followed; on the receive thread.
+    virtual void EndConnection() = 0;
 
     int mFraming;
     OSCStreamDecoder mDecoder;
@@ -249,7 +256,7 @@ public:
     void Connect(const std::string& host, Poco::UInt16 port) { mClient->Connect(host, port); }
     void Connect(const Poco::Net::SocketAddress& address) { mClient->Connect(address); }
     void Disconnect() { mClient->Disconnect(); }
-    // Frames and writes the packet; nothing when not connected.
+    /// Frames and writes the packet; nothing when not connected.
     void Send(const OSCOutboundPacket& packet);
 
     TCPClientSocket& GetClient() { return *mClient; }
@@ -258,6 +265,7 @@ public:
     Event<VoidEventArg> mConnected;
 
 private:
+    void EndConnection() override;
     bool OnClientData(void* sender, VoidEventArg& arg);
     bool OnClientConnected(void* sender, VoidEventArg& arg);
     bool OnClientDisconnected(void* sender, VoidEventArg& arg);
@@ -271,17 +279,18 @@ public:
     OSCTCPServerSocket(const Poco::Net::SocketAddress& address, int framing);
     ~OSCTCPServerSocket() override;
 
-    // Frames and writes the packet to the current client; nothing without one.
+    /// Frames and writes the packet to the current client; nothing without one.
     void Send(const OSCOutboundPacket& packet);
 
     TCPServerSocket& GetServer() { return *mServer; }
     const TCPServerSocket& GetServer() const { return *mServer; }
 
-    // Carries the client's address.
+    /// Carries the client's address.
     Event<Poco::Net::SocketAddress> mClientConnected;
 
 private:
     void Init();
+    void EndConnection() override;
     bool OnServerData(void* sender, VoidEventArg& arg);
     bool OnServerClientConnected(void* sender, Poco::Net::SocketAddress& address);
     bool OnServerClientDisconnected(void* sender, VoidEventArg& arg);

@@ -29,6 +29,6 @@ void Vibrate() {
     poco_debug(GetLogger("v"), "Vibrate");
 }
 
-void SetEditorModeHint(bool editorMode) {}
+void SetEditorModeHint(bool /*editorMode*/) {}
 
 } // namespace v

@@ -60,6 +60,15 @@ void RenderContext::PushRenderTarget(RenderTarget* target) {
     mRenderTarget = target;
 }
 
+void RenderContext::PopRenderTarget() {
+    if (mRenderTargetStack.empty()) {
+        mRenderTarget = nullptr;
+        return;
+    }
+    mRenderTarget = mRenderTargetStack.back();
+    mRenderTargetStack.pop_back();
+}
+
 void RenderContext::SetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     mViewport[0] = x;
     mViewport[1] = y;

@@ -19,8 +19,8 @@ class RenderTarget;
 class TextureResource;
 class VertexBuffer;
 
-// The drawing context of one window, made by the render device. Frames are driven as
-// BeginFrame, drawing (only when BeginFrame answered true), EndFrame, Present.
+/// The drawing context of one window, made by the render device. Frames are driven as
+/// BeginFrame, drawing (only when BeginFrame answered true), EndFrame, Present.
 class RenderContext {
 public:
     RenderContext(RenderDevice* device, const VarMap& parameters);
@@ -29,51 +29,53 @@ public:
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
 
-    // Binds the buffer's platform buffer and sends its contents when they changed.
+    /// Binds the buffer's platform buffer and sends its contents when they changed.
     virtual void UpdateVertexBuffer(VertexBuffer* buffer) = 0;
     virtual void UpdateIndexBuffer(IndexBuffer* buffer) = 0;
-    // Level 0 of the resource's texture as a new buffer owned by the caller; null when
-    // the back end cannot read textures back.
+    /// Level 0 of the resource's texture as a new buffer owned by the caller; null when
+    /// the back end cannot read textures back.
     virtual Poco::Buffer<unsigned char>* ReadTexture(TextureResource* resource);
-    // Replaces a rectangle of a texture level with tightly packed pixels.
+    /// Replaces a rectangle of a texture level with tightly packed pixels.
     virtual void UpdateTexture(TextureResource* resource, int level, int x, int y, int width, int height,
                                TextureFormat::Type format, const void* pixels) = 0;
-    // As UpdateTexture, but image is the whole image of the resource and the rectangle
-    // is taken from the same place in it.
+    /// As UpdateTexture, but image is the whole image of the resource and the rectangle
+    /// is taken from the same place in it.
     virtual void UpdateTextureRegion(TextureResource* resource, int level, int x, int y, int width,
                                      int height, TextureFormat::Type format, const void* image) = 0;
-    // Starts a frame; true when the frame may be drawn. The base refuses every frame.
+    /// Starts a frame; true when the frame may be drawn. The base refuses every frame.
     virtual bool Begin();
     virtual void End();
-    // Shows the drawn frame in the window.
+    /// Shows the drawn frame in the window.
     virtual void Present() = 0;
     virtual void Draw(PrimitiveType::Type primitive, int first, int count, const DrawState& state,
                       int instances) = 0;
     virtual void Clear(const ClearState& state) = 0;
-    // Runs a compute dispatch; the base does nothing.
+    /// Runs a compute dispatch; the base does nothing.
     virtual void Dispatch(const DispatchState& state);
 
-    // Restarts the frame clock and the statistics, then Begin.
+    /// Restarts the frame clock and the statistics, then Begin.
     bool BeginFrame();
-    // End, then the time since BeginFrame in milliseconds, also kept as the last frame time.
+    /// End, then the time since BeginFrame in milliseconds, also kept as the last frame time.
     double EndFrame();
 
-    // Makes target the current render target, keeping the previous one on the stack.
-    // Null is ignored. Users pop by hand: the last pushed target becomes current again and
-    // leaves the stack; with an empty stack the window (null) becomes current.
+    /// Makes target the current render target, keeping the previous one on the stack.
+    /// Null is ignored.
     void PushRenderTarget(RenderTarget* target);
+    /// The last pushed target becomes current again and leaves the stack; with an empty stack the
+    /// window (null) becomes current.
+    void PopRenderTarget();
     std::deque<RenderTarget*>& GetRenderTargetStack() { return mRenderTargetStack; }
     RenderTarget* GetRenderTarget() const { return mRenderTarget; }
     void SetRenderTarget(RenderTarget* target) { mRenderTarget = target; }
 
-    // The device that made this context; null once that device was destroyed.
+    /// The device that made this context; null once that device was destroyed.
     RenderDevice* GetDevice() const { return mDevice; }
     const RenderDeviceCapabilities& GetCapabilities() const { return mCapabilities; }
     const VarMap& GetParameters() const { return mParameters; }
     const VarMap& GetProperties() const { return mProperties; }
     std::uint32_t GetDefaultFramebuffer() const { return mDefaultFramebuffer; }
 
-    // The drawing rectangle in the window's logical units, origin top left.
+    /// The drawing rectangle in the window's logical units, origin top left.
     void SetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     const std::int32_t* GetViewport() const { return mViewport; }
 
@@ -84,11 +86,11 @@ public:
     void SetGPUTiming(bool on) { mGPUTiming = on; }
     double GetGPUFrameTime() const { return mGPUFrameTime; }
 
-    // The calling thread's current render context; null when none was made current here.
+    /// The calling thread's current render context; null when none was made current here.
     static RenderContext* GetCurrent();
 
 protected:
-    // Back ends make a context current on construction and at every Begin.
+    /// Back ends make a context current on construction and at every Begin.
     static void SetCurrent(RenderContext* context);
 
     std::deque<RenderTarget*> mRenderTargetStack;

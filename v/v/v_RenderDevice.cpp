@@ -111,13 +111,13 @@ void RenderDevice::LogCapabilities(Poco::Logger& logger) const {
     }
     const RenderDeviceCapabilities& c = mCapabilities;
     auto integer = [&logger](const char* label, int value) {
-        logger.notice(Poco::format("%-31s: %i", std::string(label), value));
+        poco_notice_f(logger, "%-31s: %i", std::string(label), value);
     };
     auto flag = [&logger](const char* label, bool value) {
-        logger.notice(Poco::format("%-31s: %b", std::string(label), value));
+        poco_notice_f(logger, "%-31s: %b", std::string(label), value);
     };
-    logger.notice(Poco::format("%-31s: %ix%i", std::string("MAX_VIEWPORT_DIMS"), int(c.maxViewportDims[0]),
-                               int(c.maxViewportDims[1])));
+    poco_notice_f(logger, "%-31s: %ix%i", std::string("MAX_VIEWPORT_DIMS"), int(c.maxViewportDims[0]),
+                  int(c.maxViewportDims[1]));
     integer("MAX_RENDERBUFFER_SIZE", c.maxRenderbufferSize);
     integer("MAX_TEXTURE_SIZE", c.maxTextureSize);
     integer("MAX_CUBE_MAP_TEXTURE_SIZE", c.maxCubeMapTextureSize);

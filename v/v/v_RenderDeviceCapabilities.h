@@ -4,9 +4,9 @@
 
 namespace v {
 
-// Limits and optional features of the running render device. The back end fills the
-// record once while its device is constructed; every render context keeps a copy.
-// An entry the back end leaves alone stays 0 (or false).
+/// Limits and optional features of the running render device. The back end fills the
+/// record once while its device is constructed; every render context keeps a copy.
+/// An entry the back end leaves alone stays 0 (or false).
 struct RenderDeviceCapabilities {
     std::int32_t maxViewportDims[2] = {0, 0}; // width, height
     std::int32_t maxTextureSize = 0;

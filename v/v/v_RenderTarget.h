@@ -22,7 +22,7 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
-    // Slots are 0..15; others are ignored (getters answer null and false).
+    /// Slots are 0..15; others are ignored (getters answer null and false).
     void SetColorTexture(int slot, Texture2D* texture, bool enabled);
     void SetColorTextureEnabled(int slot, bool enabled);
     void SetAllColorTexturesEnabled(bool enabled);
@@ -31,12 +31,12 @@ public:
     Texture2D* GetColorTexture(int slot) const;
     Texture2D* GetDepthTexture() const { return mDepthTexture; }
     bool IsColorTextureEnabled(int slot) const;
-    // True when any slot holds a texture, enabled or not.
+    /// True when any slot holds a texture, enabled or not.
     bool HasColorTextures() const;
     bool HasDepthTexture() const { return mDepthTexture != nullptr; }
 
-    // The smallest width and height over all colour textures (enabled or not) and the depth
-    // texture; (0, 0) when there is none. A texture whose resource died counts as 0 x 0.
+    /// The smallest width and height over all colour textures (enabled or not) and the depth
+    /// texture; (0, 0) when there is none. A texture whose resource died counts as 0 x 0.
     std::pair<std::int32_t, std::int32_t> GetSize() const;
 
 private:

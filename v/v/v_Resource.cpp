@@ -132,7 +132,7 @@ void Resources::RemoveResource(const std::string& id) {
 
 void Resources::ReleaseAll() {
     if (mLogger.debug()) {
-        mLogger.debug("ReleaseAll...");
+        poco_debug(mLogger, "ReleaseAll...");
     }
     if (RenderDevice* device = RenderDevice::GetDefaultRenderDevice(false)) {
         device->ReleaseAll();
@@ -142,7 +142,7 @@ void Resources::ReleaseAll() {
     }
     mResources.clear();
     if (mLogger.debug()) {
-        mLogger.debug("ReleaseAll... DONE!");
+        poco_debug(mLogger, "ReleaseAll... DONE!");
     }
 }
 
@@ -170,17 +170,17 @@ void Resources::AddExternalTextureResource(const std::string& id, std::int32_t t
 
 TextureResource* Resources::GetTextureResource(const std::string& id) {
     if (mLogger.debug()) {
-        mLogger.debug(Poco::format("GetTextureResource: '%s'", id));
+        poco_debug_f(mLogger, "GetTextureResource: '%s'", id);
     }
     if (Resource* resource = GetResource(id)) {
         if (resource->GetKind() == ResourceType::TEXTURE) {
             if (mLogger.debug()) {
-                mLogger.debug("GetTextureResource: Found!");
+                poco_debug(mLogger, "GetTextureResource: Found!");
             }
             return static_cast<TextureResource*>(resource);
         }
         if (mLogger.error()) {
-            mLogger.error("GetTextureResource: Wrong resource type!");
+            poco_error(mLogger, "GetTextureResource: Wrong resource type!");
         }
         return nullptr;
     }
@@ -190,8 +190,8 @@ TextureResource* Resources::GetTextureResource(const std::string& id) {
     bool cannotOpen = false;
     if (!ProbeImageFile(id, width, height, components, cannotOpen)) {
         if (mLogger.error()) {
-            mLogger.error(cannotOpen ? "GetTextureResource: Cannot open file!"
-                                     : "GetTextureResource: File corrupt!");
+            poco_error(mLogger, cannotOpen ? "GetTextureResource: Cannot open file!"
+                                           : "GetTextureResource: File corrupt!");
         }
         return nullptr;
     }
@@ -203,13 +203,13 @@ TextureResource* Resources::GetTextureResource(const std::string& id) {
 
 Texture2D* Resources::GetTexture2D(const std::string& id) {
     if (mLogger.debug()) {
-        mLogger.debug(Poco::format("GetTexture2D: '%s'", id));
+        poco_debug_f(mLogger, "GetTexture2D: '%s'", id);
     }
     if (TextureResource* resource = GetTextureResource(id)) {
         return new Texture2D(resource);
     }
     if (mLogger.warning()) {
-        mLogger.warning(Poco::format("Creating dummy texture resource for invalid ID: '%s", id));
+        poco_warning_f(mLogger, "Creating dummy texture resource for invalid ID: '%s", id);
     }
     if (!HasResource(id)) {
         Insert(new TextureResource(id, 0, TextureFormat::RGBA8, 2, 2, 4, false, 0, false, false, 0));
@@ -297,8 +297,7 @@ void Resources::SetShaderSource(const std::string& id, const std::string& text, 
         RenderDevice* device = RenderDevice::GetDefaultRenderDevice(true);
         if (device == nullptr) {
             if (mLogger.error()) {
-                mLogger.error(
-                    Poco::format("SetShaderSource: No render device to name the profile of '%s'", id));
+                poco_error_f(mLogger, "SetShaderSource: No render device to name the profile of '%s'", id);
             }
             return;
         }
@@ -351,7 +350,7 @@ std::string Resources::GetShaderSource(const std::string& id, const std::string&
             }
         } else if ((found = texts->find("V")) != texts->end()) {
             if (mLogger.debug()) {
-                mLogger.debug(Poco::format("Compiling [%s]: V -> SPV", id));
+                poco_debug_f(mLogger, "Compiling [%s]: V -> SPV", id);
             }
             const ShaderResource* resource = GetShaderResource(id);
             const int stage = StageCode(resource != nullptr ? resource->GetStage() : ShaderType::UNKNOWN);
@@ -369,7 +368,7 @@ std::string Resources::GetShaderSource(const std::string& id, const std::string&
 
         if (!module.empty()) {
             if (mLogger.debug()) {
-                mLogger.debug(Poco::format("Generating source for [%s]: SPV -> %s (%?d)", id, p, version));
+                poco_debug_f(mLogger, "Generating source for [%s]: SPV -> %s (%?d)", id, p, version);
             }
             try {
                 std::string text = GetSPIRVCross().Compile(module, p, false, version);
@@ -377,14 +376,13 @@ std::string Resources::GetShaderSource(const std::string& id, const std::string&
                 return text;
             } catch (const std::exception& e) {
                 if (mLogger.error()) {
-                    mLogger.error(
-                        Poco::format("Error in sc::SPIRVCross::Compile: '%s'", std::string(e.what())));
+                    poco_error_f(mLogger, "Error in sc::SPIRVCross::Compile: '%s'", std::string(e.what()));
                 }
             }
         }
     }
     if (mLogger.error()) {
-        mLogger.error(Poco::format("No source found for Profile/Shader: ['%s'/'%s']", p, id));
+        poco_error_f(mLogger, "No source found for Profile/Shader: ['%s'/'%s']", p, id);
     }
     return std::string();
 }

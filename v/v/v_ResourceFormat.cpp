@@ -21,13 +21,15 @@
 #include <Poco/XML/XMLException.h>
 
 #include <exception>
+#include <map>
+#include <vector>
 
 namespace v {
 
 namespace {
 
 // A document that is compressed more often than this is refused: a stream can inflate to itself.
-constexpr int kMaxCompressionLevels = 8;
+constexpr int kMaxCompressionLevels = 4;
 // Deeper documents are refused before the DOM is built: the DOM walks and frees its tree recursively.
 constexpr int kMaxElementDepth = 256;
 
@@ -53,6 +55,55 @@ std::string StoredText(const std::string& profile, const std::string& content) {
         return Base64Decode(content);
     }
     return trimmed;
+}
+
+// Whether a profile's text goes out as base64: SPIR-V always, a Metal library when it is binary (its
+// base64 starts with "TVRM", which the reader takes as the sign to decode).
+bool WrittenAsBase64(const std::string& profile, const std::string& text) {
+    return profile == "SPV" || (profile == "MTL" && text.compare(0, 3, "MTL") == 0);
+}
+
+// A value for an attribute quoted with apostrophes.
+std::string EscapeAttribute(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+// Character data as CDATA sections: a "]]>" in the text is split across two sections.
+std::string CharacterData(const std::string& text) {
+    std::string out = "<![CDATA[";
+    std::size_t from = 0;
+    for (std::size_t end = text.find("]]>"); end != std::string::npos; end = text.find("]]>", from)) {
+        out.append(text, from, end + 2 - from);
+        out += "]]><![CDATA[";
+        from = end + 2;
+    }
+    out.append(text, from, std::string::npos);
+    out += "]]>";
+    return out;
 }
 
 // Measures how deep elements nest, without building anything.
@@ -112,13 +163,13 @@ void Resources::LoadFromFile(const std::string& path) {
         Poco::File file(path);
         if (path.empty() || !file.exists() || !file.isFile()) {
             if (mLogger.error()) {
-                mLogger.error(Poco::format("Can't find file: '%s'", path));
+                poco_error_f(mLogger, "Can't find file: '%s'", path);
             }
             return;
         }
         if (!file.canRead()) {
             if (mLogger.error()) {
-                mLogger.error(Poco::format("Can't read file: '%s'", path));
+                poco_error_f(mLogger, "Can't read file: '%s'", path);
             }
             return;
         }
@@ -126,11 +177,11 @@ void Resources::LoadFromFile(const std::string& path) {
         LoadDocument(bytes.data(), bytes.size(), 0);
     } catch (const Poco::Exception& e) {
         if (mLogger.error()) {
-            mLogger.error(Poco::format("Error reading shader resources: '%s'", MessageOf(e)));
+            poco_error_f(mLogger, "Error reading shader resources: '%s'", MessageOf(e));
         }
     } catch (const std::exception& e) {
         if (mLogger.error()) {
-            mLogger.error(Poco::format("Error reading shader resources: '%s'", std::string(e.what())));
+            poco_error_f(mLogger, "Error reading shader resources: '%s'", std::string(e.what()));
         }
     }
 }
@@ -144,11 +195,11 @@ void Resources::LoadFromMemory(const void* data, std::size_t length) {
         LoadDocument(static_cast<const char*>(data), data != nullptr ? length : 0, 0);
     } catch (const Poco::Exception& e) {
         if (mLogger.error()) {
-            mLogger.error(Poco::format("Error reading shader resources: '%s'", MessageOf(e)));
+            poco_error_f(mLogger, "Error reading shader resources: '%s'", MessageOf(e));
         }
     } catch (const std::exception& e) {
         if (mLogger.error()) {
-            mLogger.error(Poco::format("Error reading shader resources: '%s'", std::string(e.what())));
+            poco_error_f(mLogger, "Error reading shader resources: '%s'", std::string(e.what()));
         }
     }
 }
@@ -182,7 +233,7 @@ void Resources::LoadDocument(const char* data, std::size_t length, int depth) {
         document = parser.parseMemory(data, length);
     } catch (const Poco::XML::XMLException& e) {
         if (mLogger.error()) {
-            mLogger.error(Poco::format("Error parsing XML: '%s'", MessageOf(e)));
+            poco_error_f(mLogger, "Error parsing XML: '%s'", MessageOf(e));
         }
         return;
     }
@@ -210,7 +261,7 @@ void Resources::ReadShaderNode(Poco::XML::Element* element) {
     }
     if (!element->hasAttribute("id")) {
         if (mLogger.error()) {
-            mLogger.error("ReadShaderNode: Shader without id!");
+            poco_error(mLogger, "ReadShaderNode: Shader without id!");
         }
         return;
     }
@@ -218,20 +269,17 @@ void Resources::ReadShaderNode(Poco::XML::Element* element) {
     const ShaderType::Type stage = ShaderType::FromString(element->getAttribute("type"));
 
     ShaderResource* existing = GetShaderResource(id);
-    if (existing != nullptr) {
-        if (existing->GetStage() != stage) {
-            if (mLogger.error()) {
-                mLogger.error("ReadShaderNode: Shader type differs from existing resource! Bailing reload!");
-            }
-            return;
+    if (existing != nullptr && existing->GetStage() != stage) {
+        if (mLogger.error()) {
+            poco_error(mLogger,
+                       "ReadShaderNode: Shader type differs from existing resource! Bailing reload!");
         }
-        existing->ReleaseDeviceShader();
-        existing->mParameters.clear();
-        mShaderSources.erase(id);
+        return;
     }
-    ShaderResource* resource = existing != nullptr ? existing : new ShaderResource(id, stage);
-    PendingResource pending(existing != nullptr ? nullptr : resource);
 
+    // Everything is decoded before anything changes: an element that fails leaves an existing
+    // resource as it was.
+    std::map<std::string, std::string> texts;
     Poco::AutoPtr<Poco::XML::NodeList> sources = element->getElementsByTagName("source");
     for (unsigned long i = 0; i < sources->length(); ++i) {
         const auto* source = static_cast<const Poco::XML::Element*>(sources->item(i));
@@ -239,17 +287,32 @@ void Resources::ReadShaderNode(Poco::XML::Element* element) {
             continue;
         }
         const std::string profile = source->getAttribute("profile");
-        mShaderSources[id][profile] = StoredText(profile, source->innerText());
+        texts[profile] = StoredText(profile, source->innerText());
     }
-
+    std::vector<ShaderParameterDesc> declarations;
     Poco::AutoPtr<Poco::XML::NodeList> parameters = element->getElementsByTagName("parameter");
     for (unsigned long i = 0; i < parameters->length(); ++i) {
         const auto* parameter = static_cast<const Poco::XML::Element*>(parameters->item(i));
         if (!parameter->hasAttribute("id")) {
             continue;
         }
-        resource->AddParameter(parameter->getAttribute("id"), parameter->getAttribute("name"),
-                               ShaderParameterType::FromString(parameter->getAttribute("type")), 1);
+        declarations.push_back({parameter->getAttribute("id"), parameter->getAttribute("name"),
+                                ShaderParameterType::FromString(parameter->getAttribute("type")), 1});
+    }
+
+    if (existing != nullptr) {
+        // A reload replaces the declarations and every text of the id.
+        existing->ReleaseDeviceShader();
+        existing->mParameters.clear();
+        mShaderSources.erase(id);
+    }
+    ShaderResource* resource = existing != nullptr ? existing : new ShaderResource(id, stage);
+    PendingResource pending(existing != nullptr ? nullptr : resource);
+    for (auto& [profile, text] : texts) {
+        mShaderSources[id][profile] = std::move(text);
+    }
+    for (const ShaderParameterDesc& desc : declarations) {
+        resource->AddParameter(desc.id, desc.name, desc.type, desc.count);
     }
 
     if (Resource* fresh = pending.Take()) {
@@ -269,18 +332,19 @@ std::string Resources::WriteShaderNode(const std::string& id) const {
     if (resource == nullptr) {
         return std::string();
     }
-    std::string out =
-        "\n<shader id='" + id + "' type='" + ShaderType::ToString(resource->GetStage()) + "'>\n";
+    std::string out = "\n<shader id='" + EscapeAttribute(id) + "' type='" +
+                      ShaderType::ToString(resource->GetStage()) + "'>\n";
     for (const ShaderParameterDesc& parameter : resource->GetParameters()) {
-        out += "<parameter id='" + parameter.id + "' type='" + ShaderParameterType::ToString(parameter.type) +
-               "' name='" + parameter.name + "'/>\n";
+        out += "<parameter id='" + EscapeAttribute(parameter.id) + "' type='" +
+               ShaderParameterType::ToString(parameter.type) + "' name='" + EscapeAttribute(parameter.name) +
+               "'/>\n";
     }
     const auto texts = mShaderSources.find(id);
     if (texts != mShaderSources.end()) {
         for (const auto& [profile, text] : texts->second) {
-            out += "<source profile='" + profile + "'><![CDATA[";
-            out += profile == "SPV" ? Base64Encode(text) : text;
-            out += "]]></source>\n";
+            out += "<source profile='" + EscapeAttribute(profile) + "'>";
+            out += CharacterData(WrittenAsBase64(profile, text) ? Base64Encode(text) : text);
+            out += "</source>\n";
         }
     }
     out += "</shader>\n";

@@ -1,5 +1,6 @@
 #include "v/v_Shader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace v {
@@ -45,11 +46,12 @@ std::int64_t ShaderParameter::GetByteSize() const {
     return mCount > 0 ? static_cast<std::int64_t>(mCount) * GetElementSize(mType) : 0;
 }
 
-void ShaderParameter::CopyValue(const void* bytes) {
+void ShaderParameter::CopyValue(const void* bytes, std::int64_t length) {
     if (mValues == nullptr || bytes == nullptr) {
         return;
     }
-    const auto size = static_cast<size_t>(GetByteSize());
+    // A single value fills the first element only; the rest of an array keeps its bytes.
+    const auto size = static_cast<size_t>(length < 0 ? GetByteSize() : std::min(length, GetByteSize()));
     if (!mDirty && std::memcmp(mValues.get(), bytes, size) == 0) {
         return;
     }
@@ -57,9 +59,9 @@ void ShaderParameter::CopyValue(const void* bytes) {
     mDirty = true;
 }
 
-void ShaderParameter::CopyTyped(ShaderParameterType::Type type, const void* bytes) {
+void ShaderParameter::CopyTyped(ShaderParameterType::Type type, const void* bytes, std::int64_t length) {
     if (mType == type) {
-        CopyValue(bytes);
+        CopyValue(bytes, length);
     }
 }
 
@@ -78,7 +80,7 @@ void ShaderParameter::SetValue(const void* bytes) {
 }
 
 void ShaderParameter::SetInt(std::int32_t value) {
-    CopyTyped(ShaderParameterType::INT1, &value);
+    CopyTyped(ShaderParameterType::INT1, &value, sizeof(value));
 }
 void ShaderParameter::SetInt2(const std::int32_t* values) {
     CopyTyped(ShaderParameterType::INT2, values);
@@ -90,7 +92,7 @@ void ShaderParameter::SetInt4(const std::int32_t* values) {
     CopyTyped(ShaderParameterType::INT4, values);
 }
 void ShaderParameter::SetFloat(float value) {
-    CopyTyped(ShaderParameterType::FLOAT1, &value);
+    CopyTyped(ShaderParameterType::FLOAT1, &value, sizeof(value));
 }
 void ShaderParameter::SetFloat2(const float* values) {
     CopyTyped(ShaderParameterType::FLOAT2, values);
@@ -148,17 +150,18 @@ ShaderParameter* Shader::GetParameterOfType(const std::string& id, ShaderParamet
     return parameter != nullptr && parameter->GetType() == type ? parameter : nullptr;
 }
 
-bool Shader::SetTyped(const std::string& id, ShaderParameterType::Type type, const void* bytes) {
+bool Shader::SetTyped(const std::string& id, ShaderParameterType::Type type, const void* bytes,
+                      std::int64_t length) {
     ShaderParameter* parameter = GetParameterOfType(id, type);
     if (parameter == nullptr) {
         return false;
     }
-    parameter->CopyValue(bytes);
+    parameter->CopyValue(bytes, length);
     return true;
 }
 
 bool Shader::SetParameterInt(const std::string& id, std::int32_t value) {
-    return SetTyped(id, ShaderParameterType::INT1, &value);
+    return SetTyped(id, ShaderParameterType::INT1, &value, sizeof(value));
 }
 bool Shader::SetParameterInt2(const std::string& id, const std::int32_t* values) {
     return SetTyped(id, ShaderParameterType::INT2, values);
@@ -170,7 +173,7 @@ bool Shader::SetParameterInt4(const std::string& id, const std::int32_t* values)
     return SetTyped(id, ShaderParameterType::INT4, values);
 }
 bool Shader::SetParameterFloat(const std::string& id, float value) {
-    return SetTyped(id, ShaderParameterType::FLOAT1, &value);
+    return SetTyped(id, ShaderParameterType::FLOAT1, &value, sizeof(value));
 }
 bool Shader::SetParameterFloat2(const std::string& id, const float* values) {
     return SetTyped(id, ShaderParameterType::FLOAT2, values);

@@ -12,9 +12,9 @@ struct EmbeddedDocument {
     std::size_t size;
 };
 
-// The framework's shaders: the 2D layer, the texture utility and the video-frame conversion.
+/// The framework's shaders: the 2D layer, the texture utility and the video-frame conversion.
 EmbeddedDocument GetFrameworkShaderDocument();
-// The application's display filters (invert, grayscale, high contrast).
+/// The application's display filters (invert, grayscale, high contrast).
 EmbeddedDocument GetApplicationShaderDocument();
 
 } // namespace v

@@ -8,10 +8,14 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <glslang/SPIRV/Logger.h>
 #include <spirv-tools/libspirv.hpp>
+#include <spirv_cross/spirv_cpp.hpp>
 #include <spirv_cross/spirv_cross.hpp>
 #include <spirv_cross/spirv_glsl.hpp>
 #include <spirv_cross/spirv_hlsl.hpp>
+#include <spirv_cross/spirv_msl.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 
@@ -216,10 +220,160 @@ std::string SPIRVCross::Compile(const std::vector<std::uint32_t>& module, const 
         spirv_cross::CompilerHLSL::Options options = compiler.get_hlsl_options();
         options.shader_model = version != 0 ? static_cast<std::uint32_t>(version) : 30;
         options.point_size_compat = true;
+        options.use_entry_point_name = true;
         compiler.set_hlsl_options(options);
+        // Direct3D 9 calls the stages' entry points vs_main and ps_main, and matches vertex
+        // declarations to the vertex inputs by their semantics.
+        const spirv_cross::EntryPoint entry = compiler.get_entry_points_and_stages().front();
+        const bool vertex = entry.execution_model == spv::ExecutionModelVertex;
+        const std::string entryName = vertex ? "vs_main" : "ps_main";
+        compiler.rename_entry_point(entry.name, entryName, entry.execution_model);
+        const spirv_cross::ShaderResources resources = compiler.get_shader_resources();
+        if (vertex) {
+            for (const auto& remap : VertexInputSemantics(compiler, resources)) {
+                compiler.add_vertex_attribute_remap(remap);
+            }
+        }
+        std::string instance;
+        for (const auto& block : resources.push_constant_buffers) {
+            instance = compiler.get_name(block.id);
+        }
+        const std::string text = compiler.compile();
+        return instance.empty() ? text : PushConstantsAsStruct(text, instance);
+    }
+    if (profile == "CPP") {
+        ValidateModule(module);
+        spirv_cross::CompilerCPP compiler(module);
         return compiler.compile();
     }
+    if (profile == "MTL") {
+        ValidateModule(module);
+        return CompileMetal(module);
+    }
     return std::string();
+}
+
+std::string SPIRVCross::CompileMetal(const std::vector<std::uint32_t>& module) {
+    spirv_cross::CompilerMSL compiler(module);
+    const spirv_cross::ShaderResources resources = compiler.get_shader_resources();
+    std::vector<spirv_cross::MSLResourceBinding> bindings;
+    // A sampled image named with a trailing number N uses Metal texture and sampler N.
+    for (const auto& image : resources.sampled_images) {
+        int number = 0;
+        if (!TrailingNumber(image.name, number)) {
+            continue;
+        }
+        compiler.set_decoration(image.id, spv::DecorationDescriptorSet, 1);
+        compiler.set_decoration(image.id, spv::DecorationBinding, static_cast<std::uint32_t>(number + 1));
+        spirv_cross::MSLResourceBinding binding;
+        binding.stage = spv::ExecutionModelFragment;
+        binding.desc_set = 1;
+        binding.binding = static_cast<std::uint32_t>(number + 1);
+        binding.msl_buffer = 0;
+        binding.msl_texture = static_cast<std::uint32_t>(number);
+        binding.msl_sampler = static_cast<std::uint32_t>(number);
+        bindings.push_back(binding);
+    }
+    // Push constants live in buffer 16 of every stage. A block of one member drops its offset so
+    // that Metal packs it naturally; a block of several keeps them, since without them every
+    // member would claim offset 0, which the generator refuses.
+    for (const auto& block : resources.push_constant_buffers) {
+        const auto ranges = compiler.get_active_buffer_ranges(block.id);
+        if (compiler.get_type(block.base_type_id).member_types.size() != 1) {
+            continue;
+        }
+        for (const spirv_cross::BufferRange& range : ranges) {
+            compiler.unset_member_decoration(block.base_type_id, range.index, spv::DecorationOffset);
+        }
+    }
+    for (spv::ExecutionModel stage :
+         {spv::ExecutionModelVertex, spv::ExecutionModelFragment, spv::ExecutionModelGLCompute}) {
+        spirv_cross::MSLResourceBinding binding;
+        binding.stage = stage;
+        binding.desc_set = spirv_cross::kPushConstDescSet;
+        binding.binding = 0;
+        binding.msl_buffer = kMetalPushConstantBuffer;
+        binding.msl_texture = 0;
+        binding.msl_sampler = 0;
+        bindings.push_back(binding);
+    }
+    for (const spirv_cross::MSLResourceBinding& binding : bindings) {
+        compiler.add_msl_resource_binding(binding);
+    }
+    return compiler.compile();
+}
+
+std::vector<spirv_cross::HLSLVertexAttributeRemap>
+SPIRVCross::VertexInputSemantics(const spirv_cross::Compiler& compiler,
+                                 const spirv_cross::ShaderResources& resources) {
+    std::vector<std::pair<std::uint32_t, std::string>> inputs;
+    for (const auto& input : resources.stage_inputs) {
+        if (compiler.has_decoration(input.id, spv::DecorationLocation)) {
+            inputs.emplace_back(compiler.get_decoration(input.id, spv::DecorationLocation),
+                                compiler.get_name(input.id));
+        }
+    }
+    std::sort(inputs.begin(), inputs.end());
+    std::vector<spirv_cross::HLSLVertexAttributeRemap> remaps;
+    int colors = 0;
+    int texcoords = 0;
+    for (auto [location, name] : inputs) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string semantic;
+        if (name.find("position") != std::string::npos) {
+            semantic = "POSITION";
+        } else if (name.find("color") != std::string::npos || name.find("colour") != std::string::npos) {
+            semantic = "COLOR" + std::to_string(colors++);
+        } else if (name.find("normal") != std::string::npos) {
+            semantic = "NORMAL";
+        } else {
+            semantic = "TEXCOORD" + std::to_string(texcoords++);
+        }
+        remaps.push_back({location, semantic});
+    }
+    return remaps;
+}
+
+std::string SPIRVCross::PushConstantsAsStruct(const std::string& text, const std::string& instance) {
+    const std::string opening = "cbuffer PushConstants\n{\n";
+    const std::size_t start = text.find(opening);
+    const std::size_t end = start == std::string::npos ? start : text.find("};", start);
+    if (end == std::string::npos) {
+        return text;
+    }
+    std::string members;
+    std::vector<std::string> names;
+    Poco::StringTokenizer lines(text.substr(start + opening.size(), end - start - opening.size()), "\n",
+                                Poco::StringTokenizer::TOK_TRIM | Poco::StringTokenizer::TOK_IGNORE_EMPTY);
+    const std::string prefix = instance + "_";
+    for (std::string line : lines) {
+        line = line.substr(0, line.find(" : packoffset"));
+        if (!line.empty() && line.back() == ';') {
+            line.pop_back();
+        }
+        // Direct3D 9 uploads matrices a row a register; the default column-major packing reads them so.
+        if (line.rfind("row_major ", 0) == 0) {
+            line = line.substr(10);
+        }
+        const std::size_t space = line.rfind(' ');
+        if (space == std::string::npos || line.compare(space + 1, prefix.size(), prefix) != 0) {
+            return text;
+        }
+        const std::string member = line.substr(space + 1 + prefix.size());
+        names.push_back(member);
+        members += "    " + line.substr(0, space) + " " + member + ";\n";
+    }
+    std::string result = text.substr(0, start) + "struct PushConstants\n{\n" + members +
+                         "};\nuniform PushConstants " + instance + ";" + text.substr(end + 2);
+    for (const std::string& member : names) {
+        const std::string flat = prefix + member;
+        for (std::size_t at = result.find(flat); at != std::string::npos; at = result.find(flat, at)) {
+            result.replace(at, flat.size(), instance + "." + member);
+            at += instance.size() + 1 + member.size();
+        }
+    }
+    return result;
 }
 
 std::string SPIRVCross::RewritePushConstants(const std::string& text) {

@@ -11,7 +11,7 @@
 
 namespace v {
 
-// The stage of a shader. The names are the words of the resource format's "type" attribute.
+/// The stage of a shader. The names are the words of the resource format's "type" attribute.
 struct ShaderType {
     enum Type : std::int32_t {
         UNKNOWN = 0,
@@ -24,13 +24,13 @@ struct ShaderType {
     };
     static constexpr int kCount = 7;
 
-    // The code whose name matches exactly (case-sensitive); UNKNOWN when none does.
+    /// The code whose name matches exactly (case-sensitive); UNKNOWN when none does.
     static Type FromString(const std::string& name);
-    // The name of a code; the empty text outside the table.
+    /// The name of a code; the empty text outside the table.
     static const std::string& ToString(Type type);
 };
 
-// The type of a declared parameter; code 0 (empty name) is the type of an unrecognised name.
+/// The type of a declared parameter; code 0 (empty name) is the type of an unrecognised name.
 struct ShaderParameterType {
     enum Type : std::int32_t {
         NONE = 0,
@@ -54,7 +54,7 @@ struct ShaderParameterType {
     static const std::string& ToString(Type type);
 };
 
-// One declared parameter of a shader resource.
+/// One declared parameter of a shader resource.
 struct ShaderParameterDesc {
     std::string id;   // the name in the shader code ("vs_pcs.mvp", "texture0"); unique in a resource
     std::string name; // a label for people; may be empty
@@ -69,24 +69,24 @@ public:
 
     ShaderType::Type GetStage() const { return mStage; }
 
-    // Appends a declaration unless one with the same id exists; then drops the device's shader.
+    /// Appends a declaration unless one with the same id exists; then drops the device's shader.
     void AddParameter(const std::string& id, const std::string& name, ShaderParameterType::Type type,
                       std::int32_t count);
-    // Removes the declaration with the id, if any; then drops the device's shader.
+    /// Removes the declaration with the id, if any; then drops the device's shader.
     void RemoveParameter(const std::string& id);
-    // Removes every declaration and drops the device's shader.
+    /// Removes every declaration and drops the device's shader.
     void ClearParameters();
-    // The declaration at the index, or null past the end.
+    /// The declaration at the index, or null past the end.
     const ShaderParameterDesc* GetParameter(std::uint64_t index) const;
     std::uint64_t GetParameterCount() const { return mParameters.size(); }
     const std::vector<ShaderParameterDesc>& GetParameters() const { return mParameters; }
 
-    // Stores the text for a profile in the registry and drops the device's shader.
+    /// Stores the text for a profile in the registry and drops the device's shader.
     void SetSource(const std::string& text, const std::string& profile);
-    // The text for a profile (empty: the running device's), stored or derived.
+    /// The text for a profile (empty: the running device's), stored or derived.
     std::string GetSource(const std::string& profile) const;
 
-    // Asks the default render device (none is created) to drop what it made from this resource.
+    /// Asks the default render device (none is created) to drop what it made from this resource.
     void ReleaseDeviceShader();
 
 private:

@@ -9,7 +9,7 @@
 
 namespace v {
 
-// Modifier bits of key, pointer and shortcut records.
+/// Modifier bits of key, pointer and shortcut records.
 struct KeyModifier {
     enum : int {
         SHIFT = 1,
@@ -25,21 +25,21 @@ public:
     explicit Shortcut(std::uint32_t word) : mWord(word) {}
     Shortcut(bool ctrl, bool cmd, bool alt, bool shift, int key);
     Shortcut(bool ctrl, bool alt, bool shift, int key);
-    // The shortcut of a key pressed with the given modifier bits.
+    /// The shortcut of a key pressed with the given modifier bits.
     static Shortcut FromModifiers(int modifiers, int key);
 
     std::uint32_t GetWord() const { return mWord; }
     int GetKey() const { return static_cast<int>(mWord >> 4); }
     int GetModifiers() const { return static_cast<int>(mWord & 0xFu); }
 
-    // "Shift", "Alt", "Ctrl", "Cmd" for the set bits, in this order, then the upper-cased
-    // key name (v::KeyToString), all joined by "+": "Ctrl+S", "Shift+Ctrl+F5". A key without
-    // a name leaves a trailing "+" ("Ctrl+" for Ctrl with Delete).
+    /// "Shift", "Alt", "Ctrl", "Cmd" for the set bits, in this order, then the upper-cased
+    /// key name (v::KeyToString), all joined by "+": "Ctrl+S", "Shift+Ctrl+F5". A key without
+    /// a name leaves a trailing "+" ("Ctrl+" for Ctrl with Delete).
     std::string ToString() const;
 
     bool operator==(const Shortcut&) const = default;
 
-    // FNV-1a over the word's four bytes, lowest byte first.
+    /// FNV-1a over the word's four bytes, lowest byte first.
     struct Hash {
         std::size_t operator()(const Shortcut& shortcut) const;
     };

@@ -8,7 +8,11 @@
 #include <Poco/Net/SocketImpl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace v {
 
@@ -33,6 +37,40 @@ Poco::Net::SocketAddress ForFamily(const Poco::Net::SocketAddress& address, int 
         return Poco::Net::SocketAddress(ToIPv6Address(address.host()), address.port());
     }
     return address;
+}
+
+struct OpenResult {
+    std::string error;
+    std::string fallbackReason;
+};
+
+// Opens a socket on the address through open. When a wildcard IPv6 address cannot be opened (no
+// IPv6 on this host), the IPv4 wildcard on the same port is tried and the IPv6 failure is the
+// fallback's reason; when that fails too (a port in use fails both) no fallback took place. After
+// each failed attempt reset drops what the attempt left.
+OpenResult OpenFallingBackToIPv4(const Poco::Net::SocketAddress& address,
+                                 const std::function<void(const Poco::Net::SocketAddress&)>& open,
+                                 const std::function<void()>& reset) {
+    OpenResult result;
+    try {
+        open(address);
+        return result;
+    } catch (const Poco::Exception& e) {
+        reset();
+        if (!IsIPv6(static_cast<int>(address.family())) || !address.host().isWildcard()) {
+            result.error = e.displayText();
+            return result;
+        }
+        result.fallbackReason = e.displayText();
+    }
+    try {
+        open(Poco::Net::SocketAddress(Poco::Net::IPAddress(Poco::Net::IPAddress::IPv4), address.port()));
+    } catch (const Poco::Exception& e) {
+        reset();
+        result.error = e.displayText();
+        result.fallbackReason.clear();
+    }
+    return result;
 }
 
 void SetDualStack(Poco::Net::Socket& socket) {
@@ -81,7 +119,168 @@ int ReadInto(Poco::Net::StreamSocket& socket, Poco::FIFOBuffer& buffer, std::vec
     return n;
 }
 
+// A datagram's destination in the form the system calls take.
+struct Destination {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+// The destination for a socket of the family, IPv4 addresses IPv4-mapped for IPv6 (as ForFamily,
+// without going through text).
+Destination ToDestination(const Poco::Net::SocketAddress& address, int family) {
+    Destination out;
+    if (IsIPv6(family) && address.family() == Poco::Net::SocketAddress::IPv4) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(address.addr());
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&out.address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = in->sin_port;
+        in6->sin6_addr.s6_addr[10] = 0xff;
+        in6->sin6_addr.s6_addr[11] = 0xff;
+        std::memcpy(&in6->sin6_addr.s6_addr[12], &in->sin_addr, 4);
+        out.length = sizeof(sockaddr_in6);
+        return out;
+    }
+    const auto length = static_cast<socklen_t>(std::min<std::size_t>(address.length(), sizeof(out.address)));
+    std::memcpy(&out.address, address.addr(), length);
+    out.length = length;
+    return out;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// UDPSendBatch
+
+// The datagrams one socket holds back while a send batch is open, with the socket's descriptor.
+// The batch that listed it sends them when it closes; the socket sends them first when it sends
+// outside a batch and before it goes (Close), after which nothing is sent any more.
+class UDPOutgoing {
+public:
+    explicit UDPOutgoing(int descriptor) : mDescriptor(descriptor) {}
+
+    // Holds one datagram, sending everything held once the batch size is reached. True when the
+    // caller is to list this with the thread's batch.
+    bool Hold(const Destination& to, const char* bytes, std::size_t length) {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mDescriptor < 0) {
+            return false;
+        }
+        mHeld.push_back(Held{to, mBytes.size(), length});
+        mBytes.insert(mBytes.end(), bytes, bytes + length);
+        if (mHeld.size() >= kUDPSendBatchSize) {
+            SendHeld();
+        }
+        const bool list = !mListed;
+        mListed = true;
+        return list;
+    }
+
+    // Sends one datagram now, after everything held.
+    void SendNow(const Destination& to, const char* bytes, std::size_t length) {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mDescriptor < 0) {
+            return;
+        }
+        SendHeld();
+        ::sendto(mDescriptor, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to.address),
+                 to.length);
+    }
+
+    // The batch's end: sends what is held.
+    void SendListed() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mListed = false;
+        if (mDescriptor >= 0) {
+            SendHeld();
+        }
+    }
+
+    // Sends what is held; the descriptor is not used afterwards.
+    void Close() {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mDescriptor >= 0) {
+            SendHeld();
+        }
+        mDescriptor = -1;
+    }
+
+private:
+    struct Held {
+        Destination to;
+        std::size_t offset;
+        std::size_t length;
+    };
+
+    // Under the lock. A datagram the system refuses is skipped; the rest still go.
+    void SendHeld() {
+        const std::size_t count = mHeld.size();
+        if (count == 0) {
+            return;
+        }
+        std::vector<iovec> parts(count);
+        std::vector<mmsghdr> headers(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            parts[i].iov_base = mBytes.data() + mHeld[i].offset;
+            parts[i].iov_len = mHeld[i].length;
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &mHeld[i].to.address;
+            headers[i].msg_hdr.msg_namelen = mHeld[i].to.length;
+            headers[i].msg_hdr.msg_iov = &parts[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        std::size_t done = 0;
+        while (done < count) {
+            const int sent = ::sendmmsg(mDescriptor, headers.data() + done,
+                                        static_cast<unsigned>(count - done), MSG_NOSIGNAL);
+            if (sent > 0) {
+                done += static_cast<std::size_t>(sent);
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else {
+                ++done; // the first datagram left was refused
+            }
+        }
+        mHeld.clear();
+        mBytes.clear();
+    }
+
+    std::mutex mLock;
+    int mDescriptor;
+    bool mListed = false;
+    std::vector<Held> mHeld;
+    std::vector<char> mBytes;
+};
+
+namespace {
+
+thread_local int tSendBatchDepth = 0;
+
+// The sockets holding datagrams for the batch open on this thread.
+std::vector<std::shared_ptr<UDPOutgoing>>& ListedOnThisThread() {
+    thread_local std::vector<std::shared_ptr<UDPOutgoing>> listed;
+    return listed;
+}
+
+} // namespace
+
+UDPSendBatch::UDPSendBatch() {
+    ++tSendBatchDepth;
+}
+
+UDPSendBatch::~UDPSendBatch() {
+    if (--tSendBatchDepth > 0) {
+        return;
+    }
+    std::vector<std::shared_ptr<UDPOutgoing>> listed;
+    listed.swap(ListedOnThisThread());
+    for (const auto& outgoing : listed) {
+        outgoing->SendListed();
+    }
+}
+
+bool UDPSendBatch::IsOpen() {
+    return tSendBatchDepth > 0;
+}
 
 Poco::Net::IPAddress ToIPv6Address(const Poco::Net::IPAddress& address) {
     if (address.family() == Poco::Net::IPAddress::IPv4) {
@@ -111,29 +310,46 @@ UDPSocket::UDPSocket(Poco::UInt16 port, int family) {
 }
 
 void UDPSocket::Setup(const Poco::Net::SocketAddress& address) {
-    try {
-        mFamily = static_cast<int>(address.family());
-        mSocket = std::make_unique<Poco::Net::MulticastSocket>(address.family());
-        if (IsIPv6(mFamily)) {
-            SetDualStack(*mSocket);
-        }
-        // No port reuse: a port that is in use makes the set-up fail instead of sharing the
-        // datagrams with another socket.
-        mSocket->setBroadcast(true);
-        // A short receive time-out lets the thread notice the destructor even if the wake-up
-        // below is not delivered.
-        mSocket->setReceiveTimeout(Poco::Timespan(0, 250000));
-        mSocket->bind(address, false, false);
-        mThread = std::make_unique<Poco::Thread>();
-        mThread->start(*this);
-    } catch (const Poco::Exception&) {
-        mThread.reset();
-        mSocket.reset();
+    const OpenResult result = OpenFallingBackToIPv4(
+        address, [this](const Poco::Net::SocketAddress& at) { Open(at); },
+        [this] {
+            mThread.reset();
+            mOutgoing.reset();
+            mSocket.reset();
+        });
+    mSetupError = result.error;
+    mFallbackReason = result.fallbackReason;
+}
+
+void UDPSocket::Open(const Poco::Net::SocketAddress& address) {
+    mFamily = static_cast<int>(address.family());
+    mSocket = std::make_unique<Poco::Net::MulticastSocket>(address.family());
+    if (IsIPv6(mFamily)) {
+        SetDualStack(*mSocket);
     }
+    // No port reuse: a port that is in use makes the set-up fail instead of sharing the
+    // datagrams with another socket.
+    mSocket->setBroadcast(true);
+    // A short receive time-out lets the thread notice the destructor even if the wake-up
+    // below is not delivered.
+    mSocket->setReceiveTimeout(Poco::Timespan(0, 250000));
+    try {
+        mSocket->setReceiveBufferSize(kUDPReceiveBufferBytes);
+    } catch (const Poco::Exception&) {
+        // The system's own size stays.
+    }
+    mSocket->bind(address, false, false);
+    mOutgoing = std::make_shared<UDPOutgoing>(mSocket->impl()->sockfd());
+    mThread = std::make_unique<Poco::Thread>();
+    mThread->start(*this);
 }
 
 UDPSocket::~UDPSocket() {
     mStopping = true;
+    // Held datagrams go before the socket shuts.
+    if (mOutgoing) {
+        mOutgoing->Close();
+    }
     if (mSocket) {
         WakeBlocked(*mSocket);
     }
@@ -156,12 +372,16 @@ Poco::Net::SocketAddress UDPSocket::GetAddress() const {
 
 void UDPSocket::Send(const Poco::Net::SocketAddress& address, const char* bytes, std::size_t length) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    if (!mSocket) {
+    if (!mSocket || !mOutgoing) {
         return;
     }
-    try {
-        mSocket->sendTo(bytes, static_cast<int>(length), ForFamily(address, mFamily), 0);
-    } catch (const Poco::Exception&) {
+    const Destination to = ToDestination(address, mFamily);
+    if (!UDPSendBatch::IsOpen()) {
+        mOutgoing->SendNow(to, bytes, length);
+        return;
+    }
+    if (mOutgoing->Hold(to, bytes, length)) {
+        ListedOnThisThread().push_back(mOutgoing);
     }
 }
 
@@ -246,9 +466,19 @@ void TCPClientSocket::Connect(const Poco::Net::SocketAddress& address) {
     }
     std::lock_guard<std::recursive_mutex> guard(mSocketLock);
     try {
-        mSocket = std::make_unique<Poco::Net::StreamSocket>(ToFamily(mFamily));
-        if (IsIPv6(mFamily)) {
-            SetDualStack(*mSocket);
+        try {
+            mSocket = std::make_unique<Poco::Net::StreamSocket>(ToFamily(mFamily));
+            if (IsIPv6(mFamily)) {
+                SetDualStack(*mSocket);
+            }
+        } catch (const Poco::Exception& e) {
+            if (!IsIPv6(mFamily)) {
+                throw;
+            }
+            // No IPv6 here: this and every later connection use IPv4.
+            mFallbackReason = e.displayText();
+            mFamily = 0;
+            mSocket = std::make_unique<Poco::Net::StreamSocket>(ToFamily(mFamily));
         }
     } catch (const Poco::Exception&) {
         mSocket.reset();
@@ -304,6 +534,16 @@ bool TCPClientSocket::IsConnected() const {
     return mSocket != nullptr;
 }
 
+int TCPClientSocket::GetFamily() const {
+    std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+    return mFamily;
+}
+
+std::string TCPClientSocket::GetFallbackReason() const {
+    std::lock_guard<std::recursive_mutex> guard(mSocketLock);
+    return mFallbackReason;
+}
+
 Poco::Net::SocketAddress TCPClientSocket::GetPeerAddress() const {
     std::lock_guard<std::mutex> guard(mPeerLock);
     return mPeerAddress;
@@ -356,24 +596,30 @@ void TCPServerSocket::Setup(const Poco::Net::SocketAddress& address) {
     mClientConnected.SetQueue(queue);
     mClientDisconnected.SetQueue(queue);
     mData.SetQueue(queue);
+    const OpenResult result = OpenFallingBackToIPv4(
+        address, [this](const Poco::Net::SocketAddress& at) { Open(at); },
+        [this] {
+            mThread.reset();
+            mServer.reset();
+        });
+    mSetupError = result.error;
+    mFallbackReason = result.fallbackReason;
+}
+
+void TCPServerSocket::Open(const Poco::Net::SocketAddress& address) {
     mFamily = static_cast<int>(address.family());
-    try {
-        mServer = std::make_unique<Poco::Net::ServerSocket>();
-        // Address reuse, but no port reuse: a second server on the same port fails.
-        if (IsIPv6(mFamily)) {
-            mServer->bind6(address, true, false, false);
-        } else {
-            mServer->bind(address, true, false);
-        }
-        // Listen before the constructor returns, so that clients can connect at once and a second
-        // server on the same port fails to bind.
-        mServer->listen(64);
-        mThread = std::make_unique<Poco::Thread>();
-        mThread->start(*this);
-    } catch (const Poco::Exception&) {
-        mThread.reset();
-        mServer.reset();
+    mServer = std::make_unique<Poco::Net::ServerSocket>();
+    // Address reuse, but no port reuse: a second server on the same port fails.
+    if (IsIPv6(mFamily)) {
+        mServer->bind6(address, true, false, false);
+    } else {
+        mServer->bind(address, true, false);
     }
+    // Listen before the constructor returns, so that clients can connect at once and a second
+    // server on the same port fails to bind.
+    mServer->listen(64);
+    mThread = std::make_unique<Poco::Thread>();
+    mThread->start(*this);
 }
 
 TCPServerSocket::~TCPServerSocket() {
@@ -410,6 +656,17 @@ Poco::Net::SocketAddress TCPServerSocket::GetAddress() const {
 bool TCPServerSocket::HasClient() const {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     return mClient != nullptr;
+}
+
+void TCPServerSocket::DisconnectClient() {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (!mClient) {
+        return;
+    }
+    try {
+        mClient->shutdown();
+    } catch (const Poco::Exception&) {
+    }
 }
 
 Poco::Net::SocketAddress TCPServerSocket::GetClientAddress() const {
@@ -476,10 +733,7 @@ NetworkChannel::NetworkChannel(const std::string& host, Poco::UInt16 port) : mCl
     try {
         mClient.Connect(host, port);
     } catch (const Poco::Exception& e) {
-        Poco::Logger& logger = GetLogger("v");
-        if (logger.information()) {
-            logger.information(e.displayText(), "v/v/v_Log", 104);
-        }
+        poco_information(GetLogger("v"), e.displayText());
     }
 }
 

@@ -199,6 +199,22 @@ std::string StripNonASCII(const std::string& text) {
     return result;
 }
 
+std::string ToUpperASCII(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string ToLowerASCII(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Formatting
 
@@ -348,7 +364,7 @@ uint32_t HashSDBM(const char* text) {
 std::string ReadFileText(const std::string& path) {
     std::string bytes = ReadFile(path);
     if (PlatformLineEndDiffers()) {
-        Poco::Logger::get("v").debug("v::ReadFileText: Converting line endings", __FILE__, __LINE__);
+        poco_debug(Poco::Logger::get("v"), "v::ReadFileText: Converting line endings");
     }
     // Files from elsewhere may hold any line ends: CR LF, CR and LF all become LF.
     return ConvertLineEndingsToLF(bytes);
@@ -356,7 +372,7 @@ std::string ReadFileText(const std::string& path) {
 
 void WriteFileText(const std::string& text, const std::string& path) {
     if (PlatformLineEndDiffers()) {
-        Poco::Logger::get("v").debug("v::WriteFileText: Converting line endings", __FILE__, __LINE__);
+        poco_debug(Poco::Logger::get("v"), "v::WriteFileText: Converting line endings");
     }
     WriteFile(ConvertLineEndingsToPlatform(text), path);
 }

@@ -1,5 +1,6 @@
 #include "v/v_Texture.h"
 
+#include "v/v_RenderDevice.h"
 #include "v/v_TextureResource.h"
 
 #include <algorithm>
@@ -36,6 +37,13 @@ constexpr std::int64_t kBytesPerPixel[] = {
     4,  // DEPTH32
     4,  // DEPTH24_STENCIL8
 };
+
+// The default render device (none is made) drops the texture it made for a dying handle.
+void ReleaseDeviceTexture(Texture* handle) {
+    if (RenderDevice* device = RenderDevice::GetDefaultRenderDevice(false)) {
+        device->ReleaseTextureHandle(handle);
+    }
+}
 
 } // namespace
 
@@ -93,6 +101,7 @@ Texture2DArray::Texture2DArray(std::uint32_t layerCount, std::int32_t width, std
       mHeight(height), mLayers(new Link<TextureResource>[layerCount]) {}
 
 Texture2DArray::~Texture2DArray() {
+    ReleaseDeviceTexture(this);
     mLayers.reset();
 }
 
@@ -128,6 +137,7 @@ TextureCube::TextureCube(std::initializer_list<TextureResource*> faces)
 }
 
 TextureCube::~TextureCube() {
+    ReleaseDeviceTexture(this);
     for (auto& face : mFaces) {
         face.Reset();
     }

@@ -4,8 +4,8 @@
 
 namespace v {
 
-// Pixel formats of textures, shared by the front end and every render back end. The
-// values index the back ends' constant format tables.
+/// Pixel formats of textures, shared by the front end and every render back end. The
+/// values index the back ends' constant format tables.
 struct TextureFormat {
     enum Type : std::int32_t {
         UNKNOWN = 0,

@@ -5,6 +5,8 @@
 #include "v/v_RenderDevice.h"
 #include "v/v_Texture.h"
 
+#include <Poco/Format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +91,7 @@ const PixelBlock& TextureResource::LoadData(bool expand) {
     if (file == nullptr) {
         Poco::Logger& logger = GetLogger("v");
         if (logger.information()) {
-            logger.information("v::TextureResource::LoadData: Cannot open file!");
+            poco_information(logger, "v::TextureResource::LoadData: Cannot open file!");
         }
         return mPixels;
     }
@@ -139,27 +141,37 @@ void TextureResource::UpdateRegion(std::int32_t x, std::int32_t y, std::int32_t 
     if (!mHasMemory || mPixels.data == nullptr) {
         return;
     }
-    const auto* from = static_cast<const unsigned char*>(source);
-    auto* to = static_cast<unsigned char*>(mPixels.data);
-    const std::int64_t stride = static_cast<std::int64_t>(mWidth) * mChannels;
-    const auto size = static_cast<std::int64_t>(mPixels.size);
-    if (from != nullptr) {
-        for (std::int64_t j = 0; j < h; ++j) {
-            for (std::int64_t k = 0; k < w; ++k) {
-                const std::int64_t offset = (y + j) * stride + x + k;
-                if (offset >= 0 && offset < size) {
-                    to[offset] = from[j * w + k];
-                }
-            }
+    // The source holds w x h whole pixels of the format, rows of w pixels with no gap.
+    const std::int64_t pixelBytes = GetTextureFormatBytesPerPixel(mFormat);
+    std::int64_t sourceBytes = 0;
+    if (w < 0 || h < 0 || pixelBytes <= 0 ||
+        __builtin_mul_overflow(static_cast<std::int64_t>(w) * h, pixelBytes, &sourceBytes)) {
+        Poco::Logger& logger = GetLogger("v");
+        if (logger.error()) {
+            poco_error_f(logger, "v.TextureResource: region %dx%d of RES['%s'] refused", w, h, GetId());
         }
+        return;
     }
-    // Only the part inside the image is uploaded, so the back end never reads past the copy.
+    // Only the part inside the image is written and uploaded, so nothing wraps into the next row
+    // and the back end never reads past the copy.
     const std::int32_t left = std::clamp(x, 0, mWidth);
     const std::int32_t top = std::clamp(y, 0, mHeight);
-    const std::int32_t right = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + std::max(w, 0), left, mWidth));
-    const std::int32_t bottom = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + std::max(h, 0), top, mHeight));
+    const auto right =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + w, left, mWidth));
+    const auto bottom =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + h, top, mHeight));
+    const std::int64_t stride = static_cast<std::int64_t>(mWidth) * pixelBytes;
+    const std::int64_t rowBytes = static_cast<std::int64_t>(right - left) * pixelBytes;
+    if (source != nullptr && rowBytes > 0 &&
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(bottom) * stride) <= mPixels.size) {
+        const auto* from = static_cast<const unsigned char*>(source);
+        auto* to = static_cast<unsigned char*>(mPixels.data);
+        for (std::int64_t row = top; row < bottom; ++row) {
+            const std::int64_t sourcePixel = (row - y) * w + (left - x);
+            std::memcpy(to + row * stride + static_cast<std::int64_t>(left) * pixelBytes,
+                        from + sourcePixel * pixelBytes, static_cast<std::size_t>(rowBytes));
+        }
+    }
     RenderContext* context = RenderContext::GetCurrent();
     if (context == nullptr) {
         Invalidate();

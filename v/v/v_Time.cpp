@@ -1,5 +1,6 @@
 #include "v/v_Time.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace v {
@@ -14,9 +15,18 @@ Clock::time_point GetStart() {
     return start;
 }
 
+std::atomic<MicrosSource> gSource{nullptr};
+
 } // namespace
 
+MicrosSource SetMicrosSource(MicrosSource source) {
+    return gSource.exchange(source);
+}
+
 double GetMicros() {
+    if (const MicrosSource source = gSource.load(std::memory_order_relaxed)) {
+        return source();
+    }
     const Clock::time_point start = GetStart();
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }

@@ -2,8 +2,8 @@
 
 namespace v {
 
-// An object that the application updates from its per-frame update, at most once
-// per interval (milliseconds of v::GetMillis; 0 or less: every turn).
+/// An object that the application updates from its per-frame update, at most once
+/// per interval (milliseconds of v::GetMillis; 0 or less: every turn).
 class Updateable {
 public:
     explicit Updateable(double intervalMs = 0.0) : mInterval(intervalMs) {}
@@ -16,10 +16,10 @@ public:
     double GetLastUpdate() const { return mLastUpdate; }
     void SetLastUpdate(double now) { mLastUpdate = now; }
 
-    // True when an update is due at the given time.
+    /// True when an update is due at the given time.
     bool IsDue(double now) const { return mInterval <= 0.0 || now - mLastUpdate >= mInterval; }
 
-    // Runs Update when it is due and remembers the time; answers whether it ran.
+    /// Runs Update when it is due and remembers the time; answers whether it ran.
     bool UpdateIfDue(double now) {
         if (!IsDue(now)) {
             return false;

@@ -8,11 +8,11 @@
 
 namespace v {
 
-// A map from text to dynamic values. It has no lock of its own: its owner guards it.
-// The readers convert the stored value to their type and answer the default only when
-// the key is absent; a key holding an empty value raises Poco's
-// "Can not convert empty value." (Poco::InvalidAccessException), and a value that
-// does not convert raises the library's conversion error.
+/// A map from text to dynamic values. It has no lock of its own: its owner guards it.
+/// The readers convert the stored value to their type and answer the default only when
+/// the key is absent; a key holding an empty value raises Poco's
+/// "Can not convert empty value." (Poco::InvalidAccessException), and a value that
+/// does not convert raises the library's conversion error.
 class VarMap : public std::unordered_map<std::string, Poco::Dynamic::Var> {
 public:
     using std::unordered_map<std::string, Poco::Dynamic::Var>::unordered_map;

@@ -4,8 +4,8 @@
 
 namespace v {
 
-// A program version of four unsigned numbers. A version read from text starts
-// at 0.0.0.1: every number the text holds replaces its default.
+/// A program version of four unsigned numbers. A version read from text starts
+/// at 0.0.0.1: every number the text holds replaces its default.
 class Version {
 public:
     Version() = default;
@@ -13,10 +13,10 @@ public:
         : mMajor(major), mMinor(minor), mPatch(patch), mBuild(build) {}
     explicit Version(const std::string& text) { *this = Parse(text); }
 
-    // Reads "major.minor.patch.build"; missing or unreadable pieces keep their defaults.
+    /// Reads "major.minor.patch.build"; missing or unreadable pieces keep their defaults.
     static Version Parse(const std::string& text);
 
-    // "%?d.%?d.%?d.%?d"
+    /// "%?d.%?d.%?d.%?d"
     std::string ToString() const;
 
     unsigned int GetMajor() const { return mMajor; }

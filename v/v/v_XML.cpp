@@ -1,6 +1,7 @@
 #include "v/v_XML.h"
 
 #include "v/v_Align.h"
+#include "v/v_Text.h"
 
 #include <Poco/DOM/Element.h>
 #include <Poco/DOM/Node.h>
@@ -353,12 +354,7 @@ std::string StripControlCharacters(const std::string& text) {
 }
 
 int32_t SizingModeFromString(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    const std::string upper = ToUpperASCII(text);
     if (upper == "FIXED") {
         return GUISizing::FIXED;
     }

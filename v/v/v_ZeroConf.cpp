@@ -122,14 +122,14 @@ void ZeroConfBrowser::AddService(const ZeroConfServiceInfo& info) {
     }
     for (ZeroConfServiceInfo& known : mServices) {
         if (known.IsSameService(info)) {
-            known.mAddresses = info.mAddresses;
-            known.mTextRecord = info.mTextRecord;
+            known.addresses = info.addresses;
+            known.textRecord = info.textRecord;
             mServiceUpdated.Notify(this, ZeroConfServiceInfo(known));
             return;
         }
     }
-    const auto iid = info.mTextRecord.find(kZeroConfInstanceIDKey);
-    if (iid != info.mTextRecord.end() && iid->second == GetZeroConfInstanceID()) {
+    const auto iid = info.textRecord.find(kZeroConfInstanceIDKey);
+    if (iid != info.textRecord.end() && iid->second == GetZeroConfInstanceID()) {
         Debug(mLogger, "Skipping ZeroConfServiceInfo with own app instance ID!", __LINE__);
         return;
     }
@@ -146,9 +146,9 @@ void ZeroConfBrowser::RemoveService(const ZeroConfServiceInfo& info) {
         if (it->IsSameService(info)) {
             mServices.erase(it);
             ZeroConfServiceInfo removed;
-            removed.mType = info.mType;
-            removed.mName = info.mName;
-            removed.mDomain = info.mDomain;
+            removed.type = info.type;
+            removed.name = info.name;
+            removed.domain = info.domain;
             mServiceRemoved.Notify(this, removed);
             return;
         }

@@ -23,32 +23,32 @@ namespace v {
 class PdrZeroConfAdvertiser;
 class PdrZeroConfBrowser;
 
-// The text-record key that carries the advertising run's instance ID.
+/// The text-record key that carries the advertising run's instance ID.
 inline constexpr const char* kZeroConfInstanceIDKey = "IID";
 
-// One service as browsed. Two records denote the same service when type, name and domain are
-// equal; addresses and text record take no part in identity.
+/// One service as browsed. Two records denote the same service when type, name and domain are
+/// equal; addresses and text record take no part in identity.
 struct ZeroConfServiceInfo {
-    std::string mType;                                // as reported, for example "_osc._udp."
-    std::string mName;                                // the service instance name
-    std::string mDomain;                              // for example "local."
-    std::vector<Poco::Net::SocketAddress> mAddresses; // each with the service's port
-    std::map<std::string, std::string> mTextRecord;
+    std::string type;                                // as reported, for example "_osc._udp."
+    std::string name;                                // the service instance name
+    std::string domain;                              // for example "local."
+    std::vector<Poco::Net::SocketAddress> addresses; // each with the service's port
+    std::map<std::string, std::string> textRecord;
 
     bool IsSameService(const ZeroConfServiceInfo& other) const {
-        return mType == other.mType && mName == other.mName && mDomain == other.mDomain;
+        return type == other.type && name == other.name && domain == other.domain;
     }
 };
 
-// The run's instance ID as published under "IID": the application's, or one made for the process
-// when there is no application object.
+/// The run's instance ID as published under "IID": the application's, or one made for the process
+/// when there is no application object.
 std::string GetZeroConfInstanceID();
 
-// Registers one service. Users call Start once, right after construction.
+/// Registers one service. Users call Start once, right after construction.
 class ZeroConfAdvertiser {
 public:
-    // An empty name lets the zero-conf service use the computer's name; an empty domain means the
-    // default domain. "IID" is added to the text record unless it is present.
+    /// An empty name lets the zero-conf service use the computer's name; an empty domain means the
+    /// default domain. "IID" is added to the text record unless it is present.
     ZeroConfAdvertiser(const std::string& type, int port, const std::string& name, const std::string& domain,
                        const std::map<std::string, std::string>& textRecord);
     ~ZeroConfAdvertiser();
@@ -57,7 +57,7 @@ public:
     ZeroConfAdvertiser& operator=(const ZeroConfAdvertiser&) = delete;
 
     void Start();
-    // Withdraws the registration.
+    /// Withdraws the registration.
     void Stop();
 
     const std::string& GetType() const { return mType; }
@@ -77,9 +77,9 @@ private:
     std::unique_ptr<PdrZeroConfAdvertiser> mBackEnd;
 };
 
-// Watches one service type and keeps the services found, each resolved to its addresses, port and
-// text record. The three service events are bound to the application's event queue; their sender
-// is the browser and their payload a copy of the record.
+/// Watches one service type and keeps the services found, each resolved to its addresses, port and
+/// text record. The three service events are bound to the application's event queue; their sender
+/// is the browser and their payload a copy of the record.
 class ZeroConfBrowser {
 public:
     explicit ZeroConfBrowser(const std::string& type);
@@ -88,24 +88,24 @@ public:
     ZeroConfBrowser(const ZeroConfBrowser&) = delete;
     ZeroConfBrowser& operator=(const ZeroConfBrowser&) = delete;
 
-    // Starts browsing; nothing when already started.
+    /// Starts browsing; nothing when already started.
     void Start();
-    // Stops browsing and forgets every service; nothing when not started.
+    /// Stops browsing and forgets every service; nothing when not started.
     void Stop();
     bool IsStarted() const { return mStarted.load() != 0; }
 
-    // A copy of the services currently known, in the order found.
+    /// A copy of the services currently known, in the order found.
     std::vector<ZeroConfServiceInfo> GetServices() const;
-    // The lock that guards the list of services.
+    /// The lock that guards the list of services.
     std::recursive_mutex& GetLock() const { return mLock; }
 
     const std::string& GetType() const { return mType; }
     Poco::Logger& GetLogger() const { return mLogger; }
 
-    // Called by the back end on its thread when a service has been resolved: a known service is
-    // updated, a service that carries this run's instance ID is skipped, any other is added.
+    /// Called by the back end on its thread when a service has been resolved: a known service is
+    /// updated, a service that carries this run's instance ID is skipped, any other is added.
     void AddService(const ZeroConfServiceInfo& info);
-    // Called by the back end when a service went away: a known service is removed.
+    /// Called by the back end when a service went away: a known service is removed.
     void RemoveService(const ZeroConfServiceInfo& info);
 
     Event<ZeroConfServiceInfo> mServiceAdded;

@@ -15,7 +15,7 @@ namespace v {
 
 enum class GLBackend : std::int32_t { GL2, GL3, ES2, ES3 };
 
-// Registry key of a back end, which is also the name of its devices.
+/// Registry key of a back end, which is also the name of its devices.
 constexpr const char* GetGLBackendKey(GLBackend backend) {
     switch (backend) {
     case GLBackend::GL2:
@@ -30,7 +30,7 @@ constexpr const char* GetGLBackendKey(GLBackend backend) {
     return "";
 }
 
-// The back end's namespace as it appears in log channels ("v.gl3.PdrRenderDevice").
+/// The back end's namespace as it appears in log channels ("v.gl3.PdrRenderDevice").
 constexpr const char* GetGLBackendSpace(GLBackend backend) {
     switch (backend) {
     case GLBackend::GL2:
@@ -49,9 +49,9 @@ constexpr bool IsGLES(GLBackend backend) {
     return backend == GLBackend::ES2 || backend == GLBackend::ES3;
 }
 
-// Version numbers of a desktop VERSION string ("2.1.2 NVIDIA ..."): the text before the
-// first '.' and the text after it up to the next space, each read as C reads a decimal
-// number (leading digits, 0 without any). Both are 0 when there is no '.'.
+/// Version numbers of a desktop VERSION string ("2.1.2 NVIDIA ..."): the text before the
+/// first '.' and the text after it up to the next space, each read as C reads a decimal
+/// number (leading digits, 0 without any). Both are 0 when there is no '.'.
 inline void ParseGLVersionString(const std::string& version, int& major, int& minor) {
     major = 0;
     minor = 0;
@@ -65,10 +65,10 @@ inline void ParseGLVersionString(const std::string& version, int& major, int& mi
     minor = std::atoi(after.c_str());
 }
 
-// Version numbers of an OpenGL ES VERSION string ("OpenGL ES 3.2 Mesa ..."): the first
-// prefixLength characters are dropped, the rest is cut at its first space, and the parts
-// before and after the first '.' are parsed as whole numbers (',' separates thousands). A
-// part that does not parse, a word without '.' and a string shorter than the prefix give 0.
+/// Version numbers of an OpenGL ES VERSION string ("OpenGL ES 3.2 Mesa ..."): the first
+/// prefixLength characters are dropped, the rest is cut at its first space, and the parts
+/// before and after the first '.' are parsed as whole numbers (',' separates thousands). A
+/// part that does not parse, a word without '.' and a string shorter than the prefix give 0.
 inline void ParseGLESVersionString(const std::string& version, int& major, int& minor,
                                    std::size_t prefixLength = 10) {
     major = 0;
@@ -92,10 +92,10 @@ inline void ParseGLESVersionString(const std::string& version, int& major, int& 
     }
 }
 
-// The shading-language version as a number (4.60 gives 460, 1.20 gives 120): the first
-// prefixLength characters are dropped (18 on OpenGL ES 3), the rest is cut at its first
-// space, its first '.' removed and the rest parsed as a whole number. 0 when that fails,
-// when the word has no '.' or when the string is shorter than the prefix.
+/// The shading-language version as a number (4.60 gives 460, 1.20 gives 120): the first
+/// prefixLength characters are dropped (18 on OpenGL ES 3), the rest is cut at its first
+/// space, its first '.' removed and the rest parsed as a whole number. 0 when that fails,
+/// when the word has no '.' or when the string is shorter than the prefix.
 inline int ParseShadingLanguageVersion(const std::string& version, std::size_t prefixLength = 0) {
     if (version.size() < prefixLength) {
         return 0;

@@ -10,7 +10,7 @@
 
 namespace v {
 
-// OpenGL 2.1 and OpenGL ES 2.0 have no patches; their entry is GL_POINTS.
+/// OpenGL 2.1 and OpenGL ES 2.0 have no patches; their entry is GL_POINTS.
 constexpr GLenum GLPrimitiveType(GLBackend backend, PrimitiveType::Type type) {
     const GLenum patches = backend == GLBackend::GL3 || backend == GLBackend::ES3 ? GL_PATCHES : GL_POINTS;
     const GLenum table[] = {GL_POINTS,         GL_LINES,        GL_LINE_STRIP, GL_TRIANGLES,
@@ -42,7 +42,7 @@ inline constexpr GLenum kGLCompareFunctions[] = {GL_NEVER, GL_ALWAYS, GL_LESS,  
 inline constexpr GLenum kGLStencilOperations[] = {GL_KEEP,      GL_ZERO, GL_REPLACE,   GL_INCR,
                                                   GL_INCR_WRAP, GL_DECR, GL_DECR_WRAP, GL_INVERT};
 
-// The buffer bits of a clear; flag bits other than the three are ignored.
+/// The buffer bits of a clear; flag bits other than the three are ignored.
 constexpr GLbitfield GLClearMask(std::int32_t flags) {
     return ((flags & CLEAR_COLOR) != 0 ? GL_COLOR_BUFFER_BIT : 0u) |
            ((flags & CLEAR_DEPTH) != 0 ? GL_DEPTH_BUFFER_BIT : 0u) |

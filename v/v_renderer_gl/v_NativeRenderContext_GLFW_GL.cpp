@@ -68,11 +68,11 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap& parameters, PdrNati
     mLogger =
         &GetLogger(Poco::format("v.%s.PdrNativeRenderContext", std::string(GetGLBackendSpace(kBackend))));
     if (mLogger->debug()) {
-        mLogger->debug(Poco::format("CONSTRUCT: ID[%?d]",
-                                    static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(this))));
+        poco_debug_f(*mLogger, "CONSTRUCT: ID[%?d]",
+                     static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(this)));
     }
     if (mLogger->notice()) {
-        mLogger->notice("Init...");
+        poco_notice(*mLogger, "Init...");
     }
 
     const std::string title = WindowTitle();
@@ -93,21 +93,21 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap& parameters, PdrNati
         mWindow = glfwCreateWindow(2, 2, title.c_str(), nullptr, shareWindow);
     }
     if (mWindow == nullptr) {
-        mLogger->error("ERROR: glfwCreateWindow() failed!");
+        poco_error(*mLogger, "ERROR: glfwCreateWindow() failed!");
     }
     glfwMakeContextCurrent(mWindow);
     if (mWindow != nullptr) {
         glfwSwapInterval(0);
     }
     if (mLogger->notice()) {
-        mLogger->notice("Init... DONE!");
+        poco_notice(*mLogger, "Init... DONE!");
     }
 }
 
 PdrNativeRenderContext::~PdrNativeRenderContext() {
     if (mLogger->debug()) {
-        mLogger->debug(Poco::format("DESTRUCT: ID[%?d]",
-                                    static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(this))));
+        poco_debug_f(*mLogger, "DESTRUCT: ID[%?d]",
+                     static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(this)));
     }
     if (mWindow != nullptr) {
         glfwDestroyWindow(mWindow);

@@ -12,27 +12,27 @@ struct GLFWwindow;
 
 namespace v::V_GL_NS {
 
-// A window of the window system together with its OpenGL (ES) context. The window is
-// made hidden and 2 x 2 pixels large; its owner shows, sizes and titles it.
+/// A window of the window system together with its OpenGL (ES) context. The window is
+/// made hidden and 2 x 2 pixels large; its owner shows, sizes and titles it.
 class PdrNativeRenderContext {
 public:
-    // Reads "undecorated" (bool), "stencil", "depth" and "multisample" (integers, 0 when
-    // absent) from the parameters and shares GL objects with share when it is given. The
-    // new context is current on the calling thread. A window that cannot be made leaves
-    // GetWindow() null (and no context current).
+    /// Reads "undecorated" (bool), "stencil", "depth" and "multisample" (integers, 0 when
+    /// absent) from the parameters and shares GL objects with share when it is given. The
+    /// new context is current on the calling thread. A window that cannot be made leaves
+    /// GetWindow() null (and no context current).
     PdrNativeRenderContext(const VarMap& parameters, PdrNativeRenderContext* share);
     ~PdrNativeRenderContext();
 
     PdrNativeRenderContext(const PdrNativeRenderContext&) = delete;
     PdrNativeRenderContext& operator=(const PdrNativeRenderContext&) = delete;
 
-    // Makes the context current on the calling thread (none with a null window).
+    /// Makes the context current on the calling thread (none with a null window).
     void MakeCurrent();
-    // Shows what was drawn: swaps the window's buffers.
+    /// Shows what was drawn: swaps the window's buffers.
     void SwapBuffers();
 
     GLFWwindow* GetWindow() const { return mWindow; }
-    // The window's own framebuffer: always 0.
+    /// The window's own framebuffer: always 0.
     std::uint32_t GetFramebuffer() const { return mFramebuffer; }
 
 private:
@@ -41,10 +41,10 @@ private:
     Poco::Logger* mLogger = nullptr;
 };
 
-// Sets the client-API, profile and context-version hints of this back end for the next
-// window (the newest version this back end asks for first).
+/// Sets the client-API, profile and context-version hints of this back end for the next
+/// window (the newest version this back end asks for first).
 void SetContextHints(int versionIndex);
-// How many context versions this back end tries, newest first.
+/// How many context versions this back end tries, newest first.
 int GetContextVersionCount();
 
 } // namespace v::V_GL_NS

@@ -125,14 +125,14 @@ PdrRenderContext::PdrRenderContext(PdrRenderDevice* device, const VarMap& parame
     mAttributeCount = std::clamp(mCapabilities.maxVertexAttributes, 0, 64);
     mLogger = &GetLogger(Poco::format("v.%s.PdrRenderContext", std::string(GetGLBackendSpace(kBackend))));
     if (mLogger->debug()) {
-        mLogger->debug(Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
+        poco_debug_f(*mLogger, "CONSTRUCT: ID[%?d]", Identity(this));
     }
     Init();
 }
 
 PdrRenderContext::~PdrRenderContext() {
     if (mLogger->debug()) {
-        mLogger->debug(Poco::format("DESTRUCT: ID[%?d]", Identity(this)));
+        poco_debug_f(*mLogger, "DESTRUCT: ID[%?d]", Identity(this));
     }
     mNativeContext->MakeCurrent();
     ReleaseAll();
@@ -154,7 +154,7 @@ bool PdrRenderContext::HasWindow() const {
 
 void PdrRenderContext::Init() {
     if (mLogger->notice()) {
-        mLogger->notice("Init...");
+        poco_notice(*mLogger, "Init...");
     }
     SetCurrent(this);
     PdrRenderDevice* device = GetPdrDevice();
@@ -162,7 +162,7 @@ void PdrRenderContext::Init() {
         mParameters, device != nullptr ? device->GetNativeContext() : nullptr);
     mProperties["window"] = Identity(mNativeContext->GetWindow());
     if (mLogger->notice()) {
-        mLogger->notice("Init pipeline state...");
+        poco_notice(*mLogger, "Init pipeline state...");
     }
     mDefaultFramebuffer = mNativeContext->GetFramebuffer();
     const std::size_t units = static_cast<std::size_t>(std::max(mCapabilities.maxTextureUnits, 0));
@@ -235,7 +235,7 @@ void PdrRenderContext::Init() {
         }
     }
     if (mLogger->notice()) {
-        mLogger->notice("Init... DONE!");
+        poco_notice(*mLogger, "Init... DONE!");
     }
 }
 
@@ -596,7 +596,7 @@ void PdrRenderContext::ForgetRenderTarget(RenderTarget* target) {
 
 void PdrRenderContext::ReleaseAll() {
     if (mLogger->debug()) {
-        mLogger->debug("ReleaseAll...");
+        poco_debug(*mLogger, "ReleaseAll...");
     }
     mLastProgram = nullptr;
     if (HasWindow()) {
@@ -618,7 +618,7 @@ void PdrRenderContext::ReleaseAll() {
         mFramebuffers.clear();
     }
     if (mLogger->debug()) {
-        mLogger->debug("ReleaseAll... DONE!");
+        poco_debug(*mLogger, "ReleaseAll... DONE!");
     }
 }
 
@@ -635,7 +635,7 @@ void PdrRenderContext::EnsureCreated(PdrTexture* texture) {
     mUnitTextures[static_cast<std::size_t>(unit)] = texture;
 }
 
-void PdrRenderContext::BindRenderTarget() {
+bool PdrRenderContext::BindRenderTarget() {
     if constexpr (kDesktop) {
         glDisable(GL_FRAMEBUFFER_SRGB);
     }
@@ -644,11 +644,11 @@ void PdrRenderContext::BindRenderTarget() {
         if (mBoundFramebuffer != nullptr) {
             BindFramebuffer(nullptr);
         }
-        return;
+        return true;
     }
     PdrRenderDevice* device = GetPdrDevice();
     if (device == nullptr) {
-        return;
+        return false;
     }
     std::unique_ptr<PdrFramebuffer>& slot = mFramebuffers[target];
     if (slot == nullptr) {
@@ -664,12 +664,16 @@ void PdrRenderContext::BindRenderTarget() {
         Texture2D* handle = target->GetColorTexture(i);
         TextureResource* resource = handle != nullptr ? handle->GetResource() : nullptr;
         PdrTexture2D* texture = resource != nullptr ? device->GetTexture2D(resource) : nullptr;
+        // Fragment output i goes to attachment i; a slot without an enabled texture is GL_NONE
+        // (OpenGL ES accepts nothing else at that place) and the list ends at the last enabled slot.
+        drawBuffers[i] = GL_NONE;
         if (texture == nullptr) {
             framebuffer->AttachColorTexture(i, nullptr);
             continue;
         }
         if (target->IsColorTextureEnabled(i)) {
-            drawBuffers[drawBufferCount++] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+            drawBuffers[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+            drawBufferCount = i + 1;
         }
         EnsureCreated(texture);
         framebuffer->AttachColorTexture(i, texture);
@@ -693,13 +697,60 @@ void PdrRenderContext::BindRenderTarget() {
     }
 
     Texture2D* depth = target->GetDepthTexture();
-    if (depth != nullptr && !mCapabilities.textureDepth) {
+    if (depth == nullptr || mCapabilities.textureDepth) {
+        TextureResource* depthResource = depth != nullptr ? depth->GetResource() : nullptr;
+        PdrTexture2D* depthTexture = depthResource != nullptr ? device->GetTexture2D(depthResource) : nullptr;
+        EnsureCreated(depthTexture);
+        framebuffer->AttachDepthTexture(depthTexture);
+    }
+    // One log line when a target becomes incomplete, not one per draw.
+    const bool known = framebuffer->WasIncomplete();
+    if (framebuffer->CheckComplete()) {
+        return true;
+    }
+    if (!known) {
+        poco_error_f(*mLogger, "Render target ID[%?d] is incomplete: nothing is drawn into it",
+                     Identity(target));
+    }
+    return false;
+}
+
+void PdrRenderContext::CollectParameters(PdrProgram* program, Shader* shader, std::int32_t samplerLimit,
+                                         TextureGroups& groups, std::vector<TextureUse>* images) {
+    PdrRenderDevice* device = GetPdrDevice();
+    if (shader == nullptr || shader->GetResource() == nullptr) {
         return;
     }
-    TextureResource* depthResource = depth != nullptr ? depth->GetResource() : nullptr;
-    PdrTexture2D* depthTexture = depthResource != nullptr ? device->GetTexture2D(depthResource) : nullptr;
-    EnsureCreated(depthTexture);
-    framebuffer->AttachDepthTexture(depthTexture);
+    std::int32_t samplers = 0;
+    for (const ShaderParameterDesc& desc : shader->GetResource()->GetParameters()) {
+        ShaderParameter* value = shader->GetParameter(desc.id);
+        PdrProgramParameter* record = program->FindParameter(desc);
+        if (value == nullptr || record == nullptr) {
+            continue;
+        }
+        switch (value->GetType()) {
+        case ShaderParameterType::SAMPLER: {
+            if (++samplers >= samplerLimit) {
+                continue;
+            }
+            Texture* handle = value->GetTexture();
+            PdrTexture* texture = handle != nullptr ? device->GetTexture(handle) : nullptr;
+            if (texture != nullptr) {
+                groups[{texture, handle->GetSamplerState().Hash()}].push_back({handle, record});
+            }
+            break;
+        }
+        case ShaderParameterType::IMAGE:
+            if (images != nullptr && value->GetTexture() != nullptr) {
+                images->push_back({value->GetTexture(), record});
+            }
+            break;
+        default:
+            record->CopyFrom(*value);
+            program->UploadParameter(record);
+            break;
+        }
+    }
 }
 
 void PdrRenderContext::PrepareDraw(const DrawState& state) {
@@ -722,38 +773,7 @@ void PdrRenderContext::PrepareDraw(const DrawState& state) {
     const auto& limits = StageSamplerLimits(mCapabilities);
     TextureGroups groups;
     for (int i = 0; i < DrawState::kShaderSlots; ++i) {
-        Shader* shader = state.shaders[i];
-        if (shader == nullptr || shader->GetResource() == nullptr) {
-            continue;
-        }
-        std::int32_t samplers = 0;
-        for (const ShaderParameterDesc& desc : shader->GetResource()->GetParameters()) {
-            ShaderParameter* value = shader->GetParameter(desc.id);
-            PdrProgramParameter* record = program->FindParameter(desc);
-            if (value == nullptr || record == nullptr) {
-                continue;
-            }
-            switch (value->GetType()) {
-            case ShaderParameterType::SAMPLER: {
-                if (++samplers >= limits[static_cast<std::size_t>(i)]) {
-                    continue;
-                }
-                Texture* handle = value->GetTexture();
-                PdrTexture* texture = handle != nullptr ? device->GetTexture(handle) : nullptr;
-                if (texture == nullptr) {
-                    continue;
-                }
-                groups[{texture, handle->GetSamplerState().Hash()}].push_back({handle, record});
-                break;
-            }
-            case ShaderParameterType::IMAGE:
-                break;
-            default:
-                record->CopyFrom(*value);
-                program->UploadParameter(record);
-                break;
-            }
-        }
+        CollectParameters(program, state.shaders[i], limits[static_cast<std::size_t>(i)], groups, nullptr);
     }
     BindTextures(program, groups);
 
@@ -798,8 +818,14 @@ void PdrRenderContext::BindTextures(PdrProgram* program, const TextureGroups& gr
     PdrRenderDevice* device = GetPdrDevice();
     std::int32_t unit = 0;
     for (const auto& [key, uses] : groups) {
-        // More groups than units: the rest stay unbound.
+        // More groups than units: binding stops at the last unit and the rest stay unbound. One
+        // log line for the context, not one per frame.
         if (static_cast<std::size_t>(unit) >= mUnitTextures.size()) {
+            if (!mUnitShortageLogged) {
+                mUnitShortageLogged = true;
+                poco_warning_f(*mLogger, "%z textures need units, %z are available: the rest are not bound",
+                               groups.size(), mUnitTextures.size());
+            }
             break;
         }
         PdrTexture* texture = key.first;
@@ -834,7 +860,7 @@ void PdrRenderContext::Draw(PrimitiveType::Type primitive, int first, int count,
                             int instances) {
     if (state.shaders[0] == nullptr || state.shaders[4] == nullptr) {
         if (mLogger->debug()) {
-            mLogger->debug("Draw: No vertex/fragment shader set. Bailing!");
+            poco_debug(*mLogger, "Draw: No vertex/fragment shader set. Bailing!");
         }
         return;
     }
@@ -842,7 +868,9 @@ void PdrRenderContext::Draw(PrimitiveType::Type primitive, int first, int count,
         return;
     }
     ApplyViewport();
-    BindRenderTarget();
+    if (!BindRenderTarget()) {
+        return;
+    }
     PrepareDraw(state);
 
     const GLenum mode = GLPrimitiveType(kBackend, primitive);
@@ -850,7 +878,7 @@ void PdrRenderContext::Draw(PrimitiveType::Type primitive, int first, int count,
     if (indices != nullptr && indices->GetCount() > 0) {
         const GLenum type = IndexType(indices->GetElementSize());
         if (type == 0) {
-            mLogger->error("Index buffer elements of unsupported size!");
+            poco_error(*mLogger, "Index buffer elements of unsupported size!");
             return;
         }
         const void* offset =
@@ -896,7 +924,9 @@ void PdrRenderContext::Clear(const ClearState& state) {
         return;
     }
     ApplyViewport();
-    BindRenderTarget();
+    if (!BindRenderTarget()) {
+        return;
+    }
     ApplyScissor(state.scissor);
     bool* mask = mState.colorMask;
     if (!std::equal(state.colorMask, state.colorMask + 4, mask)) {
@@ -937,57 +967,28 @@ void PdrRenderContext::Dispatch(const DispatchState& state) {
         PdrProgram* program = device->GetProgram(stages);
         UseProgram(program);
 
-        const std::int32_t limit = StageSamplerLimits(mCapabilities)[5];
         TextureGroups groups;
-        std::int32_t samplers = 0;
+        std::vector<TextureUse> images;
+        CollectParameters(program, compute, StageSamplerLimits(mCapabilities)[5], groups,
+                          mCapabilities.textureShaderStore ? &images : nullptr);
         GLuint imageUnit = 0;
-        if (compute->GetResource() != nullptr) {
-            for (const ShaderParameterDesc& desc : compute->GetResource()->GetParameters()) {
-                ShaderParameter* value = compute->GetParameter(desc.id);
-                PdrProgramParameter* record = program->FindParameter(desc);
-                if (value == nullptr || record == nullptr) {
-                    continue;
-                }
-                switch (value->GetType()) {
-                case ShaderParameterType::SAMPLER: {
-                    if (++samplers >= limit) {
-                        continue;
-                    }
-                    Texture* handle = value->GetTexture();
-                    PdrTexture* texture = handle != nullptr ? device->GetTexture(handle) : nullptr;
-                    if (texture != nullptr) {
-                        groups[{texture, handle->GetSamplerState().Hash()}].push_back({handle, record});
-                    }
-                    break;
-                }
-                case ShaderParameterType::IMAGE: {
-                    if (!mCapabilities.textureShaderStore) {
-                        continue;
-                    }
-                    Texture* handle = value->GetTexture();
-                    PdrTexture* texture = handle != nullptr ? device->GetTexture(handle) : nullptr;
-                    if (texture == nullptr) {
-                        continue;
-                    }
-                    EnsureCreated(texture);
-                    static const GLenum kAccess[] = {GL_READ_ONLY, GL_WRITE_ONLY, GL_READ_WRITE};
-                    const GLenum access =
-                        handle->GetImageAccess() < 3 ? kAccess[handle->GetImageAccess()] : GL_READ_ONLY;
-                    glBindImageTexture(imageUnit, texture->GetName(), handle->GetImageLevel(), GL_FALSE, 0,
-                                       access, GetGLInternalFormat(handle->GetFormat()));
-                    if constexpr (kBackend == GLBackend::GL3) {
-                        record->SetInt(static_cast<std::int32_t>(imageUnit));
-                        program->UploadParameter(record);
-                    }
-                    ++imageUnit;
-                    break;
-                }
-                default:
-                    record->CopyFrom(*value);
-                    program->UploadParameter(record);
-                    break;
-                }
+        for (const TextureUse& image : images) {
+            Texture* handle = image.handle;
+            PdrTexture* texture = device->GetTexture(handle);
+            if (texture == nullptr) {
+                continue;
             }
+            EnsureCreated(texture);
+            static const GLenum kAccess[] = {GL_READ_ONLY, GL_WRITE_ONLY, GL_READ_WRITE};
+            const GLenum access =
+                handle->GetImageAccess() < 3 ? kAccess[handle->GetImageAccess()] : GL_READ_ONLY;
+            glBindImageTexture(imageUnit, texture->GetName(), handle->GetImageLevel(), GL_FALSE, 0, access,
+                               GetGLInternalFormat(handle->GetFormat()));
+            if constexpr (kBackend == GLBackend::GL3) {
+                image.record->SetInt(static_cast<std::int32_t>(imageUnit));
+                program->UploadParameter(image.record);
+            }
+            ++imageUnit;
         }
         BindTextures(program, groups);
         if (mCapabilities.bufferShaderStore) {
@@ -1059,6 +1060,22 @@ void PdrRenderContext::UpdateTexture(TextureResource* resource, int level, int x
 
 void PdrRenderContext::UpdateTextureRegion(TextureResource* resource, int level, int x, int y, int width,
                                            int height, TextureFormat::Type format, const void* image) {
+    if (resource == nullptr || image == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0) {
+        return;
+    }
+    // The image has rows of the resource's width in pixels of the transfer format; the driver
+    // reads up to the rectangle's last pixel, which must lie inside the resource's copy.
+    const std::int64_t pixelBytes = GetGLPixelBytes(format);
+    const std::int64_t rowBytes = static_cast<std::int64_t>(resource->GetWidth()) * pixelBytes;
+    const std::int64_t end = (static_cast<std::int64_t>(y) + height - 1) * rowBytes +
+                             (static_cast<std::int64_t>(x) + width) * pixelBytes;
+    const bool fromCopy = image == resource->GetPixels().data;
+    if (pixelBytes <= 0 || static_cast<std::int64_t>(x) + width > resource->GetWidth() ||
+        (fromCopy && static_cast<std::uint64_t>(end) > resource->GetPixels().size)) {
+        poco_error_f(*mLogger, "UpdateTextureRegion: rectangle outside the pixels of RES['%s']",
+                     resource->GetId());
+        return;
+    }
     if (SelectPixelTexture(resource) == nullptr) {
         return;
     }
@@ -1073,14 +1090,10 @@ void PdrRenderContext::UpdateTextureRegion(TextureResource* resource, int level,
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     } else {
-        if (image == nullptr) {
-            return;
-        }
-        const std::int64_t rowBytes =
-            static_cast<std::int64_t>(resource->GetWidth()) * resource->GetChannels();
-        const auto* bytes = static_cast<const unsigned char*>(image);
-        const unsigned char* start =
-            bytes + (static_cast<std::int64_t>(y) * resource->GetWidth() + x) * resource->GetChannels();
+        // No unpack row length before ES 3: one row at a time.
+        const unsigned char* start = static_cast<const unsigned char*>(image) +
+                                     static_cast<std::int64_t>(y) * rowBytes +
+                                     static_cast<std::int64_t>(x) * pixelBytes;
         for (int r = 0; r < height; ++r) {
             glTexSubImage2D(GL_TEXTURE_2D, level, x, y + r, width, 1, pixelFormat, pixelType,
                             start + r * rowBytes);

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace v {
+class Shader;
 class Texture;
 } // namespace v
 
@@ -31,10 +32,10 @@ class PdrShader;
 class PdrTexture;
 class PdrTexture2D;
 
-// The render context of one window: its own native window and GL context, sharing GL
-// objects with the device's hidden context. All pipeline state and bindings go through a
-// per-context cache of what was sent last, so a GL call is made only when a value changes.
-// The context never reads state back from the driver (except the first viewport).
+/// The render context of one window: its own native window and GL context, sharing GL
+/// objects with the device's hidden context. All pipeline state and bindings go through a
+/// per-context cache of what was sent last, so a GL call is made only when a value changes.
+/// The context never reads state back from the driver (except the first viewport).
 class PdrRenderContext : public RenderContext {
 public:
     PdrRenderContext(PdrRenderDevice* device, const VarMap& parameters);
@@ -42,8 +43,8 @@ public:
 
     void UpdateVertexBuffer(VertexBuffer* buffer) override;
     void UpdateIndexBuffer(IndexBuffer* buffer) override;
-    // Level 0 of the resource's texture, rows bottom-up as the driver stores them turned
-    // top-down; null on OpenGL ES.
+    /// Level 0 of the resource's texture, rows bottom-up as the driver stores them turned
+    /// top-down; null on OpenGL ES.
     Poco::Buffer<unsigned char>* ReadTexture(TextureResource* resource) override;
     void UpdateTexture(TextureResource* resource, int level, int x, int y, int width, int height,
                        TextureFormat::Type format, const void* pixels) override;
@@ -57,24 +58,25 @@ public:
     void Clear(const ClearState& state) override;
     void Dispatch(const DispatchState& state) override;
 
-    // Drops every binding and framebuffer; the next use binds again.
+    /// Drops every binding and framebuffer; the next use binds again.
     void ReleaseAll();
-    // The device is about to delete a platform object: drop this context's use of it.
+    /// The device is about to delete a platform object: drop this context's use of it.
     void ForgetBuffer(PdrBuffer* buffer);
     void ForgetProgram(PdrProgram* program);
     void ForgetTexture(PdrTexture* texture);
     void ForgetRenderTarget(RenderTarget* target);
 
-    // Pipeline state through the cache.
+    /// Pipeline state through the cache.
     void ApplyRenderState(const RenderState& state);
-    // Converts the viewport (logical units, origin top left) to window pixels of the current
-    // target and sends it when it changed.
+    /// Converts the viewport (logical units, origin top left) to window pixels of the current
+    /// target and sends it when it changed.
     void ApplyViewport();
     void ApplyScissor(const ScissorState& scissor);
-    // Binds the framebuffer of the current render target (the window's without one).
-    void BindRenderTarget();
+    /// Binds the framebuffer of the current render target (the window's without one). False when
+    /// the target's framebuffer is incomplete: nothing is to be drawn into it.
+    bool BindRenderTarget();
 
-    // Cached bindings: each sends its one GL call only on a change.
+    /// Cached bindings: each sends its one GL call only on a change.
     void UseProgram(PdrProgram* program);
     void BindVertexBuffer(PdrBuffer* buffer);
     void BindIndexBuffer(PdrBuffer* buffer);
@@ -82,58 +84,65 @@ public:
     void SelectTextureUnit(std::int32_t unit);
     void SetAttributeArray(std::int32_t index, bool enabled);
 
-    // What the cache holds.
+    /// What the cache holds.
     PdrBuffer* GetBoundVertexBuffer() const { return mBoundVertexBuffer; }
     PdrBuffer* GetBoundIndexBuffer() const { return mBoundIndexBuffer; }
     PdrProgram* GetCurrentProgram() const { return mCurrentProgram; }
     PdrFramebuffer* GetBoundFramebuffer() const { return mBoundFramebuffer; }
     std::int32_t GetActiveUnit() const { return mActiveUnit; }
-    // The texture and sampler last bound on a unit (null outside the table).
+    /// The texture and sampler last bound on a unit (null outside the table).
     PdrTexture* GetUnitTexture(std::int32_t unit) const;
     PdrSampler* GetUnitSampler(std::int32_t unit) const;
     std::int32_t GetUnitCount() const { return static_cast<std::int32_t>(mUnitTextures.size()); }
     bool IsAttributeArrayEnabled(std::int32_t index) const;
     const RenderState& GetCachedRenderState() const { return mState; }
     const std::int32_t* GetCachedViewport() const { return mViewportPixels; }
-    // This context's framebuffer of a render target, or null.
+    /// This context's framebuffer of a render target, or null.
     PdrFramebuffer* FindFramebuffer(RenderTarget* target) const;
 
     PdrNativeRenderContext* GetNativeContext() const { return mNativeContext.get(); }
 
 private:
-    // One sampler of a draw: the handle it samples and the program's record for it.
+    /// One sampler of a draw: the handle it samples and the program's record for it.
     struct TextureUse {
         Texture* handle;
         PdrProgramParameter* record;
     };
-    // Samplers grouped by (platform texture, sampler-state hash); each group gets one unit.
+    /// Samplers grouped by (platform texture, sampler-state hash); each group gets one unit.
     using TextureGroups = std::map<std::pair<PdrTexture*, std::uint64_t>, std::vector<TextureUse>>;
 
     void Init();
     PdrRenderDevice* GetPdrDevice() const;
     bool HasWindow() const;
-    // The height (logical units) and scale of what is drawn to, for pixel conversion.
+    /// The height (logical units) and scale of what is drawn to, for pixel conversion.
     void GetTargetMetrics(std::int32_t& height, float& scale) const;
     void ToPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t out[4]) const;
+    /// One stage shader's values into the program: samplers (at most samplerLimit - 1) join the
+    /// texture groups, images are listed in images (ignored when it is null), every other value
+    /// is copied into the program's record and uploaded.
+    void CollectParameters(PdrProgram* program, Shader* shader, std::int32_t samplerLimit,
+                           TextureGroups& groups, std::vector<TextureUse>* images);
     void PrepareDraw(const DrawState& state);
     void BindTextures(PdrProgram* program, const TextureGroups& groups);
-    // Gives a texture its storage through the upload unit when it has none yet.
+    /// Gives a texture its storage through the upload unit when it has none yet.
     void EnsureCreated(PdrTexture* texture);
-    // The resource's texture made current on a unit for a pixel transfer; null when none.
+    /// The resource's texture made current on a unit for a pixel transfer; null when none.
     PdrTexture2D* SelectPixelTexture(TextureResource* resource);
     void SendClearDepth(double depth);
 
     std::vector<PdrTexture*> mUnitTextures;
     std::vector<PdrSampler*> mUnitSamplers;
+    /// Set once a draw needed more texture units than there are: that is logged once.
+    bool mUnitShortageLogged = false;
     PdrProgram* mCurrentProgram = nullptr;
     PdrBuffer* mBoundVertexBuffer = nullptr;
     PdrBuffer* mBoundIndexBuffer = nullptr;
     PdrFramebuffer* mBoundFramebuffer = nullptr;
     std::int32_t mActiveUnit = 2147483647;
-    // Enabled generic attribute arrays, one bit per index below mAttributeCount.
+    /// Enabled generic attribute arrays, one bit per index below mAttributeCount.
     std::uint64_t mAttributeArrays = 0;
     std::int32_t mAttributeCount = 0;
-    // The program of the last draw's stage shaders, kept until that program is forgotten.
+    /// The program of the last draw's stage shaders, kept until that program is forgotten.
     std::array<PdrShader*, 6> mLastStages = {};
     PdrProgram* mLastProgram = nullptr;
     std::int32_t mViewportPixels[4] = {0, 0, 0, 0};

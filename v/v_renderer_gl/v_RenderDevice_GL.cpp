@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 
 namespace v::V_GL_NS {
@@ -169,6 +170,20 @@ void FramebufferTexture(GLenum attachment, GLenum target, GLuint name) {
     }
 }
 
+// Whether a cached texture still belongs to the front-end object it is keyed by: a texture made
+// for a resource or handle that died keeps the dead object's address as its key.
+bool IsMadeFor(const PdrTexture2D& texture, const TextureResource* resource) {
+    return texture.GetResource() == resource;
+}
+
+bool IsMadeFor(const PdrTexture2DArray& texture, const Texture2DArray* handle) {
+    return texture.GetHandle() == handle;
+}
+
+bool IsMadeFor(const PdrTextureCube& texture, const TextureCube* handle) {
+    return texture.GetHandle() == handle;
+}
+
 } // namespace
 
 namespace sys {
@@ -287,14 +302,14 @@ void FillCapabilityFlags(RenderDeviceCapabilities& caps, int major, int minor,
 PdrRenderDevice::PdrRenderDevice() : RenderDevice(GetGLBackendKey(kBackend)) {
     mLogger = &GetLogger(Poco::format("v.%s.PdrRenderDevice", Space()));
     if (mLogger->debug()) {
-        mLogger->debug(Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
+        poco_debug_f(*mLogger, "CONSTRUCT: ID[%?d]", Identity(this));
     }
     Init();
 }
 
 PdrRenderDevice::~PdrRenderDevice() {
     if (mLogger->debug()) {
-        mLogger->debug(Poco::format("DESTRUCT: ID[%?d]", Identity(this)));
+        poco_debug_f(*mLogger, "DESTRUCT: ID[%?d]", Identity(this));
     }
     // GL objects are deleted while a context of their share group is current; then the
     // hidden context goes.
@@ -302,20 +317,19 @@ PdrRenderDevice::~PdrRenderDevice() {
         mNativeContext->MakeCurrent();
     }
     ReleaseAll();
-    delete mNativeContext;
-    mNativeContext = nullptr;
+    mNativeContext.reset();
 }
 
 void PdrRenderDevice::Init() {
     const bool notice = mLogger->notice();
     if (notice) {
-        mLogger->notice("Init...");
+        poco_notice(*mLogger, "Init...");
     }
-    mNativeContext = new PdrNativeRenderContext(VarMap(), nullptr);
+    mNativeContext = std::make_unique<PdrNativeRenderContext>(VarMap(), nullptr);
     mProperties["api"] = std::string(IsGLES(kBackend) ? "ES" : "GL");
 
     if (!sys::LoadFunctions()) {
-        mLogger->fatal(IsGLES(kBackend) ? "LoadFunctions failed" : "gl::sys::LoadFunctions failed");
+        poco_fatal(*mLogger, IsGLES(kBackend) ? "LoadFunctions failed" : "gl::sys::LoadFunctions failed");
         std::exit(1);
     }
     mProperties["window"] = Identity(mNativeContext->GetWindow());
@@ -328,11 +342,11 @@ void PdrRenderDevice::Init() {
     mInformation["EXTENSIONS"] = indexed ? GetIndexedExtensions() : GetGLString(GL_EXTENSIONS);
 
     if (notice) {
-        mLogger->notice(kBanner);
+        poco_notice(*mLogger, kBanner);
         for (const char* key : {"VERSION", "VENDOR", "RENDERER", "SHADING_LANGUAGE_VERSION"}) {
-            mLogger->notice(Poco::format("%-25s: %s", std::string(key), mInformation[key]));
+            poco_notice_f(*mLogger, "%-25s: %s", std::string(key), mInformation[key]);
         }
-        mLogger->notice(kBanner);
+        poco_notice(*mLogger, kBanner);
     }
 
     // Limits. A query the context does not know leaves its entry at 0.
@@ -375,14 +389,14 @@ void PdrRenderDevice::Init() {
     mProperties["majorversion"] = major;
     mProperties["minorversion"] = minor;
     if (mLogger->debug()) {
-        mLogger->debug(Poco::format("Parsed version: %?d.%?d", major, minor));
+        poco_debug_f(*mLogger, "Parsed version: %?d.%?d", major, minor);
     }
     if (kBackend != GLBackend::ES2) {
         const int shadingVersion = ParseShadingLanguageVersion(mInformation["SHADING_LANGUAGE_VERSION"],
                                                                kBackend == GLBackend::ES3 ? 18 : 0);
         mProperties["shadingversion"] = shadingVersion;
         if (mLogger->debug()) {
-            mLogger->debug(Poco::format("Parsed shadingLanguageVersion: %?d", shadingVersion));
+            poco_debug_f(*mLogger, "Parsed shadingLanguageVersion: %?d", shadingVersion);
         }
     }
 
@@ -393,17 +407,17 @@ void PdrRenderDevice::Init() {
         Poco::StringTokenizer list(GetGLString(GL_EXTENSIONS), " ",
                                    Poco::StringTokenizer::TOK_IGNORE_EMPTY | Poco::StringTokenizer::TOK_TRIM);
         if (notice) {
-            mLogger->notice("OpenGL ES Extensions:");
-            mLogger->notice(kBanner);
+            poco_notice(*mLogger, "OpenGL ES Extensions:");
+            poco_notice(*mLogger, kBanner);
         }
         for (const std::string& token : list) {
             tokens.insert(token);
             if (notice) {
-                mLogger->notice(token);
+                poco_notice(*mLogger, token);
             }
         }
         if (notice) {
-            mLogger->notice(kBanner);
+            poco_notice(*mLogger, kBanner);
         }
         hasExtension = [&tokens](const std::string& name) { return tokens.count(name) != 0; };
     }
@@ -414,7 +428,7 @@ void PdrRenderDevice::Init() {
             glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &caps.textureArrayMaxLayers);
         }
         if (!caps.framebufferObject) {
-            mLogger->fatal("FRAMEBUFFER OBJECT NOT SUPPORTED!");
+            poco_fatal(*mLogger, "FRAMEBUFFER OBJECT NOT SUPPORTED!");
             std::exit(1);
         }
         glGetIntegerv(GL_MAX_DRAW_BUFFERS, &caps.maxDrawBuffers);
@@ -423,8 +437,8 @@ void PdrRenderDevice::Init() {
 
     LogCapabilities(*mLogger);
     if (notice) {
-        mLogger->notice(kBanner);
-        mLogger->notice("Init... DONE!");
+        poco_notice(*mLogger, kBanner);
+        poco_notice(*mLogger, "Init... DONE!");
     }
 }
 
@@ -442,16 +456,16 @@ PdrBuffer* PdrRenderDevice::GetBuffer(Buffer* buffer) {
         BufferRing ring;
         ring.count = buffer->GetUpdateMode() > 0 ? buffer->GetUpdateMode() : 1;
         for (std::uint32_t i = 0; i < ring.count; ++i) {
-            ring.buffers.push_back(new PdrBuffer(this, buffer));
+            ring.buffers.push_back(std::make_unique<PdrBuffer>(this, buffer));
         }
         it = mBuffers.emplace(buffer, std::move(ring)).first;
-        return it->second.buffers[0];
+        return it->second.buffers[0].get();
     }
     BufferRing& ring = it->second;
     if (buffer->IsDirty()) {
         ring.current = (ring.current + 1) % ring.count;
     }
-    return ring.buffers[ring.current];
+    return ring.buffers[ring.current].get();
 }
 
 const PdrRenderDevice::BufferRing* PdrRenderDevice::FindBufferRing(const Buffer* buffer) const {
@@ -459,32 +473,37 @@ const PdrRenderDevice::BufferRing* PdrRenderDevice::FindBufferRing(const Buffer*
     return it == mBuffers.end() ? nullptr : &it->second;
 }
 
+template <typename Map, typename Make>
+auto* PdrRenderDevice::GetOrCreate(Map& cache, const typename Map::key_type& key, Make&& make) {
+    auto& slot = cache[key];
+    using Object = typename Map::mapped_type::element_type;
+    if constexpr (std::is_base_of_v<PdrTexture, Object>) {
+        if (slot != nullptr && !IsMadeFor(*slot, key)) {
+            // Made for a front-end object that died without a release and whose address was reused.
+            ForgetTexture(slot.get());
+            slot.reset();
+        }
+    }
+    if (slot == nullptr) {
+        slot = make();
+    }
+    return slot.get();
+}
+
 PdrShader* PdrRenderDevice::GetShader(ShaderResource* resource) {
     if (resource == nullptr) {
         return nullptr;
     }
-    const auto it = mShaders.find(resource);
-    if (it != mShaders.end()) {
-        return it->second;
-    }
-    auto* shader = new PdrShader(this, resource);
-    mShaders.emplace(resource, shader);
-    return shader;
+    return GetOrCreate(mShaders, resource, [&] { return std::make_unique<PdrShader>(this, resource); });
 }
 
 PdrShader* PdrRenderDevice::FindShader(const ShaderResource* resource) const {
     const auto it = mShaders.find(resource);
-    return it == mShaders.end() ? nullptr : it->second;
+    return it == mShaders.end() ? nullptr : it->second.get();
 }
 
 PdrProgram* PdrRenderDevice::GetProgram(const std::array<PdrShader*, 6>& stages) {
-    const auto it = mPrograms.find(stages);
-    if (it != mPrograms.end()) {
-        return it->second;
-    }
-    auto* program = new PdrProgram(stages);
-    mPrograms.emplace(stages, program);
-    return program;
+    return GetOrCreate(mPrograms, stages, [&] { return std::make_unique<PdrProgram>(stages); });
 }
 
 void PdrRenderDevice::ForgetTexture(PdrTexture* texture) {
@@ -497,64 +516,27 @@ PdrTexture2D* PdrRenderDevice::GetTexture2D(TextureResource* resource) {
     if (resource == nullptr) {
         return nullptr;
     }
-    const auto it = mTextures2D.find(resource);
-    if (it != mTextures2D.end()) {
-        if (it->second->GetResource() == resource) {
-            return it->second;
-        }
-        // Made for a resource that died without a release and whose address was reused.
-        PdrTexture2D* stale = it->second;
-        ForgetTexture(stale);
-        mTextures2D.erase(it);
-        delete stale;
-    }
-    auto* texture = new PdrTexture2D(this, resource);
-    mTextures2D.emplace(resource, texture);
-    return texture;
+    return GetOrCreate(mTextures2D, resource, [&] { return std::make_unique<PdrTexture2D>(this, resource); });
 }
 
 PdrTexture2D* PdrRenderDevice::FindTexture2D(const TextureResource* resource) const {
     const auto it = mTextures2D.find(resource);
-    return it == mTextures2D.end() ? nullptr : it->second;
+    return it == mTextures2D.end() ? nullptr : it->second.get();
 }
 
 PdrTexture2DArray* PdrRenderDevice::GetTexture2DArray(Texture2DArray* handle) {
     if (handle == nullptr) {
         return nullptr;
     }
-    const auto it = mTexturesArray.find(handle);
-    if (it != mTexturesArray.end()) {
-        if (it->second->GetHandle() == handle) {
-            return it->second;
-        }
-        // Handles release nothing when they die: an entry of a dead handle is never reused.
-        PdrTexture2DArray* stale = it->second;
-        ForgetTexture(stale);
-        mTexturesArray.erase(it);
-        delete stale;
-    }
-    auto* texture = new PdrTexture2DArray(this, handle);
-    mTexturesArray.emplace(handle, texture);
-    return texture;
+    return GetOrCreate(mTexturesArray, handle,
+                       [&] { return std::make_unique<PdrTexture2DArray>(this, handle); });
 }
 
 PdrTextureCube* PdrRenderDevice::GetTextureCube(TextureCube* handle) {
     if (handle == nullptr) {
         return nullptr;
     }
-    const auto it = mTexturesCube.find(handle);
-    if (it != mTexturesCube.end()) {
-        if (it->second->GetHandle() == handle) {
-            return it->second;
-        }
-        PdrTextureCube* stale = it->second;
-        ForgetTexture(stale);
-        mTexturesCube.erase(it);
-        delete stale;
-    }
-    auto* texture = new PdrTextureCube(this, handle);
-    mTexturesCube.emplace(handle, texture);
-    return texture;
+    return GetOrCreate(mTexturesCube, handle, [&] { return std::make_unique<PdrTextureCube>(this, handle); });
 }
 
 PdrTexture* PdrRenderDevice::GetTexture(Texture* handle) {
@@ -574,14 +556,7 @@ PdrTexture* PdrRenderDevice::GetTexture(Texture* handle) {
 }
 
 PdrSampler* PdrRenderDevice::GetSampler(const SamplerState& state) {
-    const std::uint64_t hash = state.Hash();
-    const auto it = mSamplers.find(hash);
-    if (it != mSamplers.end()) {
-        return it->second;
-    }
-    auto* sampler = new PdrSampler(this, state);
-    mSamplers.emplace(hash, sampler);
-    return sampler;
+    return GetOrCreate(mSamplers, state.Hash(), [&] { return std::make_unique<PdrSampler>(this, state); });
 }
 
 void PdrRenderDevice::ReleaseBuffer(const Buffer* buffer) {
@@ -589,12 +564,11 @@ void PdrRenderDevice::ReleaseBuffer(const Buffer* buffer) {
     if (it == mBuffers.end()) {
         return;
     }
-    ShareGroupCurrent current(mNativeContext);
-    for (PdrBuffer* platform : it->second.buffers) {
+    ShareGroupCurrent current(mNativeContext.get());
+    for (const auto& platform : it->second.buffers) {
         for (RenderContext* context : mContexts) {
-            static_cast<PdrRenderContext*>(context)->ForgetBuffer(platform);
+            static_cast<PdrRenderContext*>(context)->ForgetBuffer(platform.get());
         }
-        delete platform;
     }
     mBuffers.erase(it);
 }
@@ -622,8 +596,8 @@ void PdrRenderDevice::ReleaseShader(ShaderResource* resource) {
     if (found == mShaders.end()) {
         return;
     }
-    ShareGroupCurrent current(mNativeContext);
-    PdrShader* shader = found->second;
+    ShareGroupCurrent current(mNativeContext.get());
+    PdrShader* shader = found->second.get();
     for (auto it = mPrograms.begin(); it != mPrograms.end();) {
         const auto& stages = it->first;
         if (std::find(stages.begin(), stages.end(), shader) == stages.end()) {
@@ -631,67 +605,57 @@ void PdrRenderDevice::ReleaseShader(ShaderResource* resource) {
             continue;
         }
         for (RenderContext* context : mContexts) {
-            static_cast<PdrRenderContext*>(context)->ForgetProgram(it->second);
+            static_cast<PdrRenderContext*>(context)->ForgetProgram(it->second.get());
         }
-        delete it->second;
         it = mPrograms.erase(it);
     }
     mShaders.erase(found);
-    delete shader;
+}
+
+template <typename Cache, typename Key>
+void PdrRenderDevice::ReleaseCachedTexture(Cache& cache, const Key* key) {
+    const auto it = cache.find(key);
+    if (it == cache.end()) {
+        return;
+    }
+    ShareGroupCurrent current(mNativeContext.get());
+    ForgetTexture(it->second.get());
+    cache.erase(it);
 }
 
 void PdrRenderDevice::ReleaseTexture(TextureResource* resource) {
-    const auto it = mTextures2D.find(resource);
-    if (it == mTextures2D.end()) {
+    ReleaseCachedTexture(mTextures2D, resource);
+}
+
+void PdrRenderDevice::ReleaseTextureHandle(Texture* handle) {
+    if (handle == nullptr) {
         return;
     }
-    ShareGroupCurrent current(mNativeContext);
-    PdrTexture2D* texture = it->second;
-    ForgetTexture(texture);
-    mTextures2D.erase(it);
-    delete texture;
+    // Found by address alone: the handle is being destroyed.
+    if (handle->GetKind() == TextureKind::TEXTURE_2D_ARRAY) {
+        ReleaseCachedTexture(mTexturesArray, static_cast<const Texture2DArray*>(handle));
+    } else if (handle->GetKind() == TextureKind::TEXTURE_CUBE) {
+        ReleaseCachedTexture(mTexturesCube, static_cast<const TextureCube*>(handle));
+    }
 }
 
 void PdrRenderDevice::ReleaseAll() {
     if (mLogger->debug()) {
-        mLogger->debug("ReleaseAll...");
+        poco_debug(*mLogger, "ReleaseAll...");
     }
-    ShareGroupCurrent current(mNativeContext);
+    ShareGroupCurrent current(mNativeContext.get());
     for (RenderContext* context : mContexts) {
         static_cast<PdrRenderContext*>(context)->ReleaseAll();
     }
-    for (auto& entry : mBuffers) {
-        for (PdrBuffer* platform : entry.second.buffers) {
-            delete platform;
-        }
-    }
     mBuffers.clear();
-    for (auto& entry : mPrograms) {
-        delete entry.second;
-    }
     mPrograms.clear();
-    for (auto& entry : mShaders) {
-        delete entry.second;
-    }
     mShaders.clear();
-    for (auto& entry : mTextures2D) {
-        delete entry.second;
-    }
     mTextures2D.clear();
-    for (auto& entry : mTexturesArray) {
-        delete entry.second;
-    }
     mTexturesArray.clear();
-    for (auto& entry : mTexturesCube) {
-        delete entry.second;
-    }
     mTexturesCube.clear();
-    for (auto& entry : mSamplers) {
-        delete entry.second;
-    }
     mSamplers.clear();
     if (mLogger->debug()) {
-        mLogger->debug("ReleaseAll... DONE!");
+        poco_debug(*mLogger, "ReleaseAll... DONE!");
     }
 }
 
@@ -774,9 +738,9 @@ RenderDevice* V_GL_JOIN(RenderDeviceFactory, V_GL_SUFFIX)::Create() {
 bool CheckAndRegisterRenderDevice(bool noProbe) {
     Poco::Logger& logger = GetLogger("v");
     const std::string name = Poco::format("v.%s.CheckAndRegisterRenderDevice", Space());
-    logger.information(name + "...");
+    poco_information(logger, name + "...");
     if (noProbe) {
-        logger.information(name + "... Not probing!");
+        poco_information(logger, name + "... Not probing!");
     } else {
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         SetContextHints(0);
@@ -792,7 +756,7 @@ bool CheckAndRegisterRenderDevice(bool noProbe) {
         glfwDestroyWindow(window);
     }
     static V_GL_JOIN(RenderDeviceFactory, V_GL_SUFFIX) factory;
-    logger.information(name + "... SUCCESS!");
+    poco_information(logger, name + "... SUCCESS!");
     return true;
 }
 
@@ -823,9 +787,23 @@ void PdrFramebuffer::AttachColorTexture(int slot, PdrTexture* texture) {
         return;
     }
     recorded = texture;
+    mChanged = true;
     FramebufferTexture(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot),
                        texture != nullptr ? texture->GetTarget() : GL_TEXTURE_2D,
                        texture != nullptr ? texture->GetName() : 0);
+}
+
+bool PdrFramebuffer::CheckComplete() {
+    if (mChanged) {
+        mChanged = false;
+        mAnswered = true;
+        if constexpr (kBackend == GLBackend::GL2) {
+            mComplete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+        } else {
+            mComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
+    }
+    return mComplete;
 }
 
 void PdrFramebuffer::AttachDepthTexture(PdrTexture* texture) {
@@ -833,6 +811,7 @@ void PdrFramebuffer::AttachDepthTexture(PdrTexture* texture) {
         return;
     }
     mDepthTexture = texture;
+    mChanged = true;
     FramebufferTexture(GL_DEPTH_ATTACHMENT, texture != nullptr ? texture->GetTarget() : GL_TEXTURE_2D,
                        texture != nullptr ? texture->GetName() : 0);
 }

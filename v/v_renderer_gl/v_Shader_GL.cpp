@@ -118,8 +118,8 @@ PdrShader::PdrShader(PdrRenderDevice*, ShaderResource* resource) : mResource(res
     }
     Poco::Logger& logger = GetLogger("v");
     if (logger.debug()) {
-        logger.debug(Poco::format("v.gl.PdrShader: CONSTRUCT: ID[%?d] RES['%s']",
-                                  static_cast<Poco::Int64>(mName), ResourceId(resource)));
+        poco_debug_f(logger, "v.gl.PdrShader: CONSTRUCT: ID[%?d] RES['%s']", static_cast<Poco::Int64>(mName),
+                     ResourceId(resource));
     }
     if (mName == 0) {
         return;
@@ -131,8 +131,8 @@ PdrShader::PdrShader(PdrRenderDevice*, ShaderResource* resource) : mResource(res
     glGetShaderiv(mName, GL_COMPILE_STATUS, &status);
     mCompiled = status == GL_TRUE;
     if (!mCompiled && logger.error()) {
-        logger.error(Poco::format("v.gl.PdrShader: compiling RES['%s'] failed: %s", ResourceId(resource),
-                                  Poco::trimRight(GLShaderInfoLog(mName))));
+        poco_error_f(logger, "v.gl.PdrShader: compiling RES['%s'] failed: %s", ResourceId(resource),
+                     Poco::trimRight(GLShaderInfoLog(mName)));
     }
 }
 
@@ -219,8 +219,8 @@ void PdrProgram::Link() {
                     ids += (ids.empty() ? "'" : ", '") + ResourceId(shader->GetResource()) + "'";
                 }
             }
-            logger.error(Poco::format("v.gl.PdrProgram: linking [%s] failed: %s", ids,
-                                      Poco::trimRight(GLProgramInfoLog(mName))));
+            poco_error_f(logger, "v.gl.PdrProgram: linking [%s] failed: %s", ids,
+                         Poco::trimRight(GLProgramInfoLog(mName)));
         }
     }
 

@@ -106,32 +106,6 @@ bool IsCompressed(TextureFormat::Type format) {
     return format == TextureFormat::DXT1 || format == TextureFormat::DXT3 || format == TextureFormat::DXT5;
 }
 
-// Bytes of one pixel of the format as the driver reads it from client memory (0 when the
-// format has no pixel transfer).
-std::int64_t PixelBytes(TextureFormat::Type format) {
-    if (!InTable(format)) {
-        return 0;
-    }
-    switch (kTables.type[format]) {
-    case GL_UNSIGNED_SHORT_5_5_5_1:
-    case GL_UNSIGNED_SHORT_4_4_4_4:
-        return 2;
-    case GL_UNSIGNED_INT_24_8:
-        return 4;
-    case GL_UNSIGNED_BYTE:
-        return GetGLPixelComponents(format);
-    case GL_UNSIGNED_SHORT:
-    case GL_HALF_FLOAT:
-    case GL_HALF_FLOAT_OES:
-        return 2 * GetGLPixelComponents(format);
-    case GL_UNSIGNED_INT:
-    case GL_FLOAT:
-        return 4 * GetGLPixelComponents(format);
-    default:
-        return 0;
-    }
-}
-
 // Bytes of a whole level of a block-compressed format.
 std::int64_t CompressedBytes(TextureFormat::Type format, std::int32_t width, std::int32_t height) {
     const std::int64_t blocks =
@@ -187,12 +161,11 @@ const void* UploadData(const PixelBlock& pixels, TextureFormat::Type format, std
         return nullptr;
     }
     const std::int64_t needed =
-        static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0) * PixelBytes(format);
+        static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0) * GetGLPixelBytes(format);
     if (static_cast<std::uint64_t>(needed) > pixels.size) {
         Poco::Logger& logger = GetLogger("v");
         if (logger.error()) {
-            logger.error(
-                Poco::format("v.gl.PdrTexture: pixels of RES['%s'] are too short for the texture", id));
+            poco_error_f(logger, "v.gl.PdrTexture: pixels of RES['%s'] are too short for the texture", id);
         }
         return nullptr;
     }
@@ -228,6 +201,30 @@ std::uint32_t GetGLPixelFormat(TextureFormat::Type format) {
 
 std::uint32_t GetGLPixelType(TextureFormat::Type format) {
     return InTable(format) ? kTables.type[format] : 0;
+}
+
+std::int64_t GetGLPixelBytes(TextureFormat::Type format) {
+    if (!InTable(format)) {
+        return 0;
+    }
+    switch (kTables.type[format]) {
+    case GL_UNSIGNED_SHORT_5_5_5_1:
+    case GL_UNSIGNED_SHORT_4_4_4_4:
+        return 2;
+    case GL_UNSIGNED_INT_24_8:
+        return 4;
+    case GL_UNSIGNED_BYTE:
+        return GetGLPixelComponents(format);
+    case GL_UNSIGNED_SHORT:
+    case GL_HALF_FLOAT:
+    case GL_HALF_FLOAT_OES:
+        return 2 * GetGLPixelComponents(format);
+    case GL_UNSIGNED_INT:
+    case GL_FLOAT:
+        return 4 * GetGLPixelComponents(format);
+    default:
+        return 0;
+    }
 }
 
 int GetGLPixelComponents(TextureFormat::Type format) {

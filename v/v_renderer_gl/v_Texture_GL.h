@@ -13,16 +13,19 @@ namespace v::V_GL_NS {
 
 class PdrRenderDevice;
 
-// The driver's internal format, pixel format and pixel type of a texture format in this back
-// end; 0 where the back end has no mapping.
+/// The driver's internal format, pixel format and pixel type of a texture format in this back
+/// end; 0 where the back end has no mapping.
 std::uint32_t GetGLInternalFormat(TextureFormat::Type format);
 std::uint32_t GetGLPixelFormat(TextureFormat::Type format);
 std::uint32_t GetGLPixelType(TextureFormat::Type format);
-// Components of a pixel of the format's pixel format when read as bytes (RGBA 4, RED 1 ...).
+/// Components of a pixel of the format's pixel format when read as bytes (RGBA 4, RED 1 ...).
 int GetGLPixelComponents(TextureFormat::Type format);
+/// Bytes of one pixel of the format as the driver reads it from client memory (0 when the format
+/// has no pixel transfer).
+std::int64_t GetGLPixelBytes(TextureFormat::Type format);
 
-// A driver texture made for a texture resource (2D) or a texture handle (2D array, cube). It
-// gets its storage and pixels at its first Bind.
+/// A driver texture made for a texture resource (2D) or a texture handle (2D array, cube). It
+/// gets its storage and pixels at its first Bind.
 class PdrTexture {
 public:
     PdrTexture(PdrRenderDevice* device, TextureKind::Type kind);
@@ -31,11 +34,11 @@ public:
     PdrTexture(const PdrTexture&) = delete;
     PdrTexture& operator=(const PdrTexture&) = delete;
 
-    // Binds the driver texture to its target on the active texture unit; the first call
-    // also creates the storage and uploads the pixels.
+    /// Binds the driver texture to its target on the active texture unit; the first call
+    /// also creates the storage and uploads the pixels.
     virtual void Bind() = 0;
-    // Brings the driver texture in line with the handle's sampler state, mipmap request and
-    // format. The texture must be bound on the active unit.
+    /// Brings the driver texture in line with the handle's sampler state, mipmap request and
+    /// format. The texture must be bound on the active unit.
     void ApplySamplerState(const Texture* handle);
 
     std::uint32_t GetName() const { return mName; }
@@ -47,9 +50,9 @@ public:
     void SetDirty(bool dirty) { mDirty = dirty; }
 
 protected:
-    // Sets the single-channel swizzle of this back end on the bound texture.
+    /// Sets the single-channel swizzle of this back end on the bound texture.
     void ApplySwizzle();
-    // Sends wrap, filters and comparison from the texture's own fields.
+    /// Sends wrap, filters and comparison from the texture's own fields.
     void SendParameters(bool withCompare);
 
     PdrRenderDevice* mDevice;
@@ -66,7 +69,7 @@ protected:
     bool mDirty = true;
 };
 
-// The driver texture of one texture resource.
+/// The driver texture of one texture resource.
 class PdrTexture2D : public PdrTexture {
 public:
     PdrTexture2D(PdrRenderDevice* device, TextureResource* resource);
@@ -74,12 +77,12 @@ public:
 
     void Bind() override;
 
-    // Only for a texture of an external resource: the driver texture and its target, set
-    // by whoever manages it.
+    /// Only for a texture of an external resource: the driver texture and its target, set
+    /// by whoever manages it.
     void SetExternalName(std::uint32_t name);
     void SetExternalTarget(std::uint32_t target);
 
-    // The resource; null once it died.
+    /// The resource; null once it died.
     TextureResource* GetResource() const { return mResource.Get(); }
     bool IsExternal() const { return mExternal; }
 
@@ -88,7 +91,7 @@ private:
     bool mExternal;
 };
 
-// The driver texture of a 2D array handle: one layer per resource of the handle.
+/// The driver texture of a 2D array handle: one layer per resource of the handle.
 class PdrTexture2DArray : public PdrTexture {
 public:
     PdrTexture2DArray(PdrRenderDevice* device, Texture2DArray* handle);
@@ -96,7 +99,7 @@ public:
 
     void Bind() override;
 
-    // The handle it was made for; null once the handle died.
+    /// The handle it was made for; null once the handle died.
     Texture* GetHandle() const { return mHandle.Get(); }
 
 private:
@@ -108,7 +111,7 @@ private:
     std::unique_ptr<Link<TextureResource>[]> mLayers;
 };
 
-// The driver texture of a cube handle, faces +X, -X, +Y, -Y, +Z, -Z.
+/// The driver texture of a cube handle, faces +X, -X, +Y, -Y, +Z, -Z.
 class PdrTextureCube : public PdrTexture {
 public:
     PdrTextureCube(PdrRenderDevice* device, TextureCube* handle);
@@ -123,7 +126,7 @@ private:
     Link<TextureResource> mFaces[TextureCube::kFaceCount];
 };
 
-// A driver sampler object for one sampler state (ES2 keeps the state only).
+/// A driver sampler object for one sampler state (ES2 keeps the state only).
 class PdrSampler {
 public:
     PdrSampler(PdrRenderDevice* device, const SamplerState& state);
@@ -132,7 +135,7 @@ public:
     PdrSampler(const PdrSampler&) = delete;
     PdrSampler& operator=(const PdrSampler&) = delete;
 
-    // Binds the sampler to a texture unit.
+    /// Binds the sampler to a texture unit.
     void Bind(std::uint32_t unit);
 
     std::uint32_t GetName() const { return mName; }

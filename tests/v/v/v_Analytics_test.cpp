@@ -23,7 +23,6 @@
 #include <deque>
 #include <limits>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -226,15 +225,23 @@ class TestAnalytics : public Analytics {
 public:
     ~TestAnalytics() override { Stop(false); }
 
+    // Moves both clocks to the wall-clock time (the monotonic one by the same step).
     void SetNow(Poco::Int64 micros) {
         std::lock_guard<std::mutex> lock(mClockLock);
+        mMonotonic += micros - mNow;
         mNow = micros;
+    }
+    // Sets the two clocks apart, as when the wall clock is stepped.
+    void SetClocks(Poco::Int64 wall, Poco::Int64 monotonic) {
+        std::lock_guard<std::mutex> lock(mClockLock);
+        mNow = wall;
+        mMonotonic = monotonic;
     }
     int ClockReads() {
         std::lock_guard<std::mutex> lock(mClockLock);
         return mReads;
     }
-    // Waits until the sender read the clock again (its heartbeat check).
+    // Waits until the sender read the monotonic clock again (its heartbeat check).
     bool WaitForClockRead(int after) {
         for (int i = 0; i < 20000 && ClockReads() <= after; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -245,14 +252,19 @@ public:
 protected:
     Poco::Int64 Now() const override {
         std::lock_guard<std::mutex> lock(mClockLock);
-        ++mReads;
         return mNow;
+    }
+    Poco::Int64 MonotonicNow() const override {
+        std::lock_guard<std::mutex> lock(mClockLock);
+        ++mReads;
+        return mMonotonic;
     }
 
 private:
     mutable std::mutex mClockLock;
     mutable int mReads = 0;
     Poco::Int64 mNow = 1700000000LL * 1000000LL;
+    Poco::Int64 mMonotonic = 5000000LL;
 };
 
 class AnalyticsTest : public testing::Test {
@@ -391,7 +403,10 @@ TEST_F(AnalyticsTest, EventFormRequestAndStopOrder) {
     EXPECT_EQ(Name(events[2]), "app_stopped");
     EXPECT_EQ(events[0]->getValue<std::string>("timestamp"), "2023-11-14T22:13:20Z");
     const std::string session = events[0]->getValue<std::string>("sessionId");
-    EXPECT_TRUE(std::regex_match(session, std::regex("1700000000[0-9]{8}"))) << session;
+    // Start time in seconds, then eight random digits.
+    EXPECT_EQ(session.size(), 18u) << session;
+    EXPECT_TRUE(session.starts_with("1700000000")) << session;
+    EXPECT_EQ(session.find_first_not_of("0123456789"), std::string::npos) << session;
     for (const auto& event : events) {
         EXPECT_EQ(event->getValue<std::string>("sessionId"), session);
         const auto system = event->getObject("systemProps");
@@ -580,4 +595,40 @@ TEST_F(AnalyticsTest, HeartbeatAndSessionTimeout) {
     EXPECT_EQ(events[1]->getValue<std::string>("sessionId"), events[0]->getValue<std::string>("sessionId"));
     EXPECT_EQ(Name(events[2]), "after silence");
     EXPECT_NE(events[2]->getValue<std::string>("sessionId"), events[0]->getValue<std::string>("sessionId"));
+}
+
+TEST_F(AnalyticsTest, IntervalsFollowTheMonotonicClockNotWallClockSteps) {
+    constexpr Poco::Int64 kMinute = 60LL * 1000000LL;
+    TestAnalytics analytics;
+    const Poco::Int64 wall = 1700000000LL * 1000000LL;
+    const Poco::Int64 steady = 1000 * kMinute;
+    analytics.SetClocks(wall, steady);
+    Analytics::Options options = DevOptions(20);
+    options.heartbeatInterval = 1800000;
+    ASSERT_TRUE(analytics.Start(options));
+    ASSERT_TRUE(mCollector.WaitForAcceptedEvents(1));
+
+    const auto step = [&](Poco::Int64 w, Poco::Int64 m) {
+        const int reads = analytics.ClockReads();
+        analytics.SetClocks(w, m);
+        ASSERT_TRUE(analytics.WaitForClockRead(reads + 1));
+    };
+    // The wall clock jumps two hours ahead while one minute passes: no heartbeat, same session.
+    step(wall + 120 * kMinute, steady + kMinute);
+    analytics.TrackEvent("after the jump", {});
+    analytics.Wake();
+    ASSERT_TRUE(mCollector.WaitForAcceptedEvents(2));
+    // Then a day back while 31 more minutes pass: the heartbeat is due all the same.
+    step(wall - 1440 * kMinute, steady + 32 * kMinute);
+    ASSERT_TRUE(mCollector.WaitForAcceptedEvents(3));
+    analytics.Stop(false);
+
+    const auto events = mCollector.Accepted();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(Name(events[1]), "after the jump");
+    EXPECT_EQ(events[1]->getValue<std::string>("sessionId"), events[0]->getValue<std::string>("sessionId"));
+    // Time stamps keep the wall clock.
+    EXPECT_EQ(events[1]->getValue<std::string>("timestamp"), "2023-11-15T00:13:20Z");
+    EXPECT_EQ(Name(events[2]), "app_heartbeat");
+    EXPECT_EQ(events[2]->getValue<std::string>("sessionId"), events[0]->getValue<std::string>("sessionId"));
 }

@@ -5,10 +5,12 @@
 #include "v/v_Event.h"
 
 #include <Poco/File.h>
+#include <Poco/Format.h>
 #include <Poco/URI.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -16,6 +18,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +218,84 @@ TEST_F(AppTest, SystemInformationAndContactAddress) {
         EXPECT_EQ(query[2].first, "hw");
         EXPECT_EQ(query[2].second, text.empty() ? info : info + "\n" + text);
     }
+}
+
+// Reads what a pipe carries until the text holds `until` or the pipe is closed.
+void ReadPipeUntil(int fd, std::string* text, const std::string& until) {
+    char buffer[512];
+    while (until.empty() || text->find(until) == std::string::npos) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return;
+        }
+        text->append(buffer, static_cast<size_t>(n));
+    }
+}
+
+class AppWindowSystemTest : public testsupport::UserFolderTest {};
+
+// A display server still starting when the program does is waited for a while, and the reason it
+// could not be reached is logged with each try.
+TEST_F(AppWindowSystemTest, ADisplayThatComesUpWhileTheProgramStartsIsTaken) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) {
+        GTEST_SKIP() << "needs Xvfb";
+    }
+    int number = 0;
+    for (int n = 170; n < 260 && number == 0; ++n) {
+        if (!Poco::File(Poco::format("/tmp/.X%d-lock", n)).exists() &&
+            !Poco::File(Poco::format("/tmp/.X11-unix/X%d", n)).exists()) {
+            number = n;
+        }
+    }
+    ASSERT_NE(number, 0);
+    const std::string display = Poco::format(":%d", number);
+
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(errors[0]);
+        ::dup2(errors[1], STDERR_FILENO);
+        ::setenv("DISPLAY", display.c_str(), 1);
+        { TestApp app; }
+        ::_exit(0);
+    }
+    ::close(errors[1]);
+    std::string log;
+    ReadPipeUntil(errors[0], &log, "trying again");
+    // The program waits between tries; it is held still while the server comes up, however long
+    // that takes on this machine.
+    ::kill(child, SIGSTOP);
+    ASSERT_NE(log.find("trying again"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to open display " + display), std::string::npos) << log;
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "64x64x24", "-nolisten", "tcp",
+                "-displayfd", fd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string announced;
+    ReadPipeUntil(ready[0], &announced, "\n");
+    ::close(ready[0]);
+    ::kill(child, SIGCONT);
+
+    ReadPipeUntil(errors[0], &log, std::string());
+    ::close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    EXPECT_EQ(announced, std::to_string(number) + "\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << log;
+    EXPECT_EQ(log.find("glfwInit() failed"), std::string::npos) << log;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "v/v/v_TestNetwork.h"
 
 #include <v/v_Config.h>
 #include <v/v_Log.h>
@@ -346,14 +347,16 @@ TEST_F(ConfigTest, SaveWritesSortedEscapedLinesAndLoadsBack) {
     config.SetUInt("mcp.port", 4294967295u);
     const std::string path = mFolder + "app.cfg";
     WriteText(path, "stale.key: 1\n");
-    config.Save(path);
+    EXPECT_TRUE(config.Save(path));
 
     EXPECT_EQ(ReadText(path), "editor.grid.step: -2147483648\n"
                               "general.debug: true\n"
                               "general.name: tab\\there\\nline\\r\\fend\\\\ \xC3\xA9\n"
                               "general.ui.scale: 0.1\n"
                               "mcp.port: 4294967295\n");
-    EXPECT_FALSE(Poco::File(path + ".tmp").exists());
+    std::vector<std::string> names;
+    Poco::File(mFolder).list(names);
+    EXPECT_EQ(names, std::vector<std::string>{"app.cfg"});
 
     v::Config loaded;
     FillDefaults(loaded);
@@ -377,18 +380,74 @@ TEST_F(ConfigTest, LoadAndSaveFailures) {
     EXPECT_EQ(mCapture->Lines(), (std::vector<std::string>{"Loading Config: '" + missing + "'...",
                                                            "File does not exist... bailing!"}));
 
-    // A folder in place of the file cannot be read: FAILED, then DONE all the same.
+    // A folder in place of the file cannot be read: FAILED with the path and the reason, and no DONE.
     mCapture->Clear();
     config.Load(mFolder);
-    ASSERT_EQ(mCapture->Lines().size(), 3u);
-    EXPECT_EQ(mCapture->Lines()[1].rfind("Loading Config: FAILED: '", 0), 0u);
-    EXPECT_EQ(mCapture->Lines()[2], "Loading Config: DONE!");
+    ASSERT_EQ(mCapture->Lines().size(), 2u);
+    EXPECT_EQ(mCapture->Lines()[1].rfind("Loading Config: FAILED: '" + mFolder + "': ", 0), 0u);
     EXPECT_EQ(config.GetInt("editor.grid.step", 0), 10);
 
     mCapture->Clear();
-    config.Save(mFolder + "no/such/folder/app.cfg");
-    ASSERT_EQ(mCapture->Lines().size(), 3u);
-    EXPECT_EQ(mCapture->Lines()[1].rfind("Saving Config: FAILED: '", 0), 0u);
-    EXPECT_EQ(mCapture->Lines()[2], "Saving Config: DONE!");
+    const std::string unwritable = mFolder + "no/such/folder/app.cfg";
+    EXPECT_FALSE(config.Save(unwritable));
+    EXPECT_EQ(mCapture->Lines(),
+              (std::vector<std::string>{"Saving Config: '" + unwritable + "'...",
+                                        "Saving Config: FAILED: '" + unwritable +
+                                            "': cannot create a temporary file: No such file or directory"}));
     EXPECT_EQ(config.GetString("general.name", ""), "default");
+}
+
+// A save that fails for want of space after its temporary file exists keeps the old settings whole
+// and leaves no temporary file. On a small file system of its own (inside private namespaces).
+TEST(ConfigOnAFullDisk, Run) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("ConfigFullDisk.*", "mount -t tmpfs -o size=64k tmpfs /mnt");
+}
+
+TEST(ConfigFullDisk, SaveKeepsTheOldFile) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    const std::string path = "/mnt/app.cfg";
+    WriteText(path, "general.name: before\n");
+    v::Config config;
+    config.SetString("general.name", std::string(256 * 1024, 'x'));
+    testsupport::LogCapture log("v.Config");
+    config.Save(path);
+    EXPECT_TRUE(log.ContainsPrefix("Saving Config: FAILED: ")) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(ReadText(path), "general.name: before\n");
+    std::vector<std::string> names;
+    Poco::File("/mnt").list(names);
+    EXPECT_EQ(names, std::vector<std::string>{"app.cfg"});
+}
+
+TEST_F(ConfigTest, SaveStoppedAfterTheTemporaryFileKeepsTheOldFileWhole) {
+    v::Config config;
+    FillDefaults(config);
+    const std::string path = mFolder + "app.cfg";
+    ASSERT_TRUE(config.Save(path));
+    const std::string before = ReadText(path);
+
+    config.SetString("general.name", "changed");
+    config.SetInt("editor.grid.step", 99);
+    mCapture->Clear();
+    {
+        testsupport::InterruptFileReplacement interrupt;
+        EXPECT_FALSE(config.Save(path));
+        // The new settings were complete beside the target when the write stopped.
+        ASSERT_EQ(interrupt.Written().size(), 1u);
+        EXPECT_NE(interrupt.Written()[0].find("general.name: changed\n"), std::string::npos);
+        EXPECT_EQ(Poco::Path(interrupt.TemporaryFiles()[0]).parent().toString(), mFolder);
+        EXPECT_FALSE(Poco::File(interrupt.TemporaryFiles()[0]).exists());
+    }
+    EXPECT_EQ(mCapture->Lines().back(),
+              "Saving Config: FAILED: '" + path + "': " + testsupport::InterruptFileReplacement::kReason);
+    EXPECT_EQ(ReadText(path), before);
+    std::vector<std::string> names;
+    Poco::File(mFolder).list(names);
+    EXPECT_EQ(names, std::vector<std::string>{"app.cfg"});
+
+    v::Config loaded;
+    FillDefaults(loaded);
+    loaded.SetString("general.name", "unset");
+    loaded.Load(path);
+    EXPECT_EQ(loaded.GetString("general.name", ""), "default");
+    EXPECT_EQ(loaded.GetInt("editor.grid.step", 0), 10);
 }

@@ -1,6 +1,6 @@
 #include "v/v_Display.h"
 #include "v/v_DisplayInput.h"
-#include "v/v_GUI.h"
+#include "v_gui/v_GUI.h"
 
 #include "v/v/v_Display_testutil.h"
 
@@ -480,6 +480,57 @@ TEST_F(DisplayInputTest, TheGUIMakesItsDisplayCurrentWhenPointersArrive) {
     EXPECT_EQ(v::Display::GetCurrent(), &other);
     Flush();
     EXPECT_EQ(v::Display::GetCurrent(), display.get());
+}
+
+// The display makes, resets and releases its GUI
+// only through the hooks the toolkit installs, here counting ones.
+struct HookCounts {
+    int made = 0;
+    int focusLost = 0;
+    int released = 0;
+};
+HookCounts gHookCounts;
+char gFakeGUI;
+
+TEST_F(DisplayInputTest, TheDisplayMakesResetsAndReleasesItsGUIThroughTheHooks) {
+    const v::Display::GUIHooks saved = v::Display::GetGUIHooks();
+    v::Display::SetGUIHooks(v::Display::GUIHooks{});
+    {
+        TestDisplay bare;
+        EXPECT_EQ(bare.GetGUI(), nullptr) << "no hooks, no GUI";
+        bare.OnFocusChanged(true);
+        bare.OnFocusChanged(false);
+    }
+    gHookCounts = HookCounts{};
+    v::Display::GUIHooks hooks;
+    hooks.make = [](v::Display*) {
+        ++gHookCounts.made;
+        return reinterpret_cast<v::GUI*>(&gFakeGUI);
+    };
+    hooks.focusLost = [](v::GUI* gui) {
+        EXPECT_EQ(gui, reinterpret_cast<v::GUI*>(&gFakeGUI));
+        ++gHookCounts.focusLost;
+    };
+    hooks.release = [](v::GUI* gui) {
+        EXPECT_EQ(gui, reinterpret_cast<v::GUI*>(&gFakeGUI));
+        ++gHookCounts.released;
+    };
+    v::Display::SetGUIHooks(hooks);
+    {
+        TestDisplay other;
+        v::GUI* gui = other.GetGUI();
+        EXPECT_EQ(gui, reinterpret_cast<v::GUI*>(&gFakeGUI));
+        EXPECT_EQ(other.GetGUI(), gui);
+        EXPECT_EQ(gHookCounts.made, 1);
+        other.OnFocusChanged(true);
+        EXPECT_EQ(gHookCounts.focusLost, 0);
+        other.OnFocusChanged(false);
+        other.OnFocusChanged(false);
+        EXPECT_EQ(gHookCounts.focusLost, 1);
+        EXPECT_EQ(gHookCounts.released, 0);
+    }
+    EXPECT_EQ(gHookCounts.released, 1);
+    v::Display::SetGUIHooks(saved);
 }
 
 } // namespace

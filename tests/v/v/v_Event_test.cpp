@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,7 +25,7 @@ struct Recorder {
     Recorder(std::string n, std::vector<std::string>* l, std::vector<int> stop = {}, int plus = 0)
         : name(std::move(n)), log(l), stopOn(std::move(stop)), add(plus) {}
 
-    bool OnInt(void* sender, int& payload) {
+    bool OnInt(void* /*sender*/, int& payload) {
         log->push_back(name + ":" + std::to_string(payload));
         payload += add;
         for (int value : stopOn) {
@@ -32,7 +34,7 @@ struct Recorder {
         }
         return false;
     }
-    bool OnOther(void* sender, int& payload) { return false; }
+    bool OnOther(void* /*sender*/, int& /*payload*/) { return false; }
 };
 
 using IntHandler = v::EventHandler<Recorder, int>;
@@ -334,6 +336,51 @@ TEST(EventTest, BindingAQueueSwitchesBetweenModes) {
     event.SetQueue(nullptr);
     event.Notify(nullptr, 2);
     EXPECT_EQ(log, (std::vector<std::string>{"r:1", "r:2"}));
+}
+
+// A worker thread raising a queued event (and asking whether anyone listens, as the sockets do)
+// never waits for a delivery in progress on the flushing thread.
+struct BlockingDelivery {
+    v::Event<int>* event = nullptr;
+    bool workerFinished = false;
+    std::vector<int> seen;
+    std::thread worker;
+
+    bool On(void*, int& payload) {
+        seen.push_back(payload);
+        if (payload != 0)
+            return false;
+        // Inside the delivery: another thread raises twice. It must get through while this
+        // handler still runs; the bound only keeps a faulty build from hanging (the thread is
+        // joined once the delivery is over).
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        worker = std::thread([this, done = std::move(done)]() mutable {
+            for (int i = 1; i <= 2; ++i) {
+                if (event->CountHandlers() != 0)
+                    event->Notify(nullptr, i);
+            }
+            done.set_value();
+        });
+        workerFinished = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return false;
+    }
+};
+
+TEST(EventTest, RaisingFromAWorkerNeverWaitsForADeliveryInProgress) {
+    v::EventQueue queue;
+    v::Event<int> event(&queue);
+    BlockingDelivery receiver;
+    receiver.event = &event;
+    event.AddHandler(v::EventHandler<BlockingDelivery, int>(&receiver, &BlockingDelivery::On));
+    event.Notify(nullptr, 0);
+    queue.Dispatch();
+    receiver.worker.join();
+    EXPECT_TRUE(receiver.workerFinished);
+    EXPECT_EQ(receiver.seen, (std::vector<int>{0}));
+    // What the worker raised arrives at the next flush, in order.
+    queue.Dispatch();
+    EXPECT_EQ(receiver.seen, (std::vector<int>{0, 1, 2}));
 }
 
 } // namespace

@@ -2,12 +2,21 @@
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
+#include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +90,128 @@ TEST_F(FileTest, FailuresThrow) {
     EXPECT_THROW(v::WriteFile("x", mDir.path()), Poco::FileException);
 }
 
+// --- Replacing a file whole
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    Poco::File(folder).list(names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileTest, ReplaceFileWritesWholeKeepsModeAndLinksAndNamesEachFailure) {
+    const std::string path = PathOf("user.cfg");
+    std::string reason;
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(v::ReplaceFile(path, "first", reason)) << reason;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    ::umask(mask);
+
+    ::chmod(path.c_str(), 0600);
+    const std::string bytes = RandomBytes(300000, 7);
+    ASSERT_TRUE(v::ReplaceFile(path, bytes, reason)) << reason;
+    EXPECT_EQ(v::ReadFile(path), bytes);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    // Through a symbolic link the file it names is replaced and the link stays.
+    const std::string link = PathOf("link.cfg");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(v::ReplaceFile(link, "via link", reason)) << reason;
+    EXPECT_TRUE(Poco::File(link).isLink());
+    EXPECT_EQ(v::ReadFile(path), "via link");
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"", "empty path"},
+        {mDir.path(), "not a regular file"},
+        {PathOf("no/such/folder/f.cfg"), "cannot create a temporary file: No such file or directory"},
+    };
+    if (geteuid() != 0) {
+        const std::string locked = PathOf("locked.cfg");
+        v::WriteFile("locked", locked);
+        ::chmod(locked.c_str(), 0444);
+        cases.push_back({locked, "file is not writable"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        reason.clear();
+        EXPECT_FALSE(v::ReplaceFile(c.path, "new", reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_EQ(v::ReadFile(path), "via link");
+    std::vector<std::string> expected = {"link.cfg", "user.cfg"};
+    if (geteuid() != 0)
+        expected.insert(expected.begin(), "locked.cfg");
+    EXPECT_EQ(Names(mDir.path()), expected);
+}
+
+TEST_F(FileTest, ReplaceFileStoppedAfterTheTemporaryFileLeavesTheTargetAsItWas) {
+    const std::string path = PathOf("user.cfg");
+    v::WriteFile("old", path);
+    std::string seen;
+    std::string folder;
+    // A hook that stops with a reason and one that throws: both leave the old file and no temporary.
+    const std::vector<std::pair<v::ReplaceFileFault, std::string>> faults = {
+        {[&](const std::string& temporary) {
+             seen = v::ReadFile(temporary);
+             folder = Poco::Path(temporary).parent().toString();
+             return std::string("stopped");
+         },
+         "stopped"},
+        {[](const std::string&) -> std::string { throw std::runtime_error("hook failed"); }, "hook failed"},
+    };
+    for (const auto& [fault, expected] : faults) {
+        SCOPED_TRACE(expected);
+        const v::ReplaceFileFault previous = v::SetReplaceFileFault(fault);
+        std::string reason;
+        EXPECT_FALSE(v::ReplaceFile(path, "new content", reason));
+        v::SetReplaceFileFault(previous);
+        EXPECT_EQ(reason, expected);
+        EXPECT_EQ(v::ReadFile(path), "old");
+        EXPECT_EQ(Names(mDir.path()), std::vector<std::string>{"user.cfg"});
+    }
+    EXPECT_EQ(seen, "new content");
+    EXPECT_EQ(folder, mDir.path() + "/");
+    std::string reason;
+    EXPECT_TRUE(v::ReplaceFile(path, "new content", reason));
+    EXPECT_EQ(v::ReadFile(path), "new content");
+}
+
+TEST_F(FileTest, ReplaceFileKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+    // Two large contents of different lengths, so a torn file would show in size or bytes.
+    const std::string first = RandomBytes(1 << 20, 11);
+    const std::string second = RandomBytes((1 << 20) + 4099, 12);
+    const std::string path = PathOf("killed.cfg");
+    v::WriteFile(first, path);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Writes the two contents in turn until it is killed.
+            std::string reason;
+            for (int i = 0; i < 100000; ++i)
+                v::ReplaceFile(path, (i % 2) != 0 ? first : second, reason);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        const std::string now = v::ReadFile(path);
+        EXPECT_TRUE(now == first || now == second) << "a file of " << now.size() << " bytes";
+    }
+}
+
 TEST(FileCompression, RoundTrip) {
     const std::vector<std::string> inputs = {
         "", "a", std::string(100000, 'z'), RandomBytes(70000, 2), "<zubml version=\"6\"><control/></zubml>",
@@ -113,6 +244,48 @@ TEST(FileCompression, DamagedStreamsThrow) {
         EXPECT_THROW(v::Inflate(damaged[i]), Poco::IOException);
     }
     EXPECT_THROW(v::InflateBuffer(nullptr, 0), Poco::IOException);
+}
+
+// A zlib stream of `size` zero bytes, made in pieces so that the zeros never sit in memory whole.
+std::string DeflatedZeros(size_t size) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, Z_BEST_SPEED), Z_OK);
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    size_t left = size;
+    for (;;) {
+        if (zs.avail_in == 0 && left > 0) {
+            const size_t piece = std::min(left, zeros.size());
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            zs.avail_in = static_cast<uInt>(piece);
+            left -= piece;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof(buffer);
+        const int rc = deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+        out.append(buffer, sizeof(buffer) - zs.avail_out);
+        if (rc == Z_STREAM_END || rc < 0)
+            break;
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+TEST(FileCompression, InflationStopsBeyond256MiB) {
+    // A stream of about a megabyte that asks for one byte more than 256 MiB is refused
+    // instead of filling memory.
+    const std::string bomb = DeflatedZeros((size_t(256) << 20) + 1);
+    ASSERT_LT(bomb.size(), size_t(4) << 20);
+    try {
+        v::InflateBuffer(bomb.data(), bomb.size());
+        ADD_FAILURE() << "inflated past the cap";
+    } catch (const Poco::IOException& e) {
+        EXPECT_NE(std::string(e.displayText()).find("Inflated data too large"), std::string::npos)
+            << e.displayText();
+    }
+    // A small stream of zeros still inflates.
+    EXPECT_EQ(v::Inflate(DeflatedZeros(3 << 20)), std::string(3 << 20, '\0'));
 }
 
 TEST(FileBase64, LineBreaks) {

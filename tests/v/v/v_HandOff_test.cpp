@@ -1,5 +1,6 @@
 #include "v/v_HandOff.h"
 
+#include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/SocketAddress.h>
@@ -123,6 +124,24 @@ TEST(HandOff, ReceiverListensOnLoopbackOnly) {
         found = found || line.find(wanted) != std::string::npos;
     }
     EXPECT_TRUE(found) << wanted;
+}
+
+TEST(HandOff, NoSecondSocketSharesThePort) {
+    v::HandOffReceiver receiver;
+    ASSERT_TRUE(receiver.Bind(0));
+    const Poco::Net::SocketAddress address("127.0.0.1", receiver.GetPort());
+    // Another receiver, and a socket asking for address and port reuse, both fail to bind.
+    v::HandOffReceiver second;
+    EXPECT_FALSE(second.Bind(receiver.GetPort()));
+    struct Case {
+        bool reuseAddress;
+        bool reusePort;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        Poco::Net::DatagramSocket other(Poco::Net::SocketAddress::IPv4);
+        EXPECT_THROW(other.bind(address, c.reuseAddress, c.reusePort), Poco::Exception)
+            << c.reuseAddress << " " << c.reusePort;
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "v/native/v_MIDI_JUCE.h"
 #include "v/native/v_MIDI_LOOPBACK.h"
 #include "v/native/v_VirtualMIDI_LOOPBACK.h"
 #include "v/v_Log.h"
@@ -75,7 +76,7 @@ private:
         mLines.push_back("changed " + Describe(endpoint) + (endpoint->IsActive() ? " on" : " off"));
         return false;
     }
-    bool OnMessage(void* sender, Poco::SharedPtr<v::MIDIMessage>& message) {
+    bool OnMessage(void* /*sender*/, Poco::SharedPtr<v::MIDIMessage>& message) {
         messages.push_back(*message);
         return false;
     }
@@ -588,6 +589,63 @@ TEST_F(MIDITest, ThreadRescansAndStopsWithTheManager) {
     // Destruction joins the thread while it keeps scanning.
     mMIDI.reset();
     Flush();
+}
+
+// Rescans that unplug and plug back one device while messages arrive on the device's thread for
+// another and sends go out to it from a third thread: no crash or race (under the sanitizers), and
+// the device that stays loses no message in either direction.
+TEST_F(MIDITest, RescansLoseNothingOfADeviceThatStays) {
+    mDevices->AddInput("Keep", "keep.in");
+    mDevices->AddOutput("Keep", "keep.out");
+    mDevices->AddPair("Flaky", "flaky");
+    v::PdrMIDI& midi = Start();
+    Flush();
+    v::MIDIEndpoint* keepIn = midi.FindInput("Keep");
+    v::MIDIEndpoint* keepOut = midi.FindOutput("Keep");
+    ASSERT_NE(keepIn, nullptr);
+    ASSERT_NE(keepOut, nullptr);
+    mRecorder.Listen(keepIn);
+
+    constexpr int kRounds = 120;
+    constexpr int kMessages = 600;
+    std::thread device([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            mDevices->Inject("keep.in", {0x90, static_cast<uint8_t>(i % 128), 100});
+            mDevices->Inject("flaky.in", {0x80, static_cast<uint8_t>(i % 128), 0});
+        }
+    });
+    std::thread sender([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            midi.Send(keepOut, v::MIDIMessage(1, v::MIDIMessage::CONTROLCHANGE, i % 128, 1));
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            mDevices->RemoveInput("flaky.in");
+            mDevices->RemoveOutput("flaky.out");
+        } else {
+            mDevices->AddPair("Flaky", "flaky");
+        }
+        midi.ScanDevices();
+        // Removed endpoints are disposed of on this thread at the flush.
+        if (round % 8 == 0) {
+            Flush();
+        }
+    }
+    device.join();
+    sender.join();
+    Flush();
+
+    EXPECT_EQ(midi.FindInput("Keep"), keepIn);
+    ASSERT_EQ(mRecorder.messages.size(), static_cast<size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(mRecorder.messages[static_cast<size_t>(i)].GetData1(), i % 128) << i;
+    }
+    const std::vector<Bytes> sent = mDevices->GetSent("keep.out");
+    ASSERT_EQ(sent.size(), static_cast<size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_EQ(sent[static_cast<size_t>(i)], (Bytes{0xB1, static_cast<uint8_t>(i % 128), 1})) << i;
+    }
 }
 
 } // namespace

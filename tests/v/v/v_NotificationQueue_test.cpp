@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -220,6 +222,48 @@ TEST_F(NotificationQueueTest, PostingFromManyThreadsLosesNothing) {
     queue.Dispatch();
     EXPECT_EQ(log.size(), 2000u);
     EXPECT_EQ(gDeaths, 2000);
+}
+
+// A worker posting (with or without a time-out) never waits for a dispatch in progress.
+struct BlockingListener {
+    v::NotificationQueue* queue = nullptr;
+    bool posted = false;
+    std::atomic<bool> postedWithoutWaiting{false};
+    std::vector<int> seen;
+    std::thread worker;
+
+    void OnTracked(Tracked* n) {
+        seen.push_back(n->id);
+        if (n->id != 0)
+            return;
+        // The bound only keeps a faulty build from hanging; the thread is joined after the
+        // dispatch.
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        worker = std::thread([this, done = std::move(done)]() mutable {
+            queue->Post(new Tracked(1));
+            postedWithoutWaiting = queue->PostWithTimeout(new Tracked(2), 0);
+            done.set_value();
+        });
+        posted = finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+};
+
+TEST_F(NotificationQueueTest, PostingNeverWaitsForADispatchInProgress) {
+    v::NotificationQueue queue;
+    BlockingListener listener;
+    listener.queue = &queue;
+    queue.AddHandler(
+        v::NotificationHandler<BlockingListener, Tracked>(&listener, &BlockingListener::OnTracked));
+    queue.Post(new Tracked(0));
+    queue.Dispatch();
+    listener.worker.join();
+    queue.Dispatch();
+    EXPECT_TRUE(listener.posted);
+    EXPECT_TRUE(listener.postedWithoutWaiting);
+    // Posted during the dispatch: delivered in order.
+    EXPECT_EQ(listener.seen, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(gDeaths, 3);
 }
 
 TEST_F(NotificationQueueTest, PropertiesKeepTheirValues) {

@@ -29,8 +29,10 @@ const Bytes kMessageA = B({0x2F, 0x61, 0, 0, 0x2C, 0, 0, 0});
 struct RecordingSink : v::OSCPacketSink {
     std::vector<Bytes> packets;
     std::vector<std::string> errors;
+    std::vector<std::string> broken;
     void OnPacket(const char* data, std::size_t size) override { packets.emplace_back(data, size); }
     void OnPacketError(const std::string& text) override { errors.push_back(text); }
+    void OnStreamBroken(const std::string& text) override { broken.push_back(text); }
 };
 
 // A stream as the receive thread sees it: bytes are appended to the receive buffer in reads of the
@@ -156,21 +158,31 @@ TEST_P(OSCStreamDecoderLength, ZeroAndNegativeLengthsDropEverythingBuffered) {
     for (const Bytes& prefix : {B({0, 0, 0, 0}), B({0x80, 0, 0, 0x08}), B({0x08, 0, 0, 0x80})}) {
         Stream s(GetParam());
         // Only the prefix whose top bit lands on the sign of this framing is negative; the other
-        // reads as a huge positive length, which is rejected too.
+        // reads as a huge positive length, which breaks the stream.
         s.Feed(prefix + kMessageA);
         EXPECT_TRUE(s.sink.packets.empty());
-        EXPECT_EQ(s.sink.errors.size(), 1u);
+        EXPECT_EQ(s.sink.errors.size() + s.sink.broken.size(), 1u);
+        EXPECT_EQ(s.buffer.used(), 0u);
     }
 }
 
-TEST_P(OSCStreamDecoderLength, OversizedFrameIsSkippedAndTheStreamResynchronises) {
+TEST_P(OSCStreamDecoderLength, OversizedFrameBreaksTheStream) {
     const int framing = GetParam();
+    // The largest frame the buffer can hold is delivered; one byte more breaks the stream at once,
+    // dropping what is buffered, instead of skipping its bytes while staying connected.
+    Stream fits(framing, 256 + 4);
+    fits.Feed(Frame(framing, Bytes(256, 'a')));
+    EXPECT_EQ(fits.sink.packets.size(), 1u);
+    EXPECT_TRUE(fits.sink.broken.empty());
+
     Stream s(framing, 256);
     const Bytes big(1000, 'z');
-    s.Feed(Frame(framing, big) + Frame(framing, kMessageA), 50);
-    ASSERT_EQ(s.sink.errors.size(), 1u);
-    ASSERT_EQ(s.sink.packets.size(), 1u);
-    EXPECT_EQ(s.sink.packets[0], kMessageA);
+    const Bytes head = Frame(framing, big);
+    s.Feed(Bytes(head.begin(), head.begin() + 50));
+    ASSERT_EQ(s.sink.broken.size(), 1u);
+    EXPECT_TRUE(s.sink.errors.empty());
+    EXPECT_TRUE(s.sink.packets.empty());
+    EXPECT_EQ(s.buffer.used(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, OSCStreamDecoderLength,
@@ -333,7 +345,114 @@ TEST(OSCUDPSocket, TakesBundlesApartAndDropsMalformedDatagrams) {
     }
 }
 
+// A message inside `levels` bundles, one inside the other.
+Bytes NestedBundles(int levels, const Bytes& message) {
+    Bytes packet = message;
+    for (int i = 0; i < levels; ++i) {
+        const int n = static_cast<int>(packet.size());
+        packet = Bytes("#bundle\0", 8) + Bytes(8, '\0') +
+                 B({(n >> 24) & 255, (n >> 16) & 255, (n >> 8) & 255, n & 255}) + packet;
+    }
+    return packet;
+}
+
+TEST(OSCSocket, BundlesNestedDeeperThan32AreDroppedWhole) {
+    v::OSCUDPSocket socket(kLoopbackAnyPort);
+    socket.mMessage.SetQueue(nullptr);
+    Recorder<MessagePtr> messages;
+    messages.Attach(socket.mMessage);
+    const Bytes inner = Message("/deep");
+    struct Case {
+        int levels;
+        bool delivered;
+    } cases[] = {{1, true}, {32, true}, {33, false}, {200, false}};
+    for (const auto& c : cases) {
+        const std::size_t before = messages.Count();
+        // Beside the deep one, a message in the outer bundle that comes first.
+        const Bytes deep = NestedBundles(c.levels - 1, inner);
+        const Bytes first = Message("/first");
+        const Bytes packet = Bytes("#bundle\0", 8) + Bytes(8, '\0') + B({0, 0, 0, int(first.size())}) +
+                             first + B({0, 0, int(deep.size()) >> 8, int(deep.size()) & 255}) + deep;
+        bool refused = false;
+        try {
+            socket.DispatchPacket(packet.data(), packet.size(), Poco::Net::SocketAddress(),
+                                  Poco::Timestamp());
+        } catch (const osc::MalformedBundleException& e) {
+            refused = true;
+            EXPECT_STREQ(e.what(), "bundles nested more than 32 levels deep");
+        }
+        EXPECT_EQ(refused, !c.delivered) << c.levels;
+        EXPECT_EQ(messages.Count() - before, c.delivered ? 2u : 0u) << c.levels;
+    }
+}
+
 class OSCTCPSockets : public ::testing::TestWithParam<int> {};
+
+// A length prefix the receive buffer can never hold ends the connection, on either side, instead
+// of skipping up to 2 GiB of input while staying connected.
+class OSCTCPOversizedPrefix : public ::testing::TestWithParam<int> {};
+
+Bytes OversizedPrefix(int framing) {
+    const int n = 1 << 20;
+    const Bytes big = B({(n >> 24) & 255, (n >> 16) & 255, (n >> 8) & 255, n & 255});
+    const Bytes little = B({n & 255, (n >> 8) & 255, (n >> 16) & 255, (n >> 24) & 255});
+    return (framing == v::OSCFraming::OSC_1_0 ? big : little) + Message("/x");
+}
+
+TEST_P(OSCTCPOversizedPrefix, EndsTheServersConnection) {
+    const int framing = GetParam();
+    v::EventQueue queue;
+    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing);
+    ASSERT_TRUE(server.GetServer().IsOpen());
+    server.mClientConnected.SetQueue(&queue);
+    server.mDisconnected.SetQueue(&queue);
+    Recorder<Poco::Net::SocketAddress> connected;
+    connected.Attach(server.mClientConnected);
+    Recorder<v::VoidEventArg> disconnected;
+    disconnected.Attach(server.mDisconnected);
+    v::TCPClientSocket peer(0);
+    peer.mDisconnected.SetQueue(&queue);
+    peer.mData.SetQueue(&queue);
+    Recorder<v::VoidEventArg> peerGone;
+    peerGone.Attach(peer.mDisconnected);
+    peer.Connect(server.GetServer().GetAddress());
+    ASSERT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 1; }));
+
+    const Bytes bytes = OversizedPrefix(framing);
+    peer.Send(bytes.data(), bytes.size());
+    ASSERT_TRUE(FlushUntil(queue, [&] { return disconnected.Count() == 1 && peerGone.Count() == 1; }));
+    EXPECT_FALSE(server.GetServer().HasClient());
+
+    // The server goes on listening: the peer connects again.
+    peer.Connect(server.GetServer().GetAddress());
+    EXPECT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 2; }));
+}
+
+TEST_P(OSCTCPOversizedPrefix, EndsTheClientsConnection) {
+    const int framing = GetParam();
+    v::EventQueue queue;
+    v::TCPServerSocket peer(kLoopbackAnyPort);
+    peer.mClientConnected.SetQueue(&queue);
+    peer.mData.SetQueue(&queue);
+    peer.mClientDisconnected.SetQueue(&queue);
+    Recorder<Poco::Net::SocketAddress> accepted;
+    accepted.Attach(peer.mClientConnected);
+    v::OSCTCPClientSocket client(0, framing);
+    client.mDisconnected.SetQueue(&queue);
+    client.mConnected.SetQueue(&queue);
+    Recorder<v::VoidEventArg> disconnected;
+    disconnected.Attach(client.mDisconnected);
+    client.Connect(peer.GetAddress());
+    ASSERT_TRUE(FlushUntil(queue, [&] { return accepted.Count() == 1; }));
+
+    const Bytes bytes = OversizedPrefix(framing);
+    peer.Send(bytes.data(), bytes.size());
+    ASSERT_TRUE(FlushUntil(queue, [&] { return disconnected.Count() == 1; }));
+    EXPECT_FALSE(client.GetClient().IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(LengthFramings, OSCTCPOversizedPrefix,
+                         ::testing::Values(int(v::OSCFraming::OSC_1_0), int(v::OSCFraming::OSC_BRIDGE)));
 
 TEST_P(OSCTCPSockets, ExchangeMessagesAndMirrorConnectionEvents) {
     const int framing = GetParam();
@@ -427,6 +546,54 @@ TEST_P(OSCTCPSockets, FramedWritesOnTheWireAndEmptyPacketsWriteNothing) {
         return received.size() >= expected.size();
     }));
     EXPECT_EQ(received, expected);
+}
+
+TEST_P(OSCTCPSockets, APartialFrameLeftByOneConnectionNeverReachesTheNext) {
+    const int framing = GetParam();
+    v::EventQueue queue;
+    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing);
+    ASSERT_TRUE(server.GetServer().IsOpen());
+    server.mMessage.SetQueue(&queue);
+    server.mClientConnected.SetQueue(&queue);
+    server.mDisconnected.SetQueue(&queue);
+    Recorder<MessagePtr> messages;
+    messages.Attach(server.mMessage);
+    Recorder<Poco::Net::SocketAddress> connected;
+    connected.Attach(server.mClientConnected);
+    Recorder<v::VoidEventArg> disconnected;
+    disconnected.Attach(server.mDisconnected);
+
+    // A whole message without the end of its frame: SLIP's closing END is missing, and a length
+    // frame claims four bytes more than come.
+    const Bytes first = Message("/first");
+    Bytes partial;
+    if (framing == v::OSCFraming::OSC_1_1) {
+        partial = Frame(framing, first);
+        partial.pop_back();
+    } else {
+        partial = Frame(framing, first + Bytes(4, '\0'));
+        partial.resize(partial.size() - 4);
+    }
+    {
+        v::TCPClientSocket one(0);
+        one.Connect(server.GetServer().GetAddress());
+        ASSERT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 1; }));
+        one.Send(partial.data(), partial.size());
+        // The partial frame is in the server's hands before the connection goes.
+        ASSERT_TRUE(FlushUntil(queue, [&] {
+            Poco::Mutex::ScopedLock lock(server.GetServer().GetReceiveBuffer().mutex());
+            return server.GetServer().GetReceiveBuffer().used() > 0;
+        }));
+    }
+    ASSERT_TRUE(FlushUntil(queue, [&] { return disconnected.Count() == 1; }));
+
+    v::TCPClientSocket two(0);
+    two.Connect(server.GetServer().GetAddress());
+    ASSERT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 2; }));
+    const Bytes second = Frame(framing, Message("/second")) + Frame(framing, Message("/third"));
+    two.Send(second.data(), second.size());
+    ASSERT_TRUE(FlushUntil(queue, [&] { return messages.Count() >= 2; }));
+    EXPECT_EQ(Addresses(messages), (std::vector<std::string>{"/second", "/third"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, OSCTCPSockets,

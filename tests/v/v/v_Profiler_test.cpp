@@ -1,11 +1,17 @@
 #include "v/v_Profiler.h"
 
+#include "TestSupport.h"
+
 #include "v/v_Time.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,12 +26,29 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Run as the first use of the clock in a process: 0 when the first reading is no larger than the
+// time the call took, 1 (with the figures on stderr) otherwise.
+int CheckFirstReading() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto before = std::chrono::steady_clock::now();
+    const double first = v::GetMicros();
+    const auto after = std::chrono::steady_clock::now();
+    const double took = std::chrono::duration<double, std::micro>(after - before).count();
+    if (first >= 0.0 && first <= took)
+        return 0;
+    std::fprintf(stderr, "first reading %f us, the call took %f us\n", first, took);
+    return 1;
+}
+
 TEST(Clock, StartsAtFirstUseAndNeverGoesBack) {
-    // The origin is the first call in the process, not some epoch: the first reading is small.
-    const double first = v::GetMillis();
-    EXPECT_GE(first, 0.0);
-    EXPECT_LT(first, 60000.0);
+    // The origin is the first call in the process, not some epoch or the process start: in a freshly
+    // started process the first reading is no larger than the time the call itself took, however
+    // long the process had been running before it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(CheckFirstReading()), ::testing::ExitedWithCode(0), "");
+
     double last = v::GetMicros();
+    EXPECT_GE(last, 0.0);
     for (int i = 0; i < 1000; ++i) {
         const double now = v::GetMicros();
         ASSERT_GE(now, last);
@@ -33,6 +56,21 @@ TEST(Clock, StartsAtFirstUseAndNeverGoesBack) {
     }
     const double millis = v::GetMillis();
     EXPECT_GE(millis * 1000.0, last);
+}
+
+TEST(Clock, TestsCanSetTheTimeAndGiveTheClockBack) {
+    const double before = v::GetMillis();
+    {
+        testsupport::FakeClock clock;
+        EXPECT_EQ(v::GetMillis(), 0.0);
+        clock.SetMillis(1150.5);
+        EXPECT_EQ(v::GetMillis(), 1150.5);
+        EXPECT_EQ(v::GetMicros(), 1150500.0);
+        clock.AdvanceMillis(149.5);
+        EXPECT_EQ(v::GetMillis(), 1300.0);
+    }
+    EXPECT_GE(v::GetMillis(), before);
+    EXPECT_EQ(v::SetMicrosSource(nullptr), nullptr);
 }
 
 TEST(Profiler, NestedSectionsAndReport) {

@@ -181,17 +181,19 @@ TEST_F(ResourceFormatTest, ExternalEntitiesAreNotRead) {
     EXPECT_EQ(Text("a", "GL2").find("secret"), std::string::npos);
 }
 
-TEST_F(ResourceFormatTest, FailedReloadKeepsWhatWasReadAndNewShaderIsNotRegistered) {
+TEST_F(ResourceFormatTest, FailedReloadKeepsTheOldResourceWholeAndNewShaderIsNotRegistered) {
     mResources.LoadFromString("<root><shader id='a' type='VERTEX'><parameter id='p' type='INT1' name=''/>"
                               "<source profile='GL2'>old</source></shader></root>");
     LogCapture log("v.Resources");
     mResources.LoadFromString("<root><shader id='a' type='VERTEX'><source profile='GL3'>new</source>"
+                              "<parameter id='q' type='FLOAT1' name=''/>"
                               "<source profile='SPV'>!!!!</source></shader>"
                               "<shader id='b' type='VERTEX'/></root>");
     EXPECT_TRUE(log.ContainsPrefix("Error reading shader resources: '"));
     ASSERT_NE(mResources.GetShaderResource("a"), nullptr);
-    EXPECT_EQ(mResources.GetShaderProfiles("a"), std::vector<std::string>{"GL3"});
-    EXPECT_TRUE(Declarations("a").empty());
+    EXPECT_EQ(mResources.GetShaderProfiles("a"), std::vector<std::string>{"GL2"}) << "nothing half-applied";
+    EXPECT_EQ(Text("a", "GL2"), "old");
+    EXPECT_EQ(Declarations("a"), std::vector<std::string>{"p:INT1:"});
     EXPECT_FALSE(mResources.HasResource("b")) << "reading stops at the error";
 }
 
@@ -243,15 +245,27 @@ TEST_F(ResourceFormatTest, ShaderTakesTheIdOfATexture) {
 }
 
 TEST_F(ResourceFormatTest, CompressedDocuments) {
-    const std::string once = v::Deflate(kDocument);
-    const std::string twice = v::Deflate(once);
-    for (const std::string* input : {&once, &twice}) {
+    // Up to four levels of compression are read; a fifth is refused with a log record.
+    std::vector<std::string> levels = {v::Deflate(kDocument)};
+    while (levels.size() < 5) {
+        levels.push_back(v::Deflate(levels.back()));
+    }
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        SCOPED_TRACE(n + 1);
         restest::ResetRegistry(kIds);
-        mResources.LoadFromMemory(input->data(), input->size());
-        EXPECT_EQ(Declarations("b").size(), 2u);
-        EXPECT_EQ(Text("a", "GL2"), "void main() {}\n");
+        LogCapture log("v.Resources");
+        mResources.LoadFromMemory(levels[n].data(), levels[n].size());
+        if (n < 4) {
+            EXPECT_EQ(Declarations("b").size(), 2u);
+            EXPECT_EQ(Text("a", "GL2"), "void main() {}\n");
+            EXPECT_TRUE(log.Lines().empty());
+        } else {
+            EXPECT_FALSE(mResources.HasResource("a"));
+            EXPECT_EQ(log.Count("Error reading shader resources: 'too many levels of compression'"), 1);
+        }
     }
     LogCapture log("v.Resources");
+    const std::string& once = levels[0];
     mResources.LoadFromMemory(nullptr, 0);
     mResources.LoadFromMemory(once.data(), 0);
     EXPECT_EQ(log.Lines().size(), 2u);
@@ -315,6 +329,46 @@ TEST_F(ResourceFormatTest, WriterOutputReadsBack) {
     EXPECT_EQ(Text("a", "GL2"), "void main() {}\n  trailing  ");
     EXPECT_EQ(Text("a", "MTL"), "#include <metal_stdlib>");
     EXPECT_EQ(mResources.WriteShaderNode("a"), written);
+}
+
+// Ids, names and texts with the characters markup gives a meaning to, and binary payloads, survive a
+// write and a read.
+TEST_F(ResourceFormatTest, WriterEscapesMarkupAndSplitsSectionEnds) {
+    struct Case {
+        const char* name;
+        std::string id;
+        std::string label;
+        std::string profile;
+        std::string text;
+    };
+    std::string metallib = "MTLB";
+    for (int i = 0; i < 64; ++i) {
+        metallib.push_back(static_cast<char>(i * 13));
+    }
+    const Case cases[] = {
+        {"markup in the id", "a'b<c&d", "x\"y>z", "GL2", "a ]]> b"},
+        {"section end at both ends", "b", "", "GL3", "]]>middle]]>"},
+        {"repeated brackets", "c", "'", "ES2", "x]]]]>>y ]] > ]]"},
+        {"binary metal library", "tex", "&amp;", "MTL", metallib},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restest::ResetRegistry(kIds);
+        mResources.AddShaderResource(c.id, v::ShaderType::FRAGMENT);
+        mResources.GetShaderResource(c.id)->AddParameter("p'<&>", c.label, v::ShaderParameterType::FLOAT1, 1);
+        mResources.SetShaderSource(c.id, c.text, c.profile);
+        const std::string written = mResources.WriteShaderNode(c.id);
+
+        restest::ResetRegistry({c.id});
+        LogCapture log("v.Resources");
+        mResources.LoadFromString("<?xml version='1.0' encoding='UTF-8'?>\n<root>" + written + "</root>");
+        EXPECT_TRUE(log.Lines().empty()) << written;
+        ASSERT_NE(mResources.GetShaderResource(c.id), nullptr) << written;
+        EXPECT_EQ(Declarations(c.id), std::vector<std::string>{"p'<&>:FLOAT1:" + c.label});
+        EXPECT_EQ(Text(c.id, c.profile), c.text);
+        EXPECT_EQ(mResources.WriteShaderNode(c.id), written);
+        restest::ResetRegistry({c.id});
+    }
 }
 
 TEST_F(ResourceFormatTest, BuiltinDocumentsDeclareTheirShaders) {

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -383,6 +385,74 @@ TEST_F(ResourceTest, UpdateRegionWritesRowsAndUploadsTheRectangle) {
     ASSERT_EQ(context.uploads.size(), 3u);
     EXPECT_EQ(context.uploads[2].width, 1);
     EXPECT_EQ(context.uploads[2].height, 1);
+}
+
+// Regions address whole pixels of the format, are clipped to the image on every side (nothing wraps
+// into the next row) and refuse sizes whose byte count overflows.
+TEST_F(ResourceTest, UpdateRegionAddressesWholePixelsAndClipsToTheImage) {
+    DefaultDeviceScope scope;
+    restest::RecordingContext context(scope.device);
+    struct Case {
+        const char* name;
+        v::TextureFormat::Type format;
+        std::int32_t x, y, w, h;
+        // Expected rectangle of the upload, and whether anything is uploaded at all.
+        std::int32_t upX, upY, upW, upH;
+        bool uploaded;
+    };
+    const Case cases[] = {
+        {"RGBA8 inside", v::TextureFormat::RGBA8, 1, 1, 2, 2, 1, 1, 2, 2, true},
+        {"RG8 past the right edge", v::TextureFormat::RG8, 3, 0, 3, 2, 3, 0, 1, 2, true},
+        {"RGBA32F past the left and top", v::TextureFormat::RGBA32F, -1, -1, 2, 2, 0, 0, 1, 1, true},
+        {"A8 past the bottom right", v::TextureFormat::A8, 2, 2, 4, 4, 2, 2, 2, 1, true},
+        {"RGBA16F beyond the image", v::TextureFormat::RGBA16F, 9, 9, 2, 2, 4, 3, 0, 0, true},
+        {"negative width", v::TextureFormat::RGBA8, 0, 0, -2, 1, 0, 0, 0, 0, false},
+        {"overflowing size", v::TextureFormat::RGBA32F, 0, 0, 0x7fffffff, 0x7fffffff, 0, 0, 0, 0, false},
+    };
+    constexpr std::int32_t kWidth = 4;
+    constexpr std::int32_t kHeight = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restest::ResetRegistry();
+        mResources.AddTextureResource("region", 0, c.format, kWidth, kHeight, 1, 0, true, 0);
+        v::TextureResource* texture = mResources.GetTextureResource("region");
+        const std::int64_t bpp = v::GetTextureFormatBytesPerPixel(c.format);
+        ASSERT_EQ(texture->GetPixels().size, static_cast<std::uint64_t>(kWidth * kHeight * bpp));
+        // Source pixel (i, j) holds bytes 1 + j * w + i, so each copied pixel is recognisable. The
+        // overflowing case gets a small buffer: it must be refused before a byte is read.
+        const std::int64_t sourcePixels = c.w > 0 && c.h > 0 && c.w < 100 ? std::int64_t{c.w} * c.h : 1;
+        std::vector<unsigned char> source(static_cast<std::size_t>(sourcePixels * bpp));
+        for (std::int64_t p = 0; p < sourcePixels; ++p) {
+            std::fill_n(source.begin() + p * bpp, bpp, static_cast<unsigned char>(1 + p));
+        }
+        const std::size_t uploadsBefore = context.uploads.size();
+        texture->UpdateRegion(c.x, c.y, c.w, c.h, source.data());
+
+        const auto* pixels = static_cast<const unsigned char*>(texture->GetPixels().data);
+        for (std::int32_t row = 0; row < kHeight; ++row) {
+            for (std::int32_t col = 0; col < kWidth; ++col) {
+                const bool inside =
+                    c.uploaded && col >= c.x && col < c.x + c.w && row >= c.y && row < c.y + c.h;
+                const unsigned char want =
+                    inside ? static_cast<unsigned char>(1 + (row - c.y) * c.w + (col - c.x)) : 0;
+                for (std::int64_t b = 0; b < bpp; ++b) {
+                    ASSERT_EQ(pixels[(row * kWidth + col) * bpp + b], want) << "pixel " << col << "," << row;
+                }
+            }
+        }
+        if (!c.uploaded) {
+            EXPECT_EQ(context.uploads.size(), uploadsBefore);
+            continue;
+        }
+        ASSERT_EQ(context.uploads.size(), uploadsBefore + 1);
+        const auto& upload = context.uploads.back();
+        EXPECT_EQ(upload.x, c.upX);
+        EXPECT_EQ(upload.y, c.upY);
+        EXPECT_EQ(upload.width, c.upW);
+        EXPECT_EQ(upload.height, c.upH);
+        EXPECT_EQ(upload.format, c.format);
+    }
+    restest::ResetRegistry();
 }
 
 TEST_F(ResourceTest, UpdatesWithoutCurrentContextFallBackToTheDevice) {

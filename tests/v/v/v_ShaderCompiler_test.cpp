@@ -122,8 +122,14 @@ TEST(ShaderCompilerTest, EveryBuiltinShaderTranslatesForEveryProfile) {
             EXPECT_TRUE(Compiler().Parse(StageCode(shader.stage), text, log)) << log << text;
         }
         const std::string hlsl = cross.Compile(shader.module, "DX9", false, 0);
-        EXPECT_NE(hlsl.find("SPIRV_Cross_Output main(SPIRV_Cross_Input stage_input)"), std::string::npos)
+        const bool vertex = shader.stage == v::ShaderType::VERTEX;
+        EXPECT_NE(hlsl.find(vertex ? "SPIRV_Cross_Output vs_main(SPIRV_Cross_Input stage_input)"
+                                   : "SPIRV_Cross_Output ps_main(SPIRV_Cross_Input stage_input)"),
+                  std::string::npos)
             << shader.id;
+        // Push constants are one structure used by its member names, as the parameter ids say.
+        EXPECT_EQ(hlsl.find("cbuffer PushConstants"), std::string::npos) << shader.id;
+        EXPECT_EQ(hlsl.find("_pcs_"), std::string::npos) << shader.id;
         EXPECT_NE(hlsl.find(shader.stage == v::ShaderType::VERTEX ? ": POSITION" : ": COLOR0"),
                   std::string::npos)
             << shader.id;
@@ -212,13 +218,33 @@ TEST(ShaderCompilerTest, RewritePushConstantsTurnsMembersIntoUniforms) {
               "\nfs_pcs_a = fs_pcs_b;");
 }
 
+TEST(ShaderCompilerTest, ShaderModel3InputsCarryTheirDeclarationSemantics) {
+    const std::vector<std::uint32_t> module = CompileOrFail(sc::Glslang::VERTEX, R"(#version 450
+layout(push_constant) uniform PushConstants { mat4 mvp; vec4 tint; } vs_pcs;
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_texcoord;
+layout(location = 3) in vec2 a_uv2;
+layout(location = 0) out vec4 v_color;
+void main() { gl_Position = vs_pcs.mvp * a_position; v_color = a_color * vs_pcs.tint + vec4(a_texcoord, a_uv2); })");
+    const std::string hlsl = sc::SPIRVCross().Compile(module, "DX9", false, 0);
+    const char* expected[] = {
+        "a_position : POSITION;", "a_color : COLOR0;",    "a_texcoord : TEXCOORD0;",
+        "a_uv2 : TEXCOORD1;",     "struct PushConstants", "uniform PushConstants vs_pcs;",
+        "    float4x4 mvp;",      "vs_pcs.mvp",           "vs_pcs.tint"};
+    for (const char* text : expected) {
+        EXPECT_NE(hlsl.find(text), std::string::npos) << text << "\n" << hlsl;
+    }
+    EXPECT_EQ(hlsl.find("row_major"), std::string::npos) << hlsl;
+}
+
 TEST(ShaderCompilerTest, ThePointSizeIsAcceptedForShaderModel3) {
     const std::vector<std::uint32_t> module = CompileOrFail(sc::Glslang::VERTEX, R"(#version 450
 layout(location = 0) in vec4 a_position;
 void main() { gl_Position = a_position; gl_PointSize = 3.0; })");
     std::string hlsl;
     EXPECT_NO_THROW(hlsl = sc::SPIRVCross().Compile(module, "DX9", false, 0));
-    EXPECT_NE(hlsl.find("vert_main"), std::string::npos) << hlsl;
+    EXPECT_NE(hlsl.find("vs_main"), std::string::npos) << hlsl;
 }
 
 TEST(ShaderCompilerTest, MalformedModulesRaiseExceptions) {
@@ -285,6 +311,102 @@ TEST(ShaderCompilerTest, LinkTouchesOnlyTheGivenStages) {
     EXPECT_FALSE(Compiler().Link(texts, logs, programLog));
     EXPECT_EQ(programLog, "before");
     EXPECT_NE(logs[1].find("ERROR"), std::string::npos);
+}
+
+// Metal: numbered samplers take their number as texture and sampler index, other samplers get no
+// binding of ours, and the push constants are buffer 16 in every stage that has them.
+TEST(ShaderCompilerTest, MetalBindingsFollowTheSamplerNumbersAndPushConstantBuffer) {
+    sc::SPIRVCross cross;
+    struct Case {
+        const char* name;
+        int stage;
+        const char* text;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"numbered samplers",
+         sc::Glslang::FRAGMENT,
+         R"(#version 450
+layout(binding = 0) uniform sampler2D texture1;
+layout(binding = 1) uniform sampler2D texture0;
+layout(location = 0) out vec4 color;
+void main() { color = texture(texture0, vec2(0.5)) + texture(texture1, vec2(0.5)); })",
+         {"texture0 [[texture(0)]]", "texture0Smplr [[sampler(0)]]", "texture1 [[texture(1)]]",
+          "texture1Smplr [[sampler(1)]]"},
+         {}},
+        {"a sampler without a number",
+         sc::Glslang::FRAGMENT,
+         R"(#version 450
+layout(binding = 0) uniform sampler2D mask;
+layout(binding = 1) uniform sampler2D texture5;
+layout(location = 0) out vec4 color;
+void main() { color = texture(mask, vec2(0.5)) * texture(texture5, vec2(0.5)); })",
+         {"texture5 [[texture(5)]]", "texture5Smplr [[sampler(5)]]", "mask [[texture("},
+         {"mask [[texture(5)]]"}},
+        {"vertex push constants",
+         sc::Glslang::VERTEX,
+         R"(#version 450
+layout(push_constant) uniform PushConstants { mat4 mvp; vec4 tint; } vs_pcs;
+layout(location = 0) in vec4 a_position;
+layout(location = 0) out vec4 v_color;
+void main() { gl_Position = vs_pcs.mvp * a_position; v_color = vs_pcs.tint; })",
+         {"vs_pcs [[buffer(16)]]", "vertex "},
+         {"[[buffer(0)]]"}},
+        {"fragment push constants",
+         sc::Glslang::FRAGMENT,
+         R"(#version 450
+layout(push_constant) uniform PushConstants { vec4 color; } fs_pcs;
+layout(binding = 0) uniform sampler2D texture0;
+layout(location = 0) out vec4 color;
+void main() { color = fs_pcs.color * texture(texture0, vec2(0.5)); })",
+         {"fs_pcs [[buffer(16)]]", "texture0 [[texture(0)]]", "fragment "},
+         {}},
+        {"compute push constants",
+         sc::Glslang::COMPUTE,
+         R"(#version 450
+layout(local_size_x = 1) in;
+layout(push_constant) uniform PushConstants { uint count; } cs_pcs;
+layout(std430, binding = 0) buffer Data { uint values[]; } data;
+void main() { data.values[gl_GlobalInvocationID.x] = cs_pcs.count; })",
+         {"cs_pcs [[buffer(16)]]", "kernel "},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string metal;
+        ASSERT_NO_THROW(metal = cross.Compile(CompileOrFail(c.stage, c.text), "MTL", false, 0));
+        EXPECT_NE(metal.find("#include <metal_stdlib>"), std::string::npos) << metal;
+        for (const std::string& expected : c.present) {
+            EXPECT_NE(metal.find(expected), std::string::npos) << expected << "\n" << metal;
+        }
+        for (const std::string& unexpected : c.absent) {
+            EXPECT_EQ(metal.find(unexpected), std::string::npos) << unexpected << "\n" << metal;
+        }
+        EXPECT_EQ(cross.Compile(CompileOrFail(c.stage, c.text), "MTL", false, 460), metal) << "no version";
+    }
+}
+
+// Every built-in shader translates to Metal, and to C++ as a class of the generator's interface;
+// neither uses the version.
+TEST(ShaderCompilerTest, MetalAndCppTextsOfEveryBuiltinShader) {
+    sc::SPIRVCross cross;
+    for (const BuiltinShader& shader : BuiltinShaders()) {
+        SCOPED_TRACE(shader.id);
+        std::string metal;
+        ASSERT_NO_THROW(metal = cross.Compile(shader.module, "MTL", false, 0));
+        EXPECT_NE(metal.find("main0("), std::string::npos) << metal;
+        const std::string cpp = cross.Compile(shader.module, "CPP", false, 0);
+        EXPECT_NE(cpp.find("#include \"spirv_cross/internal_interface.hpp\""), std::string::npos) << cpp;
+        EXPECT_NE(cpp.find(shader.stage == v::ShaderType::VERTEX ? "VertexShader" : "FragmentShader"),
+                  std::string::npos)
+            << cpp;
+        EXPECT_NE(cpp.find("void main()"), std::string::npos) << cpp;
+        EXPECT_EQ(cross.Compile(shader.module, "CPP", false, 330), cpp);
+    }
+    EXPECT_EQ(cross.Compile(Builtin("v.Internal.G2D.Shader.Vertex").module, "cpp", false, 0), "");
+    EXPECT_THROW(cross.Compile({0x07230203u, 0u}, "MTL", false, 0), std::exception);
+    EXPECT_THROW(cross.Compile({0x07230203u, 0u}, "CPP", false, 0), std::exception);
 }
 
 TEST(ShaderCompilerTest, ReflectNamesInterfaceAndSamplers) {

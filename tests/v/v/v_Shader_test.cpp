@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -28,6 +30,8 @@ protected:
         resource->AddParameter("m3", "", v::ShaderParameterType::FLOAT_MAT33, 1);
         resource->AddParameter("m4", "", v::ShaderParameterType::FLOAT_MAT44, 1);
         resource->AddParameter("f2x3", "", v::ShaderParameterType::FLOAT2, 3);
+        resource->AddParameter("i1x3", "", v::ShaderParameterType::INT1, 3);
+        resource->AddParameter("f1x4", "", v::ShaderParameterType::FLOAT1, 4);
         resource->AddParameter("texture0", "", v::ShaderParameterType::SAMPLER, 1);
         resource->AddParameter("image0", "", v::ShaderParameterType::IMAGE, 1);
         mShader.reset(mResources.CreateShader("shader"));
@@ -102,6 +106,45 @@ TEST_F(ShaderTest, SettersCheckTheType) {
     EXPECT_EQ(static_cast<const std::int32_t*>(i3->GetValues())[2], 7);
     i3->SetValue(v4);
     EXPECT_EQ(std::memcmp(i3->GetValues(), v4, 12), 0) << "raw bytes take no type test";
+}
+
+// A one-value setter on an array parameter reads one value: it writes the first element and leaves
+// the others, through the shader object and through the parameter alike (reading count values from
+// a single one overruns the caller's stack).
+TEST_F(ShaderTest, OneValueSettersWriteTheFirstElementOfAnArray) {
+    const std::int32_t ints[3] = {4, 5, 6};
+    const float floats[4] = {4, 5, 6, 7};
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        const char* id;
+        const void* before;
+        std::int64_t bytes;
+    };
+    v::ShaderParameter* i1x3 = mShader->GetParameter("i1x3");
+    v::ShaderParameter* f1x4 = mShader->GetParameter("f1x4");
+    const Case cases[] = {
+        {"Shader int", [&] { mShader->SetParameterInt("i1x3", -1); }, "i1x3", ints, 12},
+        {"Shader float", [&] { mShader->SetParameterFloat("f1x4", -1.0f); }, "f1x4", floats, 16},
+        {"parameter int", [&] { i1x3->SetInt(-1); }, "i1x3", ints, 12},
+        {"parameter float", [&] { f1x4->SetFloat(-1.0f); }, "f1x4", floats, 16},
+    };
+    for (const Case& c : cases) {
+        v::ShaderParameter* parameter = mShader->GetParameter(c.id);
+        parameter->SetValue(c.before);
+        ASSERT_EQ(parameter->GetByteSize(), c.bytes) << c.name;
+        c.set();
+        const auto* values = static_cast<const unsigned char*>(parameter->GetValues());
+        const auto* before = static_cast<const unsigned char*>(c.before);
+        if (std::string(c.id) == "i1x3") {
+            EXPECT_EQ(static_cast<const std::int32_t*>(parameter->GetValues())[0], -1) << c.name;
+        } else {
+            EXPECT_EQ(static_cast<const float*>(parameter->GetValues())[0], -1.0f) << c.name;
+        }
+        EXPECT_EQ(std::memcmp(values + 4, before + 4, static_cast<std::size_t>(c.bytes - 4)), 0)
+            << c.name << ": the other elements keep their values";
+        EXPECT_TRUE(parameter->IsDirty()) << c.name;
+    }
 }
 
 TEST_F(ShaderTest, TexturesBindThroughWeakLinks) {

@@ -8,7 +8,11 @@
 #include <Poco/Message.h>
 #include <Poco/Net/DatagramSocket.h>
 
+#include <algorithm>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,12 +69,114 @@ TEST(UDPSocket, DeliversDatagramsThroughTheQueueAndSkipsEmptyOnes) {
 TEST(UDPSocket, PortInUseLeavesAClosedSocketWhoseSendsDoNothing) {
     v::UDPSocket first(kLoopbackAnyPort);
     ASSERT_TRUE(first.IsOpen());
+    EXPECT_TRUE(first.GetSetupError().empty());
     v::UDPSocket second(first.GetAddress());
     EXPECT_FALSE(second.IsOpen());
+    EXPECT_NE(second.GetSetupError().find("in use"), std::string::npos) << second.GetSetupError();
+    EXPECT_TRUE(second.GetFallbackReason().empty());
     EXPECT_EQ(second.GetAddress().port(), 0);
     second.Send(first.GetAddress(), "x", 1);
     second.SendTo("not a host name", 1, "x", 1);
 }
+
+// The system's cap on the receive buffer a socket may ask for; 0 when it cannot be read.
+int MaxReceiveBuffer() {
+    std::ifstream in("/proc/sys/net/core/rmem_max");
+    int value = 0;
+    in >> value;
+    return value;
+}
+
+TEST(UDPSocket, AsksForALargeReceiveBuffer) {
+    const int cap = MaxReceiveBuffer();
+    if (cap <= 0)
+        GTEST_SKIP() << "the system's receive buffer cap cannot be read";
+    v::UDPSocket socket(kLoopbackAnyPort);
+    ASSERT_TRUE(socket.IsOpen());
+    // The system grants what was asked for up to its cap (Linux reports twice the grant).
+    EXPECT_GE(socket.GetSocket()->getReceiveBufferSize(), std::min(v::kUDPReceiveBufferBytes, cap));
+}
+
+// Reads datagrams until `count` have come or nothing more comes within `waitMillis`.
+std::vector<std::string> ReceiveUpTo(Poco::Net::DatagramSocket& socket, std::size_t count, int waitMillis) {
+    std::vector<std::string> out;
+    char buffer[2048];
+    while (out.size() < count &&
+           socket.poll(Poco::Timespan(0, waitMillis * 1000), Poco::Net::Socket::SELECT_READ)) {
+        const int n = socket.receiveBytes(buffer, sizeof(buffer));
+        out.emplace_back(buffer, static_cast<std::size_t>(std::max(n, 0)));
+    }
+    return out;
+}
+
+// Senders of both families: the IPv6 one (IPv4 where the host has none) sends to the IPv4
+// receiver through the mapped address.
+class UDPSendBatchTest : public ::testing::TestWithParam<int> {
+protected:
+    std::unique_ptr<v::UDPSocket> MakeSender() {
+        return GetParam() == 0 ? std::make_unique<v::UDPSocket>(kLoopbackAnyPort)
+                               : std::make_unique<v::UDPSocket>(0, 1);
+    }
+    Poco::Net::DatagramSocket mReceiver{kLoopbackAnyPort};
+    const Poco::Net::SocketAddress mTo{"127.0.0.1", mReceiver.address().port()};
+};
+
+TEST_P(UDPSendBatchTest, HoldsDatagramsUntilTheOutermostBatchCloses) {
+    auto sender = MakeSender();
+    ASSERT_TRUE(sender->IsOpen());
+    sender->Send(mTo, "before", 6);
+    EXPECT_EQ(ReceiveUpTo(mReceiver, 1, 2000), std::vector<std::string>{"before"});
+    {
+        v::UDPSendBatch outer;
+        {
+            v::UDPSendBatch inner;
+            EXPECT_TRUE(v::UDPSendBatch::IsOpen());
+            sender->Send(mTo, "a", 1);
+            sender->SendTo("127.0.0.1", mTo.port(), "b", 1);
+            sender->Send(mTo, "", 0);
+        }
+        EXPECT_TRUE(ReceiveUpTo(mReceiver, 1, 100).empty());
+        sender->Send(mTo, "c", 1);
+    }
+    EXPECT_FALSE(v::UDPSendBatch::IsOpen());
+    EXPECT_EQ(ReceiveUpTo(mReceiver, 4, 2000), (std::vector<std::string>{"a", "b", "", "c"}));
+}
+
+TEST_P(UDPSendBatchTest, AFullSocketSendsAndASendOutsideTheBatchKeepsTheOrder) {
+    auto sender = MakeSender();
+    ASSERT_TRUE(sender->IsOpen());
+    v::UDPSendBatch batch;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < v::kUDPSendBatchSize; ++i) {
+        expected.push_back(std::to_string(i));
+        sender->Send(mTo, expected.back().data(), expected.back().size());
+    }
+    // The batch is still open: a full socket has sent on its own.
+    EXPECT_EQ(ReceiveUpTo(mReceiver, expected.size(), 2000), expected);
+
+    sender->Send(mTo, "held", 4);
+    EXPECT_TRUE(ReceiveUpTo(mReceiver, 1, 100).empty());
+    // Another thread has no batch: its datagram goes now, after the one held.
+    std::thread other([&] { sender->Send(mTo, "now", 3); });
+    other.join();
+    EXPECT_EQ(ReceiveUpTo(mReceiver, 2, 2000), (std::vector<std::string>{"held", "now"}));
+}
+
+TEST_P(UDPSendBatchTest, ASocketDestroyedInsideABatchSendsWhatItHeld) {
+    v::UDPSendBatch batch;
+    {
+        auto sender = MakeSender();
+        ASSERT_TRUE(sender->IsOpen());
+        sender->Send(mTo, "last", 4);
+    }
+    EXPECT_EQ(ReceiveUpTo(mReceiver, 1, 2000), std::vector<std::string>{"last"});
+    // A socket made afterwards is held and sent by the same batch as before.
+    auto next = MakeSender();
+    next->Send(mTo, "next", 4);
+    EXPECT_TRUE(ReceiveUpTo(mReceiver, 1, 100).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, UDPSendBatchTest, ::testing::Values(0, 1));
 
 // ---------------------------------------------------------------------------------------------
 // TCP
@@ -309,6 +415,48 @@ TEST(IPv6Address, IPv4AddressesAreMapped) {
 
 TEST(SocketsInPrivateNetwork, Run) {
     VTEST_RUN_IN_PRIVATE_NETWORK("PrivateNetwork*", "");
+}
+
+// A host without IPv6: dual-stack sockets fall back to IPv4, say why, and still serve IPv4 peers.
+TEST(SocketsWithoutIPv6, Run) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("WithoutIPv6.*", "sysctl -q -w net.ipv6.conf.all.disable_ipv6=1");
+}
+
+TEST(WithoutIPv6, DualStackSocketsFallBackToIPv4) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    ASSERT_TRUE(vtest::RefuseIPv6Sockets());
+    v::EventQueue queue;
+
+    v::UDPSocket udp(0, 1);
+    ASSERT_TRUE(udp.IsOpen()) << udp.GetSetupError();
+    EXPECT_EQ(udp.GetFamily(), 0);
+    EXPECT_FALSE(udp.GetFallbackReason().empty());
+    EXPECT_TRUE(udp.GetSetupError().empty());
+    udp.mPacket.SetQueue(&queue);
+    Recorder<Packet> packets;
+    packets.Attach(udp.mPacket);
+    v::UDPSocket sender(kLoopbackAnyPort);
+    sender.SendTo("127.0.0.1", udp.GetAddress().port(), "via ipv4", 8);
+    ASSERT_TRUE(FlushUntil(queue, [&] { return packets.Count() == 1; }));
+    EXPECT_EQ(ToString(packets.Items()[0]), "via ipv4");
+
+    v::TCPServerSocket server(0, 1);
+    ASSERT_TRUE(server.IsOpen()) << server.GetSetupError();
+    EXPECT_EQ(server.GetFamily(), 0);
+    EXPECT_FALSE(server.GetFallbackReason().empty());
+    ServerEvents events(server, queue);
+    v::TCPClientSocket client(1);
+    client.Connect("127.0.0.1", server.GetAddress().port());
+    ASSERT_TRUE(client.IsConnected());
+    EXPECT_EQ(client.GetFamily(), 0);
+    EXPECT_FALSE(client.GetFallbackReason().empty());
+    ASSERT_TRUE(FlushUntil(queue, [&] { return events.connected.Count() == 1; }));
+
+    // A port that is taken fails on IPv4 too, and says why.
+    v::UDPSocket taken(udp.GetAddress().port(), 1);
+    EXPECT_FALSE(taken.IsOpen());
+    EXPECT_NE(taken.GetSetupError().find("in use"), std::string::npos) << taken.GetSetupError();
+    EXPECT_TRUE(taken.GetFallbackReason().empty());
 }
 
 TEST(PrivateNetwork, DualStackUDPSocketServesIPv4Peers) {

@@ -1,5 +1,6 @@
 #include "v/v_Text.h"
 
+#include "v/v_EnumText.h"
 #include "v/v_File.h"
 
 #include <Poco/Exception.h>
@@ -301,6 +302,50 @@ TEST_F(TextFileTest, WritesPlatformLineEnds) {
 TEST_F(TextFileTest, MissingFileThrows) {
     EXPECT_THROW(v::ReadFileText(mFile.path() + ".missing"), Poco::FileException);
     EXPECT_THROW(v::WriteFileText("x", mFile.path() + ".dir/missing/file"), Poco::FileException);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextASCIICase, OnlyASCIILettersChange) {
+    const std::string mixed =
+        std::string("aZ09_-\xC3\xA9\xC3\x89\xC3\x9F{@[`", 16) + std::string(1, '\0') + "q";
+    EXPECT_EQ(v::ToUpperASCII(mixed),
+              std::string("AZ09_-\xC3\xA9\xC3\x89\xC3\x9F{@[`", 16) + std::string(1, '\0') + "Q");
+    EXPECT_EQ(v::ToLowerASCII(mixed),
+              std::string("az09_-\xC3\xA9\xC3\x89\xC3\x9F{@[`", 16) + std::string(1, '\0') + "q");
+    EXPECT_EQ(v::ToUpperASCII(""), "");
+    EXPECT_EQ(v::ToLowerASCII("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(v::ToUpperASCII("abcdefghijklmnopqrstuvwxyz"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+enum class Shape : uint8_t { ROUND = 1, SQUARE = 200 };
+
+TEST(TextEnumTable, NamesReadBothWaysAndUnknownsFallBack) {
+    const v::EnumText<Shape, 3> shapes = {
+        {{
+            {Shape::ROUND, "ROUND"},
+            {Shape::SQUARE, "SQUARE"},
+            {Shape::SQUARE, "BOXY"},
+        }},
+        Shape::ROUND,
+        "NONE",
+    };
+    EXPECT_EQ(shapes.ToString(Shape::SQUARE), "SQUARE"); // the first name of a code
+    EXPECT_EQ(shapes.ToString(200), "SQUARE");
+    // A wide or negative number never wraps onto a member.
+    for (const int64_t code : {int64_t{0}, int64_t{-56}, int64_t{456}, int64_t{200} + 256})
+        EXPECT_EQ(shapes.ToString(code), "NONE") << code;
+    EXPECT_TRUE(shapes.Contains(1));
+    EXPECT_FALSE(shapes.Contains(257));
+    EXPECT_FALSE(shapes.Contains(-255));
+
+    EXPECT_EQ(shapes.FromString("square"), Shape::SQUARE);
+    EXPECT_EQ(shapes.FromString("Boxy"), Shape::SQUARE);
+    for (const std::string text : {"", "NONE", " ROUND", "SQUARE ", "\xC5\xBFQUARE", "SQUARES"})
+        EXPECT_EQ(shapes.FromString(text), Shape::ROUND) << text;
+    EXPECT_EQ(shapes.FromString(std::string("SQUARE\0", 7)), Shape::ROUND);
 }
 
 } // namespace

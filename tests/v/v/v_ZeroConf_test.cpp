@@ -2,6 +2,8 @@
 
 #include "v/v/v_TestNetwork.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,13 +19,36 @@ TEST(ZeroConf, WithoutDaemon) {
                                  "unset DBUS_SYSTEM_BUS_ADDRESS\nmount -t tmpfs tmpfs /run");
 }
 
+// A process of its own, so that no other case has tried the daemon before.
+TEST(ZeroConf, WithoutDaemonTheFailureIsSaidOnce) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("ZeroConfFailureOnce.*",
+                                 "unset DBUS_SYSTEM_BUS_ADDRESS\nmount -t tmpfs tmpfs /run");
+}
+
+TEST(ZeroConfFailureOnce, ManyAdvertisersAndBrowsers) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    testsupport::LogCapture log("v");
+    v::ZeroConfAdvertiser first("_osc._udp.", 9000, "", "", {});
+    v::ZeroConfAdvertiser second("_osc._tcp.", 9001, "", "", {});
+    v::ZeroConfBrowser udp("_osc._udp.");
+    v::ZeroConfBrowser tcp("_osc._tcp.");
+    first.Start();
+    udp.Start();
+    tcp.Start();
+    int failures = 0;
+    for (const std::string& line : log.Lines())
+        failures += line.rfind("FAILED! ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(log.Count("Connecting to the Avahi daemon..."), 1);
+}
+
 Info Service(const std::string& name, const std::string& iid, int port) {
     Info info;
-    info.mType = "_osc._udp.";
-    info.mName = name;
-    info.mDomain = "local.";
-    info.mAddresses.emplace_back("127.0.0.1", static_cast<Poco::UInt16>(port));
-    info.mTextRecord["IID"] = iid;
+    info.type = "_osc._udp.";
+    info.name = name;
+    info.domain = "local.";
+    info.addresses.emplace_back("127.0.0.1", static_cast<Poco::UInt16>(port));
+    info.textRecord["IID"] = iid;
     return info;
 }
 
@@ -70,33 +95,33 @@ TEST(ZeroConfWithoutDaemon, BrowserKeepsOneRecordPerServiceAndIgnoresItsOwnRun) 
     browser.AddService(Service("Self", v::GetZeroConfInstanceID(), 9001));
     // The same service reported again (another interface, a new announcement) is updated.
     Info again = Service("Peer", "other", 9002);
-    again.mTextRecord["extra"] = "";
+    again.textRecord["extra"] = "";
     browser.AddService(again);
     // A service not in the list goes away: nothing.
     browser.RemoveService(Service("Unknown", "other", 1));
     queue.Dispatch();
 
     ASSERT_EQ(events.added.Count(), 1u);
-    EXPECT_EQ(events.added.Items()[0].mName, "Peer");
+    EXPECT_EQ(events.added.Items()[0].name, "Peer");
     EXPECT_EQ(events.added.Senders()[0], &browser);
     ASSERT_EQ(events.updated.Count(), 1u);
-    EXPECT_EQ(events.updated.Items()[0].mAddresses[0].port(), 9002);
+    EXPECT_EQ(events.updated.Items()[0].addresses[0].port(), 9002);
     EXPECT_EQ(events.removed.Count(), 0u);
     const auto services = browser.GetServices();
     ASSERT_EQ(services.size(), 1u);
-    EXPECT_EQ(services[0].mAddresses, again.mAddresses);
-    EXPECT_EQ(services[0].mTextRecord, again.mTextRecord);
+    EXPECT_EQ(services[0].addresses, again.addresses);
+    EXPECT_EQ(services[0].textRecord, again.textRecord);
 
     // Removal carries only type, name and domain.
     browser.RemoveService(Service("Peer", "other", 9002));
     queue.Dispatch();
     ASSERT_EQ(events.removed.Count(), 1u);
     const Info removed = events.removed.Items()[0];
-    EXPECT_EQ(removed.mName, "Peer");
-    EXPECT_EQ(removed.mType, "_osc._udp.");
-    EXPECT_EQ(removed.mDomain, "local.");
-    EXPECT_TRUE(removed.mAddresses.empty());
-    EXPECT_TRUE(removed.mTextRecord.empty());
+    EXPECT_EQ(removed.name, "Peer");
+    EXPECT_EQ(removed.type, "_osc._udp.");
+    EXPECT_EQ(removed.domain, "local.");
+    EXPECT_TRUE(removed.addresses.empty());
+    EXPECT_TRUE(removed.textRecord.empty());
 
     // Stop forgets everything; a new start begins with an empty list.
     browser.AddService(Service("Peer", "other", 9000));

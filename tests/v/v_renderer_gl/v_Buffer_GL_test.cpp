@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         GLTEST_REQUIRE_WINDOW_SYSTEM();
         if (!B::Register(false)) {
-            GTEST_SKIP() << B::key << " contexts do not come up on this display";
+            GLTEST_SKIP_UNLESS_REQUIRED(B::key, B::key << " contexts do not come up on this display");
         }
         v::RenderDevice::ReleaseDefaultRenderDevice();
         mDevice = static_cast<Device*>(v::RenderDevice::GetRenderDevice(B::key));
@@ -106,14 +106,14 @@ TYPED_TEST(GLBuffers, FirstUpdateBindsAndUploads) {
     EXPECT_TRUE(ring->buffers[0]->IsCreated());
     EXPECT_FALSE(ring->buffers[1]->IsCreated());
     EXPECT_FALSE(buffer.IsDirty());
-    EXPECT_EQ(this->mContext->GetBoundVertexBuffer(), ring->buffers[0]);
+    EXPECT_EQ(this->mContext->GetBoundVertexBuffer(), ring->buffers[0].get());
     EXPECT_EQ(this->Binding(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(ring->buffers[0]->GetName()));
 
     GLint size = 0;
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(size, 64);
     if (this->CanReadBack()) {
-        EXPECT_EQ(this->ReadBack(ring->buffers[0]), this->Pattern(64, 10));
+        EXPECT_EQ(this->ReadBack(ring->buffers[0].get()), this->Pattern(64, 10));
     }
     if (TypeParam::kind == v::GLBackend::GL3 && this->mDevice->GetCapabilities().bufferStorage) {
         GLint immutable = GL_FALSE;
@@ -131,15 +131,16 @@ TYPED_TEST(GLBuffers, RingTakesTheNextBufferForEveryChange) {
         const auto* ring = this->mDevice->FindBufferRing(&buffer);
         ASSERT_NE(ring, nullptr);
         EXPECT_EQ(ring->current, expectedRing[n]) << "change " << n;
-        EXPECT_EQ(this->mContext->GetBoundVertexBuffer(), ring->buffers[ring->current]);
+        EXPECT_EQ(this->mContext->GetBoundVertexBuffer(), ring->buffers[ring->current].get());
         if (this->CanReadBack()) {
-            EXPECT_EQ(this->ReadBack(ring->buffers[ring->current]), this->Pattern(32, 40 * n))
+            EXPECT_EQ(this->ReadBack(ring->buffers[ring->current].get()), this->Pattern(32, 40 * n))
                 << "change " << n;
         }
     }
     // Element 1 still holds the second change: each change went into its own driver buffer.
     if (this->CanReadBack()) {
-        EXPECT_EQ(this->ReadBack(this->mDevice->FindBufferRing(&buffer)->buffers[1]), this->Pattern(32, 40));
+        EXPECT_EQ(this->ReadBack(this->mDevice->FindBufferRing(&buffer)->buffers[1].get()),
+                  this->Pattern(32, 40));
     }
 }
 
@@ -158,7 +159,7 @@ TYPED_TEST(GLBuffers, CleanBufferIsNeitherAdvancedNorSent) {
     EXPECT_EQ(ring->current, 0u);
     EXPECT_FALSE(ring->buffers[1]->IsCreated());
     if (this->CanReadBack()) {
-        EXPECT_EQ(this->ReadBack(ring->buffers[0]), this->Pattern(32, 1));
+        EXPECT_EQ(this->ReadBack(ring->buffers[0].get()), this->Pattern(32, 1));
     }
 }
 
@@ -177,7 +178,7 @@ TYPED_TEST(GLBuffers, IndexBuffersUseTheElementBinding) {
     const auto* ring = this->mDevice->FindBufferRing(&indices);
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(ring->count, 1u);
-    EXPECT_EQ(this->mContext->GetBoundIndexBuffer(), ring->buffers[0]);
+    EXPECT_EQ(this->mContext->GetBoundIndexBuffer(), ring->buffers[0].get());
     EXPECT_EQ(this->mContext->GetBoundVertexBuffer(), nullptr);
     EXPECT_EQ(this->Binding(GL_ELEMENT_ARRAY_BUFFER_BINDING),
               static_cast<GLint>(ring->buffers[0]->GetName()));
@@ -186,7 +187,7 @@ TYPED_TEST(GLBuffers, IndexBuffersUseTheElementBinding) {
     this->mContext->UpdateIndexBuffer(&indices);
     EXPECT_EQ(ring->current, 0u);
     if (this->CanReadBack()) {
-        EXPECT_EQ(this->ReadBack(ring->buffers[0]), this->Pattern(12, 50));
+        EXPECT_EQ(this->ReadBack(ring->buffers[0].get()), this->Pattern(12, 50));
     }
 }
 
@@ -197,7 +198,8 @@ TYPED_TEST(GLBuffers, StaticBufferCanBeRewritten) {
     this->Write(buffer, 70);
     this->mContext->UpdateVertexBuffer(&buffer);
     if (this->CanReadBack()) {
-        EXPECT_EQ(this->ReadBack(this->mDevice->FindBufferRing(&buffer)->buffers[0]), this->Pattern(16, 70));
+        EXPECT_EQ(this->ReadBack(this->mDevice->FindBufferRing(&buffer)->buffers[0].get()),
+                  this->Pattern(16, 70));
     }
 }
 
@@ -208,7 +210,7 @@ TYPED_TEST(GLBuffers, DyingBufferReleasesItsRing) {
     this->Write(*buffer, 1);
     this->mContext->UpdateVertexBuffer(buffer);
     std::vector<GLuint> names;
-    for (const auto* platform : this->mDevice->FindBufferRing(buffer)->buffers) {
+    for (const auto& platform : this->mDevice->FindBufferRing(buffer)->buffers) {
         names.push_back(platform->GetName());
     }
     const v::Buffer* id = buffer;
@@ -236,7 +238,7 @@ TYPED_TEST(GLBuffers, ReleaseAllMakesBuffersAgain) {
     ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(ring->buffers[0]->IsCreated());
     if (this->CanReadBack()) {
-        EXPECT_EQ(this->ReadBack(ring->buffers[0]), this->Pattern(16, 9));
+        EXPECT_EQ(this->ReadBack(ring->buffers[0].get()), this->Pattern(16, 9));
     }
 }
 

@@ -80,6 +80,8 @@ template <typename T>
 std::int64_t AsInteger(T value) {
     if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
         return static_cast<std::int64_t>(value);
+    } else if constexpr (std::is_pointer_v<T>) {
+        return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(value));
     } else {
         return 0;
     }
@@ -149,6 +151,8 @@ struct Hook<Slot, R (*)(A...)> {
     X(glBindFramebufferEXT)                                                                                  \
     X(glFramebufferTexture2D)                                                                                \
     X(glFramebufferTexture2DEXT)                                                                             \
+    X(glCheckFramebufferStatus)                                                                              \
+    X(glCheckFramebufferStatusEXT)                                                                           \
     X(glDrawBuffer)                                                                                          \
     X(glDrawBuffers)                                                                                         \
     X(glReadBuffer)                                                                                          \

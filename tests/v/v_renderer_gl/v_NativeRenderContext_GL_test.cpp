@@ -21,7 +21,7 @@ protected:
         GLTEST_REQUIRE_WINDOW_SYSTEM();
         glfwDefaultWindowHints();
         if (!B::Register(false)) {
-            GTEST_SKIP() << B::key << " contexts do not come up on this display";
+            GLTEST_SKIP_UNLESS_REQUIRED(B::key, B::key << " contexts do not come up on this display");
         }
     }
     void TearDown() override {

@@ -506,6 +506,364 @@ TYPED_TEST(GLRenderContext, FramebufferAttachesACleanTextureOnce) {
     context.BindFramebuffer(nullptr);
 }
 
+// A target the driver cannot draw into (a depth format as its colour texture) is reported once, not
+// once per operation, and left alone by clears and draws; a complete one after it draws as usual.
+TYPED_TEST(GLRenderContext, IncompleteRenderTargetIsLoggedAndNotDrawnInto) {
+    auto& context = *this->mContext;
+    LogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
+    this->PushTarget("gltest.rc.incomplete", v::TextureFormat::DEPTH16);
+    {
+        ScopedGLCallLog calls;
+        this->ClearTo(1.0f, 0.0f, 0.0f, 1.0f);
+        this->Draw(this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, {255, 0, 0, 255}))));
+        this->Draw(this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, {0, 255, 0, 255}))));
+        EXPECT_EQ(GLCallLog::Count("glClear"), 0u) << GLCallLog::Names();
+        const std::size_t draws = GLCallLog::CountPrefix("glDraw") - GLCallLog::Count("glDrawBuffer") -
+                                  GLCallLog::Count("glDrawBuffers");
+        EXPECT_EQ(draws, 0u) << GLCallLog::Names();
+        EXPECT_GE(GLCallLog::Count("glCheckFramebufferStatus") +
+                      GLCallLog::Count("glCheckFramebufferStatusEXT"),
+                  1u);
+    }
+    EXPECT_EQ(context.GetCommandsThisFrame(), 0u);
+    int reports = 0;
+    for (const std::string& line : log.Lines()) {
+        reports += line.find("is incomplete: nothing is drawn into it") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1);
+
+    v::TextureResource* complete = this->PushTarget("gltest.rc.complete");
+    this->ClearTo(0.0f, 0.0f, 1.0f, 1.0f);
+    this->Draw(this->State(this->Vertices(gltest::Quad(-1.0f, 0.0f, 1.0f, 1.0f, {255, 0, 0, 255}))));
+    EXPECT_EQ(context.GetCommandsThisFrame(), 2u);
+    const std::vector<std::uint8_t> pixels = this->ReadRGBA(complete);
+    GLTEST_EXPECT_RGBA(this->At(pixels, 3, 3), 255, 0, 0, 255);
+    GLTEST_EXPECT_RGBA(this->At(pixels, 3, 12), 0, 0, 255, 255);
+}
+
+// Three colour outputs into a target of three slots: each enabled slot gets the output of its own
+// index, a disabled slot keeps what it held (the clear before), also when it lies between enabled
+// ones.
+TYPED_TEST(GLRenderContext, ColourSlotsTakeTheirOwnOutputsAndDisabledSlotsKeepTheirPixels) {
+    auto& context = *this->mContext;
+    // The OpenGL ES 2.0 back end has one colour slot and sends no draw buffers.
+    if (TypeParam::kind == v::GLBackend::ES2 || context.GetCapabilities().maxDrawBuffers < 3) {
+        GTEST_SKIP() << "one colour slot on this back end";
+    }
+    const gltest::ShaderTexts outputs = {
+        "#version 120\nvoid main() {\n"
+        "  gl_FragData[0] = vec4(1.0, 0.0, 0.0, 1.0);\n"
+        "  gl_FragData[1] = vec4(0.0, 1.0, 0.0, 1.0);\n"
+        "  gl_FragData[2] = vec4(0.0, 0.0, 1.0, 1.0);\n}\n",
+        "#version 150\nvoid main() {\n"
+        "  gl_FragData[0] = vec4(1.0, 0.0, 0.0, 1.0);\n"
+        "  gl_FragData[1] = vec4(0.0, 1.0, 0.0, 1.0);\n"
+        "  gl_FragData[2] = vec4(0.0, 0.0, 1.0, 1.0);\n}\n",
+        "#version 300 es\nprecision mediump float;\nlayout(location = 0) out vec4 o0;\n"
+        "layout(location = 1) out vec4 o1;\nlayout(location = 2) out vec4 o2;\n"
+        "void main() { o0 = vec4(1.0, 0.0, 0.0, 1.0); o1 = vec4(0.0, 1.0, 0.0, 1.0); "
+        "o2 = vec4(0.0, 0.0, 1.0, 1.0); }\n"};
+    v::Shader* shader =
+        this->MakeShader(gltest::RegisterShader("gltest.mrt", v::ShaderType::FRAGMENT, outputs, {}));
+    const RGBA colours[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    struct Case {
+        const char* name;
+        bool enabled[3];
+    };
+    const Case cases[] = {
+        {"all enabled", {true, true, true}},
+        {"middle disabled", {true, false, true}},
+        {"only the middle", {false, true, false}},
+        {"only the last", {false, false, true}},
+    };
+    v::Resources& resources = v::Resources::GetInstance();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v::RenderTarget target;
+        std::unique_ptr<v::Texture2D> handles[3];
+        v::TextureResource* textures[3];
+        for (int slot = 0; slot < 3; ++slot) {
+            const std::string id = "gltest.rc.mrt" + std::to_string(n) + "." + std::to_string(slot);
+            resources.AddTextureResource(id, 0, v::TextureFormat::RGBA8, TestFixture::kSize,
+                                         TestFixture::kSize, 4, 1, false, 0);
+            this->mTextureIds.push_back(id);
+            textures[slot] = resources.GetTextureResource(id);
+            handles[slot].reset(resources.GetTexture2D(id));
+            target.SetColorTexture(slot, handles[slot].get(), true);
+        }
+        ++n;
+        context.PushRenderTarget(&target);
+        context.SetViewport(0, 0, TestFixture::kSize, TestFixture::kSize);
+        this->ClearTo(0.25f, 0.25f, 0.25f, 1.0f);
+        for (int slot = 0; slot < 3; ++slot) {
+            target.SetColorTextureEnabled(slot, c.enabled[slot]);
+        }
+        this->Draw(this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, {255, 255, 255, 255})),
+                               shader));
+        context.SetRenderTarget(nullptr);
+        for (int slot = 0; slot < 3; ++slot) {
+            const RGBA at = this->At(this->ReadRGBA(textures[slot]), 5, 5);
+            const RGBA want = c.enabled[slot] ? colours[slot] : RGBA{64, 64, 64, 255};
+            SCOPED_TRACE(slot);
+            GLTEST_EXPECT_RGBA(at, want.r, want.g, want.b, want.a);
+        }
+    }
+}
+
+// Targets of formats beyond 8-bit RGBA take a draw and give it back; an sRGB target stores the
+// drawn linear colour encoded (desktop back ends switch the conversion on for it).
+TYPED_TEST(GLRenderContext, TargetsOfEveryColourFormatTakeADraw) {
+    constexpr bool kES = v::IsGLES(TypeParam::kind);
+    struct Case {
+        v::TextureFormat::Type format;
+        RGBA drawn;
+        RGBA stored;
+        int tolerance;
+        bool onES;
+    };
+    const Case cases[] = {
+        {v::TextureFormat::RGBA8, {255, 0, 255, 255}, {255, 0, 255, 255}, 0, true},
+        {v::TextureFormat::RGBA4, {255, 0, 255, 255}, {255, 0, 255, 255}, 0, true},
+        {v::TextureFormat::RGB5_A1, {0, 255, 255, 255}, {0, 255, 255, 255}, 0, true},
+        {v::TextureFormat::RGBA16F, {255, 128, 0, 255}, {255, 128, 0, 255}, 1, false},
+        {v::TextureFormat::RGBA32F, {255, 128, 0, 255}, {255, 128, 0, 255}, 1, false},
+        // Linear 128/255 is sRGB 188. OpenGL 2.1 decodes sRGB texels again when it reads a texture
+        // back, so there the read gives the drawn value.
+        {v::TextureFormat::SRGB8_ALPHA8,
+         {128, 128, 128, 255},
+         TypeParam::kind == v::GLBackend::GL2 ? RGBA{128, 128, 128, 255} : RGBA{188, 188, 188, 255},
+         2,
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        if (kES && !c.onES) {
+            continue;
+        }
+        v::TextureResource* target = this->PushTarget("gltest.rc.format" + std::to_string(n++), c.format);
+        this->ClearTo(0.0f, 0.0f, 0.0f, 0.0f);
+        this->Draw(this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, c.drawn))));
+        this->mContext->SetRenderTarget(nullptr);
+        const RGBA at = this->At(this->ReadRGBA(target), 7, 7);
+        EXPECT_NEAR(at.r, c.stored.r, c.tolerance);
+        EXPECT_NEAR(at.g, c.stored.g, c.tolerance);
+        EXPECT_NEAR(at.b, c.stored.b, c.tolerance);
+        EXPECT_NEAR(at.a, c.stored.a, c.tolerance);
+    }
+}
+
+// A depth texture on the target makes the depth test count: a second quad at the same depth fails
+// LESS and passes LEQUAL; without a depth attachment every fragment passes.
+TYPED_TEST(GLRenderContext, DepthAttachmentDecidesTheDepthTest) {
+    auto& context = *this->mContext;
+    if (!context.GetCapabilities().textureDepth) {
+        GTEST_SKIP() << "no depth textures on this back end";
+    }
+    struct Case {
+        const char* name;
+        bool depth;
+        v::CompareFunction::Type compare;
+        RGBA expected;
+    };
+    const Case cases[] = {
+        {"depth, less", true, v::CompareFunction::LESS, {255, 0, 0, 255}},
+        {"depth, less or equal", true, v::CompareFunction::LEQUAL, {0, 255, 0, 255}},
+        {"no depth attachment", false, v::CompareFunction::LESS, {0, 255, 0, 255}},
+    };
+    v::Resources& resources = v::Resources::GetInstance();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "gltest.rc.depth" + std::to_string(n++);
+        v::TextureResource* colour = this->PushTarget(id);
+        std::unique_ptr<v::Texture2D> depth;
+        if (c.depth) {
+            resources.AddTextureResource(id + ".z", 0, v::TextureFormat::DEPTH24, TestFixture::kSize,
+                                         TestFixture::kSize, 1, 1, false, 0);
+            this->mTextureIds.push_back(id + ".z");
+            depth.reset(resources.GetTexture2D(id + ".z"));
+            context.GetRenderTarget()->SetDepthTexture(depth.get());
+        }
+        v::ClearState clear{};
+        clear.flags = v::CLEAR_COLOR | v::CLEAR_DEPTH;
+        clear.depth = 1.0;
+        clear.depthWrite = true;
+        for (bool& m : clear.colorMask) {
+            m = true;
+        }
+        context.Clear(clear);
+        for (const RGBA colour : {RGBA{255, 0, 0, 255}, RGBA{0, 255, 0, 255}}) {
+            v::DrawState state = this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, colour)));
+            state.renderState.depth.enabled = true;
+            state.renderState.depth.compare = c.compare;
+            state.renderState.depthWrite = true;
+            this->Draw(state);
+        }
+        context.GetRenderTarget()->SetDepthTexture(nullptr);
+        context.SetRenderTarget(nullptr);
+        GLTEST_EXPECT_RGBA(this->At(this->ReadRGBA(colour), 8, 8), c.expected.r, c.expected.g, c.expected.b,
+                           c.expected.a);
+    }
+}
+
+// A stage binds at most its sampler limit less one: with as many samplers declared as the fragment
+// stage has units, the last one is left unbound (and samples unit 0); with one fewer it is bound.
+TYPED_TEST(GLRenderContext, FragmentStageBindsOneSamplerFewerThanItsLimit) {
+    auto& context = *this->mContext;
+    const int limit = context.GetCapabilities().maxTextureUnitsFragment;
+    ASSERT_GE(limit, 2);
+    const std::vector<std::uint8_t> white(4 * 4 * 4, 255);
+    this->MemoryTexture("gltest.rc.limit.white", v::TextureFormat::RGBA8, 4, 4, 4, white);
+    std::unique_ptr<v::Texture2D> whiteHandle(
+        v::Resources::GetInstance().GetTexture2D("gltest.rc.limit.white"));
+    struct Case {
+        int declared;
+        bool lastBound;
+    };
+    // The unbound case first: nothing is bound on unit 0 yet, which then samples as black.
+    const Case cases[] = {{limit, false}, {limit - 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        const std::string last = "s" + std::to_string(c.declared - 1);
+        std::string uniforms;
+        std::vector<v::ShaderParameterDesc> parameters;
+        for (int i = 0; i < c.declared; ++i) {
+            uniforms += "uniform sampler2D s" + std::to_string(i) + ";\n";
+            parameters.push_back({"s" + std::to_string(i), "", v::ShaderParameterType::SAMPLER, 1});
+        }
+        const std::string gl2 = "#ifdef GL_ES\nprecision mediump float;\n#endif\nvarying vec4 v_color;\n"
+                                "varying vec2 v_uv;\n" +
+                                uniforms + "void main() { gl_FragColor = texture2D(" + last + ", v_uv); }\n";
+        const std::string gl3 = "#version 150\nin vec4 v_color;\nin vec2 v_uv;\nout vec4 fragColor;\n" +
+                                uniforms + "void main() { fragColor = texture(" + last + ", v_uv); }\n";
+        const std::string es3 = "#version 300 es\nprecision mediump float;\nin vec4 v_color;\nin vec2 v_uv;\n"
+                                "out vec4 fragColor;\n" +
+                                uniforms + "void main() { fragColor = texture(" + last + ", v_uv); }\n";
+        v::ShaderResource* resource =
+            gltest::RegisterShader("gltest.limit" + std::to_string(c.declared), v::ShaderType::FRAGMENT,
+                                   {gl2.c_str(), gl3.c_str(), es3.c_str()}, parameters);
+        v::Shader* shader = this->MakeShader(resource);
+        // The other samplers count against the limit without a texture.
+        shader->SetParameterTexture(last, whiteHandle.get());
+        v::TextureResource* target = this->PushTarget("gltest.rc.limit" + std::to_string(c.declared));
+        this->ClearTo(0.0f, 0.0f, 1.0f, 1.0f);
+        this->Draw(this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, {255, 255, 255, 255})),
+                               shader));
+        context.SetRenderTarget(nullptr);
+        const int value = c.lastBound ? 255 : 0;
+        GLTEST_EXPECT_RGBA(this->At(this->ReadRGBA(target), 8, 8), value, value, value, 255);
+    }
+}
+
+// The capability record of a device, which every context it makes copies; a test lowers a limit
+// in it to reach a case the driver's real limits do not.
+struct DeviceCapabilities : v::RenderDevice {
+    static v::RenderDeviceCapabilities& Of(v::RenderDevice& device) {
+        return device.*(&DeviceCapabilities::mCapabilities);
+    }
+};
+
+// A draw whose textures need more units than the context has binds the first ones up to its last
+// unit, nothing past it, still draws, and says so in one log line however often it happens.
+TYPED_TEST(GLRenderContext, TexturesBeyondTheLastUnitStayUnboundWithOneLogLine) {
+    v::RenderDeviceCapabilities& caps = DeviceCapabilities::Of(*this->mDevice);
+    const v::RenderDeviceCapabilities saved = caps;
+    caps.maxTextureUnits = 1;
+    std::unique_ptr<typename TestFixture::Context> small(
+        static_cast<typename TestFixture::Context*>(this->mDevice->CreateRenderContext(v::VarMap())));
+    caps = saved;
+    ASSERT_EQ(small->GetUnitCount(), 1);
+    ASSERT_TRUE(small->BeginFrame());
+    small->SetViewport(0, 0, 4, 4);
+
+    // Two textures that are not the same: two units wanted.
+    const std::vector<std::uint8_t> grey(4 * 4 * 4, 128);
+    this->MemoryTexture("gltest.rc.units.a", v::TextureFormat::RGBA8, 4, 4, 4, grey);
+    this->MemoryTexture("gltest.rc.units.b", v::TextureFormat::RGBA8, 4, 4, 4, grey);
+    std::unique_ptr<v::Texture2D> a(v::Resources::GetInstance().GetTexture2D("gltest.rc.units.a"));
+    std::unique_ptr<v::Texture2D> b(v::Resources::GetInstance().GetTexture2D("gltest.rc.units.b"));
+    v::Shader* two = this->MakeShader(gltest::TwoTextureShader());
+    two->SetParameterTexture("u_a", a.get());
+    two->SetParameterTexture("u_b", b.get());
+    const v::DrawState state =
+        this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, {255, 255, 255, 255})), two);
+
+    LogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
+    {
+        ScopedGLCallLog calls;
+        for (int frame = 0; frame < 3; ++frame) {
+            small->Draw(v::PrimitiveType::TRIANGLE_STRIP, 0, 4, state, 1);
+        }
+        EXPECT_EQ(GLCallLog::CountPrefix("glDrawArrays"), 3u);
+        for (const gltest::GLCall& call : GLCallLog::Calls()) {
+            if (call.name == "glActiveTexture") {
+                EXPECT_EQ(call.arg0, GL_TEXTURE0) << GLCallLog::Names();
+            }
+        }
+    }
+    const auto* bound = small->GetUnitTexture(0);
+    EXPECT_NE(bound, nullptr);
+    EXPECT_TRUE(bound == this->mDevice->FindTexture2D(a->GetResource()) ||
+                bound == this->mDevice->FindTexture2D(b->GetResource()));
+    int lines = 0;
+    for (const std::string& line : log.Lines()) {
+        lines +=
+            line.find("2 textures need units, 1 are available: the rest are not bound") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 1);
+
+    small->EndFrame();
+    small.reset();
+    ASSERT_TRUE(this->mContext->BeginFrame());
+}
+
+// Instanced draws: each instance of a quad moves right by its instance number.
+TYPED_TEST(GLRenderContext, InstancedDrawsDrawEveryInstance) {
+    auto& context = *this->mContext;
+    const bool modern = TypeParam::kind == v::GLBackend::GL3 || TypeParam::kind == v::GLBackend::ES3;
+    if (!modern) {
+        GTEST_SKIP() << "instance numbers reach shaders from OpenGL 3 and OpenGL ES 3";
+    }
+    const gltest::ShaderTexts texts = {
+        "",
+        "#version 150\nin vec2 a_position;\nin vec4 a_color;\nin vec2 a_uv;\nuniform vec2 u_offset;\n"
+        "out vec4 v_color;\nout vec2 v_uv;\nvoid main() { v_color = a_color; v_uv = a_uv;\n"
+        "  gl_Position = vec4(a_position + vec2(0.5 * float(gl_InstanceID), 0.0), 0.0, 1.0); }\n",
+        "#version 300 es\nin vec2 a_position;\nin vec4 a_color;\nin vec2 a_uv;\nuniform vec2 u_offset;\n"
+        "out vec4 v_color;\nout vec2 v_uv;\nvoid main() { v_color = a_color; v_uv = a_uv;\n"
+        "  gl_Position = vec4(a_position + vec2(0.5 * float(gl_InstanceID), 0.0), 0.0, 1.0); }\n"};
+    v::Shader* vertex =
+        this->MakeShader(gltest::RegisterShader("gltest.instanced", v::ShaderType::VERTEX, texts, {}));
+    struct Case {
+        int instances;
+        // Columns 0-3 of the target (each a quarter wide) drawn red.
+        bool drawn[4];
+    };
+    const Case cases[] = {{1, {true, false, false, false}},
+                          {2, {true, true, false, false}},
+                          {4, {true, true, true, true}},
+                          {0, {false, false, false, false}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instances);
+        v::TextureResource* target = this->PushTarget("gltest.rc.instanced" + std::to_string(n++));
+        this->ClearTo(0.0f, 0.0f, 0.0f, 1.0f);
+        v::DrawState state =
+            this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, -0.5f, 1.0f, {255, 0, 0, 255})));
+        state.shaders[0] = vertex;
+        context.Draw(v::PrimitiveType::TRIANGLE_STRIP, 0, 4, state, c.instances);
+        context.SetRenderTarget(nullptr);
+        const std::vector<std::uint8_t> pixels = this->ReadRGBA(target);
+        for (int column = 0; column < 4; ++column) {
+            SCOPED_TRACE(column);
+            const int x = column * TestFixture::kSize / 4 + 2;
+            GLTEST_EXPECT_RGBA(this->At(pixels, x, 8), c.drawn[column] ? 255 : 0, 0, 0, 255);
+        }
+    }
+}
+
 TYPED_TEST(GLRenderContext, DispatchWritesImagesWhereTheBackEndComputes) {
     auto& context = *this->mContext;
     const bool modern = TypeParam::kind == v::GLBackend::GL3 || TypeParam::kind == v::GLBackend::ES3;

@@ -131,6 +131,47 @@ inline std::array<Vertex, 4> Quad(float x0, float y0, float x1, float y1, RGBA c
             Vertex{x0, y1, c.r, c.g, c.b, c.a, 0.0f, 1.0f}, Vertex{x1, y1, c.r, c.g, c.b, c.a, 1.0f, 1.0f}};
 }
 
+// Level 0 of an RGBA8 texture as RGBA bytes, rows top first (the first row is the top of what
+// was drawn). Desktop back ends read through ReadTexture; OpenGL ES reads the texture through a
+// framebuffer of its own.
+template <typename B>
+std::vector<std::uint8_t> ReadTextureRGBA(typename B::Device* device, v::RenderContext* context,
+                                          v::TextureResource* resource) {
+    const int w = resource->GetWidth();
+    const int h = resource->GetHeight();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h * 4));
+    if (!v::IsGLES(B::kind)) {
+        std::unique_ptr<Poco::Buffer<unsigned char>> read(context->ReadTexture(resource));
+        EXPECT_NE(read, nullptr);
+        if (read != nullptr && read->size() == pixels.size()) {
+            std::memcpy(pixels.data(), read->begin(), pixels.size());
+        }
+        return pixels;
+    }
+    auto* texture = device->GetTexture2D(resource);
+    if (!texture->IsUploaded()) {
+        // An empty update makes the texture through the context.
+        context->UpdateTexture(resource, 0, 0, 0, 0, 0, resource->GetFormat(), nullptr);
+    }
+    // OpenGL ES 2.0 has neither separate read framebuffers nor glReadBuffer: the texture is the
+    // only colour attachment of a framebuffer bound for both, which is bound back afterwards.
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->GetName(), 0);
+    std::vector<std::uint8_t> bottomUp(pixels.size());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &framebuffer);
+    for (int row = 0; row < h; ++row) {
+        std::memcpy(pixels.data() + row * w * 4, bottomUp.data() + (h - 1 - row) * w * 4,
+                    static_cast<std::size_t>(w * 4));
+    }
+    return pixels;
+}
+
 template <typename B>
 class GLDrawFixture : public testing::Test {
 protected:
@@ -142,7 +183,7 @@ protected:
     void SetUp() override {
         GLTEST_REQUIRE_WINDOW_SYSTEM();
         if (!B::Register(false)) {
-            GTEST_SKIP() << B::key << " contexts do not come up on this display";
+            GLTEST_SKIP_UNLESS_REQUIRED(B::key, B::key << " contexts do not come up on this display");
         }
         v::RenderDevice::ReleaseDefaultRenderDevice();
         mDevice = static_cast<Device*>(v::RenderDevice::GetRenderDevice(B::key));
@@ -249,43 +290,9 @@ protected:
         mContext->Clear(clear);
     }
 
-    // Level 0 of an RGBA8 texture as RGBA bytes, rows top first (the first row is the top of
-    // what was drawn). Desktop back ends read through ReadTexture; OpenGL ES reads the
-    // texture through a framebuffer of the test's own.
+    // Level 0 of an RGBA8 texture as RGBA bytes, rows top first.
     std::vector<std::uint8_t> ReadRGBA(v::TextureResource* resource) {
-        const int w = resource->GetWidth();
-        const int h = resource->GetHeight();
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h * 4));
-        if (!v::IsGLES(B::kind)) {
-            std::unique_ptr<Poco::Buffer<unsigned char>> read(mContext->ReadTexture(resource));
-            EXPECT_NE(read, nullptr);
-            if (read != nullptr && read->size() == pixels.size()) {
-                std::memcpy(pixels.data(), read->begin(), pixels.size());
-            }
-            return pixels;
-        }
-        auto* texture = mDevice->GetTexture2D(resource);
-        if (!texture->IsUploaded()) {
-            // An empty update makes the texture through the context.
-            mContext->UpdateTexture(resource, 0, 0, 0, 0, 0, resource->GetFormat(), nullptr);
-        }
-        GLint previous = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->GetName(),
-                               0);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        std::vector<std::uint8_t> bottomUp(pixels.size());
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-        for (int row = 0; row < h; ++row) {
-            std::memcpy(pixels.data() + row * w * 4, bottomUp.data() + (h - 1 - row) * w * 4,
-                        static_cast<std::size_t>(w * 4));
-        }
-        return pixels;
+        return ReadTextureRGBA<B>(mDevice, mContext.get(), resource);
     }
 
     static RGBA At(const std::vector<std::uint8_t>& pixels, int x, int y, int width = kSize) {

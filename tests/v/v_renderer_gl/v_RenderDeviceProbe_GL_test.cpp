@@ -83,7 +83,7 @@ TEST(GLProbeSelection, ApplicationPreferenceSelectsARegisteredBackEnd) {
     gltest::es2Backend::Register(false);
     gltest::es3Backend::Register(false);
     if (!gl2 && !gl3) {
-        GTEST_SKIP() << "no desktop OpenGL context on this display";
+        GLTEST_SKIP_UNLESS_REQUIRED("GL2", "no desktop OpenGL context on this display");
     }
     v::RenderDevice::PreferredRenderDevices = {"", "GL3", "GL2", "DX9"};
     v::RenderDevice* device = v::RenderDevice::GetDefaultRenderDevice(true);

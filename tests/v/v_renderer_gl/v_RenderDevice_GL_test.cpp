@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,37 @@ using rendertest::LogCapture;
 namespace {
 
 testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+
+// The switch that turns a back end that does not start from a skip into a failure.
+TEST(GLRequiredBackends, SwitchListsKeysOrAll) {
+    struct Case {
+        const char* value; // null: unset
+        const char* key;
+        bool required;
+    };
+    const Case cases[] = {
+        {nullptr, "GL3", false},  {"", "GL3", false},        {"", "", false},
+        {"all", "ES2", true},     {"all", "", true},         {"GL2,ES2", "ES2", true},
+        {"GL2,ES2", "GL2", true}, {"GL2,ES2", "GL3", false}, {"GL2", "", true},
+        {"GL22", "GL2", false},   {"ES3", "ES", false},
+    };
+    const char* saved = std::getenv("SONDRELL_REQUIRE_GL");
+    const std::string restore = saved != nullptr ? saved : "";
+    for (const Case& c : cases) {
+        if (c.value == nullptr) {
+            unsetenv("SONDRELL_REQUIRE_GL");
+        } else {
+            setenv("SONDRELL_REQUIRE_GL", c.value, 1);
+        }
+        EXPECT_EQ(gltest::BackendRequired(c.key), c.required)
+            << (c.value != nullptr ? c.value : "(unset)") << " / " << c.key;
+    }
+    if (saved != nullptr) {
+        setenv("SONDRELL_REQUIRE_GL", restore.c_str(), 1);
+    } else {
+        unsetenv("SONDRELL_REQUIRE_GL");
+    }
+}
 
 TEST(GLVersionStrings, DesktopVersion) {
     struct Case {
@@ -254,7 +286,7 @@ protected:
     void SetUp() override {
         GLTEST_REQUIRE_WINDOW_SYSTEM();
         if (!B::Register(false)) {
-            GTEST_SKIP() << B::key << " contexts do not come up on this display";
+            GLTEST_SKIP_UNLESS_REQUIRED(B::key, B::key << " contexts do not come up on this display");
         }
     }
 };

@@ -31,9 +31,31 @@ private:
     static inline bool sAvailable = false;
 };
 
+// Whether a back end (key "GL2" ...; the empty key: any of them) must start: SONDRELL_REQUIRE_GL
+// lists the keys, separated by commas, or says "all". The CI script sets it, so that a display or context
+// that does not come up fails the run there instead of skipping every test that needs it.
+inline bool BackendRequired(const std::string& key) {
+    const char* value = std::getenv("SONDRELL_REQUIRE_GL");
+    if (value == nullptr || *value == '\0') {
+        return false;
+    }
+    if (key.empty()) {
+        return true;
+    }
+    const std::string list = std::string(",") + value + ",";
+    return list == ",all," || list.find("," + key + ",") != std::string::npos;
+}
+
+// Skips the test, or fails it when the back end of that key is required.
+#define GLTEST_SKIP_UNLESS_REQUIRED(key, why)                                                                \
+    if (gltest::BackendRequired(key)) {                                                                      \
+        FAIL() << why << " (required by SONDRELL_REQUIRE_GL)";                                               \
+    } else                                                                                                   \
+        GTEST_SKIP() << why
+
 #define GLTEST_REQUIRE_WINDOW_SYSTEM()                                                                       \
     if (!gltest::WindowSystem::Available()) {                                                                \
-        GTEST_SKIP() << "no X display: run under xvfb-run";                                                  \
+        GLTEST_SKIP_UNLESS_REQUIRED("", "no X display: run under xvfb-run");                                 \
     }
 
 // Shader sources every back end's driver accepts.
@@ -61,6 +83,9 @@ struct Sources {
             v::NS::FillCapabilityFlags(caps, major, minor, has);                                             \
         }                                                                                                    \
         static Sources Shaders() { return {VERTEX, FRAGMENT}; }                                              \
+        static std::int64_t PixelBytes(v::TextureFormat::Type format) {                                      \
+            return v::NS::GetGLPixelBytes(format);                                                           \
+        }                                                                                                    \
     };
 
 GLTEST_BACKEND(

@@ -249,6 +249,15 @@ TYPED_TEST(GLShaders, ArrayUniformsAreFoundWithoutTheirIndex) {
 }
 
 TYPED_TEST(GLShaders, ReleasingAShaderDropsEveryProgramThatUsesIt) {
+    // Compile and link failures, and what the device and context log, are shown with any failure.
+    LogCapture log;
+    const auto logged = [&log] {
+        std::string text = "\nlog:";
+        for (const std::string& line : log.Lines()) {
+            text += "\n  " + line;
+        }
+        return text;
+    };
     this->PushTarget("gltest.shader.release.target");
     v::ShaderResource* otherVertex =
         this->Shader("gltest.shader.release.vs", v::ShaderType::VERTEX, gltest::kVertexTexts);
@@ -261,24 +270,45 @@ TYPED_TEST(GLShaders, ReleasingAShaderDropsEveryProgramThatUsesIt) {
     second[4] = this->mDevice->GetShader(gltest::TextureShader());
     typename TypeParam::Program::Stages third = first;
     third[0] = this->mDevice->GetShader(otherVertex);
-    this->mDevice->GetProgram(first);
-    this->mContext->UseProgram(this->mDevice->GetProgram(second));
+    auto* firstProgram = this->mDevice->GetProgram(first);
+    auto* secondProgram = this->mDevice->GetProgram(second);
+    this->mContext->UseProgram(secondProgram);
     auto* survivor = this->mDevice->GetProgram(third);
-    ASSERT_EQ(this->mDevice->GetProgramCount(), 3u);
+    ASSERT_EQ(this->mDevice->GetProgramCount(), 3u)
+        << "programs " << firstProgram << " " << secondProgram << " " << survivor << logged();
+    for (auto* program : {firstProgram, secondProgram, survivor}) {
+        EXPECT_TRUE(program->IsLinked()) << program << logged();
+    }
 
+    const auto* released = first[0];
+    // Errors the driver recorded before the release are not the release's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     gltest::VertexShader()->ReleaseDeviceShader();
-    EXPECT_EQ(this->mDevice->GetProgramCount(), 1u);
-    EXPECT_EQ(this->mDevice->FindShader(gltest::VertexShader()), nullptr);
-    EXPECT_EQ(this->mContext->GetCurrentProgram(), nullptr);
-    EXPECT_EQ(this->mDevice->GetProgram(third), survivor);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(this->mDevice->GetProgramCount(), 1u) << logged();
+    EXPECT_EQ(this->mDevice->FindShader(gltest::VertexShader()), nullptr) << "released " << released;
+    EXPECT_EQ(this->mContext->GetCurrentProgram(), nullptr) << "second program " << secondProgram;
+    EXPECT_EQ(this->mDevice->GetProgram(third), survivor) << logged();
+    EXPECT_EQ(this->mDevice->GetProgramCount(), 1u) << logged();
 
     // The next draw compiles and links again, and draws.
     v::TextureResource* target = this->PushTarget("gltest.shader.release.again");
     this->ClearTo(0, 0, 0, 1);
     this->mContext->Draw(v::PrimitiveType::TRIANGLE_STRIP, 0, 4,
                          this->State(this->Vertices(gltest::Quad(-1, -1, 1, 1, {0, 255, 0, 255}))), 1);
+    const auto* again = this->mDevice->FindShader(gltest::VertexShader());
+    ASSERT_NE(again, nullptr) << logged();
+    // A new platform shader may sit where the released one was; it is compiled all the same.
+    SCOPED_TRACE(again == released ? "the new vertex shader reuses the released one's address"
+                                   : "the new vertex shader has an address of its own");
+    EXPECT_TRUE(again->IsCompiled()) << logged();
+    auto* drawn = this->mContext->GetCurrentProgram();
+    ASSERT_NE(drawn, nullptr) << logged();
+    EXPECT_TRUE(drawn->IsLinked()) << logged();
+    EXPECT_EQ(drawn->GetStages()[0], again);
+    EXPECT_EQ(this->mDevice->GetProgramCount(), 2u) << logged();
     GLTEST_EXPECT_RGBA(this->At(this->ReadRGBA(target), 8, 8), 0, 255, 0, 255);
-    EXPECT_NE(this->mDevice->FindShader(gltest::VertexShader()), nullptr);
 }
 
 } // namespace

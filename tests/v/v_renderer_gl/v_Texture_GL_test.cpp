@@ -182,6 +182,49 @@ TYPED_TEST(GLTextures, RegionUpdatesReadFromTheWholeImage) {
     EXPECT_EQ(at(5, 9), 0);
 }
 
+// Region uploads of every format read whole pixels of the format inside the resource's copy: rows
+// are stepped by the format's pixel size (not the resource's channel count), and a rectangle the
+// copy cannot hold is not uploaded.
+TYPED_TEST(GLTextures, RegionUploadsOfEveryFormatStayInsideTheCopy) {
+    constexpr int w = 8;
+    constexpr int h = 4;
+    for (int f = v::TextureFormat::RGB5_A1; f <= v::TextureFormat::DEPTH24_STENCIL8; ++f) {
+        const auto format = static_cast<v::TextureFormat::Type>(f);
+        SCOPED_TRACE(f);
+        // Four channels whatever the format: the channel count must not decide the row step.
+        v::TextureResource* resource =
+            this->MemoryTexture("gltest.tex.regionformat" + std::to_string(f), format, w, h, 4,
+                                std::vector<std::uint8_t>(w * h * 16, 7));
+        const v::PixelBlock& copy = resource->GetPixels();
+        if (copy.data == nullptr) {
+            continue; // formats without a front-end copy
+        }
+        const auto base = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(copy.data));
+        const std::int64_t pixel = TypeParam::PixelBytes(format);
+        // The bottom right corner: the last row read ends at the copy's end for a matching pixel size.
+        ScopedGLCallLog calls;
+        this->mContext->UpdateTextureRegion(resource, 0, 5, 2, 3, 2, format, copy.data);
+        const auto uploads = GLCallLog::Of("glTexSubImage2D");
+        const bool fits = pixel > 0 && static_cast<std::uint64_t>(w * h * pixel) <= copy.size;
+        if (!fits) {
+            EXPECT_TRUE(uploads.empty()) << "a rectangle the copy cannot hold is refused";
+            continue;
+        }
+        if (TestFixture::kDesktop) {
+            ASSERT_EQ(uploads.size(), 1u);
+            EXPECT_EQ(uploads[0].args[8], base);
+            EXPECT_EQ(GLCallLog::Count("glPixelStorei", GL_UNPACK_ROW_LENGTH, w), 1u);
+            continue;
+        }
+        ASSERT_EQ(uploads.size(), 2u);
+        for (std::size_t r = 0; r < uploads.size(); ++r) {
+            const std::int64_t start = base + ((2 + static_cast<std::int64_t>(r)) * w + 5) * pixel;
+            EXPECT_EQ(uploads[r].args[8], start) << "row " << r;
+            EXPECT_LE(start + 3 * pixel, base + static_cast<std::int64_t>(copy.size)) << "row " << r;
+        }
+    }
+}
+
 TYPED_TEST(GLTextures, PixelUpdatesUseTheUnitATextureIsBoundOn) {
     auto& context = *this->mContext;
     this->PushTarget("gltest.tex.units.target");
@@ -402,6 +445,43 @@ TYPED_TEST(GLTextures, ArrayAndCubeTexturesAreKeptPerHandle) {
     auto next = std::make_unique<v::Texture2DArray>(1, 2, 2, v::TextureFormat::RGBA8);
     auto* platformNext = this->mDevice->GetTexture2DArray(next.get());
     EXPECT_EQ(platformNext->GetHandle(), next.get());
+}
+
+// Array and cube textures are deleted when their handles die, not at the next full release.
+TYPED_TEST(GLTextures, ArrayAndCubeTexturesGoWithTheirHandles) {
+    auto& context = *this->mContext;
+    std::vector<v::TextureResource*> faces;
+    for (int i = 0; i < 6; ++i) {
+        faces.push_back(this->MemoryTexture("gltest.tex.handleface" + std::to_string(i),
+                                            v::TextureFormat::RGBA8, 2, 2, 4,
+                                            std::vector<std::uint8_t>(16, 40)));
+    }
+    std::vector<std::pair<std::string, std::unique_ptr<v::Texture>>> handles;
+    handles.emplace_back(
+        "cube", std::make_unique<v::TextureCube>(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]));
+    if (this->mDevice->GetCapabilities().textureArray) {
+        auto array = std::make_unique<v::Texture2DArray>(2, 2, 2, v::TextureFormat::RGBA8);
+        array->SetLayer(0, faces[0]);
+        array->SetLayer(1, faces[1]);
+        handles.emplace_back("array", std::move(array));
+    }
+    for (auto& [name, handle] : handles) {
+        SCOPED_TRACE(name);
+        auto* platform = this->mDevice->GetTexture(handle.get());
+        ASSERT_NE(platform, nullptr);
+        context.SelectTextureUnit(context.GetUnitCount() - 1);
+        platform->Bind();
+        const GLuint texture = platform->GetName();
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+        glBindTexture(platform->GetTarget(), 0);
+
+        handle.reset();
+        EXPECT_EQ(glIsTexture(texture), GL_FALSE) << "the GL texture goes with the handle";
+        for (int unit = 0; unit < context.GetUnitCount(); ++unit) {
+            EXPECT_NE(context.GetUnitTexture(unit), platform);
+        }
+    }
 }
 
 } // namespace

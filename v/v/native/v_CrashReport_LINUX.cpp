@@ -70,7 +70,7 @@ void WriteAll(int fd, const char* text, std::size_t length) {
     }
 }
 
-void OnFatalSignal(int sig, siginfo_t* info, void* context) {
+void OnFatalSignal(int sig, siginfo_t* /*info*/, void* /*context*/) {
     char path[kTextSize + 64];
     std::size_t used = 0;
     path[0] = '\0';

@@ -11,8 +11,8 @@ namespace v {
 
 class PdrCrashReport {
 public:
-    // Installs the handlers. The texts are copied; the folder must exist when a
-    // crash happens. False when the handlers could not be installed.
+    /// Installs the handlers. The texts are copied; the folder must exist when a
+    /// crash happens. False when the handlers could not be installed.
     static bool Init(const std::string& database, const std::string& appName, const std::string& version,
                      const std::string& folder);
 };

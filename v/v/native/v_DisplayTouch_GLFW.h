@@ -12,11 +12,11 @@ namespace v {
 
 using PdrTouchCallback = void (*)(GLFWwindow* window, int touch, int action, double x, double y);
 
-// Turns touch input of the window on or off. False when touch input cannot be turned on
-// (no touch device), in which case it stays off.
+/// Turns touch input of the window on or off. False when touch input cannot be turned on
+/// (no touch device), in which case it stays off.
 bool PdrSetTouchInput(GLFWwindow* window, bool enabled);
 bool PdrIsTouchInputEnabled(GLFWwindow* window);
-// Sets the window's touch callback (null removes it) and answers the previous one.
+/// Sets the window's touch callback (null removes it) and answers the previous one.
 PdrTouchCallback PdrSetTouchCallback(GLFWwindow* window, PdrTouchCallback callback);
 
 } // namespace v

@@ -19,7 +19,7 @@ namespace v {
 
 class PdrDisplay : public Display {
 public:
-    // An area of a monitor on the virtual desktop.
+    /// An area of a monitor on the virtual desktop.
     struct MonitorArea {
         int x = 0;
         int y = 0;
@@ -41,28 +41,28 @@ public:
     void SetFullscreen(bool on) override;
     void ApplyCursor() override;
 
-    // Window set-up: user pointer, icon, callbacks and input modes.
+    /// Window set-up: user pointer, icon, callbacks and input modes.
     void ApplyWindowTheme();
 
-    // The native window; null when no render context could make one.
+    /// The native window; null when no render context could make one.
     GLFWwindow* GetWindow() const { return mWindow; }
     DisplayInput& GetInput() { return mInput; }
-    // Modifier bits of the latest input report.
+    /// Modifier bits of the latest input report.
     int GetModifiers() const { return mInput.GetModifiers(); }
 
-    // The first area that holds the point (x from the area's x to x + width - 1, y
-    // likewise), or -1 when none does.
+    /// The first area that holds the point (x from the area's x to x + width - 1, y
+    /// likewise), or -1 when none does.
     static int FindMonitorAt(const std::vector<MonitorArea>& areas, int x, int y);
-    // The GLFW window of a render context: its property "window" (or parameter of that
-    // name) as a 64-bit integer; null when there is none.
+    /// The GLFW window of a render context: its property "window" (or parameter of that
+    /// name) as a 64-bit integer; null when there is none.
     static GLFWwindow* GetContextWindow(const RenderContext* context);
 
 private:
-    // Makes a render context through the default render device and takes its window.
+    /// Makes a render context through the default render device and takes its window.
     void AttachRenderContext();
-    // Disconnects the window from this display before it goes.
+    /// Disconnects the window from this display before it goes.
     void DetachWindow();
-    // Swap interval 1 for the first display of the process, 0 for the others.
+    /// Swap interval 1 for the first display of the process, 0 for the others.
     void ApplySwapInterval();
     void SetSwapInterval(int interval);
     GLFWcursor* GetCursor(int kind);

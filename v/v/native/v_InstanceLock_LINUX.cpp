@@ -49,8 +49,8 @@ bool PdrInstanceLock::TryLock() {
     if (mFd < 0) {
         mFd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (mFd < 0) {
-            GetLogger("v").error(
-                Poco::format("Cannot open lock file '%s': %s", mPath, std::string(std::strerror(errno))));
+            poco_error_f(GetLogger("v"), "Cannot open lock file '%s': %s", mPath,
+                         std::string(std::strerror(errno)));
             return true;
         }
     }
@@ -61,7 +61,7 @@ bool PdrInstanceLock::TryLock() {
     if (errno == EWOULDBLOCK) {
         return false;
     }
-    GetLogger("v").error(Poco::format("Cannot lock '%s': %s", mPath, std::string(std::strerror(errno))));
+    poco_error_f(GetLogger("v"), "Cannot lock '%s': %s", mPath, std::string(std::strerror(errno)));
     return true;
 }
 

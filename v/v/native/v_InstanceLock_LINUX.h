@@ -15,11 +15,11 @@ public:
     PdrInstanceLock(const PdrInstanceLock&) = delete;
     PdrInstanceLock& operator=(const PdrInstanceLock&) = delete;
 
-    // "<name>.lock" in $XDG_RUNTIME_DIR, else in the user's configuration folder.
+    /// "<name>.lock" in $XDG_RUNTIME_DIR, else in the user's configuration folder.
     static std::string GetDefaultPath(const std::string& productName);
 
-    // Takes the lock without waiting. False only when another process holds it;
-    // a lock file that cannot be opened counts as free (the run goes on).
+    /// Takes the lock without waiting. False only when another process holds it;
+    /// a lock file that cannot be opened counts as free (the run goes on).
     bool TryLock();
     bool IsHeld() const { return mHeld; }
     const std::string& GetPath() const { return mPath; }

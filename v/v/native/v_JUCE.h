@@ -22,13 +22,13 @@ namespace v {
 
 class JUCEMessageThread {
 public:
-    // The process's message thread; not started.
+    /// The process's message thread; not started.
     static JUCEMessageThread& GetInstance();
 
-    // Starts the thread (once; later calls only count) and waits until the message manager exists
-    // and its dispatch loop runs. Each Acquire is matched by one Release.
+    /// Starts the thread (once; later calls only count) and waits until the message manager exists
+    /// and its dispatch loop runs. Each Acquire is matched by one Release.
     void Acquire();
-    // The last Release stops the dispatch loop, joins the thread and deletes the message manager.
+    /// The last Release stops the dispatch loop, joins the thread and deletes the message manager.
     void Release();
 
     bool IsRunning() const;

@@ -13,7 +13,7 @@
 
 namespace v {
 
-// One device of one direction as the system lists it.
+/// One device of one direction as the system lists it.
 struct MIDIDeviceInfo {
     std::string name;
     std::string identifier;
@@ -21,16 +21,16 @@ struct MIDIDeviceInfo {
 
 class MIDIInputDevice;
 
-// Receives the messages of open input devices, one complete message per call, on a thread of the
-// MIDI service.
+/// Receives the messages of open input devices, one complete message per call, on a thread of the
+/// MIDI service.
 class MIDIInputCallback {
 public:
     virtual ~MIDIInputCallback() = default;
     virtual void HandleIncomingMIDI(MIDIInputDevice* source, const uint8_t* bytes, size_t length) = 0;
 };
 
-// An open input device. Delivers nothing before Start; its destruction stops it and returns only
-// when no delivery is running any more.
+/// An open input device. Delivers nothing before Start; its destruction stops it and returns only
+/// when no delivery is running any more.
 class MIDIInputDevice {
 public:
     virtual ~MIDIInputDevice() = default;
@@ -38,11 +38,11 @@ public:
     virtual void Stop() = 0;
 };
 
-// An open output device.
+/// An open output device.
 class MIDIOutputDevice {
 public:
     virtual ~MIDIOutputDevice() = default;
-    // Sends one message's bytes at once.
+    /// Sends one message's bytes at once.
     virtual void Send(const uint8_t* bytes, size_t length) = 0;
 };
 
@@ -50,17 +50,17 @@ class MIDIDevices {
 public:
     virtual ~MIDIDevices() = default;
 
-    // A short name of the service, for the log.
+    /// A short name of the service, for the log.
     virtual std::string GetName() const = 0;
     virtual std::vector<MIDIDeviceInfo> GetInputDevices() = 0;
     virtual std::vector<MIDIDeviceInfo> GetOutputDevices() = 0;
-    // The device with that identifier opened (none on failure); messages go to the callback.
+    /// The device with that identifier opened (none on failure); messages go to the callback.
     virtual std::unique_ptr<MIDIInputDevice> OpenInput(const std::string& identifier,
                                                        MIDIInputCallback* callback) = 0;
     virtual std::unique_ptr<MIDIOutputDevice> OpenOutput(const std::string& identifier) = 0;
 };
 
-// The system's MIDI service through JUCE.
+/// The system's MIDI service through JUCE.
 std::unique_ptr<MIDIDevices> CreateJUCEMIDIDevices();
 
 } // namespace v

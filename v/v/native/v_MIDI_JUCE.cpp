@@ -120,7 +120,7 @@ PdrMIDI::PdrMIDI(Options options)
     : MIDI(options.queue), mEndpointDisposal(options.queue), mDevices(std::move(options.devices)),
       mVirtualLibrary(std::move(options.virtualLibrary)), mOwner(options.owner), mThread("MIDI"),
       mLogger(GetLogger("v.juce.PdrMIDI")) {
-    mLogger.notice(kSeparator);
+    poco_notice(mLogger, kSeparator);
     if (mDevices == nullptr)
         mDevices = CreateJUCEMIDIDevices();
     if (mVirtualLibrary == nullptr)
@@ -135,12 +135,12 @@ PdrMIDI::PdrMIDI(Options options)
     mVirtualPortsAvailable.store(available);
     Poco::Thread::sleep(10);
     if (available) {
-        mLogger.information(Poco::format("BMIDI Version: 0x%08X Driver Version: 0x%08X",
-                                         static_cast<unsigned>(mVirtualLibrary->GetVersion()),
-                                         static_cast<unsigned>(mVirtualLibrary->GetDriverVersion())));
+        poco_information_f(mLogger, "BMIDI Version: 0x%08X Driver Version: 0x%08X",
+                           static_cast<unsigned>(mVirtualLibrary->GetVersion()),
+                           static_cast<unsigned>(mVirtualLibrary->GetDriverVersion()));
     } else {
-        mLogger.warning("BMIDI is not available.");
-        mLogger.information("Virtual MIDI ports are disabled: no virtual MIDI bus on this system.");
+        poco_warning(mLogger, "BMIDI is not available.");
+        poco_information(mLogger, "Virtual MIDI ports are disabled: no virtual MIDI bus on this system.");
     }
 
     mRunning.store(true);
@@ -158,7 +158,7 @@ PdrMIDI::PdrMIDI(Options options)
     ScanDevices();
     if (options.thread)
         mThread.start(*this);
-    mLogger.notice(kSeparator);
+    poco_notice(mLogger, kSeparator);
 }
 
 PdrMIDI::~PdrMIDI() {
@@ -300,7 +300,7 @@ void PdrMIDI::ScanInputs() {
         if (open == active)
             continue;
         if (active) {
-            mLogger.debug(Poco::format("Trying to open input port: '%s'", endpoint->GetName()));
+            poco_debug_f(mLogger, "Trying to open input port: '%s'", endpoint->GetName());
             std::unique_ptr<MIDIInputDevice> device = mDevices->OpenInput(endpoint->GetIdentifier(), this);
             if (device != nullptr) {
                 MIDIInputDevice* started = device.get();
@@ -309,13 +309,13 @@ void PdrMIDI::ScanInputs() {
                     mOpenInputs[endpoint] = std::move(device);
                 }
                 started->Start();
-                mLogger.debug("SUCCESS!");
+                poco_debug(mLogger, "SUCCESS!");
             } else {
                 endpoint->SetActive(false);
-                mLogger.debug("FAILED!");
+                poco_debug(mLogger, "FAILED!");
             }
         } else {
-            mLogger.debug(Poco::format("Closing input port: '%s'", endpoint->GetName()));
+            poco_debug_f(mLogger, "Closing input port: '%s'", endpoint->GetName());
             CloseInput(endpoint);
         }
         mEndpointChanged.Notify(this, endpoint);
@@ -370,17 +370,17 @@ void PdrMIDI::ScanOutputs() {
         if (open == active)
             continue;
         if (active) {
-            mLogger.debug(Poco::format("Trying to open output port: '%s'", endpoint->GetName()));
+            poco_debug_f(mLogger, "Trying to open output port: '%s'", endpoint->GetName());
             std::unique_ptr<MIDIOutputDevice> device = mDevices->OpenOutput(endpoint->GetIdentifier());
             if (device != nullptr) {
                 mOpenOutputs[endpoint] = std::move(device);
-                mLogger.debug("SUCCESS!");
+                poco_debug(mLogger, "SUCCESS!");
             } else {
                 endpoint->SetActive(false);
-                mLogger.debug("FAILED!");
+                poco_debug(mLogger, "FAILED!");
             }
         } else {
-            mLogger.debug(Poco::format("Closing output port: '%s'", endpoint->GetName()));
+            poco_debug_f(mLogger, "Closing output port: '%s'", endpoint->GetName());
             mOpenOutputs.erase(endpoint);
         }
         mEndpointChanged.Notify(this, endpoint);
@@ -405,7 +405,7 @@ void PdrMIDI::HandleIncomingMIDI(MIDIInputDevice* source, const uint8_t* bytes, 
         return;
     Poco::SharedPtr<MIDIMessage> message(new MIDIMessage(bytes, length));
     if (message->GetType() == 0) {
-        mLogger.debug("Received unknown/unimplemented message type");
+        poco_debug(mLogger, "Received unknown/unimplemented message type");
         return;
     }
     endpoint->Receive(message);
@@ -450,13 +450,13 @@ void PdrMIDI::Send(MIDIEndpoint* endpoint, const MIDIMessage& message) {
 // ---------------------------------------------------------------------------------------------------------
 // Events
 
-bool PdrMIDI::OnAudioDeviceChanged(void* sender, VoidEventArg& payload) {
+bool PdrMIDI::OnAudioDeviceChanged(void* /*sender*/, VoidEventArg& /*payload*/) {
     if (mRunning.load())
         ScanDevices();
     return false;
 }
 
-bool PdrMIDI::OnEndpointDisposal(void* sender, MIDIEndpoint*& endpoint) {
+bool PdrMIDI::OnEndpointDisposal(void* /*sender*/, MIDIEndpoint*& endpoint) {
     if (endpoint == nullptr)
         return true;
     // A removed event still waiting in the queue may carry this endpoint: its handlers run first.
@@ -530,7 +530,7 @@ void PdrMIDI::CreateVirtual(const std::string& name, int32_t kind) {
         return;
     const std::string operation = input ? "CreateInput" : "CreateOutput";
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    mLogger.debug(Poco::format("%s: '%s'...", operation, name));
+    poco_debug_f(mLogger, "%s: '%s'...", operation, name);
     if (mVirtualPortsAvailable.load()) {
         BMIDIPort& port = GetPort(name);
         if (input)
@@ -545,13 +545,13 @@ void PdrMIDI::CreateVirtual(const std::string& name, int32_t kind) {
         mEndpointAdded.Notify(this, endpoint);
         (input ? mVirtualInputs : mVirtualOutputs).push_back(endpoint);
     }
-    mLogger.debug(Poco::format("%s: '%s'... DONE!", operation, name));
+    poco_debug_f(mLogger, "%s: '%s'... DONE!", operation, name);
 }
 
 void PdrMIDI::DestroyVirtual(const std::string& name, int32_t kind) {
     const bool input = kind == MIDIEndpoint::INPUT;
     const std::string operation = input ? "DestroyInput" : "DestroyOutput";
-    mLogger.debug(Poco::format("%s: '%s'...", operation, name));
+    poco_debug_f(mLogger, "%s: '%s'...", operation, name);
     if (!mRunning.load())
         return;
     std::lock_guard<std::recursive_mutex> guard(mLock);
@@ -571,7 +571,7 @@ void PdrMIDI::DestroyVirtual(const std::string& name, int32_t kind) {
             Dispose(endpoint);
         }
     }
-    mLogger.debug(Poco::format("%s: '%s'... DONE!", operation, name));
+    poco_debug_f(mLogger, "%s: '%s'... DONE!", operation, name);
 }
 
 void PdrMIDI::BMIDIReceiveCallback(VirtualMIDILibrary::Connection connection, const uint8_t* bytes,
@@ -598,7 +598,7 @@ void PdrMIDI::OnBMIDIReceive(VirtualMIDILibrary::Connection connection, const ui
         return;
     Poco::SharedPtr<MIDIMessage> message(new MIDIMessage(bytes, length));
     if (message->GetType() == 0) {
-        mLogger.debug("Received unknown/unimplemented message type");
+        poco_debug(mLogger, "Received unknown/unimplemented message type");
         return;
     }
     it->second->Receive(message);

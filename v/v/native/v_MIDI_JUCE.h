@@ -38,21 +38,21 @@ namespace v {
 class PdrMIDI : public MIDI, public Poco::Runnable, public MIDIInputCallback {
 public:
     struct Options {
-        // The system's MIDI service; none: JUCE.
+        /// The system's MIDI service; none: JUCE.
         std::unique_ptr<MIDIDevices> devices;
-        // The virtual MIDI bus; none: the platform's.
+        /// The virtual MIDI bus; none: the platform's.
         std::unique_ptr<VirtualMIDILibrary> virtualLibrary;
-        // Where the events are delivered; the application's queue unless set.
+        /// Where the events are delivered; the application's queue unless set.
         EventQueue* queue = GetApplicationEventQueue();
-        // Make the audio player (its device changes trigger scans) when it does not exist yet.
+        /// Make the audio player (its device changes trigger scans) when it does not exist yet.
         bool audio = true;
-        // The owner name of virtual ports; empty: the application identifier.
+        /// The owner name of virtual ports; empty: the application identifier.
         std::string owner;
-        // Start the rescan thread.
+        /// Start the rescan thread.
         bool thread = true;
     };
 
-    // The program's back end: JUCE devices, the platform's virtual bus, the application's queue.
+    /// The program's back end: JUCE devices, the platform's virtual bus, the application's queue.
     PdrMIDI();
     explicit PdrMIDI(Options options);
     ~PdrMIDI() override;
@@ -64,33 +64,33 @@ public:
     void Send(MIDIEndpoint* endpoint, const MIDIMessage& message) override;
     using MIDI::Send;
 
-    // One full device scan (inputs, then outputs). Nothing while not running.
+    /// One full device scan (inputs, then outputs). Nothing while not running.
     void ScanDevices();
-    // The rescan thread's body.
+    /// The rescan thread's body.
     void run() override;
 
     bool IsRunning() const { return mRunning.load(); }
     bool AreVirtualPortsAvailable() const { return mVirtualPortsAvailable.load(); }
-    // The virtual endpoint of that name, or none. Read without the lock: the virtual lists change
-    // only in the four virtual-port operations, all on the main thread.
+    /// The virtual endpoint of that name, or none. Read without the lock: the virtual lists change
+    /// only in the four virtual-port operations, all on the main thread.
     MIDIEndpoint* FindVirtualInput(const std::string& name) const;
     MIDIEndpoint* FindVirtualOutput(const std::string& name) const;
 
-    // Time between two scans of the thread (3 s).
+    /// Time between two scans of the thread (3 s).
     void SetRescanInterval(const Poco::Timespan& interval);
     Poco::Timespan GetRescanInterval() const;
 
-    // From the system's MIDI service (its input thread).
+    /// From the system's MIDI service (its input thread).
     void HandleIncomingMIDI(MIDIInputDevice* source, const uint8_t* bytes, size_t length) override;
-    // From the virtual bus (its thread).
+    /// From the virtual bus (its thread).
     void OnBMIDIReceive(VirtualMIDILibrary::Connection connection, const uint8_t* bytes, size_t length);
 
-    // Audio device change (main thread): scans at once. Answers false so later handlers still run.
+    /// Audio device change (main thread): scans at once. Answers false so later handlers still run.
     bool OnAudioDeviceChanged(void* sender, VoidEventArg& payload);
-    // Destroys an endpoint that left its list, once its removed event has been delivered.
+    /// Destroys an endpoint that left its list, once its removed event has been delivered.
     bool OnEndpointDisposal(void* sender, MIDIEndpoint*& endpoint);
 
-    // Number of endpoints that left their list and are not destroyed yet.
+    /// Number of endpoints that left their list and are not destroyed yet.
     size_t GetPendingDisposals() const;
 
     Event<MIDIEndpoint*> mEndpointDisposal;
@@ -103,13 +103,13 @@ private:
     void ScanInputs();
     void ScanOutputs();
     void CloseInput(MIDIEndpoint* endpoint);
-    // Removes an endpoint from its list (the caller holds the MIDI lock), raises the removed event
-    // and hands it to disposal.
+    /// Removes an endpoint from its list (the caller holds the MIDI lock), raises the removed event
+    /// and hands it to disposal.
     void Dispose(MIDIEndpoint* endpoint);
     BMIDIPort& GetPort(const std::string& name);
     void CreateVirtual(const std::string& name, int32_t kind);
     void DestroyVirtual(const std::string& name, int32_t kind);
-    // Rebuilds the table in which the virtual receive callback finds its endpoint.
+    /// Rebuilds the table in which the virtual receive callback finds its endpoint.
     void RefreshVirtualReceivers();
     static void BMIDIReceiveCallback(VirtualMIDILibrary::Connection connection, const uint8_t* bytes,
                                      size_t length, void* user);
@@ -118,7 +118,7 @@ private:
     std::unique_ptr<VirtualMIDILibrary> mVirtualLibrary;
     std::string mOwner;
 
-    // Open devices; the receive callbacks look sources up under mReceiveLock.
+    /// Open devices; the receive callbacks look sources up under mReceiveLock.
     InputTable mOpenInputs;
     OutputTable mOpenOutputs;
     mutable std::mutex mReceiveLock;
@@ -133,10 +133,10 @@ private:
     std::unordered_map<std::string, std::unique_ptr<BMIDIPort>> mPortsByName;
     PortTable mVirtualInputPorts;
     PortTable mVirtualOutputPorts;
-    // Input connection to virtual input endpoint, for the receive callback (under mReceiveLock).
+    /// Input connection to virtual input endpoint, for the receive callback (under mReceiveLock).
     std::unordered_map<VirtualMIDILibrary::Connection, MIDIEndpoint*> mVirtualReceivers;
 
-    // Endpoints waiting for their disposal.
+    /// Endpoints waiting for their disposal.
     std::unordered_set<MIDIEndpoint*> mDisposals;
     mutable std::mutex mDisposalLock;
 

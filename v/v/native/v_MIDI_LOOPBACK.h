@@ -19,13 +19,13 @@
 
 namespace v {
 
-// Turns a MIDI byte stream into complete messages.
+/// Turns a MIDI byte stream into complete messages.
 class MIDIStreamParser {
 public:
-    // Longest system-exclusive message kept; longer ones are dropped.
+    /// Longest system-exclusive message kept; longer ones are dropped.
     static constexpr size_t kMaxSysex = 65536;
 
-    // Feeds bytes; every message they complete is appended to out.
+    /// Feeds bytes; every message they complete is appended to out.
     void Feed(const uint8_t* bytes, size_t length, std::vector<std::vector<uint8_t>>& out);
     void Reset();
 
@@ -49,23 +49,23 @@ public:
                                                MIDIInputCallback* callback) override;
     std::unique_ptr<MIDIOutputDevice> OpenOutput(const std::string& identifier) override;
 
-    // Devices, listed in the order they were added.
+    /// Devices, listed in the order they were added.
     void AddInput(const std::string& name, const std::string& identifier);
     void AddOutput(const std::string& name, const std::string& identifier);
     void RemoveInput(const std::string& identifier);
     void RemoveOutput(const std::string& identifier);
-    // An output and an input of the same name, connected: identifiers prefix + ".out" and ".in".
+    /// An output and an input of the same name, connected: identifiers prefix + ".out" and ".in".
     void AddPair(const std::string& name, const std::string& prefix);
-    // Bytes sent to the output reach the input.
+    /// Bytes sent to the output reach the input.
     void Connect(const std::string& outputIdentifier, const std::string& inputIdentifier);
-    // While set, opening the device fails.
+    /// While set, opening the device fails.
     void SetOpenFails(const std::string& identifier, bool fails);
 
-    // Bytes arriving at an input device (delivered when it is open and started).
+    /// Bytes arriving at an input device (delivered when it is open and started).
     void Inject(const std::string& inputIdentifier, const std::vector<uint8_t>& bytes);
-    // Every send made through an open output device, one entry per send.
+    /// Every send made through an open output device, one entry per send.
     std::vector<std::vector<uint8_t>> GetSent(const std::string& outputIdentifier) const;
-    // Number of open devices of that identifier.
+    /// Number of open devices of that identifier.
     int CountOpen(const std::string& identifier) const;
 
 private:

@@ -19,28 +19,28 @@ namespace v {
 
 class PdrMonitors : public Monitors {
 public:
-    // What the window system reports about its monitors.
+    /// What the window system reports about its monitors.
     class Source {
     public:
         virtual ~Source() = default;
         virtual std::vector<GLFWmonitor*> GetMonitors() = 0;
-        // Empty when the system has no name for the monitor.
+        /// Empty when the system has no name for the monitor.
         virtual std::string GetName(GLFWmonitor* monitor) = 0;
         virtual void GetPosition(GLFWmonitor* monitor, int& x, int& y) = 0;
-        // False when the current video mode cannot be read.
+        /// False when the current video mode cannot be read.
         virtual bool GetVideoMode(GLFWmonitor* monitor, int& width, int& height) = 0;
     };
 
-    // Over GLFW (the window system must be initialised).
+    /// Over GLFW (the window system must be initialised).
     PdrMonitors();
-    // Over another source of monitors.
+    /// Over another source of monitors.
     explicit PdrMonitors(std::unique_ptr<Source> source);
     ~PdrMonitors() override;
 
     void Refresh() override;
 
 private:
-    // FNV-1a over the eight bytes of the handle, lowest byte first.
+    /// FNV-1a over the eight bytes of the handle, lowest byte first.
     struct HandleHash {
         std::size_t operator()(GLFWmonitor* handle) const;
     };

@@ -293,22 +293,40 @@ std::string SaveFileDialog(const FileDialogOptions& options) {
     return RunFileDialog(options, true);
 }
 
-void ShowMessageBox(const std::string& title, const std::string& text) {
+namespace {
+
+// Logs the box and gives zenity's arguments for it; none when no zenity can show it (the text then
+// went to the standard error stream).
+std::vector<std::string> MessageBoxArguments(const std::string& title, const std::string& text) {
     poco_information(Log(), title);
     poco_information(Log(), text);
     std::string zenity = HasDisplay() ? FindProgram("zenity") : std::string();
     if (zenity.empty()) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         std::fflush(stderr);
-        return;
+        return {};
     }
     std::string kind = "--info";
     if (Poco::icompare(title, "Error") == 0)
         kind = "--error";
     else if (Poco::icompare(title, "Warning") == 0)
         kind = "--warning";
-    std::vector<std::string> args{zenity, kind, "--no-markup", "--title=" + title, "--text=" + text};
-    if (RunProgram(std::move(args), nullptr) < 0) {
+    return {zenity, kind, "--no-markup", "--title=" + title, "--text=" + text};
+}
+
+} // namespace
+
+void ShowMessageBox(const std::string& title, const std::string& text) {
+    std::vector<std::string> args = MessageBoxArguments(title, text);
+    if (!args.empty() && RunProgram(std::move(args), nullptr) < 0) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+}
+
+void ShowAlert(const std::string& title, const std::string& text) {
+    std::vector<std::string> args = MessageBoxArguments(title, text);
+    if (!args.empty() && !SpawnDetached(std::move(args))) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         std::fflush(stderr);
     }

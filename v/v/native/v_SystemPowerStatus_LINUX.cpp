@@ -1,5 +1,7 @@
 #include "v/native/v_SystemPowerStatus_LINUX.h"
 
+#include "v/v_PowerState.h"
+
 #include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>
 #include <Poco/NumberParser.h>
@@ -52,6 +54,15 @@ bool GetSystemPowerStatus(SystemPowerStatus& status, const std::string& folder) 
     if (known == batteries)
         status.batteryLifePercent = static_cast<uint8_t>((sum + known / 2) / known);
     return true;
+}
+
+std::optional<int> GetBatteryPercent(const std::string& source) {
+    SystemPowerStatus status;
+    if (!GetSystemPowerStatus(status, source.empty() ? std::string("/sys/class/power_supply") : source) ||
+        status.batteryFlag == SystemPowerStatus::kNoBattery ||
+        status.batteryLifePercent == SystemPowerStatus::kUnknown)
+        return std::nullopt;
+    return static_cast<int>(status.batteryLifePercent);
 }
 
 } // namespace v

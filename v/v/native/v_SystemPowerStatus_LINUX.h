@@ -19,9 +19,9 @@ struct SystemPowerStatus {
     uint8_t batteryLifePercent = kUnknown;
 };
 
-// Fills the status from the supplies in the folder (the system's by default); false when the
-// folder cannot be read. Several batteries report the mean of their charges; a battery whose
-// capacity cannot be read leaves the percentage unknown.
+/// Fills the status from the supplies in the folder (the system's by default); false when the
+/// folder cannot be read. Several batteries report the mean of their charges; a battery whose
+/// capacity cannot be read leaves the percentage unknown.
 bool GetSystemPowerStatus(SystemPowerStatus& status, const std::string& folder = "/sys/class/power_supply");
 
 } // namespace v

@@ -8,8 +8,8 @@
 // a receive callback called on the library's own thread. BMIDIPort is the back end's record of
 // one published port.
 //
-// On this platform there is no such bus: the system library reports it as not installed, which
-// disables virtual ports (see CreateSystemVirtualMIDILibrary). The loopback library
+// On this platform the bus is the ALSA sequencer (v_VirtualMIDI_ALSA); without sound devices it
+// reports itself not installed, which disables virtual ports. The loopback library
 // (v_VirtualMIDI_LOOPBACK) implements the bus in memory for the tests.
 
 #include <Poco/Logger.h>
@@ -23,65 +23,65 @@ namespace v {
 
 class VirtualMIDILibrary {
 public:
-    // A connection to one side of a port.
+    /// A connection to one side of a port.
     using Connection = void*;
-    // Called by the library on its own thread with the bytes of one received message.
+    /// Called by the library on its own thread with the bytes of one received message.
     using ReceiveCallback = void (*)(Connection connection, const uint8_t* bytes, size_t length, void* user);
 
-    // Directions of Connect.
+    /// Directions of Connect.
     static constexpr int OUTPUT_DIRECTION = 1;
     static constexpr int INPUT_DIRECTION = 2;
-    // Connect results that mean "the port does not exist for the library yet, try again".
+    /// Connect results that mean "the port does not exist for the library yet, try again".
     static constexpr int PORT_PENDING = 3;
     static constexpr int PORT_NOT_READY = 9;
 
     virtual ~VirtualMIDILibrary() = default;
 
-    // Whether the library can be used at all (it was found and its version could be read).
+    /// Whether the library can be used at all (it was found and its version could be read).
     virtual bool IsLoaded() = 0;
-    // Non-zero when the virtual MIDI bus is installed.
+    /// Non-zero when the virtual MIDI bus is installed.
     virtual int IsBusInstalled() = 0;
     virtual uint32_t GetVersion() = 0;
     virtual uint32_t GetDriverVersion() = 0;
-    // 0 on success with the port index stored; else an error code. A side without a name is absent.
+    /// 0 on success with the port index stored; else an error code. A side without a name is absent.
     virtual int AddPort(const std::string& owner, const char* outputName, const char* inputName,
                         int32_t* portIndex) = 0;
-    // The port's index, negative when there is no such port.
+    /// The port's index, negative when there is no such port.
     virtual int GetPortIndexByName(const std::string& owner, const std::string& name) = 0;
-    // 0 on success, else an error code.
+    /// 0 on success, else an error code.
     virtual int RemovePort(const std::string& owner, int32_t portIndex) = 0;
-    // PORT_PENDING or PORT_NOT_READY while the port does not exist yet; 0 on success with the
-    // connection stored; anything else ends the attempts.
+    /// PORT_PENDING or PORT_NOT_READY while the port does not exist yet; 0 on success with the
+    /// connection stored; anything else ends the attempts.
     virtual int Connect(const std::string& owner, int32_t portIndex, int direction, ReceiveCallback callback,
                         void* user, Connection* connection) = 0;
     virtual void Disconnect(Connection connection, int mode) = 0;
     virtual void Send(Connection connection, const uint8_t* bytes, size_t length) = 0;
     virtual std::string GetErrorString(int code) = 0;
 
-    // How long the bus needs to settle after a port was added or removed, and between connect
-    // attempts (milliseconds).
+    /// How long the bus needs to settle after a port was added or removed, and between connect
+    /// attempts (milliseconds).
     virtual int GetSettleMillis() const { return 500; }
     virtual int GetRetryMillis() const { return 10; }
 };
 
-// The platform's virtual MIDI bus. There is none on this platform: the library answers that it is
-// not loaded, so virtual ports are disabled.
+/// The platform's virtual MIDI bus: the ALSA sequencer, not loaded when the sequencer cannot be
+/// opened (then virtual ports are disabled).
 std::unique_ptr<VirtualMIDILibrary> CreateSystemVirtualMIDILibrary();
 
-// One published port: the input side, the output side or both, named by owner and name.
+/// One published port: the input side, the output side or both, named by owner and name.
 class BMIDIPort {
 public:
-    // Withdraws any port of the same owner and name left in the library (by an earlier run).
+    /// Withdraws any port of the same owner and name left in the library (by an earlier run).
     BMIDIPort(VirtualMIDILibrary& library, const std::string& owner, const std::string& name);
-    // Withdraws the port.
+    /// Withdraws the port.
     ~BMIDIPort();
     BMIDIPort(const BMIDIPort&) = delete;
     BMIDIPort& operator=(const BMIDIPort&) = delete;
 
-    // Makes the library's port match the two roles: withdraws it when a role changed, adds it
-    // again with the sides of the roles that are set and connects to each.
+    /// Makes the library's port match the two roles: withdraws it when a role changed, adds it
+    /// again with the sides of the roles that are set and connects to each.
     void Update();
-    // Withdraws the port from the library and forgets both connections.
+    /// Withdraws the port from the library and forgets both connections.
     void Remove();
 
     const std::string& GetOwner() const { return mOwner; }
@@ -96,14 +96,14 @@ public:
     VirtualMIDILibrary::Connection GetInputConnection() const { return mInputConnection; }
     VirtualMIDILibrary::Connection GetOutputConnection() const { return mOutputConnection; }
 
-    // The receive callback and its user data handed to the library for the input side.
+    /// The receive callback and its user data handed to the library for the input side.
     void SetReceiver(VirtualMIDILibrary::ReceiveCallback callback, void* user) {
         mReceiveCallback = callback;
         mReceiveUser = user;
     }
 
 private:
-    // Connects one side, retrying while the library says the port is not there yet.
+    /// Connects one side, retrying while the library says the port is not there yet.
     void ConnectSide(int direction, VirtualMIDILibrary::Connection* connection, const char* what);
     void Settle(int millis) const;
 

@@ -90,7 +90,7 @@ int LoopbackVirtualMIDILibrary::Connect(const std::string& owner, int32_t portIn
     return 0;
 }
 
-void LoopbackVirtualMIDILibrary::Disconnect(Connection connection, int mode) {
+void LoopbackVirtualMIDILibrary::Disconnect(Connection connection, int /*mode*/) {
     std::lock_guard<std::mutex> guard(mLock);
     mConnections.erase(connection);
 }

@@ -42,16 +42,16 @@ public:
     int GetSettleMillis() const override { return 0; }
     int GetRetryMillis() const override { return 0; }
 
-    // Adds a port as an earlier run would have left it.
+    /// Adds a port as an earlier run would have left it.
     void AddStalePort(const std::string& owner, const std::string& name);
-    // Connect answers "not ready" this many times before it succeeds.
+    /// Connect answers "not ready" this many times before it succeeds.
     void SetConnectDelay(int attempts);
 
-    // Delivers bytes to every input connection of the named port, as another program sending to it.
+    /// Delivers bytes to every input connection of the named port, as another program sending to it.
     void Deliver(const std::string& name, const std::vector<uint8_t>& bytes);
 
     std::vector<Port> GetPorts() const;
-    // Bytes sent through output connections of the named port, one entry per send.
+    /// Bytes sent through output connections of the named port, one entry per send.
     std::vector<std::vector<uint8_t>> GetSent(const std::string& name) const;
     int GetAddCount() const;
     int GetRemoveCount() const;

@@ -21,6 +21,8 @@ namespace {
 
 std::mutex gLoadLock;
 std::atomic<bool> gLoaded{false};
+// The failure to reach the daemon is said once per process, not once per advertiser or browser.
+bool gFailureLogged = false;
 
 void Log(Poco::Logger& logger, Poco::Message::Priority priority, const std::string& text, int line) {
     if (logger.is(priority)) {
@@ -57,7 +59,9 @@ bool LoadAvahi() {
         return true;
     }
     Poco::Logger& logger = GetLogger("v");
-    Log(logger, Poco::Message::PRIO_INFORMATION, "Connecting to the Avahi daemon...", __LINE__);
+    if (!gFailureLogged) {
+        Log(logger, Poco::Message::PRIO_INFORMATION, "Connecting to the Avahi daemon...", __LINE__);
+    }
     AvahiSimplePoll* poll = avahi_simple_poll_new();
     int error = 0;
     AvahiClient* client =
@@ -67,8 +71,11 @@ bool LoadAvahi() {
         if (poll) {
             avahi_simple_poll_free(poll);
         }
-        Log(logger, Poco::Message::PRIO_INFORMATION, std::string("FAILED! ") + avahi_strerror(error),
-            __LINE__);
+        if (!gFailureLogged) {
+            gFailureLogged = true;
+            Log(logger, Poco::Message::PRIO_INFORMATION, std::string("FAILED! ") + avahi_strerror(error),
+                __LINE__);
+        }
         return false;
     }
     avahi_client_free(client);
@@ -395,7 +402,7 @@ void PdrZeroConfBrowser::OnClientState(AvahiClient* client, AvahiClientState sta
 
 void PdrZeroConfBrowser::OnBrowseReply(AvahiServiceBrowser* browser, AvahiIfIndex interface,
                                        AvahiProtocol protocol, AvahiBrowserEvent event, const char* name,
-                                       const char* type, const char* domain, AvahiLookupResultFlags flags,
+                                       const char* type, const char* domain, AvahiLookupResultFlags /*flags*/,
                                        void* userdata) {
     auto* self = static_cast<PdrZeroConfBrowser*>(userdata);
     if (event == AVAHI_BROWSER_FAILURE) {
@@ -409,9 +416,9 @@ void PdrZeroConfBrowser::OnBrowseReply(AvahiServiceBrowser* browser, AvahiIfInde
         return;
     }
     ZeroConfServiceInfo info;
-    info.mType = WithTrailingDot(type);
-    info.mName = name ? name : "";
-    info.mDomain = WithTrailingDot(domain);
+    info.type = WithTrailingDot(type);
+    info.name = name ? name : "";
+    info.domain = WithTrailingDot(domain);
     if (event == AVAHI_BROWSER_REMOVE) {
         self->mOwner.RemoveService(info);
         return;
@@ -431,10 +438,11 @@ void PdrZeroConfBrowser::OnBrowseReply(AvahiServiceBrowser* browser, AvahiIfInde
 }
 
 void PdrZeroConfBrowser::OnResolveReply(AvahiServiceResolver* resolver, AvahiIfIndex interface,
-                                        AvahiProtocol protocol, AvahiResolverEvent event, const char* name,
-                                        const char* type, const char* domain, const char* host,
-                                        const AvahiAddress* address, uint16_t port, AvahiStringList* txt,
-                                        AvahiLookupResultFlags flags, void* userdata) {
+                                        AvahiProtocol /*protocol*/, AvahiResolverEvent event,
+                                        const char* /*name*/, const char* /*type*/, const char* /*domain*/,
+                                        const char* /*host*/, const AvahiAddress* address, uint16_t port,
+                                        AvahiStringList* txt, AvahiLookupResultFlags /*flags*/,
+                                        void* userdata) {
     auto* pending = static_cast<Pending*>(userdata);
     PdrZeroConfBrowser* self = pending->browser;
     // Only the first reply is taken.
@@ -444,7 +452,7 @@ void PdrZeroConfBrowser::OnResolveReply(AvahiServiceResolver* resolver, AvahiIfI
 
     if (event != AVAHI_RESOLVER_FOUND || !self->mOwner.IsStarted() || address == nullptr) {
         if (event != AVAHI_RESOLVER_FOUND) {
-            Log(self->mLogger, Poco::Message::PRIO_DEBUG, "Resolve failed for '" + pending->info.mName + "'",
+            Log(self->mLogger, Poco::Message::PRIO_DEBUG, "Resolve failed for '" + pending->info.name + "'",
                 __LINE__);
         }
         delete pending;
@@ -460,7 +468,7 @@ void PdrZeroConfBrowser::OnResolveReply(AvahiServiceResolver* resolver, AvahiIfI
         if (avahi_string_list_get_pair(item, &key, &value, &size) < 0 || key == nullptr) {
             continue;
         }
-        info.mTextRecord[key] = value ? std::string(value, size) : std::string();
+        info.textRecord[key] = value ? std::string(value, size) : std::string();
         avahi_free(key);
         avahi_free(value);
     }
@@ -468,18 +476,18 @@ void PdrZeroConfBrowser::OnResolveReply(AvahiServiceResolver* resolver, AvahiIfI
     try {
         if (address->proto == AVAHI_PROTO_INET) {
             const Poco::Net::IPAddress ip(&address->data.ipv4.address, sizeof(address->data.ipv4.address));
-            info.mAddresses.emplace_back(ip, port);
+            info.addresses.emplace_back(ip, port);
         } else if (address->proto == AVAHI_PROTO_INET6) {
             const uint8_t* bytes = address->data.ipv6.address;
             // Link-local addresses are only usable with their interface.
             const bool linkLocal = bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0x80;
             const Poco::Net::IPAddress ip(bytes, sizeof(address->data.ipv6.address),
                                           linkLocal ? static_cast<Poco::UInt32>(interface) : 0);
-            info.mAddresses.emplace_back(ip, port);
+            info.addresses.emplace_back(ip, port);
         }
     } catch (const Poco::Exception&) {
     }
-    if (info.mAddresses.empty()) {
+    if (info.addresses.empty()) {
         return; // no usable address: not listed
     }
     self->mOwner.AddService(info);

@@ -22,17 +22,17 @@ namespace v {
 class ZeroConfAdvertiser;
 class ZeroConfBrowser;
 
-// Checks once per process (until it succeeds) that the Avahi daemon answers. Called by each back
-// end's constructor while it has not succeeded.
+/// Checks once per process (until it succeeds) that the Avahi daemon answers. Called by each back
+/// end's constructor while it has not succeeded.
 bool LoadAvahi();
-// Whether the daemon answered.
+/// Whether the daemon answered.
 bool IsAvahiLoaded();
 
-// The longest wait for a service's resolution.
+/// The longest wait for a service's resolution.
 inline constexpr int kZeroConfResolveTimeoutMillis = 5000;
 
-// Registers one service with the daemon. Its client runs on a thread of its own, which also
-// renames the service when its name collides with another on the network.
+/// Registers one service with the daemon. Its client runs on a thread of its own, which also
+/// renames the service when its name collides with another on the network.
 class PdrZeroConfAdvertiser {
 public:
     explicit PdrZeroConfAdvertiser(ZeroConfAdvertiser& owner);
@@ -57,8 +57,8 @@ private:
     std::string mServiceName; // the name registered, after any renames
 };
 
-// Browses one service type on a thread of its own, resolving each service that appears (at most
-// 5 seconds each) and reporting it to the browser.
+/// Browses one service type on a thread of its own, resolving each service that appears (at most
+/// 5 seconds each) and reporting it to the browser.
 class PdrZeroConfBrowser : public Poco::Runnable {
 public:
     explicit PdrZeroConfBrowser(ZeroConfBrowser& owner);
@@ -67,9 +67,9 @@ public:
     PdrZeroConfBrowser(const PdrZeroConfBrowser&) = delete;
     PdrZeroConfBrowser& operator=(const PdrZeroConfBrowser&) = delete;
 
-    // Called under the browser's lock with its started flag set.
+    /// Called under the browser's lock with its started flag set.
     void Start();
-    // Called with the started flag cleared; joins the thread.
+    /// Called with the started flag cleared; joins the thread.
     void Stop();
 
     void run() override;

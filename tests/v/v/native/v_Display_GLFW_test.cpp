@@ -1,14 +1,16 @@
 #include "v/native/v_Display_GLFW.h"
 #include "v/v_Display.h"
-#include "v/v_GUI.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
+#include "v_gui/v_GUI.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #include "v/v/v_Display_testutil.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <Poco/Exception.h>
+#include <Poco/Process.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: the X11 headers define short macro names.
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 namespace {
 
@@ -35,6 +41,12 @@ struct Recorder {
             v::EventHandler<Recorder, v::Display::ResizeEventData>(this, &Recorder::OnResize));
         display.CloseEvent.AddHandler(v::EventHandler<Recorder, v::VoidEventArg>(this, &Recorder::OnClose));
         display.TextEvent.AddHandler(v::EventHandler<Recorder, std::string>(this, &Recorder::OnText));
+        display.ScrollEvent.AddHandler(
+            v::EventHandler<Recorder, v::Display::ScrollEventData>(this, &Recorder::OnScroll));
+    }
+    bool OnScroll(void*, v::Display::ScrollEventData& s) {
+        scrolls.push_back(s);
+        return false;
     }
     bool OnKey(void*, v::Display::KeyEventData& e) {
         keys.push_back(e);
@@ -70,8 +82,19 @@ struct Recorder {
     std::vector<bool> focus;
     std::vector<v::Display::ResizeEventData> resizes;
     std::vector<std::string> texts;
+    std::vector<v::Display::ScrollEventData> scrolls;
     int closes = 0;
 };
+
+// Runs xdotool with the arguments (no shell); its exit code, -1 when it cannot be started.
+int XDoTool(const std::vector<std::string>& arguments) {
+    try {
+        Poco::ProcessHandle process = Poco::Process::launch("xdotool", arguments);
+        return process.wait();
+    } catch (const Poco::Exception&) {
+        return -1;
+    }
+}
 
 TEST(PdrDisplay, FindsTheMonitorThatHoldsAPoint) {
     const std::vector<v::PdrDisplay::MonitorArea> areas = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
@@ -292,6 +315,84 @@ TEST_F(PdrDisplayTest, WindowCallbacksBecomeQueuedEvents) {
                              [](const v::Display::ResizeEventData& r) { return r.width == 10; }));
     // The focus loss made the GUI.
     ASSERT_NE(display->GetGUI(), nullptr);
+}
+
+// Real X events, made by xdotool through the X server, reach the window and come out as the
+// display's own events: a key, typed text, a click, a drag and a wheel notch.
+TEST_F(PdrDisplayTest, RealXInputArrivesAsDisplayEvents) {
+    if (XDoTool({"version"}) != 0) {
+        GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
+    }
+    v::PdrDisplay* display = Make(320, 240);
+    Recorder recorder(*display);
+    GLFWwindow* window = display->GetWindow();
+    glfwShowWindow(window);
+    const std::string id = std::to_string(glfwGetX11Window(window));
+    ASSERT_EQ(XDoTool({"windowfocus", "--sync", id}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE; }));
+
+    const auto joined = [&] {
+        std::string text;
+        for (const std::string& t : recorder.texts) {
+            text += t;
+        }
+        return text;
+    };
+    // Pointer samples by phase, in order.
+    const auto samples = [&](int phase) {
+        std::vector<v::Pointer> out;
+        for (const auto& batch : recorder.pointers) {
+            for (const v::Pointer& p : batch) {
+                if (p.phase == phase) {
+                    out.push_back(p);
+                }
+            }
+        }
+        return out;
+    };
+    // Each step is delivered before the next is made, so positions belong to their own events.
+    ASSERT_EQ(XDoTool({"mousemove", "--window", id, "--sync", "40", "50"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return glfwGetWindowAttrib(window, GLFW_HOVERED) == GLFW_TRUE; }));
+    ASSERT_EQ(XDoTool({"key", "--clearmodifiers", "a"}), 0);
+    ASSERT_EQ(XDoTool({"type", "--delay", "20", "zQ"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return joined() == "azQ"; })) << "text: " << joined();
+    ASSERT_GE(recorder.keys.size(), 2u);
+    EXPECT_EQ(recorder.keys[0].key, GLFW_KEY_A);
+    EXPECT_EQ(recorder.keys[0].action, 2);
+    EXPECT_EQ(recorder.keys[1].key, GLFW_KEY_A);
+    EXPECT_EQ(recorder.keys[1].action, 0);
+
+    ASSERT_EQ(XDoTool({"click", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return samples(v::Pointer::UP).size() == 1; }));
+    ASSERT_EQ(XDoTool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return samples(v::Pointer::DOWN).size() == 2; }));
+    ASSERT_EQ(XDoTool({"mousemove", "--window", id, "--sync", "100", "120"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto moves = samples(v::Pointer::MOVE);
+        return !moves.empty() && moves.back().x == 100.0f;
+    }));
+    ASSERT_EQ(XDoTool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return samples(v::Pointer::UP).size() == 2; }));
+    ASSERT_EQ(XDoTool({"click", "5"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.scrolls.empty(); }));
+
+    // The click (a press and a release at 40, 50), then the drag: a press, a move with the button
+    // held, a release at 100, 120.
+    const std::vector<v::Pointer> presses = samples(v::Pointer::DOWN);
+    const std::vector<v::Pointer> releases = samples(v::Pointer::UP);
+    ASSERT_EQ(presses.size(), 2u);
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_FLOAT_EQ(presses[0].x, 40.0f);
+    EXPECT_FLOAT_EQ(presses[0].y, 50.0f);
+    EXPECT_EQ(presses[0].button, v::Pointer::LEFT);
+    EXPECT_FLOAT_EQ(releases[0].x, 40.0f);
+    EXPECT_FLOAT_EQ(presses[1].x, 40.0f);
+    EXPECT_FLOAT_EQ(releases[1].x, 100.0f);
+    EXPECT_FLOAT_EQ(releases[1].y, 120.0f);
+
+    ASSERT_FALSE(recorder.scrolls.empty());
+    EXPECT_LT(recorder.scrolls[0].dy, 0.0f) << "a notch down";
+    EXPECT_FLOAT_EQ(recorder.scrolls[0].x, 100.0f);
 }
 
 TEST_F(PdrDisplayTest, ANewRenderContextBringsAWindowInTheWindowedFrame) {

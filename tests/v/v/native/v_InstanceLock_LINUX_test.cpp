@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "v/native/v_InstanceLock_LINUX.h"
 
 #include <Poco/Environment.h>
@@ -56,8 +58,13 @@ TEST_F(InstanceLock, DefaultPathIsInTheRuntimeFolder) {
 }
 
 TEST_F(InstanceLock, UnopenableLockFileDoesNotStopTheRun) {
+    testsupport::LogCapture log("v");
     v::PdrInstanceLock lock(mFolder.path() + "/missing/folder/Sondrell.lock");
     EXPECT_TRUE(lock.TryLock());
+    // The error record says where in the source it was written.
+    const std::optional<std::string> source = log.SourceOf("Cannot open lock file");
+    ASSERT_TRUE(source.has_value());
+    EXPECT_NE(source->find("v_InstanceLock_LINUX.cpp:"), std::string::npos) << *source;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "v/native/v_MIDI_JUCE.h"
 #include "v/v_Audio.h"
 #include "v/v_Log.h"
 #include "v/v_MIDI.h"

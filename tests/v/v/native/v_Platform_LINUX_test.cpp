@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -266,14 +265,22 @@ TEST_F(PlatformTest, FoldersTable) {
     const std::string exe = v::GetExecutableFolder();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(exe.back(), '/');
-    EXPECT_TRUE(Poco::File(exe + "v_Platform_LINUX_test").exists()) << exe;
+    EXPECT_TRUE(Poco::File(exe + "v_test").exists()) << exe;
     EXPECT_EQ(v::GetResourceFolder(), exe + "resources/");
 }
 
 TEST(Platform, Facts) {
     EXPECT_EQ(v::GetOSName(), "Linux");
-    EXPECT_TRUE(std::regex_match(v::GetOSVersion(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")))
-        << v::GetOSVersion();
+    // Three dot-separated numbers.
+    std::istringstream version(v::GetOSVersion());
+    std::string number;
+    int32_t numbers = 0;
+    while (std::getline(version, number, '.')) {
+        EXPECT_FALSE(number.empty()) << v::GetOSVersion();
+        EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << v::GetOSVersion();
+        ++numbers;
+    }
+    EXPECT_EQ(numbers, 3) << v::GetOSVersion();
     EXPECT_FALSE(v::GetOSArchitecture().empty());
     EXPECT_EQ(v::GetPlatformBits(), 64);
     EXPECT_TRUE(v::IsReleaseBuild());

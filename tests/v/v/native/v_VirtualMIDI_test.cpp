@@ -1,3 +1,4 @@
+#include "v/native/v_MIDI_JUCE.h"
 #include "v/native/v_MIDI_LOOPBACK.h"
 #include "v/native/v_VirtualMIDI_LOOPBACK.h"
 #include "v/v_Log.h"
@@ -7,6 +8,7 @@
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
+#include <Poco/File.h>
 #include <Poco/Message.h>
 #include <gtest/gtest.h>
 
@@ -198,6 +200,46 @@ TEST_F(VirtualMIDITest, WithoutTheBusOnlyTheRecordsAreWritten) {
     EXPECT_TRUE(midi.GetInputs().empty());
     EXPECT_TRUE(mAdded.events.empty());
     EXPECT_TRUE(mLibrary->GetPorts().empty());
+}
+
+// The platform's bus is the ALSA sequencer. Without sound devices (as on a build machine) it is
+// not installed and the manager disables virtual ports; where the sequencer opens, a port is
+// published under its name and withdrawn again.
+TEST_F(VirtualMIDITest, SystemBusIsTheSequencerWhenItOpens) {
+    const bool sequencer = Poco::File("/dev/snd/seq").exists();
+    auto library = v::CreateSystemVirtualMIDILibrary();
+    EXPECT_EQ(library->IsLoaded(), sequencer);
+    EXPECT_EQ(library->IsBusInstalled() != 0, sequencer);
+    int32_t index = -1;
+    const int added = library->AddPort("test.owner", "Sondrell", "Sondrell", &index);
+    if (!sequencer) {
+        EXPECT_NE(added, 0);
+        EXPECT_EQ(library->GetErrorString(added), "virtual MIDI bus not installed");
+        EXPECT_EQ(library->GetPortIndexByName("test.owner", "Sondrell"), -1);
+        v::PdrMIDI::Options options;
+        options.devices = std::make_unique<v::LoopbackMIDIDevices>();
+        options.queue = &mQueue;
+        options.audio = false;
+        options.thread = false;
+        options.owner = "test.owner";
+        mMIDI = std::make_unique<v::PdrMIDI>(std::move(options));
+        EXPECT_FALSE(mMIDI->AreVirtualPortsAvailable());
+        EXPECT_TRUE(Has(mCapture->Take(), "BMIDI is not available."));
+        mMIDI->CreateInput("Sondrell");
+        EXPECT_TRUE(mMIDI->GetInputs().empty());
+        return;
+    }
+    ASSERT_EQ(added, 0) << library->GetErrorString(added);
+    EXPECT_EQ(library->GetPortIndexByName("test.owner", "Sondrell"), index);
+    v::VirtualMIDILibrary::Connection output = nullptr;
+    EXPECT_EQ(library->Connect("test.owner", index, v::VirtualMIDILibrary::OUTPUT_DIRECTION, nullptr, nullptr,
+                               &output),
+              0);
+    const uint8_t note[] = {0x90, 60, 100};
+    library->Send(output, note, sizeof(note));
+    library->Disconnect(output, 3);
+    EXPECT_EQ(library->RemovePort("test.owner", index), 0);
+    EXPECT_EQ(library->GetPortIndexByName("test.owner", "Sondrell"), -1);
 }
 
 TEST_F(VirtualMIDITest, PortLeftByAnEarlierRunIsWithdrawnFirst) {

@@ -10,7 +10,13 @@
 #include <Poco/Message.h>
 
 #include <algorithm>
+#include <csignal>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,9 +34,51 @@ TEST(ZeroConfAvahi, InPrivateNetwork) {
 // Collects the texts of the records logged on one logger.
 using CapturingChannel = testsupport::CaptureChannel;
 
+// Starts a program with an argument vector, its output into a pipe; the pid, or -1.
+pid_t Spawn(const std::vector<std::string>& arguments, int* output) {
+    int fds[2] = {-1, -1};
+    if (output != nullptr && pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (output != nullptr) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (output != nullptr) {
+        close(fds[1]);
+        *output = fds[0];
+    }
+    return pid;
+}
+
+// Runs a program to its end and gives what it wrote.
+std::string RunForOutput(const std::vector<std::string>& arguments) {
+    int fd = -1;
+    const pid_t pid = Spawn(arguments, &fd);
+    if (pid < 0)
+        return std::string();
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return text;
+}
+
 bool HasName(const Recorder<Info>& recorder, const std::string& name) {
     const auto items = recorder.Items();
-    return std::any_of(items.begin(), items.end(), [&](const Info& i) { return i.mName == name; });
+    return std::any_of(items.begin(), items.end(), [&](const Info& i) { return i.name == name; });
 }
 
 TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
@@ -64,21 +112,21 @@ TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
     ASSERT_FALSE(HasName(added, "This Run"));
     ASSERT_FALSE(HasName(added, "Other Type"));
     const Info found = added.Items()[0];
-    EXPECT_EQ(found.mType, "_osc._udp.");
-    EXPECT_EQ(found.mDomain, "local.");
-    ASSERT_FALSE(found.mAddresses.empty());
-    EXPECT_EQ(found.mAddresses[0].port(), 9123);
-    EXPECT_EQ(found.mAddresses[0].host(), Poco::Net::IPAddress("127.0.0.1"));
-    EXPECT_EQ(found.mTextRecord.at("IID"), "another-run");
-    EXPECT_EQ(found.mTextRecord.at("key"), "value");
-    EXPECT_EQ(found.mTextRecord.at("flag"), "");
+    EXPECT_EQ(found.type, "_osc._udp.");
+    EXPECT_EQ(found.domain, "local.");
+    ASSERT_FALSE(found.addresses.empty());
+    EXPECT_EQ(found.addresses[0].port(), 9123);
+    EXPECT_EQ(found.addresses[0].host(), Poco::Net::IPAddress("127.0.0.1"));
+    EXPECT_EQ(found.textRecord.at("IID"), "another-run");
+    EXPECT_EQ(found.textRecord.at("key"), "value");
+    EXPECT_EQ(found.textRecord.at("flag"), "");
     EXPECT_EQ(browser.GetServices().size(), 1u);
 
     // Withdrawn: removed, carrying only its identity.
     other.Stop();
     ASSERT_TRUE(FlushUntil(queue, [&] { return removed.Count() == 1; }));
-    EXPECT_EQ(removed.Items()[0].mName, "Other Run");
-    EXPECT_TRUE(removed.Items()[0].mAddresses.empty());
+    EXPECT_EQ(removed.Items()[0].name, "Other Run");
+    EXPECT_TRUE(removed.Items()[0].addresses.empty());
     EXPECT_TRUE(browser.GetServices().empty());
 
     // Stopped and started again: found again from an empty list.
@@ -86,8 +134,54 @@ TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
     other.Start();
     browser.Start();
     ASSERT_TRUE(FlushUntil(queue, [&] { return added.Count() == 2; }));
-    EXPECT_EQ(added.Items()[1].mName, "Other Run");
+    EXPECT_EQ(added.Items()[1].name, "Other Run");
     EXPECT_EQ(browser.GetServices().size(), 1u);
+}
+
+TEST(ZeroConfAvahiInside, RealPeersFindUsAndWeFindThem) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    // A peer announced by the system's own tool, resolved by our browser.
+    const pid_t peer =
+        Spawn({"avahi-publish", "-s", "Peer Tool", "_osc._udp", "9130", "IID=peer-tool"}, nullptr);
+    ASSERT_GT(peer, 0);
+    v::EventQueue queue;
+    v::ZeroConfBrowser browser("_osc._udp.");
+    for (auto* e : {&browser.mServiceAdded, &browser.mServiceUpdated, &browser.mServiceRemoved})
+        e->SetQueue(&queue);
+    Recorder<Info> added;
+    added.Attach(browser.mServiceAdded);
+    browser.Start();
+    const bool found = FlushUntil(queue, [&] { return HasName(added, "Peer Tool"); });
+    kill(peer, SIGTERM);
+    int status = 0;
+    waitpid(peer, &status, 0);
+    ASSERT_TRUE(found);
+    for (const Info& info : added.Items()) {
+        if (info.name != "Peer Tool")
+            continue;
+        ASSERT_FALSE(info.addresses.empty());
+        EXPECT_EQ(info.addresses[0].port(), 9130);
+        EXPECT_EQ(info.textRecord.at("IID"), "peer-tool");
+    }
+
+    // Ours, seen and resolved by the system's browser.
+    v::ZeroConfAdvertiser ours("_osc._tcp.", 9131, "Our Service", "", {});
+    ours.Start();
+    bool seen = false;
+    for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+        const std::string listing = RunForOutput({"avahi-browse", "-rpt", "_osc._tcp"});
+        // Resolved lines: =;interface;protocol;name;type;domain;host;address;port;txt
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            // (the parsable form writes a space in a name as "\\032")
+            const bool named = line.find(";Our Service;_osc._tcp;") != std::string::npos ||
+                               line.find(";Our\\032Service;_osc._tcp;") != std::string::npos;
+            seen = seen || (line.rfind("=;", 0) == 0 && named && line.find(";9131;") != std::string::npos);
+        }
+        if (!seen)
+            usleep(100000);
+    }
+    EXPECT_TRUE(seen);
 }
 
 } // namespace

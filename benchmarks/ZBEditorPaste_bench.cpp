@@ -1,0 +1,62 @@
+// Paste of 500 copied controls and the undo of that step, beside a floor in the same run: the
+// deep copies of the same 500 controls alone (ZBControlFactory::CloneControls), which every paste
+// makes first.
+
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kControls = 500;
+
+// A document whose root holds 500 faders with their default messages, all selected.
+struct Tree {
+    ZBDocument::Ptr document{new ZBDocument()};
+    ZBControl::ControlList faders;
+
+    Tree() {
+        for (int i = 0; i < kControls; ++i) {
+            ZBControl::Ptr fader(new ZBControl(ZBControlType::FADER, v::Rectangle<float>(i % 600, i, 50, 200),
+                                               v::ColorRGBA(1, 0, 0, 1)));
+            fader->SetName("fader" + std::to_string(i + 1));
+            document->GetRoot()->AddChild(fader);
+            ZBControlFactory::AddMIDIMessages(fader);
+            ZBControlFactory::AddOSCMessage(fader);
+            faders.push_back(fader);
+        }
+        document->GetSelection().AddAll(faders);
+    }
+    ~Tree() { document->Clear(); }
+};
+
+// Floor: the copies alone.
+void BM_CloneControls(benchmark::State& state) {
+    Tree tree;
+    for (auto _ : state) {
+        ZBControl::ControlList copies = ZBControlFactory::CloneControls(tree.faders);
+        benchmark::DoNotOptimize(copies.data());
+    }
+}
+BENCHMARK(BM_CloneControls)->Unit(benchmark::kMillisecond);
+
+// A paste of the copied 500 and the undo of its step.
+void BM_PasteAndUndo(benchmark::State& state) {
+    Tree tree;
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(tree.document));
+    view->Copy();
+    for (auto _ : state) {
+        view->Paste();
+        view->Undo();
+        benchmark::DoNotOptimize(tree.document->GetRoot()->GetChildren().size());
+    }
+    if (tree.document->GetRoot()->GetChildren().size() != static_cast<size_t>(kControls))
+        state.SkipWithError("the undo did not take the pasted controls out");
+    ZBEditorHost::Get().GetControlClipboard().Clear();
+}
+BENCHMARK(BM_PasteAndUndo)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,6 +1,0 @@
-#include "ZBBridgeConnectionDescription.h"
-
-void ZBBridgeConnectionDescription::ClearRuntime() {
-    mSocket = nullptr;
-    mDestination = Poco::Net::SocketAddress();
-}

@@ -1,5 +1,0 @@
-#include "ZBFileImportNotification.h"
-
-ZBFileImportNotification::ZBFileImportNotification(int32_t fileKind) : mFileKind(fileKind) {}
-
-ZBFileImportNotification::~ZBFileImportNotification() = default;

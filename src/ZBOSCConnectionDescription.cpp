@@ -1,6 +1,0 @@
-#include "ZBOSCConnectionDescription.h"
-
-void ZBOSCConnectionDescription::ClearRuntime() {
-    mSocket = nullptr;
-    mDestination = Poco::Net::SocketAddress();
-}

@@ -1,0 +1,7 @@
+#include "connections/ZBBridgeConnectionDescription.h"
+
+void ZBBridgeConnectionDescription::ClearRuntime() {
+    socket = nullptr;
+    destination = Poco::Net::SocketAddress();
+    senders.clear();
+}

@@ -1,0 +1,289 @@
+#pragma once
+
+// The application's one set of connections to the outside world: 10 OSC connections (UDP, TCP
+// client, TCP server, optionally advertised by zero-conf), 10 MIDI connections (an output and an
+// input endpoint by name, or a bridge), 5 bridge connections (the companion bridge program over
+// OSC/UDP) and 4 gamepad connections (one gamepad slot each). Message descriptions select
+// connections by bits: bit i is the connection at index i of the matching list.
+//
+// The lists live between runs in four properties files of the configuration folder, read once at
+// construction and written at exit. Start opens one socket per distinct local port or TCP peer,
+// advertises listening connections and greets the bridges; Stop undoes all of it. Incoming OSC,
+// MIDI and gamepad input is attributed to the connections it arrived on and handed to the router
+// of the active document; outgoing MIDI messages and OSC packets go to every enabled connection
+// whose bit is set.
+//
+// Everything runs on the main thread except the TCP connect task, which connects one TCP client
+// socket on a thread of the default thread pool. Socket, MIDI and gamepad events reach the
+// handlers through the host's event queue.
+
+#include "connections/ZBBridgeConnectionDescription.h"
+#include "connections/ZBGamePadConnectionDescription.h"
+#include "connections/ZBMIDIConnectionDescription.h"
+#include "connections/ZBOSCConnectionDescription.h"
+#include "model/ZBConnectionBits.h"
+#include "v/v_Event.h"
+#include "v/v_GamePadInput.h"
+#include "v/v_OSC.h"
+
+#include <Poco/ActiveMethod.h>
+#include <Poco/Logger.h>
+#include <Poco/SharedPtr.h>
+#include <Poco/Timestamp.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace v {
+class ConfigNotification;
+class GamePadEventAdapter;
+class MIDI;
+class MIDIEndpoint;
+class MIDIMessage;
+class NotificationQueue;
+class ZeroConfAdvertiser;
+} // namespace v
+
+class ZBConnectionsHost;
+class ZBConnectionsLog;
+
+class ZBConnections {
+public:
+    static constexpr size_t kOSCCount = 10;
+    static constexpr size_t kMIDICount = 10;
+    static constexpr size_t kBridgeCount = 5;
+    static constexpr size_t kGamePadCount = 4;
+    /// Size of the set's own OSC packet.
+    static constexpr size_t kPacketSize = 51200;
+    /// Time between two rounds of TCP client connect attempts.
+    static constexpr Poco::Timestamp::TimeDiff kTCPRetryMicros = 9000000;
+    /// Largest connection file read; a larger one is left alone like an unreadable one.
+    static constexpr size_t kMaxFileSize = 1024 * 1024;
+
+    static constexpr const char* kOSCFileName = "default.osc.connections";
+    static constexpr const char* kMIDIFileName = "default.midi.connections";
+    static constexpr const char* kBridgeFileName = "default.bridge.connections";
+    static constexpr const char* kGamePadFileName = "default.gamepad.connections";
+
+    using OSCList = std::vector<ZBOSCConnectionDescription>;
+    using MIDIList = std::vector<ZBMIDIConnectionDescription>;
+    using BridgeList = std::vector<ZBBridgeConnectionDescription>;
+    using GamePadList = std::vector<ZBGamePadConnectionDescription>;
+
+    /// The process's connection set, made on the first call and destroyed at process exit. Its
+    /// host is the one the application gave; until then a host without an application (no folder,
+    /// queues or managers; what arrives is dropped).
+    static ZBConnections& Instance();
+    /// Gives the process's set its host over the running application. The application does so at
+    /// start; a set that is already started keeps its host.
+    static void SetInstanceHost(std::unique_ptr<ZBConnectionsHost> host);
+
+    /// A set over the given host: subscribes to MIDI inputs and gamepad slots, sets the default
+    /// lists and reads the connection files. The program makes its one set through Instance.
+    explicit ZBConnections(std::unique_ptr<ZBConnectionsHost> host);
+    ~ZBConnections();
+
+    ZBConnections(const ZBConnections&) = delete;
+    ZBConnections& operator=(const ZBConnections&) = delete;
+
+    const OSCList& GetOSCConnections() const { return mOSCConnections; }
+    const MIDIList& GetMIDIConnections() const { return mMIDIConnections; }
+    const BridgeList& GetBridgeConnections() const { return mBridgeConnections; }
+    const GamePadList& GetGamePadConnections() const { return mGamePadConnections; }
+    /// The adapter of a gamepad slot 0..3; null without a gamepad manager or for another slot.
+    v::GamePadEventAdapter* GetGamePadAdapter(int slot) const;
+    ZBConnectionsHost& GetHost() const { return *mHost; }
+
+    /// Replace a list by a copy of the given one (the connections dialog's Apply). The OSC and
+    /// bridge variants also forget the copies' sockets and destination addresses. Lists of the
+    /// wrong length are cut or padded with fresh descriptions.
+    void AssignMIDIConnections(const MIDIList& connections);
+    void AssignOSCConnections(const OSCList& connections);
+    void AssignBridgeConnections(const BridgeList& connections);
+    void AssignGamePadConnections(const GamePadList& connections);
+
+    /// The four connection files: read (the good connections of each file replace their
+    /// entries) and written (each replaced whole, see v::ReplaceFile). A file that does not
+    /// read whole is logged with its line and value and copied to "<name>.bak" before anything
+    /// can replace it; when that copy fails the file is never written over. Failures are logged
+    /// with their reason; the writes say whether every file was written.
+    void Load();
+    bool Save();
+    void LoadOSCConnections(const std::string& path);
+    void LoadMIDIConnections(const std::string& path);
+    void LoadBridgeConnections(const std::string& path);
+    void LoadGamePadConnections(const std::string& path);
+    /// Suffix of the copy kept of a connection file that did not read.
+    static constexpr const char* kBackupSuffix = ".bak";
+    /// A value of a connection file that does not read: its key, its text as written, why, and
+    /// the line (1-based) that gave it.
+    struct FileProblem {
+        std::string key;
+        std::string value;
+        std::string reason;
+        int line = 0;
+    };
+    /// Build a list from the text of a file and replace the set's list with it. A connection
+    /// whose values do not all read (a value of the wrong kind, a broken reference) keeps its
+    /// previous settings and is returned as a problem; the good connections are taken.
+    std::vector<FileProblem> ParseOSCConnections(const std::string& text);
+    std::vector<FileProblem> ParseMIDIConnections(const std::string& text);
+    std::vector<FileProblem> ParseBridgeConnections(const std::string& text);
+    std::vector<FileProblem> ParseGamePadConnections(const std::string& text);
+    bool SaveOSCConnections(const std::string& path);
+    bool SaveMIDIConnections(const std::string& path);
+    bool SaveBridgeConnections(const std::string& path);
+    bool SaveGamePadConnections(const std::string& path);
+    /// The text of each file as Save writes it.
+    std::string FormatOSCConnections() const;
+    std::string FormatMIDIConnections() const;
+    std::string FormatBridgeConnections() const;
+    std::string FormatGamePadConnections() const;
+
+    /// Opens every enabled connection; nothing when started.
+    void Start();
+    /// Closes everything; nothing when stopped.
+    void Stop();
+    void Restart();
+    /// Per frame: every 9 seconds, a connect attempt for each unconnected TCP client.
+    void Update();
+    bool IsStarted() const { return mStarted.load() != 0; }
+    /// Whether the OSC connection at the index (0..9) receives: started, with a local port whose
+    /// socket could be bound (a UDP socket or a TCP server). False for any other index.
+    bool IsListening(size_t index) const;
+
+    /// Bridges that are enabled and have a concrete host (not empty, not beginning with "<").
+    int GetBridgeHostCount() const;
+    /// Bridge MIDI messages that arrived on a bridge socket from a sender no bridge names, and were
+    /// dropped. Each such sender is logged once (up to kMaxLoggedSenders of them).
+    uint64_t GetDroppedBridgeMessages() const { return mDroppedBridgeMessages; }
+    static constexpr size_t kMaxLoggedSenders = 256;
+    /// Appends an advertiser of the service unless one with the same type, port and name exists;
+    /// it is not started.
+    void AddAdvertiser(const std::string& type, int32_t port, const std::string& name);
+    const std::vector<std::unique_ptr<v::ZeroConfAdvertiser>>& GetAdvertisers() const { return mAdvertisers; }
+    /// The TCP connect task's body: connects the TCP client socket the description names to its
+    /// host and remote port; nothing without a socket.
+    void ConnectTCPSocket(const ZBOSCConnectionDescription& description);
+    /// Connect attempts started and not finished yet.
+    int GetPendingConnects() const;
+
+    /// Sends one MIDI message to the output endpoint or bridge of every enabled MIDI connection
+    /// whose bit is set, once per connection. A malformed message is discarded (and logged).
+    void SendMIDI(const v::MIDIMessage& message, const ZBConnectionBits<10>& connections);
+    void SendMIDIMessages(const std::vector<v::MIDIMessage>& messages,
+                          const ZBConnectionBits<10>& connections);
+    /// Sends a finished packet over every enabled, open OSC connection whose bit is set.
+    void SendOSC(const v::OSCOutboundPacket& packet, const ZBConnectionBits<10>& connections);
+
+    /// Why a MIDI message may not be sent, or empty when it may.
+    static std::string CheckMIDIMessage(const v::MIDIMessage& message);
+    /// The numbers of the set connections, each but connection 1 preceded by a blank ("1 3",
+    /// " 2 3").
+    template <size_t N>
+    static std::string FormatConnections(const ZBConnectionBits<N>& connections) {
+        std::string text;
+        for (size_t i = 0; i < N; ++i) {
+            if (!connections.Get(i))
+                continue;
+            if (i > 0)
+                text += ' ';
+            text += std::to_string(i + 1);
+        }
+        return text;
+    }
+    /// "         → | CONNECTIONS(" + the connection text + ")".
+    template <size_t N>
+    static std::string FormatConnectionLine(const ZBConnectionBits<N>& connections) {
+        return std::string(kConnectionLinePrefix) + FormatConnections(connections) + ")";
+    }
+    static constexpr const char* kConnectionLinePrefix = "         \xE2\x86\x92 | CONNECTIONS(";
+
+    /// Handlers (main thread). All return false so later handlers still run.
+    bool OnReceiveOSC(void* sender, Poco::SharedPtr<v::OSCReceivedMessage>& message);
+    /// Input from an endpoint (or a bridge, by its interface name).
+    void OnReceiveMIDI(const std::string& endpoint, Poco::SharedPtr<v::MIDIMessage> message);
+    bool OnMIDIEndpointAdded(void* sender, v::MIDIEndpoint*& endpoint);
+    bool OnMIDIEndpointMessage(void* sender, Poco::SharedPtr<v::MIDIMessage>& message);
+    bool OnGamePadConnected(void* sender, v::VoidEventArg& arg);
+    bool OnGamePadDisconnected(void* sender, v::VoidEventArg& arg);
+    bool OnGamePadInput(void* sender, v::GamePadInput::Type& input);
+    bool OnTCPClientConnect(void* sender, v::VoidEventArg& arg);
+    bool OnTCPClientDisconnect(void* sender, v::VoidEventArg& arg);
+    bool OnTCPServerConnect(void* sender, Poco::Net::SocketAddress& address);
+    bool OnTCPServerDisconnect(void* sender, v::VoidEventArg& arg);
+    void OnConfigNotification(v::ConfigNotification* notification);
+
+    bool GetNoteOffVelocity() const { return mNoteOffVelocity; }
+    bool GetLogConnections() const { return mLogConnections; }
+
+    /// Fired (through the host's event queue) when a gamepad is plugged into or removed from a slot.
+    v::Event<v::VoidEventArg> mChanged;
+
+private:
+    struct ConnectRequest {
+        ZBOSCConnectionDescription description;
+        std::shared_ptr<v::OSCTCPClientSocket> socket;
+    };
+    using TCPClientKey = std::pair<std::string, int32_t>;
+
+    void RunConnectTask(const ConnectRequest& request);
+    void StartConnectTask(const ZBOSCConnectionDescription& description);
+    bool SaveFile(const std::string& path, const std::string& text);
+    void LoadFile(const std::string& path,
+                  const std::function<std::vector<FileProblem>(const std::string&)>& parse);
+    void KeepCopy(const std::string& path);
+    void StartOSCConnection(ZBOSCConnectionDescription& description, size_t index);
+    void StartBridge(ZBBridgeConnectionDescription& bridge, size_t index);
+    v::OSCUDPSocket& GetUDPSocket(int32_t key, int port);
+    /// Logs a receive port that could not be bound, and once per process that IPv6 is missing.
+    void ReportSocketSetup(const char* kind, int port, const std::string& error, const std::string& fallback);
+    void SendThroughBridge(const v::MIDIMessage& message, int bridge);
+    void ReceiveBridgeMIDI(v::OSCSocket* socket, const v::OSCReceivedMessage& message);
+    int FindAdapter(const void* sender) const;
+    void ReleaseRetiredClients();
+    ZBConnectionsLog* GetLog() const;
+
+    std::unique_ptr<ZBConnectionsHost> mHost;
+    std::unique_ptr<Poco::ActiveMethod<void, ConnectRequest, ZBConnections>> mConnectTask;
+    OSCList mOSCConnections;
+    MIDIList mMIDIConnections;
+    BridgeList mBridgeConnections;
+    GamePadList mGamePadConnections;
+    std::array<std::unique_ptr<v::GamePadEventAdapter>, kGamePadCount> mGamePadAdapters;
+    v::GamePads* mGamePads = nullptr;
+    v::MIDI* mMIDI = nullptr;
+    std::unordered_map<int32_t, std::unique_ptr<v::OSCTCPServerSocket>> mTCPServerSockets;
+    std::map<TCPClientKey, std::shared_ptr<v::OSCTCPClientSocket>> mTCPClientSockets;
+    /// Client sockets closed while a connect attempt still held them; freed once it is over.
+    std::vector<std::shared_ptr<v::OSCTCPClientSocket>> mRetiredClients;
+    std::unordered_map<int32_t, std::unique_ptr<v::OSCUDPSocket>> mUDPSockets;
+    std::vector<std::unique_ptr<v::ZeroConfAdvertiser>> mAdvertisers;
+    /// Connection files that did not read and could not be copied: Save leaves them alone.
+    std::set<std::string> mKeptFiles;
+    uint64_t mDroppedBridgeMessages = 0;
+    std::set<std::string> mRefusedBridgeSenders;
+    bool mNoteOffVelocity = false;
+    bool mLogConnections = false;
+    Poco::Timestamp::TimeDiff mLastTCPRetry = 0;
+    std::atomic<int> mStarted{0};
+    v::OSCOutboundPacket mPacket;
+    v::NotificationQueue* mNotificationQueue = nullptr;
+    /// Connect attempts in flight; the destructor waits for them.
+    mutable std::mutex mConnectLock;
+    std::condition_variable mConnectDone;
+    int mPendingConnects = 0;
+    Poco::Logger& mLogger;
+};

@@ -1,0 +1,6 @@
+#include "connections/ZBOSCConnectionDescription.h"
+
+void ZBOSCConnectionDescription::ClearRuntime() {
+    socket = nullptr;
+    destination = Poco::Net::SocketAddress();
+}

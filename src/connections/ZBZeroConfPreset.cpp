@@ -1,0 +1,27 @@
+#include "connections/ZBZeroConfPreset.h"
+
+#include "v/v_EnumText.h"
+
+namespace {
+
+const v::EnumText<ZBZeroConfPreset::Type, 5> kNames = {
+    {{
+        {ZBZeroConfPreset::DISABLED, "DISABLED"},
+        {ZBZeroConfPreset::DEFAULT, "DEFAULT"},
+        {ZBZeroConfPreset::CUSTOM, "CUSTOM"},
+        {ZBZeroConfPreset::LOGIC_PAD, "LOGIC_PAD"},
+        {ZBZeroConfPreset::LOGIC_TOUCH, "LOGIC_TOUCH"},
+    }},
+    ZBZeroConfPreset::DEFAULT,
+    "DEFAULT",
+};
+
+} // namespace
+
+std::string ZBZeroConfPreset::ToString(int32_t preset) {
+    return kNames.ToString(preset);
+}
+
+ZBZeroConfPreset::Type ZBZeroConfPreset::FromString(const std::string& text) {
+    return kNames.FromString(text);
+}

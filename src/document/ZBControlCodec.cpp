@@ -1,0 +1,506 @@
+#include "document/ZBControlCodec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Packer = ZBControlCodec::Packer;
+
+bool gApplyCurrentValues = false;
+
+// --- Writing
+
+void PackText(Packer& packer, const std::string& text) {
+    packer.pack_text(text);
+}
+
+void PackBool(Packer& packer, bool value) {
+    if (value)
+        packer.pack_true();
+    else
+        packer.pack_false();
+}
+
+void PackTriggers(Packer& packer, const ZBTriggerMap& triggers) {
+    packer.pack_array(static_cast<uint32_t>(triggers.size()));
+    for (const auto& trigger : triggers) {
+        packer.pack_array(2);
+        PackText(packer, trigger.first);
+        packer.pack_int32(trigger.second);
+    }
+}
+
+void PackProperty(Packer& packer, const std::string& name, const ZBTypedVar& cell) {
+    packer.pack_array(3);
+    const int32_t type = cell.GetType();
+    static const char letters[] = "bifscr";
+    const char letter = type >= ValueType::BOOLEAN && type <= ValueType::RECTANGLE ? letters[type] : 'b';
+    packer.pack_str(1);
+    packer.pack_str_body(&letter, 1);
+    PackText(packer, name);
+    switch (type) {
+    case ValueType::INTEGER:
+        packer.pack_int32(cell.ToInt());
+        break;
+    case ValueType::FLOAT:
+        packer.pack_float(cell.ToFloat());
+        break;
+    case ValueType::STRING:
+        PackText(packer, cell.ToString());
+        break;
+    case ValueType::COLOR: {
+        v::ColorRGBA color;
+        cell.GetColor(color);
+        packer.pack_array(4);
+        packer.pack_float(color.r);
+        packer.pack_float(color.g);
+        packer.pack_float(color.b);
+        packer.pack_float(color.a);
+        break;
+    }
+    case ValueType::RECTANGLE: {
+        v::Rectangle<float> rectangle;
+        cell.GetRectangle(rectangle);
+        packer.pack_array(4);
+        packer.pack_float(rectangle.x);
+        packer.pack_float(rectangle.y);
+        packer.pack_float(rectangle.w);
+        packer.pack_float(rectangle.h);
+        break;
+    }
+    default:
+        PackBool(packer, cell.ToBool());
+        break;
+    }
+}
+
+void PackValue(Packer& packer, const std::string& name, const ZBControlValue& value, bool withCurrent) {
+    packer.pack_array(6);
+    PackText(packer, name);
+    PackBool(packer, value.IsLocked());
+    PackBool(packer, value.IsLockedDefaultCurrent());
+    PackText(packer, value.ToString(ValueField::DEFAULT));
+    PackText(packer, withCurrent ? value.ToString(ValueField::CURRENT) : std::string("0"));
+    packer.pack_int32(value.GetDefaultPull());
+}
+
+template <typename Description>
+void PackFlags(Packer& packer, const Description& description) {
+    PackBool(packer, description.mEnabled);
+    PackBool(packer, description.mSend);
+    PackBool(packer, description.mReceive);
+    PackBool(packer, description.mFeedback);
+    PackBool(packer, description.mNoDuplicates);
+    PackText(packer, description.mConnections.ToString(true));
+    PackTriggers(packer, description.mTriggers);
+}
+
+void PackMIDI(Packer& packer, const ZBMIDIMessageDesc& description) {
+    packer.pack_array(10);
+    PackFlags(packer, description);
+    const v::MIDIMessage& message = description.mMessage;
+    packer.pack_int32(message.mType);
+    if (message.mType == v::MIDIMessage::SYSTEMEXCLUSIVE) {
+        packer.pack_array(1);
+        packer.pack_bin(static_cast<uint32_t>(message.mSysex.size()));
+        packer.pack_bin_body(message.mSysex.data(), static_cast<uint32_t>(message.mSysex.size()));
+    } else {
+        packer.pack_array(3);
+        packer.pack_uint32(static_cast<uint32_t>(message.mChannel));
+        packer.pack_uint32(static_cast<uint32_t>(message.mData1));
+        packer.pack_uint32(static_cast<uint32_t>(message.mData2));
+    }
+    packer.pack_array(3);
+    for (const ZBMIDIMessageValue& slot : description.mValues) {
+        packer.pack_array(4);
+        packer.pack_int32(slot.type);
+        PackText(packer, slot.key);
+        packer.pack_uint32(slot.scaleMin);
+        packer.pack_uint32(slot.scaleMax);
+    }
+}
+
+void PackParts(Packer& packer, const std::vector<ZBOSCMessagePart>& parts) {
+    packer.pack_array(static_cast<uint32_t>(parts.size()));
+    for (const ZBOSCMessagePart& part : parts) {
+        packer.pack_array(5);
+        packer.pack_int32(part.type);
+        packer.pack_int32(part.conversion);
+        PackText(packer, part.value);
+        packer.pack_float(part.scaleMin);
+        packer.pack_float(part.scaleMax);
+    }
+}
+
+void PackOSC(Packer& packer, const ZBOSCMessageDesc& description) {
+    packer.pack_array(9);
+    PackFlags(packer, description);
+    PackParts(packer, description.mPath);
+    PackParts(packer, description.mArguments);
+}
+
+void PackLocal(Packer& packer, const ZBLocalMessageDesc& description) {
+    packer.pack_array(10);
+    PackBool(packer, description.mEnabled);
+    packer.pack_int32(description.mType);
+    PackText(packer, description.mValue);
+    packer.pack_int32(description.mConversion);
+    packer.pack_float(description.mScaleMin);
+    packer.pack_float(description.mScaleMax);
+    packer.pack_int32(description.mDstType);
+    PackText(packer, description.mDstVar);
+    const ZBControl* target = description.mTarget.Get();
+    PackText(packer, target != nullptr ? target->GetID() : std::string());
+    PackTriggers(packer, description.mTriggers);
+}
+
+void PackGamePad(Packer& packer, const ZBGamePadMessageDesc& description) {
+    packer.pack_array(8);
+    PackBool(packer, description.mEnabled);
+    PackText(packer, description.mConnections.ToString(true));
+    packer.pack_int32(description.mType);
+    packer.pack_int32(description.mConversion);
+    packer.pack_float(description.mScaleMin);
+    packer.pack_float(description.mScaleMax);
+    packer.pack_int32(description.mTargetType);
+    PackText(packer, description.mTargetVar);
+}
+
+template <typename List, typename Pack>
+void PackList(Packer& packer, const List& list, Pack pack) {
+    packer.pack_array(static_cast<uint32_t>(list.size()));
+    for (const auto& description : list)
+        pack(packer, *description);
+}
+
+// --- Reading
+
+// The elements of an array holding at least the given number of them.
+const msgpack::object* Elements(const msgpack::object& object, uint32_t minimum) {
+    if (object.type != msgpack::type::ARRAY || object.via.array.size < minimum)
+        throw msgpack::type_error();
+    return object.via.array.ptr;
+}
+
+uint32_t Count(const msgpack::object& object) {
+    if (object.type != msgpack::type::ARRAY)
+        throw msgpack::type_error();
+    return object.via.array.size;
+}
+
+std::string Text(const msgpack::object& object) {
+    if (object.type != msgpack::type::STR && object.type != msgpack::type::BIN)
+        throw msgpack::type_error();
+    return object.as<std::string>();
+}
+
+bool Bool(const msgpack::object& object) {
+    if (object.type != msgpack::type::BOOLEAN)
+        throw msgpack::type_error();
+    return object.via.boolean;
+}
+
+float Number(const msgpack::object& object) {
+    return object.as<float>();
+}
+
+void UnpackTriggers(const msgpack::object& element, ZBTriggerMap& triggers) {
+    const uint32_t count = Count(element);
+    for (uint32_t i = 0; i < count; ++i) {
+        const msgpack::object* trigger = Elements(element.via.array.ptr[i], 2);
+        const std::string name = Text(trigger[0]);
+        triggers[name] = static_cast<ZBTriggerCondition::Type>(trigger[1].as<int16_t>());
+    }
+}
+
+template <typename Description>
+void UnpackFlags(const msgpack::object* fields, Description& description) {
+    description.mEnabled = Bool(fields[0]);
+    description.mSend = Bool(fields[1]);
+    description.mReceive = Bool(fields[2]);
+    description.mFeedback = Bool(fields[3]);
+    description.mNoDuplicates = Bool(fields[4]);
+    description.mConnections = ZBConnectionBits<10>::FromString(Text(fields[5]));
+    UnpackTriggers(fields[6], description.mTriggers);
+}
+
+v::RefPtr<ZBMIDIMessageDesc> UnpackMIDI(const msgpack::object& record) {
+    const msgpack::object* fields = Elements(record, 10);
+    const int32_t type = fields[7].as<int16_t>();
+    v::RefPtr<ZBMIDIMessageDesc> description(new ZBMIDIMessageDesc(type));
+    UnpackFlags(fields, *description);
+    if (type == v::MIDIMessage::SYSTEMEXCLUSIVE) {
+        const msgpack::object* constants = Elements(fields[8], 1);
+        v::MIDIMessage message;
+        message.mType = v::MIDIMessage::SYSTEMEXCLUSIVE;
+        message.mSysex = Text(constants[0]);
+        description->mMessage = message;
+    } else {
+        const msgpack::object* constants = Elements(fields[8], 3);
+        description->mMessage = v::MIDIMessage(static_cast<int32_t>(constants[0].as<uint32_t>()), type,
+                                               static_cast<int32_t>(constants[1].as<uint32_t>()),
+                                               static_cast<int32_t>(constants[2].as<uint32_t>()));
+    }
+    const msgpack::object* slots = Elements(fields[9], 3);
+    for (size_t i = 0; i < 3; ++i) {
+        const msgpack::object* slot = Elements(slots[i], 4);
+        ZBMIDIMessageValue& value = description->mValues[i];
+        value.type = static_cast<ZBMessagePartSource::Type>(slot[0].as<int16_t>());
+        value.key = Text(slot[1]);
+        value.scaleMin = slot[2].as<uint32_t>();
+        value.scaleMax = slot[3].as<uint32_t>();
+    }
+    return description;
+}
+
+void UnpackParts(const msgpack::object& element, std::vector<ZBOSCMessagePart>& parts) {
+    const uint32_t count = Count(element);
+    parts.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const msgpack::object* fields = Elements(element.via.array.ptr[i], 5);
+        ZBOSCMessagePart part;
+        part.type = static_cast<ZBMessagePartSource::Type>(fields[0].as<int16_t>());
+        part.conversion = static_cast<ValueType::Type>(fields[1].as<int16_t>());
+        part.value = Text(fields[2]);
+        part.scaleMin = Number(fields[3]);
+        part.scaleMax = Number(fields[4]);
+        parts.push_back(part);
+    }
+}
+
+v::RefPtr<ZBOSCMessageDesc> UnpackOSC(const msgpack::object& record) {
+    const msgpack::object* fields = Elements(record, 9);
+    v::RefPtr<ZBOSCMessageDesc> description(new ZBOSCMessageDesc());
+    UnpackFlags(fields, *description);
+    UnpackParts(fields[7], description->mPath);
+    UnpackParts(fields[8], description->mArguments);
+    return description;
+}
+
+v::RefPtr<ZBLocalMessageDesc> UnpackLocal(const msgpack::object& record) {
+    const msgpack::object* fields = Elements(record, 10);
+    v::RefPtr<ZBLocalMessageDesc> description(new ZBLocalMessageDesc());
+    description->mEnabled = Bool(fields[0]);
+    description->mType = static_cast<ZBMessagePartSource::Type>(fields[1].as<int16_t>());
+    description->mValue = Text(fields[2]);
+    description->mConversion = static_cast<ValueType::Type>(fields[3].as<int16_t>());
+    description->mScaleMin = Number(fields[4]);
+    description->mScaleMax = Number(fields[5]);
+    description->mDstType = static_cast<ZBMessagePartSource::Type>(fields[6].as<int16_t>());
+    description->mDstVar = Text(fields[7]);
+    description->mDstID = Text(fields[8]);
+    UnpackTriggers(fields[9], description->mTriggers);
+    return description;
+}
+
+v::RefPtr<ZBGamePadMessageDesc> UnpackGamePad(const msgpack::object& record) {
+    const msgpack::object* fields = Elements(record, 8);
+    v::RefPtr<ZBGamePadMessageDesc> description(new ZBGamePadMessageDesc());
+    description->mEnabled = Bool(fields[0]);
+    description->mConnections = ZBConnectionBits<4>::FromString(Text(fields[1]));
+    description->mType = static_cast<v::GamePadInput::Type>(fields[2].as<int16_t>());
+    description->mConversion = static_cast<ValueType::Type>(fields[3].as<int16_t>());
+    description->mScaleMin = Number(fields[4]);
+    description->mScaleMax = Number(fields[5]);
+    description->mTargetType = static_cast<ZBMessagePartSource::Type>(fields[6].as<int16_t>());
+    description->mTargetVar = Text(fields[7]);
+    return description;
+}
+
+template <typename List, typename Unpack>
+void UnpackList(const msgpack::object& element, List& list, Unpack unpack) {
+    const uint32_t count = Count(element);
+    for (uint32_t i = 0; i < count; ++i)
+        list.push_back(unpack(element.via.array.ptr[i]));
+}
+
+void UnpackColor(const msgpack::object& element, v::ColorRGBA& color) {
+    const msgpack::object* c = Elements(element, 4);
+    color = v::ColorRGBA(Number(c[0]), Number(c[1]), Number(c[2]), Number(c[3]));
+}
+
+} // namespace
+
+// --- Writing
+
+void ZBControlCodec::Sink::write(const char* data, size_t size) {
+    if (mOut != nullptr) {
+        mOut->write(data, size);
+        return;
+    }
+    if (mDiffers || size == 0)
+        return;
+    if (size > mExpectedSize - mWritten) {
+        mDiffers = true;
+        return;
+    }
+    const char* expected = mExpected + mWritten;
+    mWritten += size;
+    // Most writes are a header or a number of a few bytes: a plain loop beats a library call.
+    if (size > 16) {
+        mDiffers = std::memcmp(expected, data, size) != 0;
+        return;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        if (expected[i] != data[i]) {
+            mDiffers = true;
+            return;
+        }
+    }
+}
+
+ZBControlCodec::Packer& ZBControlCodec::Packer::pack_float(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const char bytes[5] = {static_cast<char>(0xCA), static_cast<char>(bits >> 24),
+                           static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
+                           static_cast<char>(bits)};
+    mSink.write(bytes, sizeof(bytes));
+    return *this;
+}
+
+ZBControlCodec::Packer& ZBControlCodec::Packer::pack_text(const std::string& text) {
+    pack_str(static_cast<uint32_t>(text.size()));
+    pack_str_body(text.data(), static_cast<uint32_t>(text.size()));
+    return *this;
+}
+
+void ZBControlCodec::PackControl(msgpack::sbuffer& out, const ZBControl& control, bool withChildren,
+                                 bool withCurrentValues) {
+    Packer packer(out);
+    PackControl(packer, control, withChildren, withCurrentValues);
+}
+
+void ZBControlCodec::PackControl(Packer& packer, const ZBControl& control, bool withChildren,
+                                 bool withCurrentValues) {
+    packer.pack_array(6);
+    PackText(packer, control.GetID());
+    packer.pack_int32(static_cast<int32_t>(control.GetType()));
+
+    const ZBControl::PropertyMap& properties = control.GetProperties();
+    packer.pack_array(static_cast<uint32_t>(properties.size()));
+    for (const auto& property : properties)
+        PackProperty(packer, property.first, property.second);
+
+    const ZBControl::ValueMap& values = control.GetValueMap();
+    packer.pack_array(static_cast<uint32_t>(values.size()));
+    for (const auto& value : values)
+        PackValue(packer, value.first, value.second, withCurrentValues);
+
+    packer.pack_array(4);
+    PackList(packer, control.GetMIDIMessages(), PackMIDI);
+    PackList(packer, control.GetOSCMessages(), PackOSC);
+    PackList(packer, control.GetLocalMessages(), PackLocal);
+    PackList(packer, control.GetGamePadMessages(), PackGamePad);
+
+    const ZBControl::ChildList& children = control.GetChildren();
+    if (!withChildren) {
+        packer.pack_array(0);
+        return;
+    }
+    packer.pack_array(static_cast<uint32_t>(children.size()));
+    for (const auto& child : children)
+        PackControl(packer, *child, true, withCurrentValues);
+}
+
+// --- Reading
+
+ZBControl::Ptr ZBControlCodec::UnpackControl(const msgpack::object& record, ZBControl* parent) {
+    if (record.type != msgpack::type::ARRAY || record.via.array.size != 6)
+        return ZBControl::Ptr();
+    const msgpack::object* fields = record.via.array.ptr;
+    const std::string id = Text(fields[0]);
+    const int32_t type = fields[1].as<int32_t>();
+    ZBControl::Ptr control(new ZBControl(static_cast<ZBControlType::Type>(static_cast<uint32_t>(type)),
+                                         v::Rectangle<float>(), v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), id));
+    if (parent != nullptr)
+        parent->AddChild(control);
+
+    const uint32_t children = Count(fields[5]);
+    for (uint32_t i = 0; i < children; ++i)
+        UnpackControl(fields[5].via.array.ptr[i], control.get());
+    UnpackProperties(fields[2], *control);
+    UnpackValues(fields[3], *control);
+    UnpackMessages(fields[4], *control);
+    return control;
+}
+
+void ZBControlCodec::UnpackProperties(const msgpack::object& element, ZBControl& control) {
+    const uint32_t count = Count(element);
+    for (uint32_t i = 0; i < count; ++i) {
+        const msgpack::object* fields = Elements(element.via.array.ptr[i], 3);
+        const std::string letter = Text(fields[0]);
+        const std::string name = Text(fields[1]);
+        const msgpack::object& value = fields[2];
+        if (letter == "b") {
+            control.SetProperty(name, Bool(value));
+        } else if (letter == "i") {
+            control.SetProperty(name, value.as<int32_t>());
+        } else if (letter == "f") {
+            control.SetProperty(name, Number(value));
+        } else if (letter == "s") {
+            control.SetProperty(name, Text(value));
+        } else if (letter == "c") {
+            v::ColorRGBA color;
+            UnpackColor(value, color);
+            control.SetProperty(name, color);
+        } else if (letter == "r") {
+            const msgpack::object* r = Elements(value, 4);
+            control.SetProperty(name,
+                                v::Rectangle<float>(Number(r[0]), Number(r[1]), Number(r[2]), Number(r[3])));
+        }
+    }
+}
+
+void ZBControlCodec::UnpackValues(const msgpack::object& element, ZBControl& control) {
+    const uint32_t count = Count(element);
+    ZBControl::ValueMap& values = control.GetValueMap();
+    for (uint32_t i = 0; i < count; ++i) {
+        const msgpack::object* fields = Elements(element.via.array.ptr[i], 6);
+        const std::string name = Text(fields[0]);
+        const bool locked = Bool(fields[1]);
+        const bool lockedDefaultCurrent = Bool(fields[2]);
+        const std::string defaultText = Text(fields[3]);
+        const std::string currentText = Text(fields[4]);
+        const int64_t pull = fields[5].as<int64_t>();
+        if (name.empty())
+            continue;
+        auto found = values.find(name);
+        if (found == values.end())
+            found = values.emplace(name, ZBControlValue(ValueType::FLOAT)).first;
+        ZBControlValue& value = found->second;
+        value.SetLocked(false);
+        value.SetLockedDefaultCurrent(false);
+        if (value.GetDefault().IsNonFinite(defaultText))
+            control.RefuseNonFinite(name, defaultText);
+        value.Set(defaultText, ValueField::DEFAULT);
+        if (gApplyCurrentValues) {
+            if (value.GetCurrent().IsNonFinite(currentText))
+                control.RefuseNonFinite(name, currentText);
+            value.Set(currentText, ValueField::CURRENT);
+        }
+        value.SetDefaultPull(static_cast<int32_t>(std::clamp<int64_t>(pull, 0, 100)));
+        value.SetLocked(locked);
+        value.SetLockedDefaultCurrent(lockedDefaultCurrent);
+    }
+}
+
+void ZBControlCodec::UnpackMessages(const msgpack::object& element, ZBControl& control) {
+    const msgpack::object* lists = Elements(element, 4);
+    UnpackList(lists[0], control.GetMIDIMessages(), UnpackMIDI);
+    UnpackList(lists[1], control.GetOSCMessages(), UnpackOSC);
+    UnpackList(lists[2], control.GetLocalMessages(), UnpackLocal);
+    UnpackList(lists[3], control.GetGamePadMessages(), UnpackGamePad);
+    control.KeepFiniteScales();
+}
+
+bool ZBControlCodec::GetApplyCurrentValues() {
+    return gApplyCurrentValues;
+}
+
+v::ScopedValue<bool> ZBControlCodec::ApplyCurrentValues(bool apply) {
+    return v::ScopedValue<bool>(gApplyCurrentValues, apply);
+}

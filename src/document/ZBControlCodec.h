@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/ZBControl.h"
+#include "v/v_Scope.h"
+
+#include <msgpack.hpp>
+
+/// The MessagePack record of one control (id, type, properties, values, messages, children): the
+/// body of document snapshots and the editor link's single-control updates.
+///
+/// Readers raise the library's errors (msgpack::type_error and its relatives) for an element of
+/// the wrong type or a record shorter than its layout; a control record that is not an array of 6
+/// is skipped.
+class ZBControlCodec {
+public:
+    /// Where a packer's bytes go: appended to a buffer, or compared with expected bytes and dropped
+    /// (so that a large record can be checked against a kept one without being held twice).
+    class Sink {
+    public:
+        explicit Sink(msgpack::sbuffer& out) : mOut(&out) {}
+        Sink(const char* expected, size_t size) : mExpected(expected), mExpectedSize(size) {}
+        void write(const char* data, size_t size);
+        /// Comparing: whether the bytes written so far are exactly the expected bytes.
+        bool Matches() const { return !mDiffers && mWritten == mExpectedSize; }
+
+    private:
+        msgpack::sbuffer* mOut = nullptr;
+        const char* mExpected = nullptr;
+        size_t mExpectedSize = 0;
+        size_t mWritten = 0;
+        bool mDiffers = false;
+    };
+
+private:
+    /// Holds a packer's sink so that it is built before the library's packer that refers to it.
+    struct SinkHolder {
+        explicit SinkHolder(const Sink& sink) : mSink(sink) {}
+        Sink mSink;
+    };
+
+public:
+    /// The library's packer, except that every float goes out as float32 (the library writes
+    /// whole-numbered floats as integers).
+    class Packer : private SinkHolder, public msgpack::packer<Sink> {
+    public:
+        explicit Packer(msgpack::sbuffer& out) : SinkHolder(Sink(out)), msgpack::packer<Sink>(mSink) {}
+        /// Compares with the expected bytes instead of writing (see Sink).
+        Packer(const char* expected, size_t size)
+            : SinkHolder(Sink(expected, size)), msgpack::packer<Sink>(mSink) {}
+        Packer& pack_float(float value);
+        /// A str of the text's bytes.
+        Packer& pack_text(const std::string& text);
+        /// Comparing: whether everything packed equals the expected bytes.
+        bool Matches() const { return mSink.Matches(); }
+    };
+
+    ZBControlCodec() = delete;
+
+    /// Appends the control's record; the children only when asked for (with the same flags), the
+    /// CURRENT slots as text only when asked for, else "0".
+    static void PackControl(msgpack::sbuffer& out, const ZBControl& control, bool withChildren,
+                            bool withCurrentValues);
+    static void PackControl(Packer& packer, const ZBControl& control, bool withChildren,
+                            bool withCurrentValues);
+
+    /// Builds a control from a record and appends it to the parent; its children are read first,
+    /// then its properties, values and messages. Returns the new control (null for a skipped record).
+    static ZBControl::Ptr UnpackControl(const msgpack::object& record, ZBControl* parent);
+    /// Sets or creates the properties of a property-record array.
+    static void UnpackProperties(const msgpack::object& element, ZBControl& control);
+    /// Sets or creates the values of a value-record array.
+    static void UnpackValues(const msgpack::object& element, ZBControl& control);
+    /// Appends the messages of the four message lists.
+    static void UnpackMessages(const msgpack::object& element, ZBControl& control);
+
+    /// Whether UnpackValues sets CURRENT slots: on only while the editor link applies a received
+    /// snapshot or control update, for the life of the scope ApplyCurrentValues returns.
+    static bool GetApplyCurrentValues();
+    [[nodiscard]] static v::ScopedValue<bool> ApplyCurrentValues(bool apply = true);
+};

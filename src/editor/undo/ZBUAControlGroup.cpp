@@ -1,0 +1,39 @@
+#include "editor/undo/ZBUAControlGroup.h"
+
+#include "editor/undo/ZBUAControlStructure.h"
+
+#include <Poco/Exception.h>
+
+ZBUAControlGroup::ZBUAControlGroup(const ZBControl::Ptr& container, int32_t page,
+                                   const ZBControl::ControlList& selection, bool noRestoreOnRedo)
+    : mContainer(container), mPage(page), mSelection(selection), mNoRestoreOnRedo(noRestoreOnRedo) {}
+
+void ZBUAControlGroup::AddControlDeletes(v::UndoableActionGroup& group,
+                                         const ZBControl::ControlList& controls,
+                                         const ZBControl::Ptr& parent) {
+    for (const auto& control : controls)
+        group.Add(v::UndoableAction::Ptr(new ZBUAControlDelete(control, parent)));
+}
+
+void ZBUAControlGroup::AddControlFrames(v::UndoableActionGroup& group, const ZBControl::ControlList& controls,
+                                        const std::vector<v::Rectangle<float>>& frames) {
+    if (frames.size() < controls.size())
+        throw Poco::InvalidArgumentException("ZBUAControlGroup::AddControlFrames",
+                                             "fewer frames than controls");
+    for (size_t i = 0; i < controls.size(); ++i)
+        group.Add(v::UndoableAction::Ptr(new ZBUAControlFrame(controls[i], frames[i])));
+}
+
+void ZBUAControlGroup::AddControlInserts(v::UndoableActionGroup& group,
+                                         const ZBControl::ControlList& controls, const ZBControl::Ptr& parent,
+                                         size_t index) {
+    for (const auto& control : controls)
+        group.Add(v::UndoableAction::Ptr(new ZBUAControlInsert(control, parent, index)));
+}
+
+void ZBUAControlGroup::AddControlPositionOffsets(v::UndoableActionGroup& group,
+                                                 const ZBControl::ControlList& controls,
+                                                 const ZBControl::Point& offset) {
+    for (const auto& control : controls)
+        group.Add(v::UndoableAction::Ptr(new ZBUAControlPositionOffset(control, offset)));
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// The actions on one named value of a control. The value is looked up by name each time a step
+// runs (a name the control no longer has comes back as a new FLOAT value) and changed on the value
+// object itself: no value event, script callback or message follows. The slot edits go through
+// the value's setter, so its lock rules apply; the flags and the pull are written directly. Every
+// Undo and Redo returns true. Building an action for a name the control does not hold raises
+// std::out_of_range. Main thread only.
+
+#include "editor/undo/ZBUARoot.h"
+
+#include <cstdint>
+#include <string>
+
+/// Base of the value actions: the target and the value name.
+class ZBUAControlValueRoot : public ZBUARoot {
+public:
+    ZBUAControlValueRoot(const ZBControl::Ptr& control, std::string name);
+
+    const std::string& GetValueName() const { return mName; }
+
+protected:
+    /// The target's value of that name, created as a FLOAT value when it is gone.
+    ZBControlValue& Value();
+
+    std::string mName;
+};
+
+/// Sets the CURRENT or DEFAULT slot from a text; undo sets the slot's text from before.
+class ZBUAControlValueSlotEdit : public ZBUAControlValueRoot {
+public:
+    ZBUAControlValueSlotEdit(const ZBControl::Ptr& control, const std::string& name, int32_t slot,
+                             std::string newText);
+
+    bool Redo() override;
+    bool Undo() override;
+
+private:
+    int32_t mSlot;
+    std::string mOldText;
+    std::string mNewText;
+};
+
+class ZBUAControlValueCurrentEdit : public ZBUAControlValueSlotEdit {
+public:
+    ZBUAControlValueCurrentEdit(const ZBControl::Ptr& control, const std::string& name,
+                                const std::string& text);
+};
+
+class ZBUAControlValueDefaultEdit : public ZBUAControlValueSlotEdit {
+public:
+    ZBUAControlValueDefaultEdit(const ZBControl::Ptr& control, const std::string& name,
+                                const std::string& text);
+};
+
+/// Sets the value's locked flag.
+class ZBUAControlValueLockedEdit : public ZBUAControlValueRoot {
+public:
+    ZBUAControlValueLockedEdit(const ZBControl::Ptr& control, const std::string& name, bool locked);
+
+    bool Redo() override;
+    bool Undo() override;
+
+private:
+    bool mOld;
+    bool mNew;
+};
+
+/// Sets the value's flag that ties the CURRENT and DEFAULT slots together.
+class ZBUAControlValueLockedDefaultCurrentEdit : public ZBUAControlValueRoot {
+public:
+    ZBUAControlValueLockedDefaultCurrentEdit(const ZBControl::Ptr& control, const std::string& name,
+                                             bool locked);
+
+    bool Redo() override;
+    bool Undo() override;
+
+private:
+    bool mOld;
+    bool mNew;
+};
+
+/// Sets the value's pull toward its default, clamped to 0 .. 100.
+class ZBUAControlValuePullDefaultEdit : public ZBUAControlValueRoot {
+public:
+    ZBUAControlValuePullDefaultEdit(const ZBControl::Ptr& control, const std::string& name, int32_t pull);
+
+    bool Redo() override;
+    bool Undo() override;
+
+private:
+    int32_t mOld;
+    int32_t mNew;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model/ZBConnectionBits.h"
+#include "model/ZBMessagePartSource.h"
+#include "model/ZBTriggerCondition.h"
+#include "v/v_MIDIMessage.h"
+#include "v/v_RefCounted.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ZBControl;
+
+/// One value slot of a MIDI description (channel, data1 or data2): where its number comes from
+/// and the range a value in 0..1 is mapped to.
+struct ZBMIDIMessageValue {
+    ZBMessagePartSource::Type type = ZBMessagePartSource::CONSTANT;
+    std::string key;
+    uint32_t scaleMin = 0;
+    uint32_t scaleMax = 0;
+
+    bool operator==(const ZBMIDIMessageValue& other) const {
+        return type == other.type && key == other.key && scaleMin == other.scaleMin &&
+               scaleMax == other.scaleMax;
+    }
+    bool operator!=(const ZBMIDIMessageValue& other) const { return !(*this == other); }
+};
+
+/// A MIDI message of a control: what is sent when one of its values changes, how arriving MIDI
+/// is applied to it, and on which connections.
+class ZBMIDIMessageDesc : public v::RefCounted {
+public:
+    enum Slot { CHANNEL = 0, DATA1 = 1, DATA2 = 2 };
+
+    /// Defaults, a template of that status on channel 0, and the slot ranges channel 0..15,
+    /// data1 0..127 (0..16383 for PITCHBEND), data2 0..127.
+    explicit ZBMIDIMessageDesc(int32_t status);
+    /// A new, independent description: every field but the duplicate state, the tree position and
+    /// the owner, which start empty.
+    ZBMIDIMessageDesc(const ZBMIDIMessageDesc& other);
+    /// Copies the same fields as the copy constructor; this description keeps its own duplicate
+    /// state, tree position and owner.
+    ZBMIDIMessageDesc& operator=(const ZBMIDIMessageDesc& other);
+    ~ZBMIDIMessageDesc() override = default;
+
+    /// Flags, connections, triggers, the template (by MIDI equality) and the slots.
+    bool operator==(const ZBMIDIMessageDesc& other) const;
+    bool operator!=(const ZBMIDIMessageDesc& other) const { return !(*this == other); }
+
+    /// The display text: the kind's name and the shown numbers or keys, each followed by a space
+    /// ("NOTE_ON 1 60 x "). The control, when given, evaluates the slots.
+    std::string ToString(const ZBControl* control = nullptr) const;
+
+    /// The slot that carries the value of a kind: 2 for the note and controller kinds, 1 for
+    /// PROGRAMCHANGE, CHANNELPRESSURE, PITCHBEND and SONGSELECT, 0 otherwise.
+    static int GetValueSlot(int32_t status);
+
+    bool mEnabled = true;
+    bool mSend = true;
+    bool mReceive = true;
+    bool mFeedback = false;
+    bool mNoDuplicates = false;
+    ZBConnectionBits<10> mConnections = ZBConnectionBits<10>::All();
+    ZBTriggerMap mTriggers;
+    v::MIDIMessage mMessage;
+    v::MIDIMessage mLastSent;
+    std::array<ZBMIDIMessageValue, 3> mValues;
+    std::vector<int32_t> mInsertPath;
+    ZBControl* mOwner = nullptr;
+};

@@ -1,0 +1,26 @@
+#include "model/ZBMessagePartSource.h"
+
+#include "v/v_EnumText.h"
+
+namespace {
+
+const v::EnumText<ZBMessagePartSource::Type, 4> kNames = {
+    {{
+        {ZBMessagePartSource::CONSTANT, "CONSTANT"},
+        {ZBMessagePartSource::VALUE, "VALUE"},
+        {ZBMessagePartSource::INDEX, "INDEX"},
+        {ZBMessagePartSource::PROPERTY, "PROPERTY"},
+    }},
+    ZBMessagePartSource::CONSTANT,
+    "CONSTANT",
+};
+
+} // namespace
+
+std::string ZBMessagePartSource::ToString(int32_t source) {
+    return kNames.ToString(source);
+}
+
+ZBMessagePartSource::Type ZBMessagePartSource::FromString(const std::string& text) {
+    return kNames.FromString(text);
+}

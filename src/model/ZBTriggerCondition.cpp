@@ -1,0 +1,25 @@
+#include "model/ZBTriggerCondition.h"
+
+#include "v/v_EnumText.h"
+
+namespace {
+
+const v::EnumText<ZBTriggerCondition::Type, 3> kNames = {
+    {{
+        {ZBTriggerCondition::ANY, "ANY"},
+        {ZBTriggerCondition::RISE, "RISE"},
+        {ZBTriggerCondition::FALL, "FALL"},
+    }},
+    ZBTriggerCondition::ANY,
+    "ANY",
+};
+
+} // namespace
+
+std::string ZBTriggerCondition::ToString(int32_t condition) {
+    return kNames.ToString(condition);
+}
+
+ZBTriggerCondition::Type ZBTriggerCondition::FromString(const std::string& text) {
+    return kNames.FromString(text);
+}

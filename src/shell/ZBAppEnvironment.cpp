@@ -1,0 +1,20 @@
+#include "shell/ZBAppEnvironment.h"
+
+#include "document/ZBDocument.h"
+#include "shell/Zub.h"
+
+bool ZBAppEnvironment::IsEditorShown() const {
+    return mApp.IsEditorShown();
+}
+
+bool ZBAppEnvironment::IsLoading() const {
+    return mApp.IsLoading();
+}
+
+bool ZBAppEnvironment::IsEditorNetworkClient() const {
+    return mApp.IsEditorNetworkClient();
+}
+
+ZBDocument* ZBAppEnvironment::GetActiveDocument() const {
+    return mApp.GetActiveDocument().get();
+}

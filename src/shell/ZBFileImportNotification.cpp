@@ -1,0 +1,5 @@
+#include "shell/ZBFileImportNotification.h"
+
+ZBFileImportNotification::ZBFileImportNotification(int32_t fileKind) : mFileKind(fileKind) {}
+
+ZBFileImportNotification::~ZBFileImportNotification() = default;

@@ -1,0 +1,286 @@
+#include "shell/Zub.h"
+
+#include "connections/ZBConnections.h"
+#include "document/ZBDocument.h"
+#include "files/ZBDocumentLoader.h"
+#include "model/ZBControlEnvironment.h"
+#include "model/ZBScript.h"
+#include "scriptapi/ZBScriptAPI.h"
+#include "shell/ZBConnectionsAppHost.h"
+#include "shell/ZBSettings.h"
+#include "surface/ZBControlPointerHandler.h"
+#include "v/native/v_MIDI_JUCE.h"
+#include "v/v_Audio.h"
+#include "v/v_File.h"
+#include "v/v_GamePad.h"
+#include "v/v_Log.h"
+#include "v/v_MIDI.h"
+#include "v/v_Scope.h"
+#include "v/v_Text.h"
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/Format.h>
+#include <Poco/Path.h>
+#include <Poco/String.h>
+
+#include <algorithm>
+
+namespace {
+
+// The name of the application's virtual MIDI ports.
+constexpr const char* kVirtualPortName = "Sondrell";
+
+} // namespace
+
+Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
+    poco_information(mLogger, "CONSTRUCTOR");
+    ZBControlEnvironment::Install(&mEnvironment);
+    ZBConnections::SetInstanceHost(std::make_unique<ZBConnectionsAppHost>());
+    ZBInstallScriptAPI();
+    // Scripts read the pointers of the control surface.
+    ZBControlPointerHandler::GetInstance();
+    // The audio device is set up without channels.
+    v::Audio::GetParameters()["inputChannels"] = 0;
+    v::Audio::GetParameters()["outputChannels"] = 0;
+}
+
+Zub::~Zub() {
+    if (&ZBControlEnvironment::Get() == &mEnvironment)
+        ZBControlEnvironment::Install(nullptr);
+    // The program never destroys its application object; a test that does leaves no socket of
+    // the connection set bound to this object's queues.
+    if (mConnections != nullptr)
+        mConnections->Stop();
+}
+
+Zub* Zub::GetInstance() {
+    return dynamic_cast<Zub*>(v::App::GetInstance());
+}
+
+void Zub::OnInit() {
+    poco_notice(mLogger, "Init...");
+    LoadSettings();
+    if (GetConfig().GetBool("general.debug", false)) {
+        v::GetLogger("v").setLevel(Poco::Message::PRIO_DEBUG);
+        mLogger.setLevel(Poco::Message::PRIO_DEBUG);
+        poco_debug(mLogger, "Enabled debug logging.");
+    }
+    mEditor = true;
+    mConnections = &ZBConnections::Instance();
+    mConnections->Start();
+    if (mDocuments.empty())
+        NewDocument();
+    if (!GetConfig().GetBool("general.ui.editor", true))
+        ToggleEditor();
+    poco_notice(mLogger, "Init... DONE!");
+}
+
+void Zub::LoadSettings() {
+    v::Config& config = GetConfig();
+    ZBSetConfigDefaults(config);
+    config.Load(v::JoinPath(GetConfPath(), "app.cfg"), ZBGetConfigLegacyKeys());
+
+    // The program path comes first; the rest are options and documents.
+    const std::vector<std::string>& all = GetArguments();
+    const std::vector<std::string> arguments(all.empty() ? all.end() : all.begin() + 1, all.end());
+    const ZBCommandLine commandLine = ZBParseCommandLine(arguments);
+    for (const std::string& document : commandLine.documents) {
+        GetNotificationQueue()->Post(new v::FileNotification(v::FileNotification::OPEN, document));
+    }
+    for (const std::string& text : commandLine.ignored) {
+        poco_warning(mLogger, text);
+    }
+    config.LoadFromString(commandLine.overrides, {});
+}
+
+void Zub::OnUpdate() {
+    if (mConnections != nullptr)
+        mConnections->Update();
+    if (!mEditor) {
+        // The document is held for the frame: a script may close it.
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document)
+            document->Update();
+    }
+}
+
+void Zub::ToggleEditor() {
+    v::Config& config = GetConfig();
+    if (mEditor) {
+        ZBScript::TimeLimitMs =
+            ScriptRuntimeTimeoutFromString(config.GetString("script.runtime.timeout", "SHORT"));
+        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'",
+                                         ScriptRuntimeTimeoutToString(ZBScript::TimeLimitMs)));
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document) {
+            document->RebuildRoutes();
+            document->PreFlight();
+        }
+    } else {
+        ZBScript::TimeLimitMs = 4000;
+        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'", std::string("EDITOR")));
+    }
+    mEditor = !mEditor;
+    config.SetBool("general.ui.editor", mEditor);
+}
+
+v::RefPtr<ZBDocument>& Zub::GetActiveDocument() {
+    if (mActiveIndex < mDocuments.size())
+        return mDocuments[mActiveIndex];
+    mNoDocument = nullptr;
+    return mNoDocument;
+}
+
+void Zub::SetActiveDocument(size_t index) {
+    poco_debug(mLogger, "SetActiveDocument...");
+    if (index < mDocuments.size())
+        mActiveIndex = index;
+    poco_debug(mLogger, "SetActiveDocument... DONE!");
+}
+
+void Zub::NewDocument() {
+    v::RefPtr<ZBDocument> document(new ZBDocument());
+    mDocuments.push_back(document);
+    SetActiveDocument(mDocuments.size() - 1);
+    document->Init();
+    document->StoreSnapshot(false);
+}
+
+void Zub::OnRenderDisplay(v::Display* /*display*/) {}
+
+void Zub::OnExit() {
+    poco_information(mLogger, "Exit...");
+    v::Config& config = GetConfig();
+    config.SetNotificationsEnabled(false);
+    config.SetBool("general.debug", false);
+    config.SetString("editor.network.state", "");
+    config.SetBool("mcp.enabled", false);
+    config.SetBool("general.ui.editor", true);
+    config.SetBool("general.ui.fullscreen", false);
+    config.SetNotificationsEnabled(true);
+    SaveConfig();
+    if (mConnections != nullptr)
+        mConnections->Stop();
+    poco_information(mLogger, "Exit... DONE!");
+}
+
+void Zub::SaveConfig() {
+    poco_debug(mLogger, "Save Config...");
+    if (v::MIDI* midi = GetMIDI(false)) {
+        // The MIDI setup is not essential; the other settings are saved all the same.
+        const std::string path = v::JoinPath(GetConfPath(), "midi.cfg");
+        std::string reason;
+        if (!v::ReplaceFile(path, midi->GetDeviceSetupXML(), reason)) {
+            poco_error_f2(mLogger, "Cannot write the MIDI device setup '%s': %s", path, reason);
+        }
+    }
+    if (mConnections != nullptr)
+        mConnections->Save();
+    GetConfig().Save(v::JoinPath(GetConfPath(), "app.cfg"));
+    poco_debug(mLogger, "Save Config... DONE!");
+}
+
+void Zub::OnFileNotification(v::FileNotification* notification) {
+    if (notification == nullptr) {
+        return;
+    }
+    const int action = notification->GetAction();
+    if (action != v::FileNotification::CLOSE && notification->GetPath().empty()) {
+        poco_debug(mLogger, "OnFileNotification: CANCEL");
+        return;
+    }
+    if (action == v::FileNotification::OPEN) {
+        LoadDocument(notification->GetPath());
+    }
+}
+
+void Zub::LoadDocument(const std::string& path) {
+    poco_debug(mLogger, Poco::format("LoadDocument: '%s'...", path));
+    const v::ScopedValue<bool> loading(mLoading, true);
+    const std::string extension = Poco::toLower(Poco::Path(path).getExtension());
+    std::vector<v::RefPtr<ZBDocument>> loaded;
+    if (extension == "sndr" || extension == "xml")
+        loaded = ZBDocumentLoader::LoadFromXMLFile(path);
+    loaded.erase(
+        std::remove_if(loaded.begin(), loaded.end(), [](const v::RefPtr<ZBDocument>& d) { return !d; }),
+        loaded.end());
+    if (loaded.empty()) {
+        poco_error(mLogger, "Error opening document.\nThe file might be corrupted or can't be accessed.");
+    } else {
+        for (v::RefPtr<ZBDocument> document : loaded) {
+            document->Init();
+            document->StoreSnapshot(false);
+            if (document->GetFilePath().empty()) {
+                document->SetFilePath(path);
+                document->SetSavedPath(path);
+            }
+            mDocuments.push_back(document);
+        }
+        SetActiveDocument(mDocuments.size() - 1);
+        if (!mEditor) {
+            v::RefPtr<ZBDocument> document = GetActiveDocument();
+            document->RebuildRoutes();
+            document->PreFlight();
+        }
+    }
+    poco_debug(mLogger, "LoadDocument: ... DONE!");
+}
+
+void Zub::OnQuitNotification(v::QuitNotification* /*notification*/) {
+    // With no document holding unsaved changes the quit goes through at once.
+    PostNotification(new v::QuitNotification(1));
+}
+
+v::GamePads* Zub::GetGamePads(bool create) {
+    if (mGamePads == nullptr && create && GetConfig().GetBool("general.gamepad.enable", true)) {
+        mGamePads = v::GamePads::GetInstance();
+    }
+    return mGamePads;
+}
+
+v::MIDI* Zub::GetMIDI(bool create) {
+    if (mMIDI != nullptr || !create) {
+        return mMIDI;
+    }
+    if (!GetConfig().GetBool("general.midi.enable", true)) {
+        return nullptr;
+    }
+    const std::string path = v::JoinPath(GetConfPath(), "midi.cfg");
+    try {
+        Poco::File file(path);
+        if (file.exists() && file.canRead()) {
+            v::MIDI::GetParameters()["deviceSetup"] = v::ReadFileText(path);
+        }
+    } catch (const Poco::Exception& e) {
+        // Without the setup of the last run every endpoint is enabled.
+        poco_error_f2(mLogger, "Cannot read the MIDI device setup '%s': %s", path, e.displayText());
+    }
+    mMIDI = v::MIDI::GetInstance();
+    return mMIDI;
+}
+
+void Zub::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification == nullptr) {
+        return;
+    }
+    const std::string& key = notification->GetKey();
+    if (key == "script.access.invalid") {
+        ZBScript::InvalidAccessAction = ScriptAccessInvalidFromString(GetConfig().GetString(key, "WARN"));
+        poco_debug(mLogger, Poco::format("Setting script invalid access action to: '%s'",
+                                         ScriptAccessInvalidToString(ZBScript::InvalidAccessAction)));
+        return;
+    }
+    if (key == "midi.input.create" || key == "midi.output.create") {
+        v::MIDI* midi = GetMIDI(true);
+        if (midi == nullptr) {
+            return;
+        }
+        const bool on = GetConfig().GetBool(key, false);
+        if (key == "midi.input.create") {
+            on ? midi->CreateInput(kVirtualPortName) : midi->DestroyInput(kVirtualPortName);
+        } else {
+            on ? midi->CreateOutput(kVirtualPortName) : midi->DestroyOutput(kVirtualPortName);
+        }
+    }
+}

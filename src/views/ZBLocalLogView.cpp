@@ -1,0 +1,35 @@
+#include "views/ZBLocalLogView.h"
+
+namespace {
+
+ZBLocalLogView* gOpenView = nullptr;
+
+} // namespace
+
+ZBLocalLogView::~ZBLocalLogView() {
+    if (gOpenView == this)
+        SetOpen(nullptr);
+}
+
+void ZBLocalLogView::AddLine(const std::string& text) {
+    if (!mActive)
+        return;
+    mLines.push_back(Line{Poco::Timestamp(), text});
+    while (mLines.size() > mMaxLines)
+        mLines.pop_front();
+}
+
+void ZBLocalLogView::SetMaxLines(size_t count) {
+    mMaxLines = count;
+    while (mLines.size() > mMaxLines)
+        mLines.pop_front();
+}
+
+ZBLocalLogView* ZBLocalLogView::GetOpen() {
+    return gOpenView;
+}
+
+void ZBLocalLogView::SetOpen(ZBLocalLogView* view) {
+    gOpenView = view;
+    ZBLocalLogSink::SetOpen(view);
+}

@@ -1,0 +1,4 @@
+#include "model/ZBThing.h"
+
+#include "lua/ZBLua.h"
+#include "v/v_File.h"

@@ -1,0 +1,3 @@
+#include "model/ZBThing.h"
+
+#include "shell/Zub.h"

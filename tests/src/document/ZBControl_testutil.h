@@ -1,0 +1,33 @@
+#pragma once
+
+#include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
+
+// Puts the document model in a chosen application state for the life of the object: the mode,
+// the loading and editor-network flags, and the active document.
+class ScopedEnvironment : public ZBDocumentEnvironment {
+public:
+    explicit ScopedEnvironment(ZBDocument* document = nullptr, bool editor = false)
+        : mDocument(document), mEditor(editor), mPrevious(&Get()) {
+        Install(this);
+    }
+    ~ScopedEnvironment() override { Install(mPrevious); }
+
+    bool IsEditorShown() const override { return mEditor; }
+    bool IsLoading() const override { return mLoading; }
+    bool IsEditorNetworkClient() const override { return mClient; }
+    ZBDocument* GetActiveDocument() const override { return mDocument; }
+
+    ZBDocument* mDocument;
+    bool mEditor;
+    bool mLoading = false;
+    bool mClient = false;
+
+private:
+    const ZBControlEnvironment* mPrevious;
+};
+
+// A child as a pointer that allows changes.
+inline ZBControl::Ptr Child(const ZBControl::Ptr& parent, size_t index) {
+    return parent->GetChildren().at(index);
+}

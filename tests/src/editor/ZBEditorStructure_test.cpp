@@ -1,0 +1,282 @@
+#include "ZBEditorCommands_testutil.h"
+
+#include "routing/ZBOSCTree.h"
+#include "v/v_App.h"
+#include "v/v_NotificationQueue.h"
+
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace {
+
+using namespace editortest;
+
+struct Structure : ::testing::Test, World {};
+
+TEST_F(Structure, APagerTakesOnlyNewPages) {
+    document->SetCurrentContainer(pager);
+    view->InsertNewControl(ZBControlType::BUTTON, {0, 0});
+    EXPECT_EQ(pager->GetChildren().size(), 3u);
+    EXPECT_EQ(Steps(), 0);
+    view->InsertNewControl(ZBControlType::GROUP, {0, 0});
+    ASSERT_EQ(pager->GetChildren().size(), 4u);
+    EXPECT_TRUE(pager->GetChildren().back()->IsPage());
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{pager->GetChildren().back()}));
+}
+
+TEST(StructureOfANewDocument, ANewControlInAGroupAnswersBelowItThroughUndoAndRedo) {
+    ZBDocument::Ptr document(new ZBDocument());
+    ScopedEnvironment environment(document.get(), true);
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document));
+    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    ASSERT_EQ(group->GetName(), "group1");
+    document->GetRoot()->AddChild(group);
+    document->SetCurrentContainer(group);
+    view->InsertNewControl(ZBControlType::FADER, {12.4f, 30});
+    ASSERT_EQ(group->GetChildren().size(), 1u);
+    ZBControl::Ptr fresh = group->GetChildren().back();
+    EXPECT_EQ(fresh->GetName(), "fader1");
+    EXPECT_EQ(fresh->GetFrame(), Rect(12, 30, 50, 200));
+    EXPECT_EQ(document->GetSelection().GetControls(), (ZBControl::ControlList{fresh}));
+    ASSERT_EQ(fresh->GetOSCMessages().size(), 1u);
+    ASSERT_EQ(fresh->GetMIDIMessages().size(), 1u);
+    const std::string address = "/group1/fader1";
+    EXPECT_EQ(ZBOSCTree::MakeAddress(*fresh, *fresh->GetOSCMessages()[0]), address);
+    view->Undo();
+    EXPECT_TRUE(group->GetChildren().empty());
+    EXPECT_TRUE(document->GetSelection().IsEmpty());
+    view->Redo();
+    ASSERT_EQ(group->GetChildren().size(), 1u);
+    EXPECT_EQ(group->GetChildren().back(), fresh);
+    ASSERT_EQ(fresh->GetOSCMessages().size(), 1u);
+    EXPECT_EQ(ZBOSCTree::MakeAddress(*fresh, *fresh->GetOSCMessages()[0]), address);
+    // Redo of an insert restores the selection recorded before it: nothing was selected.
+    EXPECT_TRUE(document->GetSelection().IsEmpty());
+    document->Clear();
+}
+
+TEST_F(Structure, PastePutsCopiesOverTheOriginalsOnTop) {
+    Select({fader, button});
+    view->Copy();
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{button, fader})); // sorted
+    view->Paste();
+    const ZBControl::ChildList& children = root->GetChildren();
+    ASSERT_EQ(children.size(), 7u);
+    ZBControl::Ptr copyButton = children[5], copyFader = children[6];
+    EXPECT_EQ(copyButton->GetFrame(), button->GetFrame());
+    EXPECT_EQ(copyFader->GetFrame(), fader->GetFrame());
+    EXPECT_EQ(copyButton->GetType(), ZBControlType::BUTTON);
+    // Without an application the copy-name setting reads as off: the copied names stay.
+    EXPECT_FALSE(view->IsCopyName());
+    EXPECT_EQ(copyButton->GetName(), "button1");
+    EXPECT_EQ(copyFader->GetName(), "fader1");
+    // The last pasted comes first in the selection.
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{copyFader, copyButton}));
+
+    // A second paste makes other controls again.
+    view->Paste();
+    ASSERT_EQ(children.size(), 9u);
+    std::set<std::string> ids;
+    for (const auto& child : children)
+        ids.insert(child->GetID());
+    EXPECT_EQ(ids.size(), 9u);
+}
+
+TEST(StructureWithSettings, PasteNamesCopiesAfterTheSetting) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    testsupport::TempUserFolder home;
+    auto app = std::make_unique<v::App>();
+    for (const bool copyName : {true, false}) {
+        SCOPED_TRACE(copyName);
+        app->GetConfig().SetBool("editor.auto.copy.name", copyName);
+        app->GetNotificationQueue()->Dispatch();
+        World w;
+        ASSERT_EQ(w.view->IsCopyName(), copyName);
+        const std::string next =
+            "fader" + std::to_string(w.document->GetNameCounters().at(ZBControlType::FADER) + 1);
+        w.Select({w.fader});
+        w.view->Copy();
+        w.view->Paste();
+        EXPECT_EQ(w.root->GetChildren().back()->GetName(), copyName ? next : "fader1");
+    }
+}
+
+TEST_F(Structure, PasteIntoASmallerContainerScalesTheBlockOrigin) {
+    ZBControl::Ptr half = Add(root, ZBControlType::GROUP, "half", Rect(0, 0, 320, 430));
+    ZBControl::Ptr narrow = Add(root, ZBControlType::GROUP, "narrow", Rect(0, 0, 320, 900));
+    Select({fader, group}); // block origin (100, 20)
+    view->Copy();
+    EXPECT_EQ(view->GetCopyContainerSize(), (ZBControl::Point{640, 860}));
+    struct {
+        ZBControl::Ptr container;
+        Rect first;
+    } cases[] = {{half, Rect(50, 10, 50, 200)}, {narrow, Rect(100, 20, 50, 200)}};
+    for (const auto& c : cases) {
+        document->SetCurrentContainer(c.container);
+        view->Paste();
+        ASSERT_EQ(c.container->GetChildren().size(), 2u);
+        EXPECT_EQ(c.container->GetChildren()[0]->GetFrame(), c.first);
+        // Sizes never change, and the block keeps its shape.
+        EXPECT_EQ(c.container->GetChildren()[1]->GetFrame(), Rect(c.first.x + 100, c.first.y + 30, 100, 100));
+    }
+}
+
+TEST_F(Structure, PastedLocalMessagesPointAtPastedPartners) {
+    ZBControl::Ptr other = Add(root, ZBControlType::BUTTON, "other", Rect(0, 0, 50, 50));
+    v::RefPtr<ZBLocalMessageDesc> outward(new ZBLocalMessageDesc());
+    outward->mTarget.Set(other.get());
+    fader->GetLocalMessages().push_back(outward);
+    v::RefPtr<ZBLocalMessageDesc> inner(new ZBLocalMessageDesc());
+    inner->mTarget.Set(box.get());
+    fader->GetLocalMessages().push_back(inner);
+    Select({button, fader, group}); // button1 aims at fader1; fader1 at other and at box1 in group1
+    view->Copy();
+    const ZBControl::ControlList& clipboard = host.GetControlClipboard().GetControls();
+    ASSERT_EQ(clipboard.size(), 3u);
+    EXPECT_EQ(clipboard[0]->GetLocalMessages()[0]->mTarget.Get(), clipboard[1].get());
+    view->Paste();
+    const ZBControl::ChildList& children = root->GetChildren();
+    ZBControl::Ptr pastedButton = children[children.size() - 3], pastedFader = children[children.size() - 2],
+                   pastedGroup = children.back();
+    ASSERT_NE(pastedButton, button);
+    EXPECT_EQ(pastedButton->GetLocalMessages()[0]->mTarget.Get(), pastedFader.get());
+    EXPECT_EQ(pastedFader->GetLocalMessages()[0]->mTarget.Get(), other.get());
+    EXPECT_EQ(pastedFader->GetLocalMessages()[1]->mTarget.Get(), pastedGroup->GetChildren()[0].get());
+    // The originals are untouched.
+    EXPECT_EQ(button->GetLocalMessages()[0]->mTarget.Get(), fader.get());
+}
+
+TEST_F(Structure, GroupKeepsPlacesOnScreenAndOrder) {
+    // Five children: button1, fader1, group1, pager1, grid1. Grouping 1 and 3.
+    const Rect faderFrame = fader->GetFrame(), pagerFrame = pager->GetFrame();
+    const State before = Capture(*document);
+    Select({pager, fader});
+    view->Group();
+    ASSERT_EQ(root->GetChildren().size(), 4u);
+    ZBControl::Ptr made = root->GetChildren()[2];
+    EXPECT_EQ(made->GetType(), ZBControlType::GROUP);
+    EXPECT_EQ(made->GetColor(), v::ColorRGBA(0, 0, 0, 0));
+    // Bounds of (100, 20, 50, 200) and (320, 300, 240, 240) grown by 5.
+    EXPECT_EQ(made->GetFrame(), Rect(95, 15, 470, 530));
+    EXPECT_EQ(made->GetChildren(), (ZBControl::ChildList{fader, pager}));
+    EXPECT_EQ(fader->LocalToGlobal({fader->GetFrame().x, fader->GetFrame().y}),
+              (ZBControl::Point{faderFrame.x, faderFrame.y}));
+    EXPECT_EQ(pager->LocalToGlobal({pager->GetFrame().x, pager->GetFrame().y}),
+              (ZBControl::Point{pagerFrame.x, pagerFrame.y}));
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{made}));
+    view->Undo();
+    EXPECT_TRUE(Capture(*document) == before);
+    EXPECT_EQ(root->GetChildren().size(), 5u);
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{pager, fader})); // topmost first
+    view->Redo();
+    EXPECT_TRUE(Selection().IsEmpty());
+}
+
+TEST_F(Structure, UngroupLiftsChildrenToTheirPlacesOnScreen) {
+    group->SetFrame(Rect(100, 50, 100, 100));
+    ZBControl::Ptr second = Add(group, ZBControlType::BUTTON, "inner", Rect(30, 0, 10, 10));
+    Select({group});
+    view->Ungroup();
+    EXPECT_EQ(ChildNames(root),
+              (std::vector<std::string>{"button1", "fader1", "box1", "inner", "pager1", "grid1"}));
+    EXPECT_EQ(box->GetFrame(), Rect(105, 55, 20, 20));
+    EXPECT_EQ(second->GetFrame(), Rect(130, 50, 10, 10));
+    EXPECT_TRUE(Selection().IsEmpty());
+    view->Undo();
+    EXPECT_EQ(group->GetChildren(), (ZBControl::ChildList{box, second}));
+    EXPECT_EQ(box->GetFrame(), Rect(5, 5, 20, 20));
+    EXPECT_EQ(Child(root, 2), group);
+}
+
+TEST_F(Structure, NextAndPreviousWrapAndSelectAllLeavesLockedOut) {
+    fader->SetProperty("locked", true);
+    view->SelectNext();
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{button}));
+    view->SelectNext();
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{fader})); // locks do not matter here
+    Select({grid});
+    view->SelectNext();
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{button}));
+    view->SelectPrevious();
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{grid}));
+    view->ClearSelection();
+    view->SelectPrevious();
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{grid}));
+    view->SelectAll();
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{button, group, pager, grid}));
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(Structure, SelectByIDShowsTheControlsPage) {
+    ZBControl::Ptr page = Child(pager, 1);
+    ZBControl::Ptr inside = Add(page, ZBControlType::BUTTON, "inside", Rect(0, 0, 50, 50));
+    ZBControl::Ptr locked = Add(page, ZBControlType::BUTTON, "locked", Rect(0, 0, 50, 50));
+    locked->SetProperty("locked", true);
+    view->SelectControlByID(inside->GetID());
+    EXPECT_EQ(pager->GetValueInt("page"), 1);
+    EXPECT_EQ(document->GetCurrentContainer(), page);
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{inside}));
+
+    pager->SetCurrentPage(0, ZBValueSource::NONE);
+    document->SetCurrentContainer(root);
+    view->SelectControlByID(locked->GetID());
+    EXPECT_EQ(pager->GetValueInt("page"), 1);
+    EXPECT_EQ(document->GetCurrentContainer(), page);
+    EXPECT_TRUE(Selection().IsEmpty());
+
+    view->SelectControlByID(Child(pager, 2)->GetID()); // a page itself
+    EXPECT_EQ(pager->GetValueInt("page"), 2);
+    EXPECT_EQ(document->GetCurrentContainer(), Child(pager, 2));
+    EXPECT_TRUE(Selection().IsEmpty());
+
+    view->SelectControlByID(root->GetID());
+    EXPECT_EQ(document->GetCurrentContainer(), root);
+    view->SelectControlByID(box->GetID());
+    EXPECT_EQ(document->GetCurrentContainer(), group);
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{box}));
+}
+
+TEST_F(Structure, APagerTakesOnlyThePastedPages) {
+    ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    root->AddChild(page);
+    Select({button, page});
+    view->Copy();
+    document->SetCurrentContainer(pager);
+    view->Paste();
+    ASSERT_EQ(pager->GetChildren().size(), 4u);
+    EXPECT_EQ(pager->GetChildren().back()->GetType(), ZBControlType::GROUP);
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{pager->GetChildren().back()}));
+    for (const auto& selected : Selection().GetControls())
+        EXPECT_EQ(selected->GetParent(), pager.get());
+    EXPECT_EQ(Steps(), 1);
+
+    // A clipboard the pager takes nothing of records nothing and keeps the selection.
+    document->SetCurrentContainer(root);
+    Select({button});
+    view->Copy();
+    document->SetCurrentContainer(pager);
+    Select({Child(pager, 0)});
+    view->Paste();
+    EXPECT_EQ(pager->GetChildren().size(), 4u);
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{Child(pager, 0)}));
+}
+
+TEST_F(Structure, GridCellTypeReplacesTheTemplate) {
+    grid->UpdateGrid();
+    ASSERT_FALSE(grid->GetChildren().empty());
+    Select({grid});
+    view->SetGridChildType(ZBControlType::BUTTON);
+    EXPECT_EQ(grid->GetPropertyInt("gridType", -1), ZBControlType::BUTTON);
+    ASSERT_EQ(grid->GetChildren().size(), 1u);
+    EXPECT_EQ(grid->GetChildren()[0]->GetType(), ZBControlType::BUTTON);
+    view->Undo();
+    EXPECT_EQ(grid->GetPropertyInt("gridType", -1), ZBControlType::FADER);
+    EXPECT_EQ(grid->GetChildren()[0]->GetType(), ZBControlType::FADER);
+}
+
+} // namespace

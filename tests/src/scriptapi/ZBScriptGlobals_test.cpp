@@ -1,0 +1,107 @@
+#include "scriptapi/ZBScriptGlobals.h"
+
+#include "scriptapi/ZBMotionSensor.h"
+#include "scriptapi/ZBScriptRun_testutil.h"
+#include "v/v_App.h"
+
+#include <Poco/Environment.h>
+#include <Poco/File.h>
+#include <Poco/LocalDateTime.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+// One hour east of UTC without daylight saving, set before anything reads the time zone.
+[[maybe_unused]] const bool kZoneSet = [] {
+    setenv("TZ", "UTC-1", 1);
+    tzset();
+    return true;
+}();
+
+struct Case {
+    const char* expression;
+    const char* expected;
+};
+
+TEST(ZBScriptGlobals, BytePackingAndSensors) {
+    zbtest::ScriptRunner runner;
+    const Case cases[] = {
+        {"bytesToInt(1, 0, 0, 0)", "1"},
+        {"bytesToInt(0, 0, 0, 128)", "-2147483648"},
+        {"bytesToInt(255, 255, 255, 255)", "-1"},
+        {"bytesToInt(256, 0, 0, 0)", "0"},
+        {"bytesToInt(1.5, 0, 0, 0)", "2"},
+        {"bytesToInt(-0.5, 0, 0, 0)", "255"},
+        {"bytesToInt(0x12, 0x34, 0x56, 0x78) == 0x78563412", "true"},
+        {"bytesToInt(1)", "1"},
+        {"bytesToInt('x', '2', {}, 0/0)", "512"},
+        {"bytesToInt()", "0"},
+        {"bytesToFloat(0, 0, 128, 63)", "1"},
+        {"bytesToFloat(0, 0, 32, 193)", "-10"},
+        {"(function() local x = bytesToFloat(0, 0, 192, 127) return x ~= x end)()", "true"},
+        {"bytesToFloat(0, 0, 128, 127) == math.huge", "true"},
+        {"hasAccelerometer()", "false"},
+        {"hasGyroscope(1, 2)", "false"},
+        {"table.concat(getAccelerometer(), ',')", "0,0,0"},
+        {"table.concat(getGyroscope(), ',')", "0,0,0"},
+        {"vibrate()", "nil"},
+        {"#getTime()", "4"},
+        {"#getDate()", "4"},
+        {"getDate()[4]", "3600"},
+        {"(function() local t = getTime() return t[1] >= 0 and t[1] < 24 and t[2] < 60 and t[3] < 61 and "
+         "t[4] < 1000 end)()",
+         "true"},
+        {"(function() local d = getDate() return d[2] >= 1 and d[2] <= 12 and d[3] >= 1 and d[3] <= 31 "
+         "end)()",
+         "true"},
+        {"type(getBatteryLevel())", "number"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runner.Eval(c.expression), c.expected) << c.expression;
+
+    EXPECT_EQ(runner.Eval("getDate()[1]"), std::to_string(Poco::LocalDateTime().year()));
+    EXPECT_FALSE(ZBMotionSensor::GetInstance().HasSensor(-1));
+    EXPECT_FALSE(ZBMotionSensor::GetInstance().HasSensor(2));
+    EXPECT_EQ(ZBMotionSensor::GetInstance().GetSensorValue(7).x, 0.0);
+}
+
+TEST(ZBScriptGlobals, BatteryLevelFollowsThePowerStatus) {
+    Poco::TemporaryFile root;
+    root.createDirectories();
+    EXPECT_EQ(ZBScriptGlobals::GetBatteryLevel(root.path()), 1.0f); // no battery
+    EXPECT_EQ(ZBScriptGlobals::GetBatteryLevel(root.path() + "/missing"), 1.0f);
+    Poco::File(root.path() + "/BAT0").createDirectories();
+    std::ofstream(root.path() + "/BAT0/type") << "Battery\n";
+    EXPECT_EQ(ZBScriptGlobals::GetBatteryLevel(root.path()), 1.0f); // charge unknown
+    std::ofstream(root.path() + "/BAT0/capacity") << "37\n";
+    EXPECT_EQ(ZBScriptGlobals::GetBatteryLevel(root.path()), 0.37f);
+    std::ofstream(root.path() + "/BAT0/capacity") << "0\n";
+    EXPECT_EQ(ZBScriptGlobals::GetBatteryLevel(root.path()), 0.0f);
+    root.remove(true);
+}
+
+TEST(ZBScriptGlobals, VersionOfTheApplication) {
+    zbtest::ScriptRunner runner;
+    EXPECT_EQ(runner.Eval("#getVersion()"), "4");
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    Poco::TemporaryFile home;
+    home.createDirectories();
+    Poco::Environment::set("HOME", home.path());
+    Poco::Environment::set("XDG_CONFIG_HOME", home.path() + "/config");
+    auto app = std::make_unique<v::App>();
+    app->GetProperties()["appVersion"] = v::Version(1, 5, 5, 270);
+    EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "1.5.5.270");
+    app.reset();
+    home.remove(true);
+}
+
+} // namespace

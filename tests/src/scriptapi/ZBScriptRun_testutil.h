@@ -1,0 +1,74 @@
+#pragma once
+
+// Runs script text in the script runtime of a BOX and reads what it left in its globals.
+
+#include "lua/ZBLua.h"
+#include "model/ZBControl.h"
+#include "model/ZBScript.h"
+#include "model/ZBScriptLog_testutil.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zbtest {
+
+class ScriptRunner {
+public:
+    ScriptRunner()
+        : mRoot(new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 10, 10), v::ColorRGBA())),
+          mBox(new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 10, 10), v::ColorRGBA())) {
+        mBox->SetName("box");
+        mRoot->AddChild(mBox);
+    }
+    ~ScriptRunner() { ZBScript::InvalidAccessAction = ZBScript::InvalidAccess::WARN; }
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Loads and runs the text in a new state; answers the error text ("" when it ran cleanly).
+    std::string Run(const std::string& source) {
+        mScript = std::make_unique<ZBScript>(mBox.get(), false);
+        mScript->SetSource(source);
+        mScript->Compile(true);
+        return mScript->GetErrorText();
+    }
+
+    // The global "result" of the last run as text: strings as they are, other values through
+    // tostring.
+    std::string Result() {
+        lua_State* L = mScript->GetLuaState();
+        if (L == nullptr)
+            return "<no state>";
+        std::string text;
+        ZBLua::Protect(L, [&](lua_State* S) {
+            lua_getfield(S, LUA_GLOBALSINDEX, "tostring");
+            lua_pushliteral(S, "result");
+            lua_rawget(S, LUA_GLOBALSINDEX);
+            lua_call(S, 1, 1);
+            text = ZBLua::ToText(S, -1);
+            lua_pop(S, 1);
+        });
+        return text;
+    }
+
+    // Runs "result = <expression>" and answers the result, or "error: <text>".
+    std::string Eval(const std::string& expression) {
+        const std::string error = Run("result = " + expression);
+        return error.empty() ? Result() : "error: " + error;
+    }
+
+    // Script-log lines since the last call.
+    std::vector<std::string> TakeLog() {
+        std::vector<std::string> lines(mLog.GetLines().begin(), mLog.GetLines().end());
+        mLog.Clear();
+        return lines;
+    }
+
+private:
+    ZBControl::Ptr mRoot;
+    ZBControl::Ptr mBox;
+    std::unique_ptr<ZBScript> mScript;
+    RecordingScriptLog mLog;
+};
+
+} // namespace zbtest

@@ -1,0 +1,498 @@
+#include "TestSupport.h"
+#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+
+#include <v_graphics2d/v_Graphics2D.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vertex = v::Graphics2D::Vertex;
+using Cap = v::Graphics2D::LineCap;
+using Join = v::Graphics2D::LineJoin;
+using Rect = v::Rectangle<float>;
+
+const v::ColorRGBA kRed{1.0f, 0.0f, 0.0f, 1.0f};
+const v::ColorRGBA kBlue{0.0f, 0.0f, 1.0f, 1.0f};
+
+class Graphics2DStroke : public g2dtest::RecordingTest {
+protected:
+    void SetUp() override {
+        RecordingTest::SetUp();
+        g = std::make_unique<v::Graphics2D>(640, 480, 16384, 65536);
+        g->Begin();
+    }
+    void TearDown() override {
+        g.reset();
+        RecordingTest::TearDown();
+    }
+    // The vertices and indices one drawing call adds on an empty context.
+    std::pair<std::uint32_t, std::uint32_t> Counts(const std::function<void(v::Graphics2D&)>& draw) {
+        g->Begin();
+        draw(*g);
+        return {g->GetVertexCount(), g->GetIndexCount()};
+    }
+    // Every vertex written by one drawing call, in buffer order.
+    std::vector<Vertex> Written(const std::function<void(v::Graphics2D&)>& draw) {
+        g->Begin();
+        draw(*g);
+        const std::uint32_t count = g->GetVertexCount();
+        mContext->draws.clear();
+        g->Flush();
+        if (mContext->draws.empty()) {
+            return {};
+        }
+        const auto& all = mContext->draws.back().vertices;
+        return {all.begin(), all.begin() + count};
+    }
+
+    std::unique_ptr<v::Graphics2D> g;
+};
+
+float Distance(const Vertex& v, glm::vec2 p) {
+    return std::hypot(v.x - p.x, v.y - p.y);
+}
+
+TEST_F(Graphics2DStroke, LineCountsFollowTheCap) {
+    struct Case {
+        float width;
+        Cap cap;
+        std::uint32_t vertices, indices;
+    };
+    // A round cap adds two half discs of 6 segments (13 vertices, 45 indices each) unless the line is
+    // thinner than 0.3, when it is drawn as BUTT.
+    for (const Case c : {Case{0.2f, Cap::ROUND, 12, 42}, Case{1.0f, Cap::ROUND, 8 + 26, 18 + 90},
+                         Case{1.0f, Cap::OPEN, 8, 18}, Case{1.0f, Cap::BUTT, 12, 42},
+                         Case{1.0f, static_cast<Cap>(5), 0, 0}, Case{0.2f, static_cast<Cap>(-1), 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " cap " << static_cast<int>(c.cap));
+        const auto counts = Counts([&](v::Graphics2D& g2) {
+            g2.DrawLine({10, 10}, {50, 10}, c.width, kRed, c.cap);
+        });
+        EXPECT_EQ(counts.first, c.vertices);
+        EXPECT_EQ(counts.second, c.indices);
+    }
+}
+
+TEST_F(Graphics2DStroke, LineBodyFringesButtEndsAndRoundCaps) {
+    const std::vector<Vertex> butt = Written([](v::Graphics2D& g2) {
+        g2.DrawLine({10, 20}, {50, 20}, 4.0f, kRed, Cap::BUTT);
+    });
+    ASSERT_EQ(butt.size(), 12u);
+    // Across the line at p0 and p1: fade, body, body, fade; the normal points up for a line to +x.
+    const float ys[4] = {23.0f, 22.0f, 18.0f, 17.0f};
+    const std::uint8_t alphas[4] = {0, 255, 255, 0};
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(butt[k].x, k < 4 ? 10.0f : 50.0f, 1e-2f);
+        EXPECT_NEAR(butt[k].y, ys[k % 4], 1e-2f);
+        EXPECT_EQ(butt[k].a, alphas[k % 4]);
+    }
+    // The butt ends reach one fringe beyond the end points.
+    EXPECT_NEAR(butt[8].x, 9.0f, 1e-2f);
+    EXPECT_NEAR(butt[9].x, 9.0f, 1e-2f);
+    EXPECT_NEAR(butt[10].x, 51.0f, 1e-2f);
+    EXPECT_NEAR(butt[11].x, 51.0f, 1e-2f);
+    EXPECT_EQ(butt[8].a, 0);
+
+    const std::vector<Vertex> round = Written([](v::Graphics2D& g2) {
+        g2.DrawLine({10, 20}, {50, 20}, 1.0f, kRed, Cap::ROUND);
+    });
+    ASSERT_EQ(round.size(), 34u);
+    // Two half discs of radius 0.5: centre, then rim and fade points; they bulge away from the line.
+    for (int disc = 0; disc < 2; ++disc) {
+        const std::size_t first = 8 + 13 * static_cast<std::size_t>(disc);
+        const glm::vec2 centre = disc == 0 ? glm::vec2{10, 20} : glm::vec2{50, 20};
+        EXPECT_NEAR(Distance(round[first], centre), 0.0f, 1e-4f);
+        float outward = 0.0f;
+        for (std::size_t k = first + 1; k < first + 13; k += 2) {
+            EXPECT_NEAR(Distance(round[k], centre), 0.5f, 1e-4f) << disc;
+            const float away = disc == 0 ? centre.x - round[k].x : round[k].x - centre.x;
+            EXPECT_GE(away, -1e-4f) << disc;
+            outward = std::max(outward, away);
+        }
+        EXPECT_GT(outward, 0.45f) << disc;
+    }
+}
+
+TEST_F(Graphics2DStroke, PolylineOfOneOrTwoPoints) {
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawPolyline({{1, 1}}, 2.0f, kRed, Cap::BUTT, Join::MITER);
+              }),
+              (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) { g2.DrawPolyline({}, 2.0f, kRed, Cap::BUTT, Join::MITER); }),
+              (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+    const auto asLine = Written([](v::Graphics2D& g2) {
+        g2.DrawLine({5, 5}, {30, 40}, 3.0f, kRed, Cap::ROUND);
+    });
+    const auto asPolyline = Written([](v::Graphics2D& g2) {
+        g2.DrawPolyline({{5, 5}, {30, 40}}, 3.0f, kRed, Cap::ROUND, Join::MITER);
+    });
+    ASSERT_EQ(asLine.size(), asPolyline.size());
+    for (std::size_t k = 0; k < asLine.size(); ++k) {
+        EXPECT_EQ(asLine[k].x, asPolyline[k].x) << k;
+        EXPECT_EQ(asLine[k].y, asPolyline[k].y) << k;
+    }
+}
+
+TEST_F(Graphics2DStroke, PolylinePieceCountsFollowJoinAndCaps) {
+    struct Case {
+        Join join;
+        Cap start, end;
+        std::uint32_t vertices, indices;
+    };
+    const Case cases[] = {
+        {Join::MITER, Cap::OPEN, Cap::OPEN, 16, 54},        {Join::BEVEL, Cap::OPEN, Cap::OPEN, 17, 51},
+        {Join::ROUND, Cap::OPEN, Cap::OPEN, 15, 42},        {Join::MITER, Cap::BUTT, Cap::OPEN, 18, 66},
+        {Join::BEVEL, Cap::OPEN, Cap::BUTT, 19, 63},        {Join::MITER, Cap::BUTT, Cap::BUTT, 20, 78},
+        {Join::BEVEL, Cap::BUTT, Cap::BUTT, 21, 75},        {Join::ROUND, Cap::BUTT, Cap::OPEN, 17, 54},
+        {static_cast<Join>(7), Cap::OPEN, Cap::OPEN, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.join) << " " << static_cast<int>(c.start) << " "
+                                        << static_cast<int>(c.end));
+        // The piece itself, without the round join's sector.
+        const auto counts = Counts([&](v::Graphics2D& g2) {
+            g2.DrawPolylineSegment({0, 0}, {40, 0}, {40, 30}, 4.0f, kRed, c.start, c.end, c.join);
+        });
+        const std::uint32_t sector = c.join == Join::ROUND ? 13u : 0u;
+        EXPECT_EQ(counts.first - sector, c.vertices);
+        EXPECT_EQ(counts.second - (sector > 0 ? 45u : 0u), c.indices);
+    }
+    // Three points are one piece; each further point adds one.
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawPolyline({{0, 0}, {10, 0}, {20, 5}, {30, 0}}, 2.0f, kRed, Cap::BUTT, Join::BEVEL);
+              }).first,
+              2u * 17u + 2u + 2u);
+}
+
+// At a square corner the miter point is the outer corner of the stroke; ROUND puts the middle
+// point there instead and fills the corner with a quarter sector of radius hw.
+TEST_F(Graphics2DStroke, JoinsAtASquareCorner) {
+    const auto miter = Written([](v::Graphics2D& g2) {
+        g2.DrawPolyline({{0, 0}, {10, 0}, {10, 10}}, 2.0f, kRed, Cap::OPEN, Join::MITER);
+    });
+    ASSERT_EQ(miter.size(), 16u);
+    EXPECT_NEAR(miter[7].x, 11.0f, 1e-4f);
+    EXPECT_NEAR(miter[7].y, -1.0f, 1e-4f);
+    EXPECT_NEAR(miter[2].x, 9.0f, 1e-4f) << "inner point mirrored through the corner";
+    EXPECT_NEAR(miter[2].y, 1.0f, 1e-4f);
+    EXPECT_NEAR(miter[15].x, 12.0f, 1e-4f) << "the fringe's miter point";
+    EXPECT_NEAR(miter[15].y, -2.0f, 1e-4f);
+    EXPECT_EQ(miter[15].a, 0);
+
+    const auto bevel = Written([](v::Graphics2D& g2) {
+        g2.DrawPolyline({{0, 0}, {10, 0}, {10, 10}}, 2.0f, kRed, Cap::OPEN, Join::BEVEL);
+    });
+    ASSERT_EQ(bevel.size(), 17u);
+    // The cut runs between the two segment ends, (10, -1) and (11, 0).
+    EXPECT_NEAR(bevel[3].x, 10.0f, 1e-4f);
+    EXPECT_NEAR(bevel[3].y, -1.0f, 1e-4f);
+    EXPECT_NEAR(bevel[4].x, 11.0f, 1e-4f);
+    EXPECT_NEAR(bevel[4].y, 0.0f, 1e-4f);
+
+    const auto round = Written([](v::Graphics2D& g2) {
+        g2.DrawPolyline({{0, 0}, {10, 0}, {10, 10}}, 2.0f, kRed, Cap::OPEN, Join::ROUND);
+    });
+    ASSERT_EQ(round.size(), 15u + 13u);
+    EXPECT_NEAR(round[7].x, 10.0f, 1e-4f);
+    EXPECT_NEAR(round[7].y, 0.0f, 1e-4f);
+    // The sector lies in the outer quarter, between up (-90) and right (0).
+    for (std::size_t k = 16; k < 28; k += 2) {
+        EXPECT_NEAR(Distance(round[k], {10, 0}), 1.0f, 1e-4f);
+        EXPECT_GE(round[k].x, 10.0f - 1e-4f);
+        EXPECT_LE(round[k].y, 1e-4f);
+    }
+    // Normals on both sides of the angles' seam still give the short sector.
+    const auto seam = Written([](v::Graphics2D& g2) {
+        g2.DrawPolyline({{10, 0}, {0, 1}, {10, 2}}, 2.0f, kRed, Cap::OPEN, Join::ROUND);
+    });
+    ASSERT_GT(seam.size(), 15u);
+    for (std::size_t k = 16; k < seam.size(); k += 2) {
+        EXPECT_LE(seam[k].x, 0.0f + 1e-4f) << "the sector faces away from the turn";
+    }
+}
+
+TEST_F(Graphics2DStroke, CollinearPolylineStillCoversTheStroke) {
+    const auto straight = Written([](v::Graphics2D& g2) {
+        g2.DrawPolyline({{0, 10}, {10, 10}, {20, 10}}, 2.0f, kRed, Cap::OPEN, Join::MITER);
+    });
+    ASSERT_EQ(straight.size(), 16u);
+    float lowest = 100.0f;
+    float highest = -100.0f;
+    for (int k = 0; k < 8; ++k) {
+        lowest = std::min(lowest, straight[k].y);
+        highest = std::max(highest, straight[k].y);
+        EXPECT_TRUE(std::isfinite(straight[k].x));
+    }
+    EXPECT_NEAR(lowest, 9.0f, 1e-4f);
+    EXPECT_NEAR(highest, 11.0f, 1e-4f);
+}
+
+TEST_F(Graphics2DStroke, BezierOfCoincidentPointsHasSeventeenPoints) {
+    // 17 points are 15 BEVEL pieces of 17 vertices and 51 indices.
+    const auto counts = Counts([](v::Graphics2D& g2) {
+        g2.DrawBezier({5, 5}, {5, 5}, {5, 5}, {5, 5}, 2.0f, kRed, Cap::OPEN);
+    });
+    EXPECT_EQ(counts.first, 15u * 17u);
+    EXPECT_EQ(counts.second, 15u * 51u);
+    // A long curve takes more segments: sqrt(0.6 x (1200 / 20)^2 + 225) = 48.8 gives 49, so 50 points.
+    const auto longer = Counts([](v::Graphics2D& g2) {
+        g2.DrawBezier({0, 0}, {400, 0}, {400, 400}, {0, 400}, 2.0f, kRed, Cap::OPEN);
+    });
+    EXPECT_EQ(longer.first, 48u * 17u);
+}
+
+TEST_F(Graphics2DStroke, ArcCoversTheBandInsideItsRadius) {
+    const glm::vec2 centre{100, 100};
+    const auto arc =
+        Written([&](v::Graphics2D& g2) { g2.DrawArc(centre, 10.0f, 4.0f, 0.0f, 90.0f, kRed, false); });
+    ASSERT_EQ(arc.size(), 7u * 4u);
+    EXPECT_EQ(g->GetIndexCount(), 0u);
+    const float radii[4] = {7.0f, 8.0f, 10.0f, 11.0f};
+    for (std::size_t k = 0; k < arc.size(); ++k) {
+        EXPECT_NEAR(Distance(arc[k], centre), radii[k % 4], 1e-3f) << k;
+        EXPECT_EQ(arc[k].a, k % 4 == 0 || k % 4 == 3 ? 0 : 255) << k;
+    }
+    // From angle 0 to 90: the first ring on +x, the last on +y (down).
+    EXPECT_NEAR(arc[2].x, 110.0f, 1e-3f);
+    EXPECT_NEAR(arc[26].y, 110.0f, 1e-3f);
+    const auto counts =
+        Counts([&](v::Graphics2D& g2) { g2.DrawArc(centre, 10.0f, 4.0f, 0.0f, 90.0f, kRed, false); });
+    EXPECT_EQ(counts.second, 18u * 6u);
+
+    // Anti-aliased ends add a faded ring before and after, moved by one fringe along the arc.
+    const auto ends =
+        Written([&](v::Graphics2D& g2) { g2.DrawArc(centre, 10.0f, 4.0f, 0.0f, 90.0f, kRed, true); });
+    ASSERT_EQ(ends.size(), 9u * 4u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(ends[static_cast<std::size_t>(k)].a, 0);
+        EXPECT_EQ(ends[static_cast<std::size_t>(32 + k)].a, 0);
+        EXPECT_NEAR(ends[static_cast<std::size_t>(k)].y, ends[static_cast<std::size_t>(4 + k)].y - 1.0f,
+                    1e-3f);
+        EXPECT_NEAR(ends[static_cast<std::size_t>(32 + k)].x, ends[static_cast<std::size_t>(28 + k)].x - 1.0f,
+                    1e-3f);
+    }
+    EXPECT_EQ(
+        Counts([&](v::Graphics2D& g2) { g2.DrawArc(centre, 10.0f, 4.0f, 0.0f, 90.0f, kRed, true); }).second,
+        18u * 8u);
+}
+
+TEST_F(Graphics2DStroke, EllipseOutlineLiesInsideTheRectangle) {
+    const auto ring = Written([](v::Graphics2D& g2) { g2.DrawEllipse({0, 0, 40, 20}, 4.0f, kRed, 8); });
+    ASSERT_EQ(ring.size(), 32u);
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawEllipse({0, 0, 40, 20}, 4.0f, kRed, 8);
+              }).second,
+              18u * 8u);
+    // Ring 0 points up from the centre (20, 10): fade, inner, outer, fade.
+    const float ys[4] = {10.0f - 7.0f, 10.0f - 8.0f, 0.0f, -1.0f};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(ring[static_cast<std::size_t>(k)].x, 20.0f, 1e-3f);
+        EXPECT_NEAR(ring[static_cast<std::size_t>(k)].y, ys[k], 1e-3f);
+    }
+    // Clipped out: nothing.
+    g->Begin();
+    g->PushClipRectAbsolute({100, 100, 10, 10});
+    g->DrawCircle({20, 20}, 10, 2, kRed);
+    EXPECT_EQ(g->GetVertexCount(), 0u);
+}
+
+TEST_F(Graphics2DStroke, RectOutlinesAreFourStripsInside) {
+    const auto strips = Written([](v::Graphics2D& g2) { g2.DrawRect({10, 20, 100, 50}, 3.0f, kRed); });
+    ASSERT_EQ(strips.size(), 16u);
+    const Rect expected[4] = {{10, 20, 3, 50}, {107, 20, 3, 50}, {13, 20, 94, 3}, {13, 67, 94, 3}};
+    for (int k = 0; k < 4; ++k) {
+        const Vertex& tl = strips[static_cast<std::size_t>(4 * k)];
+        const Vertex& br = strips[static_cast<std::size_t>(4 * k + 3)];
+        EXPECT_EQ((Rect{tl.x, tl.y, br.x - tl.x, br.y - tl.y}), expected[k]) << k;
+    }
+    // The gradient's strips take the corner colours of their edges.
+    const auto gradient = Written([](v::Graphics2D& g2) {
+        g2.DrawRectGradient({10, 20, 100, 50}, 3.0f, kRed, kBlue, v::ColorRGBA::black, v::ColorRGBA::white);
+    });
+    ASSERT_EQ(gradient.size(), 16u);
+    EXPECT_EQ(gradient[0].r, 255);  // left strip, top: top-left
+    EXPECT_EQ(gradient[2].r, 0);    // left strip, bottom: bottom-left
+    EXPECT_EQ(gradient[5].b, 255);  // right strip, top: top-right
+    EXPECT_EQ(gradient[9].b, 255);  // top strip, right: top-right
+    EXPECT_EQ(gradient[15].g, 255); // bottom strip, right: bottom-right
+    // Rounded with radius 0 is the plain outline.
+    const auto rounded0 = Written([](v::Graphics2D& g2) {
+        g2.DrawRoundedRect({10, 20, 100, 50}, 3.0f, 0.0f, kRed);
+    });
+    ASSERT_EQ(rounded0.size(), strips.size());
+    for (std::size_t k = 0; k < strips.size(); ++k) {
+        EXPECT_EQ(rounded0[k].x, strips[k].x);
+        EXPECT_EQ(rounded0[k].y, strips[k].y);
+    }
+}
+
+TEST_F(Graphics2DStroke, RotatedOutlinesTurnAboutOnePivot) {
+    // A quarter turn about the centre maps the rectangle (0, 0, 40, 20) onto (10, -10, 20, 40).
+    const auto turned = Written([](v::Graphics2D& g2) {
+        g2.DrawRectRotated({0, 0, 40, 20}, 2.0f, kRed, 0.25f, {0.5f, 0.5f});
+    });
+    ASSERT_EQ(turned.size(), 16u);
+    for (const Vertex& vx : turned) {
+        EXPECT_GE(vx.x, 10.0f - 1e-3f);
+        EXPECT_LE(vx.x, 30.0f + 1e-3f);
+        EXPECT_GE(vx.y, -10.0f - 1e-3f);
+        EXPECT_LE(vx.y, 30.0f + 1e-3f);
+    }
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawRectRotated({0, 0, 40, 20}, 0.0f, kRed, 0.1f, {0, 0});
+              }).first,
+              0u);
+    // Narrower than two widths: only the two side strips, each with its fringe when slanted.
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawRectRotated({0, 0, 4, 20}, 2.0f, kRed, 0.1f, {0, 0});
+              }).first,
+              2u * 8u);
+    // The rounded one: four lines and four arcs, clipped by its turned box.
+    const auto rounded = Counts([](v::Graphics2D& g2) {
+        g2.DrawRoundedRectRotated({0, 0, 40, 20}, 2.0f, 5.0f, kRed, 0.125f, {0.5f, 0.5f});
+    });
+    EXPECT_GT(rounded.first, 4u * 8u);
+    g->Begin();
+    g->PushClipRectAbsolute({300, 300, 10, 10});
+    g->DrawRoundedRectRotated({0, 0, 40, 20}, 2.0f, 5.0f, kRed, 0.125f, {0.5f, 0.5f});
+    EXPECT_EQ(g->GetVertexCount(), 0u);
+}
+
+TEST_F(Graphics2DStroke, RoundedCornerBrackets) {
+    // Radius 0: square brackets of length 6 whatever length is given.
+    const auto square = Written([](v::Graphics2D& g2) {
+        g2.DrawRoundedCornerBrackets({10, 10, 100, 50}, 2.0f, 0.0f, kRed, 20.0f);
+    });
+    ASSERT_EQ(square.size(), 32u);
+    const auto direct = Written([](v::Graphics2D& g2) {
+        g2.DrawCornerBrackets({10, 10, 100, 50}, 2.0f, kRed, 6.0f);
+    });
+    ASSERT_EQ(direct.size(), 32u);
+    for (std::size_t k = 0; k < 32; ++k) {
+        EXPECT_EQ(square[k].x, direct[k].x) << k;
+        EXPECT_EQ(square[k].y, direct[k].y) << k;
+    }
+    // The top-left pieces: (x, y, lw, len) and (x + lw, y, len - lw, lw).
+    EXPECT_EQ(direct[3].y - direct[0].y, 6.0f);
+    EXPECT_EQ(direct[7].x - direct[4].x, 4.0f);
+
+    // Radius equal to the length: only the four arcs, with anti-aliased ends (9 rings each).
+    const auto arcsOnly = Counts([](v::Graphics2D& g2) {
+        g2.DrawRoundedCornerBrackets({10, 10, 100, 50}, 2.0f, 8.0f, kRed, 8.0f);
+    });
+    const std::uint32_t arc = Counts([](v::Graphics2D& g2) {
+                                  g2.DrawArc({0, 0}, 8.5f, 2.0f, 0.0f, 90.0f, kRed, true);
+                              }).first;
+    EXPECT_EQ(arcsOnly.first, 4u * arc);
+    // Longer brackets add eight straight pieces and the arcs lose their faded ends.
+    const std::uint32_t plainArc = Counts([](v::Graphics2D& g2) {
+                                       g2.DrawArc({0, 0}, 8.5f, 2.0f, 0.0f, 90.0f, kRed, false);
+                                   }).first;
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawRoundedCornerBrackets({10, 10, 100, 50}, 2.0f, 8.0f, kRed, 20.0f);
+              }).first,
+              8u * 8u + 4u * plainArc);
+}
+
+TEST_F(Graphics2DStroke, PolygonEdgesAndCorners) {
+    // Four sides from UP with no gap: a diamond through the middles of the edges, the closing edge
+    // (left to top) first, each a round-capped line of half the width.
+    const auto diamond = Written([](v::Graphics2D& g2) {
+        g2.DrawPolygonEdges({0, 0, 40, 20}, 4.0f, kRed, 4, v::Graphics2D::StartDirection::UP, 0.0f);
+    });
+    // Each edge: 8 vertices and two half discs of radius 1 (6 segments, 13 vertices).
+    ASSERT_EQ(diamond.size(), 4u * (8u + 26u));
+    const glm::vec2 corners[4] = {{20, 0}, {40, 10}, {20, 20}, {0, 10}};
+    for (int e = 0; e < 4; ++e) {
+        const glm::vec2 from = corners[(e + 3) % 4];
+        const glm::vec2 to = corners[e];
+        const std::size_t first = 34u * static_cast<std::size_t>(e);
+        // The body's middle vertices lie hw = 1 off the edge's end points.
+        EXPECT_NEAR(Distance(diamond[first + 1], from), 1.0f, 1e-2f) << e;
+        EXPECT_NEAR(Distance(diamond[first + 5], to), 1.0f, 1e-2f) << e;
+    }
+    // A gap shortens each edge at both ends.
+    const auto gapped = Written([](v::Graphics2D& g2) {
+        g2.DrawPolygonEdges({0, 0, 40, 40}, 2.0f, kRed, 4, v::Graphics2D::StartDirection::RIGHT, 5.0f);
+    });
+    ASSERT_EQ(gapped.size(), 4u * 34u);
+    // The first edge runs from the top (20, 0) to the right (40, 20), shortened by 5 at each end.
+    const float s = 5.0f / std::sqrt(2.0f);
+    EXPECT_NEAR(gapped[8].x, 20.0f + s, 1e-3f);
+    EXPECT_NEAR(gapped[8].y, 0.0f + s, 1e-3f);
+
+    const auto corners3 = Counts([](v::Graphics2D& g2) {
+        g2.DrawPolygonCorners({0, 0, 40, 40}, 4.0f, kRed, 3, v::Graphics2D::StartDirection::UP, 6.0f);
+    });
+    const auto oneCorner = Counts([](v::Graphics2D& g2) {
+        g2.DrawPolyline({{0, 0}, {6, 0}, {6, 6}}, 2.0f, kRed, Cap::ROUND, Join::ROUND);
+    });
+    EXPECT_EQ(corners3.first, 3u * oneCorner.first);
+    g->Begin();
+    g->PushClipRectAbsolute({300, 300, 10, 10});
+    g->DrawPolygonEdges({0, 0, 40, 40}, 2.0f, kRed, 5, v::Graphics2D::StartDirection::UP, 0.0f);
+    g->DrawPolygonCorners({0, 0, 40, 40}, 2.0f, kRed, 5, v::Graphics2D::StartDirection::UP, 3.0f);
+    EXPECT_EQ(g->GetVertexCount(), 0u);
+}
+
+// The dashes of the selection rectangle march with the framework clock.
+TEST_F(Graphics2DStroke, SelectionRectDashesMarchWithTheClock) {
+    testsupport::FakeClock clock;
+    struct Case {
+        double millis;
+        float firstDashStart, firstDashLength, secondDashStart;
+    };
+    for (const Case c : {Case{0.0, 0.0f, 0.0f, 5.0f}, Case{250.0, 0.0f, 5.0f, 10.0f},
+                         Case{500.0, 0.0f, 0.0f, 5.0f}, Case{100.0, 0.0f, 2.0f, 7.0f}}) {
+        SCOPED_TRACE(c.millis);
+        clock.SetMillis(c.millis);
+        const auto vertices = Written([](v::Graphics2D& g2) {
+            g2.Translate({3, 4});
+            g2.DrawSelectionRect({10, 20, 40, 30}, 1.0f, kRed, kBlue);
+            EXPECT_EQ(g2.GetOrigin(), (glm::vec2{3, 4})) << "the origin comes back";
+        });
+        // The outline's four strips, then top and bottom dash pairs.
+        ASSERT_GT(vertices.size(), 16u + 8u);
+        const Vertex& top = vertices[16];
+        const Vertex& topEnd = vertices[19];
+        EXPECT_EQ(top.x, 13.0f + c.firstDashStart);
+        EXPECT_EQ(topEnd.x - top.x, c.firstDashLength);
+        EXPECT_EQ(top.y, 24.0f);
+        EXPECT_EQ(top.b, 255);
+        const Vertex& bottom = vertices[20];
+        EXPECT_EQ(bottom.y, 24.0f + 29.0f);
+        EXPECT_EQ(vertices[24].x, 13.0f + c.secondDashStart);
+        EXPECT_EQ(vertices[27].x - vertices[24].x, 5.0f);
+    }
+    // 4 horizontal dash slots over 40 and 4 vertical over 30 at phase 0, each on two edges.
+    clock.SetMillis(250.0);
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawSelectionRect({0, 0, 40, 30}, 1.0f, kRed, kBlue);
+              }).first,
+              16u + 4u * (2u * 4u + 2u * 3u));
+}
+
+TEST_F(Graphics2DStroke, NonFiniteInputDrawsNothing) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    EXPECT_EQ(Counts([&](v::Graphics2D& g2) {
+                  g2.DrawLine({nan, 0}, {1, 1}, 2.0f, kRed, Cap::ROUND);
+                  g2.DrawPolyline({{0, 0}, {inf, 0}, {1, 1}}, 2.0f, kRed, Cap::BUTT, Join::MITER);
+                  g2.DrawBezier({0, 0}, {inf, 0}, {1, 1}, {2, 2}, 2.0f, kRed, Cap::OPEN);
+                  g2.DrawArc({0, 0}, inf, 2.0f, 0.0f, 90.0f, kRed, true);
+                  g2.DrawArc({0, 0}, 10.0f, 2.0f, 0.0f, nan, kRed, true);
+                  g2.DrawEllipse({0, 0, inf, 10}, 2.0f, kRed);
+                  g2.DrawSelectionRect({0, 0, inf, 10}, 1.0f, kRed, kBlue);
+                  g2.DrawRoundedRect({0, 0, 10, 10}, 1.0f, nan, kRed);
+              }),
+              (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+}
+
+} // namespace

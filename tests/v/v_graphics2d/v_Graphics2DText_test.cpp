@@ -1,0 +1,592 @@
+#include "v/v_graphics2d/v_Graphics2DFaces_testutil.h"
+#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+
+#include <v/v_Align.h>
+#include <v_graphics2d/v_Graphics2D.h>
+#include <v_graphics2d/v_Graphics2DResources.h>
+#include <v_graphics2d/v_TextureAtlas.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vertex = v::Graphics2D::Vertex;
+
+const v::ColorRGBA kGreen{0.0f, 1.0f, 0.0f, 1.0f};
+const std::string kEsc = "\x1b";
+
+// A drawing context on the recording context with the test face opened (every printing ASCII
+// glyph advances 10 px at pixel size 20, 9 at 18, 8 at 16).
+class Graphics2DText : public g2dtest::RecordingTest {
+public:
+    explicit Graphics2DText(int maxTextureSize = 8192) : RecordingTest(maxTextureSize) {}
+
+protected:
+    void SetUp() override {
+        RecordingTest::SetUp();
+        g = std::make_unique<v::Graphics2D>(640, 480, 16384, 65536);
+        g->Begin();
+        face = Store().OpenFontFile(g2dtest::TestFacePath());
+        ASSERT_GT(face, 1);
+    }
+    void TearDown() override {
+        g.reset();
+        RecordingTest::TearDown();
+    }
+    static v::Graphics2DResources& Store() { return v::Graphics2DResources::GetInstance(); }
+    // The pixel sizes the font has looked anything up at.
+    static std::set<int> SizesUsed(int font) {
+        std::set<int> sizes;
+        for (const auto& [size, record] : Store().GetFont(font)->GetSizes()) {
+            sizes.insert(size);
+        }
+        return sizes;
+    }
+    static const v::Graphics2DGlyph& Glyph(int font, int pixelSize, char32_t c) {
+        const v::Graphics2DGlyph* glyph =
+            Store().GetGlyph(Store().GetFont(font), pixelSize, static_cast<std::uint32_t>(c));
+        EXPECT_NE(glyph, nullptr);
+        static const v::Graphics2DGlyph none;
+        return glyph != nullptr ? *glyph : none;
+    }
+    std::vector<Vertex> Layout(const std::string& text, float* width = nullptr, int size = 20,
+                               int orientation = 0, float maxWidth = 0.0f, int font = 0) {
+        std::vector<Vertex> quads;
+        float w = -1.0f;
+        g->LayoutText(quads, w, size, kGreen, text, font != 0 ? font : face, orientation, maxWidth);
+        if (width != nullptr) {
+            *width = w;
+        }
+        return quads;
+    }
+
+    std::unique_ptr<v::Graphics2D> g;
+    int face = -1;
+};
+
+TEST_F(Graphics2DText, PixelSizeIsSizeTimesScaleTruncatedAndWidthsComeBackInUnits) {
+    struct Case {
+        float scale;
+        int size;
+        int pixelSize;
+    };
+    for (const Case c : {Case{1.5f, 12, 18}, Case{1.25f, 13, 16}, Case{1.0f, 20, 20}}) {
+        SCOPED_TRACE(testing::Message() << c.scale << " x " << c.size);
+        g->SetScale(c.scale);
+        EXPECT_EQ(g->GetPixelSize(c.size), c.pixelSize);
+        const float advance = Glyph(face, c.pixelSize, 'A').advanceX;
+        EXPECT_FLOAT_EQ(advance, static_cast<float>(c.pixelSize) / 2.0f);
+        EXPECT_FLOAT_EQ(g->GetTextWidth(c.size, "AB", face), 2.0f * advance / c.scale);
+        float width = 0.0f;
+        const std::vector<Vertex> quads = Layout("AB", &width, c.size);
+        ASSERT_EQ(quads.size(), 8u);
+        EXPECT_FLOAT_EQ(width, 2.0f * advance / c.scale);
+        // The second glyph starts one advance (in units) after the first.
+        EXPECT_FLOAT_EQ(quads[4].x - quads[0].x, advance / c.scale);
+        EXPECT_FLOAT_EQ(g->GetAscender(c.size, face),
+                        1900.0f * static_cast<float>(c.pixelSize) / 2048.0f / c.scale);
+        EXPECT_FLOAT_EQ(g->GetLineHeight(c.size, face),
+                        2500.0f * static_cast<float>(c.pixelSize) / 2048.0f / c.scale);
+    }
+    EXPECT_TRUE(SizesUsed(face).contains(18));
+    EXPECT_TRUE(SizesUsed(face).contains(16));
+    EXPECT_FALSE(SizesUsed(face).contains(17));
+}
+
+// One quad per glyph in the order TL, TR, BL, BR, from the glyph's bearing and bitmap.
+TEST_F(Graphics2DText, UprightQuadFollowsTheGlyphBitmap) {
+    const std::vector<Vertex> quads = Layout("A");
+    ASSERT_EQ(quads.size(), 4u);
+    const v::Graphics2DGlyph& a = Glyph(face, 20, 'A');
+    ASSERT_GT(a.width, 0);
+    const float l = static_cast<float>(a.bearingX);
+    const float r = static_cast<float>(a.bearingX + a.width);
+    const float t = static_cast<float>(-a.bearingY);
+    const float b = static_cast<float>(a.height - a.bearingY);
+    const float expected[4][4] = {
+        {l, t, a.uMin, a.vMin}, {r, t, a.uMax, a.vMin}, {l, b, a.uMin, a.vMax}, {r, b, a.uMax, a.vMax}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(quads[k].x, expected[k][0]);
+        EXPECT_FLOAT_EQ(quads[k].y, expected[k][1]);
+        EXPECT_FLOAT_EQ(quads[k].u, expected[k][2]);
+        EXPECT_FLOAT_EQ(quads[k].v, expected[k][3]);
+        EXPECT_EQ(quads[k].g, 255);
+        EXPECT_EQ(quads[k].r, 0);
+    }
+    // The slant moves only the top edge, by the bitmap height times tan 10 degrees.
+    const std::vector<Vertex> slanted = Layout(kEsc + "i" + kEsc + "A");
+    ASSERT_EQ(slanted.size(), 4u);
+    const float s = 0.17633049f * static_cast<float>(a.height);
+    EXPECT_FLOAT_EQ(slanted[0].x, l + s);
+    EXPECT_FLOAT_EQ(slanted[1].x, r + s);
+    EXPECT_FLOAT_EQ(slanted[2].x, l);
+    EXPECT_FLOAT_EQ(slanted[3].x, r);
+}
+
+// Orientations turn the corner offsets and the pen's direction; 1 and 3 swap the middle corners.
+TEST_F(Graphics2DText, OrientationsTurnQuadsAndPen) {
+    const std::vector<Vertex> up = Layout("AB");
+    ASSERT_EQ(up.size(), 8u);
+    struct Case {
+        int orientation;
+        // (dx, dy) of the upright offsets turned, and the corner order.
+        float xx, xy, yx, yy;
+        int order[4];
+    };
+    for (const Case c : {Case{1, 0, -1, 1, 0, {0, 2, 1, 3}}, Case{2, -1, 0, 0, -1, {0, 1, 2, 3}},
+                         Case{3, 0, 1, -1, 0, {0, 2, 1, 3}}}) {
+        SCOPED_TRACE(c.orientation);
+        float width = 0.0f;
+        const std::vector<Vertex> turned = Layout("AB", &width, 20, c.orientation);
+        ASSERT_EQ(turned.size(), 8u);
+        EXPECT_FLOAT_EQ(width, 20.0f);
+        for (int q = 0; q < 2; ++q) {
+            for (int k = 0; k < 4; ++k) {
+                const Vertex& from = up[static_cast<std::size_t>(q * 4 + c.order[k])];
+                const Vertex& to = turned[static_cast<std::size_t>(q * 4 + k)];
+                EXPECT_FLOAT_EQ(to.x, c.xx * from.x + c.xy * from.y) << q << "/" << k;
+                EXPECT_FLOAT_EQ(to.y, c.yx * from.x + c.yy * from.y) << q << "/" << k;
+                EXPECT_FLOAT_EQ(to.u, from.u);
+            }
+        }
+    }
+}
+
+TEST_F(Graphics2DText, ColourCommandsChangeTheColourAndAreNotMeasured) {
+    const std::string text = "A" + kEsc + "cFF0000FF" + kEsc + "B" + kEsc + "c" + kEsc + "C";
+    float width = 0.0f;
+    const std::vector<Vertex> quads = Layout(text, &width);
+    ASSERT_EQ(quads.size(), 12u);
+    const v::Graphics2D::Color8 expected[3] = {{0, 255, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}};
+    for (int q = 0; q < 3; ++q) {
+        for (int k = 0; k < 4; ++k) {
+            const Vertex& vx = quads[static_cast<std::size_t>(q * 4 + k)];
+            EXPECT_EQ((v::Graphics2D::Color8{vx.r, vx.g, vx.b, vx.a}), expected[q]) << q;
+        }
+    }
+    EXPECT_FLOAT_EQ(width, 30.0f);
+    EXPECT_FLOAT_EQ(g->GetTextWidth(20, text, face), 30.0f);
+
+    // Not a colour: everything after it is transparent until the next colour command.
+    const std::vector<Vertex> hidden =
+        Layout("A" + kEsc + "cGG0000FF" + kEsc + "BC" + kEsc + "c" + kEsc + "D");
+    ASSERT_EQ(hidden.size(), 16u);
+    EXPECT_EQ(hidden[0].a, 255);
+    for (std::size_t k = 4; k < 12; ++k) {
+        EXPECT_EQ((v::Graphics2D::Color8{hidden[k].r, hidden[k].g, hidden[k].b, hidden[k].a}),
+                  (v::Graphics2D::Color8{0, 0, 0, 0}))
+            << k;
+    }
+    EXPECT_EQ(hidden[12].g, 255);
+    EXPECT_EQ(hidden[12].a, 255);
+    // A "c" with another number of characters, an empty command and unknown ones change nothing.
+    for (const std::string& command :
+         {std::string("cFF0000"), std::string(""), std::string("x12"), std::string("cFF0000FF00")}) {
+        const std::vector<Vertex> same = Layout(kEsc + command + kEsc + "A");
+        ASSERT_EQ(same.size(), 4u) << command;
+        EXPECT_EQ(same[0].g, 255) << command;
+        EXPECT_EQ(same[0].r, 0) << command;
+    }
+}
+
+TEST_F(Graphics2DText, SizeCommandsChangeTheDrawnSizeButNotTheMeasuredOne) {
+    float width = 0.0f;
+    const std::string text = kEsc + "s+4" + kEsc + "X" + kEsc + "s" + kEsc + "Y";
+    const std::vector<Vertex> quads = Layout(text, &width);
+    ASSERT_EQ(quads.size(), 8u);
+    const v::Graphics2DGlyph& big = Glyph(face, 24, 'X');
+    const v::Graphics2DGlyph& normal = Glyph(face, 20, 'Y');
+    EXPECT_FLOAT_EQ(quads[2].y - quads[0].y, static_cast<float>(big.height));
+    EXPECT_FLOAT_EQ(quads[6].y - quads[4].y, static_cast<float>(normal.height));
+    EXPECT_GT(big.height, normal.height);
+    EXPECT_FLOAT_EQ(width, big.advanceX + normal.advanceX);
+    EXPECT_FLOAT_EQ(g->GetTextWidth(20, text, face), 20.0f);
+    std::int64_t count = 0;
+    float fitted = 0.0f;
+    bool truncated = true;
+    g->FitText(20, text, 100.0f, count, fitted, truncated, 0, face);
+    EXPECT_EQ(count, 2);
+    EXPECT_FLOAT_EQ(fitted, 20.0f);
+    EXPECT_FALSE(truncated);
+}
+
+// The size a command reaches stays within 1..min(512, atlas side - 4); a number that does not fit
+// an int changes nothing.
+TEST_F(Graphics2DText, SizeCommandsAreClampedAndOverlongNumbersIgnored) {
+    struct Case {
+        std::string commands;
+        int pixelSize;
+    };
+    const Case cases[] = {
+        {"s+100000", 512},
+        {"s-30", 1},
+        {"s-15" + kEsc + kEsc + "s-15", 1},
+        {"s+99999999999", 20},
+        {"s-99999999999", 20},
+        {"s+1,0", 30},
+        {"s  -2", 18},
+        {"s+", 20},
+        {"s4x", 20},
+        {"s+2147483647", 512},
+        {"s-2147483648", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands);
+        const std::vector<Vertex> quads = Layout(kEsc + c.commands + kEsc + "X");
+        ASSERT_EQ(quads.size(), 4u);
+        EXPECT_FLOAT_EQ(quads[2].y - quads[0].y, static_cast<float>(Glyph(face, c.pixelSize, 'X').height));
+    }
+    EXPECT_EQ(SizesUsed(face), (std::set<int>{1, 18, 20, 30, 512}));
+}
+
+// A device with a small atlas lowers the largest size a command can reach.
+class Graphics2DTextSmallAtlas : public Graphics2DText {
+public:
+    Graphics2DTextSmallAtlas() : Graphics2DText(256) {}
+};
+
+TEST_F(Graphics2DTextSmallAtlas, SizeCommandsStayBelowTheAtlasSide) {
+    ASSERT_EQ(Store().GetAtlas()->GetWidth(), 256);
+    const std::vector<Vertex> quads = Layout(kEsc + "s+1000" + kEsc + "X");
+    EXPECT_EQ(quads.size(), 4u);
+    EXPECT_EQ(SizesUsed(face), (std::set<int>{252}));
+}
+
+TEST_F(Graphics2DText, UnclosedCommandHidesTheRest) {
+    float width = 0.0f;
+    const std::vector<Vertex> quads = Layout("AB" + kEsc + "c12CD", &width);
+    EXPECT_EQ(quads.size(), 8u);
+    EXPECT_FLOAT_EQ(width, 20.0f);
+    EXPECT_FLOAT_EQ(g->GetTextWidth(20, "AB" + kEsc + "c12CD", face), 20.0f);
+}
+
+TEST_F(Graphics2DText, InvalidTextOrUnknownFontLaysOutAndMeasuresNothing) {
+    for (const std::string& bad : {std::string("A\xff"
+                                               "B"),
+                                   std::string("\xc3"), std::string("A\xed\xa0\x80"), std::string()}) {
+        float width = -1.0f;
+        EXPECT_TRUE(Layout(bad, &width).empty());
+        EXPECT_EQ(width, -1.0f) << "the width is not written";
+        EXPECT_EQ(g->GetTextWidth(20, bad, face), 0.0f);
+        EXPECT_EQ(g->GetCharacterIndexAtPosition(20, 100.0f, bad, face), 0);
+        EXPECT_EQ(g->DrawTextAt({10, 10}, 20, kGreen, bad, face), 0);
+    }
+    float width = -1.0f;
+    EXPECT_TRUE(Layout("AB", &width, 20, 0, 0.0f, 99).empty());
+    EXPECT_EQ(width, -1.0f);
+    EXPECT_EQ(g->GetTextWidth(20, "AB", 99), 0.0f);
+    EXPECT_EQ(g->GetAscender(20, 99), 0.0f);
+    EXPECT_EQ(g->GetDescender(20, 99), 0.0f);
+    EXPECT_EQ(g->GetLineHeight(20, 99), 0.0f);
+    EXPECT_EQ(g->GetLineGap(20, 99), 0.0f);
+    EXPECT_FALSE(g->IsFixedWidthFont(99));
+    EXPECT_FALSE(g->HasGlyph('A', 99, true));
+    g->DrawText({0, 0, 100, 100}, 20, kGreen, 1, 1, "AB", 99);
+    EXPECT_EQ(g->GetVertexCount(), 0u);
+
+    // FitText stops at the invalid sequence with what it had.
+    std::int64_t count = 0;
+    float fitted = 0.0f;
+    bool truncated = true;
+    g->FitText(20,
+               "AB\xff"
+               "CD",
+               100.0f, count, fitted, truncated, 0, face);
+    EXPECT_EQ(count, 2);
+    EXPECT_FLOAT_EQ(fitted, 20.0f);
+    EXPECT_FALSE(truncated);
+}
+
+TEST_F(Graphics2DText, MaxWidthStopsBeforeTheGlyphThatWouldExceedIt) {
+    struct Case {
+        float maxWidth;
+        std::size_t quads;
+    };
+    for (const Case c : {Case{0.0f, 5}, Case{25.0f, 2}, Case{30.0f, 3}, Case{9.9f, 0}, Case{50.0f, 5}}) {
+        float width = 0.0f;
+        EXPECT_EQ(Layout("ABCDE", &width, 20, 0, c.maxWidth).size(), 4 * c.quads) << c.maxWidth;
+        EXPECT_FLOAT_EQ(width, 10.0f * static_cast<float>(c.quads)) << c.maxWidth;
+    }
+}
+
+TEST_F(Graphics2DText, FitTextModes) {
+    struct Case {
+        float maxWidth;
+        int mode;
+        std::int64_t count;
+        float width;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {25, 0, 2, 20, true}, {25, 1, 3, 30, true},  {25, 2, 2, 20, true},  {26, 0, 2, 20, true},
+        {26, 1, 3, 30, true}, {26, 2, 3, 30, true},  {30, 0, 3, 30, false}, {30, 1, 3, 30, true},
+        {30, 2, 3, 30, true}, {40, 0, 3, 30, false}, {40, 1, 3, 30, false}, {40, 2, 3, 30, false},
+        {25, 3, 0, 0, false}, {25, -1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "max " << c.maxWidth << " mode " << c.mode);
+        std::int64_t count = -1;
+        float width = -1.0f;
+        bool truncated = !c.truncated;
+        g->FitText(20, "ABC", c.maxWidth, count, width, truncated, c.mode, face);
+        EXPECT_EQ(count, c.count);
+        EXPECT_FLOAT_EQ(width, c.width);
+        EXPECT_EQ(truncated, c.truncated);
+    }
+    // Commands before the cut are not counted.
+    std::int64_t count = -1;
+    float width = -1.0f;
+    bool truncated = false;
+    g->FitText(20, kEsc + "cFF0000FF" + kEsc + "ABC", 25.0f, count, width, truncated, 0, face);
+    EXPECT_EQ(count, 2);
+    g->FitText(20, "", 25.0f, count, width, truncated, 0, face);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(truncated);
+}
+
+TEST_F(Graphics2DText, CharacterIndexTakesTheBoundaryBeforeAGlyphUpTo49Percent) {
+    struct Case {
+        std::string text;
+        float x;
+        std::int64_t index;
+    };
+    const Case cases[] = {
+        {"AB", 4.9f, 0},
+        {"AB", 5.0f, 1},
+        {"AB", 14.9f, 1},
+        {"AB", 15.0f, 2},
+        {"AB", 100.0f, 2},
+        {"AB", 0.0f, 0},
+        {"AB", -3.0f, 0},
+        {"", 5.0f, 0},
+        // Commands count as code points but take no room.
+        {kEsc + "c" + kEsc + "AB", 5.0f, 4},
+        {"A" + kEsc + "c" + kEsc + "B", 14.9f, 4},
+        // Multi-byte characters count once.
+        {"\xc3\xa9"
+         "AB",
+         100.0f, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(g->GetCharacterIndexAtPosition(20, c.x, c.text, face), c.index) << c.text << " at " << c.x;
+    }
+}
+
+// DrawText aligns by the free space, the ascender and the line height, then rounds the pen.
+TEST_F(Graphics2DText, DrawTextAlignsInTheRectangle) {
+    const float asc = g->GetAscender(20, face);
+    const float lh = g->GetLineHeight(20, face);
+    const v::Graphics2DGlyph& a = Glyph(face, 20, 'A');
+    struct Case {
+        int alignH, alignV;
+        float penX, penY;
+    };
+    const v::Rectangle<float> rect{10.4f, 20.0f, 100.0f, 50.0f};
+    const Case cases[] = {
+        {v::AlignH::LEFT, v::AlignV::TOP, 10.0f, std::round(20.0f + asc)},
+        {v::AlignH::CENTER, v::AlignV::TOP, 45.0f, std::round(20.0f + asc)},
+        {v::AlignH::RIGHT, v::AlignV::TOP, 80.0f, std::round(20.0f + asc)},
+        {v::AlignH::CENTER, v::AlignV::MIDDLE, 45.0f, std::round(20.0f + asc + (50.0f - lh) / 2.0f)},
+        {v::AlignH::NONE, v::AlignV::BOTTOM, 10.0f, std::round(20.0f + asc + (50.0f - lh))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alignH << "/" << c.alignV);
+        g->Begin();
+        g->DrawText(rect, 20, kGreen, c.alignH, c.alignV, "AAA", face);
+        mContext->draws.clear();
+        g->Flush();
+        ASSERT_EQ(mContext->draws.size(), 1u);
+        const std::vector<Vertex> drawn = mContext->draws[0].DrawnVertices();
+        ASSERT_EQ(drawn.size(), 18u);
+        EXPECT_FLOAT_EQ(drawn[0].x, c.penX + static_cast<float>(a.bearingX));
+        EXPECT_FLOAT_EQ(drawn[0].y, c.penY - static_cast<float>(a.bearingY));
+        EXPECT_EQ(mContext->draws[0].fragmentShader, g->GetDefaultFragmentShader());
+        EXPECT_EQ(mContext->draws[0].texture, g->GetAtlasTexture());
+    }
+    // Turned text starts from the corner its orientation names.
+    struct Turned {
+        int orientation;
+        float penX, penY;
+    };
+    for (const Turned t : {Turned{1, 10.0f + 100.0f - asc, 20.0f}, Turned{2, 110.0f, 20.0f + 50.0f - asc},
+                           Turned{3, 10.0f + asc, 70.0f}}) {
+        SCOPED_TRACE(t.orientation);
+        g->Begin();
+        g->DrawText(rect, 20, kGreen, 1, 1, "A", face, t.orientation);
+        const std::vector<Vertex>& quads = g->GetTextQuads();
+        ASSERT_EQ(quads.size(), 4u);
+        mContext->draws.clear();
+        g->Flush();
+        ASSERT_EQ(mContext->draws.size(), 1u);
+        EXPECT_FLOAT_EQ(mContext->draws[0].DrawnVertices()[0].x, std::round(t.penX) + quads[0].x);
+        EXPECT_FLOAT_EQ(mContext->draws[0].DrawnVertices()[0].y, std::round(t.penY) + quads[0].y);
+    }
+    // A rectangle outside the clip draws nothing.
+    g->Begin();
+    g->PushClipRectAbsolute({200, 200, 50, 50});
+    g->DrawText(rect, 20, kGreen, 1, 1, "AAA", face);
+    EXPECT_EQ(g->GetVertexCount(), 0u);
+}
+
+TEST_F(Graphics2DText, ShadowPassComesFirstInItsColourOrTheTextsOwn) {
+    const v::ColorRGBA black{0.0f, 0.0f, 0.0f, 0.5f};
+    g->DrawTextWithShadow({0, 0, 100, 40}, 20, kGreen, 1, 1, "AB", face, 0, {2.0f, 3.0f}, &black);
+    EXPECT_EQ(g->DrawTextAtWithShadow({0, 80}, 20, kGreen, "AB", face, 0, {1.0f, -1.0f}, nullptr), 2);
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 1u);
+    const std::vector<Vertex> drawn = mContext->draws[0].DrawnVertices();
+    ASSERT_EQ(drawn.size(), 4u * 2u * 6u);
+    // Each glyph's six indices start at its TL vertex: shadow A, shadow B, A, B, then the same
+    // for the second call.
+    struct Pass {
+        std::size_t shadow, text;
+        float dx, dy;
+        std::uint8_t green, alpha;
+    };
+    for (const Pass p : {Pass{0, 12, 2.0f, 3.0f, 0, 128}, Pass{24, 36, 1.0f, -1.0f, 255, 255}}) {
+        SCOPED_TRACE(p.shadow);
+        EXPECT_FLOAT_EQ(drawn[p.shadow].x - drawn[p.text].x, p.dx);
+        EXPECT_FLOAT_EQ(drawn[p.shadow].y - drawn[p.text].y, p.dy);
+        EXPECT_EQ(drawn[p.shadow].g, p.green);
+        EXPECT_EQ(drawn[p.shadow].a, p.alpha);
+        EXPECT_EQ(drawn[p.shadow + 6].g, p.green);
+        EXPECT_EQ(drawn[p.text].g, 255);
+        EXPECT_EQ(drawn[p.text + 6].g, 255);
+    }
+}
+
+// Glyphs wholly left of the clip take no buffer space but count; other orientations never cull.
+TEST_F(Graphics2DText, DrawTextAtCullsGlyphsLeftOfTheClip) {
+    const v::Graphics2DGlyph& a = Glyph(face, 20, 'A');
+    const float right = static_cast<float>(a.bearingX + a.width);
+    int culled = 0;
+    for (int k = 0; k < 8; ++k) {
+        culled += 50.0f > 10.0f * static_cast<float>(k) + right ? 1 : 0;
+    }
+    ASSERT_GT(culled, 0);
+    g->PushClipRectAbsolute({50, 0, 200, 100});
+    EXPECT_EQ(g->DrawTextAt({0.2f, 30.0f}, 20, kGreen, "AAAAAAAA", face), 8);
+    EXPECT_EQ(g->GetVertexCount(), 4u * static_cast<std::uint32_t>(8 - culled));
+    EXPECT_EQ(g->GetIndexCount(), 6u * static_cast<std::uint32_t>(8 - culled));
+    g->Begin();
+    g->PushClipRectAbsolute({50, 0, 200, 100});
+    EXPECT_EQ(g->DrawTextAt({80.0f, 30.0f}, 20, kGreen, "AAAAAAAA", face, 2), 8);
+    EXPECT_EQ(g->GetVertexCount(), 32u);
+    g->Begin();
+    EXPECT_EQ(g->DrawTextAt({0.0f, 30.0f}, 20, kGreen, "AAAAAAAA", face), 8);
+    EXPECT_EQ(g->GetVertexCount(), 32u) << "no culling without a clip";
+}
+
+TEST_F(Graphics2DText, OtherOrientationsMeasureButDrawNothingVisible) {
+    float width = 0.0f;
+    const std::vector<Vertex> quads = Layout("ABC", &width, 20, 5);
+    ASSERT_EQ(quads.size(), 12u);
+    EXPECT_FLOAT_EQ(width, 30.0f);
+    for (const Vertex& vx : quads) {
+        EXPECT_EQ(vx.x, 0.0f);
+        EXPECT_EQ(vx.y, 0.0f);
+        EXPECT_EQ(vx.u, 0.0f);
+        EXPECT_EQ(vx.g, 255);
+    }
+    g->DrawText({10, 10, 100, 40}, 20, kGreen, 2, 2, "ABC", face, 5);
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 1u);
+    const std::vector<Vertex> drawn = mContext->draws[0].DrawnVertices();
+    for (const Vertex& vx : drawn) {
+        EXPECT_EQ(vx.x, drawn[0].x);
+        EXPECT_EQ(vx.y, drawn[0].y);
+    }
+}
+
+TEST_F(Graphics2DText, MissingGlyphsFallBackInListOrderThenToQuestionMark) {
+    // Without fallbacks 'é' is drawn as the face's '?'.
+    const std::vector<Vertex> question = Layout("\xc3\xa9");
+    ASSERT_EQ(question.size(), 4u);
+    EXPECT_FLOAT_EQ(question[0].u, Glyph(face, 20, '?').uMin);
+    EXPECT_FLOAT_EQ(question[0].v, Glyph(face, 20, '?').vMin);
+
+    // Two copies of the built-in face: the first in the list answers.
+    const v::EmbeddedFont internal = v::GetInternalFont();
+    const int first = Store().OpenFontMemory("copy-one", internal.data, internal.size);
+    const int second = Store().OpenFontMemory("copy-two", internal.data, internal.size);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const int noQuestion = Store().OpenFontFile(g2dtest::TestFaceWithoutQuestionMarkPath());
+    v::Graphics2D::AddFallbackFont(99);         // names no font: passed over
+    v::Graphics2D::AddFallbackFont(noQuestion); // lacks 'é' too
+    v::Graphics2D::AddFallbackFont(second);
+    v::Graphics2D::AddFallbackFont(first);
+    const std::vector<Vertex> fallback = Layout("\xc3\xa9");
+    ASSERT_EQ(fallback.size(), 4u);
+    const v::Graphics2DGlyph& fromSecond = Glyph(second, 20, U'\u00e9');
+    EXPECT_FLOAT_EQ(fallback[0].u, fromSecond.uMin);
+    EXPECT_FLOAT_EQ(fallback[0].v, fromSecond.vMin);
+    EXPECT_TRUE(Store().GetFont(first)->GetSizes().empty()) << "the later copy in the list was asked";
+    EXPECT_TRUE(g->HasGlyph(0xE9, face, true));
+    EXPECT_FALSE(g->HasGlyph(0xE9, face, false));
+    EXPECT_TRUE(g->HasGlyph(0xE9, second, false));
+
+    // A face without '?' skips what nobody has: no quad, no width.
+    float width = -1.0f;
+    EXPECT_EQ(Layout("A\xe4\xb8\x80"
+                     "B",
+                     &width, 20, 0, 0.0f, noQuestion)
+                  .size(),
+              8u);
+    EXPECT_FLOAT_EQ(width, 20.0f);
+    EXPECT_FLOAT_EQ(g->GetTextWidth(20,
+                                    "A\xe4\xb8\x80"
+                                    "B",
+                                    noQuestion),
+                    20.0f);
+    std::int64_t count = 0;
+    float fitted = 0.0f;
+    bool truncated = false;
+    g->FitText(20,
+               "A\xe4\xb8\x80"
+               "BC",
+               25.0f, count, fitted, truncated, 0, noQuestion);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(truncated);
+}
+
+TEST_F(Graphics2DText, HasGlyphRefusesSurrogatesAndCodePointsBeyondUnicode) {
+    v::Graphics2D::AddFallbackFont(1);
+    for (const std::uint32_t cp : {0xD800u, 0xDFFFu, 0x110000u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(g->HasGlyph(cp, face, true)) << cp;
+        EXPECT_FALSE(g->HasGlyph(cp, 1, true)) << cp;
+    }
+    EXPECT_TRUE(g->HasGlyph('A', face, false));
+    EXPECT_FALSE(g->HasGlyph(0x4E00, face, true));
+    EXPECT_TRUE(g->HasGlyph(0xE9, face, true));
+}
+
+TEST_F(Graphics2DText, MetricsAndFixedWidth) {
+    EXPECT_FLOAT_EQ(g->GetDescender(20, face), -500.0f * 20.0f / 2048.0f);
+    EXPECT_FLOAT_EQ(g->GetLineGap(20, face), (2500.0f - 1900.0f - 500.0f) * 20.0f / 2048.0f);
+    EXPECT_FALSE(g->IsFixedWidthFont(1));
+}
+
+// Quads go into the buffers in chunks that may fill them exactly; a full buffer is flushed.
+TEST_F(Graphics2DText, QuadsAreWrittenInChunksUpToTheLimits) {
+    g = std::make_unique<v::Graphics2D>(640, 480, 40, 1000);
+    g->Begin();
+    g->FillRect({0, 0, 5, 5}, kGreen);
+    EXPECT_EQ(g->DrawTextAt({0, 30}, 20, kGreen, std::string(15, 'A'), face), 15);
+    // 4 vertices used: 9 quads fit exactly, the rest after a flush.
+    EXPECT_EQ(mContext->draws.size(), 1u);
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 2u);
+    EXPECT_EQ(mContext->draws[0].count, 6 + 9 * 6);
+    EXPECT_EQ(mContext->draws[1].count, 6 * 6);
+    const std::vector<Vertex> tail = mContext->draws[1].DrawnVertices();
+    EXPECT_FLOAT_EQ(tail[0].x - mContext->draws[0].DrawnVertices()[6].x, 90.0f);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#include "v_gui/v_GUIDefaults.h"
+
+#include "v_graphics2d/v_Graphics2D.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Text views start on the built-in face at size 12 until the application installs its own font.
+TEST(GUIDefaults, TextViewsStartOnTheBuiltInFaceAtSizeTwelve) {
+    EXPECT_EQ(v::GUIDefaultFont, 1);
+    EXPECT_EQ(v::GUIDefaultFontSize, 12);
+}
+
+// The toolkit's light grey draws as the bytes 181, not as the framework's 0.75 grey (191).
+TEST(GUIDefaults, LightGreyOfTheMarksDrawsAs181) {
+    EXPECT_EQ(v::Graphics2D::ToBytes(v::GUILightGray), (v::Graphics2D::Color8{181, 181, 181, 255}));
+    EXPECT_EQ(v::Graphics2D::ToBytes(v::ColorRGBA::lightGray), (v::Graphics2D::Color8{191, 191, 191, 255}));
+}
+
+} // namespace

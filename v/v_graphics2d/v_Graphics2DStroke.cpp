@@ -1,0 +1,700 @@
+// Stroked shapes of the drawing context: lines, polylines, curves, arcs, outlines, brackets,
+// polygon edges and the marching selection rectangle.
+
+#include "v/v_LineIntersection.h"
+#include "v/v_Time.h"
+#include "v_graphics2d/v_Graphics2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace v {
+
+namespace {
+
+constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+
+bool Finite(const glm::vec2& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+bool Finite(const Rectangle<float>& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
+}
+
+glm::vec2 Unit(const glm::vec2& d) {
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    return length > 0.0f ? d / length : glm::vec2{0.0f, 0.0f};
+}
+
+float AngleOf(const glm::vec2& d) {
+    return std::atan2(d.y, d.x) * kDegrees;
+}
+
+/// The indices joining the rings whose first vertices are k and next.
+void JoinRings(std::uint16_t* out, std::uint16_t k, std::uint16_t next) {
+    const std::uint16_t pattern[18] = {
+        static_cast<std::uint16_t>(k + 1),
+        static_cast<std::uint16_t>(next + 1),
+        k,
+        k,
+        static_cast<std::uint16_t>(next + 1),
+        next,
+        static_cast<std::uint16_t>(k + 2),
+        static_cast<std::uint16_t>(next + 2),
+        static_cast<std::uint16_t>(k + 1),
+        static_cast<std::uint16_t>(k + 1),
+        static_cast<std::uint16_t>(next + 2),
+        static_cast<std::uint16_t>(next + 1),
+        static_cast<std::uint16_t>(k + 3),
+        static_cast<std::uint16_t>(next + 3),
+        static_cast<std::uint16_t>(k + 2),
+        static_cast<std::uint16_t>(k + 2),
+        static_cast<std::uint16_t>(next + 3),
+        static_cast<std::uint16_t>(next + 2),
+    };
+    std::copy(std::begin(pattern), std::end(pattern), out);
+}
+
+} // namespace
+
+// --- Lines
+
+void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width, const ColorRGBA& colour,
+                          LineCap cap) {
+    if (!Finite(p0) || !Finite(p1) || !std::isfinite(width)) {
+        return;
+    }
+    if (width < 0.3f && cap == LineCap::ROUND) {
+        cap = LineCap::BUTT;
+    }
+    std::uint32_t vertices = 0;
+    std::uint32_t indices = 0;
+    switch (cap) {
+    case LineCap::OPEN:
+    case LineCap::ROUND:
+        vertices = 8;
+        indices = 18;
+        break;
+    case LineCap::BUTT:
+        vertices = 12;
+        indices = 42;
+        break;
+    default:
+        return;
+    }
+    const float hw = width / 2.0f;
+    const float f = mFringe;
+    const glm::vec2 d = p1 - p0;
+    const float inv = ApproxInvSqrt(d.x * d.x + d.y * d.y);
+    const glm::vec2 m{d.y * inv, -d.x * inv};
+    const Color8 c = ToBytes(colour);
+    const Color8 edge{c.r, c.g, c.b, 0};
+
+    const Span s = Reserve(vertices, indices);
+    const glm::vec2 pts[8] = {p0 - (hw + f) * m, p0 - hw * m, p0 + hw * m, p0 + (hw + f) * m,
+                              p1 - (hw + f) * m, p1 - hw * m, p1 + hw * m, p1 + (hw + f) * m};
+    for (int k = 0; k < 8; ++k) {
+        s.vertices[k] = MakeVertex(pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
+    }
+    static constexpr std::uint16_t kBody[18] = {1, 5, 0, 0, 5, 4, 2, 6, 1, 1, 6, 5, 3, 7, 2, 2, 7, 6};
+    static constexpr std::uint16_t kButt[24] = {0, 8, 1, 2, 9, 3, 4,  5, 10, 6, 7, 11,
+                                                8, 9, 1, 1, 9, 2, 10, 5, 11, 5, 6, 11};
+    for (int k = 0; k < 18; ++k) {
+        s.indices[k] = static_cast<std::uint16_t>(s.base + kBody[k]);
+    }
+    if (cap == LineCap::BUTT) {
+        const glm::vec2 e = f * d * inv;
+        const glm::vec2 ends[4] = {pts[0] - e, pts[3] - e, pts[4] + e, pts[7] + e};
+        for (int k = 0; k < 4; ++k) {
+            s.vertices[8 + k] = MakeVertex(ends[k].x, ends[k].y, edge);
+        }
+        for (int k = 0; k < 24; ++k) {
+            s.indices[18 + k] = static_cast<std::uint16_t>(s.base + kButt[k]);
+        }
+    }
+    Commit(vertices, indices);
+    if (cap == LineCap::ROUND) {
+        const float start = AngleOf(-m);
+        FillArc(p0, hw, start, 180.0f, colour);
+        FillArc(p1, hw, start + 180.0f, 180.0f, colour);
+    }
+}
+
+void Graphics2D::DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour,
+                              LineCap cap, LineJoin join) {
+    const std::size_t n = points.size();
+    if (n < 2) {
+        return;
+    }
+    if (n == 2) {
+        DrawLine(points[0], points[1], width, colour, cap);
+        return;
+    }
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        const glm::vec2 start = i == 0 ? points[0] : (points[i] + points[i + 1]) * 0.5f;
+        const bool last = i + 3 == n;
+        const glm::vec2 end = last ? points[n - 1] : (points[i + 1] + points[i + 2]) * 0.5f;
+        DrawPolylineSegment(start, points[i + 1], end, width, colour, i == 0 ? cap : LineCap::OPEN,
+                            last ? cap : LineCap::OPEN, join);
+    }
+}
+
+void Graphics2D::DrawPolylineSegment(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c, float width,
+                                     const ColorRGBA& colour, LineCap startCap, LineCap endCap,
+                                     LineJoin join) {
+    if (!Finite(a) || !Finite(b) || !Finite(c) || !std::isfinite(width)) {
+        return;
+    }
+    std::uint32_t vertices = 0;
+    std::uint32_t indices = 0;
+    switch (join) {
+    case LineJoin::MITER:
+        vertices = 16;
+        indices = 54;
+        break;
+    case LineJoin::BEVEL:
+        vertices = 17;
+        indices = 51;
+        break;
+    case LineJoin::ROUND:
+        vertices = 15;
+        indices = 42;
+        break;
+    default:
+        return;
+    }
+    const bool buttStart = startCap == LineCap::BUTT;
+    const bool buttEnd = endCap == LineCap::BUTT;
+    vertices += (buttStart ? 2 : 0) + (buttEnd ? 2 : 0);
+    indices += (buttStart ? 12 : 0) + (buttEnd ? 12 : 0);
+
+    const float hw = width / 2.0f;
+    const float f = mFringe;
+    const float h = hw + f;
+    const glm::vec2 d1 = b - a;
+    const glm::vec2 d2 = c - b;
+    glm::vec2 n1 = Unit({-d1.y, d1.x});
+    glm::vec2 n2 = Unit({-d2.y, d2.x});
+    const glm::vec2 ac = c - a;
+    if (d1.x * ac.y - d1.y * ac.x > 0.0f) {
+        n1 = -n1;
+        n2 = -n2;
+    }
+    glm::vec2 p;
+    glm::vec2 q;
+    IntersectLines(a + hw * n1, b + hw * n1, b + hw * n2, c + hw * n2, p);
+    IntersectLines(a + h * n1, b + h * n1, b + h * n2, c + h * n2, q);
+
+    const Color8 col = ToBytes(colour);
+    const Color8 edge{col.r, col.g, col.b, 0};
+    const Span s = Reserve(vertices, indices);
+    const glm::vec2 body[8] = {a + hw * n1, a - hw * n1, 2.0f * b - p, b + hw * n1,
+                               b + hw * n2, c + hw * n2, c - hw * n2,  join == LineJoin::ROUND ? b : p};
+    const glm::vec2 fringe[7] = {a - h * n1, 2.0f * b - q, c - h * n2, a + h * n1,
+                                 b + h * n1, b + h * n2,   c + h * n2};
+    // 15 points, two more for a bevel and two per butt end.
+    std::array<glm::vec2, 21> pts{};
+    std::copy(std::begin(body), std::end(body), pts.begin());
+    std::copy(std::begin(fringe), std::end(fringe), pts.begin() + 8);
+    std::uint32_t next = 15;
+    std::uint16_t* out = s.indices;
+    const auto tri = [&](std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+        out[0] = static_cast<std::uint16_t>(s.base + i);
+        out[1] = static_cast<std::uint16_t>(s.base + j);
+        out[2] = static_cast<std::uint16_t>(s.base + k);
+        out += 3;
+    };
+    tri(0, 1, 2);
+    tri(0, 3, 2);
+    if (join == LineJoin::ROUND) {
+        tri(2, 3, 7);
+        tri(2, 7, 4);
+    } else {
+        tri(2, 3, 4);
+    }
+    tri(2, 4, 5);
+    tri(2, 5, 6);
+    if (join == LineJoin::MITER) {
+        tri(3, 7, 4);
+    }
+    tri(1, 9, 8);
+    tri(1, 2, 9);
+    tri(2, 6, 9);
+    tri(9, 6, 10);
+    tri(11, 12, 0);
+    tri(0, 12, 3);
+    tri(13, 14, 5);
+    tri(13, 5, 4);
+    if (join == LineJoin::MITER) {
+        pts[next++] = q;
+        tri(3, 12, 15);
+        tri(3, 15, 7);
+        tri(7, 15, 4);
+        tri(4, 15, 13);
+    } else if (join == LineJoin::BEVEL) {
+        const glm::vec2 u = Unit(q - b);
+        pts[next++] = pts[3] + f * u;
+        pts[next++] = pts[4] + f * u;
+        tri(3, 12, 15);
+        tri(3, 15, 4);
+        tri(4, 15, 16);
+        tri(4, 16, 13);
+    }
+    // A butt end: its two fade points moved one fringe further away, and the band between.
+    const auto butt = [&](const glm::vec2& away, std::uint32_t fadeA, std::uint32_t fadeB,
+                          std::uint32_t bodyA, std::uint32_t bodyB) {
+        const std::uint32_t first = next;
+        const glm::vec2 d = f * Unit(away);
+        pts[next++] = pts[fadeA] + d;
+        pts[next++] = pts[fadeB] + d;
+        tri(fadeB, first + 1, bodyB);
+        tri(bodyB, first + 1, first);
+        tri(bodyB, first, bodyA);
+        tri(bodyA, first, fadeA);
+    };
+    if (buttStart) {
+        butt(a - b, 11, 8, 0, 1);
+    }
+    if (buttEnd) {
+        butt(c - b, 10, 14, 6, 5);
+    }
+    for (std::uint32_t k = 0; k < next; ++k) {
+        s.vertices[k] = MakeVertex(pts[k].x, pts[k].y, k < 8 ? col : edge);
+    }
+    Commit(vertices, indices);
+
+    if (join == LineJoin::ROUND) {
+        const float a1 = AngleOf(n1);
+        const float a2 = AngleOf(n2);
+        // The sector between the two normals the short way round, also when they lie on both
+        // sides of the angles' seam at 180 degrees.
+        const float low = std::min(a1, a2);
+        const float high = std::max(a1, a2);
+        if (high - low <= 180.0f) {
+            FillArc(b, hw, low, high - low, colour);
+        } else {
+            FillArc(b, hw, high, 360.0f - (high - low), colour);
+        }
+    }
+    if (startCap == LineCap::ROUND) {
+        FillArc(a, hw, AngleOf({-d1.y, d1.x}), 180.0f, colour);
+    }
+    if (endCap == LineCap::ROUND) {
+        FillArc(c, hw, AngleOf({d2.y, -d2.x}), 180.0f, colour);
+    }
+}
+
+void Graphics2D::DrawBezier(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2,
+                            const glm::vec2& p3, float width, const ColorRGBA& colour, LineCap cap) {
+    if (!Finite(p0) || !Finite(p1) || !Finite(p2) || !Finite(p3)) {
+        return;
+    }
+    const auto length = [](const glm::vec2& d) { return std::sqrt(d.x * d.x + d.y * d.y); };
+    const float l = length(p1 - p0) + length(p2 - p1) + length(p3 - p2);
+    const double twentieths = static_cast<double>(l) / 20.0;
+    const float wanted = std::ceil(ApproxSqrt(static_cast<float>(0.6 * twentieths * twentieths + 225.0)));
+    // Long curves are bounded by the vertex buffer: more points than it holds show no better.
+    const int n = static_cast<int>(std::min(wanted, static_cast<float>(kBufferVertices)));
+    std::vector<glm::vec2> points;
+    points.reserve(static_cast<std::size_t>(n) + 1);
+    points.push_back(p0);
+    const float step = 1.0f / static_cast<float>(n);
+    float t = 0.0f;
+    for (int k = 1; k < n; ++k) {
+        t += step;
+        const float u = 1.0f - t;
+        points.push_back(u * u * u * p0 + 3.0f * u * u * t * p1 + 3.0f * u * t * t * p2 + t * t * t * p3);
+    }
+    points.push_back(p3);
+    DrawPolyline(points, width, colour, cap, LineJoin::BEVEL);
+}
+
+// --- Rings
+
+int Graphics2D::RingCount(float wanted, int extra) {
+    // 4 (n + extra) vertices and 18 (n + extra) indices must stay below the limits.
+    const std::int64_t byVertices = (static_cast<std::int64_t>(mVertexLimit) - 1) / 4 - extra;
+    const std::int64_t byIndices = (static_cast<std::int64_t>(mIndexLimit) - 1) / 18 - extra;
+    const std::int64_t most = std::max<std::int64_t>(0, std::min(byVertices, byIndices));
+    if (!(wanted <= static_cast<float>(most))) {
+        return TooManySegments(static_cast<int>(most));
+    }
+    return std::max(0, static_cast<int>(wanted));
+}
+
+void Graphics2D::StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
+                             const std::array<glm::vec2, 4>& radii, Color8 colour, bool closed, bool ends) {
+    if (n < 1) {
+        return;
+    }
+    const int rings = n + (ends ? 2 : 0);
+    const auto vertices = static_cast<std::uint32_t>(4 * rings);
+    const int gaps = closed ? rings : rings - 1;
+    const auto indices = static_cast<std::uint32_t>(18 * gaps);
+    const Color8 edge{colour.r, colour.g, colour.b, 0};
+    const Span s = Reserve(vertices, indices);
+    Vertex* v = s.vertices + (ends ? 4 : 0);
+    for (int j = 0; j < n; ++j, v += 4) {
+        const glm::vec2 d = dirs[j];
+        for (int k = 0; k < 4; ++k) {
+            v[k] = MakeVertex(centre.x + radii[k].x * d.x, centre.y + radii[k].y * d.y,
+                              k == 0 || k == 3 ? edge : colour);
+        }
+    }
+    if (ends) {
+        // The tangent towards increasing angles at direction d is (-d.y, d.x).
+        const glm::vec2 back{dirs[0].y * mFringe, -dirs[0].x * mFringe};
+        const glm::vec2 on{-dirs[n - 1].y * mFringe, dirs[n - 1].x * mFringe};
+        Vertex* last = s.vertices + 4 * (n + 1);
+        for (int k = 0; k < 4; ++k) {
+            s.vertices[k] = s.vertices[4 + k];
+            s.vertices[k].x += back.x;
+            s.vertices[k].y += back.y;
+            s.vertices[k].a = 0;
+            last[k] = *(last - 4 + k);
+            last[k].x += on.x;
+            last[k].y += on.y;
+            last[k].a = 0;
+        }
+    }
+    for (int g = 0; g < gaps; ++g) {
+        const auto k = static_cast<std::uint16_t>(s.base + 4 * g);
+        const auto next = static_cast<std::uint16_t>(g + 1 == rings ? s.base : k + 4);
+        JoinRings(s.indices + 18 * g, k, next);
+    }
+    Commit(vertices, indices);
+}
+
+void Graphics2D::DrawArc(const glm::vec2& centre, float radius, float width, float start, float sweep,
+                         const ColorRGBA& colour, bool antiAliasedEnds) {
+    if (!Finite(centre) || !std::isfinite(radius) || !std::isfinite(width) || !std::isfinite(start) ||
+        !std::isfinite(sweep)) {
+        return;
+    }
+    const float wanted = std::max(2.0f, std::trunc(10.0f * ApproxSqrt(radius) * sweep / 360.0f));
+    const int n = RingCount(wanted, antiAliasedEnds ? 2 : 0);
+    if (n < 2) {
+        return;
+    }
+    const float hw = width / 2.0f;
+    const float f = mFringe;
+    const float r[4] = {radius - f - hw, radius - hw, radius, radius + f};
+    const Ring ring = Directions(false, start, sweep, n);
+    StrokeRings(centre, ring.directions, n, {{{r[0], r[0]}, {r[1], r[1]}, {r[2], r[2]}, {r[3], r[3]}}},
+                ToBytes(colour), false, antiAliasedEnds);
+}
+
+void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const ColorRGBA& colour, int segments,
+                             StartDirection start) {
+    if (!Finite(rect) || !std::isfinite(width) ||
+        ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        return;
+    }
+    const float rx = rect.w / 2.0f;
+    const float ry = rect.h / 2.0f;
+    const float wanted =
+        segments != 0 ? static_cast<float>(segments) : std::round(10.0f * ApproxSqrt(std::max(rx, ry)));
+    const int n = RingCount(wanted, 0);
+    const float hw = width / 2.0f;
+    const float f = mFringe;
+    const Ring ring = Directions(true, static_cast<float>(static_cast<int>(start)), 0.0f, n);
+    StrokeRings({rect.x + rx, rect.y + ry}, ring.directions, n,
+                {{{rx - f - hw, ry - f - hw}, {rx - hw, ry - hw}, {rx, ry}, {rx + f, ry + f}}},
+                ToBytes(colour), true, false);
+}
+
+void Graphics2D::DrawCircle(const glm::vec2& centre, float radius, float width, const ColorRGBA& colour,
+                            int segments, StartDirection start) {
+    DrawEllipse({centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius}, width, colour, segments,
+                start);
+}
+
+// --- Rectangles
+
+void Graphics2D::DrawRect(const Rectangle<float>& rect, float width, const ColorRGBA& colour) {
+    DrawRectGradient(rect, width, colour, colour, colour, colour);
+}
+
+void Graphics2D::DrawRectGradient(const Rectangle<float>& rect, float lw, const ColorRGBA& topLeft,
+                                  const ColorRGBA& topRight, const ColorRGBA& bottomLeft,
+                                  const ColorRGBA& bottomRight) {
+    if (ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        return;
+    }
+    const Color8 tl = ToBytes(topLeft);
+    const Color8 tr = ToBytes(topRight);
+    const Color8 bl = ToBytes(bottomLeft);
+    const Color8 br = ToBytes(bottomRight);
+    const float x = rect.x;
+    const float y = rect.y;
+    const float w = rect.w;
+    const float h = rect.h;
+    FillRectBytes({x, y, lw, h}, tl, tl, bl, bl);
+    FillRectBytes({x + w - lw, y, lw, h}, tr, tr, br, br);
+    FillRectBytes({x + lw, y, w - 2.0f * lw, lw}, tl, tr, tl, tr);
+    FillRectBytes({x + lw, y + h - lw, w - 2.0f * lw, lw}, bl, br, bl, br);
+}
+
+void Graphics2D::DrawRectRotatedGradient(const Rectangle<float>& rect, float lw, const ColorRGBA& topLeft,
+                                         const ColorRGBA& topRight, const ColorRGBA& bottomLeft,
+                                         const ColorRGBA& bottomRight, float rotation,
+                                         const glm::vec2& pivot) {
+    if (!(lw > 0.0f)) {
+        return;
+    }
+    const float x = rect.x;
+    const float y = rect.y;
+    const float w = rect.w;
+    const float h = rect.h;
+    const float fx = pivot.x;
+    const float fy = pivot.y;
+    FillRectRotatedGradient({x, y, lw, h}, topLeft, topLeft, bottomLeft, bottomLeft, rotation,
+                            {w * fx / lw, fy});
+    FillRectRotatedGradient({x + w - lw, y, lw, h}, topRight, topRight, bottomRight, bottomRight, rotation,
+                            {(w * fx - w + lw) / lw, fy});
+    if (w <= 2.0f * lw) {
+        return;
+    }
+    const float inner = w - 2.0f * lw;
+    FillRectRotatedGradient({x + lw, y, inner, lw}, topLeft, topRight, topLeft, topRight, rotation,
+                            {(w * fx - lw) / inner, h * fy / lw});
+    FillRectRotatedGradient({x + lw, y + h - lw, inner, lw}, bottomLeft, bottomRight, bottomLeft, bottomRight,
+                            rotation, {(w * fx - lw) / inner, (h * fy - h + lw) / lw});
+}
+
+void Graphics2D::DrawRectRotated(const Rectangle<float>& rect, float width, const ColorRGBA& colour,
+                                 float rotation, const glm::vec2& pivot) {
+    DrawRectRotatedGradient(rect, width, colour, colour, colour, colour, rotation, pivot);
+}
+
+namespace {
+
+/// The corner arcs of a rounded outline: centres and start angles, in the order top-left,
+/// bottom-left, top-right, bottom-right.
+struct RoundedOutline {
+    glm::vec2 lines[8];
+    glm::vec2 centres[4];
+    static constexpr float kStarts[4] = {180.0f, 90.0f, 270.0f, 0.0f};
+
+    RoundedOutline(const Rectangle<float>& rect, float r) {
+        const float x = rect.x;
+        const float y = rect.y;
+        const float w = rect.w;
+        const float h = rect.h;
+        const glm::vec2 l[8] = {{x + r, y}, {x + w - r, y}, {x + r, y + h}, {x + w - r, y + h},
+                                {x, y + r}, {x, y + h - r}, {x + w, y + r}, {x + w, y + h - r}};
+        std::copy(std::begin(l), std::end(l), std::begin(lines));
+        const glm::vec2 c[4] = {
+            {x + r, y + r}, {x + r, y + h - r}, {x + w - r, y + r}, {x + w - r, y + h - r}};
+        std::copy(std::begin(c), std::end(c), std::begin(centres));
+    }
+};
+
+/// The radius added to a rounded outline's arcs so they meet its half-width edge lines.
+float ArcInset(float width) {
+    return width > 1.0f ? 0.5f : 0.33f;
+}
+
+} // namespace
+
+void Graphics2D::DrawRoundedRect(const Rectangle<float>& rect, float width, float radius,
+                                 const ColorRGBA& colour) {
+    if (!Finite(rect) || !std::isfinite(radius) ||
+        ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        return;
+    }
+    if (radius == 0.0f) {
+        DrawRect(rect, width, colour);
+        return;
+    }
+    const RoundedOutline o(rect, radius);
+    for (int k = 0; k < 8; k += 2) {
+        DrawLine(o.lines[k], o.lines[k + 1], width / 2.0f, colour, LineCap::OPEN);
+    }
+    for (int k = 0; k < 4; ++k) {
+        DrawArc(o.centres[k], radius + ArcInset(width), width, RoundedOutline::kStarts[k], 90.0f, colour,
+                false);
+    }
+}
+
+void Graphics2D::DrawRoundedRectRotated(const Rectangle<float>& rect, float width, float radius,
+                                        const ColorRGBA& colour, float rotation, const glm::vec2& pivot) {
+    if (!Finite(rect) || !std::isfinite(radius) || !std::isfinite(rotation)) {
+        return;
+    }
+    if (radius == 0.0f) {
+        DrawRectRotated(rect, width, colour, rotation, pivot);
+        return;
+    }
+    RoundedOutline o(rect, radius);
+    const double turn = static_cast<double>(rotation) * 2.0 * std::numbers::pi;
+    const auto cs = static_cast<float>(std::cos(turn));
+    const auto sn = static_cast<float>(std::sin(turn));
+    const glm::vec2 centre{rect.x + rect.w * pivot.x, rect.y + rect.h * pivot.y};
+    float left = std::numeric_limits<float>::max();
+    float top = left;
+    float right = -left;
+    float bottom = -left;
+    const auto turnPoint = [&](glm::vec2& p) {
+        const glm::vec2 d = p - centre;
+        p = {centre.x + cs * d.x - sn * d.y, centre.y + sn * d.x + cs * d.y};
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    };
+    std::for_each(std::begin(o.lines), std::end(o.lines), turnPoint);
+    std::for_each(std::begin(o.centres), std::end(o.centres), turnPoint);
+    if (ClippedOut(left - width, top - width, right + width, bottom + width)) {
+        return;
+    }
+    for (int k = 0; k < 8; k += 2) {
+        DrawLine(o.lines[k], o.lines[k + 1], width / 2.0f, colour, LineCap::OPEN);
+    }
+    for (int k = 0; k < 4; ++k) {
+        DrawArc(o.centres[k], radius + ArcInset(width), width, RoundedOutline::kStarts[k] + rotation * 360.0f,
+                90.0f, colour, false);
+    }
+}
+
+// --- Brackets and polygons
+
+void Graphics2D::DrawCornerBrackets(const Rectangle<float>& rect, float lw, const ColorRGBA& colour,
+                                    float len) {
+    const float x = rect.x;
+    const float y = rect.y;
+    const float w = rect.w;
+    const float h = rect.h;
+    const Rectangle<float> pieces[8] = {{x, y, lw, len},
+                                        {x + lw, y, len - lw, lw},
+                                        {x, y + h - len, lw, len},
+                                        {x + lw, y + h - lw, len - lw, lw},
+                                        {x + w - lw, y, lw, len},
+                                        {x + w - len, y, len - lw, lw},
+                                        {x + w - lw, y + h - len, lw, len},
+                                        {x + w - len, y + h - lw, len - lw, lw}};
+    for (const Rectangle<float>& piece : pieces) {
+        FillRect(piece, colour);
+    }
+}
+
+void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float width, float radius,
+                                           const ColorRGBA& colour, float length) {
+    if (!Finite(rect) || !std::isfinite(radius) ||
+        ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        return;
+    }
+    if (radius == 0.0f) {
+        DrawCornerBrackets(rect, width, colour, 6.0f);
+        return;
+    }
+    const float x = rect.x;
+    const float y = rect.y;
+    const float w = rect.w;
+    const float h = rect.h;
+    const float r = radius;
+    if (r < length) {
+        const float d = length - r;
+        const glm::vec2 lines[16] = {
+            {x + r, y},         {x + r + d, y}, {x + r, y + h},         {x + r + d, y + h},
+            {x + w - r - d, y}, {x + w - r, y}, {x + w - r - d, y + h}, {x + w - r, y + h},
+            {x, y + r},         {x, y + r + d}, {x + w, y + r},         {x + w, y + r + d},
+            {x, y + h - r - d}, {x, y + h - r}, {x + w, y + h - r - d}, {x + w, y + h - r}};
+        for (int k = 0; k < 16; k += 2) {
+            DrawLine(lines[k], lines[k + 1], width / 2.0f, colour, LineCap::OPEN);
+        }
+    }
+    const RoundedOutline o(rect, r);
+    for (int k = 0; k < 4; ++k) {
+        DrawArc(o.centres[k], r + ArcInset(width), width, RoundedOutline::kStarts[k], 90.0f, colour,
+                r >= length);
+    }
+}
+
+std::vector<glm::vec2> Graphics2D::PolygonPoints(const Rectangle<float>& rect, int sides,
+                                                 StartDirection start) {
+    if (!Finite(rect) || ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        return {};
+    }
+    const float rx = rect.w / 2.0f;
+    const float ry = rect.h / 2.0f;
+    const float wanted =
+        sides != 0 ? static_cast<float>(sides) : std::round(10.0f * ApproxSqrt(std::max(rx, ry)));
+    // A polygon needs no more corners than an outline the buffers hold has rings.
+    const int n = RingCount(wanted, 0);
+    const Ring ring = Directions(true, static_cast<float>(static_cast<int>(start)), 0.0f, n);
+    std::vector<glm::vec2> points(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        points[static_cast<std::size_t>(k)] = {rect.x + rx + rx * ring.directions[k].x,
+                                               rect.y + ry + ry * ring.directions[k].y};
+    }
+    return points;
+}
+
+void Graphics2D::DrawPolygonEdges(const Rectangle<float>& rect, float width, const ColorRGBA& colour,
+                                  int sides, StartDirection start, float gap) {
+    const std::vector<glm::vec2> points = PolygonPoints(rect, sides, start);
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        // The closing edge first.
+        const glm::vec2 a = points[k == 0 ? n - 1 : k - 1];
+        const glm::vec2 b = points[k];
+        DrawLine(a + gap * Unit(b - a), b + gap * Unit(a - b), width / 2.0f, colour, LineCap::ROUND);
+    }
+}
+
+void Graphics2D::DrawPolygonCorners(const Rectangle<float>& rect, float width, const ColorRGBA& colour,
+                                    int sides, StartDirection start, float length) {
+    const std::vector<glm::vec2> points = PolygonPoints(rect, sides, start);
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const glm::vec2 corner = points[k];
+        const glm::vec2 previous = points[(k + n - 1) % n];
+        const glm::vec2 next = points[(k + 1) % n];
+        DrawPolyline(
+            {corner + length * Unit(previous - corner), corner, corner + length * Unit(next - corner)},
+            width / 2.0f, colour, LineCap::ROUND, LineJoin::ROUND);
+    }
+}
+
+// --- Selection
+
+void Graphics2D::DrawSelectionRect(const Rectangle<float>& rect, float width, const ColorRGBA& outline,
+                                   const ColorRGBA& dash) {
+    if (!Finite(rect) || !std::isfinite(width)) {
+        return;
+    }
+    DrawRect(rect, width, outline);
+    const double cycles = GetMillis() * 0.002;
+    const auto phase = static_cast<float>(10.0 * (cycles - std::floor(cycles)) - 5.0);
+    PushTranslation();
+    Translate({rect.x, rect.y});
+    const float w = rect.w;
+    const float h = rect.h;
+    // Dashes 5 long every 10 along an edge of the given length, the first one cut at 0.
+    const auto dashes = [phase](float edge, auto&& fill) {
+        // A counted loop: adding 10 to a large float would stop changing it.
+        for (std::int64_t k = 0;; ++k) {
+            const float s = phase + 10.0f * static_cast<float>(k);
+            if (!(s < edge)) {
+                break;
+            }
+            const float from = std::max(0.0f, s);
+            const float length = s < 0.0f ? s + 5.0f : std::min(5.0f, edge - s);
+            fill(from, length);
+        }
+    };
+    dashes(w, [&](float from, float length) {
+        FillRect({from, 0.0f, length, width}, dash);
+        FillRect({from, h - width, length, width}, dash);
+    });
+    dashes(h, [&](float from, float length) {
+        FillRect({0.0f, from, width, length}, dash);
+        FillRect({w - width, from, width, length}, dash);
+    });
+    PopTranslation();
+}
+
+} // namespace v

@@ -1,0 +1,587 @@
+// Text layout, drawing and metrics of the drawing context.
+
+#include "v/v_Color.h"
+#include "v/v_Text.h"
+#include "v_graphics2d/v_Graphics2D.h"
+#include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_graphics2d/v_TextureAtlas.h"
+
+#include <utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace v {
+
+namespace {
+
+constexpr std::uint32_t kEscape = 27;
+constexpr std::uint32_t kQuestionMark = 63;
+/// The slant's shift of a glyph's top edge per pixel of bitmap height (about tan 10 degrees).
+constexpr float kSlant = 0.17633049f;
+/// Largest pixel size an inline size command may reach.
+constexpr std::int32_t kMaxCommandPixelSize = 512;
+
+/// Walks the code points of a UTF-8 text. Next answers false at the end and at an invalid
+/// sequence; Invalid tells the two apart.
+class CodePoints {
+public:
+    explicit CodePoints(const std::string& text) : mIt(text.cbegin()), mEnd(text.cend()) {}
+    bool Next(std::uint32_t& codePoint) {
+        if (mIt == mEnd) {
+            return false;
+        }
+        if (utf8::internal::validate_next(mIt, mEnd, codePoint) != utf8::internal::UTF8_OK) {
+            mInvalid = true;
+            mIt = mEnd;
+            return false;
+        }
+        return true;
+    }
+    bool Invalid() const { return mInvalid; }
+
+private:
+    std::string::const_iterator mIt;
+    std::string::const_iterator mEnd;
+    bool mInvalid = false;
+};
+
+/// A size command's number: leading white space, an optional sign, then digits with commas
+/// ignored; anything else, no digit at all, or a value beyond int fails.
+bool ParseSizeStep(const std::string& text, std::size_t from, std::int32_t& step) {
+    std::size_t k = from;
+    while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' || text[k] == '\r' ||
+                               text[k] == '\v' || text[k] == '\f')) {
+        ++k;
+    }
+    bool negative = false;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) {
+        negative = text[k] == '-';
+        ++k;
+    }
+    std::int64_t value = 0;
+    bool digits = false;
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == ',') {
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        digits = true;
+        value = value * 10 + (c - '0');
+        if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) {
+            return false;
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (!digits || value > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    step = static_cast<std::int32_t>(value);
+    return true;
+}
+
+/// A corner offset turned by the orientation.
+glm::vec2 Turn(int orientation, float dx, float dy) {
+    switch (orientation) {
+    case 1:
+        return {-dy, dx};
+    case 2:
+        return {-dx, -dy};
+    case 3:
+        return {dy, -dx};
+    default:
+        return {dx, dy};
+    }
+}
+
+} // namespace
+
+// --- Glyphs and metrics
+
+std::int32_t Graphics2D::GetPixelSize(int size) const {
+    const double p = std::trunc(static_cast<double>(static_cast<float>(size) * mScale));
+    if (!(p >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+          p <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(p);
+}
+
+const Graphics2DGlyph* Graphics2D::GetGlyph(Graphics2DFont* font, std::int32_t pixelSize,
+                                            std::uint32_t codePoint) {
+    if (font == nullptr) {
+        return nullptr;
+    }
+    if (const Graphics2DGlyph* g = mResources->GetGlyph(font, pixelSize, codePoint)) {
+        return g;
+    }
+    for (const std::int32_t id : GetFallbackFonts()) {
+        if (Graphics2DFont* fallback = mResources->GetFont(id)) {
+            if (const Graphics2DGlyph* g = mResources->GetGlyph(fallback, pixelSize, codePoint)) {
+                return g;
+            }
+        }
+    }
+    return mResources->GetGlyph(font, pixelSize, kQuestionMark);
+}
+
+bool Graphics2D::HasGlyph(std::uint32_t codePoint, std::int32_t font, bool useFallbacks) const {
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return false;
+    }
+    Graphics2DFont* f = mResources->GetFont(font);
+    if (f == nullptr) {
+        return false;
+    }
+    if (mResources->HasGlyph(f, codePoint)) {
+        return true;
+    }
+    if (useFallbacks) {
+        for (const std::int32_t id : GetFallbackFonts()) {
+            if (id != font && mResources->HasGlyph(mResources->GetFont(id), codePoint)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Graphics2DFontSize* Graphics2D::FontMetrics(int size, std::int32_t font) {
+    return mResources->GetFontSize(mResources->GetFont(font), GetPixelSize(size));
+}
+
+float Graphics2D::GetAscender(int size, std::int32_t font) {
+    const Graphics2DFontSize* m = FontMetrics(size, font);
+    return m != nullptr ? m->ascender / mScale : 0.0f;
+}
+
+float Graphics2D::GetDescender(int size, std::int32_t font) {
+    const Graphics2DFontSize* m = FontMetrics(size, font);
+    return m != nullptr ? m->descender / mScale : 0.0f;
+}
+
+float Graphics2D::GetLineHeight(int size, std::int32_t font) {
+    const Graphics2DFontSize* m = FontMetrics(size, font);
+    return m != nullptr ? m->lineHeight / mScale : 0.0f;
+}
+
+float Graphics2D::GetLineGap(int size, std::int32_t font) {
+    const Graphics2DFontSize* m = FontMetrics(size, font);
+    return m != nullptr ? m->lineGap / mScale : 0.0f;
+}
+
+bool Graphics2D::IsFixedWidthFont(std::int32_t font) const {
+    const Graphics2DFont* f = mResources->GetFont(font);
+    return f != nullptr && f->IsFixedWidth();
+}
+
+// --- Layout
+
+void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, const ColorRGBA& colour,
+                            const std::string& text, std::int32_t font, int orientation, float maxWidth) {
+    const std::size_t n = UTF8Length(text);
+    Graphics2DFont* f = mResources->GetFont(font);
+    if (n == 0 || f == nullptr) {
+        return;
+    }
+    const std::int32_t p0 = GetPixelSize(size);
+    const float e = 1.0f / mScale;
+    const TextureAtlas* atlas = mResources->GetAtlas();
+    const std::int32_t largest =
+        atlas != nullptr ? std::min(kMaxCommandPixelSize, atlas->GetWidth() - 4) : kMaxCommandPixelSize;
+
+    width = 0.0f;
+    quads.reserve(quads.size() + 4 * n);
+    const Color8 base = ToBytes(colour);
+    Color8 c = base;
+    std::int32_t p = p0;
+    bool slant = false;
+    glm::vec2 pen{0.0f, 0.0f};
+    std::string command;
+
+    CodePoints walk(text);
+    std::uint32_t cp = 0;
+    while (walk.Next(cp)) {
+        if (cp == kEscape) {
+            command.clear();
+            bool closed = false;
+            while (walk.Next(cp)) {
+                if (cp == kEscape) {
+                    closed = true;
+                    break;
+                }
+                command.push_back(static_cast<char>(cp & 0xFF));
+            }
+            if (!closed) {
+                return;
+            }
+            if (command.empty()) {
+                continue;
+            }
+            switch (command[0]) {
+            case 'c':
+                if (command.size() == 1) {
+                    c = base;
+                } else if (command.size() == 9) {
+                    c = ToBytes(ColorRGBA::FromHexString(std::string_view(command).substr(1)));
+                }
+                break;
+            case 'i':
+                slant = !slant;
+                break;
+            case 's':
+                if (command.size() == 1) {
+                    p = p0;
+                } else if (std::int32_t step = 0; ParseSizeStep(command, 1, step)) {
+                    const std::int64_t next = static_cast<std::int64_t>(p) + step;
+                    p = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, 1, std::max(1, largest)));
+                }
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        const Graphics2DGlyph* g = GetGlyph(f, p, cp);
+        if (g == nullptr) {
+            continue;
+        }
+        const float a = g->advanceX * e;
+        if (maxWidth > 0.0f && width + a > maxWidth) {
+            return;
+        }
+        width += a;
+        if (orientation < 0 || orientation > 3) {
+            const Vertex hidden{0.0f, 0.0f, c.r, c.g, c.b, c.a, 0.0f, 0.0f};
+            quads.insert(quads.end(), 4, hidden);
+            continue;
+        }
+        const float l = static_cast<float>(g->bearingX) * e;
+        const float r = static_cast<float>(g->bearingX + g->width) * e;
+        const float t = static_cast<float>(-g->bearingY) * e;
+        const float b = static_cast<float>(g->height - g->bearingY) * e;
+        const float s = slant ? kSlant * e * static_cast<float>(g->height) : 0.0f;
+        const auto corner = [&](float dx, float dy, float u, float v) {
+            const glm::vec2 d = Turn(orientation, dx, dy);
+            return Vertex{pen.x + d.x, pen.y + d.y, c.r, c.g, c.b, c.a, u, v};
+        };
+        const Vertex tl = corner(l + s, t, g->uMin, g->vMin);
+        const Vertex tr = corner(r + s, t, g->uMax, g->vMin);
+        const Vertex bl = corner(l, b, g->uMin, g->vMax);
+        const Vertex br = corner(r, b, g->uMax, g->vMax);
+        if (orientation == 0 || orientation == 2) {
+            quads.insert(quads.end(), {tl, tr, bl, br});
+        } else {
+            quads.insert(quads.end(), {tl, bl, tr, br});
+        }
+        const float ay = g->advanceY * e;
+        const glm::vec2 step = orientation == 0   ? glm::vec2{a, ay}
+                               : orientation == 1 ? glm::vec2{ay, a}
+                               : orientation == 2 ? glm::vec2{-a, -ay}
+                                                  : glm::vec2{-ay, -a};
+        pen += step;
+    }
+}
+
+// --- Drawing
+
+glm::vec2 Graphics2D::TextPen(float x, float y) const {
+    return {std::round(x + mOrigin.x), std::round(y + mOrigin.y)};
+}
+
+void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cull) {
+    const std::size_t quadCount = mTextQuads.size() / 4;
+    const float clipLeft = static_cast<float>(mClipRect.x);
+    std::size_t q = 0;
+    while (q < quadCount) {
+        const auto room = [this] {
+            return std::min((mIndexLimit - mIndexCount) / 6, (mVertexLimit - mVertexCount) / 4);
+        };
+        std::uint32_t k = room();
+        if (k == 0) {
+            Flush();
+            k = room();
+            if (k == 0) {
+                return;
+            }
+        }
+        // Room for one quad leaves both counts below their limits, so this never flushes.
+        const Span span = Reserve(0, 0);
+        std::uint32_t written = 0;
+        for (; q < quadCount && written < k; ++q) {
+            const Vertex* from = &mTextQuads[q * 4];
+            if (cull && clipLeft > x + from[1].x) {
+                continue;
+            }
+            Vertex* to = span.vertices + written * 4;
+            for (int corner = 0; corner < 4; ++corner) {
+                Vertex w = from[corner];
+                w.x += x;
+                w.y += y;
+                if (colour != nullptr) {
+                    w.r = colour->r;
+                    w.g = colour->g;
+                    w.b = colour->b;
+                    w.a = colour->a;
+                }
+                to[corner] = w;
+            }
+            const auto b = static_cast<std::uint16_t>(span.base + written * 4);
+            std::uint16_t* index = span.indices + written * 6;
+            index[0] = b;
+            index[1] = static_cast<std::uint16_t>(b + 1);
+            index[2] = static_cast<std::uint16_t>(b + 2);
+            index[3] = static_cast<std::uint16_t>(b + 2);
+            index[4] = static_cast<std::uint16_t>(b + 1);
+            index[5] = static_cast<std::uint16_t>(b + 3);
+            ++written;
+        }
+        if (written > 0) {
+            AddBatch(4 * written, 6 * written, nullptr, nullptr);
+        }
+    }
+}
+
+void Graphics2D::DrawTextQuads(float x, float y, const ColorRGBA* colour, bool cull) {
+    if (colour != nullptr) {
+        const Color8 c = ToBytes(*colour);
+        WriteTextQuads(x, y, &c, cull);
+    } else {
+        WriteTextQuads(x, y, nullptr, cull);
+    }
+}
+
+bool Graphics2D::LayoutAligned(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
+                               int alignV, const std::string& text, std::int32_t font, int orientation,
+                               glm::vec2& pen) {
+    if (mClipEnabled) {
+        const float left = rect.x + mOrigin.x;
+        const float top = rect.y + mOrigin.y;
+        const float cl = static_cast<float>(mClipRect.x);
+        const float ct = static_cast<float>(mClipRect.y);
+        if (left >= cl + static_cast<float>(mClipRect.w) || cl >= left + rect.w ||
+            top >= ct + static_cast<float>(mClipRect.h) || ct >= top + rect.h) {
+            return false;
+        }
+    }
+    mTextQuads.clear();
+    float w = 0.0f;
+    LayoutText(mTextQuads, w, size, colour, text, font, orientation, 0.0f);
+    if (mTextQuads.empty()) {
+        return false;
+    }
+    const Graphics2DFontSize* m = FontMetrics(size, font);
+    const float asc = m->ascender / mScale;
+    const float lh = m->lineHeight / mScale;
+    const float freeW = rect.w - w;
+    const float freeH = rect.h - lh;
+    // The share of the free space an alignment takes: half for centre or middle, all for right
+    // or bottom.
+    const auto share = [](int align, float space) {
+        return align == 2 ? space * 0.5f : align == 3 ? space : 0.0f;
+    };
+    glm::vec2 p = TextPen(rect.x, rect.y);
+    switch (orientation) {
+    case 0:
+        p.y += asc;
+        p.x += share(alignH, freeW);
+        p.y += share(alignV, freeH);
+        break;
+    case 1:
+        p.x += rect.w - asc;
+        p.y += share(alignH, rect.h - w);
+        p.x -= share(alignV, rect.w - lh);
+        break;
+    case 2:
+        p.x += rect.w;
+        p.y += rect.h - asc;
+        p.x -= share(alignH, freeW);
+        p.y -= share(alignV, freeH);
+        break;
+    case 3:
+        p.y += rect.h;
+        p.x += asc;
+        p.y -= share(alignH, rect.h - w);
+        p.x += share(alignV, rect.w - lh);
+        break;
+    default:
+        break;
+    }
+    pen = {std::round(p.x), std::round(p.y)};
+    return true;
+}
+
+void Graphics2D::DrawText(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
+                          int alignV, const std::string& text, std::int32_t font, int orientation) {
+    glm::vec2 pen;
+    if (LayoutAligned(rect, size, colour, alignH, alignV, text, font, orientation, pen)) {
+        WriteTextQuads(pen.x, pen.y, nullptr, false);
+    }
+}
+
+void Graphics2D::DrawTextWithShadow(const Rectangle<float>& rect, int size, const ColorRGBA& colour,
+                                    int alignH, int alignV, const std::string& text, std::int32_t font,
+                                    int orientation, const glm::vec2& shadowOffset,
+                                    const ColorRGBA* shadowColour) {
+    glm::vec2 pen;
+    if (LayoutAligned(rect, size, colour, alignH, alignV, text, font, orientation, pen)) {
+        DrawTextQuads(pen.x + shadowOffset.x, pen.y + shadowOffset.y, shadowColour, false);
+        WriteTextQuads(pen.x, pen.y, nullptr, false);
+    }
+}
+
+int Graphics2D::DrawTextAt(const glm::vec2& point, int size, const ColorRGBA& colour, const std::string& text,
+                           std::int32_t font, int orientation, float maxWidth) {
+    mTextQuads.clear();
+    float w = 0.0f;
+    LayoutText(mTextQuads, w, size, colour, text, font, orientation, maxWidth);
+    if (mTextQuads.empty()) {
+        return 0;
+    }
+    const glm::vec2 pen = TextPen(point.x, point.y);
+    WriteTextQuads(pen.x, pen.y, nullptr, mClipEnabled && orientation == 0);
+    return static_cast<int>(mTextQuads.size() / 4);
+}
+
+int Graphics2D::DrawTextAtWithShadow(const glm::vec2& point, int size, const ColorRGBA& colour,
+                                     const std::string& text, std::int32_t font, int orientation,
+                                     const glm::vec2& shadowOffset, const ColorRGBA* shadowColour,
+                                     float maxWidth) {
+    mTextQuads.clear();
+    float w = 0.0f;
+    LayoutText(mTextQuads, w, size, colour, text, font, orientation, maxWidth);
+    if (mTextQuads.empty()) {
+        return 0;
+    }
+    const glm::vec2 pen = TextPen(point.x, point.y);
+    const bool cull = mClipEnabled && orientation == 0;
+    DrawTextQuads(pen.x + shadowOffset.x, pen.y + shadowOffset.y, shadowColour, cull);
+    WriteTextQuads(pen.x, pen.y, nullptr, cull);
+    return static_cast<int>(mTextQuads.size() / 4);
+}
+
+// --- Measuring
+
+namespace {
+
+/// Calls glyph(advance) for each code point outside commands that has a glyph; glyph answers
+/// false to stop. Answers false when the walk met invalid UTF-8.
+template <typename Glyph>
+bool WalkGlyphs(const std::string& text, Graphics2DFont* font, std::int32_t pixelSize, float e, Graphics2D& g,
+                Glyph&& glyph) {
+    CodePoints walk(text);
+    bool command = false;
+    std::uint32_t cp = 0;
+    while (walk.Next(cp)) {
+        if (cp == kEscape) {
+            command = !command;
+            continue;
+        }
+        if (command) {
+            continue;
+        }
+        if (const Graphics2DGlyph* found = g.GetGlyph(font, pixelSize, cp)) {
+            if (!glyph(found->advanceX * e)) {
+                return true;
+            }
+        }
+    }
+    return !walk.Invalid();
+}
+
+} // namespace
+
+float Graphics2D::GetTextWidth(int size, const std::string& text, std::int32_t font) {
+    Graphics2DFont* f = mResources->GetFont(font);
+    if (text.empty() || f == nullptr) {
+        return 0.0f;
+    }
+    float width = 0.0f;
+    const bool valid = WalkGlyphs(text, f, GetPixelSize(size), 1.0f / mScale, *this, [&](float a) {
+        width += a;
+        return true;
+    });
+    return valid ? width : 0.0f;
+}
+
+void Graphics2D::FitText(int size, const std::string& text, float maxWidth, std::int64_t& count, float& width,
+                         bool& truncated, int mode, std::int32_t font) {
+    count = 0;
+    width = 0.0f;
+    truncated = false;
+    Graphics2DFont* f = mResources->GetFont(font);
+    if (text.empty() || f == nullptr) {
+        return;
+    }
+    WalkGlyphs(text, f, GetPixelSize(size), 1.0f / mScale, *this, [&](float a) {
+        switch (mode) {
+        case 0:
+            if (width + a <= maxWidth) {
+                ++count;
+                width += a;
+                return true;
+            }
+            break;
+        case 1:
+            ++count;
+            width += a;
+            if (width < maxWidth) {
+                return true;
+            }
+            break;
+        case 2:
+            if (width + a < maxWidth) {
+                ++count;
+                width += a;
+                return true;
+            }
+            if (maxWidth - width > width + a - maxWidth) {
+                ++count;
+                width += a;
+            }
+            break;
+        default:
+            return true;
+        }
+        truncated = true;
+        return false;
+    });
+}
+
+std::int64_t Graphics2D::GetCharacterIndexAtPosition(int size, float x, const std::string& text,
+                                                     std::int32_t font) {
+    Graphics2DFont* f = mResources->GetFont(font);
+    if (text.empty() || !(x > 0.0f) || f == nullptr || !IsValidUTF8(text)) {
+        return 0;
+    }
+    const std::int32_t p = GetPixelSize(size);
+    const float e = 1.0f / mScale;
+    std::int64_t index = 0;
+    float position = 0.0f;
+    bool command = false;
+    CodePoints walk(text);
+    std::uint32_t cp = 0;
+    while (walk.Next(cp)) {
+        if (cp == kEscape) {
+            command = !command;
+        } else if (!command) {
+            if (const Graphics2DGlyph* g = GetGlyph(f, p, cp)) {
+                const float a = g->advanceX * e;
+                if (position + 0.49f * a >= x) {
+                    return index;
+                }
+                position += a;
+            }
+        }
+        ++index;
+    }
+    return index;
+}
+
+} // namespace v
