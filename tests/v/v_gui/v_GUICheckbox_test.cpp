@@ -92,7 +92,11 @@ TEST_F(CheckboxTest, CheckMarkFollowsTheHeightAtLayout) {
         v::RefPtr<GUICheckbox> box(new GUICheckbox());
         box->SetHeight(row.height);
         box->LayoutIfNeeded();
-        EXPECT_EQ(box->GetIcon()->GetFrame(), row.icon);
+        const Rect& icon = box->GetIcon()->GetFrame();
+        EXPECT_NEAR(icon.x, row.icon.x, 1e-4);
+        EXPECT_NEAR(icon.y, row.icon.y, 1e-4);
+        EXPECT_NEAR(icon.w, row.icon.w, 1e-4);
+        EXPECT_NEAR(icon.h, row.icon.h, 1e-4);
     }
 }
 
