@@ -158,6 +158,95 @@ TEST_F(StandardIconTest, ShapesFollowTheIconRectangle) {
     }
 }
 
+// The composed symbols at 100 x 100, where t is 10, worked out by hand.
+TEST_F(StandardIconTest, ComposedSymbolsAt100) {
+    struct Row {
+        int32_t type;
+        std::function<void(v::Graphics2D&)> expected;
+    };
+    const Row rows[] = {
+        {GUIStandardIcon::CIRCLE,
+         [](v::Graphics2D& gg) {
+             gg.DrawCircle({50, 50}, 50, 10, kInk);
+         }},
+        {GUIStandardIcon::CROSS,
+         [](v::Graphics2D& gg) {
+             gg.DrawLine({0, 0}, {100, 100}, 10, kInk, Cap(1));
+             gg.DrawLine({0, 100}, {100, 0}, 10, kInk, Cap(1));
+         }},
+        {GUIStandardIcon::BOX_PLUS,
+         [](v::Graphics2D& gg) {
+             gg.DrawRect({0, 0, 100, 100}, 11, kInk);
+             gg.FillRect({22, 44.5f, 56, 11}, kInk);
+             gg.FillRect({44.5f, 22, 11, 56}, kInk);
+         }},
+        {GUIStandardIcon::REFRESH,
+         [](v::Graphics2D& gg) {
+             gg.DrawArc({50, 50}, 30, 5, 220, 130, kInk, true);
+             gg.DrawArc({50, 50}, 30, 5, 40, 140, kInk, true);
+             gg.FillTriangle({77.5f, 55}, {67.5f, 45}, {87.5f, 45}, kInk);
+             gg.FillTriangle({22.5f, 45}, {12.5f, 55}, {32.5f, 55}, kInk);
+         }},
+        {GUIStandardIcon::WARNING,
+         [](v::Graphics2D& gg) {
+             gg.DrawPolyline({{0, 90}, {50, 0}, {100, 90}, {1, 90}}, 10, kInk, Cap::ROUND, Join::ROUND);
+             gg.DrawLine({50, 35}, {50, 58}, 5, kInk, Cap::ROUND);
+             gg.FillCircle({50, 73}, 3.3f, kInk);
+         }},
+        {GUIStandardIcon::DOCUMENT,
+         [](v::Graphics2D& gg) {
+             gg.DrawPolyline(
+                 {{50, 5}, {15, 5}, {15, 95}, {85, 95}, {85, 34.7f}, {50, 5}, {50, 34.7f}, {85, 34.7f}}, 4,
+                 kInk, Cap::OPEN, Join::BEVEL);
+         }},
+        {GUIStandardIcon::FOLDER,
+         [](v::Graphics2D& gg) {
+             gg.DrawPolyline({{5, 25},
+                              {5, 75},
+                              {95, 75},
+                              {95, 25},
+                              {41, 25},
+                              {23, 10.25f},
+                              {5, 10.25f},
+                              {5, 25},
+                              {41, 25}},
+                             4, kInk, Cap::OPEN, Join::BEVEL);
+         }},
+        {GUIStandardIcon::LOCK,
+         [](v::Graphics2D& gg) {
+             gg.FillRoundedRect({15, 50, 70, 50}, 1, kInk);
+             gg.DrawArc({50, 25}, 23.1f, 4, 180, 180, kInk, true);
+             gg.DrawLine({27.15f, 25}, {27.15f, 50}, 2, kInk, Cap::OPEN);
+             gg.DrawLine({72.85f, 25}, {72.85f, 50}, 2, kInk, Cap::OPEN);
+         }},
+        {GUIStandardIcon::ROTATE_LEFT,
+         [](v::Graphics2D& gg) {
+             gg.DrawArc({50, 50}, 30, 5, 180, 270, kInk, true);
+             gg.FillTriangle({22.5f, 55}, {12.5f, 45}, {32.5f, 45}, kInk);
+         }},
+        {GUIStandardIcon::ROTATE_RIGHT,
+         [](v::Graphics2D& gg) {
+             gg.DrawArc({50, 50}, 30, 5, 90, 270, kInk, true);
+             gg.FillTriangle({77.5f, 55}, {67.5f, 45}, {87.5f, 45}, kInk);
+         }},
+        {GUIStandardIcon::SEARCH,
+         [](v::Graphics2D& gg) {
+             gg.DrawCircle({33, 33}, 33, 10, kInk);
+             gg.DrawLine({60, 60}, {90, 90}, 10, kInk, Cap::ROUND);
+         }},
+        {GUIStandardIcon::RUNE,
+         [](v::Graphics2D& gg) {
+             gg.DrawPolyline({{20, 75}, {80, 25}, {50, 0}, {50, 100}, {80, 75}, {20, 25}}, 4, kInk, Cap(1),
+                             Join::MITER);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        v::RefPtr<GUIStandardIcon> icon = Icon(row.type, {0, 0, 100, 100});
+        EXPECT_TRUE(SameVertices(Draw(*icon), Record(row.expected)));
+    }
+}
+
 TEST_F(StandardIconTest, EveryTypeDrawsAndOthersDrawNothing) {
     for (int32_t type = -1; type <= 37; ++type) {
         SCOPED_TRACE(type);
