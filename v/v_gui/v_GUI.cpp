@@ -4,6 +4,7 @@
 #include "v/v_Log.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUITextResponder.h"
+#include "v_gui/v_GUIMenu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -542,6 +543,17 @@ void GUI::ShowPopup(GUIView* view, GUIView* owner, const Rectangle<float>& ancho
     mPopupRoot->AddView(view);
     mPopups.push_back(held);
     view->LayoutIfNeeded();
+    // A menu taller than the GUI keeps the GUI's height and scrolls its items; a shorter one
+    // whose items overflow grows to fit them again.
+    if (auto* menu = dynamic_cast<GUIMenu*>(view)) {
+        if (menu->GetFrame().h > GetFrame().h) {
+            menu->SetFixedHeight(true);
+            menu->SetHeight(GetFrame().h);
+            menu->LayoutIfNeeded();
+        } else if (menu->NeedsHorizontalScroll() || menu->NeedsVerticalScroll()) {
+            menu->SetFixedHeight(false);
+        }
+    }
 
     const float w = view->GetFrame().w;
     const float h = view->GetFrame().h;

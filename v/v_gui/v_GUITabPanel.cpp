@@ -1,0 +1,688 @@
+#include "v_gui/v_GUITabPanel.h"
+
+#include "v/v_Factory.h"
+#include "v/v_Time.h"
+#include "v_gui/v_GUIAnimator.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMark.h"
+#include "v_gui/v_GUIStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace v {
+
+namespace {
+
+constexpr double kRepeatDelayMicros = 300000.0;
+constexpr double kRepeatIntervalMicros = 80000.0;
+constexpr int kMiddleButton = 1;
+
+// Edges included.
+bool Contains(const Rectangle<float>& r, const glm::vec2& p) {
+    return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h;
+}
+
+GUIView* AsView(void* sender) {
+    return static_cast<GUITabBarButtonBase*>(sender);
+}
+
+// Exchanges two children of a view; both indexes are in range and differ.
+void SwapChildren(GUIView& parent, std::size_t a, std::size_t b) {
+    const std::size_t lo = std::min(a, b);
+    const std::size_t hi = std::max(a, b);
+    GUIView::Ptr first(parent.GetChild(lo), true);
+    GUIView::Ptr second(parent.GetChild(hi), true);
+    parent.RemoveViewAt(hi);
+    parent.RemoveViewAt(lo);
+    parent.InsertView(lo, second.get());
+    parent.InsertView(hi, first.get());
+    parent.InvalidateLayouts();
+}
+
+GUILayout* Linear(bool vertical, const GUISizing& defaults) {
+    GUILayout* layout = vertical ? static_cast<GUILayout*>(new GUILayoutVertical())
+                                 : static_cast<GUILayout*>(new GUILayoutHorizontal());
+    layout->SetSpacing(1.0f, 1.0f);
+    layout->SetDefaultSizing(defaults);
+    return layout;
+}
+
+} // namespace
+
+// --- Buttons
+
+GUITabBarButtonBase::GUITabBarButtonBase() {
+    GUIStyle& style = GUIStyle::Get();
+    BackgroundOff = style.GetColor("button.background.off");
+    BackgroundOn = style.GetColor("button.background.on");
+    ForegroundOn = style.GetColor("button.foreground.on");
+    SetBackgroundColor(BackgroundOff);
+    SetForegroundColor(style.GetColor("button.foreground.off"));
+    SetFlag(GUIViewFlag::SHADING, true);
+    SetFlag(GUIViewFlag::TAKES_POINTERS, true);
+    SetFlag(GUIViewFlag::HOVER_TRACKING, true);
+    auto* layout = new GUILayoutStack();
+    layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
+    layout->SetDefaultAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
+    SetLayout(layout);
+}
+
+bool GUITabBarButtonBase::Inside(float x, float y) const {
+    return Contains(GetFrame(), ConvertFromGUI({x, y}));
+}
+
+void GUITabBarButtonBase::SetOn(bool on) {
+    if (on == mOn)
+        return;
+    mOn = on;
+    SetFlag(GUIViewFlag::HOVER_COLOR, !on);
+    UpdateColors();
+}
+
+void GUITabBarButtonBase::UpdateColors() {
+    SetBackgroundColor(mOn ? BackgroundOn : BackgroundOff);
+    const ColorRGBA text = mOn ? ForegroundOn : GetForegroundColor();
+    for (GUIView* child : GetChildren())
+        child->SetForegroundColor(text);
+}
+
+void GUITabBarButtonBase::OnPointerDown(uint32_t /*id*/, int32_t /*button*/, float /*x*/, float /*y*/) {
+    if (!mToggleMode)
+        SetOn(true);
+    Pressed.Notify(this, true);
+}
+
+void GUITabBarButtonBase::OnPointerMove(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
+    if (!mToggleMode)
+        SetOn(Inside(x, y));
+}
+
+void GUITabBarButtonBase::OnPointerUp(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
+    if (!mToggleMode)
+        SetOn(false);
+    if (Inside(x, y))
+        Pressed.Notify(this, false);
+}
+
+void GUITabBarButtonBase::OnPointerCancel(uint32_t /*id*/, int32_t /*button*/, float /*x*/, float /*y*/) {
+    if (!mToggleMode)
+        SetOn(false);
+}
+
+GUITabBarButton::GUITabBarButton() {
+    mLabel = new GUILabel();
+    mLabel->SetFlag(GUIViewFlag::USER_17, false);
+    mLabel->SetName("label");
+    mLabel->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    mLabel->SetForegroundColor(GetForegroundColor());
+    mLabel->SetTextAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
+    AddView(mLabel);
+    mLabel->Release();
+}
+
+void GUITabBarButton::OnPointerUp(uint32_t id, int32_t button, float x, float y) {
+    if (button != kMiddleButton) {
+        GUITabBarButtonBase::OnPointerUp(id, button, x, y);
+        return;
+    }
+    GUITabBarButtonBase::OnPointerCancel(id, button, x, y);
+    CloseRequested.Notify(this, VoidEventArg());
+}
+
+// --- Tab bar
+
+GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
+    GUIStyle& style = GUIStyle::Get();
+    mBackgroundOff = style.GetColor("tabPanel.header.background.off");
+    mBackgroundOn = style.GetColor("tabPanel.header.background.on");
+    mTextOff = style.GetColor("tabPanel.header.text.off");
+    mTextOn = style.GetColor("tabPanel.header.text.on");
+
+    SetFlag(GUIViewFlag::TAKES_SCROLL, true);
+    SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
+
+    const auto makeScrollButton = [this](int32_t iconType, int32_t align, GUIMark*& icon) {
+        auto* button = new GUITabBarButtonBase();
+        button->SetVisible(false);
+        button->SetWidth(30.0f);
+        button->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
+        button->SetAlignment(align, GUIAlign::CENTER);
+        icon = new GUIMark(iconType);
+        icon->SetName("icon");
+        icon->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
+        icon->SetSize(3.0f, 4.0f);
+        button->AddView(icon);
+        icon->Release();
+        button->Pressed.AddHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnScrollButton));
+        return button;
+    };
+    mBack = makeScrollButton(GUIMark::TRIANGLE_LEFT, GUIAlign::START, mBackIcon);
+
+    mClip = new GUIView();
+    mClip->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
+    auto* clipLayout = new GUILayoutStack();
+    clipLayout->SetDefaultAlignment({GUIAlign::DEFAULT, GUIAlign::DEFAULT});
+    clipLayout->SetDefaultSizing({GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f});
+    mClip->SetLayout(clipLayout);
+
+    mForward = makeScrollButton(GUIMark::TRIANGLE_RIGHT, GUIAlign::END, mForwardIcon);
+
+    mRow = new GUIView();
+    mRow->SetSizing(GUISizing::WRAP, GUISizing::FILL, 1.0f, 1.0f);
+    mRow->SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
+    mRow->FrameChanged.AddHandler(EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnRowFrameChanged));
+    mClip->AddView(mRow);
+    mRow->Release();
+
+    for (GUIView* part : {static_cast<GUIView*>(mBack), mClip, static_cast<GUIView*>(mForward)}) {
+        AddView(part);
+        part->Release();
+    }
+}
+
+GUITabBar::~GUITabBar() {
+    mRow->FrameChanged.RemoveHandler(
+        EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnRowFrameChanged));
+    mBack->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnScrollButton));
+    mForward->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnScrollButton));
+    for (GUIView* view : mRow->GetChildren()) {
+        auto* button = static_cast<GUITabBarButton*>(view);
+        button->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnTabPressed));
+        button->CloseRequested.RemoveHandler(
+            EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnTabClose));
+    }
+}
+
+GUIView* GUITabBar::HitTest(const glm::vec2& point, int flag) {
+    if (!IsVisible() || !IsEnabled())
+        return nullptr;
+    const glm::vec2 local = ConvertToLocal(point);
+    if (GUIView* hit = mBack->HitTest(local, flag))
+        return hit;
+    if (GUIView* hit = mForward->HitTest(local, flag))
+        return hit;
+    return GUIView::HitTest(point, flag);
+}
+
+void GUITabBar::OnScroll(float /*x*/, float /*y*/, float /*dx*/, float dy) {
+    Scroll(dy > 0.0f);
+}
+
+void GUITabBar::OnLayout() {
+    UpdateScroll();
+}
+
+bool GUITabBar::OnRowFrameChanged(void* /*sender*/, VoidEventArg& /*arg*/) {
+    UpdateScroll();
+    return false;
+}
+
+void GUITabBar::DrawContent(Graphics2D& /*g*/) {
+    if (!mHeld)
+        return;
+    const double now = GetMicros();
+    if (!mRepeating) {
+        if (now - mRepeatTime > kRepeatDelayMicros)
+            mRepeating = true;
+        return;
+    }
+    if (now - mRepeatTime <= kRepeatIntervalMicros)
+        return;
+    mRepeatTime = now;
+    if (mBack->IsOn()) {
+        Scroll(true);
+    } else if (mForward->IsOn()) {
+        Scroll(false);
+    } else {
+        mHeld = false;
+        mRepeating = false;
+    }
+}
+
+bool GUITabBar::OnScrollButton(void* sender, bool& pressed) {
+    mRepeatTime = GetMicros();
+    mHeld = pressed;
+    if (pressed)
+        return false;
+    if (mRepeating)
+        mRepeating = false;
+    else
+        Scroll(AsView(sender) == mBack);
+    return true;
+}
+
+void GUITabBar::Scroll(bool backward) {
+    const bool vertical = IsVertical();
+    const float e = vertical ? mTabHeight : mTabWidth;
+    const float difference =
+        vertical ? mRow->GetFrame().h - mClip->GetFrame().h : mRow->GetFrame().w - mClip->GetFrame().w;
+    // A row that fits has nowhere to scroll (the scroll buttons may still be shown in mode 1).
+    if (difference <= 0.0f)
+        return;
+    const float step = e / difference * 0.75f;
+    mScrollPosition = std::min(1.0f, std::max(0.0f, mScrollPosition + (backward ? -step : step)));
+    UpdateScroll();
+}
+
+void GUITabBar::UpdateScroll() {
+    const bool vertical = IsVertical();
+    const Rectangle<float>& row = mRow->GetFrame();
+    const float R = vertical ? row.h : row.w;
+    const float C = vertical ? mClip->GetFrame().h : mClip->GetFrame().w;
+    const float own = vertical ? GetFrame().h : GetFrame().w;
+    const bool show = mScrollButtonMode == 0 ? R > own : mScrollButtonMode == 1;
+    mBack->SetVisible(show);
+    mForward->SetVisible(show);
+    mClip->SetFlag(GUIViewFlag::CLIP, show);
+    if (!show)
+        mScrollPosition = 0.0f;
+    const float target = -(R - C) * mScrollPosition;
+    const float current = vertical ? row.y : row.x;
+    if (current == target)
+        return;
+    GUIAnimator::Animation animation;
+    animation.start = GetMillis();
+    animation.duration = std::fabs(target - current);
+    animation.origin = row;
+    animation.target = row;
+    (vertical ? animation.target.y : animation.target.x) = target;
+    animation.easing = &GUIAnimator::Linear;
+    GUIAnimator::Get().Animate(mRow, animation);
+}
+
+void GUITabBar::ApplyColors(GUITabBarButton& button) const {
+    button.BackgroundOff = mBackgroundOff;
+    button.UpdateColors();
+    button.BackgroundOn = mBackgroundOn;
+    button.UpdateColors();
+    button.SetForegroundColor(mTextOff);
+    button.UpdateColors();
+    button.ForegroundOn = mTextOn;
+    button.UpdateColors();
+}
+
+void GUITabBar::AddButton(std::size_t index, const std::string& title) {
+    auto* button = new GUITabBarButton();
+    button->SetToggleMode(true);
+    button->GetLabel()->SetShadow(true);
+    button->SetSize(mTabWidth, mTabHeight);
+    button->GetLabel()->SetText(title);
+    ApplyColors(*button);
+    button->Pressed.AddHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnTabPressed));
+    button->CloseRequested.AddHandler(EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnTabClose));
+    mRow->InsertView(index, button);
+    button->Release();
+}
+
+void GUITabBar::AddTab(const std::string& title) {
+    AddButton(GetCount(), title);
+}
+
+std::size_t GUITabBar::GetCount() const {
+    return mRow->GetChildCount();
+}
+
+GUITabBarButton* GUITabBar::GetButton(std::size_t index) const {
+    return static_cast<GUITabBarButton*>(mRow->GetChild(index));
+}
+
+const std::vector<GUIView*>& GUITabBar::GetButtons() const {
+    return mRow->GetChildren();
+}
+
+std::string GUITabBar::GetTabTitle(std::size_t index) const {
+    GUITabBarButton* button = GetButton(index);
+    return button != nullptr ? button->GetLabel()->GetText() : std::string();
+}
+
+bool GUITabBar::IsTabVisible(std::size_t index) const {
+    GUITabBarButton* button = GetButton(index);
+    return button != nullptr && button->IsVisible();
+}
+
+void GUITabBar::SetTabVisible(std::size_t index, bool visible) {
+    if (GUITabBarButton* button = GetButton(index))
+        button->SetVisible(visible);
+}
+
+void GUITabBar::SetSelected(int index) {
+    if (mSelected >= 0)
+        if (GUITabBarButton* old = GetButton(static_cast<std::size_t>(mSelected)))
+            old->SetOn(false);
+    mSelected = index;
+    if (index >= 0)
+        if (GUITabBarButton* button = GetButton(static_cast<std::size_t>(index)))
+            button->SetOn(true);
+}
+
+void GUITabBar::RemoveTab(std::size_t index) {
+    GUITabBarButton* button = GetButton(index);
+    if (button == nullptr)
+        return;
+    const int i = static_cast<int>(index);
+    if (i == mSelected) {
+        button->SetOn(false);
+        mSelected = -1;
+    } else if (i < mSelected) {
+        --mSelected;
+    }
+    button->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnTabPressed));
+    button->CloseRequested.RemoveHandler(EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnTabClose));
+    mRow->RemoveViewAt(index);
+}
+
+void GUITabBar::RemoveAllTabs() {
+    mSelected = -1;
+    while (GetCount() != 0)
+        RemoveTab(GetCount() - 1);
+}
+
+void GUITabBar::SwapTabs(std::size_t a, std::size_t b) {
+    const std::size_t n = GetCount();
+    if (a == b || a >= n || b >= n)
+        return;
+    SwapChildren(*mRow, a, b);
+    if (mSelected == static_cast<int>(a))
+        mSelected = static_cast<int>(b);
+    else if (mSelected == static_cast<int>(b))
+        mSelected = static_cast<int>(a);
+}
+
+void GUITabBar::SetTabWidth(float width) {
+    if (width == mTabWidth)
+        return;
+    mTabWidth = width;
+    for (GUIView* button : mRow->GetChildren())
+        button->SetWidth(width);
+}
+
+void GUITabBar::SetTabHeight(float height) {
+    if (height == mTabHeight)
+        return;
+    mTabHeight = height;
+    for (GUIView* button : mRow->GetChildren())
+        button->SetHeight(height);
+}
+
+void GUITabBar::SetBackgroundOffColor(const ColorRGBA& colour) {
+    if (colour == mBackgroundOff)
+        return;
+    mBackgroundOff = colour;
+    for (GUIView* view : mRow->GetChildren()) {
+        auto* button = static_cast<GUITabBarButton*>(view);
+        button->BackgroundOff = colour;
+        button->UpdateColors();
+    }
+}
+
+void GUITabBar::SetBackgroundOnColor(const ColorRGBA& colour) {
+    if (colour == mBackgroundOn)
+        return;
+    mBackgroundOn = colour;
+    for (GUIView* view : mRow->GetChildren()) {
+        auto* button = static_cast<GUITabBarButton*>(view);
+        button->BackgroundOn = colour;
+        button->UpdateColors();
+    }
+}
+
+void GUITabBar::SetTextOffColor(const ColorRGBA& colour) {
+    if (colour == mTextOff)
+        return;
+    mTextOff = colour;
+    for (GUIView* view : mRow->GetChildren()) {
+        auto* button = static_cast<GUITabBarButton*>(view);
+        button->SetForegroundColor(colour);
+        button->UpdateColors();
+    }
+}
+
+void GUITabBar::SetTextOnColor(const ColorRGBA& colour) {
+    if (colour == mTextOn)
+        return;
+    mTextOn = colour;
+    for (GUIView* view : mRow->GetChildren()) {
+        auto* button = static_cast<GUITabBarButton*>(view);
+        button->ForegroundOn = colour;
+        button->UpdateColors();
+    }
+}
+
+void GUITabBar::SetScrollButtonMode(int mode) {
+    if (mode == mScrollButtonMode)
+        return;
+    mScrollButtonMode = mode;
+    UpdateScroll();
+}
+
+void GUITabBar::SetPosition(int position) {
+    if (position == mPosition)
+        return;
+    mPosition = position;
+    const bool vertical = IsVertical();
+    if (!vertical) {
+        SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
+        mRow->SetSizing(GUISizing::WRAP, GUISizing::FILL, 1.0f, 1.0f);
+        for (GUITabBarButtonBase* button : {mBack, mForward}) {
+            button->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
+            button->SetWidth(mTabHeight);
+        }
+        mBackIcon->SetType(GUIMark::TRIANGLE_LEFT);
+        mForwardIcon->SetType(GUIMark::TRIANGLE_RIGHT);
+        mBackIcon->SetSize(3.0f, 4.0f);
+        mForwardIcon->SetSize(3.0f, 4.0f);
+    } else {
+        SetLayout(Linear(true, {GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f}));
+        mRow->SetSizing(GUISizing::FILL, GUISizing::WRAP, 1.0f, 1.0f);
+        for (GUITabBarButtonBase* button : {mBack, mForward}) {
+            button->SetSizing(GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f);
+            button->SetHeight(mTabHeight);
+        }
+        mBackIcon->SetType(GUIMark::TRIANGLE_UP);
+        mForwardIcon->SetType(GUIMark::TRIANGLE_DOWN);
+        mBackIcon->SetSize(4.0f, 3.0f);
+        mForwardIcon->SetSize(4.0f, 3.0f);
+    }
+    if (position >= 0 && position <= 3)
+        mRow->SetLayout(vertical ? Linear(true, {GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f})
+                                 : Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
+    UpdateScroll();
+}
+
+bool GUITabBar::OnTabPressed(void* sender, bool& pressed) {
+    if (pressed)
+        return true;
+    const int index = mRow->IndexOfView(AsView(sender));
+    if (index >= 0) {
+        SetSelected(index);
+        std::uint64_t payload = static_cast<std::uint64_t>(index);
+        TabSelected.Notify(this, payload);
+    }
+    return true;
+}
+
+bool GUITabBar::OnTabClose(void* sender, VoidEventArg& /*arg*/) {
+    const int index = mRow->IndexOfView(AsView(sender));
+    if (index >= 0) {
+        std::uint64_t payload = static_cast<std::uint64_t>(index);
+        TabClose.Notify(this, payload);
+    }
+    return true;
+}
+
+// --- Tab panel
+
+GUITabPanel::GUITabPanel() {
+    SetLayout(Linear(true, {GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f}));
+
+    mBar = new GUITabBar();
+    mBar->SetFlag(GUIViewFlag::USER_17, false);
+    mBar->SetHeight(25.0f);
+
+    mContent = new GUIView();
+    mContent->SetFlag(GUIViewFlag::USER_17, false);
+    mContent->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
+    mContent->SetBackgroundColor(GUIStyle::Get().GetColor("tabPanel.content.background"));
+    auto* stack = new GUILayoutStack();
+    stack->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
+    mContent->SetLayout(stack);
+
+    AddView(mBar);
+    mBar->Release();
+    AddView(mContent);
+    mContent->Release();
+    mBar->TabSelected.AddHandler(EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabSelected));
+    mBar->TabClose.AddHandler(EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabClose));
+}
+
+GUITabPanel::~GUITabPanel() {
+    mBar->TabSelected.RemoveHandler(
+        EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabSelected));
+    mBar->TabClose.RemoveHandler(EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabClose));
+}
+
+GUIView* GUITabPanel::HitTest(const glm::vec2& point, int flag) {
+    if (!IsVisible() || !IsEnabled())
+        return nullptr;
+    const glm::vec2 local = ConvertToLocal(point);
+    for (GUIView* child : GetChildren()) {
+        if (GUIView* hit = child->HitTest(local, flag))
+            return hit;
+    }
+    if (Contains(GetFrame(), point) && (flag == GUIViewFlag::COUNT || GetFlag(flag)))
+        return this;
+    return nullptr;
+}
+
+std::size_t GUITabPanel::GetTabCount() const {
+    return mBar->GetCount();
+}
+
+void GUITabPanel::AddTab(const std::string& title, GUIView* view) {
+    if (view == nullptr)
+        return;
+    mBar->AddTab(title);
+    view->SetFlag(GUIViewFlag::TAB_SCOPE, true);
+    view->SetVisible(false);
+    mContent->AddView(view);
+}
+
+void GUITabPanel::InsertTab(std::size_t index, const std::string& title, GUIView* view) {
+    if (view == nullptr)
+        return;
+    if (index >= GetTabCount()) {
+        AddTab(title, view);
+        return;
+    }
+    mBar->AddButton(index, title);
+    view->SetFlag(GUIViewFlag::TAB_SCOPE, true);
+    view->SetVisible(false);
+    mContent->InsertView(index, view);
+    if (mSelected >= 0 && static_cast<int>(index) <= mSelected)
+        SelectTab(mSelected + 1);
+}
+
+void GUITabPanel::RemoveTab(std::size_t index) {
+    if (index >= GetTabCount())
+        return;
+    mBar->RemoveTab(index);
+    mContent->RemoveViewAt(index);
+    if (mSelected >= 0 && mSelected >= static_cast<int>(index))
+        SelectTab(mSelected - 1);
+}
+
+void GUITabPanel::RemoveAllTabs() {
+    mSelected = -1;
+    mBar->RemoveAllTabs();
+    mContent->RemoveAllViews();
+}
+
+void GUITabPanel::SelectTab(int index) {
+    const int n = static_cast<int>(GetTabCount());
+    if (mSelected >= 0 && mSelected < n)
+        mContent->GetChild(static_cast<std::size_t>(mSelected))->SetVisible(false);
+    mSelected = index;
+    mBar->SetSelected(index);
+    if (index >= 0 && index < n && mBar->IsTabVisible(static_cast<std::size_t>(index)))
+        mContent->GetChild(static_cast<std::size_t>(index))->SetVisible(true);
+}
+
+GUIView* GUITabPanel::GetTabView(std::size_t index) const {
+    return index < GetTabCount() ? mContent->GetChild(index) : nullptr;
+}
+
+void GUITabPanel::SetTabTitle(std::size_t index, const std::string& title) {
+    if (GUITabBarButton* button = mBar->GetButton(index))
+        button->GetLabel()->SetText(title);
+}
+
+bool GUITabPanel::IsTabVisible(std::size_t index) const {
+    return mBar->IsTabVisible(index);
+}
+
+void GUITabPanel::SetTabVisible(std::size_t index, bool visible) {
+    if (index >= GetTabCount())
+        return;
+    mBar->SetTabVisible(index, visible);
+    if (static_cast<int>(index) == mSelected)
+        mContent->GetChild(index)->SetVisible(visible);
+}
+
+void GUITabPanel::SwapTabs(std::size_t a, std::size_t b) {
+    const std::size_t n = GetTabCount();
+    if (a == b || a >= n || b >= n)
+        return;
+    mBar->SwapTabs(a, b);
+    SwapChildren(*mContent, a, b);
+    if (mSelected == static_cast<int>(a))
+        SelectTab(static_cast<int>(b));
+    else if (mSelected == static_cast<int>(b))
+        SelectTab(static_cast<int>(a));
+}
+
+void GUITabPanel::SetTabBarPosition(int position) {
+    if (position == mBarPosition)
+        return;
+    mBarPosition = position;
+    if (position < 0 || position > 3)
+        return;
+    const bool vertical = position == 1 || position == 3;
+    SetLayout(Linear(!vertical, GetLayout()->GetDefaultSizing()));
+    mBar->SetPosition(position);
+    if (vertical) {
+        mBar->SetWidth(mBar->GetTabWidth());
+        mBar->SetSizing(GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f);
+    } else {
+        mBar->SetHeight(mBar->GetTabHeight());
+        mBar->SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
+    }
+    GUIView::Ptr bar(mBar, true);
+    RemoveView(mBar);
+    if (position == 0 || position == 3)
+        AddViewFirst(mBar);
+    else
+        AddView(mBar);
+}
+
+bool GUITabPanel::OnTabSelected(void* /*sender*/, std::uint64_t& index) {
+    if (static_cast<int>(index) != mSelected) {
+        SelectTab(static_cast<int>(index));
+        SelectionChanged.Notify(this, VoidEventArg());
+    }
+    return true;
+}
+
+bool GUITabPanel::OnTabClose(void* /*sender*/, std::uint64_t& index) {
+    TabClose.Notify(this, index);
+    return true;
+}
+
+class tabPanelViewFactory final : public RegisteredFactory<GUIView, GUITabPanel> {
+public:
+    tabPanelViewFactory() : RegisteredFactory("tabPanel") {}
+};
+static tabPanelViewFactory sTabPanelFactory;
+
+} // namespace v
