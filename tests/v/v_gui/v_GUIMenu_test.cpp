@@ -63,6 +63,8 @@ protected:
         menu->ItemSelected.AddHandler(v::EventHandler<MenuTest, v::VoidEventArg>(this, &MenuTest::Chosen));
         return menu;
     }
+
+public:
     bool Chosen(void* sender, v::VoidEventArg&) {
         auto* menu = static_cast<GUIMenu*>(sender);
         chosen.push_back(menu->GetItemName(menu->GetHighlightedItem()));
@@ -70,6 +72,8 @@ protected:
         EXPECT_EQ(menu->GetItemRow(menu->GetHighlightedItem())->GetBackgroundColor().a, 0.0f);
         return false;
     }
+
+protected:
     // Shows the menu at (100, 50) in GUI space; rows are 25 high from y 50.
     void Show(GUIMenu* menu) {
         gui->ShowPopup(menu, nullptr, {100, 25, 10, 25}, 1, false);
