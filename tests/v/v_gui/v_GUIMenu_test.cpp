@@ -284,17 +284,22 @@ TEST_F(MenuTest, AMenuTallerThanTheGUIScrollsItsItems) {
     // The pointer finds rows of the scrolled column.
     EXPECT_EQ(menu->ItemIndexAtY(10), 2);
 
-    // Shown again after items were removed, it fits its items.
+    // A shorter menu kept at a fixed height whose items overflow fits its items again.
     gui->ClosePopups();
-    while (menu->GetItemCount() > 3)
-        menu->RemoveItemAt(0);
-    menu->GetVerticalScrollbar()->SetPosition(0.0f);
-    menu->LayoutIfNeeded();
-    gui->ShowPopup(menu.get(), nullptr, {0, 0, 0, 0}, 2, false);
-    EXPECT_FALSE(menu->GetFixedHeight());
+    v::RefPtr<GUIMenu> kept(new GUIMenu());
+    for (int i = 0; i < 10; ++i)
+        kept->AddItem("Item " + std::to_string(i), nullptr, "i" + std::to_string(i));
+    kept->SetFixedHeight(true);
+    kept->SetHeight(100);
     for (int i = 0; i < 3; ++i)
-        menu->LayoutIfNeeded();
-    EXPECT_EQ(menu->GetFrame().h, 75.0f);
+        kept->LayoutIfNeeded();
+    ASSERT_TRUE(kept->NeedsVerticalScroll());
+    gui->ShowPopup(kept.get(), nullptr, {0, 0, 0, 0}, 2, false);
+    EXPECT_FALSE(kept->GetFixedHeight());
+    for (int i = 0; i < 3; ++i)
+        kept->LayoutIfNeeded();
+    EXPECT_EQ(kept->GetFrame().h, 250.0f);
+    EXPECT_FALSE(kept->GetVerticalScrollbar()->IsVisible());
 }
 
 // --- Menu bar
