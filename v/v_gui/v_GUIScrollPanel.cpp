@@ -259,6 +259,14 @@ void GUIScrollPanel::UpdateScrollbars() {
     mContainer->SetFlag(GUIViewFlag::CLIP, overflows);
     SetFlag(GUIViewFlag::TAKES_SCROLL, overflows);
     InvalidateLayouts();
+    mUpdated = true;
+}
+
+void GUIScrollPanel::OnLayout() {
+    if (!mUpdated)
+        return;
+    mUpdated = false;
+    InvalidateLayouts();
 }
 
 void GUIScrollPanel::OnScroll(float /*x*/, float /*y*/, float /*dx*/, float dy) {

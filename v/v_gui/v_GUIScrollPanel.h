@@ -72,7 +72,9 @@ public:
     /// The vertical delta moves the vertical bar when the content is taller, else the horizontal
     /// one when it is wider, by one knob length per unit; positive moves toward the start.
     void OnScroll(float x, float y, float dx, float dy) override;
-    void OnLayout() override {}
+    /// Bars updated while the panel was being laid out changed margins the finished layout has
+    /// already taken as valid: the panel and its parent are laid out once more.
+    void OnLayout() override;
 
     /// Replaces the content view (null: none) and updates the bars.
     void SetContentView(GUIView* view);
@@ -112,6 +114,7 @@ private:
     int mHorizontalPolicy = 0;
     float mExtraWidth = 0.0f;
     float mExtraHeight = 0.0f;
+    bool mUpdated = false;
 };
 
 } // namespace v
