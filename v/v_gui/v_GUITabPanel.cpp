@@ -649,7 +649,7 @@ void GUITabPanel::SetTabBarPosition(int position) {
     if (position < 0 || position > 3)
         return;
     const bool vertical = position == 1 || position == 3;
-    SetLayout(Linear(!vertical, GetLayout()->GetDefaultSizing()));
+    SetLayout(Linear(!vertical, GUISizing{}));
     mBar->SetPosition(position);
     if (vertical) {
         mBar->SetWidth(mBar->GetTabWidth());

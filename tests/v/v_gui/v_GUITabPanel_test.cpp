@@ -309,33 +309,34 @@ TEST_F(TabScrollTest, AHeldButtonRepeatsAfter300ThenEvery80Milliseconds) {
     forward->OnPointerDown(0, 0, at.x, at.y);
     EXPECT_TRUE(forward->IsOn());
     EXPECT_EQ(bar->GetScrollPosition(), 0.0f); // a press alone takes no step
-    frame(300);                                // not more than 300 ms yet
-    frame(1);                                  // repeating now
+    frame(300);                                // not more than 300 ms since the press
     EXPECT_EQ(bar->GetScrollPosition(), 0.0f);
-    frame(79); // 80 ms since the press's time stamp, not more
+    frame(1); // past 300 ms: repeating from now on, no step yet
     EXPECT_EQ(bar->GetScrollPosition(), 0.0f);
-    frame(1);
+    frame(1); // the first repeated step
     EXPECT_FLOAT_EQ(bar->GetScrollPosition(), step);
-    frame(80);
+    frame(80); // then not before more than 80 ms have passed
     EXPECT_FLOAT_EQ(bar->GetScrollPosition(), step);
     frame(1);
     EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 2 * step);
+    frame(81);
+    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 3 * step);
     // The release after repeating takes no extra step.
     forward->OnPointerUp(0, 0, at.x, at.y);
-    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 2 * step);
+    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 3 * step);
     frame(500);
-    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 2 * step);
+    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 3 * step);
     // A quick click takes exactly one step.
     forward->OnPointerDown(0, 0, at.x, at.y);
     frame(10);
     forward->OnPointerUp(0, 0, at.x, at.y);
-    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 3 * step);
+    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 4 * step);
     // The back button steps backward.
     v::GUITabBarButtonBase* back = bar->GetBackButton();
     const glm::vec2 b = back->ConvertToGUI({back->GetFrame().x + 5, back->GetFrame().y + 5});
     back->OnPointerDown(0, 0, b.x, b.y);
     back->OnPointerUp(0, 0, b.x, b.y);
-    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 2 * step);
+    EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 3 * step);
 }
 
 TEST_F(TabScrollTest, ScrollButtonsWinTheHitTestOverTabsBelowThem) {
