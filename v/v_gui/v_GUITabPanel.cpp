@@ -282,6 +282,12 @@ void GUITabBar::UpdateScroll() {
     const float current = vertical ? row.y : row.x;
     if (current == target)
         return;
+    // Each step of a running slide changes the row's frame and comes back here: the slide to
+    // the same place goes on rather than being replaced, which would jump to its end.
+    GUIAnimator& animator = GUIAnimator::Get();
+    if (animator.IsAnimating(mRow) && target == mSlideTarget)
+        return;
+    mSlideTarget = target;
     GUIAnimator::Animation animation;
     animation.start = GetMillis();
     animation.duration = std::fabs(target - current);
@@ -289,7 +295,7 @@ void GUITabBar::UpdateScroll() {
     animation.target = row;
     (vertical ? animation.target.y : animation.target.x) = target;
     animation.easing = &GUIAnimator::Linear;
-    GUIAnimator::Get().Animate(mRow, animation);
+    animator.Animate(mRow, animation);
 }
 
 void GUITabBar::ApplyColors(GUITabBarButton& button) const {

@@ -155,6 +155,8 @@ private:
     GUIMark* mBackIcon = nullptr;
     GUIMark* mForwardIcon = nullptr;
     float mScrollPosition = 0.0f;
+    /// Where the running slide of the row ends.
+    float mSlideTarget = 0.0f;
     int mScrollButtonMode = 0;
     int mPosition = 0;
     double mRepeatTime;

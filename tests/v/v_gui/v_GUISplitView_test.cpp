@@ -153,11 +153,13 @@ TEST(GUISplitView, TheDividerIsHitAsTheSplitView) {
     child->Release();
     f.split->LayoutIfNeeded();
     const int takes = v::GUIViewFlag::TAKES_POINTERS;
-    EXPECT_EQ(f.holder->HitTest({20 + 204, 30 + 50}, takes), f.split);
-    EXPECT_EQ(f.holder->HitTest({20 + 50, 30 + 50}, takes), child); // the owner's view fills the pane
+    EXPECT_EQ(f.holder->HitTest({25 + 204, 35 + 50}, takes), f.split);
+    EXPECT_EQ(f.holder->HitTest({25 + 50, 35 + 50}, takes), child); // the owner's view fills the pane
+    // A hidden divider is neither hit nor double-clicked.
     f.split->GetSplitter()->SetVisible(false);
-    f.split->LayoutIfNeeded();
-    EXPECT_NE(f.holder->HitTest({20 + 204, 30 + 50}, takes), nullptr);
+    EXPECT_EQ(f.split->HitTest({20 + 204, 30 + 50}, v::GUIViewFlag::HOVER_TRACKING), nullptr);
+    f.DoubleClick(204, 50);
+    EXPECT_EQ(f.split->GetSplit(), 0.5f);
 }
 
 TEST(GUISplitView, StackedPanesAndTheResizeCursor) {

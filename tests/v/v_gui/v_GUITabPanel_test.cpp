@@ -254,7 +254,7 @@ protected:
     void SetUp() override {
         TabPanelTest::SetUp();
         graphics = std::make_unique<v::Graphics2D>(64, 64, 1024u, 4096u);
-        AddTabs(5); // 5 x 110 + 4 = 554 in a 300 wide bar
+        AddTabs(8); // 8 x 110 + 7 = 887 in a 300 wide bar
         Layout();
         bar = panel->GetTabBar();
     }
@@ -270,7 +270,7 @@ TEST_F(TabScrollTest, OverflowingTabsShowBothButtonsWithoutInput) {
     EXPECT_TRUE(bar->GetBackButton()->IsVisible());
     EXPECT_TRUE(bar->GetForwardButton()->IsVisible());
     EXPECT_TRUE(bar->GetClipView()->GetFlag(v::GUIViewFlag::CLIP));
-    EXPECT_EQ(bar->GetRowView()->GetFrame().w, 554.0f);
+    EXPECT_EQ(bar->GetRowView()->GetFrame().w, 887.0f);
     EXPECT_EQ(bar->GetBackButton()->GetFrame().w, 30.0f);
     EXPECT_EQ(bar->GetClipView()->GetFrame().w, 300.0f - 60.0f - 2.0f);
 }
