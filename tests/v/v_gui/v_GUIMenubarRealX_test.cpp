@@ -60,7 +60,7 @@ protected:
         app = std::make_unique<GUIApp>();
         v::RenderDevice::PreferredRenderDevices = {"GL3"};
         ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-        display.reset(v::Display::Create(320, 240));
+        display = app->CreateDisplay(320, 240);
         ASSERT_NE(display, nullptr);
         gui = display->GetGUI();
         ASSERT_NE(gui, nullptr);
@@ -84,9 +84,9 @@ protected:
     void TearDown() override {
         if (gui != nullptr)
             gui->ClosePopups();
-        menus.clear();
-        display.reset();
+        // The application deletes its displays, and with them the bar, before the menus go.
         app.reset();
+        menus.clear();
         v::RenderDevice::ReleaseDefaultRenderDevice();
     }
     bool Chosen(void* sender, v::VoidEventArg&) {
@@ -119,7 +119,7 @@ protected:
     }
 
     std::unique_ptr<GUIApp> app;
-    std::unique_ptr<v::Display> display;
+    v::Display* display = nullptr;
     v::GUI* gui = nullptr;
     v::GUIMenubar* bar = nullptr;
     std::vector<v::RefPtr<v::GUIMenu>> menus;
@@ -128,7 +128,7 @@ protected:
 };
 
 TEST_F(GUIMenubarRealX, RealXInputOpensSwitchesAndChoosesMenus) {
-    auto* pdr = static_cast<v::PdrDisplay*>(display.get());
+    auto* pdr = static_cast<v::PdrDisplay*>(display);
     GLFWwindow* window = pdr->GetWindow();
     ASSERT_NE(window, nullptr);
     glfwShowWindow(window);
