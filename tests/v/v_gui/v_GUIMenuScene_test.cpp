@@ -50,16 +50,21 @@ TYPED_TEST(GUIMenuScene, AnOpenMenuWithASubmenuAndCheckMarks) {
     menu->AddItem("Size", sub.get(), "size");
     menu->SetHighlightedItem(4);
     menu->SetPosition({8, 8});
-    sub->SetPosition({120, 8 + 25 * 3 + 1});
-    sub->SetWidth(110);
+    sub->SetPosition({158, 8 + 25 * 3 + 1}); // to the right of its row, as shown
+    sub->SetWidth(96);
     root->AddView(menu.get());
     root->AddView(sub.get());
     for (int i = 0; i < 3; ++i)
         root->LayoutIfNeeded();
     ASSERT_EQ(menu->GetFrame().h, 25 * 4 + 1.0f);
 
+    // The shortcut takes its text's width at its first draw and its place at the next layout.
+    this->Render("gui_menu", [&](v::Graphics2D& g) { root->Draw(g); });
     const g2dtest::Scene scene = this->Render("gui_menu", [&](v::Graphics2D& g) { root->Draw(g); });
     const g2dtest::Pixel menuBackground = scene.At(100, 20);
+    // "Ctrl+O" ends inside the menu, before the arrow's place.
+    EXPECT_GT(Marked(scene, 8 + 100, 8 + 5, 8 + 135, 8 + 20, menuBackground), 10);
+    EXPECT_EQ(Marked(scene, 8 + 152, 8 + 2, 8 + 200, 8 + 23, scene.At(250, 2)), 0); // nothing right of it
     // The check mark of "Grid" (row 2, dot at x 15..20) and no mark beside "Open".
     EXPECT_GT(Marked(scene, 8 + 7, 8 + 25 + 8, 8 + 13, 8 + 50 - 8, menuBackground), 3);
     EXPECT_EQ(Marked(scene, 8 + 7, 8 + 8, 8 + 13, 8 + 25 - 8, menuBackground), 0);
@@ -68,8 +73,8 @@ TYPED_TEST(GUIMenuScene, AnOpenMenuWithASubmenuAndCheckMarks) {
     EXPECT_GT(highlighted.r, menuBackground.r + 10);
     EXPECT_GT(Marked(scene, 8 + 150 - 12, 8 + 76 + 9, 8 + 150 - 6, 8 + 101 - 9, highlighted), 3);
     // The submenu's check beside "Large".
-    const g2dtest::Pixel subBackground = scene.At(200, 8 + 77 + 5);
-    EXPECT_GT(Marked(scene, 120 + 7, 85 + 25 + 8, 120 + 13, 85 + 50 - 8, subBackground), 3);
+    const g2dtest::Pixel subBackground = scene.At(230, 8 + 77 + 5);
+    EXPECT_GT(Marked(scene, 158 + 7, 85 + 25 + 8, 158 + 13, 85 + 50 - 8, subBackground), 3);
     // Some text was drawn in the first row.
     EXPECT_GT(Marked(scene, 30, 8 + 5, 70, 8 + 20, menuBackground), 10);
     root->RemoveView(menu.get());

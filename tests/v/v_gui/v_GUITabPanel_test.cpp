@@ -247,6 +247,9 @@ TEST_F(TabPanelTest, FittingTabsHideTheScrollButtonsAndIgnoreTheWheel) {
     EXPECT_TRUE(bar->GetBackButton()->IsVisible());
     bar->Scroll(false);
     EXPECT_EQ(bar->GetScrollPosition(), 0.0f);
+    bar->Scroll(true);
+    EXPECT_EQ(bar->GetScrollPosition(), 0.0f);
+    EXPECT_EQ(bar->GetRowView()->GetFrame().x, 0.0f);
 }
 
 class TabScrollTest : public TabPanelTest {
