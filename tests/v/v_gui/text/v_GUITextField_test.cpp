@@ -6,6 +6,7 @@
 #include <v/v_Factory.h>
 #include <v/v_Notification.h>
 #include <v/v_NotificationQueue.h>
+#include <v/v_Text.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUI.h>
@@ -44,12 +45,21 @@ public:
 
 // Counts a field's three events.
 struct EventCounter {
-    explicit EventCounter(GUITextField& field) {
+    explicit EventCounter(GUITextField& field) : mField(field) {
         field.TextChanged.AddHandler(
             v::EventHandler<EventCounter, v::VoidEventArg>(this, &EventCounter::OnChanged));
         field.EditingBegan.AddHandler(
             v::EventHandler<EventCounter, v::VoidEventArg>(this, &EventCounter::OnBegan));
         field.EditingEnded.AddHandler(
+            v::EventHandler<EventCounter, v::VoidEventArg>(this, &EventCounter::OnEnded));
+    }
+    // The field outlives the counter: the GUI unfocuses it when it goes.
+    ~EventCounter() {
+        mField.TextChanged.RemoveHandler(
+            v::EventHandler<EventCounter, v::VoidEventArg>(this, &EventCounter::OnChanged));
+        mField.EditingBegan.RemoveHandler(
+            v::EventHandler<EventCounter, v::VoidEventArg>(this, &EventCounter::OnBegan));
+        mField.EditingEnded.RemoveHandler(
             v::EventHandler<EventCounter, v::VoidEventArg>(this, &EventCounter::OnEnded));
     }
     bool OnChanged(void*, v::VoidEventArg&) {
@@ -65,6 +75,7 @@ struct EventCounter {
         return false;
     }
     std::vector<std::string> log;
+    GUITextField& mField;
 };
 
 using Log = std::vector<std::string>;
@@ -596,7 +607,7 @@ TEST_F(TextFieldTest, DrawsOutlineSelectionAndCursorOnlyWhileEditing) {
 
     // Dimmed cursor after the steady phase.
     field->Deselect();
-    clock.AdvanceMillis(1300);
+    clock.AdvanceMillis(950);
     const float blink = field->GetBlinkFactor();
     ASSERT_LT(blink, 0.9f);
     mContext->draws.clear();

@@ -161,13 +161,18 @@ TEST_F(TextFieldRealXInputTest, TypingClickingAndTabReachTheFields) {
     ASSERT_EQ(XDoTool({"type", "--delay", "20", "Z"}), 0);
     EXPECT_TRUE(PumpUntil([&] { return one->GetText() == "aZb"; })) << one->GetText();
 
-    // A drag over the text selects it.
+    // A drag over the text selects it; each step is delivered before the next is made.
     ASSERT_EQ(XDoTool({"mousemove", "--window", id, "--sync", "21", "32"}), 0);
     ASSERT_EQ(XDoTool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return gui->GetCapture(0) == one && one->GetCursorOffset() == 0u; }));
     ASSERT_EQ(XDoTool({"mousemove", "--window", id, "--sync", "210", "32"}), 0);
-    ASSERT_EQ(XDoTool({"mouseup", "1"}), 0);
     EXPECT_TRUE(PumpUntil([&] { return one->GetSelectedText() == "aZb"; })) << one->GetSelectedText();
+    ASSERT_EQ(XDoTool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return gui->GetCapture(0) == nullptr; }));
+    EXPECT_EQ(one->GetSelection().direction, 2);
     EXPECT_EQ(counter.changes, 2);
+    one->TextChanged.RemoveHandler(
+        v::EventHandler<ChangeCounter, v::VoidEventArg>(&counter, &ChangeCounter::OnChanged));
 }
 
 } // namespace
