@@ -64,7 +64,6 @@ public:
     bool IsFocused() const { return mFocused; }
     /// Set whenever an edit is recorded for undo; the field never clears it.
     bool IsEdited() const { return mEdited; }
-    void SetEdited(bool edited) { mEdited = edited; }
     /// The code points of the text.
     std::size_t GetLength() const { return mLength; }
     /// The text as it was at focus, at the last commit or at SetText.
@@ -138,6 +137,10 @@ public:
     void DrawContent(Graphics2D& g) override;
     /// Scales the font size (truncated) and the padding with the view.
     void SetScale(float scale) override;
+
+protected:
+    /// For subclasses that track edits between their own checkpoints.
+    void SetEdited(bool edited) { mEdited = edited; }
 
 private:
     bool IsComposing() const { return !mComposition.empty(); }
