@@ -615,6 +615,26 @@ TEST_F(TextFieldTest, DrawsOutlineSelectionAndCursorOnlyWhileEditing) {
     EXPECT_GT(VerticesOfColour(mContext->draws, v::ColorRGBA(blink, blink, blink, blink)), 0u);
 }
 
+TEST_F(TextFieldTest, PlaceholderShowsFadedWhileUnfocusedAndEmpty) {
+    GUITextField* field = Add({0, 0, 200, 20});
+    field->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f));
+    field->SetFlag(GUIViewFlag::SHADING, false);
+    field->mPlaceholder = "Name";
+    const v::ColorRGBA faded(1.0f, 1.0f, 1.0f, 1.0f / 3.0f);
+    mContext->draws.clear();
+    Render();
+    EXPECT_GT(VerticesOfColour(mContext->draws, faded), 0u);
+    gui->SetFocus(field);
+    mContext->draws.clear();
+    Render();
+    EXPECT_EQ(VerticesOfColour(mContext->draws, faded), 0u) << "not while focused";
+    gui->SetFocus(nullptr);
+    field->SetText("x");
+    mContext->draws.clear();
+    Render();
+    EXPECT_EQ(VerticesOfColour(mContext->draws, faded), 0u) << "not over a text";
+}
+
 TEST_F(TextFieldTest, HoverShowsTheIBeam) {
     GUITextField* field = Add({0, 0, 100, 20}, "abc");
     v::Display::SetCurrent(display.get());
