@@ -14,6 +14,10 @@ python3 scripts/check_layers.py
 # Every C++ file of the project is as clang-format leaves it.
 bash scripts/check_format.sh
 
+# The sanitizer and fuzz builds take about 15 GB: say how much room there is, so a build that
+# runs out of disk is plain from the log.
+df -h "$ROOT" | sed 's/^/disk: /'
+
 JOBS=$(nproc)
 BUILD="$ROOT/build/test"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON -DSONDRELL_WERROR=ON \
@@ -51,6 +55,7 @@ MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=
   ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 -R '^GL'
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
+df -h "$ROOT" | sed 's/^/disk: /'
 FUZZ="$ROOT/build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSONDRELL_FUZZ=ON -DSONDRELL_TESTS=OFF -DSONDRELL_BENCHMARKS=OFF >/dev/null
