@@ -62,6 +62,7 @@ GUITextView::GUITextView() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize
     GUIStyle& style = GUIStyle::Get();
     SetBackgroundColor(style.GetColor("textArea.background"));
     mTextColor = style.GetColor("textArea.text");
+    mAdvances.fill(-1.0f);
     OnLayout();
     mLines.Append({}, false);
 }
@@ -194,6 +195,7 @@ void GUITextView::SetScale(float scale) {
 
 float GUITextView::UpdateFontMetrics(Graphics2D& g) {
     mMetricsDirty = false;
+    mAdvances.fill(-1.0f);
     mLineHeight = g.GetLineHeight(mFontSize, mFont);
     mLineAdvance = std::ceil(g.GetLineGap(mFontSize, mFont) + mLineSpacing + mLineHeight);
     mDescent = -g.GetDescender(mFontSize, mFont);
@@ -202,9 +204,29 @@ float GUITextView::UpdateFontMetrics(Graphics2D& g) {
     return mAscent;
 }
 
-float GUITextView::MeasureWord(Graphics2D& g, std::string_view word) {
-    mMeasured.assign(word.data(), word.size());
-    return g.GetTextWidth(mFontSize, mMeasured, mFont);
+float GUITextView::MeasureText(Graphics2D& g, std::string_view text) {
+    if (g.GetScale() != mAdvancesScale || Graphics2D::GetFallbackFonts().size() != mAdvancesFallbacks) {
+        mAdvancesScale = g.GetScale();
+        mAdvancesFallbacks = Graphics2D::GetFallbackFonts().size();
+        mAdvances.fill(-1.0f);
+    }
+    // GetTextWidth adds each glyph's advance to a sum starting at 0, and measures a single
+    // character as 0 + its advance.
+    float width = 0.0f;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte > 126) {
+            mMeasured.assign(text.data(), text.size());
+            return g.GetTextWidth(mFontSize, mMeasured, mFont);
+        }
+        float& advance = mAdvances[byte - 32];
+        if (advance < 0.0f) {
+            mMeasured.assign(1, c);
+            advance = g.GetTextWidth(mFontSize, mMeasured, mFont);
+        }
+        width += advance;
+    }
+    return width;
 }
 
 void GUITextView::LayoutLines(Graphics2D& g) {
@@ -217,7 +239,7 @@ void GUITextView::LayoutLines(Graphics2D& g) {
         // A soft last line cannot come from SetText or wrapping; its paragraph ends with it.
         if (line.soft && k + 1 < mLines.size())
             continue;
-        widest = std::max(widest, g.GetTextWidth(mFontSize, mParagraph, mFont));
+        widest = std::max(widest, MeasureText(g, mParagraph));
         mNextLines.Append(mParagraph, false);
         mParagraph.clear();
     }
@@ -266,13 +288,14 @@ void GUITextView::WrapParagraph(Graphics2D& g, float width) {
     };
     for (std::string_view word : mWords) {
         while (!word.empty()) {
-            const float w = MeasureWord(g, word);
+            const float w = MeasureText(g, word);
             if (w >= width) {
                 // Too wide for any line: as many whole glyphs as fit the rest of this one, at
                 // least one when the line is empty; the rest goes on in the next line.
                 int64_t fitting = 0;
                 float fitted = 0.0f;
                 bool truncated = false;
+                mMeasured.assign(word.data(), word.size());
                 g.FitText(mFontSize, mMeasured, width - used, fitting, fitted, truncated, 0, mFont);
                 if (fitting > 0 || used <= 0.0f) {
                     const std::size_t bytes = CodePointPrefix(word, std::max<int64_t>(fitting, 1));
@@ -382,7 +405,7 @@ void GUITextView::DrawContent(Graphics2D& g) {
         }
         float offset = 0.0f;
         if (align == 2 || align == 3) {
-            const float w = g.GetTextWidth(mFontSize, text, mFont);
+            const float w = MeasureText(g, text);
             offset = (along - w) * b * (align == 2 ? 0.5f : 1.0f);
         }
         const glm::vec2 pen = horizontal ? glm::vec2(offset, baseline) : glm::vec2(baseline, -offset);

@@ -22,6 +22,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -139,8 +140,10 @@ private:
 
     /// Breaks the paragraph buffer into lines appended to mNextLines; width is the wrap width.
     void WrapParagraph(Graphics2D& g, float width);
-    /// The width of part of a word, measured through a reused buffer.
-    float MeasureWord(Graphics2D& g, std::string_view word);
+    /// The width of text as Graphics2D::GetTextWidth measures it. Text of printable ASCII only
+    /// is summed from the advances kept in mAdvances, glyph by glyph in the same order, which
+    /// gives the very same float; anything else is measured through a reused buffer.
+    float MeasureText(Graphics2D& g, std::string_view text);
     void SetLayoutDirty() { mLayoutDirty = true; }
     void SetMetricsAndLayoutDirty() { mMetricsDirty = mLayoutDirty = true; }
 
@@ -152,6 +155,12 @@ private:
     std::string mParagraph;
     std::string mCurrentLine;
     std::string mMeasured;
+    /// The advances of the characters 32 to 126 at the font metrics last measured, filled as
+    /// they are met (negative: not yet measured); emptied when the metrics are measured again
+    /// and when the drawing scale or the fallback fonts differ from those they were taken at.
+    std::array<float, 95> mAdvances{};
+    float mAdvancesScale = 0.0f;
+    std::size_t mAdvancesFallbacks = 0;
     std::string mExpanded;
     Rectangle<float> mTextRect{0.0f, 0.0f, 0.0f, 0.0f};
     GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};

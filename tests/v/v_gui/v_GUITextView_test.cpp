@@ -494,25 +494,29 @@ TEST_F(TextViewTest, OneSharedViewDrawsEveryTextAsItsOwnViewWould) {
         view.SetTextWrap(item.wrap);
         view.SetOrientation(item.orientation);
     };
-    std::vector<v::RefPtr<GUITextView>> own;
-    for (const Item& item : items) {
-        own.emplace_back(new GUITextView());
-        configure(*own.back(), item);
-    }
-    const Drawn separate = Frame([&](v::Graphics2D& gg) {
-        for (auto& view : own)
-            view->Draw(gg);
-    });
     v::RefPtr<GUITextView> shared(new GUITextView());
-    for (int frame = 0; frame < 2; ++frame) {
-        SCOPED_TRACE(frame);
-        const Drawn drawn = Frame([&](v::Graphics2D& gg) {
-            for (const Item& item : items) {
-                configure(*shared, item);
-                shared->Draw(gg);
-            }
+    // Twice at each drawing scale: the shared view measures again when the scale changes.
+    for (float scale : {1.0f, 1.5f, 1.0f}) {
+        g.SetScale(scale);
+        std::vector<v::RefPtr<GUITextView>> own;
+        for (const Item& item : items) {
+            own.emplace_back(new GUITextView());
+            configure(*own.back(), item);
+        }
+        const Drawn separate = Frame([&](v::Graphics2D& gg) {
+            for (auto& view : own)
+                view->Draw(gg);
         });
-        ExpectSamePositions(drawn, separate);
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", frame " << frame);
+            const Drawn drawn = Frame([&](v::Graphics2D& gg) {
+                for (const Item& item : items) {
+                    configure(*shared, item);
+                    shared->Draw(gg);
+                }
+            });
+            ExpectSamePositions(drawn, separate);
+        }
     }
 }
 
