@@ -368,22 +368,29 @@ TEST_F(TextViewTest, FourOrientationsStartAtTheirEdges) {
     for (int orientation = 0; orientation < 4; ++orientation) {
         for (int halign : {1, 3}) {
             SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", alignment " << halign);
-            v::RefPtr<GUITextView> view = MakeView(frame, "Ab");
+            v::RefPtr<GUITextView> view = MakeView(frame, "Ab\ncd");
             view->SetOrientation(orientation);
             view->SetTextAlignment({halign, 1});
             const Drawn drawn = Draw(*view);
             const float A = view->GetAscent();
+            const float L = view->GetLineAdvance();
             const float along = orientation % 2 == 0 ? W : H;
-            const float end = halign == 3 ? along - Width("Ab") : 0.0f;
-            const glm::vec2 pens[4] = {
-                {x + end, y + A}, {x + W - A, y + end}, {x + W - end, y + H - A}, {x + A, y + H - end}};
             const Drawn expected = Frame([&](v::Graphics2D& gg) {
-                gg.DrawTextAt(pens[orientation], v::GUIDefaultFontSize, v::ColorRGBA::white, "Ab", 1,
-                              orientation);
+                float k = 0.0f;
+                for (const std::string line : {"Ab", "cd"}) {
+                    const float end = halign == 3 ? along - Width(line) : 0.0f;
+                    const glm::vec2 pens[4] = {{x + end, y + A + k * L},
+                                               {x + W - A - k * L, y + end},
+                                               {x + W - end, y + H - A - k * L},
+                                               {x + A + k * L, y + H - end}};
+                    gg.DrawTextAt(pens[orientation], v::GUIDefaultFontSize, v::ColorRGBA::white, line, 1,
+                                  orientation);
+                    k += 1.0f;
+                }
             });
             ExpectSamePositions(drawn, expected);
             // The glyphs lie inside the rectangle, the first one nearest its starting edge.
-            ASSERT_EQ(drawn.vertices.size(), 12u);
+            ASSERT_EQ(drawn.vertices.size(), 24u);
             float lowX = 1e9f, highX = -1e9f, lowY = 1e9f, highY = -1e9f;
             for (const auto& vx : drawn.vertices) {
                 lowX = std::min(lowX, vx.x);
