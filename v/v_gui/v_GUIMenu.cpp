@@ -6,7 +6,7 @@
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
-#include "v_gui/v_GUIMark.h"
+#include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUIStyle.h"
 
 namespace v {
@@ -75,7 +75,7 @@ void GUIMenu::AddItem(const std::string& text, GUIMenu* submenu, const std::stri
     row->SetHoverColor(mHighlightBackground);
     item.row = row;
 
-    auto* check = new GUIMark(GUIMark::NONE);
+    auto* check = new GUIStandardIcon(GUIStandardIcon::NONE);
     check->SetName("dot");
     check->SetWidth(5.0f);
     check->SetMargins(10.0f, 10.0f, 7.0f, 5.0f);
@@ -105,7 +105,8 @@ void GUIMenu::AddItem(const std::string& text, GUIMenu* submenu, const std::stri
     shortcut->SetFontSize(mFontSize - 2);
     item.shortcut = shortcut;
 
-    auto* arrow = new GUIMark(item.hasSubmenu ? GUIMark::TRIANGLE_RIGHT : GUIMark::NONE);
+    auto* arrow =
+        new GUIStandardIcon(item.hasSubmenu ? GUIStandardIcon::TRIANGLE_RIGHT : GUIStandardIcon::NONE);
     arrow->SetName("arrow");
     arrow->SetWidth(4.0f);
     arrow->SetMargins(10.0f, 10.0f, 7.0f, 7.0f);
@@ -219,7 +220,7 @@ int GUIMenu::IndexOfItemWithText(const std::string& text) const {
 
 bool GUIMenu::IsItemChecked(int index) const {
     const Item* item = ItemAt(index);
-    return item != nullptr && !item->separator && item->check->GetType() != GUIMark::NONE;
+    return item != nullptr && !item->separator && item->check->GetType() != GUIStandardIcon::NONE;
 }
 
 bool GUIMenu::IsItemEnabled(int index) const {
@@ -273,7 +274,7 @@ void GUIMenu::SetItemName(int index, const std::string& name) {
 void GUIMenu::SetItemChecked(int index, bool on, int32_t iconType) {
     Item* item = ItemAt(index);
     if (item != nullptr && !item->separator)
-        item->check->SetType(on ? iconType : GUIMark::NONE);
+        item->check->SetType(on ? iconType : GUIStandardIcon::NONE);
 }
 
 void GUIMenu::SetItemEnabled(int index, bool enabled) {

@@ -19,7 +19,7 @@
 namespace v {
 
 class GUILabel;
-class GUIMark;
+class GUIStandardIcon;
 
 class GUIMenu : public GUIScrollPanel {
 public:
@@ -112,10 +112,10 @@ private:
         bool hasSubmenu = false;
         bool separator = false;
         GUIView* row = nullptr;
-        GUIMark* check = nullptr;
+        GUIStandardIcon* check = nullptr;
         GUILabel* label = nullptr;
         GUILabel* shortcut = nullptr;
-        GUIMark* arrow = nullptr;
+        GUIStandardIcon* arrow = nullptr;
         GUIMenu* submenu = nullptr;
     };
 

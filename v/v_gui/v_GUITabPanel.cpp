@@ -5,7 +5,7 @@
 #include "v_gui/v_GUIAnimator.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
-#include "v_gui/v_GUIMark.h"
+#include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUIStyle.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ bool Contains(const Rectangle<float>& r, const glm::vec2& p) {
 }
 
 GUIView* AsView(void* sender) {
-    return static_cast<GUITabBarButtonBase*>(sender);
+    return static_cast<GUIButton*>(sender);
 }
 
 // Exchanges two children of a view; both indexes are in range and differ.
@@ -53,81 +53,14 @@ GUILayout* Linear(bool vertical, const GUISizing& defaults) {
 
 // --- Buttons
 
-GUITabBarButtonBase::GUITabBarButtonBase() {
-    GUIStyle& style = GUIStyle::Get();
-    BackgroundOff = style.GetColor("button.background.off");
-    BackgroundOn = style.GetColor("button.background.on");
-    ForegroundOn = style.GetColor("button.foreground.on");
-    SetBackgroundColor(BackgroundOff);
-    SetForegroundColor(style.GetColor("button.foreground.off"));
-    SetFlag(GUIViewFlag::SHADING, true);
-    SetFlag(GUIViewFlag::TAKES_POINTERS, true);
-    SetFlag(GUIViewFlag::HOVER_TRACKING, true);
-    auto* layout = new GUILayoutStack();
-    layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
-    layout->SetDefaultAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
-    SetLayout(layout);
-}
-
-bool GUITabBarButtonBase::Inside(float x, float y) const {
-    return Contains(GetFrame(), ConvertFromGUI({x, y}));
-}
-
-void GUITabBarButtonBase::SetOn(bool on) {
-    if (on == mOn)
-        return;
-    mOn = on;
-    SetFlag(GUIViewFlag::HOVER_COLOR, !on);
-    UpdateColors();
-}
-
-void GUITabBarButtonBase::UpdateColors() {
-    SetBackgroundColor(mOn ? BackgroundOn : BackgroundOff);
-    const ColorRGBA text = mOn ? ForegroundOn : GetForegroundColor();
-    for (GUIView* child : GetChildren())
-        child->SetForegroundColor(text);
-}
-
-void GUITabBarButtonBase::OnPointerDown(uint32_t /*id*/, int32_t /*button*/, float /*x*/, float /*y*/) {
-    if (!mToggleMode)
-        SetOn(true);
-    Pressed.Notify(this, true);
-}
-
-void GUITabBarButtonBase::OnPointerMove(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
-    if (!mToggleMode)
-        SetOn(Inside(x, y));
-}
-
-void GUITabBarButtonBase::OnPointerUp(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
-    if (!mToggleMode)
-        SetOn(false);
-    if (Inside(x, y))
-        Pressed.Notify(this, false);
-}
-
-void GUITabBarButtonBase::OnPointerCancel(uint32_t /*id*/, int32_t /*button*/, float /*x*/, float /*y*/) {
-    if (!mToggleMode)
-        SetOn(false);
-}
-
-GUITabBarButton::GUITabBarButton() {
-    mLabel = new GUILabel();
-    mLabel->SetFlag(GUIViewFlag::USER_17, false);
-    mLabel->SetName("label");
-    mLabel->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    mLabel->SetForegroundColor(GetForegroundColor());
-    mLabel->SetTextAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
-    AddView(mLabel);
-    mLabel->Release();
-}
+GUITabBarButton::GUITabBarButton() = default;
 
 void GUITabBarButton::OnPointerUp(uint32_t id, int32_t button, float x, float y) {
     if (button != kMiddleButton) {
-        GUITabBarButtonBase::OnPointerUp(id, button, x, y);
+        GUIButton::OnPointerUp(id, button, x, y);
         return;
     }
-    GUITabBarButtonBase::OnPointerCancel(id, button, x, y);
+    GUIButton::OnPointerCancel(id, button, x, y);
     CloseRequested.Notify(this, VoidEventArg());
 }
 
@@ -143,13 +76,13 @@ GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
     SetFlag(GUIViewFlag::TAKES_SCROLL, true);
     SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
 
-    const auto makeScrollButton = [this](int32_t iconType, int32_t align, GUIMark*& icon) {
-        auto* button = new GUITabBarButtonBase();
+    const auto makeScrollButton = [this](int32_t iconType, int32_t align, GUIStandardIcon*& icon) {
+        auto* button = new GUIButton();
         button->SetVisible(false);
         button->SetWidth(30.0f);
         button->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
         button->SetAlignment(align, GUIAlign::CENTER);
-        icon = new GUIMark(iconType);
+        icon = new GUIStandardIcon(iconType);
         icon->SetName("icon");
         icon->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
         icon->SetSize(3.0f, 4.0f);
@@ -158,7 +91,7 @@ GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
         button->Pressed.AddHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnScrollButton));
         return button;
     };
-    mBack = makeScrollButton(GUIMark::TRIANGLE_LEFT, GUIAlign::START, mBackIcon);
+    mBack = makeScrollButton(GUIStandardIcon::TRIANGLE_LEFT, GUIAlign::START, mBackIcon);
 
     mClip = new GUIView();
     mClip->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
@@ -167,7 +100,7 @@ GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
     clipLayout->SetDefaultSizing({GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f});
     mClip->SetLayout(clipLayout);
 
-    mForward = makeScrollButton(GUIMark::TRIANGLE_RIGHT, GUIAlign::END, mForwardIcon);
+    mForward = makeScrollButton(GUIStandardIcon::TRIANGLE_RIGHT, GUIAlign::END, mForwardIcon);
 
     mRow = new GUIView();
     mRow->SetSizing(GUISizing::WRAP, GUISizing::FILL, 1.0f, 1.0f);
@@ -299,13 +232,13 @@ void GUITabBar::UpdateScroll() {
 }
 
 void GUITabBar::ApplyColors(GUITabBarButton& button) const {
-    button.BackgroundOff = mBackgroundOff;
+    button.SetBackgroundOff(mBackgroundOff);
     button.UpdateColors();
-    button.BackgroundOn = mBackgroundOn;
+    button.SetBackgroundOn(mBackgroundOn);
     button.UpdateColors();
     button.SetForegroundColor(mTextOff);
     button.UpdateColors();
-    button.ForegroundOn = mTextOn;
+    button.SetForegroundOn(mTextOn);
     button.UpdateColors();
 }
 
@@ -418,7 +351,7 @@ void GUITabBar::SetBackgroundOffColor(const ColorRGBA& colour) {
     mBackgroundOff = colour;
     for (GUIView* view : mRow->GetChildren()) {
         auto* button = static_cast<GUITabBarButton*>(view);
-        button->BackgroundOff = colour;
+        button->SetBackgroundOff(colour);
         button->UpdateColors();
     }
 }
@@ -429,7 +362,7 @@ void GUITabBar::SetBackgroundOnColor(const ColorRGBA& colour) {
     mBackgroundOn = colour;
     for (GUIView* view : mRow->GetChildren()) {
         auto* button = static_cast<GUITabBarButton*>(view);
-        button->BackgroundOn = colour;
+        button->SetBackgroundOn(colour);
         button->UpdateColors();
     }
 }
@@ -451,7 +384,7 @@ void GUITabBar::SetTextOnColor(const ColorRGBA& colour) {
     mTextOn = colour;
     for (GUIView* view : mRow->GetChildren()) {
         auto* button = static_cast<GUITabBarButton*>(view);
-        button->ForegroundOn = colour;
+        button->SetForegroundOn(colour);
         button->UpdateColors();
     }
 }
@@ -471,23 +404,23 @@ void GUITabBar::SetPosition(int position) {
     if (!vertical) {
         SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
         mRow->SetSizing(GUISizing::WRAP, GUISizing::FILL, 1.0f, 1.0f);
-        for (GUITabBarButtonBase* button : {mBack, mForward}) {
+        for (GUIButton* button : {mBack, mForward}) {
             button->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
             button->SetWidth(mTabHeight);
         }
-        mBackIcon->SetType(GUIMark::TRIANGLE_LEFT);
-        mForwardIcon->SetType(GUIMark::TRIANGLE_RIGHT);
+        mBackIcon->SetType(GUIStandardIcon::TRIANGLE_LEFT);
+        mForwardIcon->SetType(GUIStandardIcon::TRIANGLE_RIGHT);
         mBackIcon->SetSize(3.0f, 4.0f);
         mForwardIcon->SetSize(3.0f, 4.0f);
     } else {
         SetLayout(Linear(true, {GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f}));
         mRow->SetSizing(GUISizing::FILL, GUISizing::WRAP, 1.0f, 1.0f);
-        for (GUITabBarButtonBase* button : {mBack, mForward}) {
+        for (GUIButton* button : {mBack, mForward}) {
             button->SetSizing(GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f);
             button->SetHeight(mTabHeight);
         }
-        mBackIcon->SetType(GUIMark::TRIANGLE_UP);
-        mForwardIcon->SetType(GUIMark::TRIANGLE_DOWN);
+        mBackIcon->SetType(GUIStandardIcon::TRIANGLE_UP);
+        mForwardIcon->SetType(GUIStandardIcon::TRIANGLE_DOWN);
         mBackIcon->SetSize(4.0f, 3.0f);
         mForwardIcon->SetSize(4.0f, 3.0f);
     }

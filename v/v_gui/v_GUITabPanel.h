@@ -11,6 +11,7 @@
 
 #include "v/v_Color.h"
 #include "v/v_Event.h"
+#include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>
@@ -19,48 +20,10 @@
 
 namespace v {
 
-class GUILabel;
-class GUIMark;
-
-/// The push and toggle behaviour of the tab bar's buttons: one event, true when a pointer goes
-/// down on the button and false when one is released inside it. In push mode the button shows
-/// its on look while held inside; in toggle mode only SetOn changes the look.
-class GUITabBarButtonBase : public GUIView {
-public:
-    using Ptr = RefPtr<GUITabBarButtonBase>;
-
-    GUITabBarButtonBase();
-    ~GUITabBarButtonBase() override = default;
-
-    Event<bool> Pressed;
-
-    void OnPointerDown(uint32_t id, int32_t button, float x, float y) override;
-    void OnPointerMove(uint32_t id, int32_t button, float x, float y) override;
-    void OnPointerUp(uint32_t id, int32_t button, float x, float y) override;
-    void OnPointerCancel(uint32_t id, int32_t button, float x, float y) override;
-
-    /// Shows the on or off look; the hover colour only while off.
-    void SetOn(bool on);
-    bool IsOn() const { return mOn; }
-    void SetToggleMode(bool toggle) { mToggleMode = toggle; }
-    bool GetToggleMode() const { return mToggleMode; }
-    /// Applies the colours of the current look: the background, and every direct child's
-    /// foreground (the view's own foreground while off).
-    void UpdateColors();
-
-    ColorRGBA BackgroundOff;
-    ColorRGBA BackgroundOn;
-    ColorRGBA ForegroundOn;
-
-private:
-    bool Inside(float x, float y) const;
-
-    bool mOn = false;
-    bool mToggleMode = false;
-};
+class GUIStandardIcon;
 
 /// A tab: a toggle button with a centred title whose middle-button click asks to close the tab.
-class GUITabBarButton : public GUITabBarButtonBase {
+class GUITabBarButton : public GUIButton {
 public:
     using Ptr = RefPtr<GUITabBarButton>;
 
@@ -71,11 +34,6 @@ public:
     Event<VoidEventArg> CloseRequested;
 
     void OnPointerUp(uint32_t id, int32_t button, float x, float y) override;
-
-    GUILabel* GetLabel() const { return mLabel; }
-
-private:
-    GUILabel* mLabel = nullptr;
 };
 
 class GUITabBar : public GUIView {
@@ -133,8 +91,8 @@ public:
 
     GUIView* GetClipView() const { return mClip; }
     GUIView* GetRowView() const { return mRow; }
-    GUITabBarButtonBase* GetBackButton() const { return mBack; }
-    GUITabBarButtonBase* GetForwardButton() const { return mForward; }
+    GUIButton* GetBackButton() const { return mBack; }
+    GUIButton* GetForwardButton() const { return mForward; }
 
 private:
     bool IsVertical() const { return mPosition == 1 || mPosition == 3; }
@@ -150,10 +108,10 @@ private:
     float mTabHeight = 30.0f;
     GUIView* mClip = nullptr;
     GUIView* mRow = nullptr;
-    GUITabBarButtonBase* mBack = nullptr;
-    GUITabBarButtonBase* mForward = nullptr;
-    GUIMark* mBackIcon = nullptr;
-    GUIMark* mForwardIcon = nullptr;
+    GUIButton* mBack = nullptr;
+    GUIButton* mForward = nullptr;
+    GUIStandardIcon* mBackIcon = nullptr;
+    GUIStandardIcon* mForwardIcon = nullptr;
     float mScrollPosition = 0.0f;
     /// Where the running slide of the row ends.
     float mSlideTarget = 0.0f;

@@ -1,7 +1,7 @@
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
-#include <v_gui/v_GUIMark.h>
 #include <v_gui/v_GUIMenu.h>
+#include <v_gui/v_GUIStandardIcon.h>
 #include <v_gui/v_GUITabPanel.h>
 #include <v_gui/v_GUIView.h>
 
@@ -39,11 +39,11 @@ TYPED_TEST(GUIMenuScene, AnOpenMenuWithASubmenuAndCheckMarks) {
     v::RefPtr<v::GUIMenu> sub(new v::GUIMenu());
     sub->AddItem("Small", nullptr, "small");
     sub->AddItem("Large", nullptr, "large");
-    sub->SetItemChecked(1, true, v::GUIMark::CHECK);
+    sub->SetItemChecked(1, true, v::GUIStandardIcon::CHECK);
     v::RefPtr<v::GUIMenu> menu(new v::GUIMenu());
     menu->AddItemWithShortcut("Open", "Ctrl+O", "open");
     menu->AddItem("Grid", nullptr, "grid");
-    menu->SetItemChecked(1, true, v::GUIMark::CHECK);
+    menu->SetItemChecked(1, true, v::GUIStandardIcon::CHECK);
     menu->AddSeparator("sep");
     menu->AddItem("Disabled", nullptr, "disabled");
     menu->SetItemEnabled(3, false);

@@ -5,7 +5,7 @@
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/v_GUIAnimator.h>
 #include <v_gui/v_GUILabel.h>
-#include <v_gui/v_GUIMark.h>
+#include <v_gui/v_GUIStandardIcon.h>
 #include <v_gui/v_GUITabPanel.h>
 #include <v_gui/v_GUIView.h>
 
@@ -209,10 +209,10 @@ TEST_F(TabPanelTest, BarOnTheLeftIsVertical) {
     EXPECT_EQ(bar->GetButton(1)->GetFrame().y, 31.0f);
     EXPECT_EQ(bar->GetButton(1)->GetFrame().w, 110.0f);
     EXPECT_EQ(panel->GetContentContainer()->GetFrame().x, 111.0f);
-    auto* backIcon = static_cast<v::GUIMark*>(bar->GetBackButton()->FindView("icon"));
-    auto* forwardIcon = static_cast<v::GUIMark*>(bar->GetForwardButton()->FindView("icon"));
-    EXPECT_EQ(backIcon->GetType(), v::GUIMark::TRIANGLE_UP);
-    EXPECT_EQ(forwardIcon->GetType(), v::GUIMark::TRIANGLE_DOWN);
+    auto* backIcon = static_cast<v::GUIStandardIcon*>(bar->GetBackButton()->FindView("icon"));
+    auto* forwardIcon = static_cast<v::GUIStandardIcon*>(bar->GetForwardButton()->FindView("icon"));
+    EXPECT_EQ(backIcon->GetType(), v::GUIStandardIcon::TRIANGLE_UP);
+    EXPECT_EQ(forwardIcon->GetType(), v::GUIStandardIcon::TRIANGLE_DOWN);
     EXPECT_EQ(backIcon->GetFrame().w, 4.0f);
 
     // 4 is stored and changes nothing.
@@ -224,7 +224,7 @@ TEST_F(TabPanelTest, BarOnTheLeftIsVertical) {
     panel->SetTabBarPosition(0);
     Layout();
     EXPECT_EQ(bar->GetFrame(), Rect(0, 0, 300, 30));
-    EXPECT_EQ(backIcon->GetType(), v::GUIMark::TRIANGLE_LEFT);
+    EXPECT_EQ(backIcon->GetType(), v::GUIStandardIcon::TRIANGLE_LEFT);
     panel->SetTabBarPosition(2);
     EXPECT_EQ(panel->GetChild(1), bar);
 }
@@ -302,7 +302,7 @@ TEST_F(TabScrollTest, EachStepMovesThreeQuartersOfATabAnimated) {
 }
 
 TEST_F(TabScrollTest, AHeldButtonRepeatsAfter300ThenEvery80Milliseconds) {
-    v::GUITabBarButtonBase* forward = bar->GetForwardButton();
+    v::GUIButton* forward = bar->GetForwardButton();
     const glm::vec2 at = forward->ConvertToGUI({forward->GetFrame().x + 5, forward->GetFrame().y + 5});
     const float step = 110.0f / Travel() * 0.75f;
     const auto frame = [&](double millis) {
@@ -335,7 +335,7 @@ TEST_F(TabScrollTest, AHeldButtonRepeatsAfter300ThenEvery80Milliseconds) {
     forward->OnPointerUp(0, 0, at.x, at.y);
     EXPECT_FLOAT_EQ(bar->GetScrollPosition(), 4 * step);
     // The back button steps backward.
-    v::GUITabBarButtonBase* back = bar->GetBackButton();
+    v::GUIButton* back = bar->GetBackButton();
     const glm::vec2 b = back->ConvertToGUI({back->GetFrame().x + 5, back->GetFrame().y + 5});
     back->OnPointerDown(0, 0, b.x, b.y);
     back->OnPointerUp(0, 0, b.x, b.y);
