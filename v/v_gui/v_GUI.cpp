@@ -4,6 +4,7 @@
 #include "v/v_Log.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUITextResponder.h"
+#include "v_gui/v_GUIDialog.h"
 #include "v_gui/v_GUIMenu.h"
 
 #include <algorithm>
@@ -287,8 +288,16 @@ bool GUI::OnDisplayKey(const Display::KeyEventData& key) {
         const bool firstPress = key.action != Display::kKeyUp && !mEscapeDown;
         mEscapeDown = key.action != Display::kKeyUp;
         if (mModal && mModalClosesOnEscape) {
-            if (firstPress)
-                CloseModal(nullptr);
+            if (firstPress) {
+                // A dialog reports cancel first. Its handlers may close it or show another modal
+                // view (queued behind it); only the dialog itself is closed afterwards.
+                GUIView::Ptr modal = mModal;
+                if (auto* dialog = dynamic_cast<GUIDialog*>(modal.get())) {
+                    GUIDialogButton::Type type = GUIDialogButton::CANCEL;
+                    dialog->ButtonPressed.Notify(dialog, type);
+                }
+                CloseModal(modal.get());
+            }
             return true;
         }
     }
