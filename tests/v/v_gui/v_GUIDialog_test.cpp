@@ -292,9 +292,9 @@ TEST_F(DialogTest, AnAlertShowsItsMessageBesideAWarningIconWithAllThreeButtons) 
     EXPECT_EQ(alert->GetTitleLabel()->GetText(), "Warning");
     EXPECT_EQ(alert->GetWarningIcon()->GetType(), v::GUIStandardIcon::WARNING);
     EXPECT_FALSE(alert->GetMessageView()->mEditable);
-    for (const auto& [button, text] : {std::pair{alert->GetOKButton(), "OK"},
-                                       std::pair{alert->GetCancelButton(), "Cancel"},
-                                       std::pair{alert->GetOtherButton(), "Other"}}) {
+    for (const auto& [button, text] :
+         {std::pair{alert->GetOKButton(), "OK"}, std::pair{alert->GetCancelButton(), "Cancel"},
+          std::pair{alert->GetOtherButton(), "Other"}}) {
         EXPECT_TRUE(button->IsVisible());
         EXPECT_EQ(button->GetLabel()->GetText(), text);
     }

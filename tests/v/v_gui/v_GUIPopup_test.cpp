@@ -38,7 +38,8 @@ protected:
         popup->AddItem("Red", "red");
         popup->AddItem("Green", "green");
         popup->AddItem("Blue", "blue");
-        popup->SelectionChanged.AddHandler(v::EventHandler<PopupTest, v::VoidEventArg>(this, &PopupTest::Changed));
+        popup->SelectionChanged.AddHandler(
+            v::EventHandler<PopupTest, v::VoidEventArg>(this, &PopupTest::Changed));
         panel->AddView(popup.get());
     }
     void TearDown() override {
