@@ -178,6 +178,18 @@ TEST_F(PopupTest, TheMenuFollowsTheSelectorsWidthAtLayout) {
     EXPECT_EQ(popup->GetMenu()->GetFrame().w, 180.0f);
 }
 
+TEST_F(PopupTest, ScaleAndFontSizeReachTheMenuOutsideTheTree) {
+    popup->SetFontSize(18);
+    EXPECT_EQ(popup->GetMenu()->GetFontSize(), 18);
+    EXPECT_EQ(popup->GetMenu()->GetItemHeight(), 37.5f);
+    popup->SetScale(2.0f);
+    EXPECT_EQ(popup->GetMenu()->GetScale(), 2.0f);
+    EXPECT_EQ(popup->GetMenu()->GetParent(), nullptr);
+    popup->SetTextColor(v::ColorRGBA(1, 0, 0, 1));
+    EXPECT_EQ(popup->GetTextColor(), v::ColorRGBA(1, 0, 0, 1));
+    EXPECT_EQ(popup->GetArrow()->GetForegroundColor(), v::ColorRGBA(1, 0, 0, 1));
+}
+
 TEST_F(PopupTest, TheFactoryMakesASelector) {
     v::RefPtr<v::GUIView> made(v::FactoryRegistry<v::GUIView>::Create("popup"));
     ASSERT_NE(made.get(), nullptr);
