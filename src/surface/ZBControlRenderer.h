@@ -1,0 +1,159 @@
+#pragma once
+
+// Draws controls of a document into a 2D drawing context at a given scale: boxes and shapes,
+// the value controls, labels and texts, and the containers with their children. The play-mode
+// view, the editor canvas and the navigator thumbnail all draw through the one process-wide
+// renderer, which keeps no state per control: every frame it reads each drawn control's
+// properties and values anew.
+//
+// Main thread only; the renderer's fields and its two shared text views are unsynchronised.
+// Drawing has no error results: a property a routine needs and the control lacks takes the
+// routine's default (so a control without "visible" is never drawn). Drawing a container whose
+// changed flag is set lays it out first (a GRID regenerates its cells, a PAGER frames its pages).
+//
+// The routines are written once over the drawing context's type: the program uses
+// ZBControlRenderer (over v::Graphics2D, instantiated in ZBControlRenderer.cpp); tests
+// instantiate the same code over a context that records each call (ZBControlRendererImpl.h).
+
+#include "model/ZBControl.h"
+
+#include "v/v_Color.h"
+#include "v/v_GUISizing.h"
+#include "v/v_Rectangle.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace v {
+class Graphics2D;
+}
+
+template <typename Graphics>
+class ZBBasicControlRenderer {
+public:
+    using ControlList = ZBControl::ChildList;
+
+    /// Whether an element governed by a display property (`cursorDisplay`, `barDisplay`,
+    /// `linesDisplay`) is shown: ALWAYS always, ACTIVE while pointers are on the control,
+    /// INACTIVE while none are; any other value never.
+    struct CursorDisplay {
+        enum Type : int32_t { ALWAYS = 0, ACTIVE = 1, INACTIVE = 2 };
+    };
+    /// The property "radioType".
+    struct RadioType {
+        enum Type : int32_t { SELECT = 0, METER = 1 };
+    };
+
+    /// Sets preview mode while it lives and clears it afterwards, also when drawing throws.
+    class PreviewScope {
+    public:
+        explicit PreviewScope(ZBBasicControlRenderer& renderer) : mRenderer(renderer) {
+            mRenderer.SetPreview(true);
+        }
+        ~PreviewScope() { mRenderer.SetPreview(false); }
+        PreviewScope(const PreviewScope&) = delete;
+        PreviewScope& operator=(const PreviewScope&) = delete;
+
+    private:
+        ZBBasicControlRenderer& mRenderer;
+    };
+
+    /// The process-wide renderer of this drawing context type.
+    static ZBBasicControlRenderer& GetInstance();
+
+    // --- Settings
+
+    /// The current drawing scale: graphics units per document unit, stored by DrawControls.
+    float GetScale() const { return mScale; }
+    bool IsPreview() const { return mPreview; }
+    /// Preview mode (thumbnails): non-box types become their box at half brightness, nothing is
+    /// stroked, corners are square, shapes under 10 units become rectangles, tabs lose labels.
+    void SetPreview(bool preview) { mPreview = preview; }
+    /// The application's font ids: the default face (the `font` property 0, and tab labels) and
+    /// the monospaced face (any other `font` value). Until they are set text draws with id -1,
+    /// which names no font and draws nothing.
+    void SetFonts(int32_t defaultFont, int32_t monospacedFont) {
+        mDefaultFont = defaultFont;
+        mMonospacedFont = monospacedFont;
+    }
+    /// The font id the `font` property value selects.
+    int32_t GetFontId(int32_t fontProperty) const {
+        return fontProperty != 0 ? mMonospacedFont : mDefaultFont;
+    }
+
+    // --- Entry points
+
+    /// Draws the list in order (later over earlier) at scale, shifted by offset (graphics units),
+    /// skipping invisible controls, negative sizes and, when clip has a non-zero width and height,
+    /// frames that do not overlap it (clip is in the controls' own unscaled coordinates; touching
+    /// edges are outside). The translation is the same afterwards.
+    void DrawControls(const ControlList& controls, Graphics& g, float scale, const glm::vec2& offset,
+                      const v::Rectangle<float>& clip);
+    /// One control at the current scale by the normal dispatch table.
+    void DrawControl(ZBControl& control, Graphics& g);
+    /// One control at the current scale by the preview dispatch table.
+    void DrawControlPreview(ZBControl& control, Graphics& g);
+
+    // --- Shared primitives
+
+    /// The background (in the colour at factor) and outline (full colour) of a control's shape.
+    void DrawBox(ZBControl& control, Graphics& g, float factor);
+    /// Fills and strokes one shape in rect (graphics units); a transparent fill or stroke is
+    /// skipped. Shapes 1 RECTANGLE, 2 CIRCLE, 3..6 regular polygons, anything else 4 sides;
+    /// outline styles 0 FULL, 1 CORNERS, 2 EDGES, any other none.
+    void DrawShape(Graphics& g, float scale, int32_t shape, const v::Rectangle<float>& rect,
+                   int32_t orientation, float cornerRadius, const v::ColorRGBA& fill,
+                   const v::ColorRGBA& stroke, int32_t outlineStyle);
+    /// One text through the shared label: padding 2 x scale, size textSize x scale truncated, the
+    /// first textLength code points (all when textLength < 1).
+    void DrawLabelText(Graphics& g, const v::Rectangle<float>& rect, float scale, const std::string& text,
+                       float textSize, int32_t textLength, const v::ColorRGBA& colour,
+                       const v::GUIAlign& alignment, int32_t orientation, bool clip, int32_t font);
+
+    // --- Per type
+
+    void DrawButton(ZBControl& control, Graphics& g);
+    void DrawFader(ZBControl& control, Graphics& g);
+    void DrawXY(ZBControl& control, Graphics& g);
+    void DrawRadio(ZBControl& control, Graphics& g);
+    void DrawRadial(ZBControl& control, Graphics& g);
+    void DrawEncoder(ZBControl& control, Graphics& g);
+    void DrawRadar(ZBControl& control, Graphics& g);
+    void DrawLabel(ZBControl& control, Graphics& g);
+    void DrawText(ZBControl& control, Graphics& g);
+    /// GROUP (children clipped to it), PAGER (the current page and the tab bar) and GRID.
+    void DrawContainer(ZBControl& control, Graphics& g);
+
+private:
+    /// The routines of one control type in normal and in preview mode.
+    struct Dispatch {
+        void (ZBBasicControlRenderer::*normal)(ZBControl&, Graphics&);
+        void (ZBBasicControlRenderer::*preview)(ZBControl&, Graphics&);
+    };
+    /// The dispatch table's entry of a type code; codes outside the table draw as boxes.
+    static const Dispatch& DispatchFor(uint32_t type);
+
+    /// DrawControls over any run of controls (a PAGER passes its one current page).
+    void DrawList(std::span<const ZBControl::Ptr> controls, Graphics& g, float scale, const glm::vec2& offset,
+                  const v::Rectangle<float>& clip);
+    void DrawBoxFull(ZBControl& control, Graphics& g) { DrawBox(control, g, 1.0f); }
+    void DrawBoxHalf(ZBControl& control, Graphics& g) { DrawBox(control, g, 0.5f); }
+    /// The rectangle, polygon and ellipse paths of DrawShape.
+    void DrawRectangleShape(Graphics& g, float scale, const v::Rectangle<float>& rect, float cornerRadius,
+                            float r, float lineWidth, const v::ColorRGBA& fill, const v::ColorRGBA& stroke,
+                            int32_t style, bool stroked);
+    void DrawPagerTabs(ZBControl& control, Graphics& g, const v::Rectangle<float>& k);
+
+    float mScale = 0.0f;
+    bool mPreview = false;
+    int32_t mDefaultFont = -1;
+    int32_t mMonospacedFont = -1;
+    /// Scratch for the shortened label text, so drawing a label allocates nothing once it is big enough.
+    std::string mLabelText;
+};
+
+using ZBControlRenderer = ZBBasicControlRenderer<v::Graphics2D>;
+extern template class ZBBasicControlRenderer<v::Graphics2D>;

@@ -1,0 +1,895 @@
+#pragma once
+
+// The drawing routines of ZBBasicControlRenderer, over any drawing context type that offers the
+// v::Graphics2D operations used here. Included by ZBControlRenderer.cpp, which instantiates them
+// for v::Graphics2D, and by tests, which instantiate them for a recording context. A context
+// type other than v::Graphics2D also provides ZBDrawTextView(context, view), found by
+// argument-dependent lookup, in place of drawing the shared text views.
+
+#include "surface/ZBControlRenderer.h"
+
+#include "model/ZBControlShape.h"
+#include "model/ZBControlType.h"
+
+#include "v/v_Align.h"
+#include "v_graphics2d/v_Graphics2D.h"
+#include "v_gui/v_GUILabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+/// Draws a shared text view into the program's drawing context.
+inline void ZBDrawTextView(v::Graphics2D& g, v::GUIView& view) {
+    view.Draw(g);
+}
+
+namespace ZBRender {
+
+// The property and value names, made once: every drawn control looks several up each frame.
+inline const std::string kVisible = "visible";
+inline const std::string kFrame = "frame";
+inline const std::string kShape = "shape";
+inline const std::string kOrientation = "orientation";
+inline const std::string kCornerRadius = "cornerRadius";
+inline const std::string kBackground = "background";
+inline const std::string kOutline = "outline";
+inline const std::string kOutlineStyle = "outlineStyle";
+inline const std::string kColor = "color";
+inline const std::string kCentered = "centered";
+inline const std::string kInverted = "inverted";
+inline const std::string kCursor = "cursor";
+inline const std::string kCursorDisplay = "cursorDisplay";
+inline const std::string kBar = "bar";
+inline const std::string kBarDisplay = "barDisplay";
+inline const std::string kLines = "lines";
+inline const std::string kLinesDisplay = "linesDisplay";
+inline const std::string kGrid = "grid";
+inline const std::string kGridSteps = "gridSteps";
+inline const std::string kGridX = "gridX";
+inline const std::string kGridY = "gridY";
+inline const std::string kGridStepsX = "gridStepsX";
+inline const std::string kGridStepsY = "gridStepsY";
+inline const std::string kGridColor = "gridColor";
+inline const std::string kSteps = "steps";
+inline const std::string kRadioType = "radioType";
+inline const std::string kTextSize = "textSize";
+inline const std::string kTextLength = "textLength";
+inline const std::string kTextColor = "textColor";
+inline const std::string kTextAlignH = "textAlignH";
+inline const std::string kTextAlignV = "textAlignV";
+inline const std::string kTextClip = "textClip";
+inline const std::string kFont = "font";
+inline const std::string kTabbar = "tabbar";
+inline const std::string kTabbarSize = "tabbarSize";
+inline const std::string kTabLabels = "tabLabels";
+inline const std::string kTextSizeOn = "textSizeOn";
+inline const std::string kTextSizeOff = "textSizeOff";
+inline const std::string kTabColorOn = "tabColorOn";
+inline const std::string kTabColorOff = "tabColorOff";
+inline const std::string kTextColorOn = "textColorOn";
+inline const std::string kTextColorOff = "textColorOff";
+inline const std::string kTabLabel = "tabLabel";
+inline const std::string kX = "x";
+inline const std::string kY = "y";
+inline const std::string kText = "text";
+
+inline constexpr v::ColorRGBA kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
+
+/// Red, green and blue multiplied by factor, alpha kept.
+inline v::ColorRGBA AtFactor(const v::ColorRGBA& c, float factor) {
+    return {c.r * factor, c.g * factor, c.b * factor, c.a};
+}
+
+inline v::Rectangle<float> Scaled(const v::Rectangle<float>& r, float s) {
+    return {r.x * s, r.y * s, r.w * s, r.h * s};
+}
+
+/// The overlap of two rectangles; the empty rectangle when they do not overlap.
+inline v::Rectangle<float> Intersect(const v::Rectangle<float>& a, const v::Rectangle<float>& b) {
+    const float x0 = std::max(a.x, b.x);
+    const float y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w);
+    const float y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 < x0 || y1 < y0) {
+        return {};
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+/// The orientation of a value axis; values outside 0..3 act as NORTH.
+inline int32_t AxisOrientation(const ZBControl& control) {
+    const int32_t o = control.GetPropertyInt(kOrientation, 0);
+    return o >= v::Orientation::NORTH && o <= v::Orientation::WEST ? o : v::Orientation::NORTH;
+}
+
+/// The display rule of a display property.
+inline bool Shown(const ZBControl& control, const std::string& displayProperty) {
+    switch (control.GetPropertyInt(displayProperty, 0)) {
+    case 0:
+        return true;
+    case 1:
+        return control.GetTouchCount() != 0;
+    case 2:
+        return control.GetTouchCount() == 0;
+    default:
+        return false;
+    }
+}
+
+/// The point at radius along angle degrees (clockwise on screen) from centre.
+inline glm::vec2 Polar(const glm::vec2& centre, float radius, float degrees) {
+    const float a = degrees * std::numbers::pi_v<float> / 180.0f;
+    return {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+}
+
+/// The orientation offset of encoder cursors and radar angles, in turns.
+inline float TurnOffset(int32_t orientation) {
+    static constexpr float kOffsets[4] = {-0.25f, 0.0f, 0.25f, 0.5f};
+    return kOffsets[orientation];
+}
+
+/// The first count code points of UTF-8 text into out (continuation bytes do not count).
+inline void FirstCodePoints(const std::string& text, int32_t count, std::string& out) {
+    std::size_t end = 0;
+    int32_t seen = 0;
+    while (end < text.size()) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0u) != 0x80u) {
+            if (seen == count) {
+                break;
+            }
+            ++seen;
+        }
+        ++end;
+    }
+    out.assign(text, 0, end);
+}
+
+/// The outline width of shapes: 1 below scale 4/3, 2 from there.
+inline float ShapeLineWidth(float scale) {
+    return std::floor(std::min(2.0f, std::max(1.0f, scale * 1.5f)));
+}
+
+/// The outline width of the circular controls, not rounded.
+inline float RoundLineWidth(float scale) {
+    return std::min(2.0f, std::max(1.0f, 1.5f * scale));
+}
+
+/// The inset of button shapes, fader bars and radio cells.
+inline float Inset(float scale) {
+    return std::max(1.0f, std::round(3.0f * scale));
+}
+
+} // namespace ZBRender
+
+template <typename Graphics>
+ZBBasicControlRenderer<Graphics>& ZBBasicControlRenderer<Graphics>::GetInstance() {
+    static ZBBasicControlRenderer renderer;
+    return renderer;
+}
+
+// --- Entry points
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawControls(const ControlList& controls, Graphics& g, float scale,
+                                                    const glm::vec2& offset,
+                                                    const v::Rectangle<float>& clip) {
+    DrawList(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), g, scale, offset, clip);
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> controls, Graphics& g,
+                                                float scale, const glm::vec2& offset,
+                                                const v::Rectangle<float>& clip) {
+    mScale = scale;
+    g.PushTranslation();
+    g.Translate(offset);
+    const bool cull = clip.w != 0.0f && clip.h != 0.0f;
+    for (const ZBControl::Ptr& entry : controls) {
+        // The document model never hands in a null entry; a caller's slip skips it.
+        if (!entry) {
+            continue;
+        }
+        // The list is const, its controls are not (drawing lays out changed containers); the
+        // pointer type only hands out const references from a const pointer.
+        ZBControl& control = const_cast<ZBControl&>(*entry);
+        if (!control.GetPropertyBool(ZBRender::kVisible, false)) {
+            continue;
+        }
+        const v::Rectangle<float> frame =
+            control.GetPropertyRectangle(ZBRender::kFrame, v::Rectangle<float>());
+        if (frame.w < 0.0f || frame.h < 0.0f) {
+            continue;
+        }
+        if (cull && (frame.x >= clip.x + clip.w || clip.x >= frame.x + frame.w ||
+                     frame.y >= clip.y + clip.h || clip.y >= frame.y + frame.h)) {
+            continue;
+        }
+        if (mPreview) {
+            DrawControlPreview(control, g);
+        } else {
+            DrawControl(control, g);
+        }
+    }
+    g.PopTranslation();
+}
+
+template <typename Graphics>
+const typename ZBBasicControlRenderer<Graphics>::Dispatch&
+ZBBasicControlRenderer<Graphics>::DispatchFor(uint32_t type) {
+    using R = ZBBasicControlRenderer;
+    static const Dispatch kValueTypes[] = {
+        {&R::DrawBoxFull, &R::DrawBoxFull}, // BOX
+        {&R::DrawButton, &R::DrawBoxHalf},  // BUTTON
+        {&R::DrawLabel, &R::DrawBoxHalf},   // LABEL
+        {&R::DrawText, &R::DrawBoxHalf},    // TEXT
+        {&R::DrawFader, &R::DrawBoxHalf},   // FADER
+        {&R::DrawXY, &R::DrawBoxHalf},      // XY
+        {&R::DrawRadial, &R::DrawBoxHalf},  // RADIAL
+        {&R::DrawEncoder, &R::DrawBoxHalf}, // ENCODER
+        {&R::DrawRadar, &R::DrawBoxHalf},   // RADAR
+        {&R::DrawRadio, &R::DrawBoxHalf},   // RADIO
+    };
+    static const Dispatch kContainer{&R::DrawContainer, &R::DrawContainer};
+    static const Dispatch kOther{&R::DrawBoxFull, &R::DrawBoxHalf};
+    if (type < std::size(kValueTypes)) {
+        return kValueTypes[type];
+    }
+    if (type >= ZBControlType::GROUP && type <= ZBControlType::GRID) {
+        return kContainer;
+    }
+    return kOther;
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawControl(ZBControl& control, Graphics& g) {
+    const auto routine = DispatchFor(control.GetType()).normal;
+    (this->*routine)(control, g);
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawControlPreview(ZBControl& control, Graphics& g) {
+    const auto routine = DispatchFor(control.GetType()).preview;
+    (this->*routine)(control, g);
+}
+
+// --- Shared primitives
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawBox(ZBControl& control, Graphics& g, float factor) {
+    using namespace ZBRender;
+    const int32_t shape = control.GetPropertyInt(kShape, 0);
+    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), mScale);
+    const int32_t orientation = control.GetPropertyInt(kOrientation, 0);
+    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+    const v::ColorRGBA colour = control.GetPropertyColor(kColor, kTransparent);
+    if (control.GetPropertyBool(kBackground, false)) {
+        DrawShape(g, mScale, shape, rect, orientation, cornerRadius, AtFactor(colour, factor), kTransparent,
+                  0);
+    }
+    if (control.GetPropertyBool(kOutline, false)) {
+        DrawShape(g, mScale, shape, rect, orientation, cornerRadius, kTransparent, colour,
+                  control.GetPropertyInt(kOutlineStyle, 0));
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawShape(Graphics& g, float scale, int32_t shape,
+                                                 const v::Rectangle<float>& rect, int32_t orientation,
+                                                 float cornerRadius, const v::ColorRGBA& fill,
+                                                 const v::ColorRGBA& stroke, int32_t outlineStyle) {
+    const bool filled = fill.a > 0.0f;
+    const bool stroked = !mPreview && stroke.a > 0.0f;
+    if (!filled && !stroked) {
+        return;
+    }
+    const float lineWidth = ZBRender::ShapeLineWidth(scale);
+    const float r = (cornerRadius == 0.0f || mPreview)
+                        ? 0.0f
+                        : std::min(std::min(rect.w, rect.h) * 0.5f, scale * cornerRadius);
+    if (mPreview && (rect.w < 10.0f || rect.h < 10.0f)) {
+        shape = ZBControlShape::RECTANGLE;
+    }
+    if (shape == ZBControlShape::RECTANGLE) {
+        DrawRectangleShape(g, scale, rect, cornerRadius, r, lineWidth, fill, stroke, outlineStyle, stroked);
+        return;
+    }
+    if (shape == ZBControlShape::CIRCLE) {
+        if (filled) {
+            g.FillEllipse(rect, fill, 0, v::Graphics2D::StartDirection::UP);
+        }
+        if (stroked) {
+            g.DrawEllipse(rect, lineWidth, stroke, 0, v::Graphics2D::StartDirection::UP);
+        }
+        return;
+    }
+    const int sides = shape >= ZBControlShape::TRIANGLE && shape <= ZBControlShape::HEXAGON ? shape : 4;
+    const auto start = static_cast<v::Graphics2D::StartDirection>(orientation);
+    if (filled) {
+        g.FillEllipse(rect, fill, sides, start);
+    }
+    if (!stroked) {
+        return;
+    }
+    switch (outlineStyle) {
+    case ZBOutlineStyle::FULL:
+        g.DrawEllipse(rect, lineWidth, stroke, sides, start);
+        break;
+    case ZBOutlineStyle::CORNERS:
+        g.DrawPolygonCorners(rect, lineWidth, stroke, sides, start, scale * 5.0f);
+        break;
+    case ZBOutlineStyle::EDGES:
+        g.DrawPolygonEdges(rect, lineWidth, stroke, sides, start, scale * 5.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawRectangleShape(Graphics& g, float scale,
+                                                          const v::Rectangle<float>& rect, float cornerRadius,
+                                                          float r, float lineWidth, const v::ColorRGBA& fill,
+                                                          const v::ColorRGBA& stroke, int32_t style,
+                                                          bool stroked) {
+    const bool rounded = r > 0.0f;
+    if (fill.a > 0.0f) {
+        if (rounded) {
+            g.FillRoundedRect(rect, r, fill);
+        } else {
+            g.FillRect(rect, fill);
+        }
+    }
+    if (!stroked) {
+        return;
+    }
+    const float length = scale * 5.0f;
+    switch (style) {
+    case ZBOutlineStyle::FULL:
+        if (rounded) {
+            g.DrawRoundedRect(rect, lineWidth, r, stroke);
+        } else {
+            g.DrawRect(rect, lineWidth, stroke);
+        }
+        break;
+    case ZBOutlineStyle::CORNERS:
+        if (rounded) {
+            g.DrawRoundedCornerBrackets(rect, lineWidth, r, stroke, length);
+        } else {
+            g.DrawCornerBrackets(rect, lineWidth, stroke, length);
+        }
+        break;
+    case ZBOutlineStyle::EDGES: {
+        const float gap = rounded ? std::max(cornerRadius * scale, r) : length;
+        const float across = std::max(0.0f, rect.w - 2.0f * gap);
+        const float down = std::max(0.0f, rect.h - 2.0f * gap);
+        if (across != 0.0f) {
+            g.FillRect({rect.x + gap, rect.y, across, lineWidth}, stroke);
+            g.FillRect({rect.x + gap, rect.y + rect.h - lineWidth, across, lineWidth}, stroke);
+        }
+        if (down != 0.0f) {
+            g.FillRect({rect.x, rect.y + gap, lineWidth, down}, stroke);
+            g.FillRect({rect.x + rect.w - lineWidth, rect.y + gap, lineWidth, down}, stroke);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawLabelText(Graphics& g, const v::Rectangle<float>& rect,
+                                                     float scale, const std::string& text, float textSize,
+                                                     int32_t textLength, const v::ColorRGBA& colour,
+                                                     const v::GUIAlign& alignment, int32_t orientation,
+                                                     bool clip, int32_t font) {
+    // One label for every text, never attached to a view tree and never destroyed (it is reached
+    // through the pointer until exit).
+    static v::GUILabel* const label = new v::GUILabel();
+    label->SetFrame(rect);
+    label->SetBackgroundColor(ZBRender::kTransparent);
+    label->SetFontSize(static_cast<int32_t>(textSize * scale));
+    label->SetFont(font);
+    const float padding = 2.0f * scale;
+    label->SetPadding(v::GUIInsets{padding, padding, padding, padding});
+    if (textLength < 1) {
+        label->SetText(text);
+    } else {
+        ZBRender::FirstCodePoints(text, textLength, mLabelText);
+        label->SetText(mLabelText);
+    }
+    label->SetForegroundColor(colour);
+    label->SetTextAlignment(alignment);
+    label->SetOrientation(orientation);
+    label->SetClip(clip);
+    ZBDrawTextView(g, *label);
+}
+
+// --- Buttons, faders, XY pads and radios
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawButton(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    DrawBox(control, g, 0.25f);
+    const float value = control.GetValueFloat(kX);
+    if (value == 0.0f) {
+        return;
+    }
+    const float s = mScale;
+    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const float i = Inset(s);
+    const v::Rectangle<float> inner{r.x + i, r.y + i, std::max(0.0f, r.w - 2.0f * i),
+                                    std::max(0.0f, r.h - 2.0f * i)};
+    v::ColorRGBA fill = control.GetPropertyColor(kColor, kTransparent);
+    fill.a *= value;
+    DrawShape(g, s, control.GetPropertyInt(kShape, 0), inner, control.GetPropertyInt(kOrientation, 0),
+              control.GetPropertyFloat(kCornerRadius, 0.0f), fill, kTransparent, 0);
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    const float s = mScale;
+    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const int32_t o = AxisOrientation(control);
+    const int32_t orientation = control.GetPropertyInt(kOrientation, 0);
+    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const bool cursorShown = control.GetPropertyBool(kCursor, false) && Shown(control, kCursorDisplay);
+    const bool barShown = control.GetPropertyBool(kBar, false) && Shown(control, kBarDisplay);
+    const float t = cursorShown ? 25.0f * s : 0.0f;
+    const bool vertical = o == v::Orientation::NORTH || o == v::Orientation::SOUTH;
+
+    float value = control.GetValueFloat(kX);
+    if (o == v::Orientation::NORTH || o == v::Orientation::WEST) {
+        value = 1.0f - value;
+    }
+    const float travel = ((vertical ? r.h : r.w) - t) * value;
+    const v::Rectangle<float> cursorRect =
+        vertical ? v::Rectangle<float>{0.0f, travel, r.w, t} : v::Rectangle<float>{travel, 0.0f, t, r.h};
+    // The bar's span along the travel axis runs from the cursor to the end standing for 0.
+    float barStart = 0.0f;
+    float barEnd = 0.0f;
+    switch (o) {
+    case v::Orientation::NORTH:
+        barStart = travel;
+        barEnd = r.h;
+        break;
+    case v::Orientation::SOUTH:
+        barEnd = travel + t;
+        break;
+    case v::Orientation::EAST:
+        barEnd = travel + t;
+        break;
+    default: // WEST
+        barStart = travel;
+        barEnd = r.w;
+        break;
+    }
+    if (control.GetPropertyBool(kCentered, false)) {
+        const float middle = (vertical ? r.h : r.w) * 0.5f;
+        if (travel < middle - t) {
+            barStart = travel;
+            barEnd = middle;
+        } else {
+            barStart = std::min(middle, travel);
+            barEnd = travel + t;
+        }
+    }
+    const v::Rectangle<float> barRect = vertical
+                                            ? v::Rectangle<float>{0.0f, barStart, r.w, barEnd - barStart}
+                                            : v::Rectangle<float>{barStart, 0.0f, barEnd - barStart, r.h};
+
+    if (control.GetPropertyBool(kBackground, false)) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, r, orientation, cornerRadius, AtFactor(c, 0.25f),
+                  kTransparent, 0);
+    }
+    g.PushTranslation();
+    g.Translate(glm::vec2(r.x, r.y));
+    const v::Rectangle<float> area{0.0f, 0.0f, r.w, r.h};
+    if (barShown) {
+        const float i = Inset(s);
+        const v::Rectangle<float> inset{barRect.x + i, barRect.y + i, std::max(0.0f, barRect.w - 2.0f * i),
+                                        std::max(0.0f, barRect.h - 2.0f * i)};
+        DrawShape(g, s, ZBControlShape::RECTANGLE, Intersect(inset, area), orientation, cornerRadius,
+                  cursorShown ? AtFactor(c, 0.5f) : c, kTransparent, 0);
+    }
+    if (cursorShown) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, Intersect(cursorRect, area), orientation, cornerRadius, c,
+                  kTransparent, 0);
+    }
+    const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
+    if (control.GetPropertyBool(kGrid, false) && steps > 0) {
+        const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+        const float n = static_cast<float>(steps);
+        for (int32_t k = 1; k < steps; ++k) {
+            const float f = static_cast<float>(k);
+            if (vertical) {
+                g.FillRect({4.0f, f * (r.h - 4.0f) / n + 2.0f, r.w - 8.0f, 1.0f}, gridColour);
+            } else {
+                g.FillRect({f * (r.w - 4.0f) / n + 2.0f, 4.0f, 1.0f, r.h - 8.0f}, gridColour);
+            }
+        }
+    }
+    g.PopTranslation();
+    if (control.GetPropertyBool(kOutline, false)) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, r, orientation, cornerRadius, kTransparent, c,
+                  control.GetPropertyInt(kOutlineStyle, 0));
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    DrawBox(control, g, 0.25f);
+    const float s = mScale;
+    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    g.PushTranslation();
+    g.Translate(glm::vec2(r.x, r.y));
+
+    const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+    const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
+    if (control.GetPropertyBool(kGridY, false) && stepsY != 0) {
+        for (int32_t k = 1; k < stepsY; ++k) {
+            g.FillRect({4.0f, static_cast<float>(k) * (r.h - 4.0f) / static_cast<float>(stepsY) + 2.0f,
+                        r.w - 8.0f, 1.0f},
+                       gridColour);
+        }
+    }
+    const int32_t stepsX = control.GetPropertyInt(kGridStepsX, 0);
+    if (control.GetPropertyBool(kGridX, false) && stepsX != 0) {
+        for (int32_t k = 1; k < stepsX; ++k) {
+            g.FillRect({static_cast<float>(k) * (r.w - 4.0f) / static_cast<float>(stepsX) + 2.0f, 4.0f, 1.0f,
+                        r.h - 8.0f},
+                       gridColour);
+        }
+    }
+
+    const float x = control.GetValueFloat(kX);
+    const float y = control.GetValueFloat(kY);
+    float fx = x;
+    float fy = 1.0f - y;
+    switch (AxisOrientation(control)) {
+    case v::Orientation::EAST:
+        fy = y;
+        break;
+    case v::Orientation::SOUTH:
+        fx = 1.0f - x;
+        fy = y;
+        break;
+    case v::Orientation::WEST:
+        fx = 1.0f - x;
+        break;
+    default:
+        break;
+    }
+    const float d = std::min({r.w, r.h, std::max(0.0f, 25.0f * s)});
+    const float e = d * 0.5f;
+    const float cx = std::round((r.w - d) * fx + e);
+    const float cy = std::round((r.h - d) * fy + e);
+    if (control.GetPropertyBool(kLines, false) && Shown(control, kLinesDisplay)) {
+        g.FillRect({cx, 0.0f, 1.0f, r.h}, c);
+        g.FillRect({0.0f, cy, r.w, 1.0f}, c);
+    }
+    if (control.GetPropertyBool(kCursor, false) && Shown(control, kCursorDisplay)) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, {cx - e, cy - e, d, d},
+                  control.GetPropertyInt(kOrientation, 0), control.GetPropertyFloat(kCornerRadius, 0.0f), c,
+                  kTransparent, 0);
+    }
+    g.PopTranslation();
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    const float s = mScale;
+    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+    const int32_t n = control.GetPropertyInt(kSteps, 0);
+    if (n > 0) {
+        const int32_t o = AxisOrientation(control);
+        const float d = Inset(s);
+        const float innerW = std::max(0.0f, r.w - 2.0f * d);
+        const float innerH = std::max(0.0f, r.h - 2.0f * d);
+        const float gaps = static_cast<float>(n - 1) * d;
+        const bool vertical = o == v::Orientation::NORTH || o == v::Orientation::SOUTH;
+        const bool reversed = o == v::Orientation::NORTH || o == v::Orientation::WEST;
+        const float cell = std::max(0.0f, ((vertical ? innerH : innerW) - gaps) / static_cast<float>(n));
+        const int32_t value = control.GetValueInt(kX);
+        const bool meter = control.GetPropertyInt(kRadioType, 0) == RadioType::METER;
+        const bool background = control.GetPropertyBool(kBackground, false);
+        const v::ColorRGBA dim = AtFactor(c, 0.25f);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t step = reversed ? n - 1 - k : k;
+            const bool lit = meter ? step <= value : step == value;
+            if (!lit && !background) {
+                continue;
+            }
+            const float along = d + static_cast<float>(k) * (cell + d);
+            const v::Rectangle<float> rect = vertical
+                                                 ? v::Rectangle<float>{r.x + d, r.y + along, innerW, cell}
+                                                 : v::Rectangle<float>{r.x + along, r.y + d, cell, innerH};
+            DrawShape(g, s, ZBControlShape::RECTANGLE, rect, 0, cornerRadius, lit ? c : dim, kTransparent, 0);
+        }
+    }
+    if (control.GetPropertyBool(kOutline, false)) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, r, 0, cornerRadius, kTransparent, c,
+                  control.GetPropertyInt(kOutlineStyle, 0));
+    }
+}
+
+// --- Radials, encoders and radars
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    static constexpr float kStart[4] = {120.0f, 210.0f, 300.0f, 30.0f};
+    const float s = mScale;
+    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const float r = rect.w * 0.5f;
+    const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
+    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const float m = kStart[AxisOrientation(control)];
+    const bool inverted = control.GetPropertyBool(kInverted, false);
+    const bool centered = control.GetPropertyBool(kCentered, false);
+    const float lw0 = RoundLineWidth(s);
+
+    if (control.GetPropertyBool(kBackground, false)) {
+        g.DrawArc(centre, r, r, m, 300.0f, AtFactor(c, 0.25f), true);
+    }
+    float v = control.GetValueFloat(kX);
+    float start = m;
+    float sweep = 0.0f;
+    if (!centered) {
+        sweep = 300.0f * v;
+        start = inverted ? m + 300.0f - sweep : m;
+    } else {
+        if (inverted) {
+            v = 1.0f - v;
+        }
+        if (v >= 0.5f) {
+            start = m + 150.0f;
+            sweep = (v - 0.5f) * 300.0f;
+        } else {
+            start = m + 300.0f * v;
+            sweep = 150.0f - 300.0f * v;
+        }
+    }
+    g.DrawArc(centre, r, r, start, sweep, c, true);
+
+    const float zero = centered ? m + 150.0f : (inverted ? m + 300.0f : m);
+    g.DrawLine(Polar(centre, r * 0.5f, zero), Polar(centre, r - lw0 * 0.5f, zero), 0.65f * lw0, c,
+               v::Graphics2D::LineCap::BUTT);
+
+    if (control.GetPropertyBool(kOutline, false)) {
+        const float g1 = (5.0f * s / r) * 180.0f / std::numbers::pi_v<float>;
+        switch (control.GetPropertyInt(kOutlineStyle, 0)) {
+        case ZBOutlineStyle::FULL:
+            g.DrawArc(centre, r, lw0, m, 300.0f, c, true);
+            break;
+        case ZBOutlineStyle::CORNERS:
+            if (!centered) {
+                const float g2 = (5.0f * s / (r * 0.5f)) * 180.0f / std::numbers::pi_v<float>;
+                g.DrawArc(centre, r, lw0, inverted ? m + 300.0f - g1 : m, g1, c, true);
+                g.DrawArc(centre, r * 0.5f, lw0, inverted ? m + 300.0f - g2 : m, g2, c, true);
+            }
+            break;
+        case ZBOutlineStyle::EDGES:
+            g.DrawArc(centre, r, lw0, m + g1, 300.0f - 2.0f * g1, c, true);
+            break;
+        default:
+            break;
+        }
+    }
+    const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
+    if (control.GetPropertyBool(kGrid, false) && steps > 0) {
+        const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+        for (int32_t k = 1; k < steps; ++k) {
+            const float a = m + static_cast<float>(k) * 300.0f / static_cast<float>(steps);
+            g.DrawLine(Polar(centre, 0.6f * r, a), Polar(centre, 0.9f * r, a), 0.1f, gridColour,
+                       v::Graphics2D::LineCap::ROUND);
+        }
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    const float s = mScale;
+    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const float r = rect.w * 0.5f;
+    const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
+    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+
+    if (control.GetPropertyBool(kBackground, false)) {
+        g.DrawCircle(centre, r, r, AtFactor(c, 0.25f), 0, v::Graphics2D::StartDirection::UP);
+    }
+    if (control.GetPropertyBool(kCursor, false) && Shown(control, kCursorDisplay)) {
+        const float v = control.GetValueFloat(kX) + TurnOffset(AxisOrientation(control));
+        g.DrawArc(centre, r, r, v * 360.0f - 20.0f, 40.0f, c, true);
+    }
+    const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
+    if (control.GetPropertyBool(kGrid, false) && steps > 0) {
+        const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+        for (int32_t k = 0; k < steps; ++k) {
+            const float a = static_cast<float>(k) * 360.0f / static_cast<float>(steps);
+            g.DrawLine(Polar(centre, 0.6f * r, a), Polar(centre, 0.9f * r, a), 0.1f, gridColour,
+                       v::Graphics2D::LineCap::ROUND);
+        }
+    }
+    if (control.GetPropertyBool(kOutline, false)) {
+        g.DrawCircle(centre, r, RoundLineWidth(s), c, 0, v::Graphics2D::StartDirection::UP);
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    DrawBox(control, g, 0.25f);
+    const float s = mScale;
+    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const float r = rect.w * 0.5f;
+    const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
+    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+
+    const int32_t stepsX = control.GetPropertyInt(kGridStepsX, 0);
+    if (control.GetPropertyBool(kGridX, false) && stepsX > 0) {
+        for (int32_t k = 0; k < stepsX; ++k) {
+            g.DrawCircle(centre, r * static_cast<float>(k) / static_cast<float>(stepsX), 0.1f, gridColour, 0,
+                         v::Graphics2D::StartDirection::UP);
+        }
+    }
+    const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
+    if (control.GetPropertyBool(kGridY, false) && stepsY > 0) {
+        for (int32_t k = 0; k < stepsY; ++k) {
+            const float a = static_cast<float>(k) * 360.0f / static_cast<float>(stepsY);
+            g.DrawLine(Polar(centre, 0.01f * r, a), Polar(centre, 0.99f * r, a), 0.1f, gridColour,
+                       v::Graphics2D::LineCap::ROUND);
+        }
+    }
+    g.FillCircle(centre, 2.0f, c, 0, v::Graphics2D::StartDirection::UP);
+
+    const bool cursor = control.GetPropertyBool(kCursor, false);
+    const bool lines = control.GetPropertyBool(kLines, false);
+    if (!cursor && !lines) {
+        return;
+    }
+    const float distance = control.GetValueFloat(kX) * r;
+    const float angle = (control.GetValueFloat(kY) + TurnOffset(AxisOrientation(control))) * 360.0f;
+    const glm::vec2 p = Polar(centre, distance, angle);
+    if (lines && Shown(control, kLinesDisplay)) {
+        g.DrawLine(centre, p, 1.0f, c, v::Graphics2D::LineCap::BUTT);
+        g.DrawCircle(centre, distance, 1.0f, c, 0, v::Graphics2D::StartDirection::UP);
+    }
+    if (cursor && Shown(control, kCursorDisplay)) {
+        g.FillCircle(p, 0.025f * rect.w, c, 0, v::Graphics2D::StartDirection::UP);
+    }
+}
+
+// --- Labels, texts and containers
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawLabel(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    DrawBox(control, g, 0.25f);
+    const std::string text = control.GetValueString(kText);
+    DrawLabelText(g, Scaled(control.GetPropertyRectangle(kFrame, {}), mScale), mScale, text,
+                  control.GetPropertyFloat(kTextSize, 0.0f), control.GetPropertyInt(kTextLength, 0),
+                  control.GetPropertyColor(kTextColor, kTransparent),
+                  v::GUIAlign{control.GetPropertyInt(kTextAlignH, 0), control.GetPropertyInt(kTextAlignV, 0)},
+                  control.GetPropertyInt(kOrientation, 0), control.GetPropertyBool(kTextClip, false),
+                  GetFontId(control.GetPropertyInt(kFont, 0)));
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g) {
+    // The box only: the text itself is drawn once the read-only text view is part of the toolkit.
+    DrawBox(control, g, 0.25f);
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawContainer(ZBControl& control, Graphics& g) {
+    using namespace ZBRender;
+    if (control.IsChanged()) {
+        control.UpdateGrid();
+    }
+    const float s = mScale;
+    const v::Rectangle<float> frame = control.GetPropertyRectangle(kFrame, {});
+    const v::Rectangle<float> k = Scaled(frame, s);
+    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const uint32_t type = control.GetType();
+    if (control.GetPropertyBool(kBackground, false) && type != ZBControlType::GRID) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, k, 0, cornerRadius, AtFactor(c, 0.25f), kTransparent, 0);
+    }
+    const ControlList& children = control.GetChildren();
+    const glm::vec2 offset(k.x, k.y);
+    const v::Rectangle<float> own{0.0f, 0.0f, frame.w, frame.h};
+    if (!children.empty()) {
+        if (type == ZBControlType::PAGER) {
+            const int page = control.GetCurrentPage();
+            if (page >= 0 && static_cast<std::size_t>(page) < children.size()) {
+                DrawList(std::span<const ZBControl::Ptr>(&children[static_cast<std::size_t>(page)], 1), g, s,
+                         offset, own);
+            }
+        } else if (type == ZBControlType::GROUP) {
+            const glm::vec2 origin = g.GetOrigin();
+            g.PushClipRectAbsolute(v::Rectangle<int>(static_cast<int>(k.x + origin.x),
+                                                     static_cast<int>(k.y + origin.y), static_cast<int>(k.w),
+                                                     static_cast<int>(k.h)));
+            DrawControls(children, g, s, offset, own);
+            g.PopClipRect();
+        } else {
+            DrawControls(children, g, s, offset, own);
+        }
+    }
+    if (type == ZBControlType::PAGER && control.GetPropertyBool(kTabbar, false)) {
+        DrawPagerTabs(control, g, k);
+    }
+    if (control.GetPropertyBool(kOutline, false)) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, k, 0, cornerRadius, kTransparent, c,
+                  control.GetPropertyInt(kOutlineStyle, 0));
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawPagerTabs(ZBControl& control, Graphics& g,
+                                                     const v::Rectangle<float>& k) {
+    using namespace ZBRender;
+    const ControlList& pages = control.GetChildren();
+    if (pages.empty()) {
+        return;
+    }
+    const float s = mScale;
+    const float t = control.GetPropertyFloat(kTabbarSize, 0.0f) * s;
+    const int32_t orientation = control.GetPropertyInt(kOrientation, 0);
+    v::Rectangle<float> bar;
+    switch (orientation) {
+    case v::Orientation::NORTH:
+        bar = {k.x, k.y, k.w, t};
+        break;
+    case v::Orientation::SOUTH:
+        bar = {k.x, k.y + k.h - t, k.w, t};
+        break;
+    case v::Orientation::EAST:
+        bar = {k.x + k.w - t, k.y, t, k.h};
+        break;
+    case v::Orientation::WEST:
+        bar = {k.x, k.y, t, k.h};
+        break;
+    default:
+        return;
+    }
+    bar = Intersect(bar, k);
+    const std::size_t n = pages.size();
+    const float count = static_cast<float>(n);
+    const float gap = std::max(1.0f, std::round(2.0f * s));
+    const bool across = orientation == v::Orientation::NORTH || orientation == v::Orientation::SOUTH;
+    const float size = ((across ? bar.w : bar.h) - (count - 1.0f) * gap) / count;
+    const int current = control.GetCurrentPage();
+    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+    const bool labels = control.GetPropertyBool(kTabLabels, false) && !mPreview;
+    const float sizeOn = control.GetPropertyFloat(kTextSizeOn, 0.0f);
+    const float sizeOff = control.GetPropertyFloat(kTextSizeOff, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float along = static_cast<float>(i) * (size + gap);
+        const v::Rectangle<float> tab = across ? v::Rectangle<float>{bar.x + along, bar.y, size, bar.h}
+                                               : v::Rectangle<float>{bar.x, bar.y + along, bar.w, size};
+        const std::size_t index = orientation == v::Orientation::WEST ? n - 1 - i : i;
+        const ZBControl& page = *pages[index];
+        const bool active = static_cast<int>(index) == current;
+        DrawShape(g, s, ZBControlShape::RECTANGLE, tab, orientation, cornerRadius,
+                  page.GetPropertyColor(active ? kTabColorOn : kTabColorOff, kTransparent), kTransparent, 0);
+        if (labels) {
+            DrawLabelText(g, tab, s, page.GetPropertyString(kTabLabel, std::string()),
+                          active ? sizeOn : sizeOff, 0,
+                          page.GetPropertyColor(active ? kTextColorOn : kTextColorOff, kTransparent),
+                          v::GUIAlign{v::AlignH::CENTER, v::AlignV::MIDDLE}, across ? 0 : orientation, true,
+                          mDefaultFont);
+        }
+    }
+}
