@@ -51,14 +51,15 @@ ZBControl::ChildList MakeControls(int32_t orientation) {
     const v::ColorRGBA green{0.3f, 0.9f, 0.4f, 1.0f};
     const v::ColorRGBA blue{0.3f, 0.6f, 1.0f, 1.0f};
     ZBControl::ChildList list;
-    // Row 1: the shapes with their three outline styles.
+    // Row 1: the shapes with their three outline styles (FULL, CORNERS, EDGES in turn).
     const int32_t shapes[] = {ZBControlShape::RECTANGLE, ZBControlShape::CIRCLE,   ZBControlShape::TRIANGLE,
                               ZBControlShape::DIAMOND,   ZBControlShape::PENTAGON, ZBControlShape::HEXAGON};
     for (int k = 0; k < 6; ++k) {
         ZBControl::Ptr box =
             Add(list, ZBControlType::BOX, {4.0f + 42.0f * k, 4, 38, 38}, orange, orientation);
         box->SetProperty("shape", shapes[k]);
-        box->SetProperty("background", true);
+        // Every other shape is an outline only, so each outline style shows on its own.
+        box->SetProperty("background", k % 2 == 0);
         box->SetProperty("outline", true);
         box->SetProperty("outlineStyle", int32_t{k % 3});
         box->SetProperty("cornerRadius", k == 0 ? 6.0f : 0.0f);
