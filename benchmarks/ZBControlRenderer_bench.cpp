@@ -1,0 +1,78 @@
+// One frame of 1,000 mixed controls (boxes, buttons, faders, XY pads, radios, radials, encoders
+// and radars with their default properties and values set) drawn by the control renderer, flush
+// included, beside the floor: one plain FillRect and one DrawRect per control, the least a
+// control with a background and an outline could draw, through the same drawing context. Both
+// run on a render context without a driver, so only the renderer's and the 2D layer's work is
+// measured. Goal: within 3x of the floor.
+
+#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+
+#include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+#include "surface/ZBControlRenderer.h"
+
+#include <v_graphics2d/v_Graphics2D.h>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kControls = 1000;
+constexpr int kColumns = 40;
+
+ZBControl::ChildList MakeControls() {
+    const ZBControlType::Type types[] = {ZBControlType::BOX,     ZBControlType::BUTTON, ZBControlType::FADER,
+                                         ZBControlType::XY,      ZBControlType::RADIO,  ZBControlType::RADIAL,
+                                         ZBControlType::ENCODER, ZBControlType::RADAR};
+    ZBControl::ChildList list;
+    for (int k = 0; k < kControls; ++k) {
+        const float x = static_cast<float>((k % kColumns) * 32);
+        const float y = static_cast<float>((k / kColumns) * 28);
+        ZBControl::Ptr c(new ZBControl(types[k % 8], {x, y, 30, 26}, v::ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f)));
+        c->SetProperty("frame", v::Rectangle<float>(x, y, 30, 26));
+        c->SetProperty("visible", true);
+        c->SetValue("x", 0.5f, 0);
+        c->SetValue("y", 0.25f, 0);
+        list.push_back(c);
+    }
+    return list;
+}
+
+void BM_ControlRendererDrawControls(benchmark::State& state) {
+    g2dtest::FakeDrawingSetup setup;
+    v::Graphics2D g(1280, 720, 16384, 65536);
+    const ZBControl::ChildList controls = MakeControls();
+    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    for (auto _ : state) {
+        g.Begin();
+        renderer.DrawControls(controls, g, 1.0f, {0.0f, 0.0f}, {});
+        g.Flush();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kControls);
+}
+BENCHMARK(BM_ControlRendererDrawControls);
+
+void BM_ControlRendererFloorRects(benchmark::State& state) {
+    g2dtest::FakeDrawingSetup setup;
+    v::Graphics2D g(1280, 720, 16384, 65536);
+    const v::ColorRGBA fill(0.05f, 0.15f, 0.25f, 1.0f);
+    const v::ColorRGBA stroke(0.2f, 0.6f, 1.0f, 1.0f);
+    for (auto _ : state) {
+        g.Begin();
+        for (int k = 0; k < kControls; ++k) {
+            const v::Rectangle<float> rect(static_cast<float>((k % kColumns) * 32),
+                                           static_cast<float>((k / kColumns) * 28), 30, 26);
+            g.FillRect(rect, fill);
+            g.DrawRect(rect, 1.0f, stroke);
+        }
+        g.Flush();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kControls);
+}
+BENCHMARK(BM_ControlRendererFloorRects);
+
+} // namespace
