@@ -14,6 +14,7 @@
 #include "v/v_Align.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUITextView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,7 @@ inline const std::string kTextColor = "textColor";
 inline const std::string kTextAlignH = "textAlignH";
 inline const std::string kTextAlignV = "textAlignV";
 inline const std::string kTextClip = "textClip";
+inline const std::string kTextWrap = "textWrap";
 inline const std::string kFont = "font";
 inline const std::string kTabbar = "tabbar";
 inline const std::string kTabbarSize = "tabbarSize";
@@ -787,8 +789,26 @@ void ZBBasicControlRenderer<Graphics>::DrawLabel(ZBControl& control, Graphics& g
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g) {
-    // The box only: the text itself is drawn once the read-only text view is part of the toolkit.
+    using namespace ZBRender;
     DrawBox(control, g, 0.25f);
+    // One text view for every TEXT control, configured completely before each use, never
+    // attached to a view tree and never destroyed; its line storage is reused.
+    static v::GUITextView* const view = new v::GUITextView();
+    const float s = mScale;
+    view->SetFrame(Scaled(control.GetPropertyRectangle(kFrame, {}), s));
+    view->SetBackgroundColor(kTransparent);
+    view->SetFont(GetFontId(control.GetPropertyInt(kFont, 0)));
+    view->SetFontSize(static_cast<int32_t>(control.GetPropertyFloat(kTextSize, 0.0f) * s));
+    view->SetText(control.GetValueString(kText));
+    view->SetTextColor(control.GetPropertyColor(kTextColor, kTransparent));
+    const float padding = 4.0f * s;
+    view->SetPadding(v::GUIInsets{padding, padding, padding, padding});
+    view->SetTextAlignment(
+        v::GUIAlign{control.GetPropertyInt(kTextAlignH, 0), control.GetPropertyInt(kTextAlignV, 0)});
+    view->SetClip(control.GetPropertyBool(kTextClip, false));
+    view->SetTextWrap(control.GetPropertyBool(kTextWrap, false));
+    view->SetOrientation(control.GetPropertyInt(kOrientation, 0));
+    ZBDrawTextView(g, *view);
 }
 
 template <typename Graphics>

@@ -12,6 +12,7 @@
 #include "v/v_Rectangle.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUITextView.h"
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
@@ -52,6 +53,9 @@ struct Call {
     v::GUIAlign alignment;
     int orientation = 0;
     bool clipped = false;
+    // A drawn multi-line text view.
+    std::vector<std::string> lines;
+    bool wrap = false;
 };
 
 class RecordingGraphics {
@@ -189,7 +193,7 @@ public:
     /// Whether any call strokes (an outline of any kind).
     bool AnyStroke() const {
         for (const Call& c : calls) {
-            if (c.op.starts_with("Draw") && c.op != "DrawText") {
+            if (c.op.starts_with("Draw") && c.op != "DrawText" && c.op != "DrawTextView") {
                 return true;
             }
         }
@@ -210,6 +214,20 @@ public:
             c.alignment = label->GetTextAlignment();
             c.orientation = label->GetOrientation();
             c.clipped = label->GetClip();
+        }
+        if (auto* text = dynamic_cast<v::GUITextView*>(&view)) {
+            c.op = "DrawTextView";
+            c.colour = text->GetTextColor();
+            for (std::size_t k = 0; k < text->GetLineCount(); ++k) {
+                c.lines.push_back(text->GetLine(k).text);
+            }
+            c.fontSize = text->GetFontSize();
+            c.font = text->GetFont();
+            c.padding = text->GetPadding();
+            c.alignment = text->GetTextAlignment();
+            c.orientation = text->GetOrientation();
+            c.clipped = text->GetClip();
+            c.wrap = text->GetTextWrap();
         }
         calls.push_back(c);
     }

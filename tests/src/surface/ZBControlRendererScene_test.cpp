@@ -153,6 +153,14 @@ ZBControl::ChildList MakeTexts(int32_t orientation) {
         label->SetProperty("textClip", k == 2);
         label->SetValue("text", std::string(texts[k]), 0);
     }
+    ZBControl::Ptr text =
+        Add(list, ZBControlType::TEXT, {170, 90, 82, 98}, {0.3f, 0.9f, 0.4f, 1}, orientation);
+    text->SetProperty("background", true);
+    text->SetProperty("textColor", white);
+    text->SetProperty("textSize", 12.0f);
+    text->SetProperty("textWrap", true);
+    text->SetProperty("textClip", true);
+    text->SetValue("text", std::string("a\tb\nwrapped words in a text\n"), 0);
     ZBControl::Ptr pager =
         Add(list, ZBControlType::PAGER, {4, 90, 160, 98}, {1.0f, 0.6f, 0.1f, 1}, orientation);
     pager->SetProperty("tabLabels", true);

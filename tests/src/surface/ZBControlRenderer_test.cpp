@@ -952,6 +952,73 @@ TEST(ZBControlRenderer, LabelsConfigureTheSharedLabel) {
     EXPECT_EQ(p.orientation, 0);
 }
 
+TEST(ZBControlRenderer, TextsGoThroughTheSharedTextView) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a tab reaches column 4", "a\tb", {"a   b"}},
+        {"a trailing line feed adds no line", "one\ntwo\n", {"one", "two"}},
+        {"an empty text lays out one line", "", {""}},
+        {"line feeds split lines", "x\n\ny", {"x", "", "y"}},
+    };
+    for (const Case& c : cases) {
+        Renderer r;
+        ZBControl::Ptr text = Make(ZBControlType::TEXT, {0, 0, 100, 60});
+        text->SetValue("text", c.text, ZBValueSource::TOUCH);
+        const std::vector<Call> views = Draw(r, text).Of("DrawTextView");
+        ASSERT_EQ(views.size(), 1u) << c.what;
+        EXPECT_EQ(views[0].lines, c.lines) << c.what;
+    }
+
+    // Every setting comes from the control, scaled; padding 4 x scale; textLength is ignored.
+    Renderer r;
+    r.SetFonts(31, 32);
+    ZBControl::Ptr text = Make(ZBControlType::TEXT, {10, 20, 100, 60});
+    text->SetProperty("background", true);
+    text->SetValue("text", std::string("hello world"), ZBValueSource::TOUCH);
+    text->SetProperty("textSize", 13.0f);
+    text->SetProperty("textColor", kRed);
+    text->SetProperty("textAlignH", int32_t{v::AlignH::CENTER});
+    text->SetProperty("textAlignV", int32_t{v::AlignV::BOTTOM});
+    text->SetProperty("textClip", true);
+    text->SetProperty("textWrap", true);
+    text->SetProperty("orientation", int32_t{v::Orientation::SOUTH});
+    text->SetProperty("font", int32_t{1});
+    if (text->HasProperty("textLength")) {
+        text->SetProperty("textLength", int32_t{2});
+    }
+    const RecordingGraphics g = Draw(r, text, 2.0f);
+    ASSERT_EQ(g.calls.size(), 2u);
+    EXPECT_EQ(g.calls[0].op, "FillRect") << "the box at factor 0.25 first";
+    EXPECT_EQ(g.calls[0].colour, v::ColorRGBA(0.2f, 0.1f, 0.05f, 1.0f));
+    const Call& t = g.calls[1];
+    ExpectRect(t.rect, {20, 40, 200, 120}, "the scaled frame");
+    EXPECT_EQ(t.lines, std::vector<std::string>{"hello world"});
+    EXPECT_EQ(t.fontSize, 26);
+    EXPECT_EQ(t.font, 32);
+    EXPECT_EQ(t.padding, (v::GUIInsets{8, 8, 8, 8}));
+    EXPECT_EQ(t.colour, kRed);
+    EXPECT_EQ(t.alignment, (v::GUIAlign{v::AlignH::CENTER, v::AlignV::BOTTOM}));
+    EXPECT_EQ(t.orientation, v::Orientation::SOUTH);
+    EXPECT_TRUE(t.clipped);
+    EXPECT_TRUE(t.wrap);
+
+    // The next text gets its own settings, not the last one's.
+    ZBControl::Ptr plain = Make(ZBControlType::TEXT, {0, 0, 50, 20});
+    plain->SetProperty("textClip", false);
+    plain->SetProperty("textWrap", false);
+    plain->SetProperty("font", int32_t{0});
+    plain->SetProperty("orientation", int32_t{0});
+    const Call p = Draw(r, plain).Of("DrawTextView").at(0);
+    EXPECT_FALSE(p.clipped);
+    EXPECT_FALSE(p.wrap);
+    EXPECT_EQ(p.font, 31);
+    EXPECT_EQ(p.orientation, 0);
+    EXPECT_EQ(p.padding, (v::GUIInsets{4, 4, 4, 4}));
+}
+
 TEST(ZBControlRenderer, UnknownTypeCodesDrawAsBoxes) {
     // A control whose type code is outside the table: its box at factor 1, or 0.5 in preview.
     Renderer r;
