@@ -151,7 +151,9 @@ private:
     bool mPreview = false;
     int32_t mDefaultFont = -1;
     int32_t mMonospacedFont = -1;
-    /// Scratch for the shortened label text, so drawing a label allocates nothing once it is big enough.
+    /// Scratch for the text being drawn and its shortened form, so drawing texts allocates nothing
+    /// once these are big enough.
+    std::string mText;
     std::string mLabelText;
 };
 

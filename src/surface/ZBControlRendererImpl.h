@@ -147,6 +147,29 @@ inline void FirstCodePoints(const std::string& text, int32_t count, std::string&
     out.assign(text, 0, end);
 }
 
+/// The text form of a value's current cell into out (empty when the control has no such
+/// value), reusing out's storage.
+inline void ReadValueText(const ZBControl& control, const std::string& key, std::string& out) {
+    out.clear();
+    const ZBControl::ValueMap& values = control.GetValueMap();
+    const auto it = values.find(key);
+    if (it != values.end()) {
+        it->second.GetCurrent().GetString(out);
+    }
+}
+
+/// The text form of a property into out (empty when absent), reusing out's storage.
+inline void ReadPropertyText(const ZBControl& control, const std::string& name, std::string& out) {
+    out.clear();
+    const ZBControl::PropertyMap& properties = control.GetProperties();
+    const auto it = properties.find(name);
+    if (it != properties.end()) {
+        it->second.GetString(out);
+    } else {
+        out = control.GetPropertyString(name, std::string());
+    }
+}
+
 /// The outline width of shapes: 1 below scale 4/3, 2 from there.
 inline float ShapeLineWidth(float scale) {
     return std::floor(std::min(2.0f, std::max(1.0f, scale * 1.5f)));
@@ -778,8 +801,8 @@ template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawLabel(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
     DrawBox(control, g, 0.25f);
-    const std::string text = control.GetValueString(kText);
-    DrawLabelText(g, Scaled(control.GetPropertyRectangle(kFrame, {}), mScale), mScale, text,
+    ReadValueText(control, kText, mText);
+    DrawLabelText(g, Scaled(control.GetPropertyRectangle(kFrame, {}), mScale), mScale, mText,
                   control.GetPropertyFloat(kTextSize, 0.0f), control.GetPropertyInt(kTextLength, 0),
                   control.GetPropertyColor(kTextColor, kTransparent),
                   v::GUIAlign{control.GetPropertyInt(kTextAlignH, 0), control.GetPropertyInt(kTextAlignV, 0)},
@@ -799,7 +822,8 @@ void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g)
     view->SetBackgroundColor(kTransparent);
     view->SetFont(GetFontId(control.GetPropertyInt(kFont, 0)));
     view->SetFontSize(static_cast<int32_t>(control.GetPropertyFloat(kTextSize, 0.0f) * s));
-    view->SetText(control.GetValueString(kText));
+    ReadValueText(control, kText, mText);
+    view->SetText(mText);
     view->SetTextColor(control.GetPropertyColor(kTextColor, kTransparent));
     const float padding = 4.0f * s;
     view->SetPadding(v::GUIInsets{padding, padding, padding, padding});
@@ -905,8 +929,8 @@ void ZBBasicControlRenderer<Graphics>::DrawPagerTabs(ZBControl& control, Graphic
         DrawShape(g, s, ZBControlShape::RECTANGLE, tab, orientation, cornerRadius,
                   page.GetPropertyColor(active ? kTabColorOn : kTabColorOff, kTransparent), kTransparent, 0);
         if (labels) {
-            DrawLabelText(g, tab, s, page.GetPropertyString(kTabLabel, std::string()),
-                          active ? sizeOn : sizeOff, 0,
+            ReadPropertyText(page, kTabLabel, mText);
+            DrawLabelText(g, tab, s, mText, active ? sizeOn : sizeOff, 0,
                           page.GetPropertyColor(active ? kTextColorOn : kTextColorOff, kTransparent),
                           v::GUIAlign{v::AlignH::CENTER, v::AlignV::MIDDLE}, across ? 0 : orientation, true,
                           mDefaultFont);
