@@ -3,7 +3,8 @@
 // included, beside the floor: one plain FillRect and one DrawRect per control, the least a
 // control with a background and an outline could draw, through the same drawing context. Both
 // run on a render context without a driver, so only the renderer's and the 2D layer's work is
-// measured. Goal: within 3x of the floor.
+// measured. Goal: within 3x of the floor. A second run draws the same controls with their grids
+// off, which shows how much of a frame the grids' rings and ticks take.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
@@ -22,7 +23,9 @@ namespace {
 constexpr int kControls = 1000;
 constexpr int kColumns = 40;
 
-ZBControl::ChildList MakeControls() {
+/// With grids set, every control keeps its default grid (XY pads and radars 10 x 10, ticks on
+/// radials and encoders); without, grids are off.
+ZBControl::ChildList MakeControls(bool grids) {
     const ZBControlType::Type types[] = {ZBControlType::BOX,     ZBControlType::BUTTON, ZBControlType::FADER,
                                          ZBControlType::XY,      ZBControlType::RADIO,  ZBControlType::RADIAL,
                                          ZBControlType::ENCODER, ZBControlType::RADAR};
@@ -35,6 +38,13 @@ ZBControl::ChildList MakeControls() {
         c->SetProperty("visible", true);
         c->SetValue("x", 0.5f, 0);
         c->SetValue("y", 0.25f, 0);
+        if (!grids) {
+            for (const char* flag : {"grid", "gridX", "gridY"}) {
+                if (c->HasProperty(flag)) {
+                    c->SetProperty(flag, false);
+                }
+            }
+        }
         list.push_back(c);
     }
     return list;
@@ -43,7 +53,7 @@ ZBControl::ChildList MakeControls() {
 void BM_ControlRendererDrawControls(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
     v::Graphics2D g(1280, 720, 16384, 65536);
-    const ZBControl::ChildList controls = MakeControls();
+    const ZBControl::ChildList controls = MakeControls(state.range(0) != 0);
     ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
     for (auto _ : state) {
         g.Begin();
@@ -53,7 +63,8 @@ void BM_ControlRendererDrawControls(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kControls);
 }
-BENCHMARK(BM_ControlRendererDrawControls);
+// Argument 1: default grids; 0: grids off.
+BENCHMARK(BM_ControlRendererDrawControls)->Arg(1)->Arg(0);
 
 void BM_ControlRendererFloorRects(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
