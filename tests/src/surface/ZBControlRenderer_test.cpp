@@ -208,8 +208,8 @@ TEST(ZBControlRenderer, RectangleOutlinesHaveTheirWidthsLengthsAndGaps) {
     for (const auto& w : widths) {
         Renderer r;
         RecordingGraphics g;
-        r.DrawShape(g, w.scale, ZBControlShape::RECTANGLE, {0, 0, 40, 30}, 0, 0.0f,
-                    surfacetest::Call{}.colour, kRed, ZBOutlineStyle::FULL);
+        r.DrawShape(g, w.scale, ZBControlShape::RECTANGLE, {0, 0, 40, 30}, 0, 0.0f, ZBRender::kTransparent,
+                    kRed, ZBOutlineStyle::FULL);
         ASSERT_EQ(g.calls.size(), 1u);
         EXPECT_EQ(g.calls[0].width, w.width) << "scale " << w.scale;
     }
