@@ -178,11 +178,14 @@ PdrTextureCube::PdrTextureCube(RenderDevice* device, TextureCube* texture) : Pdr
         }
         const PixelBlock& pixels = resource->LoadData(false);
         const auto* from = static_cast<const std::uint8_t*>(pixels.data);
-        // A face is taken as the first face's size; a smaller face fills only the rows it has.
+        // A face is taken as the first face's size: a smaller face fills only the part it has, a
+        // larger one gives its top left part.
         const auto rowBytes = static_cast<std::uint64_t>(std::min(edge, resource->GetWidth())) *
                               static_cast<std::uint64_t>(bytes);
+        const auto stride =
+            static_cast<std::uint64_t>(std::max(resource->GetWidth(), 0)) * static_cast<std::uint64_t>(bytes);
         for (int row = 0; from != nullptr && bytes > 0 && row < edge; ++row) {
-            const std::uint64_t start = static_cast<std::uint64_t>(row) * rowBytes;
+            const std::uint64_t start = static_cast<std::uint64_t>(row) * stride;
             if (start + rowBytes > pixels.size) {
                 break;
             }

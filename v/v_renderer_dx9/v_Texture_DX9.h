@@ -79,6 +79,7 @@ public:
     ~PdrTextureCube() override;
 
     IDirect3DBaseTexture9* GetTexture() const override { return mTexture; }
+    IDirect3DCubeTexture9* GetCubeTexture() const { return mTexture; }
 
 private:
     IDirect3DCubeTexture9* mTexture = nullptr;

@@ -3,7 +3,11 @@
 
 #include "v_DX9_testutil.h"
 
+#include <v/v_File.h>
 #include <v_renderer_dx9/v_Shader_DX9.h>
+#include <v_renderer_dx9/v_Texture_DX9.h>
+
+#include <Poco/TemporaryFile.h>
 
 #include <bit>
 
@@ -17,6 +21,51 @@ std::vector<std::uint8_t> Repeat(std::vector<std::uint8_t> pixel, int count) {
         out.insert(out.end(), pixel.begin(), pixel.end());
     }
     return out;
+}
+
+// Writes an RGB image file of width x height pixels, each from pixelAt(x, y).
+template <typename F>
+void WriteImage(const std::string& path, int width, int height, F pixelAt) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::vector<std::uint8_t> pixel = pixelAt(x, y);
+            pixels.insert(pixels.end(), pixel.begin(), pixel.end());
+        }
+    }
+    const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(pixels.data(), width, height, 3);
+    ASSERT_NE(png, nullptr);
+    v::WriteFileData(png->begin(), png->size(), path);
+}
+
+void WriteImage(const std::string& path, int size, std::vector<std::uint8_t> rgb) {
+    WriteImage(path, size, size, [&rgb](int, int) { return rgb; });
+}
+
+// The bytes a locked surface holds, rows of width 4-byte pixels.
+std::vector<std::uint8_t> Stored(IDirect3DSurface9* surface, int width, int height) {
+    D3DLOCKED_RECT locked{};
+    if (surface == nullptr || surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes;
+    for (int row = 0; row < height; ++row) {
+        const auto* from = static_cast<const std::uint8_t*>(locked.pBits) + row * locked.Pitch;
+        bytes.insert(bytes.end(), from, from + width * 4);
+    }
+    surface->UnlockRect();
+    return bytes;
+}
+
+std::vector<std::uint8_t> Stored(v::dx9::PdrTexture2D* texture, int size) {
+    IDirect3DSurface9* surface = nullptr;
+    if (texture->GetTexture2D() == nullptr ||
+        texture->GetTexture2D()->GetSurfaceLevel(0, &surface) != D3D_OK) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes = Stored(surface, size, size);
+    surface->Release();
+    return bytes;
 }
 
 } // namespace
@@ -208,6 +257,94 @@ TEST_F(DX9Fixture, TexturesStoreDirect3DBytes) {
         EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + c.stored.size()), c.stored) << n;
         texture->GetTexture2D()->UnlockRect(0);
     }
+}
+
+TEST_F(DX9Fixture, ACubeWithoutAFaceFillsTheFacesItHas) {
+    Poco::TemporaryFile folder;
+    folder.createDirectories();
+    v::Resources& resources = v::Resources::GetInstance();
+    v::TextureResource* faces[6] = {};
+    for (int face = 0; face < 6; ++face) {
+        if (face == 3) {
+            continue;
+        }
+        const std::string path = folder.path() + "/face" + std::to_string(face) + ".png";
+        const auto base = static_cast<std::uint8_t>(40 * face);
+        if (face == 5) {
+            // Larger than face 0, which gives the cube its size: its top left part is taken.
+            WriteImage(path, 4, 4, [base](int x, int y) {
+                return x < 2 && y < 2 ? std::vector<std::uint8_t>{base, 1, 2}
+                                      : std::vector<std::uint8_t>{9, 9, 9};
+            });
+        } else {
+            WriteImage(path, 2, {base, 1, 2});
+        }
+        faces[face] = resources.GetTextureResource(path);
+        mTextureIds.push_back(path);
+        ASSERT_NE(faces[face], nullptr);
+        ASSERT_TRUE(faces[face]->IsFromFile());
+    }
+    v::TextureCube cube(faces);
+    d3d9trace::Start();
+    v::dx9::PdrTextureCube* texture = mDevice->GetTextureCube(&cube);
+    std::vector<std::int64_t> filled;
+    for (const d3d9trace::Call& call : d3d9trace::CallsOf("IDirect3DCubeTexture9::GetCubeMapSurface")) {
+        filled.push_back(call.args[1]);
+    }
+    EXPECT_EQ(filled, (std::vector<std::int64_t>{0, 1, 2, 4, 5}));
+    ASSERT_NE(texture->GetCubeTexture(), nullptr);
+    for (int face = 0; face < 6; ++face) {
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(
+            texture->GetCubeTexture()->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, &surface),
+            D3D_OK);
+        // Three-component faces are stored B, G, R, 0; the absent face is left as it was made.
+        const auto base = static_cast<std::uint8_t>(40 * face);
+        const std::vector<std::uint8_t> expected =
+            face == 3 ? Repeat({0, 0, 0, 0}, 4) : Repeat({2, 1, base, 0}, 4);
+        EXPECT_EQ(Stored(surface, 2, 2), expected) << face;
+        surface->Release();
+        if (faces[face] != nullptr) {
+            EXPECT_FALSE(faces[face]->IsLoaded()) << face;
+        }
+    }
+
+    // Once face 0's resource is gone the cube has no size or format: nothing is made.
+    v::TextureCube orphan(faces);
+    v::Resources::GetInstance().RemoveResource(folder.path() + "/face0.png");
+    ASSERT_EQ(orphan.GetFace(0), nullptr);
+    testsupport::LogCapture log("v");
+    EXPECT_EQ(mDevice->GetTextureCube(&orphan)->GetTexture(), nullptr);
+    EXPECT_TRUE(log.Contains("v.dx9.PdrTextureCube: CreateCubeTexture failed!"));
+}
+
+TEST_F(DX9Fixture, AFileTextureIsReadFromItsFileAgainAfterTheDeviceReset) {
+    Poco::TemporaryFile folder;
+    folder.createDirectories();
+    const std::string path = folder.path() + "/image.png";
+    WriteImage(path, 2, {10, 20, 30});
+    v::TextureResource* resource = v::Resources::GetInstance().GetTextureResource(path);
+    mTextureIds.push_back(path);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_TRUE(resource->IsFromFile());
+    EXPECT_EQ(Stored(mDevice->GetTexture2D(resource), 2), Repeat({30, 20, 10, 255}, 4));
+    // The decoded pixels are dropped once uploaded.
+    EXPECT_FALSE(resource->IsLoaded());
+
+    // The file changes; the texture keeps what it was made from until the device is reset.
+    WriteImage(path, 2, {40, 50, 60});
+    EXPECT_EQ(Stored(mDevice->GetTexture2D(resource), 2), Repeat({30, 20, 10, 255}, 4));
+    d3d9trace::FailNext("IDirect3DSwapChain9::Present", D3DERR_DEVICELOST);
+    Frame(ClearOf(0, 0, 0, 1));
+    Frame(ClearOf(0, 0, 0, 1));
+    ASSERT_EQ(mDevice->GetLostFrameCount(), 0);
+    ASSERT_EQ(mDevice->GetCachedObjectCount(), 0u);
+
+    d3d9trace::Start();
+    v::dx9::PdrTexture2D* again = mDevice->GetTexture2D(resource);
+    EXPECT_EQ(d3d9trace::CallsOf("IDirect3DDevice9::CreateTexture").size(), 1u);
+    EXPECT_EQ(Stored(again, 2), Repeat({60, 50, 40, 255}, 4));
+    EXPECT_FALSE(resource->IsLoaded());
 }
 
 TEST_F(DX9Fixture, RenderAndDepthTexturesAreMadeForTheirUse) {

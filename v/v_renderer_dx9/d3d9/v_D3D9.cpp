@@ -44,6 +44,14 @@ void Trace(const char* name, A... args) {
     }
 }
 
+// The start of every call a test may make fail: records it, then hands back the failure set for
+// it (D3D_OK when none), which the call returns before doing anything.
+template <typename... A>
+HRESULT Enter(const char* name, A... args) {
+    Trace(name, args...);
+    return d3d9trace::TakeFailure(name);
+}
+
 // --- Reference counting
 
 template <typename Interface>
@@ -156,6 +164,14 @@ void EnsureCurrent() {
     if (eglGetCurrentContext() != egl.context) {
         eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.context);
     }
+}
+
+// The end of every successful creation: the new object's GL names are made in the one context.
+template <typename Impl, typename Out, typename... A>
+HRESULT Make(Out** out, A&&... args) {
+    EnsureCurrent();
+    *out = new Impl(std::forward<A>(args)...);
+    return D3D_OK;
 }
 
 // Live default-pool resources (additional swap chains count too): Reset refuses while any is alive.
@@ -323,9 +339,7 @@ public:
         return D3D_OK;
     }
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
-        Trace("IDirect3DSurface9::LockRect", this, flags);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DSurface9::LockRect");
-            failure != D3D_OK) {
+        if (const HRESULT failure = Enter("IDirect3DSurface9::LockRect", this, flags); failure != D3D_OK) {
             return failure;
         }
         return LockLevel(*mLevel, mInfo, locked, rect);
@@ -385,8 +399,7 @@ public:
 
     DWORD GetLevelCount() override { return static_cast<DWORD>(mLevels.size()); }
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override {
-        Trace("IDirect3DTexture9::GetSurfaceLevel", this, level);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DTexture9::GetSurfaceLevel");
+        if (const HRESULT failure = Enter("IDirect3DTexture9::GetSurfaceLevel", this, level);
             failure != D3D_OK) {
             return failure;
         }
@@ -397,10 +410,10 @@ public:
         return D3D_OK;
     }
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
-        Trace("IDirect3DTexture9::LockRect", this, level, rect != nullptr ? rect->left : -1,
-              rect != nullptr ? rect->top : -1, rect != nullptr ? rect->right : -1,
-              rect != nullptr ? rect->bottom : -1, flags);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DTexture9::LockRect");
+        if (const HRESULT failure =
+                Enter("IDirect3DTexture9::LockRect", this, level, rect != nullptr ? rect->left : -1,
+                      rect != nullptr ? rect->top : -1, rect != nullptr ? rect->right : -1,
+                      rect != nullptr ? rect->bottom : -1, flags);
             failure != D3D_OK) {
             return failure;
         }
@@ -447,8 +460,7 @@ public:
 
     DWORD GetLevelCount() override { return 1; }
     HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override {
-        Trace("IDirect3DCubeTexture9::GetCubeMapSurface", this, face, level);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DCubeTexture9::GetCubeMapSurface");
+        if (const HRESULT failure = Enter("IDirect3DCubeTexture9::GetCubeMapSurface", this, face, level);
             failure != D3D_OK) {
             return failure;
         }
@@ -494,8 +506,8 @@ public:
     }
 
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
-        Trace(Interface::kLockName, this, offset, size, flags);
-        if (const HRESULT failure = d3d9trace::TakeFailure(Interface::kLockName); failure != D3D_OK) {
+        if (const HRESULT failure = Enter(Interface::kLockName, this, offset, size, flags);
+            failure != D3D_OK) {
             return failure;
         }
         if (data == nullptr || mLocked || offset > mBytes.size()) {
@@ -660,9 +672,10 @@ public:
     // --- Creation
 
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override {
-        Trace("IDirect3DDevice9::Reset", parameters != nullptr ? parameters->BackBufferWidth : 0,
-              parameters != nullptr ? parameters->BackBufferHeight : 0);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::Reset"); failure != D3D_OK) {
+        if (const HRESULT failure =
+                Enter("IDirect3DDevice9::Reset", parameters != nullptr ? parameters->BackBufferWidth : 0,
+                      parameters != nullptr ? parameters->BackBufferHeight : 0);
+            failure != D3D_OK) {
             return failure;
         }
         if (parameters == nullptr) {
@@ -685,9 +698,8 @@ public:
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                       D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL discard,
                                       IDirect3DSurface9** surface, HANDLE* shared) override {
-        Trace("IDirect3DDevice9::CreateDepthStencilSurface", width, height, format, multiSample, quality,
-              discard);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::CreateDepthStencilSurface");
+        if (const HRESULT failure = Enter("IDirect3DDevice9::CreateDepthStencilSurface", width, height,
+                                          format, multiSample, quality, discard);
             failure != D3D_OK) {
             return failure;
         }
@@ -696,15 +708,13 @@ public:
             height == 0) {
             return D3DERR_INVALIDCALL;
         }
-        EnsureCurrent();
-        *surface = new SurfaceImpl(width, height, *info, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT);
-        return D3D_OK;
+        return Make<SurfaceImpl>(surface, width, height, *info, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT);
     }
 
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, HANDLE* shared) override {
-        Trace("IDirect3DDevice9::CreateOffscreenPlainSurface", width, height, format, pool);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::CreateOffscreenPlainSurface");
+        if (const HRESULT failure =
+                Enter("IDirect3DDevice9::CreateOffscreenPlainSurface", width, height, format, pool);
             failure != D3D_OK) {
             return failure;
         }
@@ -719,8 +729,8 @@ public:
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* shared) override {
-        Trace("IDirect3DDevice9::CreateTexture", width, height, levels, usage, format, pool);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::CreateTexture");
+        if (const HRESULT failure =
+                Enter("IDirect3DDevice9::CreateTexture", width, height, levels, usage, format, pool);
             failure != D3D_OK) {
             return failure;
         }
@@ -734,15 +744,13 @@ public:
                 ++levels;
             }
         }
-        EnsureCurrent();
-        *texture = new TextureImpl(width, height, levels, usage, *info, pool);
-        return D3D_OK;
+        return Make<TextureImpl>(texture, width, height, levels, usage, *info, pool);
     }
 
     HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DCubeTexture9** texture, HANDLE* shared) override {
-        Trace("IDirect3DDevice9::CreateCubeTexture", edge, levels, usage, format, pool);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::CreateCubeTexture");
+        if (const HRESULT failure =
+                Enter("IDirect3DDevice9::CreateCubeTexture", edge, levels, usage, format, pool);
             failure != D3D_OK) {
             return failure;
         }
@@ -751,30 +759,24 @@ public:
             shared != nullptr) {
             return D3DERR_INVALIDCALL;
         }
-        EnsureCurrent();
-        *texture = new CubeTextureImpl(edge, usage, *info, pool);
-        return D3D_OK;
+        return Make<CubeTextureImpl>(texture, edge, usage, *info, pool);
     }
 
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                IDirect3DVertexBuffer9** buffer, HANDLE* shared) override {
-        Trace("IDirect3DDevice9::CreateVertexBuffer", length, usage, fvf, pool);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::CreateVertexBuffer");
+        if (const HRESULT failure = Enter("IDirect3DDevice9::CreateVertexBuffer", length, usage, fvf, pool);
             failure != D3D_OK) {
             return failure;
         }
         if (buffer == nullptr || shared != nullptr || length == 0 || pool == D3DPOOL_SYSTEMMEM) {
             return D3DERR_INVALIDCALL;
         }
-        EnsureCurrent();
-        *buffer = new VertexBufferImpl(length, usage, pool, GL_ARRAY_BUFFER);
-        return D3D_OK;
+        return Make<VertexBufferImpl>(buffer, length, usage, pool, GL_ARRAY_BUFFER);
     }
 
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer9** buffer, HANDLE* shared) override {
-        Trace("IDirect3DDevice9::CreateIndexBuffer", length, usage, format, pool);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::CreateIndexBuffer");
+        if (const HRESULT failure = Enter("IDirect3DDevice9::CreateIndexBuffer", length, usage, format, pool);
             failure != D3D_OK) {
             return failure;
         }
@@ -782,9 +784,7 @@ public:
             (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
             return D3DERR_INVALIDCALL;
         }
-        EnsureCurrent();
-        *buffer = new IndexBufferImpl(length, usage, pool, format);
-        return D3D_OK;
+        return Make<IndexBufferImpl>(buffer, length, usage, pool, format);
     }
 
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
@@ -827,8 +827,7 @@ public:
     // --- Targets, read-back and scenes
 
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override {
-        Trace("IDirect3DDevice9::GetRenderTargetData", renderTarget, destination);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::GetRenderTargetData");
+        if (const HRESULT failure = Enter("IDirect3DDevice9::GetRenderTargetData", renderTarget, destination);
             failure != D3D_OK) {
             return failure;
         }
@@ -1141,8 +1140,7 @@ private:
 
     template <typename Impl, typename Interface>
     HRESULT CreateShader(const char* name, DWORD version, const DWORD* function, Interface** shader) {
-        Trace(name, function);
-        if (const HRESULT failure = d3d9trace::TakeFailure(name); failure != D3D_OK) {
+        if (const HRESULT failure = Enter(name, function); failure != D3D_OK) {
             return failure;
         }
         if (function == nullptr || shader == nullptr || function[0] != version) {
@@ -1561,8 +1559,8 @@ public:
 
     HRESULT Present(const RECT* source, const RECT* dest, HWND destWindow, const void* dirtyRegion,
                     DWORD flags) override {
-        Trace("IDirect3DSwapChain9::Present", source, dest, destWindow, dirtyRegion, flags);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DSwapChain9::Present");
+        if (const HRESULT failure =
+                Enter("IDirect3DSwapChain9::Present", source, dest, destWindow, dirtyRegion, flags);
             failure != D3D_OK) {
             if (failure == D3DERR_DEVICELOST) {
                 gDeviceLost = true;
@@ -1617,11 +1615,12 @@ private:
 
 HRESULT DeviceImpl::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
                                               IDirect3DSwapChain9** swapChain) {
-    Trace("IDirect3DDevice9::CreateAdditionalSwapChain",
-          parameters != nullptr ? parameters->BackBufferWidth : 0,
-          parameters != nullptr ? parameters->BackBufferHeight : 0,
-          parameters != nullptr ? parameters->hDeviceWindow : 0);
-    if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3DDevice9::CreateAdditionalSwapChain");
+    if (const HRESULT failure =
+            Enter("IDirect3DDevice9::CreateAdditionalSwapChain",
+                  parameters != nullptr ? parameters->BackBufferWidth : 0,
+                  parameters != nullptr ? parameters->BackBufferHeight : 0,
+                  parameters != nullptr ? parameters->hDeviceWindow : 0,
+                  parameters != nullptr ? parameters->MultiSampleType : D3DMULTISAMPLE_NONE);
         failure != D3D_OK) {
         return failure;
     }
@@ -1635,9 +1634,7 @@ HRESULT DeviceImpl::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
     if (surface == EGL_NO_SURFACE) {
         return D3DERR_INVALIDCALL;
     }
-    EnsureCurrent();
-    *swapChain = new SwapChainImpl(this, surface, *parameters);
-    return D3D_OK;
+    return Make<SwapChainImpl>(swapChain, this, surface, *parameters);
 }
 
 // --- The Direct3D object
@@ -1683,8 +1680,8 @@ public:
 
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
                                        D3DMULTISAMPLE_TYPE samples, DWORD* qualityLevels) override {
-        Trace("IDirect3D9::CheckDeviceMultiSampleType", adapter, type, format, windowed, samples);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3D9::CheckDeviceMultiSampleType");
+        if (const HRESULT failure =
+                Enter("IDirect3D9::CheckDeviceMultiSampleType", adapter, type, format, windowed, samples);
             failure != D3D_OK) {
             return failure;
         }
@@ -1705,8 +1702,8 @@ public:
 
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override {
-        Trace("IDirect3D9::CreateDevice", adapter, type, focusWindow, behaviour);
-        if (const HRESULT failure = d3d9trace::TakeFailure("IDirect3D9::CreateDevice"); failure != D3D_OK) {
+        if (const HRESULT failure = Enter("IDirect3D9::CreateDevice", adapter, type, focusWindow, behaviour);
+            failure != D3D_OK) {
             return failure;
         }
         // One device per process: it owns the one GL context's objects.
@@ -1780,8 +1777,7 @@ bool OpenEgl() {
 } // namespace
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
-    Trace("Direct3DCreate9", sdkVersion);
-    if (d3d9trace::TakeFailure("Direct3DCreate9") != D3D_OK || sdkVersion != D3D_SDK_VERSION || !OpenEgl()) {
+    if (Enter("Direct3DCreate9", sdkVersion) != D3D_OK || sdkVersion != D3D_SDK_VERSION || !OpenEgl()) {
         return nullptr;
     }
     return new Direct3D9Impl;
