@@ -69,6 +69,7 @@ TEST(DX9NativeContextDeathTest, ADeviceThatCannotBeCreatedEndsTheProcess) {
     EXPECT_EXIT(
         {
             d3d9trace::FailNext("IDirect3D9::CreateDevice", D3DERR_NOTAVAILABLE);
+            testsupport::LogCapture log("v.dx9.PdrNativeRenderContext");
             v::VarMap parameters;
             v::dx9::PdrNativeRenderContext context(parameters);
             std::exit(log.Contains("ERROR: Failed to create Direct3DDevice!") ? 3 : 4);
