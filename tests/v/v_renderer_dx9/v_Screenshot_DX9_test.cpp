@@ -4,16 +4,8 @@
 #include "TestSupport.h"
 #include "v_TwoD_testutil.h"
 
-#include <v/v_Buffer.h>
 #include <v/v_File.h>
-#include <v/v_RenderContext.h>
 #include <v/v_RenderDevice.h>
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderBuiltins.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
 #include <v_renderer_dx9/v_RenderDevice_DX9.h>
 #include <v_renderer_gl3/v_RenderDevice_GL3.h>
 
@@ -21,15 +13,13 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr int kSize = 96;
-
-using twod::Vertex;
 
 // Blended quads of several colours, half of them through a glyph atlas with a gradient of coverage.
 std::vector<std::uint8_t> DrawScene(const std::string& key) {
@@ -39,83 +29,25 @@ std::vector<std::uint8_t> DrawScene(const std::string& key) {
     if (device == nullptr) {
         return {};
     }
-    v::Resources& resources = v::Resources::GetInstance();
-    twod::LoadBuiltinShaders();
     std::vector<std::uint8_t> pixels;
     {
-        std::unique_ptr<v::RenderContext> context(device->CreateRenderContext(v::VarMap()));
-        const std::string targetId = "dx9.scene.target." + key;
-        const std::string atlasId = "dx9.scene.atlas." + key;
-        resources.AddTextureResource(targetId, 0, v::TextureFormat::RGBA8, kSize, kSize, 4, 1, false, 0);
-        resources.AddTextureResource(atlasId, 0, v::TextureFormat::A8, 8, 8, 1, 0, true, 0);
-        v::TextureResource* atlas = resources.GetTextureResource(atlasId);
+        twod::Scene scene(device, "dx9.scene." + key, kSize, v::BufferUsage::DYNAMIC, 2);
+        auto* atlas = static_cast<std::uint8_t*>(scene.GetAtlas()->GetPixels().data);
         for (int i = 0; i < 64; ++i) {
-            static_cast<std::uint8_t*>(atlas->GetPixels().data)[i] = static_cast<std::uint8_t>((i % 8) * 36);
+            atlas[i] = static_cast<std::uint8_t>((i % 8) * 36);
         }
-        std::unique_ptr<v::Texture2D> targetHandle(resources.GetTexture2D(targetId));
-        std::unique_ptr<v::Texture2D> atlasHandle(resources.GetTexture2D(atlasId));
-        atlasHandle->GetSamplerState().minFilter = v::TextureMinFilter::NEAREST;
-        atlasHandle->GetSamplerState().magFilter = v::TextureMagFilter::NEAREST;
-        v::RenderTarget target;
-        target.SetColorTexture(0, targetHandle.get(), true);
-        std::unique_ptr<v::Shader> vertex(resources.CreateShader("v.Internal.G2D.Shader.Vertex"));
-        std::unique_ptr<v::Shader> fragment(resources.CreateShader("v.Internal.G2D.Shader.Fragment"));
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        vertex->SetParameterMat44("vs_pcs.mvp", identity);
-        fragment->SetParameterTexture("texture0", atlasHandle.get());
-        v::VertexFormat format;
-        twod::AddAttributes(format);
-        v::VertexBuffer buffer(4, static_cast<int>(sizeof(Vertex)), v::BufferUsage::DYNAMIC, 2);
-
-        context->BeginFrame();
-        context->PushRenderTarget(&target);
-        context->SetViewport(0, 0, kSize, kSize);
-        v::ClearState clear{};
-        clear.flags = v::CLEAR_COLOR;
-        clear.color[0] = 0.1f;
-        clear.color[1] = 0.2f;
-        clear.color[2] = 0.3f;
-        clear.color[3] = 1.0f;
-        for (bool& m : clear.colorMask) {
-            m = true;
-        }
-        context->Clear(clear);
+        scene.GetAtlasHandle().GetSamplerState().minFilter = v::TextureMinFilter::NEAREST;
+        scene.GetAtlasHandle().GetSamplerState().magFilter = v::TextureMagFilter::NEAREST;
+        scene.BeginFrame();
+        scene.Clear(0.1f, 0.2f, 0.3f, 1.0f);
         const std::uint8_t colours[4][4] = {
             {255, 0, 0, 255}, {0, 255, 0, 200}, {0, 0, 255, 128}, {255, 255, 0, 255}};
         for (int q = 0; q < 4; ++q) {
-            const float x0 = -0.9f + 0.4f * static_cast<float>(q);
-            const float y0 = 0.8f - 0.45f * static_cast<float>(q);
-            const std::uint8_t* c = colours[q];
-            const Vertex quad[4] = {{x0, y0, c[0], c[1], c[2], c[3], 0, 0},
-                                    {x0 + 0.9f, y0, c[0], c[1], c[2], c[3], 1, 0},
-                                    {x0, y0 - 0.9f, c[0], c[1], c[2], c[3], 0, 1},
-                                    {x0 + 0.9f, y0 - 0.9f, c[0], c[1], c[2], c[3], 1, 1}};
-            std::memcpy(buffer.Lock(1), quad, sizeof(quad));
-            buffer.Unlock();
-            v::DrawState state;
-            state.vertexFormat = &format;
-            state.vertexBuffers[0] = &buffer;
-            state.shaders[0] = vertex.get();
-            state.shaders[4] = fragment.get();
-            state.renderState.blend.enabled = true;
-            context->Draw(v::PrimitiveType::TRIANGLE_STRIP, 0, 4, state, 1);
+            scene.SetQuad(-0.9f + 0.4f * static_cast<float>(q), 0.8f - 0.45f * static_cast<float>(q), 0.9f,
+                          colours[q]);
+            scene.Draw();
         }
-        std::unique_ptr<Poco::Buffer<unsigned char>> read(
-            context->ReadTexture(resources.GetTextureResource(targetId)));
-        if (read != nullptr) {
-            pixels.assign(read->begin(), read->end());
-        }
-        context->SetRenderTarget(nullptr);
-        context->EndFrame();
-        device->ReleaseVertexBuffer(&buffer);
-        device->ReleaseVertexFormat(&format);
-        vertex.reset();
-        fragment.reset();
-        targetHandle.reset();
-        atlasHandle.reset();
-        context.reset();
-        resources.RemoveResource(targetId);
-        resources.RemoveResource(atlasId);
+        pixels = scene.Read();
     }
     v::RenderDevice::ReleaseDefaultRenderDevice();
     return pixels;
