@@ -490,6 +490,15 @@ private:
                        glm::vec2& pen);
     /// The metrics record of font at trunc(size x scale), or null.
     Graphics2DFontSize* FontMetrics(int size, std::int32_t font);
+    /// The font of an id, or null; the last one found is kept.
+    Graphics2DFont* TextFont(std::int32_t id);
+    /// The size record of a font at a pixel size; the last one found is kept.
+    Graphics2DFontSize* TextSizeRecord(Graphics2DFont* font, std::int32_t pixelSize);
+    /// GetGlyph through the record of font at pixelSize (found first when record is null): a
+    /// cached Latin-1 glyph straight from its table, anything else the long way, after which
+    /// record is found again (a full atlas drops every record).
+    const Graphics2DGlyph* TextGlyph(Graphics2DFont* font, std::int32_t pixelSize, std::uint32_t codePoint,
+                                     Graphics2DFontSize*& record);
     /// Writes mTextQuads at (x, y) in as few chunks as the free space allows.
     void WriteTextQuads(float x, float y, const Color8* colour, bool cull);
 
@@ -518,6 +527,18 @@ private:
     std::vector<Batch> mBatches;
     /// Scratch list of laid-out glyph quads, emptied and refilled by every text call.
     std::vector<Vertex> mTextQuads;
+    /// The last font and size record text used, valid while the resources' generation is
+    /// the one they were found in (0: none).
+    struct TextFontCache {
+        std::uint64_t fontGeneration = 0;
+        std::int32_t fontId = 0;
+        Graphics2DFont* font = nullptr;
+        std::uint64_t sizeGeneration = 0;
+        Graphics2DFont* sizeFont = nullptr;
+        std::int32_t pixelSize = 0;
+        Graphics2DFontSize* record = nullptr;
+    };
+    TextFontCache mTextFont;
     bool mSegmentsClampLogged = false;
     std::array<DirectionRun, 64> mDirectionRuns;
     std::array<SegmentCount, 1 << kSegmentCountBits> mSegmentCounts;

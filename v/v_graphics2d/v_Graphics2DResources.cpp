@@ -25,6 +25,12 @@ Poco::Int64 Identity(const void* object) {
 // The white block's texel row: nine opaque bytes.
 constexpr unsigned char kWhiteBlock[9] = {255, 255, 255, 255, 255, 255, 255, 255, 255};
 
+// Generations of size records, unique in the process (main thread only).
+std::uint64_t NextGeneration() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 } // namespace
 
 // --- Font
@@ -53,7 +59,8 @@ Graphics2DResources& Graphics2DResources::GetInstance() {
     return instance;
 }
 
-Graphics2DResources::Graphics2DResources() : mLogger(GetLogger("v.Graphics2DResources")) {
+Graphics2DResources::Graphics2DResources()
+    : mGeneration(NextGeneration()), mLogger(GetLogger("v.Graphics2DResources")) {
     poco_debug_f(mLogger, "CONSTRUCT: ID[%?d]", Identity(this));
     InitFontSystem();
     InitRenderResources();
@@ -265,7 +272,11 @@ const Graphics2DGlyph* Graphics2DResources::GetGlyph(Graphics2DFont* font, std::
     glyph.vMin = uv.vMin;
     glyph.uMax = uv.uMax;
     glyph.vMax = uv.vMax;
-    return &(record->glyphs[codePoint] = glyph);
+    const Graphics2DGlyph* stored = &(record->glyphs[codePoint] = glyph);
+    if (codePoint < Graphics2DFontSize::kLatinGlyphs) {
+        record->latin[codePoint] = stored;
+    }
+    return stored;
 }
 
 // --- Atlas
@@ -291,6 +302,7 @@ const Graphics2DImage* Graphics2DResources::FindImage(std::int32_t id) const {
 }
 
 std::int32_t Graphics2DResources::ClearGlyphCaches() {
+    mGeneration = NextGeneration();
     for (auto& [id, font] : mFonts) {
         font->GetSizes().clear();
     }

@@ -13,6 +13,7 @@
 // device whose largest texture is under 256 pixels gets no atlas at all (logged): then no glyph
 // or image is stored and shapes sample texel (0, 0) of no texture.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,12 +52,18 @@ struct Graphics2DGlyph {
 };
 
 struct Graphics2DFontSize {
+    /// Code points below this have their cached glyph in `latin` as well.
+    static constexpr std::uint32_t kLatinGlyphs = 256;
+
     float lineHeight = 0.0f;
     float lineGap = 0.0f;
     float ascender = 0.0f;
     /// Negative for faces whose descender lies below the baseline.
     float descender = 0.0f;
     std::unordered_map<std::uint32_t, Graphics2DGlyph> glyphs;
+    /// The entries of `glyphs` below kLatinGlyphs by code point, null where none is cached: text
+    /// finds most glyphs here without hashing.
+    std::array<const Graphics2DGlyph*, kLatinGlyphs> latin{};
 };
 
 /// An image in the atlas.
@@ -140,6 +147,9 @@ public:
     const Graphics2DImage* FindImage(std::int32_t id) const;
     /// Drops every size record, empties the atlas and adds the white block again; its entry index.
     std::int32_t ClearGlyphCaches();
+    /// Changes whenever size records are dropped, and differs between instances, so a caller may
+    /// keep a font or size record pointer while the generation it was found in lasts.
+    std::uint64_t GetGeneration() const { return mGeneration; }
 
     TextureAtlas* GetAtlas() const { return mAtlas.get(); }
     /// The atlas texture; null without an atlas.
@@ -162,6 +172,7 @@ private:
     std::unique_ptr<TextureAtlas> mAtlas;
     glm::vec2 mWhiteTexel{0.0f, 0.0f};
     bool mOversizeLogged = false;
+    std::uint64_t mGeneration;
     Poco::Logger& mLogger;
 };
 

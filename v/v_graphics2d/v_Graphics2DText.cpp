@@ -27,10 +27,15 @@ constexpr std::int32_t kMaxCommandPixelSize = 512;
 /// sequence; Invalid tells the two apart.
 class CodePoints {
 public:
-    explicit CodePoints(const std::string& text) : mIt(text.cbegin()), mEnd(text.cend()) {}
+    explicit CodePoints(const std::string& text) : mIt(text.data()), mEnd(text.data() + text.size()) {}
     bool Next(std::uint32_t& codePoint) {
         if (mIt == mEnd) {
             return false;
+        }
+        // Most text is ASCII: one byte, nothing to validate.
+        if (static_cast<unsigned char>(*mIt) < 0x80) {
+            codePoint = static_cast<unsigned char>(*mIt++);
+            return true;
         }
         if (utf8::internal::validate_next(mIt, mEnd, codePoint) != utf8::internal::UTF8_OK) {
             mInvalid = true;
@@ -40,10 +45,12 @@ public:
         return true;
     }
     bool Invalid() const { return mInvalid; }
+    /// Whether the text from here on is valid UTF-8 (it is not after an invalid sequence).
+    bool RestValid() const { return !mInvalid && utf8::is_valid(mIt, mEnd); }
 
 private:
-    std::string::const_iterator mIt;
-    std::string::const_iterator mEnd;
+    const char* mIt;
+    const char* mEnd;
     bool mInvalid = false;
 };
 
@@ -131,6 +138,47 @@ const Graphics2DGlyph* Graphics2D::GetGlyph(Graphics2DFont* font, std::int32_t p
     return mResources->GetGlyph(font, pixelSize, kQuestionMark);
 }
 
+Graphics2DFont* Graphics2D::TextFont(std::int32_t id) {
+    TextFontCache& c = mTextFont;
+    if (c.fontGeneration != mResources->GetGeneration() || c.fontId != id) {
+        Graphics2DFont* font = mResources->GetFont(id);
+        if (font == nullptr) {
+            // A font opened later takes an id that names nothing now: keep nothing.
+            return nullptr;
+        }
+        c.fontGeneration = mResources->GetGeneration();
+        c.fontId = id;
+        c.font = font;
+    }
+    return c.font;
+}
+
+Graphics2DFontSize* Graphics2D::TextSizeRecord(Graphics2DFont* font, std::int32_t pixelSize) {
+    TextFontCache& c = mTextFont;
+    if (c.sizeGeneration != mResources->GetGeneration() || c.sizeFont != font || c.pixelSize != pixelSize) {
+        c.record = mResources->GetFontSize(font, pixelSize);
+        c.sizeGeneration = c.record != nullptr ? mResources->GetGeneration() : 0;
+        c.sizeFont = font;
+        c.pixelSize = pixelSize;
+    }
+    return c.record;
+}
+
+inline const Graphics2DGlyph* Graphics2D::TextGlyph(Graphics2DFont* font, std::int32_t pixelSize,
+                                                    std::uint32_t codePoint, Graphics2DFontSize*& record) {
+    if (record == nullptr) {
+        record = TextSizeRecord(font, pixelSize);
+    }
+    if (codePoint < Graphics2DFontSize::kLatinGlyphs) {
+        if (const Graphics2DGlyph* g = record->latin[codePoint]) {
+            return g;
+        }
+    }
+    const Graphics2DGlyph* g = GetGlyph(font, pixelSize, codePoint);
+    record = TextSizeRecord(font, pixelSize);
+    return g;
+}
+
 bool Graphics2D::HasGlyph(std::uint32_t codePoint, std::int32_t font, bool useFallbacks) const {
     if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
         return false;
@@ -153,7 +201,8 @@ bool Graphics2D::HasGlyph(std::uint32_t codePoint, std::int32_t font, bool useFa
 }
 
 Graphics2DFontSize* Graphics2D::FontMetrics(int size, std::int32_t font) {
-    return mResources->GetFontSize(mResources->GetFont(font), GetPixelSize(size));
+    Graphics2DFont* f = TextFont(font);
+    return f != nullptr ? TextSizeRecord(f, GetPixelSize(size)) : nullptr;
 }
 
 float Graphics2D::GetAscender(int size, std::int32_t font) {
@@ -185,9 +234,8 @@ bool Graphics2D::IsFixedWidthFont(std::int32_t font) const {
 
 void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, const ColorRGBA& colour,
                             const std::string& text, std::int32_t font, int orientation, float maxWidth) {
-    const std::size_t n = UTF8Length(text);
-    Graphics2DFont* f = mResources->GetFont(font);
-    if (n == 0 || f == nullptr) {
+    Graphics2DFont* f = TextFont(font);
+    if (text.empty() || f == nullptr) {
         return;
     }
     const std::int32_t p0 = GetPixelSize(size);
@@ -196,16 +244,26 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
     const std::int32_t largest =
         atlas != nullptr ? std::min(kMaxCommandPixelSize, atlas->GetWidth() - 4) : kMaxCommandPixelSize;
 
-    width = 0.0f;
-    quads.reserve(quads.size() + 4 * n);
+    // Laid out in one walk; invalid UTF-8 anywhere in the text takes back what was laid out.
+    const std::size_t first = quads.size();
+    quads.reserve(first + 4 * text.size());
     const Color8 base = ToBytes(colour);
     Color8 c = base;
     std::int32_t p = p0;
+    Graphics2DFontSize* record = nullptr;
     bool slant = false;
     glm::vec2 pen{0.0f, 0.0f};
+    float laidOut = 0.0f;
     std::string command;
 
     CodePoints walk(text);
+    const auto finish = [&](bool stoppedEarly) {
+        if (walk.Invalid() || (stoppedEarly && !walk.RestValid())) {
+            quads.resize(first);
+            return;
+        }
+        width = laidOut;
+    };
     std::uint32_t cp = 0;
     while (walk.Next(cp)) {
         if (cp == kEscape) {
@@ -219,6 +277,7 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
                 command.push_back(static_cast<char>(cp & 0xFF));
             }
             if (!closed) {
+                finish(false);
                 return;
             }
             if (command.empty()) {
@@ -242,21 +301,24 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
                     const std::int64_t next = static_cast<std::int64_t>(p) + step;
                     p = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, 1, std::max(1, largest)));
                 }
+                // Looked up with the next glyph: a size no glyph is drawn at makes no record.
+                record = nullptr;
                 break;
             default:
                 break;
             }
             continue;
         }
-        const Graphics2DGlyph* g = GetGlyph(f, p, cp);
+        const Graphics2DGlyph* g = TextGlyph(f, p, cp, record);
         if (g == nullptr) {
             continue;
         }
         const float a = g->advanceX * e;
-        if (maxWidth > 0.0f && width + a > maxWidth) {
+        if (maxWidth > 0.0f && laidOut + a > maxWidth) {
+            finish(true);
             return;
         }
-        width += a;
+        laidOut += a;
         if (orientation < 0 || orientation > 3) {
             const Vertex hidden{0.0f, 0.0f, c.r, c.g, c.b, c.a, 0.0f, 0.0f};
             quads.insert(quads.end(), 4, hidden);
@@ -267,6 +329,16 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
         const float t = static_cast<float>(-g->bearingY) * e;
         const float b = static_cast<float>(g->height - g->bearingY) * e;
         const float s = slant ? kSlant * e * static_cast<float>(g->height) : 0.0f;
+        const float ay = g->advanceY * e;
+        if (orientation == 0) {
+            // Upright text, the common case, without turning each corner.
+            quads.push_back({pen.x + l + s, pen.y + t, c.r, c.g, c.b, c.a, g->uMin, g->vMin});
+            quads.push_back({pen.x + r + s, pen.y + t, c.r, c.g, c.b, c.a, g->uMax, g->vMin});
+            quads.push_back({pen.x + l, pen.y + b, c.r, c.g, c.b, c.a, g->uMin, g->vMax});
+            quads.push_back({pen.x + r, pen.y + b, c.r, c.g, c.b, c.a, g->uMax, g->vMax});
+            pen += glm::vec2{a, ay};
+            continue;
+        }
         const auto corner = [&](float dx, float dy, float u, float v) {
             const glm::vec2 d = Turn(orientation, dx, dy);
             return Vertex{pen.x + d.x, pen.y + d.y, c.r, c.g, c.b, c.a, u, v};
@@ -275,18 +347,17 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
         const Vertex tr = corner(r + s, t, g->uMax, g->vMin);
         const Vertex bl = corner(l, b, g->uMin, g->vMax);
         const Vertex br = corner(r, b, g->uMax, g->vMax);
-        if (orientation == 0 || orientation == 2) {
+        if (orientation == 2) {
             quads.insert(quads.end(), {tl, tr, bl, br});
         } else {
             quads.insert(quads.end(), {tl, bl, tr, br});
         }
-        const float ay = g->advanceY * e;
-        const glm::vec2 step = orientation == 0   ? glm::vec2{a, ay}
-                               : orientation == 1 ? glm::vec2{ay, a}
+        const glm::vec2 step = orientation == 1   ? glm::vec2{ay, a}
                                : orientation == 2 ? glm::vec2{-a, -ay}
                                                   : glm::vec2{-ay, -a};
         pen += step;
     }
+    finish(false);
 }
 
 // --- Drawing
@@ -314,33 +385,53 @@ void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cul
         // Room for one quad leaves both counts below their limits, so this never flushes.
         const Span span = Reserve(0, 0);
         std::uint32_t written = 0;
-        for (; q < quadCount && written < k; ++q) {
-            const Vertex* from = &mTextQuads[q * 4];
-            if (cull && clipLeft > x + from[1].x) {
-                continue;
-            }
-            Vertex* to = span.vertices + written * 4;
-            for (int corner = 0; corner < 4; ++corner) {
-                Vertex w = from[corner];
-                w.x += x;
-                w.y += y;
-                if (colour != nullptr) {
-                    w.r = colour->r;
-                    w.g = colour->g;
-                    w.b = colour->b;
-                    w.a = colour->a;
-                }
-                to[corner] = w;
-            }
-            const auto b = static_cast<std::uint16_t>(span.base + written * 4);
-            std::uint16_t* index = span.indices + written * 6;
+        const auto writeIndices = [&span](std::uint32_t quad) {
+            const auto b = static_cast<std::uint16_t>(span.base + quad * 4);
+            std::uint16_t* index = span.indices + quad * 6;
             index[0] = b;
             index[1] = static_cast<std::uint16_t>(b + 1);
             index[2] = static_cast<std::uint16_t>(b + 2);
             index[3] = static_cast<std::uint16_t>(b + 2);
             index[4] = static_cast<std::uint16_t>(b + 1);
             index[5] = static_cast<std::uint16_t>(b + 3);
-            ++written;
+        };
+        if (!cull && colour == nullptr) {
+            // Every quad as laid out, moved: a straight copy.
+            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(k, quadCount - q));
+            const Vertex* from = mTextQuads.data() + q * 4;
+            Vertex* to = span.vertices;
+            for (std::uint32_t v = 0; v < 4 * n; ++v) {
+                to[v] = from[v];
+                to[v].x += x;
+                to[v].y += y;
+            }
+            for (std::uint32_t quad = 0; quad < n; ++quad) {
+                writeIndices(quad);
+            }
+            q += n;
+            written = n;
+        } else {
+            for (; q < quadCount && written < k; ++q) {
+                const Vertex* from = &mTextQuads[q * 4];
+                if (cull && clipLeft > x + from[1].x) {
+                    continue;
+                }
+                Vertex* to = span.vertices + written * 4;
+                for (int corner = 0; corner < 4; ++corner) {
+                    Vertex w = from[corner];
+                    w.x += x;
+                    w.y += y;
+                    if (colour != nullptr) {
+                        w.r = colour->r;
+                        w.g = colour->g;
+                        w.b = colour->b;
+                        w.a = colour->a;
+                    }
+                    to[corner] = w;
+                }
+                writeIndices(written);
+                ++written;
+            }
         }
         if (written > 0) {
             AddBatch(4 * written, 6 * written, nullptr, nullptr);
@@ -470,11 +561,10 @@ int Graphics2D::DrawTextAtWithShadow(const glm::vec2& point, int size, const Col
 
 namespace {
 
-/// Calls glyph(advance) for each code point outside commands that has a glyph; glyph answers
-/// false to stop. Answers false when the walk met invalid UTF-8.
-template <typename Glyph>
-bool WalkGlyphs(const std::string& text, Graphics2DFont* font, std::int32_t pixelSize, float e, Graphics2D& g,
-                Glyph&& glyph) {
+/// Calls glyph(advance) for each code point outside commands that lookup(code point) finds a
+/// glyph for; glyph answers false to stop. Answers false when the walk met invalid UTF-8.
+template <typename Lookup, typename Glyph>
+bool WalkGlyphs(const std::string& text, float e, Lookup&& lookup, Glyph&& glyph) {
     CodePoints walk(text);
     bool command = false;
     std::uint32_t cp = 0;
@@ -486,7 +576,7 @@ bool WalkGlyphs(const std::string& text, Graphics2DFont* font, std::int32_t pixe
         if (command) {
             continue;
         }
-        if (const Graphics2DGlyph* found = g.GetGlyph(font, pixelSize, cp)) {
+        if (const Graphics2DGlyph* found = lookup(cp)) {
             if (!glyph(found->advanceX * e)) {
                 return true;
             }
@@ -498,15 +588,19 @@ bool WalkGlyphs(const std::string& text, Graphics2DFont* font, std::int32_t pixe
 } // namespace
 
 float Graphics2D::GetTextWidth(int size, const std::string& text, std::int32_t font) {
-    Graphics2DFont* f = mResources->GetFont(font);
+    Graphics2DFont* f = TextFont(font);
     if (text.empty() || f == nullptr) {
         return 0.0f;
     }
+    const std::int32_t p = GetPixelSize(size);
+    Graphics2DFontSize* record = nullptr;
     float width = 0.0f;
-    const bool valid = WalkGlyphs(text, f, GetPixelSize(size), 1.0f / mScale, *this, [&](float a) {
-        width += a;
-        return true;
-    });
+    const bool valid = WalkGlyphs(
+        text, 1.0f / mScale, [&](std::uint32_t cp) { return TextGlyph(f, p, cp, record); },
+        [&](float a) {
+            width += a;
+            return true;
+        });
     return valid ? width : 0.0f;
 }
 
@@ -515,11 +609,14 @@ void Graphics2D::FitText(int size, const std::string& text, float maxWidth, std:
     count = 0;
     width = 0.0f;
     truncated = false;
-    Graphics2DFont* f = mResources->GetFont(font);
+    Graphics2DFont* f = TextFont(font);
     if (text.empty() || f == nullptr) {
         return;
     }
-    WalkGlyphs(text, f, GetPixelSize(size), 1.0f / mScale, *this, [&](float a) {
+    const std::int32_t p = GetPixelSize(size);
+    Graphics2DFontSize* record = nullptr;
+    const auto lookup = [&](std::uint32_t cp) { return TextGlyph(f, p, cp, record); };
+    WalkGlyphs(text, 1.0f / mScale, lookup, [&](float a) {
         switch (mode) {
         case 0:
             if (width + a <= maxWidth) {
@@ -556,11 +653,12 @@ void Graphics2D::FitText(int size, const std::string& text, float maxWidth, std:
 
 std::int64_t Graphics2D::GetCharacterIndexAtPosition(int size, float x, const std::string& text,
                                                      std::int32_t font) {
-    Graphics2DFont* f = mResources->GetFont(font);
+    Graphics2DFont* f = TextFont(font);
     if (text.empty() || !(x > 0.0f) || f == nullptr || !IsValidUTF8(text)) {
         return 0;
     }
     const std::int32_t p = GetPixelSize(size);
+    Graphics2DFontSize* record = nullptr;
     const float e = 1.0f / mScale;
     std::int64_t index = 0;
     float position = 0.0f;
@@ -571,7 +669,7 @@ std::int64_t Graphics2D::GetCharacterIndexAtPosition(int size, float x, const st
         if (cp == kEscape) {
             command = !command;
         } else if (!command) {
-            if (const Graphics2DGlyph* g = GetGlyph(f, p, cp)) {
+            if (const Graphics2DGlyph* g = TextGlyph(f, p, cp, record)) {
                 const float a = g->advanceX * e;
                 if (position + 0.49f * a >= x) {
                     return index;

@@ -98,6 +98,40 @@ TYPED_TEST(Graphics2DImageScene, CheckerBoardAlternatesWithTheLighterCellTopLeft
     EXPECT_EQ(scene.At(45, 2).r, 0);
 }
 
+TYPED_TEST(Graphics2DImageScene, GridDrawsMajorOverMinorLinesShiftedByTheOffset) {
+    const v::ColorRGBA red{1, 0, 0, 1};
+    // Minor lines 1 wide every 10 in red, major lines 2 wide every 50 in white; the second grid
+    // is moved by (3, 4). A grid's values hold until the flush, so the first is flushed.
+    const g2dtest::Scene scene = this->Render("grid", [&](v::Graphics2D& g) {
+        g.DrawGrid({0, 0, 120, 80}, {10, 10}, {1, 1}, red, {50, 50}, {2, 2}, v::ColorRGBA::white, {0, 0});
+        g.Flush();
+        g.DrawGrid({130, 0, 120, 80}, {10, 10}, {1, 1}, red, {50, 50}, {2, 2}, v::ColorRGBA::white, {3, 4});
+    });
+    enum Expect { kBlack, kRed, kWhite };
+    struct Case {
+        int x, y;
+        Expect expect;
+    };
+    // Pixel centres lie at k + 0.5, so a line of size s every d covers the pixels k with
+    // (k + 1 - offset + s / 2) mod d < s: the minor columns 9, 19, ... and the major ones 48 and 49;
+    // with the offset the minor columns 2, 12, ..., the minor rows 3, 13, ..., the major columns 1,
+    // 2, 51, 52 and the major rows 2, 3, 52, 53.
+    const Case cases[] = {
+        {5, 5, kBlack},         {9, 5, kRed},           {8, 5, kBlack},         {10, 5, kBlack},
+        {19, 30, kRed},         {5, 9, kRed},           {30, 39, kRed},         {48, 5, kWhite},
+        {49, 30, kWhite},       {47, 5, kBlack},        {50, 5, kBlack},        {5, 48, kWhite},
+        {9, 49, kWhite},        {5, 50, kBlack},        {130 + 12, 20, kRed},   {130 + 11, 20, kBlack},
+        {130 + 2, 20, kWhite},  {130 + 51, 20, kWhite}, {130 + 53, 20, kBlack}, {130 + 20, 13, kRed},
+        {130 + 20, 53, kWhite}, {130 + 20, 20, kBlack}, {125, 40, kBlack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const std::uint8_t rg[3][2] = {{0, 0}, {255, 0}, {255, 255}};
+        const std::uint8_t b = c.expect == kWhite ? 255 : 0;
+        G2DTEST_EXPECT_PIXEL(scene.At(c.x, c.y), rg[c.expect][0], rg[c.expect][1], b, 255);
+    }
+}
+
 TYPED_TEST(Graphics2DImageScene, ClearFillsTheTextureAndLeavesTheContextAsItWas) {
     v::TextureUtil util;
     v::Texture2D* texture = this->MakeTarget("clear", 64, 64);

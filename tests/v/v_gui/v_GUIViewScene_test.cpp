@@ -1,5 +1,7 @@
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
+#include <v/v_Display.h>
+#include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIView.h>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,61 @@ TYPED_TEST(GUIViewScene, RenderToTextureDrawsTheTreeAndRestoresTheContexts) {
     const g2dtest::Scene second{64, 64, again};
     G2DTEST_EXPECT_PIXEL(second.At(35, 45), 0, 0, 255, 255);
     G2DTEST_EXPECT_PIXEL(second.At(2, 2), 255, 0, 0, 255);
+
+    texture.reset();
+    resources.RemoveResource(id);
+}
+
+// A display without a window that draws with a render context lent to it.
+class LentContextDisplay : public v::Display {
+public:
+    LentContextDisplay() : v::Display(256, 192) {}
+    void CreateRenderContext() override {}
+    void Lend(v::RenderContext* context) { mRenderContext.reset(context); }
+    v::RenderContext* GiveBack() { return mRenderContext.release(); }
+};
+
+TYPED_TEST(GUIViewScene, RenderToTextureWithoutContextsTakesThoseOfTheCurrentDisplay) {
+    const std::string id = std::string("gui1test.rttdisplay.") + TypeParam::key;
+    v::Resources& resources = v::Resources::GetInstance();
+    resources.AddTextureResource(id, 0, v::TextureFormat::RGBA8, 64, 64, 4, 1, false, 0);
+    std::unique_ptr<v::Texture2D> texture(resources.GetTexture2D(id));
+    v::RefPtr<GUIView> root(new GUIView({0, 0, 10, 10}, {0, 0, 1, 1}));
+
+    LentContextDisplay display;
+    v::GUI* gui = display.GetGUI();
+    ASSERT_NE(gui, nullptr);
+    v::Graphics2D* g = gui->GetGraphics();
+    g->SetScale(2.0f);
+    const v::Rectangle<int> viewport = g->GetViewport();
+    v::Display* const current = v::Display::GetCurrent();
+    auto* context = this->mContext.get();
+    context->SetViewport(1, 2, 3, 4);
+    {
+        // The display holds the fixture's render context for the call.
+        display.Lend(this->mContext.release());
+        v::Display::SetCurrent(&display);
+        v::RenderToTexture(root.get(), texture.get(), true, nullptr, nullptr);
+        v::Display::SetCurrent(current);
+        this->mContext.reset(static_cast<typename TypeParam::Context*>(display.GiveBack()));
+    }
+    EXPECT_EQ(g->GetScale(), 2.0f);
+    EXPECT_EQ(g->GetViewport(), viewport);
+    const int32_t* restored = context->GetViewport();
+    EXPECT_EQ((std::vector<int>(restored, restored + 4)), (std::vector<int>{1, 2, 3, 4}));
+    const g2dtest::Scene scene{
+        64, 64, gltest::ReadTextureRGBA<TypeParam>(this->mDevice, context, texture->GetResource())};
+    G2DTEST_EXPECT_PIXEL(scene.At(2, 2), 0, 0, 255, 255);
+    G2DTEST_EXPECT_PIXEL(scene.At(63, 63), 0, 0, 255, 255);
+
+    // Without a current display there is nothing to draw with: the texture keeps its pixels.
+    root->SetBackgroundColor({1, 0, 0, 1});
+    v::Display::SetCurrent(nullptr);
+    v::RenderToTexture(root.get(), texture.get(), true, nullptr, nullptr);
+    v::Display::SetCurrent(current);
+    const g2dtest::Scene unchanged{
+        64, 64, gltest::ReadTextureRGBA<TypeParam>(this->mDevice, context, texture->GetResource())};
+    G2DTEST_EXPECT_PIXEL(unchanged.At(2, 2), 0, 0, 255, 255);
 
     texture.reset();
     resources.RemoveResource(id);

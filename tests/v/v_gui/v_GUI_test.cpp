@@ -349,6 +349,21 @@ TEST_F(GUITest, ModalFittedCentredAndQueued) {
     (void)under;
 }
 
+TEST_F(GUITest, ViewsInsideAModalViewHaveNoGUI) {
+    v::RefPtr<Probe> modal(new Probe("modal", {0, 0, 100, 100}, &log));
+    auto* inner = new Probe("inner", {0, 0, 10, 10}, &log);
+    modal->AddView(inner);
+    inner->Release();
+    Probe* inTree = Add("tree", {0, 0, 10, 10});
+    gui->ShowModal(modal.get(), false, false);
+    gui->Render();
+    ASSERT_EQ(gui->GetModalView(), modal.get());
+    EXPECT_EQ(modal->GetGUI(), nullptr);
+    EXPECT_EQ(inner->GetGUI(), nullptr);
+    EXPECT_EQ(inTree->GetGUI(), gui);
+    gui->CloseModal(nullptr);
+}
+
 TEST_F(GUITest, OutsideClickClosesAModalThatAllowsIt) {
     v::RefPtr<Probe> modal(new Probe("modal", {0, 0, 100, 100}, &log));
     modal->SetFlag(GUIViewFlag::TAKES_POINTERS, false);
