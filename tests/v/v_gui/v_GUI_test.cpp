@@ -357,6 +357,7 @@ TEST_F(GUITest, ViewsInsideAModalViewHaveNoGUI) {
     Probe* inTree = Add("tree", {0, 0, 10, 10});
     gui->ShowModal(modal.get(), false, false);
     gui->Render();
+    v::Display::SetCurrent(display.get());
     ASSERT_EQ(gui->GetModalView(), modal.get());
     EXPECT_EQ(modal->GetGUI(), nullptr);
     EXPECT_EQ(inner->GetGUI(), nullptr);
