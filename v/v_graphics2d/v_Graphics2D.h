@@ -27,7 +27,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Poco {
@@ -322,7 +324,7 @@ public:
     /// with cull set, quads wholly left of the clip rectangle take no buffer space.
     void DrawTextQuads(float x, float y, const ColorRGBA* colour, bool cull);
     /// The quads of the last text call.
-    const std::vector<Vertex>& GetTextQuads() const { return mTextQuads; }
+    std::span<const Vertex> GetTextQuads() const { return {mTextQuads.data(), mTextQuads.size()}; }
 
     float GetTextWidth(int size, const std::string& text, std::int32_t font);
     /// Glyphs of text that fit maxWidth: mode 0 whole glyphs, 1 including the glyph that crosses,
@@ -499,6 +501,15 @@ private:
     /// record is found again (a full atlas drops every record).
     const Graphics2DGlyph* TextGlyph(Graphics2DFont* font, std::int32_t pixelSize, std::uint32_t codePoint,
                                      Graphics2DFontSize*& record);
+    /// LayoutText into mTextQuads, emptied first.
+    void LayoutTextQuads(float& width, int size, const ColorRGBA& colour, const std::string& text,
+                         std::int32_t font, int orientation, float maxWidth);
+    /// LayoutText of a non-empty text in an existing font into out, which has room for
+    /// 4 x text.size() vertices: the number of vertices written, or -1 (width untouched) for
+    /// invalid UTF-8.
+    std::ptrdiff_t LayoutGlyphs(Vertex* out, float& width, int size, const ColorRGBA& colour,
+                                const std::string& text, Graphics2DFont* font, int orientation,
+                                float maxWidth);
     /// Writes mTextQuads at (x, y) in as few chunks as the free space allows.
     void WriteTextQuads(float x, float y, const Color8* colour, bool cull);
 
@@ -525,8 +536,27 @@ private:
     float mScale = 1.0f;
     glm::vec2 mWhiteTexel{0.0f, 0.0f};
     std::vector<Batch> mBatches;
+    /// Leaves the elements a vector grows by uninitialised (they are written next).
+    template <typename T>
+    struct UninitialisedAllocator : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <typename U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>& /*other*/) {}
+        template <typename U>
+        void construct(U* p) {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     /// Scratch list of laid-out glyph quads, emptied and refilled by every text call.
-    std::vector<Vertex> mTextQuads;
+    std::vector<Vertex, UninitialisedAllocator<Vertex>> mTextQuads;
     /// The last font and size record text used, valid while the resources' generation is
     /// the one they were found in (0: none).
     struct TextFontCache {

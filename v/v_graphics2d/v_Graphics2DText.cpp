@@ -107,6 +107,85 @@ glm::vec2 Turn(int orientation, float dx, float dy) {
     }
 }
 
+/// One step of a raw UTF-8 walk: the next code point, the end, or an invalid sequence.
+enum class Step { kCodePoint, kEnd, kInvalid };
+inline Step NextCodePoint(const char*& it, const char* end, std::uint32_t& codePoint) {
+    if (it == end) {
+        return Step::kEnd;
+    }
+    // Most text is ASCII: one byte, nothing to validate.
+    if (static_cast<unsigned char>(*it) < 0x80) {
+        codePoint = static_cast<unsigned char>(*it++);
+        return Step::kCodePoint;
+    }
+    return utf8::internal::validate_next(it, end, codePoint) == utf8::internal::UTF8_OK ? Step::kCodePoint
+                                                                                        : Step::kInvalid;
+}
+
+/// A command read after its opening ESC: its text (the low byte of each code point), where the
+/// walk goes on, and whether a closing ESC came or invalid UTF-8 did.
+struct Command {
+    std::string text;
+    const char* next = nullptr;
+    bool closed = false;
+    bool invalid = false;
+};
+Command ReadCommand(const char* it, const char* end) {
+    Command command;
+    std::uint32_t cp = 0;
+    for (;;) {
+        const Step step = NextCodePoint(it, end, cp);
+        if (step != Step::kCodePoint) {
+            command.invalid = step == Step::kInvalid;
+            break;
+        }
+        if (cp == kEscape) {
+            command.closed = true;
+            break;
+        }
+        command.text.push_back(static_cast<char>(cp & 0xFF));
+    }
+    command.next = it;
+    return command;
+}
+
+/// What the inline commands change while text is laid out.
+struct TextStyle {
+    Graphics2D::Color8 colour;
+    std::int32_t pixelSize;
+    bool slant;
+};
+TextStyle ApplyCommand(const std::string& command, TextStyle style, Graphics2D::Color8 base,
+                       std::int32_t basePixelSize, std::int32_t largest) {
+    if (command.empty()) {
+        return style;
+    }
+    switch (command[0]) {
+    case 'c':
+        if (command.size() == 1) {
+            style.colour = base;
+        } else if (command.size() == 9) {
+            style.colour = Graphics2D::ToBytes(ColorRGBA::FromHexString(std::string_view(command).substr(1)));
+        }
+        break;
+    case 'i':
+        style.slant = !style.slant;
+        break;
+    case 's':
+        if (command.size() == 1) {
+            style.pixelSize = basePixelSize;
+        } else if (std::int32_t step = 0; ParseSizeStep(command, 1, step)) {
+            const std::int64_t next = static_cast<std::int64_t>(style.pixelSize) + step;
+            style.pixelSize =
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(next, 1, std::max(1, largest)));
+        }
+        break;
+    default:
+        break;
+    }
+    return style;
+}
+
 } // namespace
 
 // --- Glyphs and metrics
@@ -164,8 +243,8 @@ Graphics2DFontSize* Graphics2D::TextSizeRecord(Graphics2DFont* font, std::int32_
     return c.record;
 }
 
-inline const Graphics2DGlyph* Graphics2D::TextGlyph(Graphics2DFont* font, std::int32_t pixelSize,
-                                                    std::uint32_t codePoint, Graphics2DFontSize*& record) {
+const Graphics2DGlyph* Graphics2D::TextGlyph(Graphics2DFont* font, std::int32_t pixelSize,
+                                             std::uint32_t codePoint, Graphics2DFontSize*& record) {
     if (record == nullptr) {
         record = TextSizeRecord(font, pixelSize);
     }
@@ -238,126 +317,148 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
     if (text.empty() || f == nullptr) {
         return;
     }
+    const std::size_t first = quads.size();
+    quads.resize(first + 4 * text.size());
+    const std::ptrdiff_t n =
+        LayoutGlyphs(quads.data() + first, width, size, colour, text, f, orientation, maxWidth);
+    quads.resize(first + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+}
+
+void Graphics2D::LayoutTextQuads(float& width, int size, const ColorRGBA& colour, const std::string& text,
+                                 std::int32_t font, int orientation, float maxWidth) {
+    mTextQuads.clear();
+    Graphics2DFont* f = TextFont(font);
+    if (text.empty() || f == nullptr) {
+        return;
+    }
+    mTextQuads.resize(4 * text.size());
+    const std::ptrdiff_t n =
+        LayoutGlyphs(mTextQuads.data(), width, size, colour, text, f, orientation, maxWidth);
+    mTextQuads.resize(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+}
+
+// Everything the loop keeps is a local of its own: vertices hold bytes, and a byte written through
+// a pointer could be any object whose address got out.
+std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, float& width, int size, const ColorRGBA& colour,
+                                        const std::string& text, Graphics2DFont* const f,
+                                        const int orientation, const float maxWidth) {
     const std::int32_t p0 = GetPixelSize(size);
     const float e = 1.0f / mScale;
     const TextureAtlas* atlas = mResources->GetAtlas();
     const std::int32_t largest =
         atlas != nullptr ? std::min(kMaxCommandPixelSize, atlas->GetWidth() - 4) : kMaxCommandPixelSize;
-
-    // Laid out in one walk; invalid UTF-8 anywhere in the text takes back what was laid out.
-    const std::size_t first = quads.size();
-    quads.reserve(first + 4 * text.size());
     const Color8 base = ToBytes(colour);
-    Color8 c = base;
-    std::int32_t p = p0;
+    TextStyle style{base, p0, false};
     Graphics2DFontSize* record = nullptr;
-    bool slant = false;
-    glm::vec2 pen{0.0f, 0.0f};
+    float penX = 0.0f;
+    float penY = 0.0f;
     float laidOut = 0.0f;
-    std::string command;
-
-    CodePoints walk(text);
-    const auto finish = [&](bool stoppedEarly) {
-        if (walk.Invalid() || (stoppedEarly && !walk.RestValid())) {
-            quads.resize(first);
-            return;
+    Vertex* o = out;
+    const char* it = text.data();
+    const char* const end = it + text.size();
+    for (;;) {
+        std::uint32_t cp = 0;
+        const Step step = NextCodePoint(it, end, cp);
+        if (step == Step::kEnd) {
+            break;
         }
-        width = laidOut;
-    };
-    std::uint32_t cp = 0;
-    while (walk.Next(cp)) {
+        if (step == Step::kInvalid) {
+            return -1;
+        }
         if (cp == kEscape) {
-            command.clear();
-            bool closed = false;
-            while (walk.Next(cp)) {
-                if (cp == kEscape) {
-                    closed = true;
-                    break;
-                }
-                command.push_back(static_cast<char>(cp & 0xFF));
+            const Command command = ReadCommand(it, end);
+            if (command.invalid) {
+                return -1;
             }
-            if (!closed) {
-                finish(false);
-                return;
-            }
-            if (command.empty()) {
-                continue;
-            }
-            switch (command[0]) {
-            case 'c':
-                if (command.size() == 1) {
-                    c = base;
-                } else if (command.size() == 9) {
-                    c = ToBytes(ColorRGBA::FromHexString(std::string_view(command).substr(1)));
-                }
+            if (!command.closed) {
+                // An unclosed command hides the rest of the text.
                 break;
-            case 'i':
-                slant = !slant;
-                break;
-            case 's':
-                if (command.size() == 1) {
-                    p = p0;
-                } else if (std::int32_t step = 0; ParseSizeStep(command, 1, step)) {
-                    const std::int64_t next = static_cast<std::int64_t>(p) + step;
-                    p = static_cast<std::int32_t>(std::clamp<std::int64_t>(next, 1, std::max(1, largest)));
-                }
+            }
+            it = command.next;
+            const std::int32_t before = style.pixelSize;
+            style = ApplyCommand(command.text, style, base, p0, largest);
+            if (style.pixelSize != before) {
                 // Looked up with the next glyph: a size no glyph is drawn at makes no record.
                 record = nullptr;
-                break;
-            default:
-                break;
             }
             continue;
         }
-        const Graphics2DGlyph* g = TextGlyph(f, p, cp, record);
+        const Graphics2DGlyph* g = nullptr;
+        if (cp < Graphics2DFontSize::kLatinGlyphs && record != nullptr) {
+            g = record->latin[cp];
+        }
         if (g == nullptr) {
-            continue;
+            g = TextGlyph(f, style.pixelSize, cp, record);
+            if (g == nullptr) {
+                continue;
+            }
         }
         const float a = g->advanceX * e;
         if (maxWidth > 0.0f && laidOut + a > maxWidth) {
-            finish(true);
-            return;
+            if (!utf8::is_valid(it, end)) {
+                return -1;
+            }
+            break;
         }
         laidOut += a;
+        const Color8 c = style.colour;
         if (orientation < 0 || orientation > 3) {
             const Vertex hidden{0.0f, 0.0f, c.r, c.g, c.b, c.a, 0.0f, 0.0f};
-            quads.insert(quads.end(), 4, hidden);
+            o[0] = hidden;
+            o[1] = hidden;
+            o[2] = hidden;
+            o[3] = hidden;
+            o += 4;
             continue;
         }
+        // Read before the first vertex is written.
+        const float uMin = g->uMin;
+        const float uMax = g->uMax;
+        const float vMin = g->vMin;
+        const float vMax = g->vMax;
+        const float ay = g->advanceY * e;
         const float l = static_cast<float>(g->bearingX) * e;
         const float r = static_cast<float>(g->bearingX + g->width) * e;
         const float t = static_cast<float>(-g->bearingY) * e;
         const float b = static_cast<float>(g->height - g->bearingY) * e;
-        const float s = slant ? kSlant * e * static_cast<float>(g->height) : 0.0f;
-        const float ay = g->advanceY * e;
+        const float s = style.slant ? kSlant * e * static_cast<float>(g->height) : 0.0f;
         if (orientation == 0) {
             // Upright text, the common case, without turning each corner.
-            quads.push_back({pen.x + l + s, pen.y + t, c.r, c.g, c.b, c.a, g->uMin, g->vMin});
-            quads.push_back({pen.x + r + s, pen.y + t, c.r, c.g, c.b, c.a, g->uMax, g->vMin});
-            quads.push_back({pen.x + l, pen.y + b, c.r, c.g, c.b, c.a, g->uMin, g->vMax});
-            quads.push_back({pen.x + r, pen.y + b, c.r, c.g, c.b, c.a, g->uMax, g->vMax});
-            pen += glm::vec2{a, ay};
+            o[0] = Vertex{penX + (l + s), penY + t, c.r, c.g, c.b, c.a, uMin, vMin};
+            o[1] = Vertex{penX + (r + s), penY + t, c.r, c.g, c.b, c.a, uMax, vMin};
+            o[2] = Vertex{penX + l, penY + b, c.r, c.g, c.b, c.a, uMin, vMax};
+            o[3] = Vertex{penX + r, penY + b, c.r, c.g, c.b, c.a, uMax, vMax};
+            o += 4;
+            penX += a;
+            penY += ay;
             continue;
         }
-        const auto corner = [&](float dx, float dy, float u, float v) {
+        const auto corner = [orientation, penX, penY, c](float dx, float dy, float u, float v) {
             const glm::vec2 d = Turn(orientation, dx, dy);
-            return Vertex{pen.x + d.x, pen.y + d.y, c.r, c.g, c.b, c.a, u, v};
+            return Vertex{penX + d.x, penY + d.y, c.r, c.g, c.b, c.a, u, v};
         };
-        const Vertex tl = corner(l + s, t, g->uMin, g->vMin);
-        const Vertex tr = corner(r + s, t, g->uMax, g->vMin);
-        const Vertex bl = corner(l, b, g->uMin, g->vMax);
-        const Vertex br = corner(r, b, g->uMax, g->vMax);
-        if (orientation == 2) {
-            quads.insert(quads.end(), {tl, tr, bl, br});
+        const Vertex tl = corner(l + s, t, uMin, vMin);
+        const Vertex tr = corner(r + s, t, uMax, vMin);
+        const Vertex bl = corner(l, b, uMin, vMax);
+        const Vertex br = corner(r, b, uMax, vMax);
+        o[0] = tl;
+        o[1] = orientation == 2 ? tr : bl;
+        o[2] = orientation == 2 ? bl : tr;
+        o[3] = br;
+        o += 4;
+        if (orientation == 1) {
+            penX += ay;
+            penY += a;
+        } else if (orientation == 2) {
+            penX -= a;
+            penY -= ay;
         } else {
-            quads.insert(quads.end(), {tl, bl, tr, br});
+            penX -= ay;
+            penY -= a;
         }
-        const glm::vec2 step = orientation == 1   ? glm::vec2{ay, a}
-                               : orientation == 2 ? glm::vec2{-a, -ay}
-                                                  : glm::vec2{-ay, -a};
-        pen += step;
     }
-    finish(false);
+    width = laidOut;
+    return o - out;
 }
 
 // --- Drawing
@@ -401,9 +502,10 @@ void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cul
             const Vertex* from = mTextQuads.data() + q * 4;
             Vertex* to = span.vertices;
             for (std::uint32_t v = 0; v < 4 * n; ++v) {
-                to[v] = from[v];
-                to[v].x += x;
-                to[v].y += y;
+                Vertex w = from[v];
+                w.x += x;
+                w.y += y;
+                to[v] = w;
             }
             for (std::uint32_t quad = 0; quad < n; ++quad) {
                 writeIndices(quad);
@@ -461,9 +563,8 @@ bool Graphics2D::LayoutAligned(const Rectangle<float>& rect, int size, const Col
             return false;
         }
     }
-    mTextQuads.clear();
     float w = 0.0f;
-    LayoutText(mTextQuads, w, size, colour, text, font, orientation, 0.0f);
+    LayoutTextQuads(w, size, colour, text, font, orientation, 0.0f);
     if (mTextQuads.empty()) {
         return false;
     }
@@ -529,9 +630,8 @@ void Graphics2D::DrawTextWithShadow(const Rectangle<float>& rect, int size, cons
 
 int Graphics2D::DrawTextAt(const glm::vec2& point, int size, const ColorRGBA& colour, const std::string& text,
                            std::int32_t font, int orientation, float maxWidth) {
-    mTextQuads.clear();
     float w = 0.0f;
-    LayoutText(mTextQuads, w, size, colour, text, font, orientation, maxWidth);
+    LayoutTextQuads(w, size, colour, text, font, orientation, maxWidth);
     if (mTextQuads.empty()) {
         return 0;
     }
@@ -544,9 +644,8 @@ int Graphics2D::DrawTextAtWithShadow(const glm::vec2& point, int size, const Col
                                      const std::string& text, std::int32_t font, int orientation,
                                      const glm::vec2& shadowOffset, const ColorRGBA* shadowColour,
                                      float maxWidth) {
-    mTextQuads.clear();
     float w = 0.0f;
-    LayoutText(mTextQuads, w, size, colour, text, font, orientation, maxWidth);
+    LayoutTextQuads(w, size, colour, text, font, orientation, maxWidth);
     if (mTextQuads.empty()) {
         return 0;
     }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -419,7 +420,7 @@ TEST_F(Graphics2DText, DrawTextAlignsInTheRectangle) {
         SCOPED_TRACE(t.orientation);
         g->Begin();
         g->DrawText(rect, 20, kGreen, 1, 1, "A", face, t.orientation);
-        const std::vector<Vertex>& quads = g->GetTextQuads();
+        const std::span<const Vertex> quads = g->GetTextQuads();
         ASSERT_EQ(quads.size(), 4u);
         mContext->draws.clear();
         g->Flush();
