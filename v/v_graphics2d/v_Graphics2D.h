@@ -506,10 +506,21 @@ private:
                          std::int32_t font, int orientation, float maxWidth);
     /// LayoutText of a non-empty text in an existing font into out, which has room for
     /// 4 x text.size() vertices: the number of vertices written, or -1 (width untouched) for
-    /// invalid UTF-8.
-    std::ptrdiff_t LayoutGlyphs(Vertex* out, float& width, int size, const ColorRGBA& colour,
-                                const std::string& text, Graphics2DFont* font, int orientation,
-                                float maxWidth);
+    /// invalid UTF-8. With kDirect each vertex also goes to direct (as much room), moved by at.
+    template <bool kDirect>
+    std::ptrdiff_t LayoutGlyphs(Vertex* out, Vertex* direct, glm::vec2 at, float& width, int size,
+                                const ColorRGBA& colour, const std::string& text, Graphics2DFont* font,
+                                int orientation, float maxWidth);
+    /// True when clipping is on and rect (local) lies outside the clip rectangle.
+    bool TextClippedOut(const Rectangle<float>& rect) const;
+    /// The rounded pen of DrawText for a laid-out width w.
+    glm::vec2 AlignedPen(const Rectangle<float>& rect, const Graphics2DFontSize& metrics, float w, int alignH,
+                         int alignV, int orientation) const;
+    /// DrawText of text whose pen does not depend on its width (alignH neither 2 nor 3) in one
+    /// pass, the glyphs written to the buffers as they are laid out; false, having changed
+    /// nothing, when the buffers' room might not hold every glyph or there is nothing to lay out.
+    bool DrawTextDirect(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
+                        int alignV, const std::string& text, std::int32_t font, int orientation);
     /// Writes mTextQuads at (x, y) in as few chunks as the free space allows.
     void WriteTextQuads(float x, float y, const Color8* colour, bool cull);
 

@@ -319,8 +319,8 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
     }
     const std::size_t first = quads.size();
     quads.resize(first + 4 * text.size());
-    const std::ptrdiff_t n =
-        LayoutGlyphs(quads.data() + first, width, size, colour, text, f, orientation, maxWidth);
+    const std::ptrdiff_t n = LayoutGlyphs<false>(quads.data() + first, nullptr, {}, width, size, colour, text,
+                                                 f, orientation, maxWidth);
     quads.resize(first + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
 }
 
@@ -332,16 +332,18 @@ void Graphics2D::LayoutTextQuads(float& width, int size, const ColorRGBA& colour
         return;
     }
     mTextQuads.resize(4 * text.size());
-    const std::ptrdiff_t n =
-        LayoutGlyphs(mTextQuads.data(), width, size, colour, text, f, orientation, maxWidth);
+    const std::ptrdiff_t n = LayoutGlyphs<false>(mTextQuads.data(), nullptr, {}, width, size, colour, text, f,
+                                                 orientation, maxWidth);
     mTextQuads.resize(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
 }
 
 // Everything the loop keeps is a local of its own: vertices hold bytes, and a byte written through
 // a pointer could be any object whose address got out.
-std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, float& width, int size, const ColorRGBA& colour,
-                                        const std::string& text, Graphics2DFont* const f,
-                                        const int orientation, const float maxWidth) {
+template <bool kDirect>
+std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, Vertex* direct, const glm::vec2 at, float& width,
+                                        int size, const ColorRGBA& colour, const std::string& text,
+                                        Graphics2DFont* const f, const int orientation,
+                                        const float maxWidth) {
     const std::int32_t p0 = GetPixelSize(size);
     const float e = 1.0f / mScale;
     const TextureAtlas* atlas = mResources->GetAtlas();
@@ -354,6 +356,25 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, float& width, int siz
     float penY = 0.0f;
     float laidOut = 0.0f;
     Vertex* o = out;
+    // Each quad goes to out and, with kDirect, moved by at to direct as well.
+    const auto emit = [&o, &direct, at](const Vertex& q0, const Vertex& q1, const Vertex& q2,
+                                        const Vertex& q3) {
+        o[0] = q0;
+        o[1] = q1;
+        o[2] = q2;
+        o[3] = q3;
+        o += 4;
+        if constexpr (kDirect) {
+            const Vertex* const quad[4] = {&q0, &q1, &q2, &q3};
+            for (int k = 0; k < 4; ++k) {
+                Vertex w = *quad[k];
+                w.x += at.x;
+                w.y += at.y;
+                direct[k] = w;
+            }
+            direct += 4;
+        }
+    };
     const char* it = text.data();
     const char* const end = it + text.size();
     for (;;) {
@@ -404,11 +425,7 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, float& width, int siz
         const Color8 c = style.colour;
         if (orientation < 0 || orientation > 3) {
             const Vertex hidden{0.0f, 0.0f, c.r, c.g, c.b, c.a, 0.0f, 0.0f};
-            o[0] = hidden;
-            o[1] = hidden;
-            o[2] = hidden;
-            o[3] = hidden;
-            o += 4;
+            emit(hidden, hidden, hidden, hidden);
             continue;
         }
         // Read before the first vertex is written.
@@ -424,11 +441,10 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, float& width, int siz
         const float s = style.slant ? kSlant * e * static_cast<float>(g->height) : 0.0f;
         if (orientation == 0) {
             // Upright text, the common case, without turning each corner.
-            o[0] = Vertex{penX + (l + s), penY + t, c.r, c.g, c.b, c.a, uMin, vMin};
-            o[1] = Vertex{penX + (r + s), penY + t, c.r, c.g, c.b, c.a, uMax, vMin};
-            o[2] = Vertex{penX + l, penY + b, c.r, c.g, c.b, c.a, uMin, vMax};
-            o[3] = Vertex{penX + r, penY + b, c.r, c.g, c.b, c.a, uMax, vMax};
-            o += 4;
+            emit(Vertex{penX + (l + s), penY + t, c.r, c.g, c.b, c.a, uMin, vMin},
+                 Vertex{penX + (r + s), penY + t, c.r, c.g, c.b, c.a, uMax, vMin},
+                 Vertex{penX + l, penY + b, c.r, c.g, c.b, c.a, uMin, vMax},
+                 Vertex{penX + r, penY + b, c.r, c.g, c.b, c.a, uMax, vMax});
             penX += a;
             penY += ay;
             continue;
@@ -441,11 +457,11 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, float& width, int siz
         const Vertex tr = corner(r + s, t, uMax, vMin);
         const Vertex bl = corner(l, b, uMin, vMax);
         const Vertex br = corner(r, b, uMax, vMax);
-        o[0] = tl;
-        o[1] = orientation == 2 ? tr : bl;
-        o[2] = orientation == 2 ? bl : tr;
-        o[3] = br;
-        o += 4;
+        if (orientation == 2) {
+            emit(tl, tr, bl, br);
+        } else {
+            emit(tl, bl, tr, br);
+        }
         if (orientation == 1) {
             penX += ay;
             penY += a;
@@ -550,27 +566,22 @@ void Graphics2D::DrawTextQuads(float x, float y, const ColorRGBA* colour, bool c
     }
 }
 
-bool Graphics2D::LayoutAligned(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
-                               int alignV, const std::string& text, std::int32_t font, int orientation,
-                               glm::vec2& pen) {
-    if (mClipEnabled) {
-        const float left = rect.x + mOrigin.x;
-        const float top = rect.y + mOrigin.y;
-        const float cl = static_cast<float>(mClipRect.x);
-        const float ct = static_cast<float>(mClipRect.y);
-        if (left >= cl + static_cast<float>(mClipRect.w) || cl >= left + rect.w ||
-            top >= ct + static_cast<float>(mClipRect.h) || ct >= top + rect.h) {
-            return false;
-        }
-    }
-    float w = 0.0f;
-    LayoutTextQuads(w, size, colour, text, font, orientation, 0.0f);
-    if (mTextQuads.empty()) {
+bool Graphics2D::TextClippedOut(const Rectangle<float>& rect) const {
+    if (!mClipEnabled) {
         return false;
     }
-    const Graphics2DFontSize* m = FontMetrics(size, font);
-    const float asc = m->ascender / mScale;
-    const float lh = m->lineHeight / mScale;
+    const float left = rect.x + mOrigin.x;
+    const float top = rect.y + mOrigin.y;
+    const float cl = static_cast<float>(mClipRect.x);
+    const float ct = static_cast<float>(mClipRect.y);
+    return left >= cl + static_cast<float>(mClipRect.w) || cl >= left + rect.w ||
+           top >= ct + static_cast<float>(mClipRect.h) || ct >= top + rect.h;
+}
+
+glm::vec2 Graphics2D::AlignedPen(const Rectangle<float>& rect, const Graphics2DFontSize& m, float w,
+                                 int alignH, int alignV, int orientation) const {
+    const float asc = m.ascender / mScale;
+    const float lh = m.lineHeight / mScale;
     const float freeW = rect.w - w;
     const float freeH = rect.h - lh;
     // The share of the free space an alignment takes: half for centre or middle, all for right
@@ -605,12 +616,69 @@ bool Graphics2D::LayoutAligned(const Rectangle<float>& rect, int size, const Col
     default:
         break;
     }
-    pen = {std::round(p.x), std::round(p.y)};
+    return {std::round(p.x), std::round(p.y)};
+}
+
+bool Graphics2D::LayoutAligned(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
+                               int alignV, const std::string& text, std::int32_t font, int orientation,
+                               glm::vec2& pen) {
+    if (TextClippedOut(rect)) {
+        return false;
+    }
+    float w = 0.0f;
+    LayoutTextQuads(w, size, colour, text, font, orientation, 0.0f);
+    if (mTextQuads.empty()) {
+        return false;
+    }
+    pen = AlignedPen(rect, *FontMetrics(size, font), w, alignH, alignV, orientation);
+    return true;
+}
+
+bool Graphics2D::DrawTextDirect(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
+                                int alignV, const std::string& text, std::int32_t font, int orientation) {
+    Graphics2DFont* f = TextFont(font);
+    if (text.empty() || f == nullptr) {
+        return false;
+    }
+    // Every glyph quad must fit the room left, as the two passes would write it in one piece.
+    const std::uint32_t room = std::min((mIndexLimit - mIndexCount) / 6, (mVertexLimit - mVertexCount) / 4);
+    if (room < text.size()) {
+        return false;
+    }
+    if (TextClippedOut(rect)) {
+        return true;
+    }
+    // The pen does not depend on the width laid out: neither centred nor right-aligned.
+    const glm::vec2 pen = AlignedPen(rect, *FontMetrics(size, font), 0.0f, alignH, alignV, orientation);
+    const Span span = Reserve(0, 0);
+    mTextQuads.resize(4 * text.size());
+    float w = 0.0f;
+    const std::ptrdiff_t n = LayoutGlyphs<true>(mTextQuads.data(), span.vertices, pen, w, size, colour, text,
+                                                f, orientation, 0.0f);
+    mTextQuads.resize(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+    const auto quads = static_cast<std::uint32_t>(mTextQuads.size() / 4);
+    for (std::uint32_t quad = 0; quad < quads; ++quad) {
+        const auto b = static_cast<std::uint16_t>(span.base + quad * 4);
+        std::uint16_t* index = span.indices + quad * 6;
+        index[0] = b;
+        index[1] = static_cast<std::uint16_t>(b + 1);
+        index[2] = static_cast<std::uint16_t>(b + 2);
+        index[3] = static_cast<std::uint16_t>(b + 2);
+        index[4] = static_cast<std::uint16_t>(b + 1);
+        index[5] = static_cast<std::uint16_t>(b + 3);
+    }
+    if (quads > 0) {
+        AddBatch(4 * quads, 6 * quads, nullptr, nullptr);
+    }
     return true;
 }
 
 void Graphics2D::DrawText(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
                           int alignV, const std::string& text, std::int32_t font, int orientation) {
+    if (alignH != 2 && alignH != 3 &&
+        DrawTextDirect(rect, size, colour, alignH, alignV, text, font, orientation)) {
+        return;
+    }
     glm::vec2 pen;
     if (LayoutAligned(rect, size, colour, alignH, alignV, text, font, orientation, pen)) {
         WriteTextQuads(pen.x, pen.y, nullptr, false);
