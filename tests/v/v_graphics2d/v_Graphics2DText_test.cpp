@@ -568,6 +568,25 @@ TEST_F(Graphics2DText, HasGlyphRefusesSurrogatesAndCodePointsBeyondUnicode) {
     EXPECT_TRUE(g->HasGlyph(0xE9, face, true));
 }
 
+// The drawing context keeps the last font size record it used; emptying the glyph caches drops
+// every record, so text after that finds the new ones (under ASan a kept record would be read
+// after it was freed).
+TEST_F(Graphics2DText, TextAfterTheCachesWereEmptiedUsesTheNewRecords) {
+    float before = 0.0f;
+    ASSERT_EQ(Layout("AB", &before).size(), 8u);
+    EXPECT_FLOAT_EQ(g->GetAscender(20, face), Store().GetFontSize(Store().GetFont(face), 20)->ascender);
+    Store().ClearGlyphCaches();
+    EXPECT_TRUE(SizesUsed(face).empty());
+    float after = 0.0f;
+    const std::vector<Vertex> quads = Layout("AB", &after);
+    ASSERT_EQ(quads.size(), 8u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(quads[0].u, Glyph(face, 20, 'A').uMin);
+    EXPECT_EQ(g->GetTextWidth(20, "AB", face), before);
+    EXPECT_GT(g->GetAscender(20, face), 0.0f);
+    EXPECT_EQ(SizesUsed(face), (std::set<int>{20}));
+}
+
 TEST_F(Graphics2DText, MetricsAndFixedWidth) {
     EXPECT_FLOAT_EQ(g->GetDescender(20, face), -500.0f * 20.0f / 2048.0f);
     EXPECT_FLOAT_EQ(g->GetLineGap(20, face), (2500.0f - 1900.0f - 500.0f) * 20.0f / 2048.0f);
