@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <span>
@@ -607,6 +608,58 @@ TEST_F(Graphics2DText, QuadsAreWrittenInChunksUpToTheLimits) {
     EXPECT_EQ(mContext->draws[1].count, 6 * 6);
     const std::vector<Vertex> tail = mContext->draws[1].DrawnVertices();
     EXPECT_FLOAT_EQ(tail[0].x - mContext->draws[0].DrawnVertices()[6].x, 90.0f);
+
+    // DrawText of left-aligned text (whose pen is known before the layout) is cut the same way.
+    mContext->draws.clear();
+    g->Begin();
+    g->FillRect({0, 0, 5, 5}, kGreen);
+    g->DrawText({0, 0, 400, 40}, 20, kGreen, v::AlignH::LEFT, v::AlignV::TOP, std::string(15, 'A'), face);
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 2u);
+    EXPECT_EQ(mContext->draws[0].count, 6 + 9 * 6);
+    EXPECT_EQ(mContext->draws[1].count, 6 * 6);
+}
+
+// Text whose pen does not depend on its width is written while it is laid out when the buffers
+// have room for every byte of it, else laid out first and then written: the same vertices.
+TEST_F(Graphics2DText, LeftAlignedTextGivesTheSameVerticesWithOrWithoutRoom) {
+    const std::string text = "A" + kEsc + "cFF0000FF" + kEsc + "B" + kEsc + "i" + kEsc + "C" + kEsc + "s+4" +
+                             kEsc + "D" + kEsc + "c" + kEsc + "\xc3\xa9";
+    const auto draw = [&](std::uint32_t vertexLimit, int alignV, int orientation) {
+        mContext->draws.clear();
+        g = std::make_unique<v::Graphics2D>(640, 480, vertexLimit, 65536);
+        g->Begin();
+        g->Translate({0.3f, 0.6f});
+        g->DrawText({10.4f, 20.2f, 100.0f, 50.0f}, 20, kGreen, v::AlignH::LEFT, alignV, text, face,
+                    orientation);
+        const std::vector<Vertex> laidOut(g->GetTextQuads().begin(), g->GetTextQuads().end());
+        g->Flush();
+        EXPECT_EQ(mContext->draws.size(), 1u);
+        std::vector<Vertex> drawn;
+        for (const auto& d : mContext->draws) {
+            const std::vector<Vertex> vs = d.DrawnVertices();
+            drawn.insert(drawn.end(), vs.begin(), vs.end());
+        }
+        return std::make_pair(drawn, laidOut);
+    };
+    const auto same = [](const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const Vertex& x, const Vertex& y) {
+                   return x.x == y.x && x.y == y.y && x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a &&
+                          x.u == y.u && x.v == y.v;
+               });
+    };
+    for (int orientation = 0; orientation < 5; ++orientation) {
+        for (const int alignV : {v::AlignV::TOP, v::AlignV::MIDDLE, v::AlignV::BOTTOM}) {
+            SCOPED_TRACE(testing::Message() << orientation << "/" << alignV);
+            // 40 vertices hold 10 quads: fewer than the text has bytes, more than it has glyphs.
+            const auto [direct, directQuads] = draw(16384, alignV, orientation);
+            const auto [twoPass, twoPassQuads] = draw(40, alignV, orientation);
+            ASSERT_EQ(direct.size(), 5u * 6u) << "five glyphs, drawn through their indices";
+            EXPECT_TRUE(same(direct, twoPass));
+            EXPECT_TRUE(same(directQuads, twoPassQuads));
+        }
+    }
 }
 
 } // namespace
