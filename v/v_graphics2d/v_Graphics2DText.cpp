@@ -23,30 +23,35 @@ constexpr float kSlant = 0.17633049f;
 /// Largest pixel size an inline size command may reach.
 constexpr std::int32_t kMaxCommandPixelSize = 512;
 
+/// One step of a raw UTF-8 walk: the next code point, the end, or an invalid sequence.
+enum class Step { kCodePoint, kEnd, kInvalid };
+inline Step NextCodePoint(const char*& it, const char* end, std::uint32_t& codePoint) {
+    if (it == end) {
+        return Step::kEnd;
+    }
+    // Most text is ASCII: one byte, nothing to validate.
+    if (static_cast<unsigned char>(*it) < 0x80) {
+        codePoint = static_cast<unsigned char>(*it++);
+        return Step::kCodePoint;
+    }
+    return utf8::internal::validate_next(it, end, codePoint) == utf8::internal::UTF8_OK ? Step::kCodePoint
+                                                                                        : Step::kInvalid;
+}
+
 /// Walks the code points of a UTF-8 text. Next answers false at the end and at an invalid
 /// sequence; Invalid tells the two apart.
 class CodePoints {
 public:
     explicit CodePoints(const std::string& text) : mIt(text.data()), mEnd(text.data() + text.size()) {}
     bool Next(std::uint32_t& codePoint) {
-        if (mIt == mEnd) {
-            return false;
-        }
-        // Most text is ASCII: one byte, nothing to validate.
-        if (static_cast<unsigned char>(*mIt) < 0x80) {
-            codePoint = static_cast<unsigned char>(*mIt++);
-            return true;
-        }
-        if (utf8::internal::validate_next(mIt, mEnd, codePoint) != utf8::internal::UTF8_OK) {
+        const Step step = NextCodePoint(mIt, mEnd, codePoint);
+        if (step == Step::kInvalid) {
             mInvalid = true;
             mIt = mEnd;
-            return false;
         }
-        return true;
+        return step == Step::kCodePoint;
     }
     bool Invalid() const { return mInvalid; }
-    /// Whether the text from here on is valid UTF-8 (it is not after an invalid sequence).
-    bool RestValid() const { return !mInvalid && utf8::is_valid(mIt, mEnd); }
 
 private:
     const char* mIt;
@@ -105,21 +110,6 @@ glm::vec2 Turn(int orientation, float dx, float dy) {
     default:
         return {dx, dy};
     }
-}
-
-/// One step of a raw UTF-8 walk: the next code point, the end, or an invalid sequence.
-enum class Step { kCodePoint, kEnd, kInvalid };
-inline Step NextCodePoint(const char*& it, const char* end, std::uint32_t& codePoint) {
-    if (it == end) {
-        return Step::kEnd;
-    }
-    // Most text is ASCII: one byte, nothing to validate.
-    if (static_cast<unsigned char>(*it) < 0x80) {
-        codePoint = static_cast<unsigned char>(*it++);
-        return Step::kCodePoint;
-    }
-    return utf8::internal::validate_next(it, end, codePoint) == utf8::internal::UTF8_OK ? Step::kCodePoint
-                                                                                        : Step::kInvalid;
 }
 
 /// A command read after its opening ESC: its text (the low byte of each code point), where the
