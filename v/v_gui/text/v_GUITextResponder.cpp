@@ -3,35 +3,35 @@
 namespace v {
 
 bool GUITextUndoInsertText::Undo() {
-    mResponder->Deselect();
-    mResponder->SetSelectionRange(mOffset, mLength);
-    mResponder->DeleteBackward();
+    GetResponder()->Deselect();
+    GetResponder()->SetSelectionRange(GetOffset(), GetLength());
+    GetResponder()->DeleteBackward();
     return true;
 }
 
 bool GUITextUndoInsertText::Redo() {
-    mResponder->Deselect();
-    mResponder->SetCursorOffset(mOffset, false);
-    mResponder->InsertText(mText);
+    GetResponder()->Deselect();
+    GetResponder()->SetCursorOffset(GetOffset(), false);
+    GetResponder()->InsertText(GetText());
     return true;
 }
 
 bool GUITextUndoDeleteBackward::Undo() {
-    mResponder->Deselect();
-    mResponder->SetCursorOffset(mOffset, false);
-    mResponder->InsertText(mText);
-    if (mSelectionLength != 0)
-        mResponder->SetSelectionRange(mOffset, mSelectionLength);
+    GetResponder()->Deselect();
+    GetResponder()->SetCursorOffset(GetOffset(), false);
+    GetResponder()->InsertText(GetText());
+    if (GetLength() != 0)
+        GetResponder()->SetSelectionRange(GetOffset(), GetLength());
     return true;
 }
 
 bool GUITextUndoDeleteBackward::Redo() {
-    mResponder->Deselect();
-    if (mSelectionLength != 0)
-        mResponder->SetSelectionRange(mOffset, mSelectionLength);
+    GetResponder()->Deselect();
+    if (GetLength() != 0)
+        GetResponder()->SetSelectionRange(GetOffset(), GetLength());
     else
-        mResponder->SetCursorOffset(mOffset + 1, false);
-    mResponder->DeleteBackward();
+        GetResponder()->SetCursorOffset(GetOffset() + 1, false);
+    GetResponder()->DeleteBackward();
     return true;
 }
 

@@ -107,18 +107,20 @@ public:
     virtual void UncommentLines() {}
 };
 
-/// Typed text, replayed through the responder's commands. The responder owns the undo stack
-/// that holds the action, so the pointer does not own it.
-class GUITextUndoInsertText : public UndoableAction {
+/// An edit of a responder's text, replayed through its commands: the text, where it stands and
+/// how many code points it covers. The responder owns the undo stack that holds the action, so
+/// the pointer does not own it.
+class GUITextUndoEdit : public UndoableAction {
 public:
-    GUITextUndoInsertText(GUITextResponder* responder, const std::string& text, std::size_t offset,
-                          std::size_t length)
+    GUITextUndoEdit(GUITextResponder* responder, const std::string& text, std::size_t offset,
+                    std::size_t length)
         : mResponder(responder), mText(text), mOffset(offset), mLength(length) {}
 
-    /// Selects the inserted range and deletes it.
-    bool Undo() override;
-    /// Inserts the text again at its offset.
-    bool Redo() override;
+protected:
+    GUITextResponder* GetResponder() const { return mResponder; }
+    const std::string& GetText() const { return mText; }
+    std::size_t GetOffset() const { return mOffset; }
+    std::size_t GetLength() const { return mLength; }
 
 private:
     GUITextResponder* mResponder;
@@ -127,23 +129,27 @@ private:
     std::size_t mLength;
 };
 
-/// Deleted text (one code point before the cursor, or a selection of selectionLength).
-class GUITextUndoDeleteBackward : public UndoableAction {
+/// Typed text of length code points at offset.
+class GUITextUndoInsertText : public GUITextUndoEdit {
 public:
-    GUITextUndoDeleteBackward(GUITextResponder* responder, const std::string& text, std::size_t offset,
-                              std::size_t selectionLength)
-        : mResponder(responder), mText(text), mOffset(offset), mSelectionLength(selectionLength) {}
+    using GUITextUndoEdit::GUITextUndoEdit;
+
+    /// Selects the inserted range and deletes it.
+    bool Undo() override;
+    /// Inserts the text again at its offset.
+    bool Redo() override;
+};
+
+/// Deleted text: one code point before the cursor (length 0), or a selection of length code
+/// points.
+class GUITextUndoDeleteBackward : public GUITextUndoEdit {
+public:
+    using GUITextUndoEdit::GUITextUndoEdit;
 
     /// Inserts the text again, selecting it when it was a selection.
     bool Undo() override;
     /// Deletes it again.
     bool Redo() override;
-
-private:
-    GUITextResponder* mResponder;
-    std::string mText;
-    std::size_t mOffset;
-    std::size_t mSelectionLength;
 };
 
 } // namespace v
