@@ -42,17 +42,22 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 # Tests that type and click through the X server need its keyboard focus, which any other test's
 # window could take: they run afterwards, alone on an X server of their own.
 OWN_X='RealXInput'
+# Two faults of the test machine, not of the program, fail a test now and then when many run at
+# once: the leak checker's tracer crashes at the exit of a GL test while llvmpipe's threads wind
+# down ("Tracer caught signal 11"), and an X connection is refused under load. A failed test runs
+# once more; a fault of ours fails both times.
+RETRY="--repeat until-pass:2"
 SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 -E "$OWN_X"
+  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 $RETRY -E "$OWN_X"
 SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD" --output-on-failure --timeout 300 -R "$OWN_X"
+  ctest --test-dir "$BUILD" --output-on-failure --timeout 300 $RETRY -R "$OWN_X"
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
 # can come up there, and they must.
 MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 \
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 -R '^GL'
+  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 $RETRY -R '^GL'
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'
