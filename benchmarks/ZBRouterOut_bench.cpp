@@ -127,7 +127,7 @@ void BM_ValueChangeSendsMIDIAndOSC(benchmark::State& state) {
     document->GetRoot()->AddChild(page);
 
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mMessage.mData1 = 3;
+    midi->mMessage.SetData1(3);
     midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
     midi->mTriggers["x"] = ZBTriggerCondition::ANY;
     fader->GetMIDIMessages().push_back(midi);

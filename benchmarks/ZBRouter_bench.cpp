@@ -43,8 +43,8 @@ struct Document {
                 osc->mArguments = {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)};
                 fader->GetOSCMessages().push_back(osc);
                 v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-                midi->mMessage.mChannel = g;
-                midi->mMessage.mData1 = f;
+                midi->mMessage.SetChannel(g);
+                midi->mMessage.SetData1(f);
                 midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
                 fader->GetMIDIMessages().push_back(midi);
                 floor.emplace("/group" + std::to_string(g) + "/fader" + std::to_string(f) + "/x",

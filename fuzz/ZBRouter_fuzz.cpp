@@ -63,7 +63,7 @@ struct Fixture {
             const int32_t kinds[] = {v::MIDIMessage::NOTE_ON, v::MIDIMessage::CONTROLCHANGE,
                                      v::MIDIMessage::PROGRAMCHANGE, v::MIDIMessage::PITCHBEND};
             v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(kinds[index]));
-            midi->mMessage.mData1 = 7 * index;
+            midi->mMessage.SetData1(7 * index);
             const int slot = ZBMIDIMessageDesc::GetValueSlot(kinds[index]);
             midi->mValues[slot] =
                 ZBMIDIMessageValue{index == 2 ? S::PROPERTY : S::VALUE, index == 2 ? "color.b" : "x", 0u,

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t consumed = 0;
     v::MIDIRPNDetector detector;
     for (const v::MIDIMessage& message : messages) {
-        FuzzCheck(message.mType != 0);
+        FuzzCheck(message.GetType() != 0);
         FuzzCheck(message.GetSize() > 0);
         consumed += static_cast<size_t>(message.GetSize());
         FuzzCheck(consumed <= size);
@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzCheck(bytes.size() == static_cast<size_t>(message.GetSize()));
         FuzzCheck(v::MIDIMessage(bytes.data(), bytes.size()).Equals(message));
         FuzzCheck(v::MIDIMessage::FromHexString(message.ToHexString()).Equals(message));
-        if (message.mType != v::MIDIMessage::SYSTEMEXCLUSIVE)
+        if (message.GetType() != v::MIDIMessage::SYSTEMEXCLUSIVE)
             FuzzCheck(v::MIDIMessage(message.Pack()).Equals(message));
         v::MIDIRPNMessage rpn;
         if (detector.Process(message, rpn)) {
-            FuzzCheck(rpn.mParameter >= 0 && rpn.mParameter < 16384);
-            FuzzCheck(rpn.mValue >= 0 && rpn.mValue < 16384);
+            FuzzCheck(rpn.GetParameter() >= 0 && rpn.GetParameter() < 16384);
+            FuzzCheck(rpn.GetValue() >= 0 && rpn.GetValue() < 16384);
             FuzzCheck(rpn.ToMessages().size() == 6);
         }
     }

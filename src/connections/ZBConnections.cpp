@@ -909,14 +909,14 @@ void ZBConnections::OnConfigNotification(v::ConfigNotification* notification) {
 // Sending
 
 std::string ZBConnections::CheckMIDIMessage(const v::MIDIMessage& message) {
-    const auto kind = static_cast<uint32_t>(message.mType);
-    const auto channel = static_cast<uint32_t>(message.mChannel);
-    const auto data1 = static_cast<uint32_t>(message.mData1);
-    const auto data2 = static_cast<uint32_t>(message.mData2);
+    const auto kind = static_cast<uint32_t>(message.GetType());
+    const auto channel = static_cast<uint32_t>(message.GetChannel());
+    const auto data1 = static_cast<uint32_t>(message.GetData1());
+    const auto data2 = static_cast<uint32_t>(message.GetData2());
     if (kind == 0)
         return "Invalid MIDI message";
     if (kind == 0xF0) {
-        const std::string& bytes = message.mSysex;
+        const std::string& bytes = message.GetSysex();
         if (bytes.size() < 2 || static_cast<unsigned char>(bytes.front()) != 0xF0 ||
             static_cast<unsigned char>(bytes.back()) != 0xF7)
             return "Invalid MIDI system exclusive data";
@@ -1112,8 +1112,8 @@ void ZBConnections::ReceiveBridgeMIDI(v::OSCSocket* socket, const v::OSCReceived
 void ZBConnections::OnReceiveMIDI(const std::string& endpoint, Poco::SharedPtr<v::MIDIMessage> message) {
     if (message.isNull())
         return;
-    if (!mNoteOffVelocity && message->mType == v::MIDIMessage::NOTE_OFF)
-        message->mData2 = 0;
+    if (!mNoteOffVelocity && message->GetType() == v::MIDIMessage::NOTE_OFF)
+        message->SetData2(0);
     ZBConnectionsLog* log = GetLog();
     if (log != nullptr)
         log->LogMIDIMessage(endpoint, *message, true);

@@ -102,16 +102,16 @@ void PackMIDI(Packer& packer, const ZBMIDIMessageDesc& description) {
     packer.pack_array(10);
     PackFlags(packer, description);
     const v::MIDIMessage& message = description.mMessage;
-    packer.pack_int32(message.mType);
-    if (message.mType == v::MIDIMessage::SYSTEMEXCLUSIVE) {
+    packer.pack_int32(message.GetType());
+    if (message.GetType() == v::MIDIMessage::SYSTEMEXCLUSIVE) {
         packer.pack_array(1);
-        packer.pack_bin(static_cast<uint32_t>(message.mSysex.size()));
-        packer.pack_bin_body(message.mSysex.data(), static_cast<uint32_t>(message.mSysex.size()));
+        packer.pack_bin(static_cast<uint32_t>(message.GetSysex().size()));
+        packer.pack_bin_body(message.GetSysex().data(), static_cast<uint32_t>(message.GetSysex().size()));
     } else {
         packer.pack_array(3);
-        packer.pack_uint32(static_cast<uint32_t>(message.mChannel));
-        packer.pack_uint32(static_cast<uint32_t>(message.mData1));
-        packer.pack_uint32(static_cast<uint32_t>(message.mData2));
+        packer.pack_uint32(static_cast<uint32_t>(message.GetChannel()));
+        packer.pack_uint32(static_cast<uint32_t>(message.GetData1()));
+        packer.pack_uint32(static_cast<uint32_t>(message.GetData2()));
     }
     packer.pack_array(3);
     for (const ZBMIDIMessageValue& slot : description.mValues) {
@@ -235,8 +235,8 @@ v::RefPtr<ZBMIDIMessageDesc> UnpackMIDI(const msgpack::object& record) {
     if (type == v::MIDIMessage::SYSTEMEXCLUSIVE) {
         const msgpack::object* constants = Elements(fields[8], 1);
         v::MIDIMessage message;
-        message.mType = v::MIDIMessage::SYSTEMEXCLUSIVE;
-        message.mSysex = Text(constants[0]);
+        message.SetType(v::MIDIMessage::SYSTEMEXCLUSIVE);
+        message.SetSysex(Text(constants[0]));
         description->mMessage = message;
     } else {
         const msgpack::object* constants = Elements(fields[8], 3);

@@ -1163,7 +1163,7 @@ ZBControl::Ptr ZBDocumentLoaderLegacy::FinishMultiControl(ZBControl::Ptr grid, c
         return BreakApart(*grid, entries, kind == MULTITOGGLE || kind == MULTIPUSH);
     if (ImportMIDIMessage(*grid, entries, "x", "x1", true, true)) {
         auto midi = grid->GetMIDIMessages().back();
-        const uint32_t data1 = static_cast<uint32_t>(midi->mMessage.mData1);
+        const uint32_t data1 = static_cast<uint32_t>(midi->mMessage.GetData1());
         ZBMIDIMessageValue& slot = midi->mValues[ZBMIDIMessageDesc::DATA1];
         slot.type = ZBMessagePartSource::INDEX;
         slot.key.clear();
@@ -1221,9 +1221,9 @@ bool ZBDocumentLoaderLegacy::ImportMIDIMessage(ZBControl& control, const EntryTa
     message->mTriggers[valueKey] = ZBTriggerCondition::ANY;
     message->mSend = send;
     message->mReceive = receive;
-    message->mMessage.mChannel = static_cast<int32_t>(entry.channel);
-    message->mMessage.mData1 = static_cast<int32_t>(entry.data1);
-    message->mMessage.mData2 = static_cast<int32_t>(entry.data2f);
+    message->mMessage.SetChannel(static_cast<int32_t>(entry.channel));
+    message->mMessage.SetData1(static_cast<int32_t>(entry.data1));
+    message->mMessage.SetData2(static_cast<int32_t>(entry.data2f));
     ZBMIDIMessageValue slot;
     slot.type = ZBMessagePartSource::VALUE;
     slot.key = valueKey;
@@ -1260,7 +1260,7 @@ void ZBDocumentLoaderLegacy::ImportMIDIColor(ZBControl& control, const EntryTabl
     const int status = GetStatus(entry.type);
     v::RefPtr<ZBMIDIMessageDesc> message(new ZBMIDIMessageDesc(status));
     message->mSend = false;
-    message->mMessage.mChannel = static_cast<int32_t>(entry.channel);
+    message->mMessage.SetChannel(static_cast<int32_t>(entry.channel));
     ZBMIDIMessageValue slot;
     slot.type = ZBMessagePartSource::VALUE;
     slot.key = "touch";
@@ -1272,7 +1272,7 @@ void ZBDocumentLoaderLegacy::ImportMIDIColor(ZBControl& control, const EntryTabl
     case v::MIDIMessage::POLYPRESSURE:
     case v::MIDIMessage::CONTROLCHANGE:
     case v::MIDIMessage::PITCHBEND: {
-        message->mMessage.mData1 = static_cast<int32_t>(entry.data1);
+        message->mMessage.SetData1(static_cast<int32_t>(entry.data1));
         message->mValues[ZBMIDIMessageDesc::DATA2] = slot;
         std::string condition = Format("(msg[1] == %?d and msg[2] == %?d)", {first, int64_t{entry.data1}});
         if (status == v::MIDIMessage::NOTE_ON)

@@ -592,7 +592,9 @@ ZBTypedVar ZBControl::GetMessagePartValue(const ZBControl& control, int32_t sour
 
 v::MIDIMessage ZBControl::MakeMIDIMessage(const ZBControl& control, const ZBMIDIMessageDesc& description) {
     v::MIDIMessage message = description.mMessage;
-    int32_t* fields[3] = {&message.mChannel, &message.mData1, &message.mData2};
+    using Setter = void (v::MIDIMessage::*)(int32_t);
+    static constexpr Setter setters[3] = {&v::MIDIMessage::SetChannel, &v::MIDIMessage::SetData1,
+                                          &v::MIDIMessage::SetData2};
     for (size_t i = 0; i < 3; ++i) {
         const ZBMIDIMessageValue& slot = description.mValues[i];
         if (slot.type == ZBMessagePartSource::CONSTANT)
@@ -613,7 +615,7 @@ v::MIDIMessage ZBControl::MakeMIDIMessage(const ZBControl& control, const ZBMIDI
         }
         const float minimum = static_cast<float>(slot.scaleMin);
         const float maximum = static_cast<float>(slot.scaleMax);
-        *fields[i] = RoundToInt((maximum - minimum) * b + minimum);
+        (message.*setters[i])(RoundToInt((maximum - minimum) * b + minimum));
     }
     return message;
 }
@@ -958,7 +960,7 @@ void ZBControl::RebuildRouteDependencies() {
     mPropertyMIDIRoutes.clear();
     mValueMIDIRoutes.clear();
     for (const auto& description : mMIDIMessages) {
-        const int parts = ZBMIDIMessageDesc::GetValueSlot(description->mMessage.mType);
+        const int parts = ZBMIDIMessageDesc::GetValueSlot(description->mMessage.GetType());
         for (int i = 0; i < parts; ++i) {
             const ZBMIDIMessageValue& slot = description->mValues[static_cast<size_t>(i)];
             if (slot.type == ZBMessagePartSource::VALUE) {

@@ -57,12 +57,12 @@ int ZBMIDIMessageDesc::GetValueSlot(int32_t status) {
 
 std::string ZBMIDIMessageDesc::ToString(const ZBControl* control) const {
     const v::MIDIMessage m = control != nullptr ? ZBControl::MakeMIDIMessage(*control, *this) : mMessage;
-    std::string text = MIDIMessageType::ToString(m.mType) + " ";
-    if (m.mType == v::MIDIMessage::SYSTEMEXCLUSIVE)
+    std::string text = MIDIMessageType::ToString(m.GetType()) + " ";
+    if (m.GetType() == v::MIDIMessage::SYSTEMEXCLUSIVE)
         return text;
-    const int32_t numbers[3] = {m.mChannel + 1, m.mData1, m.mData2};
-    const int count = std::min(v::MIDIMessage::GetKindSize(m.mType), 3);
-    const int valueSlot = GetValueSlot(m.mType);
+    const int32_t numbers[3] = {m.GetChannel() + 1, m.GetData1(), m.GetData2()};
+    const int count = std::min(v::MIDIMessage::GetKindSize(m.GetType()), 3);
+    const int valueSlot = GetValueSlot(m.GetType());
     for (int i = 0; i < count; ++i) {
         const ZBMIDIMessageValue& slot = mValues[static_cast<size_t>(i)];
         switch (slot.type) {

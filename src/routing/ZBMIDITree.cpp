@@ -74,11 +74,12 @@ void ZBMIDITree::Insert(ZBMIDIMessageDesc* description, ZBControl* control) {
     if (control == nullptr)
         throw Poco::NullPointerException("ZBMIDITree::Insert");
     const v::MIDIMessage message = ZBControl::MakeMIDIMessage(*control, *description);
-    const int depth = KeyDepth(message.mType);
+    const int depth = KeyDepth(message.GetType());
     if (depth == 0)
         return;
-    std::array<int32_t, 4> keys{StatusKey(message.mType), message.mChannel, message.mData1, message.mData2};
-    keys[static_cast<size_t>(1 + ZBMIDIMessageDesc::GetValueSlot(message.mType))] = kAnyKey;
+    std::array<int32_t, 4> keys{StatusKey(message.GetType()), message.GetChannel(), message.GetData1(),
+                                message.GetData2()};
+    keys[static_cast<size_t>(1 + ZBMIDIMessageDesc::GetValueSlot(message.GetType()))] = kAnyKey;
 
     ZBMIDITreeNode* node = mRoot.get();
     for (int level = 0; level < depth; ++level) {
@@ -106,11 +107,11 @@ ZBMIDITree::Result ZBMIDITree::Find(const v::MIDIMessage& message) const {
 }
 
 void ZBMIDITree::Find(const v::MIDIMessage& message, Result& result) const {
-    const int depth = KeyDepth(message.mType);
+    const int depth = KeyDepth(message.GetType());
     if (depth == 0)
         return;
-    const std::array<int32_t, 4> keys{StatusKey(message.mType), message.mChannel, message.mData1,
-                                      message.mData2};
+    const std::array<int32_t, 4> keys{StatusKey(message.GetType()), message.GetChannel(), message.GetData1(),
+                                      message.GetData2()};
     Visit(*mRoot, 0, depth, keys, result);
 }
 

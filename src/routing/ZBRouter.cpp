@@ -572,11 +572,11 @@ void ZBRouter::OnReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
 void ZBRouter::ApplyMIDI(ZBControl& control, const ZBMIDIMessageDesc& description,
                          const v::MIDIMessage& message) {
     // The slot of the description's kind that carries the value.
-    const int slot = ZBMIDIMessageDesc::GetValueSlot(description.mMessage.mType);
+    const int slot = ZBMIDIMessageDesc::GetValueSlot(description.mMessage.GetType());
     const ZBMIDIMessageValue& value = description.mValues[static_cast<size_t>(slot)];
     if (value.type != ZBMessagePartSource::VALUE && value.type != ZBMessagePartSource::PROPERTY)
         return;
-    const int32_t fields[3] = {message.mChannel, message.mData1, message.mData2};
+    const int32_t fields[3] = {message.GetChannel(), message.GetData1(), message.GetData2()};
     // The fields are read as unsigned numbers, as the bytes they stand for.
     const float v = static_cast<float>(static_cast<uint32_t>(fields[slot]));
     float x = 0.0f;

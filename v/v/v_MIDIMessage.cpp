@@ -244,9 +244,9 @@ void MIDIRPNDetector::Reset() {
 }
 
 bool MIDIRPNDetector::Process(const MIDIMessage& message, MIDIRPNMessage& result) {
-    if (message.mType != MIDIMessage::CONTROLCHANGE)
+    if (message.GetType() != MIDIMessage::CONTROLCHANGE)
         return false;
-    return ProcessControlChange(message.mChannel, message.mData1, message.mData2, result);
+    return ProcessControlChange(message.GetChannel(), message.GetData1(), message.GetData2(), result);
 }
 
 bool MIDIRPNDetector::ProcessControlChange(int32_t channel, int32_t controller, int32_t value,
@@ -281,10 +281,10 @@ bool MIDIRPNDetector::ProcessControlChange(int32_t channel, int32_t controller, 
     if (state.parameterMSB >= 0x80 || state.parameterLSB >= 0x80 || state.valueMSB >= 0x80)
         return false;
     result = MIDIRPNMessage();
-    result.mChannel = channel;
-    result.mParameter = state.parameterMSB * 128 + state.parameterLSB;
-    result.mNRPN = state.nrpn;
-    result.mValue = state.valueLSB < 0x80 ? state.valueMSB * 128 + state.valueLSB : state.valueMSB;
+    result.SetChannel(channel);
+    result.SetParameter(state.parameterMSB * 128 + state.parameterLSB);
+    result.SetNRPN(state.nrpn);
+    result.SetValue(state.valueLSB < 0x80 ? state.valueMSB * 128 + state.valueLSB : state.valueMSB);
     return true;
 }
 

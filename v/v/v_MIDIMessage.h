@@ -60,16 +60,18 @@ public:
     const Poco::Timestamp& GetTime() const { return mTime; }
     bool IsEmpty() const { return mType == 0; }
 
+    /// The setters store the number as given: nothing is masked or checked.
+    void SetType(int32_t type) { mType = type; }
+    void SetChannel(int32_t channel) { mChannel = channel; }
+    void SetData1(int32_t data1) { mData1 = data1; }
+    void SetData2(int32_t data2) { mData2 = data2; }
+    /// The whole system-exclusive message, F0 and F7 included.
+    void SetSysex(const std::string& sysex) { mSysex = sysex; }
+    void SetTime(const Poco::Timestamp& time) { mTime = time; }
+
     /// Byte length of a kind (status with channel bits cleared, or a system status); 0 for
     /// SYSTEMEXCLUSIVE (whose length is its own) and for anything that is not a kind.
     static int GetKindSize(int32_t type);
-
-    int32_t mType = 0;
-    int32_t mChannel = 0;
-    int32_t mData1 = 0;
-    int32_t mData2 = 0;
-    std::string mSysex;
-    Poco::Timestamp mTime;
 
     static constexpr int32_t NOTE_OFF = 0x80;
     static constexpr int32_t NOTE_ON = 0x90;
@@ -89,6 +91,14 @@ public:
     static constexpr int32_t STOP = 0xFC;
     static constexpr int32_t ACTIVESENSING = 0xFE;
     static constexpr int32_t SYSTEMRESET = 0xFF;
+
+private:
+    int32_t mType = 0;
+    int32_t mChannel = 0;
+    int32_t mData1 = 0;
+    int32_t mData2 = 0;
+    std::string mSysex;
+    Poco::Timestamp mTime;
 };
 
 /// One registered (RPN) or non-registered (NRPN) parameter number change.
@@ -101,6 +111,18 @@ public:
     /// MSB and LSB, then the RPN null (101 = 127, 100 = 127).
     std::vector<MIDIMessage> ToMessages() const;
 
+    int32_t GetChannel() const { return mChannel; }
+    int32_t GetParameter() const { return mParameter; }
+    int32_t GetValue() const { return mValue; }
+    bool IsNRPN() const { return mNRPN; }
+    const Poco::Timestamp& GetTime() const { return mTime; }
+    void SetChannel(int32_t channel) { mChannel = channel; }
+    void SetParameter(int32_t parameter) { mParameter = parameter; }
+    void SetValue(int32_t value) { mValue = value; }
+    void SetNRPN(bool nrpn) { mNRPN = nrpn; }
+    void SetTime(const Poco::Timestamp& time) { mTime = time; }
+
+private:
     int32_t mChannel = 0;
     int32_t mParameter = 0;
     int32_t mValue = 0;

@@ -525,7 +525,7 @@ TEST(ConnectionsText, ConnectionNumbersAndLines) {
 TEST(ConnectionsMIDICheck, MalformedMessagesAndTheirReasons) {
     const auto sysex = [](const std::string& bytes) {
         v::MIDIMessage message(0, 0xF0, 0, 0);
-        message.mSysex = bytes;
+        message.SetSysex(bytes);
         return message;
     };
     const struct {

@@ -803,7 +803,7 @@ TEST(ZBControl, MakeMIDIMessage) {
     group->AddChild(Make(ZBControlType::BOX));
     group->AddChild(button);
     ZBMIDIMessageDesc note(v::MIDIMessage::NOTE_ON);
-    note.mMessage.mData1 = 60;
+    note.mMessage.SetData1(60);
     note.mValues[2].type = S::VALUE;
     note.mValues[2].key = "x";
     struct Case {
@@ -813,10 +813,10 @@ TEST(ZBControl, MakeMIDIMessage) {
     for (const auto& c : cases) {
         button->SetValue("x", c.x, ZBValueSource::NONE);
         const v::MIDIMessage m = ZBControl::MakeMIDIMessage(*button, note);
-        EXPECT_EQ(m.mType, v::MIDIMessage::NOTE_ON);
-        EXPECT_EQ(m.mChannel, 0);
-        EXPECT_EQ(m.mData1, 60);
-        EXPECT_EQ(m.mData2, c.expected) << c.x;
+        EXPECT_EQ(m.GetType(), v::MIDIMessage::NOTE_ON);
+        EXPECT_EQ(m.GetChannel(), 0);
+        EXPECT_EQ(m.GetData1(), 60);
+        EXPECT_EQ(m.GetData2(), c.expected) << c.x;
     }
     // Inverted range, index and property slots.
     note.mValues[2].scaleMin = 127;
@@ -828,9 +828,9 @@ TEST(ZBControl, MakeMIDIMessage) {
     note.mValues[1].scaleMax = 1;
     button->SetValue("x", 1.0f, ZBValueSource::NONE);
     const v::MIDIMessage m = ZBControl::MakeMIDIMessage(*button, note);
-    EXPECT_EQ(m.mChannel, 15); // index 1 scaled to 0..15
-    EXPECT_EQ(m.mData1, 100);  // frame width 100
-    EXPECT_EQ(m.mData2, 0);
+    EXPECT_EQ(m.GetChannel(), 15); // index 1 scaled to 0..15
+    EXPECT_EQ(m.GetData1(), 100);  // frame width 100
+    EXPECT_EQ(m.GetData2(), 0);
 }
 
 TEST(ZBControl, WriteOSCMessage) {
@@ -909,7 +909,7 @@ TEST(ZBControl, MessagesNeverCarryNonFiniteNumbers) {
     note.mValues[1].type = S::VALUE;
     note.mValues[1].key = "word";
     note.mValues[1].scaleMax = 127;
-    EXPECT_EQ(ZBControl::MakeMIDIMessage(*fader, note).mData1, 0);
+    EXPECT_EQ(ZBControl::MakeMIDIMessage(*fader, note).GetData1(), 0);
 }
 
 // --- Tree paths, pages and frames

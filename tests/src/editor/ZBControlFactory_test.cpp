@@ -116,8 +116,8 @@ TEST(ZBControlFactory, DefaultMIDIMessages) {
         ZBControlFactory::AddMIDIMessages(control);
         ASSERT_EQ(control->GetMIDIMessages().size(), 1u) << c.type;
         const ZBMIDIMessageDesc& m = *control->GetMIDIMessages()[0];
-        EXPECT_EQ(m.mMessage.mType, v::MIDIMessage::CONTROLCHANGE);
-        EXPECT_EQ(m.mMessage.mChannel, 0);
+        EXPECT_EQ(m.mMessage.GetType(), v::MIDIMessage::CONTROLCHANGE);
+        EXPECT_EQ(m.mMessage.GetChannel(), 0);
         EXPECT_TRUE(m.mEnabled && m.mSend && m.mReceive && !m.mFeedback && !m.mNoDuplicates);
         EXPECT_EQ(m.mConnections, ZBConnectionBits<10>::All());
         ASSERT_EQ(m.mTriggers.size(), 1u);
@@ -139,7 +139,7 @@ TEST(ZBControlFactory, DefaultMIDIMessages) {
         for (int i = 0; i < 2; ++i) {
             const ZBMIDIMessageDesc& m = *xy->GetMIDIMessages()[static_cast<size_t>(i)];
             const std::string key = i == 0 ? "x" : "y";
-            EXPECT_EQ(m.mMessage.mChannel, i);
+            EXPECT_EQ(m.mMessage.GetChannel(), i);
             EXPECT_EQ(m.mTriggers.count(key), 1u);
             EXPECT_EQ(m.mValues[2], (ZBMIDIMessageValue{S::VALUE, key, 0, 127}));
         }

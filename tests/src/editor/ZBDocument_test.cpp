@@ -583,7 +583,8 @@ TEST(ZBDocumentSnapshot, EveryKindOfContentSurvivesARoundTrip) {
 
     v::RefPtr<ZBMIDIMessageDesc> sysex(new ZBMIDIMessageDesc(v::MIDIMessage::SYSTEMEXCLUSIVE));
     sysex->mMessage = v::MIDIMessage::FromHexString("F0 7E 00 09 01 F7");
-    sysex->mMessage.mSysex.push_back('\0'); // carried as bytes, whatever they are
+    sysex->mMessage.SetSysex(sysex->mMessage.GetSysex() +
+                             std::string(1, '\0')); // carried as bytes, whatever they are
     button->GetMIDIMessages().push_back(sysex);
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
     local->mValue = "x";
@@ -621,8 +622,8 @@ TEST(ZBDocumentSnapshot, EveryKindOfContentSurvivesARoundTrip) {
     ASSERT_EQ(copy->GetIncludes().size(), 1u);
     EXPECT_EQ(copy->GetIncludes()[0]->GetErrorLine(), -1);
     const ZBMIDIMessageDesc& copiedSysex = *copiedButton->GetMIDIMessages().back();
-    EXPECT_EQ(copiedSysex.mMessage.mType, v::MIDIMessage::SYSTEMEXCLUSIVE);
-    EXPECT_EQ(copiedSysex.mMessage.mSysex, sysex->mMessage.mSysex);
+    EXPECT_EQ(copiedSysex.mMessage.GetType(), v::MIDIMessage::SYSTEMEXCLUSIVE);
+    EXPECT_EQ(copiedSysex.mMessage.GetSysex(), sysex->mMessage.GetSysex());
     EXPECT_EQ(copy->FindControlByID(fader->GetID())->GetValueFloat("x"), 0.7f);
 
     // Without the apply switch the current values stay at their defaults.

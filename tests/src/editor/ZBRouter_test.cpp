@@ -71,7 +71,7 @@ protected:
     v::RefPtr<ZBMIDIMessageDesc> AddMIDI(ZBControl::Ptr control, int32_t kind, int32_t data1, S::Type type,
                                          const std::string& key, uint32_t low, uint32_t high) {
         v::RefPtr<ZBMIDIMessageDesc> description(new ZBMIDIMessageDesc(kind));
-        description->mMessage.mData1 = data1;
+        description->mMessage.SetData1(data1);
         description->mValues[ZBMIDIMessageDesc::GetValueSlot(kind)] =
             ZBMIDIMessageValue{type, key, low, high};
         control->GetMIDIMessages().push_back(description);
@@ -513,8 +513,8 @@ TEST_F(RouterTest, ControlScriptsSeeTheMessageAndSkipOnlyTheirOwnPair) {
     // On channel 1 the message misses both descriptions (channel 0) until they listen there.
     ReceiveMIDI(M::NOTE_ON, 1, 60, 127, "0000000100");
     EXPECT_FLOAT_EQ(X(g), 0.25f);
-    f->GetMIDIMessages()[0]->mMessage.mChannel = 1;
-    g->GetMIDIMessages()[0]->mMessage.mChannel = 1;
+    f->GetMIDIMessages()[0]->mMessage.SetChannel(1);
+    g->GetMIDIMessages()[0]->mMessage.SetChannel(1);
     document->RebuildRoutes();
     ReceiveMIDI(M::NOTE_ON, 1, 60, 127, "0000000100");
     EXPECT_FLOAT_EQ(X(f), 0.0f);

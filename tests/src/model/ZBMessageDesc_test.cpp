@@ -33,7 +33,7 @@ TEST(ZBMIDIMessageDesc, Defaults) {
     EXPECT_FALSE(note.mNoDuplicates);
     EXPECT_EQ(note.mConnections.ToString(true), "1111111111");
     EXPECT_TRUE(note.mTriggers.empty());
-    EXPECT_EQ(note.mMessage.mType, 0x90);
+    EXPECT_EQ(note.mMessage.GetType(), 0x90);
     EXPECT_TRUE(note.mLastSent.IsEmpty());
     EXPECT_EQ(note.mValues[0].scaleMax, 15u);
     EXPECT_EQ(note.mValues[1].scaleMax, 127u);
@@ -81,8 +81,8 @@ TEST(ZBMIDIMessageDesc, Equality) {
         {"noDuplicates", [](ZBMIDIMessageDesc& d) { d.mNoDuplicates = true; }},
         {"connections", [](ZBMIDIMessageDesc& d) { d.mConnections.Set(3, false); }},
         {"triggers", [](ZBMIDIMessageDesc& d) { d.mTriggers["x"] = ZBTriggerCondition::ANY; }},
-        {"channel", [](ZBMIDIMessageDesc& d) { d.mMessage.mChannel = 1; }},
-        {"kind", [](ZBMIDIMessageDesc& d) { d.mMessage.mType = 0x80; }},
+        {"channel", [](ZBMIDIMessageDesc& d) { d.mMessage.SetChannel(1); }},
+        {"kind", [](ZBMIDIMessageDesc& d) { d.mMessage.SetType(0x80); }},
         {"slot type", [](ZBMIDIMessageDesc& d) { d.mValues[1].type = S::INDEX; }},
         {"slot key", [](ZBMIDIMessageDesc& d) { d.mValues[1].key = "y"; }},
         {"slot min", [](ZBMIDIMessageDesc& d) { d.mValues[2].scaleMin = 1; }},
@@ -97,9 +97,9 @@ TEST(ZBMIDIMessageDesc, Equality) {
     std::vector<std::pair<const char*, std::function<void(ZBMIDIMessageDesc&)>>> ignored = {
         {"lastSent", [](ZBMIDIMessageDesc& d) { d.mLastSent = v::MIDIMessage(0, 0x90, 1, 1); }},
         {"insertPath", [](ZBMIDIMessageDesc& d) { d.mInsertPath = {1}; }},
-        {"time", [](ZBMIDIMessageDesc& d) { d.mMessage.mTime -= 5000000; }},
+        {"time", [](ZBMIDIMessageDesc& d) { d.mMessage.SetTime(d.mMessage.GetTime() - 5000000); }},
         {"data above a byte",
-         [](ZBMIDIMessageDesc& d) { d.mMessage.mData1 = 256; }}, // packs to the same bytes
+         [](ZBMIDIMessageDesc& d) { d.mMessage.SetData1(256); }}, // packs to the same bytes
     };
     for (const auto& [name, change] : ignored) {
         ZBMIDIMessageDesc other(base);
@@ -124,7 +124,7 @@ TEST(ZBMIDIMessageDesc, DisplayText) {
     };
     auto note = [] {
         ZBMIDIMessageDesc d(v::MIDIMessage::NOTE_ON);
-        d.mMessage.mData1 = 60;
+        d.mMessage.SetData1(60);
         d.mValues[2].type = S::VALUE;
         d.mValues[2].key = "x";
         return d;

@@ -20,9 +20,9 @@ using S = ZBMessagePartSource;
 
 v::RefPtr<ZBMIDIMessageDesc> Describe(int32_t kind, int32_t channel, int32_t data1 = 0, int32_t data2 = 0) {
     v::RefPtr<ZBMIDIMessageDesc> description(new ZBMIDIMessageDesc(kind));
-    description->mMessage.mChannel = channel;
-    description->mMessage.mData1 = data1;
-    description->mMessage.mData2 = data2;
+    description->mMessage.SetChannel(channel);
+    description->mMessage.SetData1(data1);
+    description->mMessage.SetData2(data2);
     return description;
 }
 

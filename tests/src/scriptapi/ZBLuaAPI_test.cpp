@@ -792,7 +792,7 @@ TEST_F(ZBLuaAPITest, NotifyIsNotReenteredAndErrorsStayWithTheTarget) {
 
 TEST_F(ZBLuaAPITest, MessageObjects) {
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mMessage.mData1 = 7;
+    midi->mMessage.SetData1(7);
     midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
     fader->GetMIDIMessages().push_back(midi);
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());

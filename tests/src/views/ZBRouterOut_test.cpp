@@ -60,7 +60,7 @@ protected:
                                          const std::string& connections = "1111111111",
                                          TC::Type trigger = TC::ANY, const std::string& key = "x") {
         v::RefPtr<ZBMIDIMessageDesc> d(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-        d->mMessage.mData1 = controller;
+        d->mMessage.SetData1(controller);
         d->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, key, 0, 127};
         d->mConnections = Bits(connections);
         d->mTriggers[key] = trigger;

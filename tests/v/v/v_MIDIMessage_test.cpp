@@ -34,13 +34,13 @@ class MIDIParseTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(MIDIParseTest, ParsesOneMessageFromBytes) {
     const ParseCase& c = GetParam();
     v::MIDIMessage m(c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(m.mType, c.type);
-    EXPECT_EQ(m.mChannel, c.channel);
-    EXPECT_EQ(m.mData1, c.data1);
-    EXPECT_EQ(m.mData2, c.data2);
+    EXPECT_EQ(m.GetType(), c.type);
+    EXPECT_EQ(m.GetChannel(), c.channel);
+    EXPECT_EQ(m.GetData1(), c.data1);
+    EXPECT_EQ(m.GetData2(), c.data2);
     EXPECT_EQ(m.GetSize(), c.size);
     EXPECT_EQ(m.ToHexString(), c.hex);
-    if (m.mType != 0 && m.mType != v::MIDIMessage::SYSTEMEXCLUSIVE) {
+    if (m.GetType() != 0 && m.GetType() != v::MIDIMessage::SYSTEMEXCLUSIVE) {
         // The packed word gives back the message's own bytes.
         v::MIDIMessage again(m.Pack());
         EXPECT_TRUE(again.Equals(m));
@@ -75,18 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MIDIMessage, SysexKeepsEveryByte) {
     auto bytes = Bytes({0xF0, 0x01, 0x02, 0xF7});
     v::MIDIMessage m(bytes.data(), bytes.size());
-    EXPECT_EQ(m.mSysex, std::string("\xF0\x01\x02\xF7", 4));
+    EXPECT_EQ(m.GetSysex(), std::string("\xF0\x01\x02\xF7", 4));
     EXPECT_EQ(m.Pack(), 0u);
 }
 
 TEST(MIDIMessage, PackedWordConstructor) {
     v::MIDIMessage m(uint32_t{0x00643C90});
-    EXPECT_EQ(m.mType, 0x90);
-    EXPECT_EQ(m.mChannel, 0);
-    EXPECT_EQ(m.mData1, 60);
-    EXPECT_EQ(m.mData2, 100);
+    EXPECT_EQ(m.GetType(), 0x90);
+    EXPECT_EQ(m.GetChannel(), 0);
+    EXPECT_EQ(m.GetData1(), 60);
+    EXPECT_EQ(m.GetData2(), 100);
     // A packed word can never hold a terminated system-exclusive message of its own.
-    EXPECT_EQ(v::MIDIMessage(uint32_t{0x000201F0}).mType, 0);
+    EXPECT_EQ(v::MIDIMessage(uint32_t{0x000201F0}).GetType(), 0);
 }
 
 TEST(MIDIMessage, PackFromFourNumbers) {
@@ -102,7 +102,7 @@ TEST(MIDIMessage, PackFromFourNumbers) {
 TEST(MIDIMessage, EqualityIgnoresTimeButNotKind) {
     v::MIDIMessage a(0, 0x90, 60, 100);
     v::MIDIMessage b = a;
-    b.mTime -= 1000000;
+    b.SetTime(b.GetTime() - 1000000);
     EXPECT_TRUE(a.Equals(b));
     EXPECT_FALSE(a != b);
     v::MIDIMessage off(0, 0x80, 60, 100);
@@ -127,7 +127,7 @@ class MIDIHexTest : public ::testing::TestWithParam<HexCase> {};
 TEST_P(MIDIHexTest, FromHexString) {
     const HexCase& c = GetParam();
     v::MIDIMessage m = v::MIDIMessage::FromHexString(c.text);
-    EXPECT_EQ(m.mType, c.type) << c.text;
+    EXPECT_EQ(m.GetType(), c.type) << c.text;
     EXPECT_EQ(m.GetSize(), c.size) << c.text;
 }
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MIDIHexTest,
 
 TEST(MIDIMessage, FromHexStringSysexBytes) {
     v::MIDIMessage m = v::MIDIMessage::FromHexString("F0 7E 7F 06 01 F7");
-    EXPECT_EQ(m.mSysex, std::string("\xF0\x7E\x7F\x06\x01\xF7", 6));
+    EXPECT_EQ(m.GetSysex(), std::string("\xF0\x7E\x7F\x06\x01\xF7", 6));
     EXPECT_EQ(m.ToHexString(), "F07E7F0601F7");
 }
 
@@ -163,7 +163,7 @@ TEST_P(MIDIParseAllTest, SplitsBuffer) {
     std::vector<v::MIDIMessage> list = v::MIDIMessage::ParseAll(c.bytes);
     std::vector<int32_t> types;
     for (const auto& m : list)
-        types.push_back(m.mType);
+        types.push_back(m.GetType());
     EXPECT_EQ(types, c.types);
 }
 
@@ -185,7 +185,7 @@ TEST(MIDIMessage, ParseAllKeepsSysexBytes) {
     auto bytes = Bytes({0x90, 0x3C, 0x64, 0xF0, 0x01, 0xF7});
     auto list = v::MIDIMessage::ParseAll(bytes);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].mSysex, std::string("\xF0\x01\xF7", 3));
+    EXPECT_EQ(list[1].GetSysex(), std::string("\xF0\x01\xF7", 3));
     EXPECT_EQ(list[1].GetSize(), 3);
 }
 
@@ -220,10 +220,10 @@ void RunSteps(v::MIDIRPNDetector& detector, int channel, const std::vector<RPNSt
         bool reported = detector.ProcessControlChange(channel, s.controller, s.value, out);
         ASSERT_EQ(reported, s.reported) << "step " << i;
         if (reported) {
-            EXPECT_EQ(out.mChannel, channel) << "step " << i;
-            EXPECT_EQ(out.mParameter, s.parameter) << "step " << i;
-            EXPECT_EQ(out.mValue, s.result) << "step " << i;
-            EXPECT_EQ(out.mNRPN, nrpn) << "step " << i;
+            EXPECT_EQ(out.GetChannel(), channel) << "step " << i;
+            EXPECT_EQ(out.GetParameter(), s.parameter) << "step " << i;
+            EXPECT_EQ(out.GetValue(), s.result) << "step " << i;
+            EXPECT_EQ(out.IsNRPN(), nrpn) << "step " << i;
         }
     }
 }
@@ -251,12 +251,12 @@ TEST(MIDIRPNDetector, RoundTripReportsTwice) {
             reports.push_back(out);
     }
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].mValue, 0);
-    EXPECT_EQ(reports[1].mValue, 5);
+    EXPECT_EQ(reports[0].GetValue(), 0);
+    EXPECT_EQ(reports[1].GetValue(), 5);
     for (const auto& r : reports) {
-        EXPECT_EQ(r.mChannel, 4);
-        EXPECT_EQ(r.mParameter, 258);
-        EXPECT_TRUE(r.mNRPN);
+        EXPECT_EQ(r.GetChannel(), 4);
+        EXPECT_EQ(r.GetParameter(), 258);
+        EXPECT_TRUE(r.IsNRPN());
     }
 }
 
@@ -267,7 +267,7 @@ TEST(MIDIRPNDetector, ChannelsAreIndependentAndOutOfRangeIgnored) {
     EXPECT_FALSE(detector.ProcessControlChange(0, 100, 1, out));
     EXPECT_FALSE(detector.ProcessControlChange(1, 6, 3, out)); // other channel has no parameter
     EXPECT_TRUE(detector.ProcessControlChange(0, 6, 3, out));
-    EXPECT_EQ(out.mParameter, 1);
+    EXPECT_EQ(out.GetParameter(), 1);
     EXPECT_FALSE(detector.ProcessControlChange(16, 6, 3, out));
     EXPECT_FALSE(detector.ProcessControlChange(-1, 6, 3, out));
     EXPECT_FALSE(detector.Process(v::MIDIMessage(0, 0x90, 6, 3), out));

@@ -411,10 +411,10 @@ TEST_F(MIDITest, RPNAndNRPNRecordsAreDetectedOnReceipt) {
         bool nrpn;
     } expected[] = {{2, 0, 0, false}, {2, 0, 5, false}, {9, 258, 7, true}, {9, 258, 1000, true}};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(mRecorder.records[i].mChannel, expected[i].channel) << i;
-        EXPECT_EQ(mRecorder.records[i].mParameter, expected[i].parameter) << i;
-        EXPECT_EQ(mRecorder.records[i].mValue, expected[i].value) << i;
-        EXPECT_EQ(mRecorder.records[i].mNRPN, expected[i].nrpn) << i;
+        EXPECT_EQ(mRecorder.records[i].GetChannel(), expected[i].channel) << i;
+        EXPECT_EQ(mRecorder.records[i].GetParameter(), expected[i].parameter) << i;
+        EXPECT_EQ(mRecorder.records[i].GetValue(), expected[i].value) << i;
+        EXPECT_EQ(mRecorder.records[i].IsNRPN(), expected[i].nrpn) << i;
     }
 }
 
