@@ -35,12 +35,12 @@ ZBDocument::Ptr MakeDocument(int controls) {
                                              v::ColorRGBA(0.2f, 0.4f, 0.8f, 1.0f)));
         control->SetName("control" + std::to_string(i));
         v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-        midi->mMessage = v::MIDIMessage(i % 16, v::MIDIMessage::CONTROLCHANGE, i % 128, 0);
-        midi->mValues[2] = {ZBMessagePartSource::VALUE, "x", 0, 127};
+        midi->SetMessage(v::MIDIMessage(i % 16, v::MIDIMessage::CONTROLCHANGE, i % 128, 0));
+        midi->GetValues()[2] = {ZBMessagePartSource::VALUE, "x", 0, 127};
         control->GetMIDIMessages().push_back(midi);
         v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-        osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/c" + std::to_string(i))};
-        osc->mArguments = {ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT)};
+        osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/c" + std::to_string(i))});
+        osc->SetArguments({ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT)});
         control->GetOSCMessages().push_back(osc);
         group->AddChild(control);
     }

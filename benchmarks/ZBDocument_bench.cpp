@@ -242,13 +242,13 @@ void BM_SetValueWithRoutes(benchmark::State& state) {
     page->AddChild(fader);
     // Both routes read the value in their keys, so every change re-keys them.
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mValues[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
+    midi->GetValues()[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
     fader->GetMIDIMessages().push_back(midi);
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/"),
+    osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/"),
                   ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "parent.name"),
                   ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/"),
-                  ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::INTEGER, 0, 127)};
+                  ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::INTEGER, 0, 127)});
     fader->GetOSCMessages().push_back(osc);
     document->RebuildRoutes();
     MoveFader(state, *fader);

@@ -320,14 +320,14 @@ public:
             ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
             fader->SetName("fader" + std::to_string(i));
             v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-            osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/fader" + std::to_string(i))};
-            osc->mArguments = {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)};
-            osc->mReceive = true;
-            osc->mSend = true;
-            osc->mFeedback = true;
-            osc->mNoDuplicates = false;
-            osc->mConnections = ZBConnectionBits<10>::FromString("1");
-            osc->mTriggers["x"] = ZBTriggerCondition::ANY;
+            osc->SetPath({ZBOSCMessagePart(S::CONSTANT, "/fader" + std::to_string(i))});
+            osc->SetArguments({ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)});
+            osc->SetReceive(true);
+            osc->SetSend(true);
+            osc->SetFeedback(true);
+            osc->SetNoDuplicates(false);
+            osc->SetConnections(ZBConnectionBits<10>::FromString("1"));
+            osc->GetTriggers()["x"] = ZBTriggerCondition::ANY;
             fader->GetOSCMessages().push_back(osc);
             if (!script.empty()) {
                 fader->GetScriptRuntime().SetSource(script);

@@ -127,17 +127,17 @@ void BM_ValueChangeSendsMIDIAndOSC(benchmark::State& state) {
     document->GetRoot()->AddChild(page);
 
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mMessage.SetData1(3);
-    midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
-    midi->mTriggers["x"] = ZBTriggerCondition::ANY;
+    midi->GetMessage().SetData1(3);
+    midi->GetValues()[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
+    midi->GetTriggers()["x"] = ZBTriggerCondition::ANY;
     fader->GetMIDIMessages().push_back(midi);
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/"),
+    osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/"),
                   ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "parent.name"),
                   ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/"),
-                  ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "name")};
-    osc->mArguments = {ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT)};
-    osc->mTriggers["x"] = ZBTriggerCondition::ANY;
+                  ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "name")});
+    osc->SetArguments({ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT)});
+    osc->GetTriggers()["x"] = ZBTriggerCondition::ANY;
     fader->GetOSCMessages().push_back(osc);
     document->RebuildRoutes();
 

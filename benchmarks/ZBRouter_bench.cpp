@@ -36,16 +36,16 @@ struct Document {
                 ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
                 fader->SetName("fader" + std::to_string(f));
                 v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-                osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"),
+                osc->SetPath({ZBOSCMessagePart(S::CONSTANT, "/"),
                               ZBOSCMessagePart(S::PROPERTY, "parent.name"),
                               ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name"),
-                              ZBOSCMessagePart(S::CONSTANT, "/x")};
-                osc->mArguments = {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)};
+                              ZBOSCMessagePart(S::CONSTANT, "/x")});
+                osc->SetArguments({ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)});
                 fader->GetOSCMessages().push_back(osc);
                 v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-                midi->mMessage.SetChannel(g);
-                midi->mMessage.SetData1(f);
-                midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
+                midi->GetMessage().SetChannel(g);
+                midi->GetMessage().SetData1(f);
+                midi->GetValues()[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
                 fader->GetMIDIMessages().push_back(midi);
                 floor.emplace("/group" + std::to_string(g) + "/fader" + std::to_string(f) + "/x",
                               fader.get());
@@ -146,8 +146,8 @@ void BM_RouteOSC_WithOnValueChangedScript(benchmark::State& state) {
     ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
     fader->SetName("fader");
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(S::CONSTANT, kAddress)};
-    osc->mArguments = {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)};
+    osc->SetPath({ZBOSCMessagePart(S::CONSTANT, kAddress)});
+    osc->SetArguments({ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0.0f, 1.0f)});
     fader->GetOSCMessages().push_back(osc);
     fader->GetScriptRuntime().SetSource(
         "local n = 0\nfunction onValueChanged(key) if key == 'x' then n = n + 1 end end\n");

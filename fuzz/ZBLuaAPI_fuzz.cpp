@@ -41,26 +41,26 @@ ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const std::s
 
 void AddMessages(ZBControl& control, ZBControl& target) {
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
-    midi->mNoDuplicates = true;
+    midi->GetValues()[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
+    midi->SetNoDuplicates(true);
     control.GetMIDIMessages().push_back(midi);
     v::RefPtr<ZBMIDIMessageDesc> sysex(new ZBMIDIMessageDesc(v::MIDIMessage::SYSTEMEXCLUSIVE));
     control.GetMIDIMessages().push_back(sysex);
 
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name")};
-    osc->mArguments = {ZBOSCMessagePart(S::VALUE, "x", ValueType::FLOAT),
+    osc->SetPath({ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name")});
+    osc->SetArguments({ZBOSCMessagePart(S::VALUE, "x", ValueType::FLOAT),
                        ZBOSCMessagePart(S::PROPERTY, "color", ValueType::STRING),
                        ZBOSCMessagePart(S::INDEX, "", ValueType::INTEGER, 0.0f, 10.0f),
-                       ZBOSCMessagePart(S::CONSTANT, "yes", ValueType::BOOLEAN)};
+                       ZBOSCMessagePart(S::CONSTANT, "yes", ValueType::BOOLEAN)});
     control.GetOSCMessages().push_back(osc);
     v::RefPtr<ZBOSCMessageDesc> empty(new ZBOSCMessageDesc());
     control.GetOSCMessages().push_back(empty);
 
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
-    local->mValue = "x";
-    local->mTarget = &target;
-    local->mDstVar = "x";
+    local->SetValue("x");
+    local->SetTarget(&target);
+    local->SetDstVar("x");
     control.GetLocalMessages().push_back(local);
     v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
     control.GetGamePadMessages().push_back(pad);

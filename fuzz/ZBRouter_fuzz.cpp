@@ -47,15 +47,16 @@ struct Fixture {
             control->GetValueMap().emplace("n", whole);
 
             v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-            osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name"),
-                          ZBOSCMessagePart(S::CONSTANT, "/x")};
+            osc->SetPath({ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name"),
+                          ZBOSCMessagePart(S::CONSTANT, "/x")});
             const char* targets[] = {"x", "s", "b", "n", "color", "color.g", "frame.x", "name", "parent.tag"};
             int k = 0;
             for (const char* target : targets) {
                 const bool property = k >= 4;
                 const float low = (k % 3 == 0) ? 1.0f : 0.0f; // some empty ranges
-                osc->mArguments.emplace_back(property ? S::PROPERTY : S::VALUE, target,
-                                             static_cast<T::Type>(conversions[(k + index) % 6]), low, 1.0f);
+                osc->GetArguments().emplace_back(property ? S::PROPERTY : S::VALUE, target,
+                                                 static_cast<T::Type>(conversions[(k + index) % 6]), low,
+                                                 1.0f);
                 ++k;
             }
             control->GetOSCMessages().push_back(osc);
@@ -63,18 +64,18 @@ struct Fixture {
             const int32_t kinds[] = {v::MIDIMessage::NOTE_ON, v::MIDIMessage::CONTROLCHANGE,
                                      v::MIDIMessage::PROGRAMCHANGE, v::MIDIMessage::PITCHBEND};
             v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(kinds[index]));
-            midi->mMessage.SetData1(7 * index);
+            midi->GetMessage().SetData1(7 * index);
             const int slot = ZBMIDIMessageDesc::GetValueSlot(kinds[index]);
-            midi->mValues[slot] =
+            midi->GetValues()[slot] =
                 ZBMIDIMessageValue{index == 2 ? S::PROPERTY : S::VALUE, index == 2 ? "color.b" : "x", 0u,
                                    index == 3 ? 0u : 127u};
             control->GetMIDIMessages().push_back(midi);
 
             v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
-            pad->mType = static_cast<v::GamePadInput::Type>(index);
-            pad->mConversion = static_cast<T::Type>(conversions[index]);
-            pad->mTargetType = index % 2 == 0 ? S::VALUE : S::PROPERTY;
-            pad->mTargetVar = index % 2 == 0 ? "x" : "frame.w";
+            pad->SetType(static_cast<v::GamePadInput::Type>(index));
+            pad->SetConversion(static_cast<T::Type>(conversions[index]));
+            pad->SetTargetType(index % 2 == 0 ? S::VALUE : S::PROPERTY);
+            pad->SetTargetVar(index % 2 == 0 ? "x" : "frame.w");
             control->GetGamePadMessages().push_back(pad);
 
             if (index == 1) {

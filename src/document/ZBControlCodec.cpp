@@ -89,19 +89,19 @@ void PackValue(Packer& packer, const std::string& name, const ZBControlValue& va
 
 template <typename Description>
 void PackFlags(Packer& packer, const Description& description) {
-    PackBool(packer, description.mEnabled);
-    PackBool(packer, description.mSend);
-    PackBool(packer, description.mReceive);
-    PackBool(packer, description.mFeedback);
-    PackBool(packer, description.mNoDuplicates);
-    PackText(packer, description.mConnections.ToString(true));
-    PackTriggers(packer, description.mTriggers);
+    PackBool(packer, description.IsEnabled());
+    PackBool(packer, description.IsSend());
+    PackBool(packer, description.IsReceive());
+    PackBool(packer, description.IsFeedback());
+    PackBool(packer, description.IsNoDuplicates());
+    PackText(packer, description.GetConnections().ToString(true));
+    PackTriggers(packer, description.GetTriggers());
 }
 
 void PackMIDI(Packer& packer, const ZBMIDIMessageDesc& description) {
     packer.pack_array(10);
     PackFlags(packer, description);
-    const v::MIDIMessage& message = description.mMessage;
+    const v::MIDIMessage& message = description.GetMessage();
     packer.pack_int32(message.GetType());
     if (message.GetType() == v::MIDIMessage::SYSTEMEXCLUSIVE) {
         packer.pack_array(1);
@@ -114,7 +114,7 @@ void PackMIDI(Packer& packer, const ZBMIDIMessageDesc& description) {
         packer.pack_uint32(static_cast<uint32_t>(message.GetData2()));
     }
     packer.pack_array(3);
-    for (const ZBMIDIMessageValue& slot : description.mValues) {
+    for (const ZBMIDIMessageValue& slot : description.GetValues()) {
         packer.pack_array(4);
         packer.pack_int32(slot.type);
         PackText(packer, slot.key);
@@ -138,35 +138,35 @@ void PackParts(Packer& packer, const std::vector<ZBOSCMessagePart>& parts) {
 void PackOSC(Packer& packer, const ZBOSCMessageDesc& description) {
     packer.pack_array(9);
     PackFlags(packer, description);
-    PackParts(packer, description.mPath);
-    PackParts(packer, description.mArguments);
+    PackParts(packer, description.GetPath());
+    PackParts(packer, description.GetArguments());
 }
 
 void PackLocal(Packer& packer, const ZBLocalMessageDesc& description) {
     packer.pack_array(10);
-    PackBool(packer, description.mEnabled);
-    packer.pack_int32(description.mType);
-    PackText(packer, description.mValue);
-    packer.pack_int32(description.mConversion);
-    packer.pack_float(description.mScaleMin);
-    packer.pack_float(description.mScaleMax);
-    packer.pack_int32(description.mDstType);
-    PackText(packer, description.mDstVar);
-    const ZBControl* target = description.mTarget.Get();
+    PackBool(packer, description.IsEnabled());
+    packer.pack_int32(description.GetType());
+    PackText(packer, description.GetValue());
+    packer.pack_int32(description.GetConversion());
+    packer.pack_float(description.GetScaleMin());
+    packer.pack_float(description.GetScaleMax());
+    packer.pack_int32(description.GetDstType());
+    PackText(packer, description.GetDstVar());
+    const ZBControl* target = description.GetTarget();
     PackText(packer, target != nullptr ? target->GetID() : std::string());
-    PackTriggers(packer, description.mTriggers);
+    PackTriggers(packer, description.GetTriggers());
 }
 
 void PackGamePad(Packer& packer, const ZBGamePadMessageDesc& description) {
     packer.pack_array(8);
-    PackBool(packer, description.mEnabled);
-    PackText(packer, description.mConnections.ToString(true));
-    packer.pack_int32(description.mType);
-    packer.pack_int32(description.mConversion);
-    packer.pack_float(description.mScaleMin);
-    packer.pack_float(description.mScaleMax);
-    packer.pack_int32(description.mTargetType);
-    PackText(packer, description.mTargetVar);
+    PackBool(packer, description.IsEnabled());
+    PackText(packer, description.GetConnections().ToString(true));
+    packer.pack_int32(description.GetType());
+    packer.pack_int32(description.GetConversion());
+    packer.pack_float(description.GetScaleMin());
+    packer.pack_float(description.GetScaleMax());
+    packer.pack_int32(description.GetTargetType());
+    PackText(packer, description.GetTargetVar());
 }
 
 template <typename List, typename Pack>
@@ -218,13 +218,13 @@ void UnpackTriggers(const msgpack::object& element, ZBTriggerMap& triggers) {
 
 template <typename Description>
 void UnpackFlags(const msgpack::object* fields, Description& description) {
-    description.mEnabled = Bool(fields[0]);
-    description.mSend = Bool(fields[1]);
-    description.mReceive = Bool(fields[2]);
-    description.mFeedback = Bool(fields[3]);
-    description.mNoDuplicates = Bool(fields[4]);
-    description.mConnections = ZBConnectionBits<10>::FromString(Text(fields[5]));
-    UnpackTriggers(fields[6], description.mTriggers);
+    description.SetEnabled(Bool(fields[0]));
+    description.SetSend(Bool(fields[1]));
+    description.SetReceive(Bool(fields[2]));
+    description.SetFeedback(Bool(fields[3]));
+    description.SetNoDuplicates(Bool(fields[4]));
+    description.SetConnections(ZBConnectionBits<10>::FromString(Text(fields[5])));
+    UnpackTriggers(fields[6], description.GetTriggers());
 }
 
 v::RefPtr<ZBMIDIMessageDesc> UnpackMIDI(const msgpack::object& record) {
@@ -237,17 +237,17 @@ v::RefPtr<ZBMIDIMessageDesc> UnpackMIDI(const msgpack::object& record) {
         v::MIDIMessage message;
         message.SetType(v::MIDIMessage::SYSTEMEXCLUSIVE);
         message.SetSysex(Text(constants[0]));
-        description->mMessage = message;
+        description->SetMessage(message);
     } else {
         const msgpack::object* constants = Elements(fields[8], 3);
-        description->mMessage = v::MIDIMessage(static_cast<int32_t>(constants[0].as<uint32_t>()), type,
+        description->SetMessage(v::MIDIMessage(static_cast<int32_t>(constants[0].as<uint32_t>()), type,
                                                static_cast<int32_t>(constants[1].as<uint32_t>()),
-                                               static_cast<int32_t>(constants[2].as<uint32_t>()));
+                                               static_cast<int32_t>(constants[2].as<uint32_t>())));
     }
     const msgpack::object* slots = Elements(fields[9], 3);
     for (size_t i = 0; i < 3; ++i) {
         const msgpack::object* slot = Elements(slots[i], 4);
-        ZBMIDIMessageValue& value = description->mValues[i];
+        ZBMIDIMessageValue& value = description->GetValues()[i];
         value.type = static_cast<ZBMessagePartSource::Type>(slot[0].as<int16_t>());
         value.key = Text(slot[1]);
         value.scaleMin = slot[2].as<uint32_t>();
@@ -275,38 +275,38 @@ v::RefPtr<ZBOSCMessageDesc> UnpackOSC(const msgpack::object& record) {
     const msgpack::object* fields = Elements(record, 9);
     v::RefPtr<ZBOSCMessageDesc> description(new ZBOSCMessageDesc());
     UnpackFlags(fields, *description);
-    UnpackParts(fields[7], description->mPath);
-    UnpackParts(fields[8], description->mArguments);
+    UnpackParts(fields[7], description->GetPath());
+    UnpackParts(fields[8], description->GetArguments());
     return description;
 }
 
 v::RefPtr<ZBLocalMessageDesc> UnpackLocal(const msgpack::object& record) {
     const msgpack::object* fields = Elements(record, 10);
     v::RefPtr<ZBLocalMessageDesc> description(new ZBLocalMessageDesc());
-    description->mEnabled = Bool(fields[0]);
-    description->mType = static_cast<ZBMessagePartSource::Type>(fields[1].as<int16_t>());
-    description->mValue = Text(fields[2]);
-    description->mConversion = static_cast<ValueType::Type>(fields[3].as<int16_t>());
-    description->mScaleMin = Number(fields[4]);
-    description->mScaleMax = Number(fields[5]);
-    description->mDstType = static_cast<ZBMessagePartSource::Type>(fields[6].as<int16_t>());
-    description->mDstVar = Text(fields[7]);
-    description->mDstID = Text(fields[8]);
-    UnpackTriggers(fields[9], description->mTriggers);
+    description->SetEnabled(Bool(fields[0]));
+    description->SetType(static_cast<ZBMessagePartSource::Type>(fields[1].as<int16_t>()));
+    description->SetValue(Text(fields[2]));
+    description->SetConversion(static_cast<ValueType::Type>(fields[3].as<int16_t>()));
+    description->SetScaleMin(Number(fields[4]));
+    description->SetScaleMax(Number(fields[5]));
+    description->SetDstType(static_cast<ZBMessagePartSource::Type>(fields[6].as<int16_t>()));
+    description->SetDstVar(Text(fields[7]));
+    description->SetDstID(Text(fields[8]));
+    UnpackTriggers(fields[9], description->GetTriggers());
     return description;
 }
 
 v::RefPtr<ZBGamePadMessageDesc> UnpackGamePad(const msgpack::object& record) {
     const msgpack::object* fields = Elements(record, 8);
     v::RefPtr<ZBGamePadMessageDesc> description(new ZBGamePadMessageDesc());
-    description->mEnabled = Bool(fields[0]);
-    description->mConnections = ZBConnectionBits<4>::FromString(Text(fields[1]));
-    description->mType = static_cast<v::GamePadInput::Type>(fields[2].as<int16_t>());
-    description->mConversion = static_cast<ValueType::Type>(fields[3].as<int16_t>());
-    description->mScaleMin = Number(fields[4]);
-    description->mScaleMax = Number(fields[5]);
-    description->mTargetType = static_cast<ZBMessagePartSource::Type>(fields[6].as<int16_t>());
-    description->mTargetVar = Text(fields[7]);
+    description->SetEnabled(Bool(fields[0]));
+    description->SetConnections(ZBConnectionBits<4>::FromString(Text(fields[1])));
+    description->SetType(static_cast<v::GamePadInput::Type>(fields[2].as<int16_t>()));
+    description->SetConversion(static_cast<ValueType::Type>(fields[3].as<int16_t>()));
+    description->SetScaleMin(Number(fields[4]));
+    description->SetScaleMax(Number(fields[5]));
+    description->SetTargetType(static_cast<ZBMessagePartSource::Type>(fields[6].as<int16_t>()));
+    description->SetTargetVar(Text(fields[7]));
     return description;
 }
 
@@ -358,7 +358,7 @@ ZBControlCodec::Packer& ZBControlCodec::Packer::pack_float(float value) {
     const char bytes[5] = {static_cast<char>(0xCA), static_cast<char>(bits >> 24),
                            static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
                            static_cast<char>(bits)};
-    mSink.write(bytes, sizeof(bytes));
+    sink.write(bytes, sizeof(bytes));
     return *this;
 }
 

@@ -34,8 +34,8 @@ public:
 private:
     /// Holds a packer's sink so that it is built before the library's packer that refers to it.
     struct SinkHolder {
-        explicit SinkHolder(const Sink& sink) : mSink(sink) {}
-        Sink mSink;
+        explicit SinkHolder(const Sink& from) : sink(from) {}
+        Sink sink;
     };
 
 public:
@@ -43,15 +43,15 @@ public:
     /// whole-numbered floats as integers).
     class Packer : private SinkHolder, public msgpack::packer<Sink> {
     public:
-        explicit Packer(msgpack::sbuffer& out) : SinkHolder(Sink(out)), msgpack::packer<Sink>(mSink) {}
+        explicit Packer(msgpack::sbuffer& out) : SinkHolder(Sink(out)), msgpack::packer<Sink>(sink) {}
         /// Compares with the expected bytes instead of writing (see Sink).
         Packer(const char* expected, size_t size)
-            : SinkHolder(Sink(expected, size)), msgpack::packer<Sink>(mSink) {}
+            : SinkHolder(Sink(expected, size)), msgpack::packer<Sink>(sink) {}
         Packer& pack_float(float value);
         /// A str of the text's bytes.
         Packer& pack_text(const std::string& text);
         /// Comparing: whether everything packed equals the expected bytes.
-        bool Matches() const { return mSink.Matches(); }
+        bool Matches() const { return sink.Matches(); }
     };
 
     ZBControlCodec() = delete;

@@ -145,10 +145,10 @@ void ZBDocument::RebuildRoutes() {
 
 void ZBDocument::RegisterRoutes(ZBControl& control) {
     for (auto& message : control.GetLocalMessages()) {
-        if (message->mTarget.Get() == nullptr && !message->mDstID.empty()) {
-            ZBControl::Ptr target = FindControlByID(message->mDstID);
-            message->mTarget.Set(target.get());
-            message->mDstID.clear();
+        if (message->GetTarget() == nullptr && !message->GetDstID().empty()) {
+            ZBControl::Ptr target = FindControlByID(message->GetDstID());
+            message->SetTarget(target.get());
+            message->SetDstID(std::string());
         }
     }
     const uint32_t type = control.GetType();
@@ -310,14 +310,14 @@ void ZBDocument::SetLocalMessageTarget(const ZBControl::Ptr& picked) {
         return;
     if (!target.isNull() && !mPickSource.isNull() && !mPickMessage.isNull()) {
         v::RefPtr<ZBLocalMessageDesc> copy(new ZBLocalMessageDesc(*mPickMessage));
-        copy->mTarget.Set(target.get());
+        copy->SetTarget(target.get());
         const bool missingProperty =
-            copy->mDstType == ZBMessagePartSource::PROPERTY && !target->HasProperty(copy->mDstVar);
-        const bool missingValue =
-            copy->mDstType == ZBMessagePartSource::VALUE && target->GetValues().count(copy->mDstVar) == 0;
+            copy->GetDstType() == ZBMessagePartSource::PROPERTY && !target->HasProperty(copy->GetDstVar());
+        const bool missingValue = copy->GetDstType() == ZBMessagePartSource::VALUE &&
+                                  target->GetValues().count(copy->GetDstVar()) == 0;
         if (missingProperty || missingValue) {
-            copy->mDstType = ZBMessagePartSource::VALUE;
-            copy->mDstVar = target->GetPrimaryValueName();
+            copy->SetDstType(ZBMessagePartSource::VALUE);
+            copy->SetDstVar(target->GetPrimaryValueName());
         }
         for (auto& message : mPickSource->GetLocalMessages()) {
             if (message == mPickMessage) {

@@ -21,14 +21,14 @@ ZBControl& Checked(const ZBControl::Ptr& control) {
 
 v::RefPtr<ZBMIDIMessageDesc> MakeControlChange(const std::string& key, int32_t channel, uint32_t data2Max) {
     v::RefPtr<ZBMIDIMessageDesc> description(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    description->mTriggers[key] = ZBTriggerCondition::ANY;
-    description->mMessage = v::MIDIMessage(channel, v::MIDIMessage::CONTROLCHANGE, 0, 0);
-    ZBMIDIMessageValue& data1 = description->mValues[ZBMIDIMessageDesc::DATA1];
+    description->GetTriggers()[key] = ZBTriggerCondition::ANY;
+    description->SetMessage(v::MIDIMessage(channel, v::MIDIMessage::CONTROLCHANGE, 0, 0));
+    ZBMIDIMessageValue& data1 = description->GetValues()[ZBMIDIMessageDesc::DATA1];
     data1.type = ZBMessagePartSource::INDEX;
     data1.key.clear();
     data1.scaleMin = 0;
     data1.scaleMax = 1;
-    ZBMIDIMessageValue& data2 = description->mValues[ZBMIDIMessageDesc::DATA2];
+    ZBMIDIMessageValue& data2 = description->GetValues()[ZBMIDIMessageDesc::DATA2];
     data2.type = ZBMessagePartSource::VALUE;
     data2.key = key;
     data2.scaleMin = 0;
@@ -138,12 +138,12 @@ v::RefPtr<ZBOSCMessageDesc> ZBControlFactory::CreateOSCMessage(const ZBControl::
     const ZBControl& target = Checked(control);
     const std::string key = target.GetPrimaryValueName();
     v::RefPtr<ZBOSCMessageDesc> description(new ZBOSCMessageDesc());
-    description->mTriggers[key] = ZBTriggerCondition::ANY;
+    description->GetTriggers()[key] = ZBTriggerCondition::ANY;
 
     auto text = [](ZBMessagePartSource::Type source, const std::string& value) {
         return ZBOSCMessagePart(source, value, ValueType::STRING, 0.0f, 1.0f);
     };
-    std::vector<ZBOSCMessagePart>& path = description->mPath;
+    std::vector<ZBOSCMessagePart>& path = description->GetPath();
     if (target.GetType() == ZBControlType::GRID) {
         path.push_back(text(ZBMessagePartSource::CONSTANT, "/"));
         path.push_back(text(ZBMessagePartSource::PROPERTY, "parent.name"));
@@ -164,11 +164,11 @@ v::RefPtr<ZBOSCMessageDesc> ZBControlFactory::CreateOSCMessage(const ZBControl::
     auto value = values.find(key);
     if (value != values.end())
         argumentType = value->second.GetCurrent().GetScriptType();
-    description->mArguments.push_back(
+    description->GetArguments().push_back(
         ZBOSCMessagePart(ZBMessagePartSource::VALUE, key, argumentType, 0.0f, 1.0f));
     if (IsXYType(target.GetType())) {
-        description->mTriggers["y"] = ZBTriggerCondition::ANY;
-        description->mArguments.push_back(
+        description->GetTriggers()["y"] = ZBTriggerCondition::ANY;
+        description->GetArguments().push_back(
             ZBOSCMessagePart(ZBMessagePartSource::VALUE, "y", ValueType::FLOAT, 0.0f, 1.0f));
     }
     return description;

@@ -222,13 +222,12 @@ void ZBEditorDocumentView::RemapCopiedLocalMessages(const ZBControl::ControlList
     const ZBControl::LocalMessageList& copyMessages = copy->GetLocalMessages();
     const size_t count = std::min(sourceMessages.size(), copyMessages.size());
     for (size_t i = 0; i < count; ++i) {
-        ZBControl* target = sourceMessages[i]->mTarget.Get();
+        ZBControl* target = sourceMessages[i]->GetTarget();
         if (target == nullptr)
             continue;
         v::RefPtr<ZBLocalMessageDesc> copyMessage = copyMessages[i];
-        v::Link<ZBControl>& copyTarget = copyMessage->mTarget;
         if (target == s.get()) {
-            copyTarget.Set(copy.get());
+            copyMessage->SetTarget(copy.get());
             continue;
         }
         const auto [entry, path] = ZBControlFactory::LocateControl(S, ZBControl::Ptr(target, true));
@@ -238,7 +237,7 @@ void ZBEditorDocumentView::RemapCopiedLocalMessages(const ZBControl::ControlList
         if (!path.empty())
             mapped = mapped->GetChildByIndexPath(std::vector<uint64_t>(path.begin(), path.end()));
         if (!mapped.isNull())
-            copyTarget.Set(mapped.get());
+            copyMessage->SetTarget(mapped.get());
     }
     if (!s->IsGroupOrPager())
         return;

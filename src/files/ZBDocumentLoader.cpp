@@ -86,13 +86,13 @@ void WriteTriggers(const ZBTriggerMap& triggers, std::ostream& out, const std::s
 
 template <typename Description>
 void WriteFlags(const Description& message, std::ostream& out, const std::string& sep) {
-    ZBDocumentLoader::WriteElement("enabled", message.mEnabled, out, sep);
-    ZBDocumentLoader::WriteElement("send", message.mSend, out, sep);
-    ZBDocumentLoader::WriteElement("receive", message.mReceive, out, sep);
-    ZBDocumentLoader::WriteElement("feedback", message.mFeedback, out, sep);
-    ZBDocumentLoader::WriteElement("noDuplicates", message.mNoDuplicates, out, sep);
-    WriteText("connections", message.mConnections.ToString(true), out, sep);
-    WriteTriggers(message.mTriggers, out, sep);
+    ZBDocumentLoader::WriteElement("enabled", message.IsEnabled(), out, sep);
+    ZBDocumentLoader::WriteElement("send", message.IsSend(), out, sep);
+    ZBDocumentLoader::WriteElement("receive", message.IsReceive(), out, sep);
+    ZBDocumentLoader::WriteElement("feedback", message.IsFeedback(), out, sep);
+    ZBDocumentLoader::WriteElement("noDuplicates", message.IsNoDuplicates(), out, sep);
+    WriteText("connections", message.GetConnections().ToString(true), out, sep);
+    WriteTriggers(message.GetTriggers(), out, sep);
 }
 
 void WritePart(const ZBOSCMessagePart& part, std::ostream& out, const std::string& sep) {
@@ -109,19 +109,21 @@ void WriteMIDI(const ZBMIDIMessageDesc& message, std::ostream& out, const std::s
     out << "<midi>" << sep;
     WriteFlags(message, out, sep);
     out << "<message>" << sep;
-    const int32_t status = message.mMessage.GetType();
+    const int32_t status = message.GetMessage().GetType();
     WriteText("type", MIDIMessageType::ToString(status), out, sep);
     if (status == v::MIDIMessage::SYSTEMEXCLUSIVE) {
-        WriteText("sysex", v::BytesToHexString(message.mMessage.GetSysex()), out, sep);
+        WriteText("sysex", v::BytesToHexString(message.GetMessage().GetSysex()), out, sep);
     } else {
-        ZBDocumentLoader::WriteElement("channel", static_cast<unsigned>(message.mMessage.GetChannel()), out,
+        ZBDocumentLoader::WriteElement("channel", static_cast<unsigned>(message.GetMessage().GetChannel()),
+                                       out, sep);
+        ZBDocumentLoader::WriteElement("data1", static_cast<unsigned>(message.GetMessage().GetData1()), out,
                                        sep);
-        ZBDocumentLoader::WriteElement("data1", static_cast<unsigned>(message.mMessage.GetData1()), out, sep);
-        ZBDocumentLoader::WriteElement("data2", static_cast<unsigned>(message.mMessage.GetData2()), out, sep);
+        ZBDocumentLoader::WriteElement("data2", static_cast<unsigned>(message.GetMessage().GetData2()), out,
+                                       sep);
     }
     out << "</message>" << sep;
     out << "<values>" << sep;
-    for (const ZBMIDIMessageValue& slot : message.mValues) {
+    for (const ZBMIDIMessageValue& slot : message.GetValues()) {
         out << "<value>" << sep;
         WriteText("type", ZBMessagePartSource::ToString(slot.type), out, sep);
         WriteCDATA("key", slot.key, out, sep);
@@ -137,11 +139,11 @@ void WriteOSC(const ZBOSCMessageDesc& message, std::ostream& out, const std::str
     out << "<osc>" << sep;
     WriteFlags(message, out, sep);
     out << "<path>" << sep;
-    for (const ZBOSCMessagePart& part : message.mPath)
+    for (const ZBOSCMessagePart& part : message.GetPath())
         WritePart(part, out, sep);
     out << "</path>" << sep;
     out << "<arguments>" << sep;
-    for (const ZBOSCMessagePart& part : message.mArguments)
+    for (const ZBOSCMessagePart& part : message.GetArguments())
         WritePart(part, out, sep);
     out << "</arguments>" << sep;
     out << "</osc>" << sep;
@@ -149,35 +151,35 @@ void WriteOSC(const ZBOSCMessageDesc& message, std::ostream& out, const std::str
 
 void WriteLocal(const ZBLocalMessageDesc& message, std::ostream& out, const std::string& sep) {
     out << "<local>" << sep;
-    ZBDocumentLoader::WriteElement("enabled", message.mEnabled, out, sep);
-    WriteTriggers(message.mTriggers, out, sep);
-    WriteText("type", ZBMessagePartSource::ToString(message.mType), out, sep);
-    WriteText("conversion", ValueType::ToString(message.mConversion), out, sep);
-    WriteCDATA("value", message.mValue, out, sep);
-    ZBDocumentLoader::WriteElement("scaleMin", message.mScaleMin, out, sep);
-    ZBDocumentLoader::WriteElement("scaleMax", message.mScaleMax, out, sep);
-    WriteText("dstType", ZBMessagePartSource::ToString(message.mDstType), out, sep);
-    WriteCDATA("dstVar", message.mDstVar, out, sep);
-    const ZBControl* target = message.mTarget.Get();
+    ZBDocumentLoader::WriteElement("enabled", message.IsEnabled(), out, sep);
+    WriteTriggers(message.GetTriggers(), out, sep);
+    WriteText("type", ZBMessagePartSource::ToString(message.GetType()), out, sep);
+    WriteText("conversion", ValueType::ToString(message.GetConversion()), out, sep);
+    WriteCDATA("value", message.GetValue(), out, sep);
+    ZBDocumentLoader::WriteElement("scaleMin", message.GetScaleMin(), out, sep);
+    ZBDocumentLoader::WriteElement("scaleMax", message.GetScaleMax(), out, sep);
+    WriteText("dstType", ZBMessagePartSource::ToString(message.GetDstType()), out, sep);
+    WriteCDATA("dstVar", message.GetDstVar(), out, sep);
+    const ZBControl* target = message.GetTarget();
     WriteCDATA("dstID", target ? target->GetID() : std::string(), out, sep);
     out << "</local>" << sep;
 }
 
 void WriteGamePad(const ZBGamePadMessageDesc& message, std::ostream& out, const std::string& sep) {
     out << "<gamepad>" << sep;
-    ZBDocumentLoader::WriteElement("enabled", message.mEnabled, out, sep);
+    ZBDocumentLoader::WriteElement("enabled", message.IsEnabled(), out, sep);
     std::string bits(4, '0');
     for (size_t i = 0; i < 4; ++i) {
-        if (message.mConnections.Get(i))
+        if (message.GetConnections().Get(i))
             bits[3 - i] = '1';
     }
     WriteText("connections", bits, out, sep);
-    WriteText("type", v::GamePadInput::ToString(message.mType), out, sep);
-    WriteText("conversion", ValueType::ToString(message.mConversion), out, sep);
-    ZBDocumentLoader::WriteElement("scaleMin", message.mScaleMin, out, sep);
-    ZBDocumentLoader::WriteElement("scaleMax", message.mScaleMax, out, sep);
-    WriteText("targetType", ZBMessagePartSource::ToString(message.mTargetType), out, sep);
-    WriteCDATA("targetVar", message.mTargetVar, out, sep);
+    WriteText("type", v::GamePadInput::ToString(message.GetType()), out, sep);
+    WriteText("conversion", ValueType::ToString(message.GetConversion()), out, sep);
+    ZBDocumentLoader::WriteElement("scaleMin", message.GetScaleMin(), out, sep);
+    ZBDocumentLoader::WriteElement("scaleMax", message.GetScaleMax(), out, sep);
+    WriteText("targetType", ZBMessagePartSource::ToString(message.GetTargetType()), out, sep);
+    WriteCDATA("targetVar", message.GetTargetVar(), out, sep);
     out << "</gamepad>" << sep;
 }
 
@@ -268,6 +270,18 @@ void ReadBool(const Node* node, const std::string& name, bool& out) {
     v::XMLGetBool(Child(node, name), out);
 }
 
+// The inner text of the named child, or the fallback when there is none.
+std::string ChildTextOr(const Node* node, const std::string& name, std::string fallback) {
+    ReadChildText(node, name, fallback);
+    return fallback;
+}
+
+// The named child as a boolean, or the fallback when there is none or it is not one.
+bool BoolOr(const Node* node, const std::string& name, bool fallback) {
+    ReadBool(node, name, fallback);
+    return fallback;
+}
+
 // A number as a document writes it. The texts of the non-finite numbers ("nan", "inf", "-inf",
 // "infinity") give those numbers, so that what takes the number refuses it with its warning
 // instead of the number being dropped without a word.
@@ -294,6 +308,12 @@ bool GetNumber(const Node* node, float& out) {
 
 void ReadFloat(const Node* node, const std::string& name, float& out) {
     GetNumber(Child(node, name), out);
+}
+
+// The named child as a number (non-finite texts included), or the fallback.
+float FloatOr(const Node* node, const std::string& name, float fallback) {
+    ReadFloat(node, name, fallback);
+    return fallback;
 }
 
 void ReadUInt(const Node* node, const std::string& name, uint32_t& out) {
@@ -764,17 +784,17 @@ namespace {
 // The flags, connections and triggers shared by MIDI and OSC messages.
 template <typename Description>
 void ReadSendFlags(const Element* element, int32_t version, Description& message) {
-    ReadBool(element, "enabled", message.mEnabled);
-    ReadBool(element, "send", message.mSend);
-    ReadBool(element, "receive", message.mReceive);
-    ReadBool(element, "feedback", message.mFeedback);
-    ReadBool(element, "noDuplicates", message.mNoDuplicates);
+    message.SetEnabled(BoolOr(element, "enabled", message.IsEnabled()));
+    message.SetSend(BoolOr(element, "send", message.IsSend()));
+    message.SetReceive(BoolOr(element, "receive", message.IsReceive()));
+    message.SetFeedback(BoolOr(element, "feedback", message.IsFeedback()));
+    message.SetNoDuplicates(BoolOr(element, "noDuplicates", message.IsNoDuplicates()));
     std::string connections = ChildText(element, "connections");
     // Before version 5 there were five connections, and all five on meant all of them.
     if (version < 5 && connections == "11111")
         connections = "1111111111";
-    message.mConnections = ZBConnectionBits<10>::FromString(connections);
-    ReadTriggers(element, message.mTriggers);
+    message.SetConnections(ZBConnectionBits<10>::FromString(connections));
+    ReadTriggers(element, message.GetTriggers());
 }
 
 } // namespace
@@ -786,8 +806,8 @@ v::RefPtr<ZBMIDIMessageDesc> ZBDocumentLoader::ReadMIDI(const Poco::XML::Element
         const int32_t status = MIDIMessageType::FromString(ChildText(template_, "type"));
         if (status == v::MIDIMessage::SYSTEMEXCLUSIVE) {
             const std::string sysex = ChildText(template_, "sysex");
-            message->mMessage =
-                sysex.empty() ? v::MIDIMessage(0, status, 0, 0) : v::MIDIMessage::FromHexString(sysex);
+            message->SetMessage(sysex.empty() ? v::MIDIMessage(0, status, 0, 0)
+                                              : v::MIDIMessage::FromHexString(sysex));
         } else {
             uint32_t channel = 0;
             uint32_t data1 = 0;
@@ -795,13 +815,13 @@ v::RefPtr<ZBMIDIMessageDesc> ZBDocumentLoader::ReadMIDI(const Poco::XML::Element
             ReadUInt(template_, "channel", channel);
             ReadUInt(template_, "data1", data1);
             ReadUInt(template_, "data2", data2);
-            message->mMessage = v::MIDIMessage(static_cast<int32_t>(channel), status,
-                                               static_cast<int32_t>(data1), static_cast<int32_t>(data2));
+            message->SetMessage(v::MIDIMessage(static_cast<int32_t>(channel), status,
+                                               static_cast<int32_t>(data1), static_cast<int32_t>(data2)));
         }
     }
     const std::vector<Element*> slots = v::XMLGetChildElements(Child(element, "values"), "value");
-    for (size_t i = 0; i < slots.size() && i < message->mValues.size(); ++i) {
-        ZBMIDIMessageValue& slot = message->mValues[i];
+    for (size_t i = 0; i < slots.size() && i < message->GetValues().size(); ++i) {
+        ZBMIDIMessageValue& slot = message->GetValues()[i];
         slot.type = ZBMessagePartSource::FromString(ChildText(slots[i], "type"));
         ReadChildText(slots[i], "key", slot.key);
         ReadUInt(slots[i], "scaleMin", slot.scaleMin);
@@ -814,67 +834,67 @@ v::RefPtr<ZBOSCMessageDesc> ZBDocumentLoader::ReadOSC(const Poco::XML::Element* 
     v::RefPtr<ZBOSCMessageDesc> message(new ZBOSCMessageDesc());
     ReadSendFlags(element, mVersion, *message);
     for (const Element* part : v::XMLGetChildElements(Child(element, "path"), "partial"))
-        message->mPath.push_back(ReadPart(part));
+        message->GetPath().push_back(ReadPart(part));
     for (const Element* part : v::XMLGetChildElements(Child(element, "arguments"), "partial"))
-        message->mArguments.push_back(ReadPart(part));
+        message->GetArguments().push_back(ReadPart(part));
     return message;
 }
 
 v::RefPtr<ZBLocalMessageDesc> ZBDocumentLoader::ReadLocal(const Poco::XML::Element* element) const {
     v::RefPtr<ZBLocalMessageDesc> message(new ZBLocalMessageDesc());
     if (mVersion >= 2) {
-        ReadTriggers(element, message->mTriggers);
-        ReadChildText(element, "value", message->mValue);
-        message->mType = ZBMessagePartSource::FromString(ChildText(element, "type"));
+        ReadTriggers(element, message->GetTriggers());
+        message->SetValue(ChildTextOr(element, "value", message->GetValue()));
+        message->SetType(ZBMessagePartSource::FromString(ChildText(element, "type")));
     } else {
         // Version 1 held one trigger directly, which was also the source value.
         const std::string var = ChildText(element, "var");
         const std::string condition = ChildText(element, "condition");
         if (!var.empty() && !condition.empty()) {
-            message->mTriggers[var] = ZBTriggerCondition::FromString(condition);
-            message->mValue = var;
-            message->mType = ZBMessagePartSource::VALUE;
+            message->GetTriggers()[var] = ZBTriggerCondition::FromString(condition);
+            message->SetValue(var);
+            message->SetType(ZBMessagePartSource::VALUE);
         }
     }
-    ReadBool(element, "enabled", message->mEnabled);
-    ReadFloat(element, "scaleMin", message->mScaleMin);
-    ReadFloat(element, "scaleMax", message->mScaleMax);
-    message->mConversion = ValueType::FromString(ChildText(element, "conversion"));
-    message->mDstType = ZBMessagePartSource::FromString(ChildText(element, "dstType"));
-    ReadChildText(element, "dstVar", message->mDstVar);
-    ReadChildText(element, "dstID", message->mDstID);
+    message->SetEnabled(BoolOr(element, "enabled", message->IsEnabled()));
+    message->SetScaleMin(FloatOr(element, "scaleMin", message->GetScaleMin()));
+    message->SetScaleMax(FloatOr(element, "scaleMax", message->GetScaleMax()));
+    message->SetConversion(ValueType::FromString(ChildText(element, "conversion")));
+    message->SetDstType(ZBMessagePartSource::FromString(ChildText(element, "dstType")));
+    message->SetDstVar(ChildTextOr(element, "dstVar", message->GetDstVar()));
+    message->SetDstID(ChildTextOr(element, "dstID", message->GetDstID()));
     return message;
 }
 
 v::RefPtr<ZBGamePadMessageDesc> ZBDocumentLoader::ReadGamePad(const Poco::XML::Element* element) const {
     v::RefPtr<ZBGamePadMessageDesc> message(new ZBGamePadMessageDesc());
-    message->mEnabled = true;
-    message->mConnections = ZBConnectionBits<4>::All();
-    message->mType = v::GamePadInput::BUTTON_A;
-    message->mConversion = ValueType::FLOAT;
-    message->mScaleMin = 0.0f;
-    message->mScaleMax = 1.0f;
-    message->mTargetType = ZBMessagePartSource::VALUE;
-    ReadBool(element, "enabled", message->mEnabled);
-    message->mConnections = ZBConnectionBits<4>::FromString(ChildText(element, "connections"));
-    message->mType = v::GamePadInput::FromString(ChildText(element, "type"));
-    message->mConversion = ValueType::FromString(ChildText(element, "conversion"));
-    ReadFloat(element, "scaleMin", message->mScaleMin);
-    ReadFloat(element, "scaleMax", message->mScaleMax);
-    message->mTargetType = ZBMessagePartSource::FromString(ChildText(element, "targetType"));
-    ReadChildText(element, "targetVar", message->mTargetVar);
+    message->SetEnabled(true);
+    message->SetConnections(ZBConnectionBits<4>::All());
+    message->SetType(v::GamePadInput::BUTTON_A);
+    message->SetConversion(ValueType::FLOAT);
+    message->SetScaleMin(0.0f);
+    message->SetScaleMax(1.0f);
+    message->SetTargetType(ZBMessagePartSource::VALUE);
+    message->SetEnabled(BoolOr(element, "enabled", message->IsEnabled()));
+    message->SetConnections(ZBConnectionBits<4>::FromString(ChildText(element, "connections")));
+    message->SetType(v::GamePadInput::FromString(ChildText(element, "type")));
+    message->SetConversion(ValueType::FromString(ChildText(element, "conversion")));
+    message->SetScaleMin(FloatOr(element, "scaleMin", message->GetScaleMin()));
+    message->SetScaleMax(FloatOr(element, "scaleMax", message->GetScaleMax()));
+    message->SetTargetType(ZBMessagePartSource::FromString(ChildText(element, "targetType")));
+    message->SetTargetVar(ChildTextOr(element, "targetVar", message->GetTargetVar()));
     return message;
 }
 
 void ZBDocumentLoader::Resolve(ZBControl& control) {
     for (auto& message : control.GetLocalMessages()) {
-        if (message->mTarget.Get() != nullptr || message->mDstID.empty())
+        if (message->GetTarget() != nullptr || message->GetDstID().empty())
             continue;
-        const auto it = mIDs.find(message->mDstID);
+        const auto it = mIDs.find(message->GetDstID());
         if (it == mIDs.end())
             continue;
-        message->mTarget.Set(it->second.get());
-        message->mDstID.clear();
+        message->SetTarget(it->second.get());
+        message->SetDstID(std::string());
     }
     for (ZBControl::Ptr child : control.GetChildren())
         Resolve(*child);

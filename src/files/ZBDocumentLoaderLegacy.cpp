@@ -202,11 +202,11 @@ v::RefPtr<ZBOSCMessageDesc> AddOSC(ZBControl& control, const std::vector<ZBOSCMe
                                    const std::vector<ZBOSCMessagePart>& arguments, bool send, bool receive,
                                    const ZBTriggerMap& triggers = {}) {
     v::RefPtr<ZBOSCMessageDesc> message(new ZBOSCMessageDesc());
-    message->mPath = path;
-    message->mArguments = arguments;
-    message->mSend = send;
-    message->mReceive = receive;
-    message->mTriggers = triggers;
+    message->SetPath(path);
+    message->SetArguments(arguments);
+    message->SetSend(send);
+    message->SetReceive(receive);
+    message->SetTriggers(triggers);
     control.GetOSCMessages().push_back(message);
     return message;
 }
@@ -616,8 +616,8 @@ void ZBDocumentLoaderLegacy::AddPageSwitching(Context& context, const std::vecto
             midiReceive += Format("midi_lut['%s'] = %?d\n", {Join(bytes, "-"), i});
             midiSend += Format("midi_lut[%?d] = %s\n", {i, "{" + Join(bytes, ",") + "}"});
             v::RefPtr<ZBMIDIMessageDesc> description(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
-            description->mMessage = message;
-            description->mSend = false;
+            description->SetMessage(message);
+            description->SetSend(false);
             pager.GetMIDIMessages().push_back(description);
             anyMIDI = true;
         }
@@ -737,14 +737,14 @@ void ConvertButton(const KindInput& in, ZBControl& control) {
     ZBTriggerCondition::Type condition = ZBTriggerCondition::ANY;
     const bool triggered = PressTrigger(press, release, condition);
     auto message = in.AddValueMessage(control, "x", true, true);
-    message->mTriggers.clear();
+    message->GetTriggers().clear();
     if (triggered)
-        message->mTriggers["x"] = condition;
+        message->GetTriggers()["x"] = condition;
     if (in.ImportMIDI(control, "x", "x", true, true)) {
         auto midi = LastMIDI(control);
-        midi->mTriggers.clear();
+        midi->GetTriggers().clear();
         if (triggered)
-            midi->mTriggers["x"] = condition;
+            midi->GetTriggers()["x"] = condition;
     }
     in.ImportTouch(control, "z");
 }
@@ -763,7 +763,7 @@ void ConvertEncoder(const KindInput& in, ZBControl& control) {
     control.SetProperty("cursorDisplay", int32_t{1});
     in.AddValueMessage(control, "y", true, true);
     if (in.ImportMIDI(control, "y", "x", true, false))
-        LastMIDI(control)->mTriggers["x"] = ZBTriggerCondition::ANY;
+        LastMIDI(control)->GetTriggers()["x"] = ZBTriggerCondition::ANY;
     in.ImportTouch(control, "z");
 }
 
@@ -837,9 +837,9 @@ const ZBTriggerMap kBothAxes = {{"x", ZBTriggerCondition::ANY}, {"y", ZBTriggerC
 void ImportXYMIDI(const KindInput& in, ZBControl& pad, const XYLayout& layout, const std::string& suffix,
                   bool receive) {
     if (in.ImportMIDI(pad, "x", layout.xEntry + suffix, true, receive))
-        LastMIDI(pad)->mTriggers["y"] = ZBTriggerCondition::ANY;
+        LastMIDI(pad)->GetTriggers()["y"] = ZBTriggerCondition::ANY;
     if (in.ImportMIDI(pad, "y", layout.yEntry + suffix, true, receive))
-        LastMIDI(pad)->mTriggers["x"] = ZBTriggerCondition::ANY;
+        LastMIDI(pad)->GetTriggers()["x"] = ZBTriggerCondition::ANY;
     in.ImportTouch(pad, "z" + suffix);
 }
 
@@ -875,16 +875,16 @@ void ConvertMultiXY(const KindInput& in, ZBControl& control) {
         ImportXYMIDI(in, *pad, layout, number, false);
 
         v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
-        local->mEnabled = true;
-        local->mTriggers["touch"] = ZBTriggerCondition::ANY;
-        local->mType = ZBMessagePartSource::VALUE;
-        local->mValue = "touch";
-        local->mConversion = ValueType::INTEGER;
-        local->mScaleMin = 1.0f;
-        local->mScaleMax = -1.0f;
-        local->mDstType = ZBMessagePartSource::PROPERTY;
-        local->mDstVar = "interactive";
-        local->mDstID = pad->GetID();
+        local->SetEnabled(true);
+        local->GetTriggers()["touch"] = ZBTriggerCondition::ANY;
+        local->SetType(ZBMessagePartSource::VALUE);
+        local->SetValue("touch");
+        local->SetConversion(ValueType::INTEGER);
+        local->SetScaleMin(1.0f);
+        local->SetScaleMax(-1.0f);
+        local->SetDstType(ZBMessagePartSource::PROPERTY);
+        local->SetDstVar("interactive");
+        local->SetDstID(pad->GetID());
         pad->GetLocalMessages().push_back(local);
     }
 }
@@ -1147,13 +1147,13 @@ void ZBDocumentLoaderLegacy::ConvertControl(Context& context, ZBControl& page, c
         context.Count(*copy);
         page.AddChild(copy);
         for (auto message : control->GetOSCMessages())
-            message->mReceive = false;
+            message->SetReceive(false);
         for (auto message : control->GetMIDIMessages())
-            message->mReceive = false;
+            message->SetReceive(false);
         for (auto message : copy->GetOSCMessages())
-            message->mSend = false;
+            message->SetSend(false);
         for (auto message : copy->GetMIDIMessages())
-            message->mSend = false;
+            message->SetSend(false);
     }
 }
 
@@ -1163,8 +1163,8 @@ ZBControl::Ptr ZBDocumentLoaderLegacy::FinishMultiControl(ZBControl::Ptr grid, c
         return BreakApart(*grid, entries, kind == MULTITOGGLE || kind == MULTIPUSH);
     if (ImportMIDIMessage(*grid, entries, "x", "x1", true, true)) {
         auto midi = grid->GetMIDIMessages().back();
-        const uint32_t data1 = static_cast<uint32_t>(midi->mMessage.GetData1());
-        ZBMIDIMessageValue& slot = midi->mValues[ZBMIDIMessageDesc::DATA1];
+        const uint32_t data1 = static_cast<uint32_t>(midi->GetMessage().GetData1());
+        ZBMIDIMessageValue& slot = midi->GetValues()[ZBMIDIMessageDesc::DATA1];
         slot.type = ZBMessagePartSource::INDEX;
         slot.key.clear();
         slot.scaleMin = data1;
@@ -1218,12 +1218,12 @@ bool ZBDocumentLoaderLegacy::ImportMIDIMessage(ZBControl& control, const EntryTa
     if (status == 0)
         return false;
     v::RefPtr<ZBMIDIMessageDesc> message(new ZBMIDIMessageDesc(status));
-    message->mTriggers[valueKey] = ZBTriggerCondition::ANY;
-    message->mSend = send;
-    message->mReceive = receive;
-    message->mMessage.SetChannel(static_cast<int32_t>(entry.channel));
-    message->mMessage.SetData1(static_cast<int32_t>(entry.data1));
-    message->mMessage.SetData2(static_cast<int32_t>(entry.data2f));
+    message->GetTriggers()[valueKey] = ZBTriggerCondition::ANY;
+    message->SetSend(send);
+    message->SetReceive(receive);
+    message->GetMessage().SetChannel(static_cast<int32_t>(entry.channel));
+    message->GetMessage().SetData1(static_cast<int32_t>(entry.data1));
+    message->GetMessage().SetData2(static_cast<int32_t>(entry.data2f));
     ZBMIDIMessageValue slot;
     slot.type = ZBMessagePartSource::VALUE;
     slot.key = valueKey;
@@ -1234,15 +1234,15 @@ bool ZBDocumentLoaderLegacy::ImportMIDIMessage(ZBControl& control, const EntryTa
     case v::MIDIMessage::NOTE_ON:
     case v::MIDIMessage::POLYPRESSURE:
     case v::MIDIMessage::CONTROLCHANGE:
-        message->mValues[ZBMIDIMessageDesc::DATA2] = slot;
+        message->GetValues()[ZBMIDIMessageDesc::DATA2] = slot;
         break;
     case v::MIDIMessage::PROGRAMCHANGE:
     case v::MIDIMessage::CHANNELPRESSURE:
     case v::MIDIMessage::PITCHBEND:
-        message->mValues[ZBMIDIMessageDesc::DATA1] = slot;
+        message->GetValues()[ZBMIDIMessageDesc::DATA1] = slot;
         break;
     case v::MIDIMessage::SYSTEMEXCLUSIVE:
-        message->mMessage = v::MIDIMessage::FromHexString(entry.sysex);
+        message->SetMessage(v::MIDIMessage::FromHexString(entry.sysex));
         break;
     default:
         break;
@@ -1259,8 +1259,8 @@ void ZBDocumentLoaderLegacy::ImportMIDIColor(ZBControl& control, const EntryTabl
     const LegacyMIDIEntry& entry = it->second;
     const int status = GetStatus(entry.type);
     v::RefPtr<ZBMIDIMessageDesc> message(new ZBMIDIMessageDesc(status));
-    message->mSend = false;
-    message->mMessage.SetChannel(static_cast<int32_t>(entry.channel));
+    message->SetSend(false);
+    message->GetMessage().SetChannel(static_cast<int32_t>(entry.channel));
     ZBMIDIMessageValue slot;
     slot.type = ZBMessagePartSource::VALUE;
     slot.key = "touch";
@@ -1272,8 +1272,8 @@ void ZBDocumentLoaderLegacy::ImportMIDIColor(ZBControl& control, const EntryTabl
     case v::MIDIMessage::POLYPRESSURE:
     case v::MIDIMessage::CONTROLCHANGE:
     case v::MIDIMessage::PITCHBEND: {
-        message->mMessage.SetData1(static_cast<int32_t>(entry.data1));
-        message->mValues[ZBMIDIMessageDesc::DATA2] = slot;
+        message->GetMessage().SetData1(static_cast<int32_t>(entry.data1));
+        message->GetValues()[ZBMIDIMessageDesc::DATA2] = slot;
         std::string condition = Format("(msg[1] == %?d and msg[2] == %?d)", {first, int64_t{entry.data1}});
         if (status == v::MIDIMessage::NOTE_ON)
             condition += Format(" or (msg[1] == %?d and msg[2] == %?d)",
@@ -1283,7 +1283,7 @@ void ZBDocumentLoaderLegacy::ImportMIDIColor(ZBControl& control, const EntryTabl
     }
     case v::MIDIMessage::PROGRAMCHANGE:
     case v::MIDIMessage::CHANNELPRESSURE:
-        message->mValues[ZBMIDIMessageDesc::DATA1] = slot;
+        message->GetValues()[ZBMIDIMessageDesc::DATA1] = slot;
         AppendScript(control, MIDIColorScript(Format("msg[1] == %?d", {first}), 2));
         break;
     default:

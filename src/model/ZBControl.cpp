@@ -422,30 +422,35 @@ void ZBControl::RefuseNonFinite(const std::string& what, const std::string& text
 }
 
 void ZBControl::KeepFiniteScales() {
-    const auto keep = [this](float& bound, float fallback, const char* what) {
+    // The bound itself when finite; else the fallback, with a warning.
+    const auto keep = [this](float bound, float fallback, const char* what) {
         if (std::isfinite(bound))
-            return;
+            return bound;
         RefuseNonFinite(what, ZBTypedVar::FloatToString(bound), ZBTypedVar::FloatToString(fallback));
-        bound = fallback;
+        return fallback;
     };
     const ZBOSCMessagePart part;
     for (auto& message : mOSCMessages) {
-        for (auto* parts : {&message->mPath, &message->mArguments}) {
+        for (auto* parts : {&message->GetPath(), &message->GetArguments()}) {
             for (ZBOSCMessagePart& p : *parts) {
-                keep(p.scaleMin, part.scaleMin, "the scale minimum of an OSC message");
-                keep(p.scaleMax, part.scaleMax, "the scale maximum of an OSC message");
+                p.scaleMin = keep(p.scaleMin, part.scaleMin, "the scale minimum of an OSC message");
+                p.scaleMax = keep(p.scaleMax, part.scaleMax, "the scale maximum of an OSC message");
             }
         }
     }
     const v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
     for (auto& message : mLocalMessages) {
-        keep(message->mScaleMin, local->mScaleMin, "the scale minimum of a local message");
-        keep(message->mScaleMax, local->mScaleMax, "the scale maximum of a local message");
+        message->SetScaleMin(
+            keep(message->GetScaleMin(), local->GetScaleMin(), "the scale minimum of a local message"));
+        message->SetScaleMax(
+            keep(message->GetScaleMax(), local->GetScaleMax(), "the scale maximum of a local message"));
     }
     const v::RefPtr<ZBGamePadMessageDesc> gamePad(new ZBGamePadMessageDesc());
     for (auto& message : mGamePadMessages) {
-        keep(message->mScaleMin, gamePad->mScaleMin, "the scale minimum of a gamepad message");
-        keep(message->mScaleMax, gamePad->mScaleMax, "the scale maximum of a gamepad message");
+        message->SetScaleMin(
+            keep(message->GetScaleMin(), gamePad->GetScaleMin(), "the scale minimum of a gamepad message"));
+        message->SetScaleMax(
+            keep(message->GetScaleMax(), gamePad->GetScaleMax(), "the scale maximum of a gamepad message"));
     }
 }
 
@@ -591,12 +596,12 @@ ZBTypedVar ZBControl::GetMessagePartValue(const ZBControl& control, int32_t sour
 }
 
 v::MIDIMessage ZBControl::MakeMIDIMessage(const ZBControl& control, const ZBMIDIMessageDesc& description) {
-    v::MIDIMessage message = description.mMessage;
+    v::MIDIMessage message = description.GetMessage();
     using Setter = void (v::MIDIMessage::*)(int32_t);
     static constexpr Setter setters[3] = {&v::MIDIMessage::SetChannel, &v::MIDIMessage::SetData1,
                                           &v::MIDIMessage::SetData2};
     for (size_t i = 0; i < 3; ++i) {
-        const ZBMIDIMessageValue& slot = description.mValues[i];
+        const ZBMIDIMessageValue& slot = description.GetValues()[i];
         if (slot.type == ZBMessagePartSource::CONSTANT)
             continue;
         float b = 0.0f;
@@ -656,13 +661,13 @@ bool ZBControl::WriteOSCMessage(const ZBControl& control, const ZBOSCMessageDesc
                                 osc::OutboundPacketStream& stream) {
     stream.Clear();
     std::ostringstream address;
-    for (const ZBOSCMessagePart& part : description.mPath)
+    for (const ZBOSCMessagePart& part : description.GetPath())
         WriteMessagePart(control, part, address);
     const std::string text = address.str();
     if (text.empty())
         return false;
     stream << osc::BeginMessage(text.c_str());
-    for (const ZBOSCMessagePart& part : description.mArguments)
+    for (const ZBOSCMessagePart& part : description.GetArguments())
         WriteOSCArgument(control, part, stream);
     stream << osc::EndMessage;
     return true;
@@ -911,12 +916,12 @@ void ZBControl::PreFlight() {
 
 void ZBControl::ResetDuplicateState() {
     for (auto& description : mMIDIMessages) {
-        if (description->mNoDuplicates)
-            description->mLastSent = v::MIDIMessage();
+        if (description->IsNoDuplicates())
+            description->SetLastSent(v::MIDIMessage());
     }
     for (auto& description : mOSCMessages) {
-        if (description->mNoDuplicates)
-            description->mLastSent.clear();
+        if (description->IsNoDuplicates())
+            description->GetLastSent().clear();
     }
     mScript->SetSource(GetScript());
     if (mScript->IsDirty())
@@ -960,9 +965,9 @@ void ZBControl::RebuildRouteDependencies() {
     mPropertyMIDIRoutes.clear();
     mValueMIDIRoutes.clear();
     for (const auto& description : mMIDIMessages) {
-        const int parts = ZBMIDIMessageDesc::GetValueSlot(description->mMessage.GetType());
+        const int parts = ZBMIDIMessageDesc::GetValueSlot(description->GetMessage().GetType());
         for (int i = 0; i < parts; ++i) {
-            const ZBMIDIMessageValue& slot = description->mValues[static_cast<size_t>(i)];
+            const ZBMIDIMessageValue& slot = description->GetValues()[static_cast<size_t>(i)];
             if (slot.type == ZBMessagePartSource::VALUE) {
                 mValueMIDIRoutes[slot.key].emplace_back(v::Link<ZBControl>(this), description);
             } else if (slot.type == ZBMessagePartSource::PROPERTY) {
@@ -978,7 +983,7 @@ void ZBControl::RebuildRouteDependencies() {
     mPropertyOSCRoutes.clear();
     mValueOSCRoutes.clear();
     for (const auto& description : mOSCMessages) {
-        for (const ZBOSCMessagePart& part : description->mPath) {
+        for (const ZBOSCMessagePart& part : description->GetPath()) {
             if (part.type == ZBMessagePartSource::VALUE) {
                 mValueOSCRoutes[part.value].emplace_back(v::Link<ZBControl>(this), description);
             } else if (part.type == ZBMessagePartSource::PROPERTY) {

@@ -57,6 +57,42 @@ public:
     /// PROGRAMCHANGE, CHANNELPRESSURE, PITCHBEND and SONGSELECT, 0 otherwise.
     static int GetValueSlot(int32_t status);
 
+    bool IsEnabled() const { return mEnabled; }
+    void SetEnabled(bool enabled) { mEnabled = enabled; }
+    bool IsSend() const { return mSend; }
+    void SetSend(bool send) { mSend = send; }
+    bool IsReceive() const { return mReceive; }
+    void SetReceive(bool receive) { mReceive = receive; }
+    bool IsFeedback() const { return mFeedback; }
+    void SetFeedback(bool feedback) { mFeedback = feedback; }
+    bool IsNoDuplicates() const { return mNoDuplicates; }
+    void SetNoDuplicates(bool noDuplicates) { mNoDuplicates = noDuplicates; }
+    const ZBConnectionBits<10>& GetConnections() const { return mConnections; }
+    ZBConnectionBits<10>& GetConnections() { return mConnections; }
+    void SetConnections(const ZBConnectionBits<10>& connections) { mConnections = connections; }
+    const ZBTriggerMap& GetTriggers() const { return mTriggers; }
+    ZBTriggerMap& GetTriggers() { return mTriggers; }
+    void SetTriggers(const ZBTriggerMap& triggers) { mTriggers = triggers; }
+    /// The template: the kind and the numbers of the CONSTANT slots.
+    const v::MIDIMessage& GetMessage() const { return mMessage; }
+    v::MIDIMessage& GetMessage() { return mMessage; }
+    void SetMessage(const v::MIDIMessage& message) { mMessage = message; }
+    /// The last message sent while noDuplicates was on; empty after preflight.
+    const v::MIDIMessage& GetLastSent() const { return mLastSent; }
+    void SetLastSent(const v::MIDIMessage& lastSent) { mLastSent = lastSent; }
+    /// The slots, indexed by Slot.
+    const std::array<ZBMIDIMessageValue, 3>& GetValues() const { return mValues; }
+    std::array<ZBMIDIMessageValue, 3>& GetValues() { return mValues; }
+    void SetValues(const std::array<ZBMIDIMessageValue, 3>& values) { mValues = values; }
+    /// The key path under which the description sits in the MIDI key tree; empty when not there.
+    const std::vector<int32_t>& GetInsertPath() const { return mInsertPath; }
+    std::vector<int32_t>& GetInsertPath() { return mInsertPath; }
+    void SetInsertPath(const std::vector<int32_t>& insertPath) { mInsertPath = insertPath; }
+    /// The control a script last reached the description through (not counted).
+    ZBControl* GetOwner() const { return mOwner; }
+    void SetOwner(ZBControl* owner) { mOwner = owner; }
+
+private:
     bool mEnabled = true;
     bool mSend = true;
     bool mReceive = true;

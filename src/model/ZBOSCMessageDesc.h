@@ -35,6 +35,47 @@ public:
     /// GetAddress, a space, GetArgumentText.
     std::string ToString(const ZBControl* control = nullptr) const;
 
+    bool IsEnabled() const { return mEnabled; }
+    void SetEnabled(bool enabled) { mEnabled = enabled; }
+    bool IsSend() const { return mSend; }
+    void SetSend(bool send) { mSend = send; }
+    bool IsReceive() const { return mReceive; }
+    void SetReceive(bool receive) { mReceive = receive; }
+    bool IsFeedback() const { return mFeedback; }
+    void SetFeedback(bool feedback) { mFeedback = feedback; }
+    bool IsNoDuplicates() const { return mNoDuplicates; }
+    void SetNoDuplicates(bool noDuplicates) { mNoDuplicates = noDuplicates; }
+    const ZBConnectionBits<10>& GetConnections() const { return mConnections; }
+    ZBConnectionBits<10>& GetConnections() { return mConnections; }
+    void SetConnections(const ZBConnectionBits<10>& connections) { mConnections = connections; }
+    const ZBTriggerMap& GetTriggers() const { return mTriggers; }
+    ZBTriggerMap& GetTriggers() { return mTriggers; }
+    void SetTriggers(const ZBTriggerMap& triggers) { mTriggers = triggers; }
+    /// The address parts, in order.
+    const std::vector<ZBOSCMessagePart>& GetPath() const { return mPath; }
+    std::vector<ZBOSCMessagePart>& GetPath() { return mPath; }
+    void SetPath(const std::vector<ZBOSCMessagePart>& path) { mPath = path; }
+    const std::vector<ZBOSCMessagePart>& GetArguments() const { return mArguments; }
+    std::vector<ZBOSCMessagePart>& GetArguments() { return mArguments; }
+    void SetArguments(const std::vector<ZBOSCMessagePart>& arguments) { mArguments = arguments; }
+    /// The bytes of the last packet sent while noDuplicates was on.
+    const std::string& GetLastSent() const { return mLastSent; }
+    std::string& GetLastSent() { return mLastSent; }
+    void SetLastSent(const std::string& lastSent) { mLastSent = lastSent; }
+    /// The message editor's selection: a part of the arguments (true) or of the path (false).
+    bool IsSelectedIsArgument() const { return mSelectedIsArgument; }
+    void SetSelectedIsArgument(bool selectedIsArgument) { mSelectedIsArgument = selectedIsArgument; }
+    int32_t GetSelectedIndex() const { return mSelectedIndex; }
+    void SetSelectedIndex(int32_t selectedIndex) { mSelectedIndex = selectedIndex; }
+    /// The concrete address under which the description sits in the OSC address tree.
+    const std::string& GetInsertPath() const { return mInsertPath; }
+    std::string& GetInsertPath() { return mInsertPath; }
+    void SetInsertPath(const std::string& insertPath) { mInsertPath = insertPath; }
+    /// The control a script last reached the description through (not counted).
+    ZBControl* GetOwner() const { return mOwner; }
+    void SetOwner(ZBControl* owner) { mOwner = owner; }
+
+private:
     bool mEnabled = true;
     bool mSend = true;
     bool mReceive = true;
@@ -44,12 +85,9 @@ public:
     ZBTriggerMap mTriggers;
     std::vector<ZBOSCMessagePart> mPath;
     std::vector<ZBOSCMessagePart> mArguments;
-    /// The bytes of the last packet sent while noDuplicates was on.
     std::string mLastSent;
-    /// The message editor's selection: a part of the arguments (true) or of the path (false).
     bool mSelectedIsArgument = false;
     int32_t mSelectedIndex = -1;
-    /// The concrete address under which the description sits in the OSC address tree.
     std::string mInsertPath;
     ZBControl* mOwner = nullptr;
 };

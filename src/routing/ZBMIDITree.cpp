@@ -46,7 +46,7 @@ void Visit(const ZBMIDITreeNode& node, int level, int depth, const std::array<in
 ZBMIDITreeNode::~ZBMIDITreeNode() {
     for (Entry& entry : entries) {
         if (!entry.description.isNull())
-            entry.description->mInsertPath.clear();
+            entry.description->GetInsertPath().clear();
     }
 }
 
@@ -67,7 +67,7 @@ int32_t ZBMIDITree::StatusKey(int32_t kind) {
 void ZBMIDITree::Insert(ZBMIDIMessageDesc* description, ZBControl* control) {
     if (description == nullptr)
         throw Poco::NullPointerException("ZBMIDITree::Insert");
-    if (!description->mInsertPath.empty()) {
+    if (!description->GetInsertPath().empty()) {
         poco_debug(FrameworkLogger(), "ZBMIDITree::Insert: Trying to insert message that has insert path!");
         return;
     }
@@ -84,7 +84,7 @@ void ZBMIDITree::Insert(ZBMIDIMessageDesc* description, ZBControl* control) {
     ZBMIDITreeNode* node = mRoot.get();
     for (int level = 0; level < depth; ++level) {
         const int32_t key = keys[static_cast<size_t>(level)];
-        description->mInsertPath.push_back(key);
+        description->GetInsertPath().push_back(key);
         auto child = node->children.find(key);
         if (child != node->children.end()) {
             ++child->second->count;
@@ -118,10 +118,10 @@ void ZBMIDITree::Find(const v::MIDIMessage& message, Result& result) const {
 void ZBMIDITree::Remove(ZBMIDIMessageDesc* description, ZBControl* control) {
     if (description == nullptr)
         throw Poco::NullPointerException("ZBMIDITree::Remove");
-    const std::vector<int32_t> path = description->mInsertPath;
+    const std::vector<int32_t> path = description->GetInsertPath();
     if (path.empty())
         return;
-    description->mInsertPath.clear();
+    description->GetInsertPath().clear();
 
     v::RefPtr<ZBMIDIMessageDesc> keep(description, true);
     ZBMIDITreeNode* node = mRoot.get();
@@ -160,7 +160,7 @@ void ZBMIDITree::Clear() {
     entries.swap(mRoot->entries);
     for (ZBMIDITreeNode::Entry& entry : entries) {
         if (!entry.description.isNull())
-            entry.description->mInsertPath.clear();
+            entry.description->GetInsertPath().clear();
     }
 }
 

@@ -227,7 +227,7 @@ Poco::Logger& FrameworkLogger() {
 ZBOSCTreeNode::~ZBOSCTreeNode() {
     for (Entry& entry : entries) {
         if (!entry.description.isNull())
-            entry.description->mInsertPath.clear();
+            entry.description->GetInsertPath().clear();
     }
     // Release the subtree one node at a time: a node whose last reference is ours hands its
     // children over before it goes, so no destructor ever recurses.
@@ -252,7 +252,7 @@ ZBOSCTree::ZBOSCTree() : mRoot(new ZBOSCTreeNode()) {}
 
 std::string ZBOSCTree::MakeAddress(const ZBControl& control, const ZBOSCMessageDesc& description) {
     std::ostringstream address;
-    for (const ZBOSCMessagePart& part : description.mPath)
+    for (const ZBOSCMessagePart& part : description.GetPath())
         ZBControl::WriteMessagePart(control, part, address);
     return address.str();
 }
@@ -269,7 +269,7 @@ bool ZBOSCTree::GlobMatch(std::string_view pattern, std::string_view text) {
 void ZBOSCTree::Insert(ZBOSCMessageDesc* description, ZBControl* control) {
     if (description == nullptr)
         throw Poco::NullPointerException("ZBOSCTree::Insert");
-    if (!description->mInsertPath.empty()) {
+    if (!description->GetInsertPath().empty()) {
         poco_debug(FrameworkLogger(), "ZBOSCTree::Insert: Trying to insert message that has insert path!");
         return;
     }
@@ -298,7 +298,7 @@ void ZBOSCTree::Insert(ZBOSCMessageDesc* description, ZBControl* control) {
     // once the address gives segments.
     if (node == mRoot.get())
         return;
-    description->mInsertPath = address;
+    description->SetInsertPath(address);
     node->entries.push_back(
         ZBOSCTreeNode::Entry{v::Link<ZBControl>(control), v::RefPtr<ZBOSCMessageDesc>(description, true)});
 }
@@ -373,10 +373,10 @@ void ZBOSCTree::Find(std::string_view address, Result& result) const {
 void ZBOSCTree::Remove(ZBOSCMessageDesc* description, ZBControl* control) {
     if (description == nullptr)
         throw Poco::NullPointerException("ZBOSCTree::Remove");
-    const std::string path = description->mInsertPath;
+    const std::string path = description->GetInsertPath();
     if (path.empty())
         return;
-    description->mInsertPath.clear();
+    description->GetInsertPath().clear();
 
     // Keep the description alive while its entry goes.
     v::RefPtr<ZBOSCMessageDesc> keep(description, true);

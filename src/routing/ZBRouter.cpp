@@ -243,8 +243,8 @@ void ZBRouter::AddControl(ZBControl* control) {
     for (auto& description : control->GetMIDIMessages())
         mMIDITree.Insert(description.get(), control);
     for (auto& description : control->GetGamePadMessages())
-        mGamePads[static_cast<uint32_t>(description->mType)].emplace_back(ZBControl::Ptr(control, true),
-                                                                          description);
+        mGamePads[static_cast<uint32_t>(description->GetType())].emplace_back(ZBControl::Ptr(control, true),
+                                                                              description);
 }
 
 void ZBRouter::Rekey(ZBMIDIMessageDesc* description, ZBControl* owner) {
@@ -269,7 +269,7 @@ void ZBRouter::RemoveControl(ZBControl* control) {
     for (auto& description : control->GetMIDIMessages())
         mMIDITree.Remove(description.get(), control);
     for (auto& description : control->GetGamePadMessages()) {
-        auto list = mGamePads.find(static_cast<uint32_t>(description->mType));
+        auto list = mGamePads.find(static_cast<uint32_t>(description->GetType()));
         if (list == mGamePads.end())
             continue;
         auto& entries = list->second;
@@ -327,10 +327,10 @@ bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
         auto& list = control.GetMIDIMessages();
         for (size_t i = 0; i < list.size(); ++i) {
             v::RefPtr<ZBMIDIMessageDesc> description = list[i];
-            if (!description->mEnabled || !description->mSend ||
-                !IsTriggered(control, key, description->mTriggers))
+            if (!description->IsEnabled() || !description->IsSend() ||
+                !IsTriggered(control, key, description->GetTriggers()))
                 continue;
-            if (description.get() == GetReceivingMIDI() && !description->mFeedback)
+            if (description.get() == GetReceivingMIDI() && !description->IsFeedback())
                 continue;
             SendMIDI(control, *description, true);
         }
@@ -339,10 +339,10 @@ bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
         auto& list = control.GetOSCMessages();
         for (size_t i = 0; i < list.size(); ++i) {
             v::RefPtr<ZBOSCMessageDesc> description = list[i];
-            if (!description->mEnabled || !description->mSend ||
-                !IsTriggered(control, key, description->mTriggers))
+            if (!description->IsEnabled() || !description->IsSend() ||
+                !IsTriggered(control, key, description->GetTriggers()))
                 continue;
-            if (description.get() == GetReceivingOSC() && !description->mFeedback)
+            if (description.get() == GetReceivingOSC() && !description->IsFeedback())
                 continue;
             SendOSC(control, *description, true);
         }
@@ -351,7 +351,7 @@ bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
         auto& list = control.GetLocalMessages();
         for (size_t i = 0; i < list.size(); ++i) {
             v::RefPtr<ZBLocalMessageDesc> description = list[i];
-            if (!description->mEnabled || !IsTriggered(control, key, description->mTriggers))
+            if (!description->IsEnabled() || !IsTriggered(control, key, description->GetTriggers()))
                 continue;
             SendLocal(control, *description);
         }
@@ -362,15 +362,15 @@ bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
 void ZBRouter::SendMIDI(ZBControl& control, ZBMIDIMessageDesc& description, bool checkDuplicates) {
     ZBConnections& connections = GetConnections();
     const v::MIDIMessage message = ZBControl::MakeMIDIMessage(control, description);
-    if (checkDuplicates && description.mNoDuplicates) {
-        if (message.Equals(description.mLastSent)) {
+    if (checkDuplicates && description.IsNoDuplicates()) {
+        if (message.Equals(description.GetLastSent())) {
             if (ZBConnectionsLog* log = connections.GetHost().GetLog())
                 log->AddMIDILine(kSkippedDuplicate, Poco::Timestamp());
             return;
         }
-        description.mLastSent = message;
+        description.SetLastSent(message);
     }
-    connections.SendMIDI(message, description.mConnections);
+    connections.SendMIDI(message, description.GetConnections());
 }
 
 void ZBRouter::SendOSC(ZBControl& control, ZBOSCMessageDesc& description, bool checkDuplicates) {
@@ -391,21 +391,21 @@ void ZBRouter::SendOSC(ZBControl& control, ZBOSCMessageDesc& description, bool c
             log->AddOSCLine(kEmptyAddress, Poco::Timestamp());
         return;
     }
-    if (checkDuplicates && description.mNoDuplicates) {
+    if (checkDuplicates && description.IsNoDuplicates()) {
         const size_t size = packet.GetSize();
-        if (description.mLastSent.size() == size &&
-            std::memcmp(description.mLastSent.data(), packet.GetData(), size) == 0) {
+        if (description.GetLastSent().size() == size &&
+            std::memcmp(description.GetLastSent().data(), packet.GetData(), size) == 0) {
             if (ZBConnectionsLog* log = connections.GetHost().GetLog())
                 log->AddOSCLine(kSkippedDuplicate, Poco::Timestamp());
             return;
         }
-        description.mLastSent.assign(packet.GetData(), size);
+        description.GetLastSent().assign(packet.GetData(), size);
     }
-    connections.SendOSC(packet, description.mConnections);
+    connections.SendOSC(packet, description.GetConnections());
 }
 
 void ZBRouter::SendLocal(ZBControl& control, const ZBLocalMessageDesc& description) {
-    ZBControl* target = description.mTarget.Get();
+    ZBControl* target = description.GetTarget();
     if (target == nullptr)
         return;
     // A description that is already being sent further out would only go round the same loop
@@ -428,12 +428,12 @@ void ZBRouter::SendLocal(ZBControl& control, const ZBLocalMessageDesc& descripti
     const v::ScopeExit sending([] { gSendingLocal.pop_back(); });
     ZBControl::Ptr keepTarget(target, true);
     // The description may be replaced by a script while its change runs: work on copies.
-    const int32_t conversion = description.mConversion;
-    const int32_t destination = description.mDstType;
-    const std::string name = description.mDstVar;
+    const int32_t conversion = description.GetConversion();
+    const int32_t destination = description.GetDstType();
+    const std::string name = description.GetDstVar();
     const ZBTypedVar value =
-        ZBControl::GetMessagePartValue(control, description.mType, description.mValue, conversion,
-                                       description.mScaleMin, description.mScaleMax);
+        ZBControl::GetMessagePartValue(control, description.GetType(), description.GetValue(), conversion,
+                                       description.GetScaleMin(), description.GetScaleMax());
     const bool scalar = conversion == ValueType::BOOLEAN || conversion == ValueType::INTEGER ||
                         conversion == ValueType::FLOAT || conversion == ValueType::STRING;
     if (!scalar)
@@ -499,14 +499,16 @@ std::string ZBRouter::LogName(const ZBControl& control) const {
 
 std::string ZBRouter::MakeLocalLine(const ZBControl& source, const ZBControl& target,
                                     const ZBLocalMessageDesc& description, const ZBTypedVar& value) const {
-    std::string line = "CONTROL(" + LogName(source) + ") " + ZBMessagePartSource::ToString(description.mType);
-    if (description.mType == ZBMessagePartSource::CONSTANT ||
-        description.mType == ZBMessagePartSource::VALUE || description.mType == ZBMessagePartSource::PROPERTY)
-        line += "(" + description.mValue + ")";
+    std::string line =
+        "CONTROL(" + LogName(source) + ") " + ZBMessagePartSource::ToString(description.GetType());
+    if (description.GetType() == ZBMessagePartSource::CONSTANT ||
+        description.GetType() == ZBMessagePartSource::VALUE ||
+        description.GetType() == ZBMessagePartSource::PROPERTY)
+        line += "(" + description.GetValue() + ")";
     line += " \xE2\x86\x92 CONTROL(" + LogName(target) + ") " +
-            ZBMessagePartSource::ToString(description.mDstType) + "(" + description.mDstVar + ") " +
-            ValueType::ToString(description.mConversion) + "(";
-    switch (description.mConversion) {
+            ZBMessagePartSource::ToString(description.GetDstType()) + "(" + description.GetDstVar() + ") " +
+            ValueType::ToString(description.GetConversion()) + "(";
+    switch (description.GetConversion()) {
     case ValueType::BOOLEAN:
         line += value.ToBool() ? "true" : "false";
         break;
@@ -557,9 +559,9 @@ void ZBRouter::OnReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
         const ZBMIDIMessageDesc& description = *route.second;
         // Named as the one being received also when the step is left by an exception.
         const v::ScopedValue<v::RefPtr<ZBMIDIMessageDesc>> receiving(gReceivingMIDI, route.second);
-        if (!description.mEnabled || !description.mReceive)
+        if (!description.IsEnabled() || !description.IsReceive())
             continue;
-        if (!(description.mConnections & arrival).Any())
+        if (!(description.GetConnections() & arrival).Any())
             continue;
         ZBScript& script = control.GetScriptRuntime();
         if (script.HasCallback(ZBScript::ON_RECEIVE_MIDI) &&
@@ -572,8 +574,8 @@ void ZBRouter::OnReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
 void ZBRouter::ApplyMIDI(ZBControl& control, const ZBMIDIMessageDesc& description,
                          const v::MIDIMessage& message) {
     // The slot of the description's kind that carries the value.
-    const int slot = ZBMIDIMessageDesc::GetValueSlot(description.mMessage.GetType());
-    const ZBMIDIMessageValue& value = description.mValues[static_cast<size_t>(slot)];
+    const int slot = ZBMIDIMessageDesc::GetValueSlot(description.GetMessage().GetType());
+    const ZBMIDIMessageValue& value = description.GetValues()[static_cast<size_t>(slot)];
     if (value.type != ZBMessagePartSource::VALUE && value.type != ZBMessagePartSource::PROPERTY)
         return;
     const int32_t fields[3] = {message.GetChannel(), message.GetData1(), message.GetData2()};
@@ -616,7 +618,8 @@ void ZBRouter::OnReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& messag
         ZBControl& control = *route.first;
         const ZBOSCMessageDesc& description = *route.second;
         const v::ScopedValue<v::RefPtr<ZBOSCMessageDesc>> receiving(gReceivingOSC, route.second);
-        if (!description.mEnabled || !description.mReceive || !(description.mConnections & arrival).Any())
+        if (!description.IsEnabled() || !description.IsReceive() ||
+            !(description.GetConnections() & arrival).Any())
             continue;
         ZBScript& script = control.GetScriptRuntime();
         if (script.HasCallback(ZBScript::ON_RECEIVE_OSC) &&
@@ -625,9 +628,9 @@ void ZBRouter::OnReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& messag
         // Description argument n takes message argument n. The description is read afresh at
         // each step: scripts run by a value change may edit it.
         auto argument = osc.ArgumentsBegin();
-        for (size_t n = 0; n < description.mArguments.size() && argument != osc.ArgumentsEnd();
+        for (size_t n = 0; n < description.GetArguments().size() && argument != osc.ArgumentsEnd();
              ++n, ++argument) {
-            const ZBOSCMessagePart part = description.mArguments[n];
+            const ZBOSCMessagePart part = description.GetArguments()[n];
             ApplyOSCArgument(control, part, *argument);
         }
     }
@@ -745,7 +748,7 @@ void ZBRouter::OnReceiveGamePad(int32_t, int32_t input, float value, const ZBCon
     for (GamePadEntry& route : routes) {
         ZBControl& control = *route.first;
         const ZBGamePadMessageDesc& description = *route.second;
-        if (!description.mEnabled || !(description.mConnections & arrival).Any())
+        if (!description.IsEnabled() || !(description.GetConnections() & arrival).Any())
             continue;
         ZBScript& script = control.GetScriptRuntime();
         if (script.HasCallback(ZBScript::ON_RECEIVE_GAMEPAD) &&
@@ -757,25 +760,25 @@ void ZBRouter::OnReceiveGamePad(int32_t, int32_t input, float value, const ZBCon
 
 void ZBRouter::ApplyGamePad(ZBControl& control, const ZBGamePadMessageDesc& description, float value) {
     float x = 0.0f;
-    if (!Rescale(value, description.mScaleMin, description.mScaleMax, x))
+    if (!Rescale(value, description.GetScaleMin(), description.GetScaleMax(), x))
         return;
-    if (description.mTargetType == ZBMessagePartSource::VALUE) {
-        if (control.GetTouchCount() != 0 || !control.HasValue(description.mTargetVar))
+    if (description.GetTargetType() == ZBMessagePartSource::VALUE) {
+        if (control.GetTouchCount() != 0 || !control.HasValue(description.GetTargetVar()))
             return;
-        ZBControlValue temporary(description.mConversion);
+        ZBControlValue temporary(description.GetConversion());
         temporary.SetUnbounded();
         temporary.Set(x);
-        control.SetValue(description.mTargetVar, temporary, ZBValueSource::GAMEPAD);
+        control.SetValue(description.GetTargetVar(), temporary, ZBValueSource::GAMEPAD);
         return;
     }
-    if (description.mTargetType != ZBMessagePartSource::PROPERTY)
+    if (description.GetTargetType() != ZBMessagePartSource::PROPERTY)
         return;
     ZBControl* owner = nullptr;
     std::string name;
     int component = -1;
-    if (!control.ResolvePropertyPath(description.mTargetVar, owner, name, component) || owner == nullptr)
+    if (!control.ResolvePropertyPath(description.GetTargetVar(), owner, name, component) || owner == nullptr)
         return;
-    ZBTypedVar temporary(description.mConversion);
+    ZBTypedVar temporary(description.GetConversion());
     RemoveBounds(temporary);
     temporary.Set(x);
     SetPropertyFrom(*owner, name, component, temporary, false);

@@ -18,6 +18,22 @@
 
 namespace {
 
+// Scripts reach MIDI, OSC and local descriptions through a control, which becomes their owner;
+// gamepad descriptions have none.
+template <class D>
+constexpr bool kHasOwner = requires(D& d) {
+    d.SetOwner(nullptr);
+};
+// The send, receive, feedback and noDuplicates flags belong to MIDI and OSC descriptions only.
+template <class D>
+constexpr bool kHasSendFlags = requires(const D& d) {
+    d.IsSend();
+};
+static_assert(kHasOwner<ZBMIDIMessageDesc> && kHasOwner<ZBOSCMessageDesc> && kHasOwner<ZBLocalMessageDesc> &&
+              !kHasOwner<ZBGamePadMessageDesc>);
+static_assert(kHasSendFlags<ZBMIDIMessageDesc> && kHasSendFlags<ZBOSCMessageDesc> &&
+              !kHasSendFlags<ZBLocalMessageDesc> && !kHasSendFlags<ZBGamePadMessageDesc>);
+
 // A message object: the description (kept alive by the script) and, weakly, the control it was
 // reached through. Each use makes that control the description's owner, or none once it is gone.
 template <class D>
@@ -27,8 +43,8 @@ struct MessageHolder {
 
     D* Get() {
         D* d = description.get();
-        if constexpr (requires { d->mOwner; })
-            d->mOwner = owner.Get();
+        if constexpr (kHasOwner<D>)
+            d->SetOwner(owner.Get());
         return d;
     }
 };
@@ -37,7 +53,7 @@ struct MessageHolder {
 template <class D, size_t N>
 struct ConnectionsHolder {
     v::RefPtr<D> description;
-    ZBConnectionBits<N>* Get() { return &description->mConnections; }
+    ZBConnectionBits<N>* Get() { return &description->GetConnections(); }
 };
 
 template <class D>
@@ -46,8 +62,8 @@ void PushDescription(lua_State* L, D* description, ZBControl* owner) {
         lua_pushnil(L);
         return;
     }
-    if constexpr (requires { description->mOwner; })
-        description->mOwner = owner;
+    if constexpr (kHasOwner<D>)
+        description->SetOwner(owner);
     ZBLua::PushHeld<D>(L, MessageHolder<D>{v::RefPtr<D>(description, true), v::Link<ZBControl>(owner)});
 }
 
@@ -78,20 +94,17 @@ void Send(ZBRouter& router, ZBControl& control, ZBLocalMessageDesc& description)
 
 template <class D>
 void Trigger(D& description) {
-    constexpr bool hasSendFlag = requires {
-        description.mSend;
-    };
-    if (!description.mEnabled || description.mOwner == nullptr)
+    if (!description.IsEnabled() || description.GetOwner() == nullptr)
         return;
-    if constexpr (hasSendFlag) {
-        if (!description.mSend)
+    if constexpr (kHasSendFlags<D>) {
+        if (!description.IsSend())
             return;
     }
     ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument();
     if (document == nullptr)
         return;
     // Sends may run other scripts: the control, description and document stay alive meanwhile.
-    ZBControl::Ptr owner(description.mOwner, true);
+    ZBControl::Ptr owner(description.GetOwner(), true);
     v::RefPtr<D> keep(&description, true);
     v::RefPtr<ZBDocument> keepDocument(document, true);
     Send(document->GetRouter(), *owner, description);
@@ -100,11 +113,11 @@ void Trigger(D& description) {
 // --- data()
 
 int MIDIData(lua_State* L, ZBMIDIMessageDesc& description) {
-    if (description.mOwner == nullptr) {
+    if (description.GetOwner() == nullptr) {
         lua_pushnil(L);
         return 1;
     }
-    ZBControl::MIDIMessageToLua(ZBControl::MakeMIDIMessage(*description.mOwner, description), L);
+    ZBControl::MIDIMessageToLua(ZBControl::MakeMIDIMessage(*description.GetOwner(), description), L);
     return 1;
 }
 
@@ -114,12 +127,12 @@ v::OSCOutboundPacket& DataPacket() {
 }
 
 int OSCData(lua_State* L, ZBOSCMessageDesc& description) {
-    if (description.mOwner == nullptr) {
+    if (description.GetOwner() == nullptr) {
         lua_pushnil(L);
         return 1;
     }
     osc::OutboundPacketStream& stream = DataPacket().GetStream();
-    if (!ZBControl::WriteOSCMessage(*description.mOwner, description, stream)) {
+    if (!ZBControl::WriteOSCMessage(*description.GetOwner(), description, stream)) {
         // No address: nothing was written.
         lua_createtable(L, 2, 0);
         lua_newtable(L);
@@ -137,17 +150,17 @@ int OSCData(lua_State* L, ZBOSCMessageDesc& description) {
 template <class D>
 void BindFlags(ZBLua::Usertype<D>& type) {
     type.Property(
-        "enabled", [](const D& d) { return d.mEnabled; }, [](D& d, bool on) { d.mEnabled = on; });
-    if constexpr (requires(D d) { d.mSend; }) {
+        "enabled", [](const D& d) { return d.IsEnabled(); }, [](D& d, bool on) { d.SetEnabled(on); });
+    if constexpr (kHasSendFlags<D>) {
         type.Property(
-            "send", [](const D& d) { return d.mSend; }, [](D& d, bool on) { d.mSend = on; });
+            "send", [](const D& d) { return d.IsSend(); }, [](D& d, bool on) { d.SetSend(on); });
         type.Property(
-            "receive", [](const D& d) { return d.mReceive; }, [](D& d, bool on) { d.mReceive = on; });
+            "receive", [](const D& d) { return d.IsReceive(); }, [](D& d, bool on) { d.SetReceive(on); });
         type.Property(
-            "feedback", [](const D& d) { return d.mFeedback; }, [](D& d, bool on) { d.mFeedback = on; });
+            "feedback", [](const D& d) { return d.IsFeedback(); }, [](D& d, bool on) { d.SetFeedback(on); });
         type.Property(
-            "noDuplicates", [](const D& d) { return d.mNoDuplicates; },
-            [](D& d, bool on) { d.mNoDuplicates = on; });
+            "noDuplicates", [](const D& d) { return d.IsNoDuplicates(); },
+            [](D& d, bool on) { d.SetNoDuplicates(on); });
     }
 }
 
@@ -187,7 +200,7 @@ void BindConnections(lua_State* L, ZBLua::Usertype<D>& type, const char* typeNam
             ZBLua::PushHeld<Bits>(S, ConnectionsHolder<D, N>{v::RefPtr<D>(&d, true)});
             return ZBLua::Results{1};
         },
-        [](D& d, const Bits& bits) { d.mConnections = Bits(bits); });
+        [](D& d, const Bits& bits) { d.SetConnections(Bits(bits)); });
 }
 
 template <class P, class D, P& (ZBControl::*Accessor)(), auto List>
@@ -284,7 +297,7 @@ bool CopyMessage(lua_State* source, int index, lua_State* target) {
     if constexpr (std::is_same_v<D, ZBGamePadMessageDesc>)
         ZBPushMessage(target, description);
     else
-        ZBPushMessage(target, description, description != nullptr ? description->mOwner : nullptr);
+        ZBPushMessage(target, description, description != nullptr ? description->GetOwner() : nullptr);
     return true;
 }
 

@@ -241,7 +241,7 @@ void GUI::SetFocus(GUIView* view) {
         GUIView::Ptr old = mFocused;
         if (mKeyboardMode) {
             GUITextResponder* responder = AsResponder(old.get());
-            if (responder != nullptr && responder->mEditable) {
+            if (responder != nullptr && responder->IsEditable()) {
                 const std::string composition = responder->GetComposition();
                 if (!composition.empty()) {
                     responder->OnTextInput(composition);
@@ -388,7 +388,7 @@ bool GUI::HasComposition() const {
     if (!mFocused || !mKeyboardMode)
         return false;
     const GUITextResponder* responder = dynamic_cast<const GUITextResponder*>(mFocused.get());
-    return responder != nullptr && responder->mEditable && !responder->GetComposition().empty();
+    return responder != nullptr && responder->IsEditable() && !responder->GetComposition().empty();
 }
 
 bool GUI::OnScroll(void*, Display::ScrollEventData& scroll) {
@@ -447,7 +447,7 @@ bool GUI::OnNotification(const Notification& notification) {
         case ClipboardNotification::CUT: {
             const std::string text = responder->GetSelectedText();
             if (!text.empty()) {
-                if (responder->mEditable)
+                if (responder->IsEditable())
                     responder->DeleteBackward();
                 post(text);
             }

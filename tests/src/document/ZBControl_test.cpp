@@ -436,7 +436,7 @@ TEST(ZBControl, CopyTakesPropertiesValuesAndMessages) {
     fader->GetValueMap().at("x").SetDefaultPull(30);
     fader->SetTouchCount(2);
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mInsertPath = {1, 2};
+    midi->SetInsertPath({1, 2});
     fader->GetMIDIMessages().push_back(midi);
     fader->GetOSCMessages().push_back(v::RefPtr<ZBOSCMessageDesc>(new ZBOSCMessageDesc()));
     fader->GetLocalMessages().push_back(v::RefPtr<ZBLocalMessageDesc>(new ZBLocalMessageDesc()));
@@ -461,7 +461,7 @@ TEST(ZBControl, CopyTakesPropertiesValuesAndMessages) {
     ASSERT_EQ(copy.GetMIDIMessages().size(), 1u);
     EXPECT_NE(copy.GetMIDIMessages()[0].get(), midi.get());
     EXPECT_TRUE(*copy.GetMIDIMessages()[0] == *midi);
-    EXPECT_TRUE(copy.GetMIDIMessages()[0]->mInsertPath.empty());
+    EXPECT_TRUE(copy.GetMIDIMessages()[0]->GetInsertPath().empty());
     EXPECT_EQ(copy.GetOSCMessages().size(), 1u);
     EXPECT_EQ(copy.GetLocalMessages().size(), 1u);
     EXPECT_EQ(copy.GetGamePadMessages().size(), 1u);
@@ -491,11 +491,11 @@ TEST(ZBControl, WeakLinksEmptyWhenTheControlDies) {
     parent->AddChild(child);
     v::Link<ZBControl> link(parent.get());
     ZBLocalMessageDesc local;
-    local.mTarget = parent.get();
+    local.SetTarget(parent.get());
     EXPECT_EQ(child->GetParent(), parent.get());
     parent.reset();
     EXPECT_EQ(link.Get(), nullptr);
-    EXPECT_EQ(local.mTarget.Get(), nullptr);
+    EXPECT_EQ(local.GetTarget(), nullptr);
     EXPECT_EQ(child->GetParent(), nullptr);
     EXPECT_EQ(child->GetRefCount(), 1);
 }
@@ -803,9 +803,9 @@ TEST(ZBControl, MakeMIDIMessage) {
     group->AddChild(Make(ZBControlType::BOX));
     group->AddChild(button);
     ZBMIDIMessageDesc note(v::MIDIMessage::NOTE_ON);
-    note.mMessage.SetData1(60);
-    note.mValues[2].type = S::VALUE;
-    note.mValues[2].key = "x";
+    note.GetMessage().SetData1(60);
+    note.GetValues()[2].type = S::VALUE;
+    note.GetValues()[2].key = "x";
     struct Case {
         float x;
         int32_t expected;
@@ -819,13 +819,13 @@ TEST(ZBControl, MakeMIDIMessage) {
         EXPECT_EQ(m.GetData2(), c.expected) << c.x;
     }
     // Inverted range, index and property slots.
-    note.mValues[2].scaleMin = 127;
-    note.mValues[2].scaleMax = 0;
-    note.mValues[0].type = S::INDEX;
-    note.mValues[1].type = S::PROPERTY;
-    note.mValues[1].key = "frame.w";
-    note.mValues[1].scaleMin = 0;
-    note.mValues[1].scaleMax = 1;
+    note.GetValues()[2].scaleMin = 127;
+    note.GetValues()[2].scaleMax = 0;
+    note.GetValues()[0].type = S::INDEX;
+    note.GetValues()[1].type = S::PROPERTY;
+    note.GetValues()[1].key = "frame.w";
+    note.GetValues()[1].scaleMin = 0;
+    note.GetValues()[1].scaleMax = 1;
     button->SetValue("x", 1.0f, ZBValueSource::NONE);
     const v::MIDIMessage m = ZBControl::MakeMIDIMessage(*button, note);
     EXPECT_EQ(m.GetChannel(), 15); // index 1 scaled to 0..15
@@ -839,12 +839,12 @@ TEST(ZBControl, WriteOSCMessage) {
     group->AddChild(fader);
     fader->SetValue("x", 0.5f, ZBValueSource::NONE);
     ZBOSCMessageDesc description;
-    description.mPath = {ZBOSCMessagePart(S::CONSTANT, "/fader/"),
-                         ZBOSCMessagePart(S::INDEX, "", T::INTEGER)};
-    description.mArguments = {
-        ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0, 2), ZBOSCMessagePart(S::VALUE, "x", T::INTEGER, 0, 10),
-        ZBOSCMessagePart(S::VALUE, "x", T::BOOLEAN), ZBOSCMessagePart(S::PROPERTY, "name", T::STRING),
-        ZBOSCMessagePart(S::PROPERTY, "color", T::COLOR)};
+    description.SetPath(
+        {ZBOSCMessagePart(S::CONSTANT, "/fader/"), ZBOSCMessagePart(S::INDEX, "", T::INTEGER)});
+    description.SetArguments(
+        {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0, 2), ZBOSCMessagePart(S::VALUE, "x", T::INTEGER, 0, 10),
+         ZBOSCMessagePart(S::VALUE, "x", T::BOOLEAN), ZBOSCMessagePart(S::PROPERTY, "name", T::STRING),
+         ZBOSCMessagePart(S::PROPERTY, "color", T::COLOR)});
     char buffer[1024];
     osc::OutboundPacketStream stream(buffer, sizeof(buffer));
     ASSERT_TRUE(ZBControl::WriteOSCMessage(*fader, description, stream));
@@ -863,7 +863,7 @@ TEST(ZBControl, WriteOSCMessage) {
     ZBControl::Ptr label = Make(ZBControlType::LABEL);
     label->SetValue("text", std::string(""), ZBValueSource::NONE);
     ZBOSCMessageDesc empty;
-    empty.mPath = {ZBOSCMessagePart(S::VALUE, "text", T::STRING)};
+    empty.SetPath({ZBOSCMessagePart(S::VALUE, "text", T::STRING)});
     EXPECT_FALSE(ZBControl::WriteOSCMessage(*label, empty, stream));
     EXPECT_EQ(stream.Size(), 0u);
 }
@@ -877,15 +877,14 @@ TEST(ZBControl, MessagesNeverCarryNonFiniteNumbers) {
     fader->SetValue("word", std::string("nan"), ZBValueSource::NONE);
     const float inf = std::numeric_limits<float>::infinity();
     ZBOSCMessageDesc description;
-    description.mPath = {ZBOSCMessagePart(S::CONSTANT, "/f/"),
-                         ZBOSCMessagePart(S::VALUE, "x", T::STRING, 0, inf)};
-    description.mArguments = {ZBOSCMessagePart(S::CONSTANT, "nan", T::FLOAT),
-                              ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0, inf),
-                              ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, -inf, 0),
-                              ZBOSCMessagePart(S::VALUE, "word", T::FLOAT),
-                              ZBOSCMessagePart(S::PROPERTY, "frame.w", T::FLOAT, 0, inf),
-                              ZBOSCMessagePart(S::INDEX, "", T::FLOAT, inf, 0),
-                              ZBOSCMessagePart(S::VALUE, "x", T::STRING, 0, inf)};
+    description.SetPath(
+        {ZBOSCMessagePart(S::CONSTANT, "/f/"), ZBOSCMessagePart(S::VALUE, "x", T::STRING, 0, inf)});
+    description.SetArguments(
+        {ZBOSCMessagePart(S::CONSTANT, "nan", T::FLOAT), ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, 0, inf),
+         ZBOSCMessagePart(S::VALUE, "x", T::FLOAT, -inf, 0), ZBOSCMessagePart(S::VALUE, "word", T::FLOAT),
+         ZBOSCMessagePart(S::PROPERTY, "frame.w", T::FLOAT, 0, inf),
+         ZBOSCMessagePart(S::INDEX, "", T::FLOAT, inf, 0),
+         ZBOSCMessagePart(S::VALUE, "x", T::STRING, 0, inf)});
     char buffer[1024];
     osc::OutboundPacketStream stream(buffer, sizeof(buffer));
     ASSERT_TRUE(ZBControl::WriteOSCMessage(*fader, description, stream));
@@ -906,9 +905,9 @@ TEST(ZBControl, MessagesNeverCarryNonFiniteNumbers) {
     EXPECT_EQ(message.ArgumentsBegin()->AsFloat(), 0.0f); // constant "nan" reads 0
 
     ZBMIDIMessageDesc note(v::MIDIMessage::NOTE_ON);
-    note.mValues[1].type = S::VALUE;
-    note.mValues[1].key = "word";
-    note.mValues[1].scaleMax = 127;
+    note.GetValues()[1].type = S::VALUE;
+    note.GetValues()[1].key = "word";
+    note.GetValues()[1].scaleMax = 127;
     EXPECT_EQ(ZBControl::MakeMIDIMessage(*fader, note).GetData1(), 0);
 }
 
@@ -1189,19 +1188,19 @@ TEST(ZBControl, PreFlightForgetsDuplicateStateAndCompilesChangedScripts) {
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
     v::RefPtr<ZBMIDIMessageDesc> keeps(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    midi->mNoDuplicates = true;
-    osc->mNoDuplicates = true;
-    midi->mLastSent = v::MIDIMessage(0, v::MIDIMessage::NOTE_ON, 60, 1);
-    keeps->mLastSent = v::MIDIMessage(0, v::MIDIMessage::NOTE_ON, 61, 1);
-    osc->mLastSent = "bytes";
+    midi->SetNoDuplicates(true);
+    osc->SetNoDuplicates(true);
+    midi->SetLastSent(v::MIDIMessage(0, v::MIDIMessage::NOTE_ON, 60, 1));
+    keeps->SetLastSent(v::MIDIMessage(0, v::MIDIMessage::NOTE_ON, 61, 1));
+    osc->SetLastSent("bytes");
     button->GetMIDIMessages() = {midi, keeps};
     button->GetOSCMessages() = {osc};
     button->GetProperties()["script"] = ZBTypedVar("function init() end"); // raw: not yet handed over
 
     group->PreFlight();
-    EXPECT_TRUE(midi->mLastSent.IsEmpty());
-    EXPECT_FALSE(keeps->mLastSent.IsEmpty());
-    EXPECT_TRUE(osc->mLastSent.empty());
+    EXPECT_TRUE(midi->GetLastSent().IsEmpty());
+    EXPECT_FALSE(keeps->GetLastSent().IsEmpty());
+    EXPECT_TRUE(osc->GetLastSent().empty());
     EXPECT_EQ(button->GetScriptRuntime().GetSource(), "function init() end");
     EXPECT_FALSE(button->GetScriptRuntime().IsDirty());
 }
@@ -1221,11 +1220,12 @@ protected:
         document->GetRoot()->AddChild(group);
 
         midi = new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE);
-        midi->mValues[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "x", 0, 100};
+        midi->GetValues()[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "x", 0, 100};
         osc = new ZBOSCMessageDesc();
-        osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "parent.name"),
+        osc->SetPath({ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "parent.name"),
                       ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name"),
-                      ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::VALUE, "x", T::INTEGER, 0, 10)};
+                      ZBOSCMessagePart(S::CONSTANT, "/"),
+                      ZBOSCMessagePart(S::VALUE, "x", T::INTEGER, 0, 10)});
         fader->GetMIDIMessages().push_back(midi);
         fader->GetOSCMessages().push_back(osc);
         document->RebuildRoutes();
@@ -1250,7 +1250,7 @@ TEST_F(ValueFlowTest, RouteDependenciesAreFiledWhereTheKeysRead) {
     ASSERT_EQ(group->GetPropertyOSCRoutes().count("name"), 1u);
     EXPECT_EQ(group->GetPropertyOSCRoutes().at("name")[0].first.Get(), fader.get());
     EXPECT_EQ(group->GetPropertyOSCRoutes().at("name")[0].second.get(), osc.get());
-    EXPECT_EQ(osc->mInsertPath, "/g/f/0");
+    EXPECT_EQ(osc->GetInsertPath(), "/g/f/0");
     EXPECT_EQ(Router().GetMIDITree().Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 9)).size(), 1u);
 
     // Rebuilding does not pile entries up.
@@ -1260,8 +1260,9 @@ TEST_F(ValueFlowTest, RouteDependenciesAreFiledWhereTheKeysRead) {
 
     // Only the key parts of a status count: a program change keys on its channel alone.
     v::RefPtr<ZBMIDIMessageDesc> program(new ZBMIDIMessageDesc(v::MIDIMessage::PROGRAMCHANGE));
-    program->mValues[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "y", 0, 1};
-    program->mValues[ZBMIDIMessageDesc::CHANNEL] = ZBMIDIMessageValue{S::PROPERTY, "parent.frame.x", 0, 1};
+    program->GetValues()[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "y", 0, 1};
+    program->GetValues()[ZBMIDIMessageDesc::CHANNEL] =
+        ZBMIDIMessageValue{S::PROPERTY, "parent.frame.x", 0, 1};
     fader->GetMIDIMessages().push_back(program);
     fader->RebuildRouteDependencies();
     EXPECT_EQ(fader->GetValueMIDIRoutes().count("y"), 0u);
@@ -1273,7 +1274,7 @@ TEST_F(ValueFlowTest, ValueChangeRunsTheEventBeforeReKeying) {
         ZBOSCMessageDesc* osc;
         std::vector<std::string> addressAtEvent;
         bool On(void*, ZBValueEventData&) {
-            addressAtEvent.push_back(osc->mInsertPath);
+            addressAtEvent.push_back(osc->GetInsertPath());
             return false;
         }
     } probe{osc.get(), {}};
@@ -1282,7 +1283,7 @@ TEST_F(ValueFlowTest, ValueChangeRunsTheEventBeforeReKeying) {
     fader->SetValue("x", 0.5f, ZBValueSource::TOUCH);
     ASSERT_EQ(probe.addressAtEvent.size(), 1u);
     EXPECT_EQ(probe.addressAtEvent[0], "/g/f/0"); // not yet moved when handlers run
-    EXPECT_EQ(osc->mInsertPath, "/g/f/5");
+    EXPECT_EQ(osc->GetInsertPath(), "/g/f/5");
     EXPECT_EQ(Router().GetMIDITree().Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 50, 9)).size(),
               1u);
     EXPECT_TRUE(Router().GetMIDITree().Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 9)).empty());
@@ -1298,7 +1299,7 @@ TEST_F(ValueFlowTest, ValueChangeRunsTheEventBeforeReKeying) {
     fader->GetValueMap().at("x").SetLocked(true);
     fader->SetValue("x", 0.9f, ZBValueSource::MIDI);
     EXPECT_EQ(probe.addressAtEvent.size(), 1u);
-    EXPECT_EQ(osc->mInsertPath, "/g/f/5");
+    EXPECT_EQ(osc->GetInsertPath(), "/g/f/5");
 }
 
 TEST_F(ValueFlowTest, AScriptThatConsumesTheChangeStopsTheEventButTheRoutesFollow) {
@@ -1309,7 +1310,7 @@ TEST_F(ValueFlowTest, AScriptThatConsumesTheChangeStopsTheEventButTheRoutesFollo
     fader->SetValue("x", 0.5f, ZBValueSource::TOUCH);
     EXPECT_TRUE(recorder.seen.empty());
     EXPECT_EQ(fader->GetValueFloat("x"), 0.5f);
-    EXPECT_EQ(osc->mInsertPath, "/g/f/5");
+    EXPECT_EQ(osc->GetInsertPath(), "/g/f/5");
     EXPECT_EQ(Router().GetOSCTree().Find("/g/f/5").size(), 1u);
     EXPECT_EQ(Router().GetMIDITree().Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 50, 9)).size(),
               1u);
@@ -1333,9 +1334,9 @@ TEST_F(ValueFlowTest, PairsOfADeadControlAreSkippedWhenTheParentReKeys) {
 
 TEST_F(ValueFlowTest, PropertyChangesReKeyTheirOwnAndTheirChildrensRoutes) {
     fader->SetName("renamed");
-    EXPECT_EQ(osc->mInsertPath, "/g/renamed/0");
+    EXPECT_EQ(osc->GetInsertPath(), "/g/renamed/0");
     group->SetName("h");
-    EXPECT_EQ(osc->mInsertPath, "/h/renamed/0");
+    EXPECT_EQ(osc->GetInsertPath(), "/h/renamed/0");
     EXPECT_EQ(Router().GetOSCTree().Find("/h/renamed/0").size(), 1u);
     EXPECT_EQ(Router().GetOSCTree().GetNodeCount(), 1u);
 }
@@ -1344,11 +1345,11 @@ TEST_F(ValueFlowTest, EditorModeLeavesTheRouterAlone) {
     environment.mEditor = true;
     fader->SetValue("x", 1.0f, ZBValueSource::TOUCH);
     fader->SetName("renamed");
-    EXPECT_EQ(osc->mInsertPath, "/g/f/0");
+    EXPECT_EQ(osc->GetInsertPath(), "/g/f/0");
     // Leaving the editor rebuilds the routes.
     environment.mEditor = false;
     document->RebuildRoutes();
-    EXPECT_EQ(osc->mInsertPath, "/g/renamed/10");
+    EXPECT_EQ(osc->GetInsertPath(), "/g/renamed/10");
 }
 
 TEST_F(ValueFlowTest, AControlTakenOutByAHandlerFinishesItsChange) {

@@ -214,7 +214,7 @@ TEST(ZBSelection, CommonMessagesKeepTheFirstControlsObjects) {
         v::RefPtr<ZBOSCMessageDesc> message(new ZBOSCMessageDesc());
         ZBOSCMessagePart part;
         part.value = address;
-        message->mPath.push_back(part);
+        message->GetPath().push_back(part);
         return message;
     };
     ZBControl::Ptr a = Make(ZBControlType::FADER), b = Make(ZBControlType::BUTTON),
@@ -231,7 +231,7 @@ TEST(ZBSelection, CommonMessagesKeepTheFirstControlsObjects) {
     EXPECT_TRUE(ZBSelection().GetCommonOSCMessages().empty());
     EXPECT_TRUE(selection.GetCommonMIDIMessages().empty());
 
-    b->GetOSCMessages()[1]->mPath[0].value = "/edited";
+    b->GetOSCMessages()[1]->GetPath()[0].value = "/edited";
     EXPECT_EQ(selection.GetCommonOSCMessages().size(), 1u);
 }
 

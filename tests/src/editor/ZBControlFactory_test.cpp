@@ -116,21 +116,21 @@ TEST(ZBControlFactory, DefaultMIDIMessages) {
         ZBControlFactory::AddMIDIMessages(control);
         ASSERT_EQ(control->GetMIDIMessages().size(), 1u) << c.type;
         const ZBMIDIMessageDesc& m = *control->GetMIDIMessages()[0];
-        EXPECT_EQ(m.mMessage.GetType(), v::MIDIMessage::CONTROLCHANGE);
-        EXPECT_EQ(m.mMessage.GetChannel(), 0);
-        EXPECT_TRUE(m.mEnabled && m.mSend && m.mReceive && !m.mFeedback && !m.mNoDuplicates);
-        EXPECT_EQ(m.mConnections, ZBConnectionBits<10>::All());
-        ASSERT_EQ(m.mTriggers.size(), 1u);
-        EXPECT_EQ(m.mTriggers.at(c.key), ZBTriggerCondition::ANY);
-        EXPECT_EQ(m.mValues[0].type, S::CONSTANT);
-        EXPECT_EQ(m.mValues[1], (ZBMIDIMessageValue{S::INDEX, "", 0, 1}));
-        EXPECT_EQ(m.mValues[2], (ZBMIDIMessageValue{S::VALUE, c.key, 0, c.data2Max})) << c.type;
+        EXPECT_EQ(m.GetMessage().GetType(), v::MIDIMessage::CONTROLCHANGE);
+        EXPECT_EQ(m.GetMessage().GetChannel(), 0);
+        EXPECT_TRUE(m.IsEnabled() && m.IsSend() && m.IsReceive() && !m.IsFeedback() && !m.IsNoDuplicates());
+        EXPECT_EQ(m.GetConnections(), ZBConnectionBits<10>::All());
+        ASSERT_EQ(m.GetTriggers().size(), 1u);
+        EXPECT_EQ(m.GetTriggers().at(c.key), ZBTriggerCondition::ANY);
+        EXPECT_EQ(m.GetValues()[0].type, S::CONSTANT);
+        EXPECT_EQ(m.GetValues()[1], (ZBMIDIMessageValue{S::INDEX, "", 0, 1}));
+        EXPECT_EQ(m.GetValues()[2], (ZBMIDIMessageValue{S::VALUE, c.key, 0, c.data2Max})) << c.type;
     }
     // A RADIO grid still sends its cells' steps scaled to 0..127.
     ZBControl::Ptr radios = ZBControlFactory::CreateControl(ZBControlType::GRID);
     radios->SetProperty("gridType", static_cast<int32_t>(ZBControlType::RADIO));
     radios->UpdateGrid();
-    EXPECT_EQ(ZBControlFactory::CreateMIDIMessage(radios)->mValues[2].scaleMax, 127u);
+    EXPECT_EQ(ZBControlFactory::CreateMIDIMessage(radios)->GetValues()[2].scaleMax, 127u);
 
     for (uint32_t type : std::vector<uint32_t>{ZBControlType::XY, ZBControlType::RADAR}) {
         ZBControl::Ptr xy = ZBControlFactory::CreateControl(type);
@@ -139,17 +139,17 @@ TEST(ZBControlFactory, DefaultMIDIMessages) {
         for (int i = 0; i < 2; ++i) {
             const ZBMIDIMessageDesc& m = *xy->GetMIDIMessages()[static_cast<size_t>(i)];
             const std::string key = i == 0 ? "x" : "y";
-            EXPECT_EQ(m.mMessage.GetChannel(), i);
-            EXPECT_EQ(m.mTriggers.count(key), 1u);
-            EXPECT_EQ(m.mValues[2], (ZBMIDIMessageValue{S::VALUE, key, 0, 127}));
+            EXPECT_EQ(m.GetMessage().GetChannel(), i);
+            EXPECT_EQ(m.GetTriggers().count(key), 1u);
+            EXPECT_EQ(m.GetValues()[2], (ZBMIDIMessageValue{S::VALUE, key, 0, 127}));
         }
         // Both travel in one OSC message.
         ZBControlFactory::AddOSCMessage(xy);
         ASSERT_EQ(xy->GetOSCMessages().size(), 1u);
         const ZBOSCMessageDesc& o = *xy->GetOSCMessages()[0];
-        EXPECT_EQ(o.mTriggers.size(), 2u);
-        ASSERT_EQ(o.mArguments.size(), 2u);
-        EXPECT_EQ(o.mArguments[1], ZBOSCMessagePart(S::VALUE, "y", ValueType::FLOAT, 0, 1));
+        EXPECT_EQ(o.GetTriggers().size(), 2u);
+        ASSERT_EQ(o.GetArguments().size(), 2u);
+        EXPECT_EQ(o.GetArguments()[1], ZBOSCMessagePart(S::VALUE, "y", ValueType::FLOAT, 0, 1));
     }
 }
 
@@ -168,16 +168,16 @@ TEST(ZBControlFactory, DefaultOSCAddresses) {
     ZBControlFactory::AddOSCMessage(inner);
     ZBControlFactory::AddOSCMessage(outer);
 
-    EXPECT_EQ(outer->GetOSCMessages()[0]->mPath.size(), 2u);
-    EXPECT_EQ(inner->GetOSCMessages()[0]->mPath.size(), 4u);
+    EXPECT_EQ(outer->GetOSCMessages()[0]->GetPath().size(), 2u);
+    EXPECT_EQ(inner->GetOSCMessages()[0]->GetPath().size(), 4u);
     EXPECT_EQ(ZBOSCTree::MakeAddress(*outer, *outer->GetOSCMessages()[0]), "/button1");
     EXPECT_EQ(ZBOSCTree::MakeAddress(*inner, *inner->GetOSCMessages()[0]), "/group1/fader1");
     group->SetName("mixer");
     EXPECT_EQ(ZBOSCTree::MakeAddress(*inner, *inner->GetOSCMessages()[0]), "/mixer/fader1");
     const ZBOSCMessageDesc& o = *inner->GetOSCMessages()[0];
-    ASSERT_EQ(o.mArguments.size(), 1u);
-    EXPECT_EQ(o.mArguments[0], ZBOSCMessagePart(S::VALUE, "x", ValueType::FLOAT, 0, 1));
-    EXPECT_EQ(ZBControlFactory::CreateOSCMessage(radio)->mArguments[0].conversion, ValueType::INTEGER);
+    ASSERT_EQ(o.GetArguments().size(), 1u);
+    EXPECT_EQ(o.GetArguments()[0], ZBOSCMessagePart(S::VALUE, "x", ValueType::FLOAT, 0, 1));
+    EXPECT_EQ(ZBControlFactory::CreateOSCMessage(radio)->GetArguments()[0].conversion, ValueType::INTEGER);
 
     // A grid's message, copied to its cells, names the grid and counts the cells from 1.
     ZBControl::Ptr grid = ZBControlFactory::CreateControl(ZBControlType::GRID);

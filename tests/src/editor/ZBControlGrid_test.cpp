@@ -225,7 +225,7 @@ TEST(ZBControlGrid, CellsCopyTheTemplateAndTheGrid) {
     grid->SetProperty("background", false);
     grid->SetProperty("script", std::string("-- cell"));
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/cell")};
+    osc->SetPath({ZBOSCMessagePart(S::CONSTANT, "/cell")});
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
     v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
     grid->GetOSCMessages().push_back(osc);
@@ -387,8 +387,8 @@ TEST(ZBControlGrid, RegenerationForgetsTheOldCellsRoutePairs) {
     document->GetRoot()->AddChild(page);
     ZBControl::Ptr grid = MakeGrid(ZBControlType::FADER, 2, 2, {0, 0, 200, 200});
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "parent.parent.name"),
-                  ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name")};
+    osc->SetPath({ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "parent.parent.name"),
+                  ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name")});
     grid->GetOSCMessages().push_back(osc);
     page->AddChild(grid);
     grid->UpdateGrid();

@@ -314,15 +314,15 @@ TEST(ZBDocument, RebuildRoutesResolvesLocalTargets) {
     v::RefPtr<ZBLocalMessageDesc> found(new ZBLocalMessageDesc());
     v::RefPtr<ZBLocalMessageDesc> lost(new ZBLocalMessageDesc());
     v::RefPtr<ZBLocalMessageDesc> toRoot(new ZBLocalMessageDesc());
-    found->mDstID = target->GetID();
-    lost->mDstID = "no-such-id";
-    toRoot->mDstID = document->GetRoot()->GetID();
+    found->SetDstID(target->GetID());
+    lost->SetDstID("no-such-id");
+    toRoot->SetDstID(document->GetRoot()->GetID());
     source->GetLocalMessages() = {found, lost, toRoot};
     document->RebuildRoutes();
-    EXPECT_EQ(found->mTarget.Get(), target.get());
-    EXPECT_EQ(lost->mTarget.Get(), nullptr);
-    EXPECT_EQ(toRoot->mTarget.Get(), document->GetRoot().get());
-    EXPECT_TRUE(found->mDstID.empty() && lost->mDstID.empty() && toRoot->mDstID.empty());
+    EXPECT_EQ(found->GetTarget(), target.get());
+    EXPECT_EQ(lost->GetTarget(), nullptr);
+    EXPECT_EQ(toRoot->GetTarget(), document->GetRoot().get());
+    EXPECT_TRUE(found->GetDstID().empty() && lost->GetDstID().empty() && toRoot->GetDstID().empty());
     EXPECT_EQ(document->FindControlByID(target->GetID()), target);
     EXPECT_TRUE(document->FindControlByID("nothing").isNull());
 }
@@ -354,8 +354,8 @@ TEST(ZBDocument, LocalMessageTargetPick) {
     document->GetRoot()->AddChild(source);
     document->GetRoot()->AddChild(label);
     v::RefPtr<ZBLocalMessageDesc> message(new ZBLocalMessageDesc());
-    message->mDstType = S::VALUE;
-    message->mDstVar = "x"; // a LABEL has no value x
+    message->SetDstType(S::VALUE);
+    message->SetDstVar("x"); // a LABEL has no value x
     source->GetLocalMessages().push_back(message);
 
     document->SetLocalMessageTarget(label); // no pick under way: nothing
@@ -367,25 +367,25 @@ TEST(ZBDocument, LocalMessageTargetPick) {
     EXPECT_FALSE(document->IsPickingLocalTarget());
     const ZBLocalMessageDesc& picked = *source->GetLocalMessages()[0];
     EXPECT_NE(&picked, message.get());
-    EXPECT_EQ(picked.mTarget.Get(), label.get());
-    EXPECT_EQ(picked.mDstType, S::VALUE);
-    EXPECT_EQ(picked.mDstVar, "text");
-    EXPECT_EQ(message->mTarget.Get(), nullptr); // the original stays as it was
+    EXPECT_EQ(picked.GetTarget(), label.get());
+    EXPECT_EQ(picked.GetDstType(), S::VALUE);
+    EXPECT_EQ(picked.GetDstVar(), "text");
+    EXPECT_EQ(message->GetTarget(), nullptr); // the original stays as it was
 
     // A property the target has is kept; null only ends the pick.
     v::RefPtr<ZBLocalMessageDesc> property(new ZBLocalMessageDesc());
-    property->mDstType = S::PROPERTY;
-    property->mDstVar = "textSize";
+    property->SetDstType(S::PROPERTY);
+    property->SetDstVar("textSize");
     source->GetLocalMessages().push_back(property);
     document->BeginLocalMessageTarget(source, property);
     document->BeginLocalMessageTarget(source, property); // a second start ends the first
     document->SetLocalMessageTarget(label);
-    EXPECT_EQ(source->GetLocalMessages()[1]->mDstVar, "textSize");
-    EXPECT_EQ(source->GetLocalMessages()[1]->mDstType, S::PROPERTY);
+    EXPECT_EQ(source->GetLocalMessages()[1]->GetDstVar(), "textSize");
+    EXPECT_EQ(source->GetLocalMessages()[1]->GetDstType(), S::PROPERTY);
     document->BeginLocalMessageTarget(source, source->GetLocalMessages()[1]);
     document->SetLocalMessageTarget(ZBControl::Ptr());
     EXPECT_FALSE(document->IsPickingLocalTarget());
-    EXPECT_EQ(source->GetLocalMessages()[1]->mTarget.Get(), label.get());
+    EXPECT_EQ(source->GetLocalMessages()[1]->GetTarget(), label.get());
 }
 
 // --- Snapshot
@@ -413,13 +413,13 @@ ZBDocument::Ptr SmallDocument() {
     value.SetDefaultPull(3);
     box->GetValueMap().emplace("v", value);
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mTriggers["v"] = ZBTriggerCondition::RISE;
-    midi->mMessage = v::MIDIMessage(2, v::MIDIMessage::CONTROLCHANGE, 7, 200);
-    midi->mValues[2] = ZBMIDIMessageValue{S::VALUE, "v", 0, 16383};
+    midi->GetTriggers()["v"] = ZBTriggerCondition::RISE;
+    midi->SetMessage(v::MIDIMessage(2, v::MIDIMessage::CONTROLCHANGE, 7, 200));
+    midi->GetValues()[2] = ZBMIDIMessageValue{S::VALUE, "v", 0, 16383};
     box->GetMIDIMessages().push_back(midi);
     v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
-    pad->mConnections = ZBConnectionBits<4>::FromString("0101");
-    pad->mTargetVar = "v";
+    pad->SetConnections(ZBConnectionBits<4>::FromString("0101"));
+    pad->SetTargetVar("v");
     box->GetGamePadMessages().push_back(pad);
     root->AddChild(box);
     document->GetIncludes().emplace_back(new ZBScriptInclude("lib", "x=1"));
@@ -534,7 +534,7 @@ TEST(ZBDocumentSnapshot, ChangeDetection) {
         {"pull", [&] { fader->GetValueMap().at("x").SetDefaultPull(1); }},
         {"lock", [&] { fader->GetValueMap().at("x").SetLocked(true); }},
         {"message", [&] { ZBControlFactory::AddMIDIMessages(fader); }},
-        {"message field", [&] { fader->GetMIDIMessages()[0]->mFeedback = true; }},
+        {"message field", [&] { fader->GetMIDIMessages()[0]->SetFeedback(true); }},
         {"child", [&] { group->AddChild(ZBControlFactory::CreateControl(ZBControlType::BOX)); }},
         {"include", [&] { document->GetIncludes().emplace_back(new ZBScriptInclude("a", "")); }},
         {"include text", [&] { document->GetIncludes()[0]->SetSource("b = 1"); }},
@@ -582,21 +582,21 @@ TEST(ZBDocumentSnapshot, EveryKindOfContentSurvivesARoundTrip) {
     fader->SetProperty("label", std::string("with \"quotes\" and \xE2\x9C\x93"));
 
     v::RefPtr<ZBMIDIMessageDesc> sysex(new ZBMIDIMessageDesc(v::MIDIMessage::SYSTEMEXCLUSIVE));
-    sysex->mMessage = v::MIDIMessage::FromHexString("F0 7E 00 09 01 F7");
-    sysex->mMessage.SetSysex(sysex->mMessage.GetSysex() +
-                             std::string(1, '\0')); // carried as bytes, whatever they are
+    sysex->SetMessage(v::MIDIMessage::FromHexString("F0 7E 00 09 01 F7"));
+    sysex->GetMessage().SetSysex(sysex->GetMessage().GetSysex() +
+                                 std::string(1, '\0')); // carried as bytes, whatever they are
     button->GetMIDIMessages().push_back(sysex);
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
-    local->mValue = "x";
-    local->mTarget.Set(fader.get());
-    local->mDstType = S::PROPERTY;
-    local->mDstVar = "color.a";
-    local->mTriggers["x"] = ZBTriggerCondition::FALL;
-    local->mScaleMax = 0.5f;
+    local->SetValue("x");
+    local->SetTarget(fader.get());
+    local->SetDstType(S::PROPERTY);
+    local->SetDstVar("color.a");
+    local->GetTriggers()["x"] = ZBTriggerCondition::FALL;
+    local->SetScaleMax(0.5f);
     button->GetLocalMessages().push_back(local);
     v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
-    pad->mType = v::GamePadInput::BUTTON_A;
-    pad->mConnections = ZBConnectionBits<4>::FromString("1010");
+    pad->SetType(v::GamePadInput::BUTTON_A);
+    pad->SetConnections(ZBConnectionBits<4>::FromString("1010"));
     radar->GetGamePadMessages().push_back(pad);
     document->GetIncludes().emplace_back(new ZBScriptInclude("lib", "return {}"));
     document->RebuildRoutes();
@@ -613,17 +613,17 @@ TEST(ZBDocumentSnapshot, EveryKindOfContentSurvivesARoundTrip) {
     ZBControl::Ptr copiedButton = copy->FindControlByID(button->GetID());
     ASSERT_FALSE(copiedButton.isNull());
     ASSERT_EQ(copiedButton->GetLocalMessages().size(), 1u);
-    EXPECT_EQ(copiedButton->GetLocalMessages()[0]->mDstID, fader->GetID()); // pending until routes are built
+    EXPECT_EQ(copiedButton->GetLocalMessages()[0]->GetDstID(),
+              fader->GetID()); // pending until routes are built
     copy->RebuildRoutes();
-    EXPECT_EQ(copiedButton->GetLocalMessages()[0]->mTarget.Get(),
-              copy->FindControlByID(fader->GetID()).get());
+    EXPECT_EQ(copiedButton->GetLocalMessages()[0]->GetTarget(), copy->FindControlByID(fader->GetID()).get());
     EXPECT_EQ(Hex(Snapshot(*copy, true, true)), Hex(bytes));
     EXPECT_EQ(copy->GetRoot()->GetID(), document->GetRoot()->GetID());
     ASSERT_EQ(copy->GetIncludes().size(), 1u);
     EXPECT_EQ(copy->GetIncludes()[0]->GetErrorLine(), -1);
     const ZBMIDIMessageDesc& copiedSysex = *copiedButton->GetMIDIMessages().back();
-    EXPECT_EQ(copiedSysex.mMessage.GetType(), v::MIDIMessage::SYSTEMEXCLUSIVE);
-    EXPECT_EQ(copiedSysex.mMessage.GetSysex(), sysex->mMessage.GetSysex());
+    EXPECT_EQ(copiedSysex.GetMessage().GetType(), v::MIDIMessage::SYSTEMEXCLUSIVE);
+    EXPECT_EQ(copiedSysex.GetMessage().GetSysex(), sysex->GetMessage().GetSysex());
     EXPECT_EQ(copy->FindControlByID(fader->GetID())->GetValueFloat("x"), 0.7f);
 
     // Without the apply switch the current values stay at their defaults.

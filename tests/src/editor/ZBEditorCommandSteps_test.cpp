@@ -220,7 +220,7 @@ const Case kCases[] = {
     {"change a MIDI message", [](World& w) { w.Select({w.fader}); },
      [](World& w) {
          ZBMIDIMessageDesc edited(*w.fader->GetMIDIMessages()[0]);
-         edited.mEnabled = false;
+         edited.SetEnabled(false);
          w.view->ChangeMIDIMessage(w.fader->GetMIDIMessages()[0], edited);
      },
      1},
@@ -232,14 +232,14 @@ const Case kCases[] = {
     {"replace an OSC message", Nothing,
      [](World& w) {
          ZBOSCMessageDesc edited(*w.button->GetOSCMessages()[0]);
-         edited.mSend = false;
+         edited.SetSend(false);
          w.view->ReplaceOSCMessage(w.button, w.button->GetOSCMessages()[0], edited);
      },
      1},
     {"replace a local message", Nothing,
      [](World& w) {
          ZBLocalMessageDesc edited(*w.button->GetLocalMessages()[0]);
-         edited.mTarget.Set(w.grid.get());
+         edited.SetTarget(w.grid.get());
          w.view->ReplaceLocalMessage(w.button, w.button->GetLocalMessages()[0], edited);
      },
      1},
@@ -252,7 +252,7 @@ const Case kCases[] = {
     {"swap OSC messages",
      [](World& w) {
          v::RefPtr<ZBOSCMessageDesc> second = ZBControlFactory::CreateOSCMessage(w.fader);
-         second->mSend = false;
+         second->SetSend(false);
          w.button->GetOSCMessages().push_back(second);
      },
      [](World& w) { w.view->SwapOSCMessages(w.button, 1, 0); }, 1},

@@ -100,7 +100,7 @@ struct World {
             ZBControlFactory::AddOSCMessage(control);
         }
         v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
-        local->mTarget.Set(fader.get());
+        local->SetTarget(fader.get());
         button->GetLocalMessages().push_back(local);
         // Laid out as a frame would: pages below the tab bar, the grid's cells made.
         pager->UpdateGrid();

@@ -172,7 +172,7 @@ TEST(ZBSelectionOfNewControls, DefaultFaderAndButtonShareTheirOSCMessage) {
     EXPECT_EQ(common[0], fader->GetOSCMessages()[0]);
 
     // An edited message of the fader has nothing in common with the unedited button.
-    fader->GetOSCMessages()[0]->mPath.back().value = "label";
+    fader->GetOSCMessages()[0]->GetPath().back().value = "label";
     EXPECT_TRUE(selection.GetCommonOSCMessages().empty());
 }
 

@@ -11,13 +11,13 @@ using namespace editortest;
 struct Messages : ::testing::Test, World {
     v::RefPtr<ZBMIDIMessageDesc> Midi(int data1) {
         v::RefPtr<ZBMIDIMessageDesc> message = ZBControlFactory::CreateMIDIMessage(fader);
-        message->mMessage = v::MIDIMessage(0, 176, data1, 0);
+        message->SetMessage(v::MIDIMessage(0, 176, data1, 0));
         return message;
     }
     static std::vector<int> Data1(const ZBControl::Ptr& control) {
         std::vector<int> values;
         for (const auto& message : control->GetMIDIMessages())
-            values.push_back(message->mMessage.GetData1());
+            values.push_back(message->GetMessage().GetData1());
         return values;
     }
 };
@@ -29,10 +29,10 @@ TEST_F(Messages, ChangeRecordsOnlyADifferenceAndUndoKeepsTheObject) {
     view->ChangeMIDIMessage(live, ZBMIDIMessageDesc(*live));
     EXPECT_EQ(Steps(), 0);
     ZBMIDIMessageDesc edited(*live);
-    edited.mFeedback = true;
+    edited.SetFeedback(true);
     view->ChangeMIDIMessage(live, edited);
     EXPECT_EQ(Steps(), 1);
-    EXPECT_TRUE(live->mFeedback);
+    EXPECT_TRUE(live->IsFeedback());
     view->Undo();
     EXPECT_EQ(fader->GetMIDIMessages()[0], live);
     EXPECT_TRUE(*live == original);
@@ -69,7 +69,7 @@ TEST_F(Messages, LocalMessagesAreNotAddedToAGridButArePastedOntoIt) {
     view->PasteMessages(3);
     ASSERT_EQ(grid->GetLocalMessages().size(), 1u);
     EXPECT_NE(grid->GetLocalMessages()[0], button->GetLocalMessages()[0]);
-    EXPECT_EQ(grid->GetLocalMessages()[0]->mTarget.Get(), fader.get()); // the copied target
+    EXPECT_EQ(grid->GetLocalMessages()[0]->GetTarget(), fader.get()); // the copied target
 }
 
 TEST_F(Messages, CopiedMessagesPasteAfterThoseThereInCopyOrder) {

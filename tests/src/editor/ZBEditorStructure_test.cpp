@@ -128,26 +128,26 @@ TEST_F(Structure, PasteIntoASmallerContainerScalesTheBlockOrigin) {
 TEST_F(Structure, PastedLocalMessagesPointAtPastedPartners) {
     ZBControl::Ptr other = Add(root, ZBControlType::BUTTON, "other", Rect(0, 0, 50, 50));
     v::RefPtr<ZBLocalMessageDesc> outward(new ZBLocalMessageDesc());
-    outward->mTarget.Set(other.get());
+    outward->SetTarget(other.get());
     fader->GetLocalMessages().push_back(outward);
     v::RefPtr<ZBLocalMessageDesc> inner(new ZBLocalMessageDesc());
-    inner->mTarget.Set(box.get());
+    inner->SetTarget(box.get());
     fader->GetLocalMessages().push_back(inner);
     Select({button, fader, group}); // button1 aims at fader1; fader1 at other and at box1 in group1
     view->Copy();
     const ZBControl::ControlList& clipboard = host.GetControlClipboard().GetControls();
     ASSERT_EQ(clipboard.size(), 3u);
-    EXPECT_EQ(clipboard[0]->GetLocalMessages()[0]->mTarget.Get(), clipboard[1].get());
+    EXPECT_EQ(clipboard[0]->GetLocalMessages()[0]->GetTarget(), clipboard[1].get());
     view->Paste();
     const ZBControl::ChildList& children = root->GetChildren();
     ZBControl::Ptr pastedButton = children[children.size() - 3], pastedFader = children[children.size() - 2],
                    pastedGroup = children.back();
     ASSERT_NE(pastedButton, button);
-    EXPECT_EQ(pastedButton->GetLocalMessages()[0]->mTarget.Get(), pastedFader.get());
-    EXPECT_EQ(pastedFader->GetLocalMessages()[0]->mTarget.Get(), other.get());
-    EXPECT_EQ(pastedFader->GetLocalMessages()[1]->mTarget.Get(), pastedGroup->GetChildren()[0].get());
+    EXPECT_EQ(pastedButton->GetLocalMessages()[0]->GetTarget(), pastedFader.get());
+    EXPECT_EQ(pastedFader->GetLocalMessages()[0]->GetTarget(), other.get());
+    EXPECT_EQ(pastedFader->GetLocalMessages()[1]->GetTarget(), pastedGroup->GetChildren()[0].get());
     // The originals are untouched.
-    EXPECT_EQ(button->GetLocalMessages()[0]->mTarget.Get(), fader.get());
+    EXPECT_EQ(button->GetLocalMessages()[0]->GetTarget(), fader.get());
 }
 
 TEST_F(Structure, GroupKeepsPlacesOnScreenAndOrder) {

@@ -71,8 +71,8 @@ protected:
     v::RefPtr<ZBMIDIMessageDesc> AddMIDI(ZBControl::Ptr control, int32_t kind, int32_t data1, S::Type type,
                                          const std::string& key, uint32_t low, uint32_t high) {
         v::RefPtr<ZBMIDIMessageDesc> description(new ZBMIDIMessageDesc(kind));
-        description->mMessage.SetData1(data1);
-        description->mValues[ZBMIDIMessageDesc::GetValueSlot(kind)] =
+        description->GetMessage().SetData1(data1);
+        description->GetValues()[ZBMIDIMessageDesc::GetValueSlot(kind)] =
             ZBMIDIMessageValue{type, key, low, high};
         control->GetMIDIMessages().push_back(description);
         return description;
@@ -81,8 +81,8 @@ protected:
     v::RefPtr<ZBOSCMessageDesc> AddOSC(ZBControl::Ptr control, const std::string& address,
                                        std::vector<ZBOSCMessagePart> arguments) {
         v::RefPtr<ZBOSCMessageDesc> description(new ZBOSCMessageDesc());
-        description->mPath = {ZBOSCMessagePart(S::CONSTANT, address)};
-        description->mArguments = std::move(arguments);
+        description->SetPath({ZBOSCMessagePart(S::CONSTANT, address)});
+        description->SetArguments(std::move(arguments));
         control->GetOSCMessages().push_back(description);
         return description;
     }
@@ -91,11 +91,11 @@ protected:
                                                S::Type target, const std::string& name, float low,
                                                float high) {
         v::RefPtr<ZBGamePadMessageDesc> description(new ZBGamePadMessageDesc());
-        description->mType = input;
-        description->mTargetType = target;
-        description->mTargetVar = name;
-        description->mScaleMin = low;
-        description->mScaleMax = high;
+        description->SetType(input);
+        description->SetTargetType(target);
+        description->SetTargetVar(name);
+        description->SetScaleMin(low);
+        description->SetScaleMax(high);
         control->GetGamePadMessages().push_back(description);
         return description;
     }
@@ -139,8 +139,8 @@ TEST_F(RouterTest, RegistrationSubscribesOnceAndFilesEveryKind) {
 
     Router().RemoveControl(f.get());
     EXPECT_EQ(f->GetValueEvent().CountHandlers(), 0u);
-    EXPECT_TRUE(osc->mInsertPath.empty());
-    EXPECT_TRUE(midi->mInsertPath.empty());
+    EXPECT_TRUE(osc->GetInsertPath().empty());
+    EXPECT_TRUE(midi->GetInsertPath().empty());
     ASSERT_EQ(pads.size(), 1u);
     EXPECT_EQ(pads[0].first.get(), g.get());
     Router().RemoveControl(g.get());
@@ -151,14 +151,14 @@ TEST_F(RouterTest, RegistrationSubscribesOnceAndFilesEveryKind) {
     auto gridOSC = AddOSC(grid, "/grid", {});
     Router().AddControl(grid.get());
     EXPECT_EQ(grid->GetValueEvent().CountHandlers(), 0u);
-    EXPECT_TRUE(gridOSC->mInsertPath.empty());
+    EXPECT_TRUE(gridOSC->GetInsertPath().empty());
     Router().RemoveControl(grid.get());
 
     // Clear empties the routes but keeps the subscriptions and the matrix.
     Router().AddControl(f.get());
     Router().SetRouting({15, 0, 15, 15, 15});
     Router().Clear();
-    EXPECT_TRUE(osc->mInsertPath.empty());
+    EXPECT_TRUE(osc->GetInsertPath().empty());
     EXPECT_TRUE(Router().GetGamePadMap().empty());
     EXPECT_EQ(f->GetValueEvent().CountHandlers(), 1u);
     EXPECT_EQ(Router().GetRouting()[1], 0u);
@@ -276,7 +276,7 @@ TEST_F(RouterTest, MIDIDataIsRescaledIntoTheValue) {
 
 TEST_F(RouterTest, MIDIFlagsConnectionsModeTouchAndEmptyRanges) {
     auto midi = AddMIDI(f, M::CONTROLCHANGE, 7, S::VALUE, "x", 0, 100);
-    midi->mConnections = Bits10("0000000011");
+    midi->SetConnections(Bits10("0000000011"));
     document->RebuildRoutes();
     struct Case {
         const char* what;
@@ -288,8 +288,8 @@ TEST_F(RouterTest, MIDIFlagsConnectionsModeTouchAndEmptyRanges) {
         {"connection 2", [] {}, "0000000010", true},
         {"connection 3 only", [] {}, "0000000100", false},
         {"no connection", [] {}, "0000000000", false},
-        {"disabled", [&] { midi->mEnabled = false; }, "0000000001", false},
-        {"receive off", [&] { midi->mReceive = false; }, "0000000001", false},
+        {"disabled", [&] { midi->SetEnabled(false); }, "0000000001", false},
+        {"receive off", [&] { midi->SetReceive(false); }, "0000000001", false},
         {"editor", [&] { environment.mEditor = true; }, "0000000001", false},
         {"no active document", [&] { environment.mDocument = nullptr; }, "0000000001", true}, // its own root
         {"touched", [&] { f->SetTouchCount(1); }, "0000000001", false},
@@ -300,7 +300,8 @@ TEST_F(RouterTest, MIDIFlagsConnectionsModeTouchAndEmptyRanges) {
         c.prepare();
         ReceiveMIDI(M::CONTROLCHANGE, 0, 7, 50 + data++, c.arrival);
         EXPECT_EQ(X(f) != 0.0f, c.applied) << c.what;
-        midi->mEnabled = midi->mReceive = true;
+        midi->SetEnabled(true);
+        midi->SetReceive(true);
         environment.mEditor = false;
         environment.mDocument = document.get();
         f->SetTouchCount(0);
@@ -442,7 +443,7 @@ TEST_F(RouterTest, OSCIntoProperties) {
 TEST_F(RouterTest, OSCWildcardsTouchAndConnections) {
     auto fx = AddOSC(f, "/mix/f/x", {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT)});
     AddOSC(g, "/mix/g/x", {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT)});
-    fx->mConnections = Bits10("0000000100");
+    fx->SetConnections(Bits10("0000000100"));
     document->RebuildRoutes();
 
     ReceiveOSC(OSC("/mix/*/x", [](auto& s) { s << 0.5f; }), "0000000110");
@@ -513,8 +514,8 @@ TEST_F(RouterTest, ControlScriptsSeeTheMessageAndSkipOnlyTheirOwnPair) {
     // On channel 1 the message misses both descriptions (channel 0) until they listen there.
     ReceiveMIDI(M::NOTE_ON, 1, 60, 127, "0000000100");
     EXPECT_FLOAT_EQ(X(g), 0.25f);
-    f->GetMIDIMessages()[0]->mMessage.SetChannel(1);
-    g->GetMIDIMessages()[0]->mMessage.SetChannel(1);
+    f->GetMIDIMessages()[0]->GetMessage().SetChannel(1);
+    g->GetMIDIMessages()[0]->GetMessage().SetChannel(1);
     document->RebuildRoutes();
     ReceiveMIDI(M::NOTE_ON, 1, 60, 127, "0000000100");
     EXPECT_FLOAT_EQ(X(f), 0.0f);
@@ -526,7 +527,7 @@ TEST_F(RouterTest, ControlScriptsSeeTheMessageAndSkipOnlyTheirOwnPair) {
 TEST_F(RouterTest, GamePadInputIsRescaledAndAControlScriptEndsTheRouting) {
     auto toF = AddGamePad(f, v::GamePadInput::STICK_LEFT_X, S::VALUE, "x", -1, 1);
     auto toG = AddGamePad(g, v::GamePadInput::STICK_LEFT_X, S::PROPERTY, "color.b", -1, 1);
-    toG->mConnections = Bits4("0010");
+    toG->SetConnections(Bits4("0010"));
     document->RebuildRoutes();
     struct Case {
         const char* what;
@@ -539,7 +540,7 @@ TEST_F(RouterTest, GamePadInputIsRescaledAndAControlScriptEndsTheRouting) {
         {"both", [] {}, 0.5f, "0011", 0.75f, 0.75f},
         {"connection 1 only", [] {}, 0.0f, "0001", 0.5f, 0.75f},
         {"touched: value kept", [&] { f->SetTouchCount(1); }, -1.0f, "0011", 0.5f, 0.0f},
-        {"disabled", [&] { toF->mEnabled = false; }, 1.0f, "0011", 0.5f, 1.0f},
+        {"disabled", [&] { toF->SetEnabled(false); }, 1.0f, "0011", 0.5f, 1.0f},
         {"NaN", [] {}, std::numeric_limits<float>::quiet_NaN(), "0011", 0.5f, 1.0f},
     };
     for (const Case& c : cases) {
@@ -548,7 +549,7 @@ TEST_F(RouterTest, GamePadInputIsRescaledAndAControlScriptEndsTheRouting) {
         EXPECT_FLOAT_EQ(X(f), c.x) << c.what;
         EXPECT_FLOAT_EQ(g->GetPropertyColor("color", {}).b, c.blue) << c.what;
         f->SetTouchCount(0);
-        toF->mEnabled = true;
+        toF->SetEnabled(true);
     }
 
     SetScript(f, "function onReceiveGamepad(i, v, c) return i == 0 and v == 1 and c[1] and not c[3] end\n");

@@ -71,13 +71,13 @@ void CheckKind(List& (ZBControl::*list)(), const char* kind) {
 
     // An edit changes the live object in place.
     D edited(*abc[1]);
-    edited.mEnabled = false;
+    edited.SetEnabled(false);
     ZBUAControlMessageEdit<Kind> edit(control, abc[1], edited);
     edit.Redo();
     EXPECT_EQ(messages, abc);
-    EXPECT_FALSE(messages[1]->mEnabled);
+    EXPECT_FALSE(messages[1]->IsEnabled());
     edit.Undo();
-    EXPECT_TRUE(messages[1]->mEnabled);
+    EXPECT_TRUE(messages[1]->IsEnabled());
     EXPECT_EQ(messages, abc);
 }
 

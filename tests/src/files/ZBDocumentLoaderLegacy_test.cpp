@@ -117,7 +117,7 @@ ZBControl& First(const ZBDocument::Ptr& document) {
 
 std::string Address(const ZBOSCMessageDesc& message) {
     std::string text;
-    for (const ZBOSCMessagePart& part : message.mPath)
+    for (const ZBOSCMessagePart& part : message.GetPath())
         text += ZBMessagePartSource::ToString(part.type) + ":" + part.value + " ";
     return text;
 }
@@ -400,16 +400,16 @@ TEST_F(LegacyTest, PagesAndPageSwitching) {
         ZBControl& pager = Pager(document);
         ASSERT_EQ(pager.GetOSCMessages().size(), 3u);
         EXPECT_EQ(Address(*pager.GetOSCMessages()[0]), "CONSTANT:/1 ");
-        EXPECT_FALSE(pager.GetOSCMessages()[0]->mSend);
-        EXPECT_TRUE(pager.GetOSCMessages()[0]->mReceive);
+        EXPECT_FALSE(pager.GetOSCMessages()[0]->IsSend());
+        EXPECT_TRUE(pager.GetOSCMessages()[0]->IsReceive());
         EXPECT_EQ(Address(*pager.GetOSCMessages()[1]), "CONSTANT:/2 ");
         const ZBOSCMessageDesc& send = *pager.GetOSCMessages()[2];
         EXPECT_EQ(Address(send), "CONSTANT:/ VALUE:page ");
-        EXPECT_EQ(send.mPath[1].scaleMin, 1.0f);
-        EXPECT_EQ(send.mPath[1].scaleMax, 2.0f);
-        EXPECT_TRUE(send.mSend);
-        EXPECT_FALSE(send.mReceive);
-        EXPECT_EQ(Triggers(send.mTriggers), "page=ANY ");
+        EXPECT_EQ(send.GetPath()[1].scaleMin, 1.0f);
+        EXPECT_EQ(send.GetPath()[1].scaleMax, 2.0f);
+        EXPECT_TRUE(send.IsSend());
+        EXPECT_FALSE(send.IsReceive());
+        EXPECT_EQ(Triggers(send.GetTriggers()), "page=ANY ");
         EXPECT_NE(pager.GetScript().find("function onReceiveOSC"), std::string::npos);
         EXPECT_EQ(pager.GetScript().find("onValueChanged"), std::string::npos);
         EXPECT_EQ(pager.GetScript().find("onReceiveMIDI"), std::string::npos);
@@ -446,12 +446,12 @@ TEST_F(LegacyTest, PagesAndPageSwitching) {
         EXPECT_EQ(pager.GetChildren()[0]->GetName(), "One");
         ASSERT_EQ(pager.GetOSCMessages().size(), 5u);
         EXPECT_EQ(Address(*pager.GetOSCMessages()[1]), "CONSTANT:/go'one ");
-        ASSERT_EQ(pager.GetOSCMessages()[1]->mArguments.size(), 1u);
-        EXPECT_EQ(pager.GetOSCMessages()[1]->mArguments[0].value, "1");
+        ASSERT_EQ(pager.GetOSCMessages()[1]->GetArguments().size(), 1u);
+        EXPECT_EQ(pager.GetOSCMessages()[1]->GetArguments()[0].value, "1");
         ASSERT_EQ(pager.GetMIDIMessages().size(), 2u);
-        EXPECT_FALSE(pager.GetMIDIMessages()[0]->mSend);
-        EXPECT_EQ(pager.GetMIDIMessages()[0]->mMessage.GetBytes(), (std::vector<uint8_t>{0x91, 60, 127}));
-        EXPECT_EQ(pager.GetMIDIMessages()[1]->mMessage.GetBytes(), (std::vector<uint8_t>{0xE0, 0, 64}));
+        EXPECT_FALSE(pager.GetMIDIMessages()[0]->IsSend());
+        EXPECT_EQ(pager.GetMIDIMessages()[0]->GetMessage().GetBytes(), (std::vector<uint8_t>{0x91, 60, 127}));
+        EXPECT_EQ(pager.GetMIDIMessages()[1]->GetMessage().GetBytes(), (std::vector<uint8_t>{0xE0, 0, 64}));
         const std::string script = pager.GetScript();
         EXPECT_NE(script.find("osc_lut['/go\\'one'] = {0.500000,0}\n"), std::string::npos);
         EXPECT_NE(script.find("osc_lut[0] = {'/go\\'one',0.500000}\n"), std::string::npos);
@@ -622,9 +622,9 @@ TEST_F(LegacyTest, EveryKindBecomesItsControl) {
         ASSERT_EQ(converted.GetOSCMessages().size(), c.oscMessages) << trace;
         if (c.oscMessages > 0) {
             const ZBOSCMessageDesc& osc = *converted.GetOSCMessages()[0];
-            EXPECT_EQ(Triggers(osc.mTriggers), c.oscTriggers) << trace;
+            EXPECT_EQ(Triggers(osc.GetTriggers()), c.oscTriggers) << trace;
             std::string arguments;
-            for (const ZBOSCMessagePart& part : osc.mArguments)
+            for (const ZBOSCMessagePart& part : osc.GetArguments())
                 arguments += (arguments.empty() ? "" : " ") + part.value;
             EXPECT_EQ(arguments, c.oscArguments) << trace;
             if (!multi) {
@@ -633,7 +633,7 @@ TEST_F(LegacyTest, EveryKindBecomesItsControl) {
         }
         ASSERT_EQ(converted.GetMIDIMessages().size(), c.midiMessages) << trace;
         if (c.midiMessages > 0) {
-            EXPECT_EQ(Triggers(converted.GetMIDIMessages()[0]->mTriggers), c.midiTriggers) << trace;
+            EXPECT_EQ(Triggers(converted.GetMIDIMessages()[0]->GetTriggers()), c.midiTriggers) << trace;
         }
         // Frames: kept in a horizontal layout, rotated into a 480 x 320 one otherwise.
         const v::Rectangle<float> frame = converted.GetFrame();
@@ -658,10 +658,10 @@ TEST_F(LegacyTest, KindDetails) {
     EXPECT_EQ(controls[0]->GetPropertyInt("textSize", 0), 20);
     EXPECT_FALSE(controls[0]->GetPropertyBool("background", true));
     EXPECT_EQ(controls[0]->GetPropertyColor("textColor", {}).r, 1.0f);
-    EXPECT_EQ(controls[0]->GetOSCMessages()[0]->mArguments[0].conversion, ValueType::STRING);
-    EXPECT_FALSE(controls[0]->GetOSCMessages()[0]->mSend);
-    EXPECT_EQ(controls[0]->GetMIDIMessages()[0]->mValues[ZBMIDIMessageDesc::DATA2].scaleMax, 1u);
-    EXPECT_FALSE(controls[0]->GetMIDIMessages()[0]->mSend);
+    EXPECT_EQ(controls[0]->GetOSCMessages()[0]->GetArguments()[0].conversion, ValueType::STRING);
+    EXPECT_FALSE(controls[0]->GetOSCMessages()[0]->IsSend());
+    EXPECT_EQ(controls[0]->GetMIDIMessages()[0]->GetValues()[ZBMIDIMessageDesc::DATA2].scaleMax, 1u);
+    EXPECT_FALSE(controls[0]->GetMIDIMessages()[0]->IsSend());
     EXPECT_EQ(controls[1]->GetValueString("text"), "00:00:00");
     EXPECT_EQ(controls[1]->GetScript(), Loader::TimeScript(true));
     EXPECT_EQ(controls[2]->GetValueString("text"), "100%");
@@ -685,28 +685,28 @@ TEST_F(LegacyTest, KindDetails) {
         Import(OnePage("<control name=\"e\" type=\"encoder\" scalef=\"-1\" scalet=\"2\">"
                        "<midi var=\"x\" type=\"2\" channel=\"3\" data2f=\"10\" data2t=\"20\"/></control>"));
     ZBControl& encoder = First(document);
-    EXPECT_EQ(encoder.GetOSCMessages()[0]->mArguments[0].scaleMin, -1.0f);
-    EXPECT_EQ(encoder.GetOSCMessages()[0]->mArguments[0].scaleMax, 2.0f);
+    EXPECT_EQ(encoder.GetOSCMessages()[0]->GetArguments()[0].scaleMin, -1.0f);
+    EXPECT_EQ(encoder.GetOSCMessages()[0]->GetArguments()[0].scaleMax, 2.0f);
     const ZBMIDIMessageDesc& program = *encoder.GetMIDIMessages()[0];
-    EXPECT_EQ(program.mMessage.GetType(), 0xC0);
-    EXPECT_EQ(program.mMessage.GetChannel(), 2);
-    EXPECT_EQ(program.mValues[ZBMIDIMessageDesc::DATA1].key, "y");
-    EXPECT_EQ(program.mValues[ZBMIDIMessageDesc::DATA1].scaleMin, 10u);
-    EXPECT_EQ(program.mValues[ZBMIDIMessageDesc::DATA1].scaleMax, 20u);
-    EXPECT_TRUE(program.mSend);
-    EXPECT_FALSE(program.mReceive);
+    EXPECT_EQ(program.GetMessage().GetType(), 0xC0);
+    EXPECT_EQ(program.GetMessage().GetChannel(), 2);
+    EXPECT_EQ(program.GetValues()[ZBMIDIMessageDesc::DATA1].key, "y");
+    EXPECT_EQ(program.GetValues()[ZBMIDIMessageDesc::DATA1].scaleMin, 10u);
+    EXPECT_EQ(program.GetValues()[ZBMIDIMessageDesc::DATA1].scaleMax, 20u);
+    EXPECT_TRUE(program.IsSend());
+    EXPECT_FALSE(program.IsReceive());
 
     // A system-exclusive entry replaces the whole template.
     document =
         Import(OnePage("<control name=\"s\" type=\"push\"><midi var=\"x\" type=\"9\" sysex=\"F0 7E 01 F7\"/>"
                        "<midi var=\"\" type=\"0\"/></control>"));
     ASSERT_EQ(First(document).GetMIDIMessages().size(), 1u);
-    EXPECT_EQ(First(document).GetMIDIMessages()[0]->mMessage.ToHexString(), "F07E01F7");
+    EXPECT_EQ(First(document).GetMIDIMessages()[0]->GetMessage().ToHexString(), "F07E01F7");
 
     // Two entries under one key: the later one counts.
     document = Import(OnePage("<control name=\"d\" type=\"led\"><midi var=\"x\" type=\"0\" data1=\"1\"/>"
                               "<midi var=\"x\" type=\"0\" data1=\"2\"/></control>"));
-    EXPECT_EQ(First(document).GetMIDIMessages()[0]->mMessage.GetData1(), 2);
+    EXPECT_EQ(First(document).GetMIDIMessages()[0]->GetMessage().GetData1(), 2);
     EXPECT_FALSE(First(document).GetPropertyBool("interactive", true));
     EXPECT_EQ(First(document).GetPropertyInt("shape", 0), 2);
 }
@@ -732,11 +732,11 @@ TEST_F(LegacyTest, MultiControls) {
     EXPECT_EQ(Address(*grid.GetOSCMessages()[0]),
               "CONSTANT:/ PROPERTY:parent.parent.name CONSTANT:/ PROPERTY:parent.name CONSTANT:/ INDEX: ");
     ASSERT_EQ(grid.GetMIDIMessages().size(), 2u);
-    const ZBMIDIMessageValue& index = grid.GetMIDIMessages()[0]->mValues[ZBMIDIMessageDesc::DATA1];
+    const ZBMIDIMessageValue& index = grid.GetMIDIMessages()[0]->GetValues()[ZBMIDIMessageDesc::DATA1];
     EXPECT_EQ(index.type, ZBMessagePartSource::INDEX);
     EXPECT_EQ(index.scaleMin, 60u);
     EXPECT_EQ(index.scaleMax, 61u);
-    EXPECT_EQ(grid.GetMIDIMessages()[1]->mValues[ZBMIDIMessageDesc::DATA2].key, "touch");
+    EXPECT_EQ(grid.GetMIDIMessages()[1]->GetValues()[ZBMIDIMessageDesc::DATA2].key, "touch");
 
     // Vertical multitoggle 2 x 3: numbers exchanged, bottom-left start by column.
     document =
@@ -817,10 +817,10 @@ TEST_F(LegacyTest, MultiControls) {
         EXPECT_EQ(pad.GetPropertyInt("linesDisplay", 0), 1);
         ASSERT_EQ(pad.GetLocalMessages().size(), 1u);
         const ZBLocalMessageDesc& local = *pad.GetLocalMessages()[0];
-        EXPECT_EQ(local.mTarget.Get(), &pad);
-        EXPECT_EQ(local.mDstVar, "interactive");
-        EXPECT_EQ(local.mScaleMin, 1.0f);
-        EXPECT_EQ(local.mScaleMax, -1.0f);
+        EXPECT_EQ(local.GetTarget(), &pad);
+        EXPECT_EQ(local.GetDstVar(), "interactive");
+        EXPECT_EQ(local.GetScaleMin(), 1.0f);
+        EXPECT_EQ(local.GetScaleMax(), -1.0f);
         EXPECT_EQ(pad.GetMIDIMessages().size(), i == 2 ? 1u : 0u);
     }
     EXPECT_FALSE(multixy.GetMIDIMessages().size());
@@ -857,20 +857,20 @@ TEST_F(LegacyTest, CommonStepsColourExtrasKeysAndLocalOff) {
     ASSERT_EQ(fader.GetOSCMessages().size(), 10u);
     EXPECT_EQ(Address(*fader.GetOSCMessages()[1]),
               "CONSTANT:/ PROPERTY:parent.name CONSTANT:/ PROPERTY:name CONSTANT:/z ");
-    EXPECT_EQ(Triggers(fader.GetOSCMessages()[1]->mTriggers), "touch=ANY ");
-    EXPECT_EQ(fader.GetOSCMessages()[3]->mArguments[0].value, "frame.x");
-    EXPECT_EQ(fader.GetOSCMessages()[6]->mArguments[0].value, "frame.h");
+    EXPECT_EQ(Triggers(fader.GetOSCMessages()[1]->GetTriggers()), "touch=ANY ");
+    EXPECT_EQ(fader.GetOSCMessages()[3]->GetArguments()[0].value, "frame.x");
+    EXPECT_EQ(fader.GetOSCMessages()[6]->GetArguments()[0].value, "frame.h");
     EXPECT_EQ(Address(*fader.GetOSCMessages()[8]), "CONSTANT:/key ");
-    EXPECT_EQ(Triggers(fader.GetOSCMessages()[8]->mTriggers), "touch=RISE ");
-    EXPECT_EQ(fader.GetOSCMessages()[9]->mArguments[0].value, "k");
-    EXPECT_EQ(fader.GetOSCMessages()[9]->mArguments[1].value, "1");
+    EXPECT_EQ(Triggers(fader.GetOSCMessages()[8]->GetTriggers()), "touch=RISE ");
+    EXPECT_EQ(fader.GetOSCMessages()[9]->GetArguments()[0].value, "k");
+    EXPECT_EQ(fader.GetOSCMessages()[9]->GetArguments()[1].value, "1");
     // Colour: receive-only note on channel index 1 with data1 60 and a touch slot, then its script.
     const ZBMIDIMessageDesc& color = *fader.GetMIDIMessages().back();
-    EXPECT_FALSE(color.mSend);
-    EXPECT_TRUE(color.mTriggers.empty());
-    EXPECT_EQ(color.mMessage.GetChannel(), 1);
-    EXPECT_EQ(color.mMessage.GetData1(), 60);
-    EXPECT_EQ(color.mValues[ZBMIDIMessageDesc::DATA2].key, "touch");
+    EXPECT_FALSE(color.IsSend());
+    EXPECT_TRUE(color.GetTriggers().empty());
+    EXPECT_EQ(color.GetMessage().GetChannel(), 1);
+    EXPECT_EQ(color.GetMessage().GetData1(), 60);
+    EXPECT_EQ(color.GetValues()[ZBMIDIMessageDesc::DATA2].key, "touch");
     EXPECT_NE(fader.GetScript().find(
                   "if((msg[1] == 145 and msg[2] == 60) or (msg[1] == 129 and msg[2] == 60)) then"),
               std::string::npos);
@@ -881,7 +881,7 @@ TEST_F(LegacyTest, CommonStepsColourExtrasKeysAndLocalOff) {
     ZBControl& label = Deref(controls[1]);
     EXPECT_EQ(label.GetOSCMessages().size(), 1u + 6u);
     ASSERT_EQ(label.GetMIDIMessages().size(), 1u);
-    EXPECT_EQ(label.GetMIDIMessages()[0]->mMessage.GetType(), 0xF0);
+    EXPECT_EQ(label.GetMIDIMessages()[0]->GetMessage().GetType(), 0xF0);
     EXPECT_EQ(label.GetScript(), Loader::OSCColorScript());
 
     // Only a push splits: the touched copy sends, the passive copy receives.
@@ -894,14 +894,14 @@ TEST_F(LegacyTest, CommonStepsColourExtrasKeysAndLocalOff) {
     EXPECT_FALSE(shower.GetPropertyBool("interactive", true));
     ASSERT_EQ(sender.GetMIDIMessages().size(), shower.GetMIDIMessages().size());
     for (const auto& m : sender.GetOSCMessages())
-        EXPECT_FALSE(m->mReceive);
+        EXPECT_FALSE(m->IsReceive());
     for (const auto& m : sender.GetMIDIMessages())
-        EXPECT_FALSE(m->mReceive);
+        EXPECT_FALSE(m->IsReceive());
     for (const auto& m : shower.GetOSCMessages())
-        EXPECT_FALSE(m->mSend);
+        EXPECT_FALSE(m->IsSend());
     for (const auto& m : shower.GetMIDIMessages()) {
-        EXPECT_FALSE(m->mSend);
-        EXPECT_TRUE(m->mReceive);
+        EXPECT_FALSE(m->IsSend());
+        EXPECT_TRUE(m->IsReceive());
     }
 
     // Without a key attribute no key messages; an empty name replaces the type's name.

@@ -144,17 +144,17 @@ std::string Describe(const ZBControl& control) {
 }
 
 void ExpectSameLocal(const ZBLocalMessageDesc& a, const ZBLocalMessageDesc& b, const std::string& where) {
-    EXPECT_EQ(a.mEnabled, b.mEnabled) << where;
-    EXPECT_EQ(a.mTriggers, b.mTriggers) << where;
-    EXPECT_EQ(a.mType, b.mType) << where;
-    EXPECT_EQ(a.mValue, b.mValue) << where;
-    EXPECT_EQ(a.mConversion, b.mConversion) << where;
-    EXPECT_EQ(a.mScaleMin, b.mScaleMin) << where;
-    EXPECT_EQ(a.mScaleMax, b.mScaleMax) << where;
-    EXPECT_EQ(a.mDstType, b.mDstType) << where;
-    EXPECT_EQ(a.mDstVar, b.mDstVar) << where;
-    const ZBControl* ta = a.mTarget.Get();
-    const ZBControl* tb = b.mTarget.Get();
+    EXPECT_EQ(a.IsEnabled(), b.IsEnabled()) << where;
+    EXPECT_EQ(a.GetTriggers(), b.GetTriggers()) << where;
+    EXPECT_EQ(a.GetType(), b.GetType()) << where;
+    EXPECT_EQ(a.GetValue(), b.GetValue()) << where;
+    EXPECT_EQ(a.GetConversion(), b.GetConversion()) << where;
+    EXPECT_EQ(a.GetScaleMin(), b.GetScaleMin()) << where;
+    EXPECT_EQ(a.GetScaleMax(), b.GetScaleMax()) << where;
+    EXPECT_EQ(a.GetDstType(), b.GetDstType()) << where;
+    EXPECT_EQ(a.GetDstVar(), b.GetDstVar()) << where;
+    const ZBControl* ta = a.GetTarget();
+    const ZBControl* tb = b.GetTarget();
     EXPECT_EQ(ta != nullptr, tb != nullptr) << where;
     if (ta && tb) {
         EXPECT_EQ(ta->GetID(), tb->GetID()) << where;
@@ -262,76 +262,76 @@ ZBDocument::Ptr MakeFullDocument() {
 
     // MIDI: a note with a value slot, a system-exclusive message and a 14-bit pitch bend.
     v::RefPtr<ZBMIDIMessageDesc> note(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
-    note->mMessage = v::MIDIMessage(3, v::MIDIMessage::NOTE_ON, 60, 100);
-    note->mValues[2] = {ZBMessagePartSource::VALUE, "x", 10, 120};
-    note->mValues[1] = {ZBMessagePartSource::INDEX, "", 36, 37};
-    note->mTriggers = {{"x", ZBTriggerCondition::RISE}, {"touch", ZBTriggerCondition::FALL}};
-    note->mFeedback = true;
-    note->mReceive = false;
-    note->mConnections = ZBConnectionBits<10>::FromString("0000000101");
+    note->SetMessage(v::MIDIMessage(3, v::MIDIMessage::NOTE_ON, 60, 100));
+    note->GetValues()[2] = {ZBMessagePartSource::VALUE, "x", 10, 120};
+    note->GetValues()[1] = {ZBMessagePartSource::INDEX, "", 36, 37};
+    note->SetTriggers({{"x", ZBTriggerCondition::RISE}, {"touch", ZBTriggerCondition::FALL}});
+    note->SetFeedback(true);
+    note->SetReceive(false);
+    note->SetConnections(ZBConnectionBits<10>::FromString("0000000101"));
     fader->GetMIDIMessages().push_back(note);
     v::RefPtr<ZBMIDIMessageDesc> sysex(new ZBMIDIMessageDesc(v::MIDIMessage::SYSTEMEXCLUSIVE));
-    sysex->mMessage = v::MIDIMessage::FromHexString("F0 7E 7F 09 01 F7");
-    sysex->mNoDuplicates = true;
-    sysex->mEnabled = false;
+    sysex->SetMessage(v::MIDIMessage::FromHexString("F0 7E 7F 09 01 F7"));
+    sysex->SetNoDuplicates(true);
+    sysex->SetEnabled(false);
     fader->GetMIDIMessages().push_back(sysex);
     v::RefPtr<ZBMIDIMessageDesc> bend(new ZBMIDIMessageDesc(v::MIDIMessage::PITCHBEND));
-    bend->mMessage = v::MIDIMessage(15, v::MIDIMessage::PITCHBEND, 8192, 0);
-    bend->mValues[1] = {ZBMessagePartSource::PROPERTY, "frame.x", 0, 16383};
-    bend->mSend = false;
+    bend->SetMessage(v::MIDIMessage(15, v::MIDIMessage::PITCHBEND, 8192, 0));
+    bend->GetValues()[1] = {ZBMessagePartSource::PROPERTY, "frame.x", 0, 16383};
+    bend->SetSend(false);
     fader->GetMIDIMessages().push_back(bend);
 
     // OSC: every part source and conversion.
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/mixer", ValueType::STRING),
+    osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/mixer", ValueType::STRING),
                   ZBOSCMessagePart(ZBMessagePartSource::INDEX, "", ValueType::INTEGER, 1, 2),
-                  ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "name", ValueType::STRING)};
-    osc->mArguments = {ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT, -1, 1),
+                  ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "name", ValueType::STRING)});
+    osc->SetArguments({ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT, -1, 1),
                        ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::INTEGER, 0, 127),
                        ZBOSCMessagePart(ZBMessagePartSource::VALUE, "touch", ValueType::BOOLEAN),
                        ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "a]]>b", ValueType::STRING),
                        ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "color", ValueType::COLOR),
-                       ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "frame", ValueType::RECTANGLE)};
-    osc->mTriggers = {{"x", ZBTriggerCondition::ANY}};
-    osc->mNoDuplicates = true;
-    osc->mConnections = ZBConnectionBits<10>::FromString("1000000000");
+                       ZBOSCMessagePart(ZBMessagePartSource::PROPERTY, "frame", ValueType::RECTANGLE)});
+    osc->SetTriggers({{"x", ZBTriggerCondition::ANY}});
+    osc->SetNoDuplicates(true);
+    osc->SetConnections(ZBConnectionBits<10>::FromString("1000000000"));
     fader->GetOSCMessages().push_back(osc);
     fader->GetOSCMessages().push_back(v::RefPtr<ZBOSCMessageDesc>(new ZBOSCMessageDesc()));
 
     // Local: one aimed at the label, one at nothing.
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
-    local->mTriggers = {{"x", ZBTriggerCondition::FALL}};
-    local->mType = ZBMessagePartSource::VALUE;
-    local->mValue = "x";
-    local->mConversion = ValueType::STRING;
-    local->mScaleMin = 0;
-    local->mScaleMax = 100;
-    local->mTarget.Set(label.get());
-    local->mDstType = ZBMessagePartSource::VALUE;
-    local->mDstVar = "text";
+    local->SetTriggers({{"x", ZBTriggerCondition::FALL}});
+    local->SetType(ZBMessagePartSource::VALUE);
+    local->SetValue("x");
+    local->SetConversion(ValueType::STRING);
+    local->SetScaleMin(0);
+    local->SetScaleMax(100);
+    local->SetTarget(label.get());
+    local->SetDstType(ZBMessagePartSource::VALUE);
+    local->SetDstVar("text");
     fader->GetLocalMessages().push_back(local);
     v::RefPtr<ZBLocalMessageDesc> loose(new ZBLocalMessageDesc());
-    loose->mType = ZBMessagePartSource::CONSTANT;
-    loose->mValue = "7";
-    loose->mDstType = ZBMessagePartSource::PROPERTY;
-    loose->mDstVar = "color.r";
-    loose->mEnabled = false;
+    loose->SetType(ZBMessagePartSource::CONSTANT);
+    loose->SetValue("7");
+    loose->SetDstType(ZBMessagePartSource::PROPERTY);
+    loose->SetDstVar("color.r");
+    loose->SetEnabled(false);
     odd->GetLocalMessages().push_back(loose);
     // One aimed at a control in another branch of the tree, declared before it is read.
     v::RefPtr<ZBLocalMessageDesc> forward(new ZBLocalMessageDesc());
-    forward->mTarget.Set(odd.get());
-    forward->mDstVar = "x";
+    forward->SetTarget(odd.get());
+    forward->SetDstVar("x");
     ZBControl::Ptr(root->GetChildren()[1])->GetLocalMessages().push_back(forward);
 
     // Gamepad.
     v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
-    pad->mConnections = ZBConnectionBits<4>::FromString("0101");
-    pad->mType = v::GamePadInput::STICK_RIGHT_Y;
-    pad->mConversion = ValueType::INTEGER;
-    pad->mScaleMin = -5;
-    pad->mScaleMax = 5;
-    pad->mTargetType = ZBMessagePartSource::PROPERTY;
-    pad->mTargetVar = "frame.x";
+    pad->SetConnections(ZBConnectionBits<4>::FromString("0101"));
+    pad->SetType(v::GamePadInput::STICK_RIGHT_Y);
+    pad->SetConversion(ValueType::INTEGER);
+    pad->SetScaleMin(-5);
+    pad->SetScaleMax(5);
+    pad->SetTargetType(ZBMessagePartSource::PROPERTY);
+    pad->SetTargetVar("frame.x");
     fader->GetGamePadMessages().push_back(pad);
 
     // Containers: a pager with two pages, a grid, a group nested in a group.
@@ -376,10 +376,9 @@ TEST_F(DocumentLoaderTest, RoundTripKeepsEveryControlPropertyValueMessageAndIncl
         // The local messages point at the controls of the loaded tree.
         const ZBControl::Ptr root = loaded[0]->GetRoot();
         const ZBLocalMessageDesc& local = *root->GetChildren()[4]->GetLocalMessages()[0];
-        EXPECT_EQ(local.mTarget.Get(), root->GetChildren()[2].get());
-        EXPECT_TRUE(local.mDstID.empty());
-        EXPECT_EQ(root->GetChildren()[1]->GetLocalMessages()[0]->mTarget.Get(),
-                  root->GetChildren()[11].get());
+        EXPECT_EQ(local.GetTarget(), root->GetChildren()[2].get());
+        EXPECT_TRUE(local.GetDstID().empty());
+        EXPECT_EQ(root->GetChildren()[1]->GetLocalMessages()[0]->GetTarget(), root->GetChildren()[11].get());
 
         // A second save of the loaded document writes the same text.
         EXPECT_EQ(Difference(ZBDocumentLoader::WriteXML(loaded, "\n"),
@@ -454,18 +453,18 @@ TEST_F(DocumentLoaderTest, WritesTheExactText) {
     root->AddChild(button);
 
     v::RefPtr<ZBMIDIMessageDesc> sysex(new ZBMIDIMessageDesc(v::MIDIMessage::SYSTEMEXCLUSIVE));
-    sysex->mMessage = v::MIDIMessage::FromHexString("f0 01 f7");
-    sysex->mConnections = ZBConnectionBits<10>::FromString("1");
+    sysex->SetMessage(v::MIDIMessage::FromHexString("f0 01 f7"));
+    sysex->SetConnections(ZBConnectionBits<10>::FromString("1"));
     button->GetMIDIMessages().push_back(sysex);
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/b", ValueType::STRING)};
-    osc->mTriggers = {{"x", ZBTriggerCondition::RISE}};
+    osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/b", ValueType::STRING)});
+    osc->SetTriggers({{"x", ZBTriggerCondition::RISE}});
     button->GetOSCMessages().push_back(osc);
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
-    local->mValue = "x";
+    local->SetValue("x");
     button->GetLocalMessages().push_back(local);
     v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
-    pad->mConnections = ZBConnectionBits<4>::FromString("0011");
+    pad->SetConnections(ZBConnectionBits<4>::FromString("0011"));
     button->GetGamePadMessages().push_back(pad);
 
     const std::string expected = R"(<?xml version='1.0' encoding='UTF-8'?>
@@ -746,64 +745,66 @@ TEST_F(DocumentLoaderTest, ReadsAHandWrittenDocument) {
     // Local messages: one resolved to the label, one left with its id.
     ASSERT_EQ(fader->GetLocalMessages().size(), 2u);
     const ZBLocalMessageDesc& local = *fader->GetLocalMessages()[0];
-    EXPECT_EQ(local.mTarget.Get(), label.get());
-    EXPECT_EQ(local.mDstID, "");
-    EXPECT_EQ(local.mTriggers.at("x"), ZBTriggerCondition::FALL);
-    EXPECT_EQ(local.mConversion, ValueType::INTEGER);
-    EXPECT_EQ(local.mDstVar, "text");
+    EXPECT_EQ(local.GetTarget(), label.get());
+    EXPECT_EQ(local.GetDstID(), "");
+    EXPECT_EQ(local.GetTriggers().at("x"), ZBTriggerCondition::FALL);
+    EXPECT_EQ(local.GetConversion(), ValueType::INTEGER);
+    EXPECT_EQ(local.GetDstVar(), "text");
     const ZBLocalMessageDesc& unresolved = *fader->GetLocalMessages()[1];
-    EXPECT_EQ(unresolved.mTarget.Get(), nullptr);
+    EXPECT_EQ(unresolved.GetTarget(), nullptr);
     // The document's route rebuild empties the id text of a target that was not found.
-    EXPECT_EQ(unresolved.mType, ZBMessagePartSource::CONSTANT);
-    EXPECT_EQ(unresolved.mConversion, ValueType::BOOLEAN);
+    EXPECT_EQ(unresolved.GetType(), ZBMessagePartSource::CONSTANT);
+    EXPECT_EQ(unresolved.GetConversion(), ValueType::BOOLEAN);
     // The second document cannot reach the controls of the first.
-    EXPECT_EQ(documents[1]->GetRoot()->GetLocalMessages()[0]->mTarget.Get(), nullptr);
+    EXPECT_EQ(documents[1]->GetRoot()->GetLocalMessages()[0]->GetTarget(), nullptr);
 
     // MIDI: no connections element means none; missing flags stay on; three slots at most.
     ASSERT_EQ(fader->GetMIDIMessages().size(), 1u);
     const ZBMIDIMessageDesc& midi = *fader->GetMIDIMessages()[0];
-    EXPECT_TRUE(midi.mEnabled);
-    EXPECT_TRUE(midi.mSend);
-    EXPECT_FALSE(midi.mConnections.Any());
-    EXPECT_EQ(midi.mMessage.GetType(), v::MIDIMessage::CONTROLCHANGE);
-    EXPECT_EQ(midi.mMessage.GetChannel(), 2);
-    EXPECT_EQ(midi.mMessage.GetData1(), 7);
-    EXPECT_EQ(midi.mMessage.GetData2(), 0);
-    EXPECT_EQ(midi.mValues[0].type, ZBMessagePartSource::VALUE);
-    EXPECT_EQ(midi.mValues[0].key, "x");
-    EXPECT_EQ(midi.mValues[0].scaleMax, 15u);
-    EXPECT_EQ(midi.mValues[1].type, ZBMessagePartSource::CONSTANT);
-    EXPECT_EQ(midi.mValues[2].type, ZBMessagePartSource::VALUE);
-    EXPECT_EQ(midi.mValues[2].scaleMin, 10u);
-    EXPECT_EQ(midi.mValues[2].scaleMax, 127u);
+    EXPECT_TRUE(midi.IsEnabled());
+    EXPECT_TRUE(midi.IsSend());
+    EXPECT_FALSE(midi.GetConnections().Any());
+    EXPECT_EQ(midi.GetMessage().GetType(), v::MIDIMessage::CONTROLCHANGE);
+    EXPECT_EQ(midi.GetMessage().GetChannel(), 2);
+    EXPECT_EQ(midi.GetMessage().GetData1(), 7);
+    EXPECT_EQ(midi.GetMessage().GetData2(), 0);
+    EXPECT_EQ(midi.GetValues()[0].type, ZBMessagePartSource::VALUE);
+    EXPECT_EQ(midi.GetValues()[0].key, "x");
+    EXPECT_EQ(midi.GetValues()[0].scaleMax, 15u);
+    EXPECT_EQ(midi.GetValues()[1].type, ZBMessagePartSource::CONSTANT);
+    EXPECT_EQ(midi.GetValues()[2].type, ZBMessagePartSource::VALUE);
+    EXPECT_EQ(midi.GetValues()[2].scaleMin, 10u);
+    EXPECT_EQ(midi.GetValues()[2].scaleMax, 127u);
 
     // OSC.
     ASSERT_EQ(fader->GetOSCMessages().size(), 1u);
     const ZBOSCMessageDesc& osc = *fader->GetOSCMessages()[0];
-    EXPECT_FALSE(osc.mEnabled);
-    EXPECT_TRUE(osc.mConnections.Get(1));
-    EXPECT_FALSE(osc.mConnections.Get(0));
-    ASSERT_EQ(osc.mPath.size(), 2u);
-    EXPECT_EQ(osc.mPath[0].value, "/f");
-    EXPECT_EQ(osc.mPath[0].conversion, ValueType::BOOLEAN);
-    EXPECT_EQ(osc.mPath[1], ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "", ValueType::BOOLEAN, 0, 1));
-    ASSERT_EQ(osc.mArguments.size(), 1u);
-    EXPECT_EQ(osc.mArguments[0], ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT, -2, 1));
+    EXPECT_FALSE(osc.IsEnabled());
+    EXPECT_TRUE(osc.GetConnections().Get(1));
+    EXPECT_FALSE(osc.GetConnections().Get(0));
+    ASSERT_EQ(osc.GetPath().size(), 2u);
+    EXPECT_EQ(osc.GetPath()[0].value, "/f");
+    EXPECT_EQ(osc.GetPath()[0].conversion, ValueType::BOOLEAN);
+    EXPECT_EQ(osc.GetPath()[1],
+              ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "", ValueType::BOOLEAN, 0, 1));
+    ASSERT_EQ(osc.GetArguments().size(), 1u);
+    EXPECT_EQ(osc.GetArguments()[0],
+              ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT, -2, 1));
 
     // Gamepad: a missing input is no input, missing connections none.
     ASSERT_EQ(fader->GetGamePadMessages().size(), 2u);
     const ZBGamePadMessageDesc& pad = *fader->GetGamePadMessages()[0];
-    EXPECT_EQ(pad.mType, v::GamePadInput::BUTTON_B);
-    EXPECT_TRUE(pad.mConnections.Get(0));
-    EXPECT_TRUE(pad.mConnections.Get(1));
-    EXPECT_FALSE(pad.mConnections.Get(2));
-    EXPECT_EQ(pad.mTargetVar, "x");
+    EXPECT_EQ(pad.GetType(), v::GamePadInput::BUTTON_B);
+    EXPECT_TRUE(pad.GetConnections().Get(0));
+    EXPECT_TRUE(pad.GetConnections().Get(1));
+    EXPECT_FALSE(pad.GetConnections().Get(2));
+    EXPECT_EQ(pad.GetTargetVar(), "x");
     const ZBGamePadMessageDesc& empty = *fader->GetGamePadMessages()[1];
-    EXPECT_EQ(empty.mType, v::GamePadInput::COUNT);
-    EXPECT_FALSE(empty.mConnections.Any());
-    EXPECT_EQ(empty.mConversion, ValueType::BOOLEAN);
-    EXPECT_EQ(empty.mTargetType, ZBMessagePartSource::CONSTANT);
-    EXPECT_TRUE(empty.mEnabled);
+    EXPECT_EQ(empty.GetType(), v::GamePadInput::COUNT);
+    EXPECT_FALSE(empty.GetConnections().Any());
+    EXPECT_EQ(empty.GetConversion(), ValueType::BOOLEAN);
+    EXPECT_EQ(empty.GetTargetType(), ZBMessagePartSource::CONSTANT);
+    EXPECT_TRUE(empty.IsEnabled());
 
     EXPECT_EQ(ZBDocumentLoader::GetInstance().GetControlCount(), 9u);
     EXPECT_EQ(ZBDocumentLoader::GetInstance().GetMessageCount(), 7u);
@@ -819,14 +820,14 @@ TEST_F(DocumentLoaderTest, ResolvingLinksOnlyKnownIds) {
     ZBControl::Ptr control = ZBDocumentLoader::ReadNode(dom->documentElement());
     ZBDocumentLoader::ResolveLocalMessages(*control);
     const ZBControl::Ptr button = control->GetChildren().at(0);
-    EXPECT_EQ(button->GetLocalMessages()[0]->mTarget.Get(), control->GetChildren().at(1).get());
-    EXPECT_EQ(button->GetLocalMessages()[0]->mDstID, "");
-    EXPECT_EQ(button->GetLocalMessages()[1]->mTarget.Get(), nullptr);
-    EXPECT_EQ(button->GetLocalMessages()[1]->mDstID, "z");
+    EXPECT_EQ(button->GetLocalMessages()[0]->GetTarget(), control->GetChildren().at(1).get());
+    EXPECT_EQ(button->GetLocalMessages()[0]->GetDstID(), "");
+    EXPECT_EQ(button->GetLocalMessages()[1]->GetTarget(), nullptr);
+    EXPECT_EQ(button->GetLocalMessages()[1]->GetDstID(), "z");
     // The next parse starts with an empty map.
     ZBDocumentLoader::ParseXML("<zubml/>");
     ZBDocumentLoader::ResolveLocalMessages(*control);
-    EXPECT_EQ(button->GetLocalMessages()[1]->mDstID, "z");
+    EXPECT_EQ(button->GetLocalMessages()[1]->GetDstID(), "z");
 }
 
 TEST_F(DocumentLoaderTest, OlderVersionsConvertConnectionsAndLocalTriggers) {
@@ -858,19 +859,19 @@ TEST_F(DocumentLoaderTest, OlderVersionsConvertConnectionsAndLocalTriggers) {
         ASSERT_EQ(documents.size(), 1u);
         const ZBControl::Ptr root = documents[0]->GetRoot();
         for (size_t i = 0; i < 10; ++i) {
-            EXPECT_EQ(root->GetMIDIMessages()[0]->mConnections.Get(i), i < 5 || c.allTen) << i;
-            EXPECT_EQ(root->GetOSCMessages()[0]->mConnections.Get(i), i < 5 || c.allTen) << i;
+            EXPECT_EQ(root->GetMIDIMessages()[0]->GetConnections().Get(i), i < 5 || c.allTen) << i;
+            EXPECT_EQ(root->GetOSCMessages()[0]->GetConnections().Get(i), i < 5 || c.allTen) << i;
         }
-        EXPECT_TRUE(root->GetGamePadMessages()[0]->mConnections == ZBConnectionBits<4>::All());
+        EXPECT_TRUE(root->GetGamePadMessages()[0]->GetConnections() == ZBConnectionBits<4>::All());
         const ZBLocalMessageDesc& local = *root->GetLocalMessages()[0];
         if (c.oldLocal) {
-            EXPECT_EQ(local.mTriggers, (ZBTriggerMap{{"x", ZBTriggerCondition::RISE}}));
-            EXPECT_EQ(local.mValue, "x");
-            EXPECT_EQ(local.mType, ZBMessagePartSource::VALUE);
+            EXPECT_EQ(local.GetTriggers(), (ZBTriggerMap{{"x", ZBTriggerCondition::RISE}}));
+            EXPECT_EQ(local.GetValue(), "x");
+            EXPECT_EQ(local.GetType(), ZBMessagePartSource::VALUE);
         } else {
-            EXPECT_TRUE(local.mTriggers.empty());
-            EXPECT_EQ(local.mValue, "y");
-            EXPECT_EQ(local.mType, ZBMessagePartSource::CONSTANT);
+            EXPECT_TRUE(local.GetTriggers().empty());
+            EXPECT_EQ(local.GetValue(), "y");
+            EXPECT_EQ(local.GetType(), ZBMessagePartSource::CONSTANT);
         }
     }
 }
@@ -1027,23 +1028,23 @@ TEST_F(DocumentLoaderTest, BadValuesTakeTheirFallbacks) {
 
     ASSERT_EQ(radio->GetMIDIMessages().size(), 3u);
     const ZBMIDIMessageDesc& midi = *radio->GetMIDIMessages()[0];
-    EXPECT_TRUE(midi.mEnabled);
-    EXPECT_TRUE(midi.mConnections.Get(0));
-    EXPECT_FALSE(midi.mConnections.Get(1));
-    EXPECT_EQ(midi.mTriggers, (ZBTriggerMap{{"x", ZBTriggerCondition::ANY}}));
-    EXPECT_EQ(midi.mMessage.GetType(), 0);
-    EXPECT_EQ(midi.mMessage.GetChannel(), 0);
-    EXPECT_EQ(midi.mMessage.GetData1(), 0);
-    EXPECT_EQ(midi.mMessage.GetData2(), 12);
-    EXPECT_TRUE(radio->GetMIDIMessages()[1]->mMessage.IsEmpty());
-    EXPECT_EQ(radio->GetMIDIMessages()[2]->mMessage.GetType(), v::MIDIMessage::SYSTEMEXCLUSIVE);
-    EXPECT_EQ(radio->GetMIDIMessages()[2]->mMessage.GetChannel(), 0);
+    EXPECT_TRUE(midi.IsEnabled());
+    EXPECT_TRUE(midi.GetConnections().Get(0));
+    EXPECT_FALSE(midi.GetConnections().Get(1));
+    EXPECT_EQ(midi.GetTriggers(), (ZBTriggerMap{{"x", ZBTriggerCondition::ANY}}));
+    EXPECT_EQ(midi.GetMessage().GetType(), 0);
+    EXPECT_EQ(midi.GetMessage().GetChannel(), 0);
+    EXPECT_EQ(midi.GetMessage().GetData1(), 0);
+    EXPECT_EQ(midi.GetMessage().GetData2(), 12);
+    EXPECT_TRUE(radio->GetMIDIMessages()[1]->GetMessage().IsEmpty());
+    EXPECT_EQ(radio->GetMIDIMessages()[2]->GetMessage().GetType(), v::MIDIMessage::SYSTEMEXCLUSIVE);
+    EXPECT_EQ(radio->GetMIDIMessages()[2]->GetMessage().GetChannel(), 0);
 
-    const ZBOSCMessagePart& part = radio->GetOSCMessages()[0]->mPath.at(0);
+    const ZBOSCMessagePart& part = radio->GetOSCMessages()[0]->GetPath().at(0);
     EXPECT_EQ(part.type, ZBMessagePartSource::CONSTANT);
     EXPECT_EQ(part.conversion, ValueType::BOOLEAN);
-    EXPECT_EQ(radio->GetGamePadMessages()[0]->mType, v::GamePadInput::COUNT);
-    EXPECT_EQ(radio->GetGamePadMessages()[0]->mScaleMin, 0.0f);
+    EXPECT_EQ(radio->GetGamePadMessages()[0]->GetType(), v::GamePadInput::COUNT);
+    EXPECT_EQ(radio->GetGamePadMessages()[0]->GetScaleMin(), 0.0f);
 
     // Whatever was read writes out and reads back the same.
     const std::string once = ZBDocumentLoader::WriteXML(documents, "");
@@ -1080,13 +1081,14 @@ TEST_F(DocumentLoaderTest, NonFiniteNumbersInDocumentsAndSnapshotsAreRefused) {
          "<messages><osc><arguments><partial><type>VALUE</type><value>x</value><scaleMax>$</scaleMax>"
          "</partial></arguments></osc></messages>",
          "inf", 7.5f, false, inf,
-         [&](const ZBControl& c) { return text(c.GetOSCMessages().at(0)->mArguments.at(0).scaleMax); }, "1"},
+         [&](const ZBControl& c) { return text(c.GetOSCMessages().at(0)->GetArguments().at(0).scaleMax); },
+         "1"},
         {"the scale minimum of a local message", "<messages><local><scaleMin>$</scaleMin></local></messages>",
          "-inf", -3.5f, false, -inf,
-         [&](const ZBControl& c) { return text(c.GetLocalMessages().at(0)->mScaleMin); }, "0"},
+         [&](const ZBControl& c) { return text(c.GetLocalMessages().at(0)->GetScaleMin()); }, "0"},
         {"the scale maximum of a gamepad message",
          "<messages><gamepad><scaleMax>$</scaleMax></gamepad></messages>", "nan", 5.5f, false, nan,
-         [&](const ZBControl& c) { return text(c.GetGamePadMessages().at(0)->mScaleMax); }, "1"},
+         [&](const ZBControl& c) { return text(c.GetGamePadMessages().at(0)->GetScaleMax()); }, "1"},
     };
     const auto withNumber = [](std::string xml, const std::string& number) {
         xml.replace(xml.find('$'), 1, number);
@@ -1325,7 +1327,7 @@ TEST_F(DocumentLoaderTest, StockLayoutsAreListedFoundAndReadable) {
     EXPECT_EQ(ZBDocumentLoader::GetInstance().GetVersion(), 4);
     const ZBControl::Ptr knob = encoders[0]->GetRoot()->FindByName("knob1", true);
     ASSERT_FALSE(knob.isNull());
-    EXPECT_TRUE(knob->GetMIDIMessages().at(0)->mConnections == ZBConnectionBits<10>::All());
+    EXPECT_TRUE(knob->GetMIDIMessages().at(0)->GetConnections() == ZBConnectionBits<10>::All());
 }
 
 // A save that runs out of space after its temporary file exists keeps the old document whole and

@@ -26,47 +26,47 @@ ZBControl::Ptr Make(ZBControlType::Type type) {
 
 TEST(ZBMIDIMessageDesc, Defaults) {
     ZBMIDIMessageDesc note(v::MIDIMessage::NOTE_ON);
-    EXPECT_TRUE(note.mEnabled);
-    EXPECT_TRUE(note.mSend);
-    EXPECT_TRUE(note.mReceive);
-    EXPECT_FALSE(note.mFeedback);
-    EXPECT_FALSE(note.mNoDuplicates);
-    EXPECT_EQ(note.mConnections.ToString(true), "1111111111");
-    EXPECT_TRUE(note.mTriggers.empty());
-    EXPECT_EQ(note.mMessage.GetType(), 0x90);
-    EXPECT_TRUE(note.mLastSent.IsEmpty());
-    EXPECT_EQ(note.mValues[0].scaleMax, 15u);
-    EXPECT_EQ(note.mValues[1].scaleMax, 127u);
-    EXPECT_EQ(note.mValues[2].scaleMax, 127u);
-    EXPECT_EQ(ZBMIDIMessageDesc(v::MIDIMessage::PITCHBEND).mValues[1].scaleMax, 16383u);
+    EXPECT_TRUE(note.IsEnabled());
+    EXPECT_TRUE(note.IsSend());
+    EXPECT_TRUE(note.IsReceive());
+    EXPECT_FALSE(note.IsFeedback());
+    EXPECT_FALSE(note.IsNoDuplicates());
+    EXPECT_EQ(note.GetConnections().ToString(true), "1111111111");
+    EXPECT_TRUE(note.GetTriggers().empty());
+    EXPECT_EQ(note.GetMessage().GetType(), 0x90);
+    EXPECT_TRUE(note.GetLastSent().IsEmpty());
+    EXPECT_EQ(note.GetValues()[0].scaleMax, 15u);
+    EXPECT_EQ(note.GetValues()[1].scaleMax, 127u);
+    EXPECT_EQ(note.GetValues()[2].scaleMax, 127u);
+    EXPECT_EQ(ZBMIDIMessageDesc(v::MIDIMessage::PITCHBEND).GetValues()[1].scaleMax, 16383u);
     EXPECT_EQ(note.GetRefCount(), 1);
 }
 
 TEST(ZBMIDIMessageDesc, CopyAndAssignment) {
     ZBControl::Ptr owner = Make(ZBControlType::FADER);
     ZBMIDIMessageDesc source(v::MIDIMessage::CONTROLCHANGE);
-    source.mFeedback = true;
-    source.mTriggers["x"] = ZBTriggerCondition::RISE;
-    source.mValues[2].type = S::VALUE;
-    source.mValues[2].key = "x";
-    source.mLastSent = v::MIDIMessage(0, 0xB0, 1, 2);
-    source.mInsertPath = {176, 0, 1};
-    source.mOwner = owner.get();
+    source.SetFeedback(true);
+    source.GetTriggers()["x"] = ZBTriggerCondition::RISE;
+    source.GetValues()[2].type = S::VALUE;
+    source.GetValues()[2].key = "x";
+    source.SetLastSent(v::MIDIMessage(0, 0xB0, 1, 2));
+    source.SetInsertPath({176, 0, 1});
+    source.SetOwner(owner.get());
 
     ZBMIDIMessageDesc copy(source);
     EXPECT_TRUE(copy == source);
-    EXPECT_TRUE(copy.mLastSent.IsEmpty());
-    EXPECT_TRUE(copy.mInsertPath.empty());
-    EXPECT_EQ(copy.mOwner, nullptr);
+    EXPECT_TRUE(copy.GetLastSent().IsEmpty());
+    EXPECT_TRUE(copy.GetInsertPath().empty());
+    EXPECT_EQ(copy.GetOwner(), nullptr);
     EXPECT_EQ(copy.GetRefCount(), 1);
 
     ZBMIDIMessageDesc target(v::MIDIMessage::NOTE_ON);
-    target.mInsertPath = {5};
-    target.mOwner = owner.get();
+    target.SetInsertPath({5});
+    target.SetOwner(owner.get());
     target = source;
     EXPECT_TRUE(target == source);
-    EXPECT_EQ(target.mInsertPath, std::vector<int32_t>{5}); // assignment keeps its own tree position
-    EXPECT_EQ(target.mOwner, owner.get());
+    EXPECT_EQ(target.GetInsertPath(), std::vector<int32_t>{5}); // assignment keeps its own tree position
+    EXPECT_EQ(target.GetOwner(), owner.get());
     target = target;
     EXPECT_TRUE(target == source);
 }
@@ -74,19 +74,19 @@ TEST(ZBMIDIMessageDesc, CopyAndAssignment) {
 TEST(ZBMIDIMessageDesc, Equality) {
     const ZBMIDIMessageDesc base(v::MIDIMessage::NOTE_ON);
     std::vector<std::pair<const char*, std::function<void(ZBMIDIMessageDesc&)>>> changes = {
-        {"enabled", [](ZBMIDIMessageDesc& d) { d.mEnabled = false; }},
-        {"send", [](ZBMIDIMessageDesc& d) { d.mSend = false; }},
-        {"receive", [](ZBMIDIMessageDesc& d) { d.mReceive = false; }},
-        {"feedback", [](ZBMIDIMessageDesc& d) { d.mFeedback = true; }},
-        {"noDuplicates", [](ZBMIDIMessageDesc& d) { d.mNoDuplicates = true; }},
-        {"connections", [](ZBMIDIMessageDesc& d) { d.mConnections.Set(3, false); }},
-        {"triggers", [](ZBMIDIMessageDesc& d) { d.mTriggers["x"] = ZBTriggerCondition::ANY; }},
-        {"channel", [](ZBMIDIMessageDesc& d) { d.mMessage.SetChannel(1); }},
-        {"kind", [](ZBMIDIMessageDesc& d) { d.mMessage.SetType(0x80); }},
-        {"slot type", [](ZBMIDIMessageDesc& d) { d.mValues[1].type = S::INDEX; }},
-        {"slot key", [](ZBMIDIMessageDesc& d) { d.mValues[1].key = "y"; }},
-        {"slot min", [](ZBMIDIMessageDesc& d) { d.mValues[2].scaleMin = 1; }},
-        {"slot max", [](ZBMIDIMessageDesc& d) { d.mValues[0].scaleMax = 3; }},
+        {"enabled", [](ZBMIDIMessageDesc& d) { d.SetEnabled(false); }},
+        {"send", [](ZBMIDIMessageDesc& d) { d.SetSend(false); }},
+        {"receive", [](ZBMIDIMessageDesc& d) { d.SetReceive(false); }},
+        {"feedback", [](ZBMIDIMessageDesc& d) { d.SetFeedback(true); }},
+        {"noDuplicates", [](ZBMIDIMessageDesc& d) { d.SetNoDuplicates(true); }},
+        {"connections", [](ZBMIDIMessageDesc& d) { d.GetConnections().Set(3, false); }},
+        {"triggers", [](ZBMIDIMessageDesc& d) { d.GetTriggers()["x"] = ZBTriggerCondition::ANY; }},
+        {"channel", [](ZBMIDIMessageDesc& d) { d.GetMessage().SetChannel(1); }},
+        {"kind", [](ZBMIDIMessageDesc& d) { d.GetMessage().SetType(0x80); }},
+        {"slot type", [](ZBMIDIMessageDesc& d) { d.GetValues()[1].type = S::INDEX; }},
+        {"slot key", [](ZBMIDIMessageDesc& d) { d.GetValues()[1].key = "y"; }},
+        {"slot min", [](ZBMIDIMessageDesc& d) { d.GetValues()[2].scaleMin = 1; }},
+        {"slot max", [](ZBMIDIMessageDesc& d) { d.GetValues()[0].scaleMax = 3; }},
     };
     for (const auto& [name, change] : changes) {
         ZBMIDIMessageDesc other(base);
@@ -95,11 +95,11 @@ TEST(ZBMIDIMessageDesc, Equality) {
         EXPECT_TRUE(other != base) << name;
     }
     std::vector<std::pair<const char*, std::function<void(ZBMIDIMessageDesc&)>>> ignored = {
-        {"lastSent", [](ZBMIDIMessageDesc& d) { d.mLastSent = v::MIDIMessage(0, 0x90, 1, 1); }},
-        {"insertPath", [](ZBMIDIMessageDesc& d) { d.mInsertPath = {1}; }},
-        {"time", [](ZBMIDIMessageDesc& d) { d.mMessage.SetTime(d.mMessage.GetTime() - 5000000); }},
+        {"lastSent", [](ZBMIDIMessageDesc& d) { d.SetLastSent(v::MIDIMessage(0, 0x90, 1, 1)); }},
+        {"insertPath", [](ZBMIDIMessageDesc& d) { d.SetInsertPath({1}); }},
+        {"time", [](ZBMIDIMessageDesc& d) { d.GetMessage().SetTime(d.GetMessage().GetTime() - 5000000); }},
         {"data above a byte",
-         [](ZBMIDIMessageDesc& d) { d.mMessage.SetData1(256); }}, // packs to the same bytes
+         [](ZBMIDIMessageDesc& d) { d.GetMessage().SetData1(256); }}, // packs to the same bytes
     };
     for (const auto& [name, change] : ignored) {
         ZBMIDIMessageDesc other(base);
@@ -124,16 +124,16 @@ TEST(ZBMIDIMessageDesc, DisplayText) {
     };
     auto note = [] {
         ZBMIDIMessageDesc d(v::MIDIMessage::NOTE_ON);
-        d.mMessage.SetData1(60);
-        d.mValues[2].type = S::VALUE;
-        d.mValues[2].key = "x";
+        d.GetMessage().SetData1(60);
+        d.GetValues()[2].type = S::VALUE;
+        d.GetValues()[2].key = "x";
         return d;
     };
     auto indexed = [] {
         ZBMIDIMessageDesc d(v::MIDIMessage::CONTROLCHANGE);
-        d.mValues[1].type = S::INDEX;
-        d.mValues[1].scaleMin = 10;
-        d.mValues[1].scaleMax = 20;
+        d.GetValues()[1].type = S::INDEX;
+        d.GetValues()[1].scaleMin = 10;
+        d.GetValues()[1].scaleMax = 20;
         return d;
     };
     const Case cases[] = {
@@ -142,9 +142,9 @@ TEST(ZBMIDIMessageDesc, DisplayText) {
         {"value_key_off_slot",
          [] {
              ZBMIDIMessageDesc d(v::MIDIMessage::CONTROLCHANGE);
-             d.mValues[0].type = S::PROPERTY;
-             d.mValues[0].key = "frame.x";
-             d.mValues[0].scaleMax = 15;
+             d.GetValues()[0].type = S::PROPERTY;
+             d.GetValues()[0].key = "frame.x";
+             d.GetValues()[0].scaleMax = 15;
              return d;
          },
          nullptr, "CONTROLCHANGE 1 0 0 "},
@@ -156,8 +156,8 @@ TEST(ZBMIDIMessageDesc, DisplayText) {
         {"pitchbend_value",
          [] {
              ZBMIDIMessageDesc d(v::MIDIMessage::PITCHBEND);
-             d.mValues[1].type = S::VALUE;
-             d.mValues[1].key = "x";
+             d.GetValues()[1].type = S::VALUE;
+             d.GetValues()[1].key = "x";
              return d;
          },
          nullptr, "PITCHBEND 1 x 0 "},
@@ -165,7 +165,7 @@ TEST(ZBMIDIMessageDesc, DisplayText) {
         {"sysex",
          [] {
              ZBMIDIMessageDesc d(v::MIDIMessage::SYSTEMEXCLUSIVE);
-             d.mMessage = v::MIDIMessage::FromHexString("F0 01 F7");
+             d.SetMessage(v::MIDIMessage::FromHexString("F0 01 F7"));
              return d;
          },
          nullptr, "SYSTEMEXCLUSIVE "},
@@ -187,10 +187,10 @@ TEST(ZBMIDIMessageDesc, ValueSlot) {
 
 ZBOSCMessageDesc OSCDescription() {
     ZBOSCMessageDesc d;
-    d.mPath = {ZBOSCMessagePart(S::CONSTANT, "/mix/"), ZBOSCMessagePart(S::PROPERTY, "name", T::STRING),
-               ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::INDEX, "", T::INTEGER)};
-    d.mArguments = {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT), ZBOSCMessagePart(S::INDEX, "", T::FLOAT),
-                    ZBOSCMessagePart(S::CONSTANT, "go\t", T::STRING)};
+    d.SetPath({ZBOSCMessagePart(S::CONSTANT, "/mix/"), ZBOSCMessagePart(S::PROPERTY, "name", T::STRING),
+               ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::INDEX, "", T::INTEGER)});
+    d.SetArguments({ZBOSCMessagePart(S::VALUE, "x", T::FLOAT), ZBOSCMessagePart(S::INDEX, "", T::FLOAT),
+                    ZBOSCMessagePart(S::CONSTANT, "go\t", T::STRING)});
     return d;
 }
 
@@ -217,37 +217,37 @@ TEST(ZBOSCMessageDesc, DisplayTexts) {
     EXPECT_EQ(d.GetAddress(emptyGrid.get()), "/mix/grid/i");
 
     ZBOSCMessageDesc bare;
-    bare.mPath = {ZBOSCMessagePart(S::CONSTANT, "/ping")};
+    bare.SetPath({ZBOSCMessagePart(S::CONSTANT, "/ping")});
     EXPECT_EQ(bare.ToString(), "/ping ");
     EXPECT_EQ(bare.GetArgumentText(), "");
 }
 
 TEST(ZBOSCMessageDesc, CopyAndEquality) {
     ZBOSCMessageDesc source = OSCDescription();
-    source.mSelectedIsArgument = true;
-    source.mSelectedIndex = 2;
-    source.mLastSent = "bytes";
-    source.mInsertPath = "/mix/vol/1";
+    source.SetSelectedIsArgument(true);
+    source.SetSelectedIndex(2);
+    source.SetLastSent("bytes");
+    source.SetInsertPath("/mix/vol/1");
     ZBOSCMessageDesc copy(source);
     EXPECT_TRUE(copy == source);
-    EXPECT_TRUE(copy.mSelectedIsArgument);
-    EXPECT_EQ(copy.mSelectedIndex, 2);
-    EXPECT_TRUE(copy.mLastSent.empty());
-    EXPECT_TRUE(copy.mInsertPath.empty());
+    EXPECT_TRUE(copy.IsSelectedIsArgument());
+    EXPECT_EQ(copy.GetSelectedIndex(), 2);
+    EXPECT_TRUE(copy.GetLastSent().empty());
+    EXPECT_TRUE(copy.GetInsertPath().empty());
 
-    copy.mSelectedIndex = 0; // the selection takes no part
+    copy.SetSelectedIndex(0); // the selection takes no part
     EXPECT_TRUE(copy == source);
-    copy.mArguments[0].conversion = T::INTEGER;
+    copy.GetArguments()[0].conversion = T::INTEGER;
     EXPECT_FALSE(copy == source);
 
     ZBOSCMessageDesc target;
-    target.mInsertPath = "/kept";
+    target.SetInsertPath("/kept");
     target = source;
     EXPECT_TRUE(target == source);
-    EXPECT_EQ(target.mInsertPath, "/kept");
+    EXPECT_EQ(target.GetInsertPath(), "/kept");
 
     ZBOSCMessageDesc nan = OSCDescription();
-    nan.mPath[1].scaleMin = kNaN;
+    nan.GetPath()[1].scaleMin = kNaN;
     EXPECT_FALSE(nan == nan);
 }
 
@@ -283,11 +283,11 @@ TEST(ZBLocalMessageDesc, DisplayText) {
     };
     for (const auto& c : cases) {
         ZBLocalMessageDesc d;
-        d.mValue = c.value;
-        d.mType = c.type;
-        d.mDstVar = "text";
+        d.SetValue(c.value);
+        d.SetType(c.type);
+        d.SetDstVar("text");
         if (c.withTarget)
-            d.mTarget = target.get();
+            d.SetTarget(target.get());
         EXPECT_EQ(d.ToString(), c.text) << c.value;
     }
 }
@@ -296,29 +296,29 @@ TEST(ZBLocalMessageDesc, CopyKeepsTheTargetAndEquality) {
     ZBControl::Ptr target = Make(ZBControlType::FADER);
     ZBControl::Ptr other = Make(ZBControlType::FADER);
     ZBLocalMessageDesc d;
-    EXPECT_EQ(d.mType, S::VALUE);
-    EXPECT_EQ(d.mConversion, T::FLOAT);
-    EXPECT_EQ(d.mScaleMax, 1.0f);
-    d.mTarget = target.get();
-    d.mDstID = "id-1";
-    d.mOwner = other.get();
+    EXPECT_EQ(d.GetType(), S::VALUE);
+    EXPECT_EQ(d.GetConversion(), T::FLOAT);
+    EXPECT_EQ(d.GetScaleMax(), 1.0f);
+    d.SetTarget(target.get());
+    d.SetDstID("id-1");
+    d.SetOwner(other.get());
     ZBLocalMessageDesc copy(d);
-    EXPECT_EQ(copy.mTarget.Get(), target.get());
-    EXPECT_EQ(copy.mOwner, nullptr);
+    EXPECT_EQ(copy.GetTarget(), target.get());
+    EXPECT_EQ(copy.GetOwner(), nullptr);
     EXPECT_TRUE(copy == d);
-    copy.mDstID = "id-2"; // not compared
+    copy.SetDstID("id-2"); // not compared
     EXPECT_TRUE(copy == d);
-    copy.mTarget = other.get();
+    copy.SetTarget(other.get());
     EXPECT_FALSE(copy == d);
-    copy.mTarget = target.get();
-    copy.mScaleMin = kNaN;
+    copy.SetTarget(target.get());
+    copy.SetScaleMin(kNaN);
     EXPECT_FALSE(copy == copy);
 
     // Both links clear when the target dies.
     ZBLocalMessageDesc second(d);
     target.reset();
-    EXPECT_EQ(d.mTarget.Get(), nullptr);
-    EXPECT_EQ(second.mTarget.Get(), nullptr);
+    EXPECT_EQ(d.GetTarget(), nullptr);
+    EXPECT_EQ(second.GetTarget(), nullptr);
     EXPECT_EQ(d.ToString(), " \xE2\x86\x92 ");
 }
 
@@ -326,18 +326,18 @@ TEST(ZBLocalMessageDesc, CopyKeepsTheTargetAndEquality) {
 
 TEST(ZBGamePadMessageDesc, DefaultsCopyEqualityAndText) {
     ZBGamePadMessageDesc d;
-    EXPECT_EQ(d.mType, v::GamePadInput::BUTTON_A);
-    EXPECT_EQ(d.mConnections.ToString(true), "1111");
-    EXPECT_EQ(d.mTargetType, S::VALUE);
-    d.mTargetVar = "x";
+    EXPECT_EQ(d.GetType(), v::GamePadInput::BUTTON_A);
+    EXPECT_EQ(d.GetConnections().ToString(true), "1111");
+    EXPECT_EQ(d.GetTargetType(), S::VALUE);
+    d.SetTargetVar("x");
     EXPECT_EQ(d.ToString(), "BUTTON_A \xE2\x86\x92 x");
     ZBGamePadMessageDesc copy(d);
     EXPECT_TRUE(copy == d);
-    copy.mConnections.Set(0, false);
+    copy.GetConnections().Set(0, false);
     EXPECT_FALSE(copy == d);
     copy = d;
     EXPECT_TRUE(copy == d);
-    copy.mType = static_cast<v::GamePadInput::Type>(21);
+    copy.SetType(static_cast<v::GamePadInput::Type>(21));
     EXPECT_EQ(copy.ToString(), " \xE2\x86\x92 x");
 }
 

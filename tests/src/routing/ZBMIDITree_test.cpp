@@ -20,9 +20,9 @@ using S = ZBMessagePartSource;
 
 v::RefPtr<ZBMIDIMessageDesc> Describe(int32_t kind, int32_t channel, int32_t data1 = 0, int32_t data2 = 0) {
     v::RefPtr<ZBMIDIMessageDesc> description(new ZBMIDIMessageDesc(kind));
-    description->mMessage.SetChannel(channel);
-    description->mMessage.SetData1(data1);
-    description->mMessage.SetData2(data2);
+    description->GetMessage().SetChannel(channel);
+    description->GetMessage().SetData1(data1);
+    description->GetMessage().SetData2(data2);
     return description;
 }
 
@@ -87,7 +87,7 @@ TEST_F(MIDITreeTest, LookupsPerKindChannelAndNumber) {
     for (const Case& c : cases)
         EXPECT_EQ(Find(c.kind, c.channel, c.data1, c.data2), c.found)
             << c.kind << " " << c.channel << " " << c.data1 << " " << c.data2;
-    EXPECT_EQ(songElsewhere->mInsertPath, (std::vector<int32_t>{243, 3, -1}));
+    EXPECT_EQ(songElsewhere->GetInsertPath(), (std::vector<int32_t>{243, 3, -1}));
 }
 
 TEST_F(MIDITreeTest, InsertPathsAndKindsWithoutKeys) {
@@ -108,7 +108,7 @@ TEST_F(MIDITreeTest, InsertPathsAndKindsWithoutKeys) {
     };
     for (const Case& c : cases) {
         auto description = Insert(c.kind, c.channel, c.data1);
-        EXPECT_EQ(description->mInsertPath, c.path) << c.kind;
+        EXPECT_EQ(description->GetInsertPath(), c.path) << c.kind;
     }
     EXPECT_TRUE(Find(M::SONGPOSITION, 0, 100, 0).empty());
 }
@@ -117,10 +117,10 @@ TEST_F(MIDITreeTest, KeysAreTakenFromTheMessageForTheControl) {
     ZBControl::Ptr fader = NewControl(ZBControlType::FADER);
     fader->SetValue("x", 0.5f, -1);
     v::RefPtr<ZBMIDIMessageDesc> description = Describe(M::CONTROLCHANGE, 0);
-    description->mValues[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "x", 0, 100};
-    description->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
+    description->GetValues()[ZBMIDIMessageDesc::DATA1] = ZBMIDIMessageValue{S::VALUE, "x", 0, 100};
+    description->GetValues()[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, "x", 0, 127};
     tree.Insert(description.get(), fader.get());
-    EXPECT_EQ(description->mInsertPath, (std::vector<int32_t>{176, 0, 50, -1}));
+    EXPECT_EQ(description->GetInsertPath(), (std::vector<int32_t>{176, 0, 50, -1}));
     ASSERT_EQ(tree.Find(M(0, M::CONTROLCHANGE, 50, 3)).size(), 1u);
     EXPECT_EQ(tree.Find(M(0, M::CONTROLCHANGE, 50, 3))[0].first.get(), fader.get());
 }
@@ -138,7 +138,7 @@ TEST_F(MIDITreeTest, DoubleInsertOrderRemoveAndClear) {
     tree.Remove(second.get(), box.get());
     EXPECT_EQ(Find(M::CONTROLCHANGE, 0, 1, 9), std::vector<const ZBMIDIMessageDesc*>{first.get()});
     tree.Remove(first.get(), box.get());
-    EXPECT_TRUE(first->mInsertPath.empty());
+    EXPECT_TRUE(first->GetInsertPath().empty());
     EXPECT_TRUE(tree.GetRoot().children.empty()); // every node of the path is gone
 
     // Removing the later of two descriptions of one control takes that one out, not the control's
@@ -153,8 +153,8 @@ TEST_F(MIDITreeTest, DoubleInsertOrderRemoveAndClear) {
     auto b = Insert(M::PITCHBEND, 3);
     EXPECT_EQ(tree.GetNodeCount(), 2u);
     tree.Clear();
-    EXPECT_TRUE(a->mInsertPath.empty());
-    EXPECT_TRUE(b->mInsertPath.empty());
+    EXPECT_TRUE(a->GetInsertPath().empty());
+    EXPECT_TRUE(b->GetInsertPath().empty());
     EXPECT_TRUE(Find(M::NOTE_ON, 0, 60, 1).empty());
     tree.Insert(a.get(), box.get());
     EXPECT_EQ(Find(M::NOTE_ON, 0, 60, 1).size(), 1u);

@@ -23,7 +23,7 @@ using T = ValueType;
 
 v::RefPtr<ZBOSCMessageDesc> Constant(const std::string& address) {
     v::RefPtr<ZBOSCMessageDesc> description(new ZBOSCMessageDesc());
-    description->mPath = {ZBOSCMessagePart(S::CONSTANT, address)};
+    description->SetPath({ZBOSCMessagePart(S::CONSTANT, address)});
     return description;
 }
 
@@ -140,26 +140,26 @@ TEST_F(OSCTreeTest, LookupsWithAndWithoutWildcards) {
     const auto found = tree.Find("/a/x");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].first.get(), box.get());
-    EXPECT_EQ(x->mInsertPath, "/a/x");
+    EXPECT_EQ(x->GetInsertPath(), "/a/x");
 }
 
 TEST_F(OSCTreeTest, InsertRefusesFiledDescriptionsAndWildcardAddresses) {
     auto first = Insert("/a//b/");
-    EXPECT_EQ(first->mInsertPath, "/a//b/");
+    EXPECT_EQ(first->GetInsertPath(), "/a//b/");
     tree.Insert(first.get(), box.get());
     EXPECT_EQ(tree.Find("/a/b").size(), 1u);
-    EXPECT_EQ(first->mInsertPath, "/a//b/");
+    EXPECT_EQ(first->GetInsertPath(), "/a//b/");
 
     auto wild = Insert("/fader/*");
-    EXPECT_TRUE(wild->mInsertPath.empty());
+    EXPECT_TRUE(wild->GetInsertPath().empty());
     EXPECT_TRUE(tree.Find("/fader/*").empty());
     EXPECT_TRUE(tree.Find("/fader/x").empty());
     EXPECT_EQ(tree.GetRoot().children.count("fader"), 0u);
 
     // An address without segments files nothing and stays free to be filed once it has some.
     auto bare = Insert("/");
-    EXPECT_TRUE(bare->mInsertPath.empty());
-    bare->mPath = {ZBOSCMessagePart(S::CONSTANT, "/c")};
+    EXPECT_TRUE(bare->GetInsertPath().empty());
+    bare->SetPath({ZBOSCMessagePart(S::CONSTANT, "/c")});
     tree.Insert(bare.get(), box.get());
     EXPECT_EQ(Descriptions(tree.Find("/c")), std::vector<const ZBOSCMessageDesc*>{bare.get()});
 }
@@ -177,7 +177,7 @@ TEST_F(OSCTreeTest, SameAddressKeepsInsertionOrderAndRemovesItsOwnEntry) {
     tree.Remove(first.get(), box.get());
     tree.Insert(first.get(), box.get());
     tree.Remove(second.get(), box.get());
-    EXPECT_TRUE(second->mInsertPath.empty());
+    EXPECT_TRUE(second->GetInsertPath().empty());
     EXPECT_EQ(Descriptions(tree.Find("/f/x")),
               (std::vector<const ZBOSCMessageDesc*>{third.get(), first.get()}));
     tree.Insert(second.get(), box.get());
@@ -191,7 +191,7 @@ TEST_F(OSCTreeTest, SameAddressKeepsInsertionOrderAndRemovesItsOwnEntry) {
     auto late = Insert("/g");
     tree.Remove(late.get(), box.get());
     EXPECT_EQ(Descriptions(tree.Find("/g")), (std::vector<const ZBOSCMessageDesc*>{early.get()}));
-    EXPECT_FALSE(early->mInsertPath.empty());
+    EXPECT_FALSE(early->GetInsertPath().empty());
 }
 
 TEST_F(OSCTreeTest, RemovePrunesAndClearForgetsInsertPaths) {
@@ -199,7 +199,7 @@ TEST_F(OSCTreeTest, RemovePrunesAndClearForgetsInsertPaths) {
     auto ac = Insert("/a/c");
     EXPECT_EQ(tree.GetRoot().children.at("a")->count, 2);
     tree.Remove(ab.get(), box.get());
-    EXPECT_TRUE(ab->mInsertPath.empty());
+    EXPECT_TRUE(ab->GetInsertPath().empty());
     EXPECT_EQ(tree.GetRoot().children.at("a")->children.count("b"), 0u);
     tree.Remove(ab.get(), box.get()); // not filed: nothing
     tree.Remove(ac.get(), box.get());
@@ -208,8 +208,8 @@ TEST_F(OSCTreeTest, RemovePrunesAndClearForgetsInsertPaths) {
     auto d = Insert("/d");
     auto e = Insert("/d/e");
     tree.Clear();
-    EXPECT_TRUE(d->mInsertPath.empty());
-    EXPECT_TRUE(e->mInsertPath.empty());
+    EXPECT_TRUE(d->GetInsertPath().empty());
+    EXPECT_TRUE(e->GetInsertPath().empty());
     EXPECT_TRUE(tree.Find("/d").empty());
     tree.Insert(d.get(), box.get());
     EXPECT_EQ(tree.Find("/d").size(), 1u);
@@ -221,11 +221,11 @@ TEST_F(OSCTreeTest, AddressesEvaluatedForTheControl) {
     fader->SetName("f");
     fader->SetValue("x", 0.5f, -1);
     v::RefPtr<ZBOSCMessageDesc> description(new ZBOSCMessageDesc());
-    description->mPath = {ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name"),
+    description->SetPath({ZBOSCMessagePart(S::CONSTANT, "/"), ZBOSCMessagePart(S::PROPERTY, "name"),
                           ZBOSCMessagePart(S::CONSTANT, "/"),
-                          ZBOSCMessagePart(S::VALUE, "x", T::INTEGER, 0, 10)};
+                          ZBOSCMessagePart(S::VALUE, "x", T::INTEGER, 0, 10)});
     tree.Insert(description.get(), fader.get());
-    EXPECT_EQ(description->mInsertPath, "/f/5");
+    EXPECT_EQ(description->GetInsertPath(), "/f/5");
     EXPECT_EQ(tree.Find("/f/5").size(), 1u);
 }
 

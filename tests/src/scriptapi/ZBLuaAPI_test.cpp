@@ -792,14 +792,14 @@ TEST_F(ZBLuaAPITest, NotifyIsNotReenteredAndErrorsStayWithTheTarget) {
 
 TEST_F(ZBLuaAPITest, MessageObjects) {
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mMessage.SetData1(7);
-    midi->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
+    midi->GetMessage().SetData1(7);
+    midi->GetValues()[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
     fader->GetMIDIMessages().push_back(midi);
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/a")};
-    osc->mArguments = {ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT),
-                       ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "x", ValueType::STRING)};
-    osc->mEnabled = false;
+    osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/a")});
+    osc->SetArguments({ZBOSCMessagePart(ZBMessagePartSource::VALUE, "x", ValueType::FLOAT),
+                       ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "x", ValueType::STRING)});
+    osc->SetEnabled(false);
     fader->GetOSCMessages().push_back(osc);
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
     fader->GetLocalMessages().push_back(local);
@@ -840,19 +840,19 @@ TEST_F(ZBLuaAPITest, MessageObjects) {
         {"self.messages.OSC[1]:data()[2][1].tag .. self.messages.OSC[1]:data()[2][1].value", "f0.5"},
         {"self.messages.OSC[1]:data()[2][2].tag .. self.messages.OSC[1]:data()[2][2].value", "sx"},
     });
-    EXPECT_EQ(midi->mOwner, fader.get());
-    EXPECT_EQ(osc->mOwner, fader.get());
+    EXPECT_EQ(midi->GetOwner(), fader.get());
+    EXPECT_EQ(osc->GetOwner(), fader.get());
 
     EXPECT_EQ(Run("local m = self.messages.MIDI[1] m.enabled = false m.noDuplicates = true "
                   "m.connections[1] = false m.connections[10] = false "
                   "self.messages.GAMEPAD[1].connections[4] = false "
                   "self.messages.OSC[1].connections = m.connections"),
               "");
-    EXPECT_FALSE(midi->mEnabled);
-    EXPECT_TRUE(midi->mNoDuplicates);
-    EXPECT_EQ(midi->mConnections.ToString(true), "0111111110");
-    EXPECT_EQ(gamepad->mConnections.ToString(true), "0111");
-    EXPECT_EQ(osc->mConnections, midi->mConnections);
+    EXPECT_FALSE(midi->IsEnabled());
+    EXPECT_TRUE(midi->IsNoDuplicates());
+    EXPECT_EQ(midi->GetConnections().ToString(true), "0111111110");
+    EXPECT_EQ(gamepad->GetConnections().ToString(true), "0111");
+    EXPECT_EQ(osc->GetConnections(), midi->GetConnections());
 
     log.Clear();
     ExpectAll({
@@ -895,7 +895,7 @@ TEST_F(ZBLuaAPITest, MessageObjects) {
     std::string text;
     EXPECT_EQ(Run(*box, "elsewhere:trigger() return tostring(elsewhere:data())", &text), "");
     EXPECT_EQ(text, "nil");
-    EXPECT_EQ(midi->mOwner, nullptr);
+    EXPECT_EQ(midi->GetOwner(), nullptr);
 }
 
 TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
@@ -907,19 +907,19 @@ TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
     ZBRouter::SetConnections(&connections);
 
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
-    midi->mNoDuplicates = true;
-    midi->mSend = false;
+    midi->SetNoDuplicates(true);
+    midi->SetSend(false);
     fader->GetMIDIMessages().push_back(midi);
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/t")};
-    osc->mNoDuplicates = true;
-    osc->mEnabled = false;
+    osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/t")});
+    osc->SetNoDuplicates(true);
+    osc->SetEnabled(false);
     fader->GetOSCMessages().push_back(osc);
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
-    local->mValue = "x";
-    local->mTarget = button.get();
-    local->mDstVar = "x";
-    local->mEnabled = false;
+    local->SetValue("x");
+    local->SetTarget(button.get());
+    local->SetDstVar("x");
+    local->SetEnabled(false);
     fader->GetLocalMessages().push_back(local);
     fader->SetValue("x", 0.5f, ZBValueSource::NONE);
 
@@ -927,8 +927,8 @@ TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
     EXPECT_EQ(Run("self.messages.MIDI[1]:trigger() self.messages.OSC[1]:trigger() "
                   "self.messages.LOCAL[1]:trigger()"),
               "");
-    EXPECT_TRUE(midi->mLastSent.IsEmpty());
-    EXPECT_TRUE(osc->mLastSent.empty());
+    EXPECT_TRUE(midi->GetLastSent().IsEmpty());
+    EXPECT_TRUE(osc->GetLastSent().empty());
     EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
 
     EXPECT_EQ(Run("self.messages.MIDI[1].send = true self.messages.OSC[1].enabled = true "
@@ -937,8 +937,8 @@ TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
     EXPECT_EQ(Run("self.messages.MIDI[1]:trigger() self.messages.OSC[1]:trigger() "
                   "self.messages.LOCAL[1]:trigger()"),
               "");
-    EXPECT_EQ(midi->mLastSent.GetType(), v::MIDIMessage::NOTE_ON);
-    EXPECT_FALSE(osc->mLastSent.empty());
+    EXPECT_EQ(midi->GetLastSent().GetType(), v::MIDIMessage::NOTE_ON);
+    EXPECT_FALSE(osc->GetLastSent().empty());
     EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.5f);
     EXPECT_EQ(state.log.Take(), std::vector<std::string>());
     // Without a change a repeat is a duplicate.

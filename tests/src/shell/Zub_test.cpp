@@ -367,8 +367,8 @@ TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTime
     document->GetRoot()->AddChild(fader);
     fader->GetValueMap().at("x").SetDefaultPull(50);
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-    midi->mNoDuplicates = true;
-    midi->mLastSent = v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 0);
+    midi->SetNoDuplicates(true);
+    midi->SetLastSent(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 0));
     fader->GetMIDIMessages().push_back(midi);
     fader->SetValue<float>("x", 1.0f, ZBValueSource::NONE);
 
@@ -385,7 +385,7 @@ TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTime
                   .Find(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 0, 5))
                   .size(),
               1u);
-    EXPECT_EQ(midi->mLastSent, v::MIDIMessage()); // the pre-flight ran
+    EXPECT_EQ(midi->GetLastSent(), v::MIDIMessage()); // the pre-flight ran
     mZub->OnUpdate();
     EXPECT_LT(fader->GetValueFloat("x"), 1.0f);
 
@@ -406,7 +406,7 @@ TEST_F(ZubTest, OpenedDocumentsJoinTheListAndTheLastBecomesActive) {
     ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
     fader->SetName("loaded");
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
-    osc->mPath = {ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/loaded")};
+    osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/loaded")});
     fader->GetOSCMessages().push_back(osc);
     saved->GetRoot()->AddChild(fader);
     const std::string path = mRoot.path() + "/saved.sndr";

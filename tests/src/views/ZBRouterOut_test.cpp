@@ -60,10 +60,10 @@ protected:
                                          const std::string& connections = "1111111111",
                                          TC::Type trigger = TC::ANY, const std::string& key = "x") {
         v::RefPtr<ZBMIDIMessageDesc> d(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
-        d->mMessage.SetData1(controller);
-        d->mValues[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, key, 0, 127};
-        d->mConnections = Bits(connections);
-        d->mTriggers[key] = trigger;
+        d->GetMessage().SetData1(controller);
+        d->GetValues()[ZBMIDIMessageDesc::DATA2] = ZBMIDIMessageValue{S::VALUE, key, 0, 127};
+        d->SetConnections(Bits(connections));
+        d->GetTriggers()[key] = trigger;
         control->GetMIDIMessages().push_back(d);
         return d;
     }
@@ -73,10 +73,10 @@ protected:
                                        const std::string& connections = "1111111111") {
         v::RefPtr<ZBOSCMessageDesc> d(new ZBOSCMessageDesc());
         if (!address.empty())
-            d->mPath = {ZBOSCMessagePart(S::CONSTANT, address)};
-        d->mArguments = {ZBOSCMessagePart(S::VALUE, "x", T::FLOAT)};
-        d->mConnections = Bits(connections);
-        d->mTriggers["x"] = TC::ANY;
+            d->SetPath({ZBOSCMessagePart(S::CONSTANT, address)});
+        d->SetArguments({ZBOSCMessagePart(S::VALUE, "x", T::FLOAT)});
+        d->SetConnections(Bits(connections));
+        d->GetTriggers()["x"] = TC::ANY;
         control->GetOSCMessages().push_back(d);
         return d;
     }
@@ -85,15 +85,15 @@ protected:
                                            const std::string& value, T::Type conversion, S::Type dstType,
                                            const std::string& dstVar, float low = 0.0f, float high = 1.0f) {
         v::RefPtr<ZBLocalMessageDesc> d(new ZBLocalMessageDesc());
-        d->mType = type;
-        d->mValue = value;
-        d->mConversion = conversion;
-        d->mDstType = dstType;
-        d->mDstVar = dstVar;
-        d->mScaleMin = low;
-        d->mScaleMax = high;
-        d->mTarget = to.get();
-        d->mTriggers["x"] = TC::ANY;
+        d->SetType(type);
+        d->SetValue(value);
+        d->SetConversion(conversion);
+        d->SetDstType(dstType);
+        d->SetDstVar(dstVar);
+        d->SetScaleMin(low);
+        d->SetScaleMax(high);
+        d->SetTarget(to.get());
+        d->GetTriggers()["x"] = TC::ANY;
         from->GetLocalMessages().push_back(d);
         return d;
     }
@@ -187,8 +187,8 @@ TEST_F(RouterOutTest, TriggersFireOnTheirValueAndDirectionOnlyForEnabledSendingD
         const Case& c = cases[i];
         f->ClearMessages();
         auto d = AddMIDI(f, 7, "0000000001", c.trigger, c.key);
-        d->mEnabled = c.enabled;
-        d->mSend = c.send;
+        d->SetEnabled(c.enabled);
+        d->SetSend(c.send);
         Rebuild();
         f->SetValue<float>("x", c.from, ZBValueSource::TOUCH);
         harness.TakeMIDI("synth.out");
@@ -220,7 +220,7 @@ TEST_F(RouterOutTest, TheDescriptionBeingReceivedIsEchoedOnlyWithFeedback) {
     Rebuild();
     Router().OnReceiveMIDI(new v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 64), Bits("0000000001"));
     EXPECT_EQ(harness.TakeMIDI("synth.out"), (Bytes{{0xB0, 8, 64}}));
-    a->mFeedback = true;
+    a->SetFeedback(true);
     Router().OnReceiveMIDI(new v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 100), Bits("0000000001"));
     EXPECT_EQ(harness.TakeMIDI("synth.out"), (Bytes{{0xB0, 7, 100}, {0xB0, 8, 100}}));
 
@@ -239,14 +239,14 @@ TEST_F(RouterOutTest, TheDescriptionBeingReceivedIsEchoedOnlyWithFeedback) {
     };
     receive(0.25f);
     EXPECT_EQ(harness.Log(), (Lines{harness.OSCLine(2)}));
-    p->mFeedback = true;
+    p->SetFeedback(true);
     receive(0.75f);
     EXPECT_EQ(harness.Log(), (Lines{harness.OSCLine(1), harness.OSCLine(2)}));
 }
 
 TEST_F(RouterOutTest, NoDuplicatesSkipsARepeatUntilPreFlightAndDirectSendsLeaveTheStateAlone) {
     auto d = AddMIDI(f, 7, "0000000001");
-    d->mNoDuplicates = true;
+    d->SetNoDuplicates(true);
     Rebuild();
     f->SetValue<float>("x", 0.5f, ZBValueSource::TOUCH);
     f->SetValue<float>("x", 0.501f, ZBValueSource::TOUCH); // the same data byte
@@ -260,7 +260,7 @@ TEST_F(RouterOutTest, NoDuplicatesSkipsARepeatUntilPreFlightAndDirectSendsLeaveT
     Router().SendMIDI(*f, *d, false);
     Router().SendMIDI(*f, *d, false);
     EXPECT_EQ(harness.TakeMIDI("synth.out"), (Bytes{{0xB0, 7, 127}, {0xB0, 7, 127}}));
-    EXPECT_EQ(d->mLastSent, v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 64));
+    EXPECT_EQ(d->GetLastSent(), v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 64));
     environment.mEditor = false;
 
     // The pre-flight forgets the last message: the same message goes out again once.
@@ -274,21 +274,21 @@ TEST_F(RouterOutTest, NoDuplicatesSkipsARepeatUntilPreFlightAndDirectSendsLeaveT
     // OSC compares the packet's bytes.
     f->ClearMessages();
     auto o = AddOSC(f, "/c", "0000000001");
-    o->mArguments = {ZBOSCMessagePart(S::CONSTANT, "1", T::INTEGER)};
-    o->mNoDuplicates = true;
+    o->SetArguments({ZBOSCMessagePart(S::CONSTANT, "1", T::INTEGER)});
+    o->SetNoDuplicates(true);
     Rebuild();
     harness.Log();
     f->SetValue<float>("x", 0.1f, ZBValueSource::TOUCH);
     f->SetValue<float>("x", 0.2f, ZBValueSource::TOUCH);
     EXPECT_EQ(harness.Log(),
               (Lines{harness.OSCLine(1), "osc| WARNING    | Skipped sending duplicate message"}));
-    EXPECT_EQ(o->mLastSent, std::string(Router().GetPacket().GetData(), Router().GetPacket().GetSize()));
+    EXPECT_EQ(o->GetLastSent(), std::string(Router().GetPacket().GetData(), Router().GetPacket().GetSize()));
 }
 
 TEST_F(RouterOutTest, AnEmptyAddressOrAMessageTooLargeForThePacketIsDiscardedWithAWarning) {
     AddOSC(f, "", "0000000001");
     auto large = AddOSC(f, "/large", "0000000001");
-    large->mArguments = {ZBOSCMessagePart(S::CONSTANT, std::string(60000, 'a'), T::STRING)};
+    large->SetArguments({ZBOSCMessagePart(S::CONSTANT, std::string(60000, 'a'), T::STRING)});
     AddOSC(f, "/after", "0000000001");
     Rebuild();
     f->SetValue<float>("x", 0.5f, ZBValueSource::TOUCH);
@@ -398,7 +398,7 @@ TEST_F(RouterOutTest, ALocalMessageWhoseTargetIsGoneDoesNothing) {
     Rebuild();
     document->GetRoot()->RemoveChild(g.get());
     g = nullptr;
-    EXPECT_EQ(d->mTarget.Get(), nullptr);
+    EXPECT_EQ(d->GetTarget(), nullptr);
     f->SetValue<float>("x", 0.5f, ZBValueSource::TOUCH);
     EXPECT_TRUE(LocalLines().empty());
 }
@@ -474,7 +474,7 @@ TEST_F(RouterOutTest, AnOSCPacketArrivingOverUDPMovesTheFaderAndAMIDIMessageGoes
               0);
 
     // The reverse: MIDI arriving at the input of connection 1 moves it and OSC goes out to peer 1.
-    osc->mConnections = Bits("0000000001");
+    osc->SetConnections(Bits("0000000001"));
     harness.Devices().Inject("keys", {0xB0, 7, 127});
     ASSERT_TRUE(vtest::FlushUntil(harness.State().events, [&] { return !harness.Peer1().received.empty(); }));
     EXPECT_FLOAT_EQ(f->GetValueFloat("x"), 1.0f);

@@ -85,7 +85,7 @@ public:
     }
     void OnTextInput(const std::string& text) override {
         Record("text:" + text);
-        if (mEditable)
+        if (IsEditable())
             this->text += text;
     }
     void OnTextEdit(const v::Display::TextEditEventData& edit, int32_t, int32_t) override {
@@ -486,11 +486,11 @@ TEST_F(GUITest, TextCommandsReachTheFocusedResponder) {
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::PASTE, "pasted")));
     EXPECT_EQ(field->text, "pasted");
     // Cut on a read-only responder only copies.
-    field->mEditable = false;
+    field->SetEditable(false);
     field->selected = "ro";
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::CUT)));
     EXPECT_EQ(field->selected, "ro");
-    field->mEditable = true;
+    field->SetEditable(true);
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::CUT)));
     EXPECT_EQ(field->selected, "");
     queue.Dispatch();
@@ -553,7 +553,7 @@ TEST(GUITextResponder, BaseAnswersEmptyAndIgnoresCommands) {
     EXPECT_FALSE(r->HasSelection());
     EXPECT_EQ(r->GetSelection(), v::GUITextSelection{});
     EXPECT_FALSE(r->WantsTab());
-    EXPECT_TRUE(r->mEditable);
+    EXPECT_TRUE(r->IsEditable());
 }
 
 } // namespace

@@ -39,7 +39,8 @@ public:
     ~GUITextResponder() override = default;
 
     /// When false, typing, composing, undo and redo do nothing and a cut only copies.
-    bool mEditable = true;
+    bool IsEditable() const { return mEditable; }
+    void SetEditable(bool editable) { mEditable = editable; }
 
     virtual std::string GetText() const { return std::string(); }
     /// The input-method composition in progress.
@@ -105,6 +106,9 @@ public:
     virtual void ToggleComment() {}
     virtual void CommentLines() {}
     virtual void UncommentLines() {}
+
+private:
+    bool mEditable = true;
 };
 
 /// An edit of a responder's text, replayed through its commands: the text, where it stands and
