@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     {
         v::RefPtr<ZBDocument> document(new ZBDocument());
-        environment.mDocument = document.get();
+        environment.SetActiveDocument(document.get());
         ZBControl::Ptr root = document->GetRoot();
         root->SetName("root");
         ZBControl::Ptr fader = Add(root, ZBControlType::FADER, "fader");
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzCheck(ZBScript::GetCurrent() == nullptr);
 
         ZBControlPointerHandler::GetInstance().ClearPointers();
-        environment.mDocument = nullptr;
+        environment.SetActiveDocument(nullptr);
     }
     ZBRouter::SetConnections(nullptr);
     ZBControlEnvironment::Install(nullptr);

@@ -58,6 +58,7 @@ public:
         return false;
     }
 
+private:
     std::size_t mSum = 0;
 };
 

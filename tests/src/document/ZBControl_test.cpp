@@ -1342,12 +1342,12 @@ TEST_F(ValueFlowTest, PropertyChangesReKeyTheirOwnAndTheirChildrensRoutes) {
 }
 
 TEST_F(ValueFlowTest, EditorModeLeavesTheRouterAlone) {
-    environment.mEditor = true;
+    environment.SetEditorShown(true);
     fader->SetValue("x", 1.0f, ZBValueSource::TOUCH);
     fader->SetName("renamed");
     EXPECT_EQ(osc->GetInsertPath(), "/g/f/0");
     // Leaving the editor rebuilds the routes.
-    environment.mEditor = false;
+    environment.SetEditorShown(false);
     document->RebuildRoutes();
     EXPECT_EQ(osc->GetInsertPath(), "/g/renamed/10");
 }
@@ -1374,10 +1374,10 @@ TEST(ZBControl, ScriptChangesReloadOutsideTheEditor) {
     ZBControl::Ptr box = Make(ZBControlType::BOX);
     {
         ScopedEnvironment environment(nullptr, false);
-        environment.mLoading = true;
+        environment.SetLoading(true);
         box->SetProperty("script", std::string("a = 1"));
         EXPECT_TRUE(box->GetScriptRuntime().IsDirty()); // stored only while loading
-        environment.mLoading = false;
+        environment.SetLoading(false);
         box->SetProperty("script", std::string("a = 2"));
         EXPECT_FALSE(box->GetScriptRuntime().IsDirty()); // compiled and run
         EXPECT_EQ(box->GetScriptRuntime().GetSource(), "a = 2");

@@ -15,15 +15,17 @@ public:
 
     bool IsEditorShown() const override { return mEditor; }
     bool IsLoading() const override { return mLoading; }
-    bool IsEditorNetworkClient() const override { return mClient; }
+    bool IsEditorNetworkClient() const override { return false; }
     ZBDocument* GetActiveDocument() const override { return mDocument; }
 
+    void SetActiveDocument(ZBDocument* document) { mDocument = document; }
+    void SetEditorShown(bool editor) { mEditor = editor; }
+    void SetLoading(bool loading) { mLoading = loading; }
+
+private:
     ZBDocument* mDocument;
     bool mEditor;
     bool mLoading = false;
-    bool mClient = false;
-
-private:
     const ZBControlEnvironment* mPrevious;
 };
 

@@ -290,8 +290,9 @@ TEST_F(RouterTest, MIDIFlagsConnectionsModeTouchAndEmptyRanges) {
         {"no connection", [] {}, "0000000000", false},
         {"disabled", [&] { midi->SetEnabled(false); }, "0000000001", false},
         {"receive off", [&] { midi->SetReceive(false); }, "0000000001", false},
-        {"editor", [&] { environment.mEditor = true; }, "0000000001", false},
-        {"no active document", [&] { environment.mDocument = nullptr; }, "0000000001", true}, // its own root
+        {"editor", [&] { environment.SetEditorShown(true); }, "0000000001", false},
+        {"no active document", [&] { environment.SetActiveDocument(nullptr); }, "0000000001",
+         true}, // its own root
         {"touched", [&] { f->SetTouchCount(1); }, "0000000001", false},
     };
     int data = 1;
@@ -302,8 +303,8 @@ TEST_F(RouterTest, MIDIFlagsConnectionsModeTouchAndEmptyRanges) {
         EXPECT_EQ(X(f) != 0.0f, c.applied) << c.what;
         midi->SetEnabled(true);
         midi->SetReceive(true);
-        environment.mEditor = false;
-        environment.mDocument = document.get();
+        environment.SetEditorShown(false);
+        environment.SetActiveDocument(document.get());
         f->SetTouchCount(0);
     }
 }

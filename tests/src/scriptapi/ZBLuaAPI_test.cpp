@@ -947,7 +947,7 @@ TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
               (std::vector<std::string>{std::string("midi| ") + ZBRouter::kSkippedDuplicate,
                                         std::string("osc| ") + ZBRouter::kSkippedDuplicate}));
     // Without an active document nothing is sent (not even tested as a duplicate).
-    environment.mDocument = nullptr;
+    environment.SetActiveDocument(nullptr);
     EXPECT_EQ(Run("self.messages.MIDI[1]:trigger()"), "");
     EXPECT_EQ(state.log.Take(), std::vector<std::string>());
     ZBRouter::SetConnections(nullptr);

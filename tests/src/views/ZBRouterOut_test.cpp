@@ -255,13 +255,13 @@ TEST_F(RouterOutTest, NoDuplicatesSkipsARepeatUntilPreFlightAndDirectSendsLeaveT
               (Lines{"midi SEND Synth B00740", "midi| WARNING    | Skipped sending duplicate message"}));
 
     // A test send from the editor goes out each time and does not touch the state.
-    environment.mEditor = true;
+    environment.SetEditorShown(true);
     f->SetValue<float>("x", 1.0f, ZBValueSource::TOUCH);
     Router().SendMIDI(*f, *d, false);
     Router().SendMIDI(*f, *d, false);
     EXPECT_EQ(harness.TakeMIDI("synth.out"), (Bytes{{0xB0, 7, 127}, {0xB0, 7, 127}}));
     EXPECT_EQ(d->GetLastSent(), v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 64));
-    environment.mEditor = false;
+    environment.SetEditorShown(false);
 
     // The pre-flight forgets the last message: the same message goes out again once.
     f->SetValue<float>("x", 0.5f, ZBValueSource::NONE);
@@ -314,11 +314,11 @@ TEST_F(RouterOutTest, InEditorModeNothingIsSentAndLaterHandlersAreNeverCalled) {
         int calls = 0;
     } later;
     f->GetValueEvent().AddHandler(v::EventHandler<Later, ZBValueEventData>(&later, &Later::On));
-    environment.mEditor = true;
+    environment.SetEditorShown(true);
     f->SetValue<float>("x", 0.5f, ZBValueSource::TOUCH);
     EXPECT_TRUE(harness.TakeMIDI("synth.out").empty());
     EXPECT_FLOAT_EQ(g->GetValueFloat("x"), 0.0f);
-    environment.mEditor = false;
+    environment.SetEditorShown(false);
     f->SetValue<float>("x", 0.6f, ZBValueSource::TOUCH);
     EXPECT_EQ(harness.TakeMIDI("synth.out").size(), 1u);
     EXPECT_EQ(later.calls, 0);

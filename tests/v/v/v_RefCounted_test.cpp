@@ -8,9 +8,12 @@
 namespace {
 
 // Counts destructions so tests can tell exactly when (and how often) an object died.
-struct Tracked : v::RefCounted {
+class Tracked : public v::RefCounted {
+public:
     explicit Tracked(int* deaths) : mDeaths(deaths) {}
     ~Tracked() override { ++*mDeaths; }
+
+private:
     int* mDeaths;
 };
 
