@@ -240,7 +240,7 @@ GUIDialogAlert::GUIDialogAlert() {
 
     mMessage = Adopt(row, new GUITextArea());
     mMessage->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
-    mMessage->mEditable = false;
+    mMessage->SetEditable(false);
     mMessage->SetBackgroundColor(kTransparent);
 
     SetContent(row);

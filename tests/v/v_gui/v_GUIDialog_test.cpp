@@ -291,7 +291,7 @@ TEST_F(DialogTest, AnAlertShowsItsMessageBesideAWarningIconWithAllThreeButtons) 
     v::RefPtr<v::GUIDialogAlert> alert(new v::GUIDialogAlert());
     EXPECT_EQ(alert->GetTitleLabel()->GetText(), "Warning");
     EXPECT_EQ(alert->GetWarningIcon()->GetType(), v::GUIStandardIcon::WARNING);
-    EXPECT_FALSE(alert->GetMessageView()->mEditable);
+    EXPECT_FALSE(alert->GetMessageView()->IsEditable());
     for (const auto& [button, text] :
          {std::pair{alert->GetOKButton(), "OK"}, std::pair{alert->GetCancelButton(), "Cancel"},
           std::pair{alert->GetOtherButton(), "Other"}}) {

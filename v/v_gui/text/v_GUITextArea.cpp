@@ -614,7 +614,7 @@ void GUITextArea::DrawContent(Graphics2D& g) {
         g.DrawTextAt({x, baseline}, mFontSize, colour, line.text, mFont, 0,
                      std::fabs(mScrollOffset.x) + GetFrame().w);
     }
-    if (mFocused && mEditable) {
+    if (mFocused && IsEditable()) {
         float cx = mTextRect.x + mScrollOffset.x + mCursorX;
         if (cx + 1.0f >= mTextRect.x + mTextRect.w)
             cx -= 1.0f;

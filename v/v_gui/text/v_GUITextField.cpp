@@ -459,14 +459,14 @@ std::string GUITextField::GetSelectedText() const {
 }
 
 void GUITextField::Undo() {
-    if (IsComposing() || !mEditable)
+    if (IsComposing() || !IsEditable())
         return;
     const ScopedValue<bool> replaying(mReplaying, true);
     mUndoStack.Undo();
 }
 
 void GUITextField::Redo() {
-    if (IsComposing() || !mEditable)
+    if (IsComposing() || !IsEditable())
         return;
     const ScopedValue<bool> replaying(mReplaying, true);
     mUndoStack.Redo();
@@ -542,7 +542,7 @@ void GUITextField::OnHoverEnd() {
 }
 
 bool GUITextField::OnKey(const Display::KeyEventData& key) {
-    if (!mEditable || IsComposing())
+    if (!IsEditable() || IsComposing())
         return true;
     mLastInput = GetMicros();
     if (key.action != Display::kKeyDown)
@@ -570,7 +570,7 @@ bool GUITextField::OnKey(const Display::KeyEventData& key) {
 }
 
 void GUITextField::OnTextInput(const std::string& text) {
-    if (mEditable)
+    if (IsEditable())
         InsertText(text);
 }
 
@@ -707,7 +707,7 @@ void GUITextField::DrawContent(Graphics2D& g) {
         mScrollToCursor = false;
     }
     const Rectangle<float>& frame = GetFrame();
-    const bool editing = mFocused && mEditable;
+    const bool editing = mFocused && IsEditable();
     // 5. Outline.
     if (editing) {
         if (GetFlag(GUIViewFlag::ROUNDED))

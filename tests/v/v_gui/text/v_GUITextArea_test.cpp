@@ -66,7 +66,7 @@ TEST(GUITextArea, ANewAreaHoldsOneEmptyLineAndSetTextResetsCursorAndSelection) {
     EXPECT_EQ(area->GetText(), "\n");
     EXPECT_EQ(area->GetCursorOffset(), 0u);
     EXPECT_TRUE(area->WantsTab());
-    EXPECT_TRUE(area->mEditable);
+    EXPECT_TRUE(area->IsEditable());
     EXPECT_FALSE(area->IsEdited());
 
     area->SetText("abcd\nefgh\nijkl");

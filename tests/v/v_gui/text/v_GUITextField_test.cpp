@@ -133,7 +133,7 @@ v::GUITextSelection Sel(std::size_t start, std::size_t end, int direction) {
 
 TEST(GUITextField, DefaultsAndFactory) {
     v::RefPtr<GUITextField> field(new GUITextField());
-    EXPECT_TRUE(field->mEditable);
+    EXPECT_TRUE(field->IsEditable());
     EXPECT_TRUE(field->mSelectAllOnFocus);
     EXPECT_EQ(field->GetTextAlignment(), (v::GUIAlign{1, 2}));
     EXPECT_EQ(field->GetTextRect(), Rect(4, 2, 92, 6));
@@ -200,13 +200,13 @@ TEST_F(TextFieldTest, ClipboardCommandsOnTheFocusedField) {
     EXPECT_EQ(field->GetText(), "hello there\nyou");
     EXPECT_EQ(field->GetCursorOffset(), 15u);
     // Cut on a read-only field only copies.
-    field->mEditable = false;
+    field->SetEditable(false);
     field->SetSelectionRange(0, 5);
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::CUT)));
     EXPECT_EQ(field->GetText(), "hello there\nyou");
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::PASTE, "x")));
     EXPECT_EQ(field->GetText(), "hello there\nyou") << "a read-only field takes no paste";
-    field->mEditable = true;
+    field->SetEditable(true);
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::CUT)));
     EXPECT_EQ(field->GetText(), " there\nyou");
     queue.Dispatch();
@@ -243,7 +243,7 @@ TEST_F(TextFieldTest, FocusSelectsAllAndTypingReplacesItInTwoUndoSteps) {
     EXPECT_EQ(plain->GetText(), "xabc");
     EXPECT_EQ(plain->GetUndoStack().GetActions().size(), 1u);
     // Undo and redo do nothing on a read-only field.
-    plain->mEditable = false;
+    plain->SetEditable(false);
     plain->Undo();
     EXPECT_EQ(plain->GetText(), "xabc");
 }
