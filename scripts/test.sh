@@ -33,7 +33,10 @@ printf '#!/bin/sh\necho "zenity (not shown in tests): $*" >&2\nexit 1\n' >"$NODI
 chmod +x "$NODIALOGS/zenity"
 export PATH="$NODIALOGS:$PATH"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# The sanitizer runtime of GCC 12 misreads some dynamic TLS blocks (llvmpipe's among them) as
+# carrying an old glibc header, and the leak checker's tracer then crashes at the exit of a test
+# whose body passed ("Tracer caught signal 11"). Not intercepting __tls_get_addr avoids that.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 
@@ -42,10 +45,9 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 # Tests that type and click through the X server need its keyboard focus, which any other test's
 # window could take: they run afterwards, alone on an X server of their own.
 OWN_X='RealXInput'
-# Two faults of the test machine, not of the program, fail a test now and then when many run at
-# once: the leak checker's tracer crashes at the exit of a GL test while llvmpipe's threads wind
-# down ("Tracer caught signal 11"), and an X connection is refused under load. A failed test runs
-# once more; a fault of ours fails both times.
+# Under load the shared X server now and then refuses a test's connection (a device that cannot
+# be made, a window system that does not start). A failed test runs once more; a fault of ours
+# fails both times.
 RETRY="--repeat until-pass:2"
 SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 $RETRY -E "$OWN_X"
