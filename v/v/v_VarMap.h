@@ -34,6 +34,12 @@ public:
         return Get<std::string>(key, def);
     }
     bool GetBool(const std::string& key, bool def = false) const { return Get<bool>(key, def); }
+    /// The same reading for any map of this kind, such as a view's property map.
+    static bool GetBool(const std::unordered_map<std::string, Poco::Dynamic::Var>& map,
+                        const std::string& key, bool def) {
+        const auto it = map.find(key);
+        return it == map.end() ? def : it->second.convert<bool>();
+    }
     int GetInt(const std::string& key, int def = 0) const { return Get<int>(key, def); }
     std::int64_t GetInt64(const std::string& key, std::int64_t def = 0) const {
         return Get<Poco::Int64>(key, def);

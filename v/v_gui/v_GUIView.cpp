@@ -249,6 +249,22 @@ void GUIView::RemoveAllViews() {
     InvalidateOwnLayout();
 }
 
+bool GUIView::ReorderViews(const std::vector<GUIView*>& order) {
+    if (order.size() != mChildren.size())
+        return false;
+    std::vector<GUIView*> sorted = order;
+    std::vector<GUIView*> current = mChildren;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(current.begin(), current.end());
+    if (sorted != current)
+        return false;
+    if (order != mChildren) {
+        mChildren = order;
+        InvalidateOwnLayout();
+    }
+    return true;
+}
+
 GUIView* GUIView::FindView(const std::string& name) const {
     for (GUIView* child : mChildren) {
         if (child->mName == name)

@@ -130,6 +130,9 @@ public:
     void RemoveView(GUIView* child);
     void RemoveViewAt(std::size_t index);
     void RemoveAllViews();
+    /// Puts the children in the given order, which must hold each child exactly once; any other
+    /// sequence changes nothing and answers false. Nobody is added, removed or notified.
+    bool ReorderViews(const std::vector<GUIView*>& order);
     /// The first direct child of that name, or null.
     GUIView* FindView(const std::string& name) const;
     /// The child's position among the direct children, or -1.

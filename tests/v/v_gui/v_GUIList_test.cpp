@@ -1,0 +1,221 @@
+#include "v_GUIWidgets_testutil.h"
+
+#include <v/v_Display.h>
+#include <v/v_Factory.h>
+#include <v_gui/v_GUI.h>
+#include <v_gui/v_GUIButton.h>
+#include <v_gui/v_GUILabel.h>
+#include <v_gui/v_GUIList.h>
+#include <v_gui/v_GUIListModelSorter.h>
+#include <v_gui/v_GUIScrollPanel.h>
+#include <v_gui/v_GUIStandardIcon.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using v::GUIList;
+using Log = std::vector<std::string>;
+
+class ListDisplay : public v::Display {
+public:
+    ListDisplay() : v::Display(400, 300) {}
+    void CreateRenderContext() override {}
+};
+
+class ListTest : public widgettest::DrawingTest {
+public:
+    bool OnSelection(void*, v::VoidEventArg&) {
+        log.push_back("selection " + std::to_string(list->GetSelectedIndex()));
+        return false;
+    }
+    bool OnActivated(void*, v::VoidEventArg&) {
+        log.push_back("activated " + std::to_string(list->GetSelectedIndex()));
+        return false;
+    }
+    bool OnKeyPressed(void*, v::Display::KeyEventData& key) {
+        log.push_back("key " + std::to_string(key.key) + " " + std::to_string(key.action));
+        return false;
+    }
+
+protected:
+    void SetUp() override {
+        widgettest::DrawingTest::SetUp();
+        gui = display.GetGUI();
+        ASSERT_NE(gui, nullptr);
+        list = new GUIList();
+        gui->AddView(list);
+        list->Release();
+        list->SetFrame({0, 0, 300, 200});
+        list->SelectionChanged.AddHandler(
+            v::EventHandler<ListTest, v::VoidEventArg>(this, &ListTest::OnSelection));
+        list->RowActivated.AddHandler(
+            v::EventHandler<ListTest, v::VoidEventArg>(this, &ListTest::OnActivated));
+        list->KeyPressed.AddHandler(
+            v::EventHandler<ListTest, v::Display::KeyEventData>(this, &ListTest::OnKeyPressed));
+    }
+    void TearDown() override {
+        v::GUI::SetHoveredView(nullptr);
+        widgettest::DrawingTest::TearDown();
+    }
+    void Fill(const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            list->AddRow({name, "x"}, {{"name", name}});
+        list->LayoutIfNeeded();
+    }
+    void Press(float x, float y, int clicks = 1, int phase = v::Pointer::DOWN) {
+        v::Pointer p;
+        p.phase = phase;
+        p.x = x;
+        p.y = y;
+        p.clickCount = clicks;
+        list->OnPointers({p});
+    }
+    bool Key(int key, int action) {
+        v::Display::KeyEventData k;
+        k.key = key;
+        k.action = action;
+        return list->OnKey(k);
+    }
+    std::string RowName(std::size_t i) const {
+        return list->GetRow(i)->Properties.at("name").convert<std::string>();
+    }
+    void ClickTitle(std::size_t column) {
+        auto* button = static_cast<v::GUIButton*>(list->GetColumn(column)->FindView("button"));
+        bool released = false;
+        button->Pressed.Notify(button, released);
+    }
+    v::GUIStandardIcon* Indicator(std::size_t column) const {
+        return static_cast<v::GUIStandardIcon*>(
+            list->GetColumn(column)->FindView("button")->FindView("icon"));
+    }
+
+    ListDisplay display;
+    v::GUI* gui = nullptr;
+    GUIList* list = nullptr;
+    Log log;
+};
+
+TEST_F(ListTest, NewListAndItsGeometry) {
+    EXPECT_EQ(list->GetColumnCount(), 0u);
+    EXPECT_EQ(list->GetRowCount(), 0u);
+    EXPECT_EQ(list->GetSelectedIndex(), -1);
+    EXPECT_EQ(list->GetRowHeight(), 22.0f);
+    list->AddColumn("Name", true);
+    list->AddColumn("Value", false);
+    Fill({"a", "b"});
+    EXPECT_EQ(list->GetHeader()->GetFrame().h, 25.0f);
+    EXPECT_EQ(list->GetScrollPanel()->GetFrame().y, 26.0f);
+    EXPECT_EQ(list->GetRow(1)->GetFrame().h, 22.0f);
+    EXPECT_EQ(list->GetRow(1)->GetFrame().y, 23.0f);
+    EXPECT_EQ(list->GetRow(0)->GetChild(1)->GetFrame().w, 100.0f);
+    EXPECT_EQ(list->GetRow(5), nullptr);
+
+    // A row with fewer cells gets empty labels; cells follow a column's width.
+    list->AddRowViews({}, {});
+    EXPECT_EQ(list->GetRow(2)->GetChildCount(), 2u);
+    list->SetColumnWidth(1, 70);
+    list->SetColumnWidth(9, 70);
+    EXPECT_EQ(list->GetRow(2)->GetChild(1)->GetFrame().w, 70.0f);
+
+    auto& factories = v::FactoryRegistry<v::GUIView>::GetFactoriesByName();
+    ASSERT_TRUE(factories.count("list"));
+    v::GUIView* made = factories.at("list")->Create();
+    EXPECT_NE(dynamic_cast<GUIList*>(made), nullptr);
+    made->Release();
+}
+
+TEST_F(ListTest, PointerSelectsClearsAndActivates) {
+    list->AddColumn("Name", true);
+    Fill({"a", "b", "c", "d"});
+    Press(10, 25 + 50);
+    EXPECT_EQ(list->GetSelectedIndex(), 2);
+    EXPECT_TRUE(list->GetRow(2)->GetFlag(v::GUIViewFlag::OUTLINE));
+    Press(10, 25 + 50, 2);
+    // Below the last row: the selection is cleared once.
+    Press(10, 25 + 4 * 23 + 5);
+    Press(10, 25 + 4 * 23 + 5);
+    EXPECT_EQ(list->GetSelectedIndex(), -1);
+    EXPECT_FALSE(list->GetRow(2)->GetFlag(v::GUIViewFlag::OUTLINE));
+    // A double click: the first selects, the second activates.
+    Press(10, 30);
+    Press(10, 30, 2);
+    EXPECT_EQ(log, (Log{"selection 2", "activated 2", "selection -1", "selection 0", "activated 0"}));
+}
+
+TEST_F(ListTest, KeysMoveTheSelectionWithoutWrapping) {
+    list->AddColumn("Name", true);
+    Fill({"a", "b"});
+    EXPECT_TRUE(Key(265, 2)) << "Up with no selection does nothing";
+    EXPECT_TRUE(Key(264, 2));
+    EXPECT_TRUE(Key(265, 2));
+    EXPECT_TRUE(Key(264, 0)) << "a release does nothing";
+    EXPECT_TRUE(Key(264, 2));
+    EXPECT_TRUE(Key(264, 2));
+    EXPECT_TRUE(Key(65, 2));
+    EXPECT_TRUE(Key(65, 0));
+    EXPECT_EQ(log, (Log{"selection 0", "selection 1", "key 65 2", "key 65 0"}));
+    EXPECT_EQ(list->GetSelectedIndex(), 1);
+}
+
+TEST_F(ListTest, DraggingAColumnGapKeepsAtLeast50) {
+    list->AddColumn("Name", true);
+    list->AddColumn("Value", true);
+    Fill({"a"});
+    // Column 0 ends at x 100 in the header.
+    Press(103, 10);
+    EXPECT_EQ(list->GetResizeColumn(), 0);
+    Press(123, 10, 1, v::Pointer::MOVE);
+    EXPECT_EQ(list->GetColumn(0)->GetFrame().w, 120.0f);
+    EXPECT_EQ(list->GetRow(0)->GetChild(0)->GetFrame().w, 120.0f);
+    Press(-200, 10, 1, v::Pointer::MOVE);
+    EXPECT_EQ(list->GetColumn(0)->GetFrame().w, 50.0f);
+    EXPECT_EQ(list->GetRow(0)->GetChild(0)->GetFrame().w, 50.0f);
+    Press(-200, 10, 1, v::Pointer::UP);
+    EXPECT_EQ(list->GetResizeColumn(), -1);
+    Press(30, 10);
+    EXPECT_EQ(list->GetResizeColumn(), -1) << "away from a gap";
+}
+
+TEST_F(ListTest, SortingKeepsTheSelectedRowAndFollowsTitleClicks) {
+    list->AddColumn("Name", true);
+    list->AddColumn("Fixed", false);
+    list->SetSorter(new v::GUIListModelSorterText<v::GUILabel>());
+    Fill({"d10", "a", "d2", "b"});
+    list->SetSelectedIndex(0);
+    list->SetSortingEnabled(true);
+    EXPECT_EQ(RowName(0), "a");
+    EXPECT_EQ(RowName(3), "d10");
+    EXPECT_EQ(list->GetSelectedIndex(), 3);
+    EXPECT_TRUE(list->GetRow(3)->GetFlag(v::GUIViewFlag::OUTLINE));
+    EXPECT_FALSE(list->GetRow(0)->GetFlag(v::GUIViewFlag::OUTLINE));
+    EXPECT_EQ(log, (Log{"selection 3"}));
+    std::vector<v::GUIView*> tagged;
+    list->GetRowsView()->CollectViewsWithProperty(tagged, "selected");
+    EXPECT_TRUE(tagged.empty());
+    EXPECT_TRUE(Indicator(0)->IsVisible());
+    EXPECT_EQ(Indicator(0)->GetType(), v::GUIStandardIcon::TRIANGLE_UP);
+
+    // The same title again reverses the order.
+    ClickTitle(0);
+    EXPECT_FALSE(list->IsAscending());
+    EXPECT_EQ(RowName(0), "d10");
+    EXPECT_EQ(list->GetSelectedIndex(), 0);
+    EXPECT_EQ(Indicator(0)->GetType(), v::GUIStandardIcon::TRIANGLE_DOWN);
+    // A column that does not sort changes nothing.
+    ClickTitle(1);
+    EXPECT_EQ(list->GetSortColumn(), 0u);
+    EXPECT_FALSE(Indicator(1)->IsVisible());
+
+    // Clear reports the lost selection once and empties the rows.
+    log.clear();
+    list->Clear();
+    list->Clear();
+    EXPECT_EQ(log, (Log{"selection -1"}));
+    EXPECT_EQ(list->GetRowCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#pragma once
+
+// The table view: a header row of column titles above a scrolling stack of rows of text cells.
+// One row is selected by the pointer or by Up and Down; a double click on the selected row
+// activates it; dragging near a column title's right edge resizes that column (never below 50);
+// with sorting enabled a click on a sortable column title sorts by it, and a second click reverses
+// the order. The sorter reorders the rows in place; the selected row keeps its selection across a
+// sort. Keys other than Up and Down are passed on through KeyPressed. Programmatic setters fire
+// nothing, except Clear, which reports a cleared selection. Indices out of range are ignored or
+// answered with null. Main thread only; nothing is reported.
+
+#include "v/v_Display.h"
+#include "v/v_Event.h"
+#include "v_gui/v_GUIListModelSorter.h"
+#include "v_gui/v_GUIView.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace v {
+
+class GUIScrollPanel;
+
+/// The column title row; shows the resize cursor while hovered.
+class GUIListViewHeaderView : public GUIView {
+public:
+    void OnHoverBegin() override;
+    void OnHoverEnd() override;
+};
+
+class GUIList : public GUIView {
+public:
+    using Ptr = RefPtr<GUIList>;
+
+    /// No columns, no rows, no selection, rows GUIDefaultFontSize + 10 high, a 25 high header.
+    GUIList();
+    ~GUIList() override;
+
+    /// The selected row changed by input, by a sort or by Clear.
+    Event<VoidEventArg> SelectionChanged;
+    /// A double click on the already selected row.
+    Event<VoidEventArg> RowActivated;
+    /// Every key the list does not use itself, on every action.
+    Event<Display::KeyEventData> KeyPressed;
+
+    void OnPointers(const std::vector<Pointer>& pointers) override;
+    void OnLayout() override;
+    bool OnKey(const Display::KeyEventData& key) override;
+
+    /// Appends a column 100 wide with that title; only sortable columns sort on a click.
+    void AddColumn(const std::string& title, bool sortable);
+    void SetColumnWidth(std::size_t index, float width);
+    std::size_t GetColumnCount() const;
+    /// The column's cell in the header, or null.
+    GUIView* GetColumn(std::size_t index) const;
+    /// A row of labels with these texts and a copy of the properties.
+    void AddRow(const std::vector<std::string>& texts, const PropertyMap& properties);
+    /// A row of the given cells; the caller keeps its own references to them.
+    void AddRowViews(const std::vector<GUIView*>& cells, const PropertyMap& properties);
+    GUIView* GetRow(std::size_t index) const;
+    std::size_t GetRowCount() const;
+    /// Removes every row and scrolls back to the top left; a cleared selection fires
+    /// SelectionChanged.
+    void Clear();
+    /// Moves the outline; fires nothing. An index out of range is stored and selects no row.
+    void SetSelectedIndex(int32_t index);
+    int32_t GetSelectedIndex() const { return mSelected; }
+    /// Adopts the caller's reference.
+    void SetSorter(GUIListModelSorter* sorter);
+    GUIListModelSorter* GetSorter() const { return mSorter; }
+    void SetSortingEnabled(bool enabled);
+    bool IsSortingEnabled() const { return mSorting; }
+    std::size_t GetSortColumn() const { return mSortColumn; }
+    bool IsAscending() const { return mAscending; }
+    /// Sort indicators, a sort when enabled, and the cells' sizes.
+    void Refresh();
+
+    float GetRowHeight() const { return mRowHeight; }
+    GUIListViewHeaderView* GetHeader() const { return mHeader; }
+    GUIView* GetRowsView() const { return mRows; }
+    GUIScrollPanel* GetScrollPanel() const { return mScrollPanel; }
+    int32_t GetResizeColumn() const { return mResizeColumn; }
+
+private:
+    bool OnColumnPressed(void* sender, bool& pressed);
+    void UpdateRowCells();
+    void Select(int32_t index);
+
+    GUIListViewHeaderView* mHeader = nullptr;
+    GUIView* mRows = nullptr;
+    GUIScrollPanel* mScrollPanel = nullptr;
+    float mRowHeight;
+    int32_t mSelected = -1;
+    bool mSorting = false;
+    GUIListModelSorter* mSorter = nullptr;
+    std::size_t mSortColumn = 0;
+    int32_t mResizeColumn = -1;
+    float mResizeStartX = 0.0f;
+    float mResizeStartWidth = 0.0f;
+    bool mAscending = true;
+};
+
+} // namespace v
