@@ -171,6 +171,19 @@ TEST_F(IntStepperTest, TypingWithSuffixAndThousandsSeparator) {
     EXPECT_EQ(stepper->GetValue(), 2000) << "clamped";
     Type("2000");
     EXPECT_EQ(events, 2) << "an unchanged value fires nothing";
+
+    // Enter applies the typed number and leaves the bare text in the focused field.
+    gui->SetFocus(stepper->GetTextField());
+    gui->OnDisplayText("12");
+    v::Display::KeyEventData enter;
+    enter.key = 257;
+    enter.action = v::Display::kKeyDown;
+    EXPECT_TRUE(gui->OnDisplayKey(enter));
+    EXPECT_EQ(stepper->GetValue(), 12);
+    EXPECT_EQ(Shown(), "12");
+    gui->SetFocus(nullptr);
+    EXPECT_EQ(Shown(), "12%");
+    EXPECT_EQ(events, 3);
 }
 
 TEST_F(IntStepperTest, ReleaseOutsideMakesNoStep) {
