@@ -4,6 +4,7 @@
 #include "v/v_Factory.h"
 #include "v/v_Log.h"
 #include "v/v_VarMap.h"
+#include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"
@@ -15,6 +16,7 @@
 #include <Poco/Exception.h>
 #include <Poco/Logger.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace v {
@@ -44,6 +46,31 @@ bool IsSortable(const GUIView* cell) {
         return false;
     }
 }
+
+// The rows container: rows stand top to bottom in child order, so only the run of rows that
+// overlaps the scroll panel's visible area is drawn, whatever the number of rows.
+class GUIListRowsView final : public GUIView {
+public:
+    void DrawChildren(Graphics2D& g) override {
+        const GUIView* viewport = GetParent();
+        if (viewport == nullptr || !IsVisible()) {
+            GUIView::DrawChildren(g);
+            return;
+        }
+        const Rectangle<float>& frame = GetFrame();
+        const float top = -frame.y;
+        const float bottom = top + viewport->GetFrame().h;
+        const std::vector<GUIView*>& rows = GetChildren();
+        auto first = std::partition_point(rows.begin(), rows.end(), [top](const GUIView* row) {
+            return row->GetFrame().y + row->GetFrame().h < top;
+        });
+        g.PushTranslation();
+        g.Translate({frame.x, frame.y});
+        for (auto it = first; it != rows.end() && (*it)->GetFrame().y <= bottom; ++it)
+            (*it)->Draw(g);
+        g.PopTranslation();
+    }
+};
 
 } // namespace
 
@@ -90,7 +117,7 @@ GUIList::GUIList() : mRowHeight(static_cast<float>(GUIDefaultFontSize + 10)) {
     AddView(mScrollPanel);
     mScrollPanel->Release();
 
-    mRows = new GUIView();
+    mRows = new GUIListRowsView();
     mRows->SetName("rows");
     mRows->SetSizing(GUISizing::WRAP, GUISizing::WRAP, 1.0f, 1.0f);
     auto* rowsLayout = new GUILayoutVertical();

@@ -219,3 +219,43 @@ TEST_F(ListTest, SortingKeepsTheSelectedRowAndFollowsTitleClicks) {
 }
 
 } // namespace
+
+namespace {
+
+// A cell that counts how often it is drawn.
+class CountingCell : public v::GUIView {
+public:
+    explicit CountingCell(int& draws) : mDraws(draws) {}
+    void DrawContent(v::Graphics2D& /*g*/) override { ++mDraws; }
+
+private:
+    int& mDraws;
+};
+
+TEST_F(ListTest, OnlyTheRowsInViewAreDrawn) {
+    list->AddColumn("Name", true);
+    int draws = 0;
+    for (int i = 0; i < 500; ++i) {
+        auto* cell = new CountingCell(draws);
+        list->AddRowViews({cell}, {});
+        cell->Release();
+    }
+    for (int pass = 0; pass < 4; ++pass)
+        list->LayoutIfNeeded();
+    Record([&](v::Graphics2D& gr) { list->Draw(gr); });
+    // 200 high: the header, the gap and the scroll panel's 174 units show at most nine rows of 23.
+    EXPECT_GE(draws, 7);
+    EXPECT_LE(draws, 9);
+    // Scrolled to the end, as few rows are drawn, none of them the first.
+    draws = 0;
+    list->GetScrollPanel()->GetVerticalScrollbar()->SetPosition(1.0f);
+    list->GetScrollPanel()->UpdateScrollbars();
+    for (int pass = 0; pass < 4; ++pass)
+        list->LayoutIfNeeded();
+    ASSERT_LT(list->GetRowsView()->GetFrame().y, -1000.0f);
+    Record([&](v::Graphics2D& gr) { list->Draw(gr); });
+    EXPECT_GE(draws, 7);
+    EXPECT_LE(draws, 9);
+}
+
+} // namespace
