@@ -152,7 +152,8 @@ void GUISlider::DrawTicks(Graphics2D& g, float w, float h, const ColorRGBA& fore
 
 void GUISlider::SetScale(float scale) {
     const float current = GetScale();
-    if (scale != current) {
+    // The view ignores a scale that is not a positive finite number; so do the insets.
+    if (scale != current && scale > 0.0f && std::isfinite(scale)) {
         const float factor = scale / current;
         mInsets = {RoundInset(mInsets.top * factor), RoundInset(mInsets.bottom * factor),
                    RoundInset(mInsets.left * factor), RoundInset(mInsets.right * factor)};

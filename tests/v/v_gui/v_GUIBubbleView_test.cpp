@@ -4,6 +4,7 @@
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIBubbleView.h>
 #include <v_gui/v_GUILabel.h>
+#include <v_gui/v_GUIMenu.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,16 @@ TEST_F(BubbleViewTest, DeleteActsOnReleaseAndSetBubblesKeepsTheSelectionValid) {
     EXPECT_TRUE(Key(261, 0));
     EXPECT_TRUE(Key(259, 0));
     EXPECT_EQ(log, (Log{"delete 2", "delete 2"}));
+
+    // A secondary release with a selection opens the menu below the bubble; "OK" asks for deletion.
+    log.clear();
+    Send(v::Pointer::DOWN, 100, 10, v::Pointer::RIGHT);
+    Send(v::Pointer::UP, 100, 10, v::Pointer::RIGHT);
+    EXPECT_EQ(view->GetSelectedIndex(), 2);
+    ASSERT_NE(view->GetMenu()->GetParent(), nullptr) << "shown as a popup";
+    view->GetMenu()->ItemSelected.Notify(view->GetMenu());
+    EXPECT_EQ(log, (Log{"delete 2"}));
+    gui->ClosePopups();
 
     view->SetBubbles({"x", "y"});
     EXPECT_EQ(Order(), "xy");

@@ -160,6 +160,9 @@ TEST_F(SliderTest, BarKnobInsetsAndScale) {
     EXPECT_EQ(slider->GetInsets().top, 3.0f) << "rounded half away from zero";
     slider->SetScale(2.0f);
     EXPECT_EQ(slider->GetInsets(), (v::GUIInsets{6, 2, 2, 2}));
+    slider->SetScale(std::numeric_limits<float>::quiet_NaN());
+    slider->SetScale(0.0f);
+    EXPECT_EQ(slider->GetInsets(), (v::GUIInsets{6, 2, 2, 2})) << "a refused scale leaves the insets";
 }
 
 TEST_F(SliderTest, DisabledFillHasHalfAlphaAndTicksStopForBadSpacing) {
