@@ -259,3 +259,18 @@ TEST_F(ListTest, OnlyTheRowsInViewAreDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListTest, TheHeaderShowsTheResizeCursorWhileHovered) {
+    v::Display::SetCurrent(&display);
+    const std::size_t before = display.GetCursorStackSize();
+    list->GetHeader()->OnHoverBegin();
+    EXPECT_EQ(display.GetCursorKind(), 7);
+    EXPECT_EQ(display.GetCursorStackSize(), before + 1);
+    list->GetHeader()->OnHoverEnd();
+    EXPECT_EQ(display.GetCursorStackSize(), before);
+    v::Display::SetCurrent(nullptr);
+}
+
+} // namespace
