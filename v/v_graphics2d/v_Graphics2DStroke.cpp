@@ -32,29 +32,17 @@ float AngleOf(const glm::vec2& d) {
     return std::atan2(d.y, d.x) * kDegrees;
 }
 
-/// The indices joining the rings whose first vertices are k and next.
+/// The indices joining two rings of four vertices, counted from the first ring's first vertex
+/// when the second ring follows it (4 further on).
+constexpr std::uint16_t kJoinedRings[18] = {1, 5, 0, 0, 5, 4, 2, 6, 1, 1, 6, 5, 3, 7, 2, 2, 7, 6};
+
+/// The indices joining the rings whose first vertices are k and next. Written straight into
+/// out: a local array of 16-bit entries copied out stalls on the partial stores.
 void JoinRings(std::uint16_t* out, std::uint16_t k, std::uint16_t next) {
-    const std::uint16_t pattern[18] = {
-        static_cast<std::uint16_t>(k + 1),
-        static_cast<std::uint16_t>(next + 1),
-        k,
-        k,
-        static_cast<std::uint16_t>(next + 1),
-        next,
-        static_cast<std::uint16_t>(k + 2),
-        static_cast<std::uint16_t>(next + 2),
-        static_cast<std::uint16_t>(k + 1),
-        static_cast<std::uint16_t>(k + 1),
-        static_cast<std::uint16_t>(next + 2),
-        static_cast<std::uint16_t>(next + 1),
-        static_cast<std::uint16_t>(k + 3),
-        static_cast<std::uint16_t>(next + 3),
-        static_cast<std::uint16_t>(k + 2),
-        static_cast<std::uint16_t>(k + 2),
-        static_cast<std::uint16_t>(next + 3),
-        static_cast<std::uint16_t>(next + 2),
-    };
-    std::copy(std::begin(pattern), std::end(pattern), out);
+    for (int i = 0; i < 18; ++i) {
+        const std::uint16_t p = kJoinedRings[i];
+        out[i] = static_cast<std::uint16_t>(p < 4 ? k + p : next + (p - 4));
+    }
 }
 
 } // namespace
@@ -359,10 +347,17 @@ void Graphics2D::StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int
             last[k].a = 0;
         }
     }
-    for (int g = 0; g < gaps; ++g) {
+    // Every gap but a closed ring's last joins a ring to the one after it.
+    const int following = closed ? gaps - 1 : gaps;
+    std::uint16_t* out = s.indices;
+    for (int g = 0; g < following; ++g, out += 18) {
         const auto k = static_cast<std::uint16_t>(s.base + 4 * g);
-        const auto next = static_cast<std::uint16_t>(g + 1 == rings ? s.base : k + 4);
-        JoinRings(s.indices + 18 * g, k, next);
+        for (int i = 0; i < 18; ++i) {
+            out[i] = static_cast<std::uint16_t>(k + kJoinedRings[i]);
+        }
+    }
+    if (closed) {
+        JoinRings(out, static_cast<std::uint16_t>(s.base + 4 * (rings - 1)), s.base);
     }
     Commit(vertices, indices);
 }
