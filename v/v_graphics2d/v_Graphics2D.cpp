@@ -684,10 +684,21 @@ Graphics2D::Ring Graphics2D::StoredRing(RingKind kind, float start, float sweep,
                              static_cast<std::uint32_t>(kind) * 0x27D4EB2Fu;
         hash ^= hash >> 15;
         hash ^= hash >> 7;
-        run = &mDirectionRuns[hash % mDirectionRuns.size()];
-        if (run->n == n && run->kind == kind && run->start == startBits && run->sweep == sweepBits) {
-            return {run->directions.data(), run->indices.data()};
+        // The pair from the top bits of a last multiply, which depend on all of the key's bits:
+        // rings differing only in their count must not share a pair.
+        static_assert(std::tuple_size_v<decltype(mDirectionRuns)> == 256);
+        DirectionRun* pair = &mDirectionRuns[((hash * 0x9E3779B1u) >> 25) * 2];
+        const std::uint64_t now = ++mRingLookups;
+        for (int k = 0; k < 2; ++k) {
+            DirectionRun& kept = pair[k];
+            if (kept.n == n && kept.kind == kind && kept.start == startBits && kept.sweep == sweepBits) {
+                kept.lastUse = now;
+                return {kept.directions.data(), kept.indices.data()};
+            }
         }
+        // The one of the pair asked for longer ago makes way.
+        run = pair[0].lastUse <= pair[1].lastUse ? &pair[0] : &pair[1];
+        run->lastUse = now;
     }
     return MakeRun(*run, kind, start, sweep, n);
 }

@@ -460,6 +460,8 @@ private:
         std::uint32_t start = 0;
         std::uint32_t sweep = 0;
         int n = -1;
+        /// When the ring was last asked for, by the count of lookups.
+        std::uint64_t lastUse = 0;
         std::vector<glm::vec2> directions;
         std::vector<std::uint16_t> indices;
     };
@@ -581,7 +583,10 @@ private:
     };
     TextFontCache mTextFont;
     bool mSegmentsClampLogged = false;
-    std::array<DirectionRun, 64> mDirectionRuns;
+    /// Stored rings in pairs: a ring may sit in either place of its pair, so two rings that
+    /// hash alike and alternate are both kept.
+    std::array<DirectionRun, 256> mDirectionRuns;
+    std::uint64_t mRingLookups = 0;
     std::array<SegmentCount, 1 << kSegmentCountBits> mSegmentCounts;
     DirectionRun mLongRun;
     /// Whether both buffers are locked for writing; they stay so from the first shape after a
