@@ -15,7 +15,9 @@
 #include <osc/OscReceivedElements.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -151,6 +153,7 @@ std::string ZBControl::NewID() {
 
 void ZBControl::CreateDefaults(const v::Rectangle<float>& frame, const v::ColorRGBA& color) {
     const ZBControlDefaults& defaults = ZBControlDefaults::ForType(mType);
+    ForgetKeyedCells();
     for (const ZBControlDefaults::Property& property : defaults.properties)
         mProperties.emplace(property.name, property.cell);
     mProperties["frame"] = ZBTypedVar(frame);
@@ -368,6 +371,80 @@ v::Rectangle<float> ZBControl::GetPropertyRectangle(const std::string& name,
     v::Rectangle<float> result = fallback;
     ReadProperty(*this, name, [&](const ZBTypedVar& cell, int) { return cell.GetRectangle(result); });
     return result;
+}
+
+ZBPropertyKey::ZBPropertyKey(std::string name) : mName(std::move(name)) {
+    static std::atomic<uint32_t> next{0};
+    mSlot = next.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <typename T, typename Read, typename ByName>
+T ZBControl::ReadKeyed(const ZBPropertyKey& key, const T& fallback, uint8_t kind, Read read,
+                       ByName byName) const {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(KeyedRead::bytes));
+    const uint32_t slot = key.GetSlot();
+    if (slot >= mKeyedReads.size()) {
+        mKeyedReads.resize(static_cast<std::size_t>(slot) + 1);
+    }
+    KeyedRead& kept = mKeyedReads[slot];
+    if (kept.kind == KeyedRead::kAbsent) {
+        return byName(fallback);
+    }
+    if (kept.kind != kind) {
+        const auto it = mProperties.find(key.GetName());
+        if (it == mProperties.end()) {
+            kept.kind = KeyedRead::kAbsent;
+            return byName(fallback);
+        }
+        T value{};
+        kept.converted = read(it->second, value);
+        std::memcpy(kept.bytes, &value, sizeof(T));
+        kept.kind = kind;
+    }
+    if (!kept.converted) {
+        return fallback;
+    }
+    T value;
+    std::memcpy(&value, kept.bytes, sizeof(T));
+    return value;
+}
+
+// The getters' kinds of kept reads.
+namespace {
+enum KeyedKind : uint8_t { kKeyedBool = 1, kKeyedInt, kKeyedFloat, kKeyedColor, kKeyedRectangle };
+} // namespace
+
+bool ZBControl::GetPropertyBool(const ZBPropertyKey& key, bool fallback) const {
+    return ReadKeyed(
+        key, fallback, kKeyedBool, [](const ZBTypedVar& cell, bool& value) { return cell.GetBool(value); },
+        [&](bool f) { return GetPropertyBool(key.GetName(), f); });
+}
+
+int32_t ZBControl::GetPropertyInt(const ZBPropertyKey& key, int32_t fallback) const {
+    return ReadKeyed(
+        key, fallback, kKeyedInt, [](const ZBTypedVar& cell, int32_t& value) { return cell.GetInt(value); },
+        [&](int32_t f) { return GetPropertyInt(key.GetName(), f); });
+}
+
+float ZBControl::GetPropertyFloat(const ZBPropertyKey& key, float fallback) const {
+    return ReadKeyed(
+        key, fallback, kKeyedFloat, [](const ZBTypedVar& cell, float& value) { return cell.GetFloat(value); },
+        [&](float f) { return GetPropertyFloat(key.GetName(), f); });
+}
+
+v::ColorRGBA ZBControl::GetPropertyColor(const ZBPropertyKey& key, const v::ColorRGBA& fallback) const {
+    return ReadKeyed(
+        key, fallback, kKeyedColor,
+        [](const ZBTypedVar& cell, v::ColorRGBA& value) { return cell.GetColor(value); },
+        [&](const v::ColorRGBA& f) { return GetPropertyColor(key.GetName(), f); });
+}
+
+v::Rectangle<float> ZBControl::GetPropertyRectangle(const ZBPropertyKey& key,
+                                                    const v::Rectangle<float>& fallback) const {
+    return ReadKeyed(
+        key, fallback, kKeyedRectangle,
+        [](const ZBTypedVar& cell, v::Rectangle<float>& value) { return cell.GetRectangle(value); },
+        [&](const v::Rectangle<float>& f) { return GetPropertyRectangle(key.GetName(), f); });
 }
 
 void ZBControl::OnPropertyChanged(const std::string& name) {
@@ -1097,6 +1174,7 @@ void ZBControl::UpdateGridCells() {
                 cell->SetProperty("orientation", orientation);
                 cell->SetProperty("cornerRadius", cornerRadius);
             } else {
+                cell->ForgetKeyedCells();
                 cell->mProperties = cellTemplate->mProperties;
                 for (auto& value : cell->mValues) {
                     auto source = cellTemplate->mValues.find(value.first);

@@ -51,6 +51,22 @@ struct ZBValueKeyLess {
     }
 };
 
+/// A property name read again and again, as the renderer reads its names every frame: each
+/// control keeps what a read through the key answered until one of its properties changes, so
+/// repeated reads neither search the names nor convert. Keys are long-lived constants; each
+/// takes one slot in every control that is read with it.
+class ZBPropertyKey {
+public:
+    explicit ZBPropertyKey(std::string name);
+    const std::string& GetName() const { return mName; }
+    uint32_t GetSlot() const { return mSlot; }
+    operator const std::string&() const { return mName; }
+
+private:
+    std::string mName;
+    uint32_t mSlot;
+};
+
 /// One control of any type. Behaviour that differs by type is chosen by the type code. A control
 /// owns its properties, named values, message descriptions, children and script runtime; its
 /// parent is a weak link.
@@ -175,7 +191,11 @@ public:
     // --- Properties
 
     const PropertyMap& GetProperties() const { return mProperties; }
-    PropertyMap& GetProperties() { return mProperties; }
+    /// Open to changes of any kind, so the reads kept for keys are forgotten.
+    PropertyMap& GetProperties() {
+        ForgetKeyedCells();
+        return mProperties;
+    }
     bool HasProperty(const std::string& name) const { return mProperties.count(name) != 0; }
 
     /// Writes one property: a new name creates a cell of the value's type (no change processing);
@@ -193,12 +213,14 @@ public:
             return false;
         }
         if (it == mProperties.end()) {
+            ForgetKeyedCells();
             mProperties.emplace(name, MakeCell(value));
             mChanged = true;
             return true;
         }
         if (!it->second.Set(value, component))
             return false;
+        ForgetKeyedCells();
         mChanged = true;
         OnPropertyChanged(name);
         return true;
@@ -215,6 +237,14 @@ public:
     std::string GetPropertyString(const std::string& name, const std::string& fallback) const;
     v::ColorRGBA GetPropertyColor(const std::string& name, const v::ColorRGBA& fallback) const;
     v::Rectangle<float> GetPropertyRectangle(const std::string& name,
+                                             const v::Rectangle<float>& fallback) const;
+    /// The same reads through a key: the answer for a property of exactly the key's name is
+    /// kept until a property of the control changes (a path is resolved every time).
+    bool GetPropertyBool(const ZBPropertyKey& key, bool fallback) const;
+    int32_t GetPropertyInt(const ZBPropertyKey& key, int32_t fallback) const;
+    float GetPropertyFloat(const ZBPropertyKey& key, float fallback) const;
+    v::ColorRGBA GetPropertyColor(const ZBPropertyKey& key, const v::ColorRGBA& fallback) const;
+    v::Rectangle<float> GetPropertyRectangle(const ZBPropertyKey& key,
                                              const v::Rectangle<float>& fallback) const;
 
     /// Resolves "parent." steps and an optional ".r"/".x" ... component suffix to a control, a
@@ -407,6 +437,21 @@ public:
     static std::string NewID();
 
 private:
+    /// Called on anything that may add, remove, replace or change cells of the property map.
+    void ForgetKeyedCells() const { mKeyedReads.clear(); }
+    /// What a read through a key answered: kind 0 when not read since the last change, the
+    /// reading getter's kind, or kAbsent when no property has the key's name.
+    struct KeyedRead {
+        static constexpr uint8_t kAbsent = 0xFF;
+        uint8_t kind = 0;
+        bool converted = false;
+        alignas(float) unsigned char bytes[sizeof(v::Rectangle<float>)] = {};
+    };
+    /// The kept answer of key for a getter of that kind, read(cell, value) when there is none;
+    /// byName(fallback) when no property has the key's name; the fallback when the cell did not
+    /// convert.
+    template <typename T, typename Read, typename ByName>
+    T ReadKeyed(const ZBPropertyKey& key, const T& fallback, uint8_t kind, Read read, ByName byName) const;
     template <typename T>
     static ZBTypedVar MakeCell(const T& value) {
         if constexpr (std::is_same_v<T, bool>)
@@ -469,6 +514,8 @@ private:
     MIDIRouteMap mPropertyMIDIRoutes;
     MIDIRouteMap mValueMIDIRoutes;
     PropertyMap mProperties;
+    /// The reads kept for keys, by slot. Never copied with the map.
+    mutable std::vector<KeyedRead> mKeyedReads;
     ValueMap mValues;
     v::Event<ZBValueEventData> mValueEvent;
     std::unique_ptr<ZBScript> mScript;

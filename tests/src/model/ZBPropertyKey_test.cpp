@@ -1,0 +1,117 @@
+#include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ZBPropertyKey kOutline{"outline"};
+const ZBPropertyKey kCornerRadius{"cornerRadius"};
+const ZBPropertyKey kOrientation{"orientation"};
+const ZBPropertyKey kColor{"color"};
+const ZBPropertyKey kFrame{"frame"};
+const ZBPropertyKey kName{"name"};
+const ZBPropertyKey kExtra{"extra"};
+const ZBPropertyKey kParentFrame{"parent.frame"};
+
+ZBControl::Ptr MakeBox() {
+    return ZBControl::Ptr(
+        new ZBControl(ZBControlType::BOX, {10, 20, 100, 50}, v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f)));
+}
+
+// Every read through a key answers what the read by name answers, whatever the cell's type
+// and however often it is repeated.
+void ExpectKeyedReadsMatchNames(const ZBControl& c) {
+    for (const ZBPropertyKey* key : {&kOutline, &kCornerRadius, &kOrientation, &kName, &kExtra}) {
+        SCOPED_TRACE(key->GetName());
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(c.GetPropertyBool(*key, true), c.GetPropertyBool(key->GetName(), true));
+            EXPECT_EQ(c.GetPropertyBool(*key, false), c.GetPropertyBool(key->GetName(), false));
+            EXPECT_EQ(c.GetPropertyInt(*key, -7), c.GetPropertyInt(key->GetName(), -7));
+            EXPECT_EQ(c.GetPropertyFloat(*key, -7.5f), c.GetPropertyFloat(key->GetName(), -7.5f));
+        }
+    }
+    const v::ColorRGBA fallbackColour(0.1f, 0.1f, 0.1f, 0.1f);
+    const v::Rectangle<float> fallbackRect(1, 2, 3, 4);
+    EXPECT_EQ(c.GetPropertyColor(kColor, fallbackColour), c.GetPropertyColor("color", fallbackColour));
+    EXPECT_EQ(c.GetPropertyRectangle(kFrame, fallbackRect), c.GetPropertyRectangle("frame", fallbackRect));
+    EXPECT_EQ(c.GetPropertyColor(kName, fallbackColour), c.GetPropertyColor("name", fallbackColour));
+    EXPECT_EQ(c.GetPropertyRectangle(kExtra, fallbackRect), c.GetPropertyRectangle("extra", fallbackRect));
+}
+
+// A kept read is forgotten by every way a property can change: a new value, a cell changed or
+// replaced through the open map, a cell removed, a new property of the key's name.
+TEST(ZBPropertyKey, KeptReadsFollowEveryChange) {
+    struct Case {
+        const char* what;
+        std::function<void(ZBControl&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"set values",
+         [](ZBControl& c) {
+             c.SetProperty("outline", false);
+             c.SetProperty("cornerRadius", 2.6f);
+             c.SetProperty("orientation", 3);
+             c.SetProperty("name", std::string("12"));
+             c.SetProperty("color", v::ColorRGBA(1.0f, 0.0f, 0.0f, 0.5f));
+             c.SetProperty("frame", v::Rectangle<float>(5, 6, 7, 8));
+         }},
+        {"cells changed through the map",
+         [](ZBControl& c) {
+             c.GetProperties().at("outline").Set(false);
+             c.GetProperties().at("cornerRadius").Set(4.4f);
+             c.GetProperties().at("frame") = ZBTypedVar(v::Rectangle<float>(1, 1, 2, 2));
+         }},
+        {"cells removed",
+         [](ZBControl& c) {
+             for (const char* name : {"outline", "cornerRadius", "orientation", "name", "color", "frame"}) {
+                 c.GetProperties().erase(name);
+             }
+         }},
+        {"property added", [](ZBControl& c) { c.SetProperty("extra", 0.75f); }},
+        {"text that reads as no number", [](ZBControl& c) { c.SetProperty("name", std::string("knob")); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ZBControl::Ptr c = MakeBox();
+        ExpectKeyedReadsMatchNames(*c);
+        test.change(*c);
+        ExpectKeyedReadsMatchNames(*c);
+    }
+    ZBControl::Ptr c = MakeBox();
+    const bool before = c->GetPropertyBool(kOutline, false);
+    c->SetProperty("outline", !before);
+    EXPECT_EQ(c->GetPropertyBool(kOutline, before), !before);
+    EXPECT_EQ(c->GetPropertyInt(kExtra, 9), 9);
+    c->SetProperty("extra", 3);
+    EXPECT_EQ(c->GetPropertyInt(kExtra, 9), 3);
+}
+
+// A key naming a path is resolved on every read, so it follows the parent it points into.
+TEST(ZBPropertyKey, PathKeysFollowTheirTarget) {
+    ZBControl::Ptr parent(
+        new ZBControl(ZBControlType::GROUP, {0, 0, 200, 200}, v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f)));
+    ZBControl::Ptr child = MakeBox();
+    parent->AddChild(child);
+    EXPECT_EQ(child->GetPropertyRectangle(kParentFrame, {}), v::Rectangle<float>(0, 0, 200, 200));
+    parent->SetProperty("frame", v::Rectangle<float>(3, 4, 50, 60));
+    EXPECT_EQ(child->GetPropertyRectangle(kParentFrame, {}), v::Rectangle<float>(3, 4, 50, 60));
+}
+
+// A copy keeps no reads of the original: each answers for its own cells.
+TEST(ZBPropertyKey, CopiesKeepTheirOwnReads) {
+    ZBControl::Ptr original = MakeBox();
+    EXPECT_EQ(original->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(10, 20, 100, 50));
+    ZBControl::Ptr copy(new ZBControl(*original));
+    copy->SetProperty("frame", v::Rectangle<float>(1, 2, 30, 40));
+    EXPECT_EQ(copy->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(1, 2, 30, 40));
+    EXPECT_EQ(original->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(10, 20, 100, 50));
+    original->SetProperty("frame", v::Rectangle<float>(0, 0, 20, 20));
+    EXPECT_EQ(copy->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(1, 2, 30, 40));
+}
+
+} // namespace
