@@ -27,51 +27,51 @@ inline void ZBDrawTextView(v::Graphics2D& g, v::GUIView& view) {
 
 namespace ZBRender {
 
-// The property and value names, made once: every drawn control looks several up each frame.
-inline const std::string kVisible = "visible";
-inline const std::string kFrame = "frame";
-inline const std::string kShape = "shape";
-inline const std::string kOrientation = "orientation";
-inline const std::string kCornerRadius = "cornerRadius";
-inline const std::string kBackground = "background";
-inline const std::string kOutline = "outline";
-inline const std::string kOutlineStyle = "outlineStyle";
-inline const std::string kColor = "color";
-inline const std::string kCentered = "centered";
-inline const std::string kInverted = "inverted";
-inline const std::string kCursor = "cursor";
-inline const std::string kCursorDisplay = "cursorDisplay";
-inline const std::string kBar = "bar";
-inline const std::string kBarDisplay = "barDisplay";
-inline const std::string kLines = "lines";
-inline const std::string kLinesDisplay = "linesDisplay";
-inline const std::string kGrid = "grid";
-inline const std::string kGridSteps = "gridSteps";
-inline const std::string kGridX = "gridX";
-inline const std::string kGridY = "gridY";
-inline const std::string kGridStepsX = "gridStepsX";
-inline const std::string kGridStepsY = "gridStepsY";
-inline const std::string kGridColor = "gridColor";
-inline const std::string kSteps = "steps";
-inline const std::string kRadioType = "radioType";
-inline const std::string kTextSize = "textSize";
-inline const std::string kTextLength = "textLength";
-inline const std::string kTextColor = "textColor";
-inline const std::string kTextAlignH = "textAlignH";
-inline const std::string kTextAlignV = "textAlignV";
-inline const std::string kTextClip = "textClip";
-inline const std::string kTextWrap = "textWrap";
-inline const std::string kFont = "font";
-inline const std::string kTabbar = "tabbar";
-inline const std::string kTabbarSize = "tabbarSize";
-inline const std::string kTabLabels = "tabLabels";
-inline const std::string kTextSizeOn = "textSizeOn";
-inline const std::string kTextSizeOff = "textSizeOff";
-inline const std::string kTabColorOn = "tabColorOn";
-inline const std::string kTabColorOff = "tabColorOff";
-inline const std::string kTextColorOn = "textColorOn";
-inline const std::string kTextColorOff = "textColorOff";
-inline const std::string kTabLabel = "tabLabel";
+// The property keys and value names, made once: every drawn control reads several each frame.
+inline const ZBPropertyKey kVisible{"visible"};
+inline const ZBPropertyKey kFrame{"frame"};
+inline const ZBPropertyKey kShape{"shape"};
+inline const ZBPropertyKey kOrientation{"orientation"};
+inline const ZBPropertyKey kCornerRadius{"cornerRadius"};
+inline const ZBPropertyKey kBackground{"background"};
+inline const ZBPropertyKey kOutline{"outline"};
+inline const ZBPropertyKey kOutlineStyle{"outlineStyle"};
+inline const ZBPropertyKey kColor{"color"};
+inline const ZBPropertyKey kCentered{"centered"};
+inline const ZBPropertyKey kInverted{"inverted"};
+inline const ZBPropertyKey kCursor{"cursor"};
+inline const ZBPropertyKey kCursorDisplay{"cursorDisplay"};
+inline const ZBPropertyKey kBar{"bar"};
+inline const ZBPropertyKey kBarDisplay{"barDisplay"};
+inline const ZBPropertyKey kLines{"lines"};
+inline const ZBPropertyKey kLinesDisplay{"linesDisplay"};
+inline const ZBPropertyKey kGrid{"grid"};
+inline const ZBPropertyKey kGridSteps{"gridSteps"};
+inline const ZBPropertyKey kGridX{"gridX"};
+inline const ZBPropertyKey kGridY{"gridY"};
+inline const ZBPropertyKey kGridStepsX{"gridStepsX"};
+inline const ZBPropertyKey kGridStepsY{"gridStepsY"};
+inline const ZBPropertyKey kGridColor{"gridColor"};
+inline const ZBPropertyKey kSteps{"steps"};
+inline const ZBPropertyKey kRadioType{"radioType"};
+inline const ZBPropertyKey kTextSize{"textSize"};
+inline const ZBPropertyKey kTextLength{"textLength"};
+inline const ZBPropertyKey kTextColor{"textColor"};
+inline const ZBPropertyKey kTextAlignH{"textAlignH"};
+inline const ZBPropertyKey kTextAlignV{"textAlignV"};
+inline const ZBPropertyKey kTextClip{"textClip"};
+inline const ZBPropertyKey kTextWrap{"textWrap"};
+inline const ZBPropertyKey kFont{"font"};
+inline const ZBPropertyKey kTabbar{"tabbar"};
+inline const ZBPropertyKey kTabbarSize{"tabbarSize"};
+inline const ZBPropertyKey kTabLabels{"tabLabels"};
+inline const ZBPropertyKey kTextSizeOn{"textSizeOn"};
+inline const ZBPropertyKey kTextSizeOff{"textSizeOff"};
+inline const ZBPropertyKey kTabColorOn{"tabColorOn"};
+inline const ZBPropertyKey kTabColorOff{"tabColorOff"};
+inline const ZBPropertyKey kTextColorOn{"textColorOn"};
+inline const ZBPropertyKey kTextColorOff{"textColorOff"};
+inline const ZBPropertyKey kTabLabel{"tabLabel"};
 inline const std::string kX = "x";
 inline const std::string kY = "y";
 inline const std::string kText = "text";
@@ -106,7 +106,7 @@ inline int32_t AxisOrientation(const ZBControl& control) {
 }
 
 /// The display rule of a display property.
-inline bool Shown(const ZBControl& control, const std::string& displayProperty) {
+inline bool Shown(const ZBControl& control, const ZBPropertyKey& displayProperty) {
     switch (control.GetPropertyInt(displayProperty, 0)) {
     case 0:
         return true;
@@ -119,10 +119,20 @@ inline bool Shown(const ZBControl& control, const std::string& displayProperty) 
     }
 }
 
+/// The unit direction of angle degrees (clockwise on screen).
+inline glm::vec2 Heading(float degrees) {
+    const float a = degrees * std::numbers::pi_v<float> / 180.0f;
+    return {std::cos(a), std::sin(a)};
+}
+
+/// The point at radius along the unit direction from centre.
+inline glm::vec2 Polar(const glm::vec2& centre, float radius, const glm::vec2& direction) {
+    return {centre.x + radius * direction.x, centre.y + radius * direction.y};
+}
+
 /// The point at radius along angle degrees (clockwise on screen) from centre.
 inline glm::vec2 Polar(const glm::vec2& centre, float radius, float degrees) {
-    const float a = degrees * std::numbers::pi_v<float> / 180.0f;
-    return {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+    return Polar(centre, radius, Heading(degrees));
 }
 
 /// The orientation offset of encoder cursors and radar angles, in turns.
@@ -686,7 +696,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     g.DrawArc(centre, r, r, start, sweep, c, true);
 
     const float zero = centered ? m + 150.0f : (inverted ? m + 300.0f : m);
-    g.DrawLine(Polar(centre, r * 0.5f, zero), Polar(centre, r - lw0 * 0.5f, zero), 0.65f * lw0, c,
+    const glm::vec2 toZero = Heading(zero);
+    g.DrawLine(Polar(centre, r * 0.5f, toZero), Polar(centre, r - lw0 * 0.5f, toZero), 0.65f * lw0, c,
                v::Graphics2D::LineCap::BUTT);
 
     if (control.GetPropertyBool(kOutline, false)) {
@@ -714,7 +725,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
         for (int32_t k = 1; k < steps; ++k) {
             const float a = m + static_cast<float>(k) * 300.0f / static_cast<float>(steps);
-            g.DrawLine(Polar(centre, 0.6f * r, a), Polar(centre, 0.9f * r, a), 0.1f, gridColour,
+            const glm::vec2 d = Heading(a);
+            g.DrawLine(Polar(centre, 0.6f * r, d), Polar(centre, 0.9f * r, d), 0.1f, gridColour,
                        v::Graphics2D::LineCap::ROUND);
         }
     }
@@ -741,7 +753,8 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
         for (int32_t k = 0; k < steps; ++k) {
             const float a = static_cast<float>(k) * 360.0f / static_cast<float>(steps);
-            g.DrawLine(Polar(centre, 0.6f * r, a), Polar(centre, 0.9f * r, a), 0.1f, gridColour,
+            const glm::vec2 d = Heading(a);
+            g.DrawLine(Polar(centre, 0.6f * r, d), Polar(centre, 0.9f * r, d), 0.1f, gridColour,
                        v::Graphics2D::LineCap::ROUND);
         }
     }
@@ -772,7 +785,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
     if (control.GetPropertyBool(kGridY, false) && stepsY > 0) {
         for (int32_t k = 0; k < stepsY; ++k) {
             const float a = static_cast<float>(k) * 360.0f / static_cast<float>(stepsY);
-            g.DrawLine(Polar(centre, 0.01f * r, a), Polar(centre, 0.99f * r, a), 0.1f, gridColour,
+            const glm::vec2 d = Heading(a);
+            g.DrawLine(Polar(centre, 0.01f * r, d), Polar(centre, 0.99f * r, d), 0.1f, gridColour,
                        v::Graphics2D::LineCap::ROUND);
         }
     }
