@@ -67,8 +67,9 @@ std::string FindProgram(const std::string& name) {
         if (end == std::string::npos)
             end = path.size();
         std::string dir = path.substr(start, end - start);
+        // Appended, not assigned: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning a literal.
         if (dir.empty())
-            dir = ".";
+            dir.push_back('.');
         std::string candidate = dir + "/" + name;
         struct stat st;
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
