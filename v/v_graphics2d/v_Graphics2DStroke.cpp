@@ -45,6 +45,18 @@ void JoinRings(std::uint16_t* out, std::uint16_t k, std::uint16_t next) {
     }
 }
 
+/// Makes vertices with the origin and white texel read once: read through the drawing context
+/// they would be read again after every vertex stored, as the store might have changed them.
+struct VertexMaker {
+    float ox;
+    float oy;
+    float u;
+    float v;
+    Graphics2D::Vertex operator()(float x, float y, Graphics2D::Color8 c) const {
+        return {x + ox, y + oy, c.r, c.g, c.b, c.a, u, v};
+    }
+};
+
 } // namespace
 
 // --- Lines
@@ -81,10 +93,11 @@ void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width,
     const Color8 edge{c.r, c.g, c.b, 0};
 
     const Span s = Reserve(vertices, indices);
+    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
     const glm::vec2 pts[8] = {p0 - (hw + f) * m, p0 - hw * m, p0 + hw * m, p0 + (hw + f) * m,
                               p1 - (hw + f) * m, p1 - hw * m, p1 + hw * m, p1 + (hw + f) * m};
     for (int k = 0; k < 8; ++k) {
-        s.vertices[k] = MakeVertex(pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
+        s.vertices[k] = make(pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
     }
     static constexpr std::uint16_t kBody[18] = {1, 5, 0, 0, 5, 4, 2, 6, 1, 1, 6, 5, 3, 7, 2, 2, 7, 6};
     static constexpr std::uint16_t kButt[24] = {0, 8, 1, 2, 9, 3, 4,  5, 10, 6, 7, 11,
@@ -96,7 +109,7 @@ void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width,
         const glm::vec2 e = f * d * inv;
         const glm::vec2 ends[4] = {pts[0] - e, pts[3] - e, pts[4] + e, pts[7] + e};
         for (int k = 0; k < 4; ++k) {
-            s.vertices[8 + k] = MakeVertex(ends[k].x, ends[k].y, edge);
+            s.vertices[8 + k] = make(ends[k].x, ends[k].y, edge);
         }
         for (int k = 0; k < 24; ++k) {
             s.indices[18 + k] = static_cast<std::uint16_t>(s.base + kButt[k]);
@@ -323,13 +336,17 @@ void Graphics2D::StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int
     const auto indices = static_cast<std::uint32_t>(18 * gaps);
     const Color8 edge{colour.r, colour.g, colour.b, 0};
     const Span s = Reserve(vertices, indices);
+    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
+    // Read once into locals: they are references the vertex stores might alias.
+    const glm::vec2 c = centre;
+    const std::array<glm::vec2, 4> r = radii;
     Vertex* v = s.vertices + (ends ? 4 : 0);
     for (int j = 0; j < n; ++j, v += 4) {
         const glm::vec2 d = dirs[j];
-        for (int k = 0; k < 4; ++k) {
-            v[k] = MakeVertex(centre.x + radii[k].x * d.x, centre.y + radii[k].y * d.y,
-                              k == 0 || k == 3 ? edge : colour);
-        }
+        v[0] = make(c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
+        v[1] = make(c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
+        v[2] = make(c.x + r[2].x * d.x, c.y + r[2].y * d.y, colour);
+        v[3] = make(c.x + r[3].x * d.x, c.y + r[3].y * d.y, edge);
     }
     if (ends) {
         // The tangent towards increasing angles at direction d is (-d.y, d.x).
