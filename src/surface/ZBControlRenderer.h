@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace v {
 class Graphics2D;
@@ -147,6 +148,17 @@ private:
                             int32_t style, bool stroked);
     void DrawPagerTabs(ZBControl& control, Graphics& g, const v::Rectangle<float>& k);
 
+    /// The headings of a run of grid ticks, tick k at first + k x span / steps degrees (k from 0
+    /// to steps - 1), kept for the last first, span and steps, as neighbouring controls repeat
+    /// them and a heading costs a sine and a cosine.
+    struct TickHeadings {
+        float first = 0.0f;
+        float span = 0.0f;
+        int32_t steps = -1;
+        std::vector<glm::vec2> headings;
+    };
+    static const glm::vec2* GetTickHeadings(TickHeadings& kept, float first, float span, int32_t steps);
+
     float mScale = 0.0f;
     bool mPreview = false;
     int32_t mDefaultFont = -1;
@@ -155,6 +167,10 @@ private:
     /// once these are big enough.
     std::string mText;
     std::string mLabelText;
+    /// The ticks of radials and encoders and the spokes of radars.
+    TickHeadings mRadialTicks;
+    TickHeadings mEncoderTicks;
+    TickHeadings mRadarSpokes;
 };
 
 using ZBControlRenderer = ZBBasicControlRenderer<v::Graphics2D>;

@@ -203,6 +203,24 @@ ZBBasicControlRenderer<Graphics>& ZBBasicControlRenderer<Graphics>::GetInstance(
     return renderer;
 }
 
+template <typename Graphics>
+const glm::vec2* ZBBasicControlRenderer<Graphics>::GetTickHeadings(TickHeadings& kept, float first,
+                                                                   float span, int32_t steps) {
+    if (kept.steps != steps || kept.first != first || kept.span != span) {
+        kept.headings.resize(static_cast<std::size_t>(std::max(steps, 0)));
+        for (int32_t k = 0; k < steps; ++k) {
+            // As the ticks were always placed: the angle from 0, then moved by first (adding a
+            // first of 0 to the non-negative angle changes nothing).
+            const float a = first + static_cast<float>(k) * span / static_cast<float>(steps);
+            kept.headings[static_cast<std::size_t>(k)] = ZBRender::Heading(a);
+        }
+        kept.first = first;
+        kept.span = span;
+        kept.steps = steps;
+    }
+    return kept.headings.data();
+}
+
 // --- Entry points
 
 template <typename Graphics>
@@ -723,9 +741,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
     if (control.GetPropertyBool(kGrid, false) && steps > 0) {
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+        const glm::vec2* headings = GetTickHeadings(mRadialTicks, m, 300.0f, steps);
         for (int32_t k = 1; k < steps; ++k) {
-            const float a = m + static_cast<float>(k) * 300.0f / static_cast<float>(steps);
-            const glm::vec2 d = Heading(a);
+            const glm::vec2 d = headings[k];
             g.DrawLine(Polar(centre, 0.6f * r, d), Polar(centre, 0.9f * r, d), 0.1f, gridColour,
                        v::Graphics2D::LineCap::ROUND);
         }
@@ -751,9 +769,9 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
     const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
     if (control.GetPropertyBool(kGrid, false) && steps > 0) {
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+        const glm::vec2* headings = GetTickHeadings(mEncoderTicks, 0.0f, 360.0f, steps);
         for (int32_t k = 0; k < steps; ++k) {
-            const float a = static_cast<float>(k) * 360.0f / static_cast<float>(steps);
-            const glm::vec2 d = Heading(a);
+            const glm::vec2 d = headings[k];
             g.DrawLine(Polar(centre, 0.6f * r, d), Polar(centre, 0.9f * r, d), 0.1f, gridColour,
                        v::Graphics2D::LineCap::ROUND);
         }
@@ -783,9 +801,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
     }
     const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
     if (control.GetPropertyBool(kGridY, false) && stepsY > 0) {
+        const glm::vec2* headings = GetTickHeadings(mRadarSpokes, 0.0f, 360.0f, stepsY);
         for (int32_t k = 0; k < stepsY; ++k) {
-            const float a = static_cast<float>(k) * 360.0f / static_cast<float>(stepsY);
-            const glm::vec2 d = Heading(a);
+            const glm::vec2 d = headings[k];
             g.DrawLine(Polar(centre, 0.01f * r, d), Polar(centre, 0.99f * r, d), 0.1f, gridColour,
                        v::Graphics2D::LineCap::ROUND);
         }
