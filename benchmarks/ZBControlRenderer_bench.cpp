@@ -4,7 +4,8 @@
 // control with a background and an outline could draw, through the same drawing context. Both
 // run on a render context without a driver, so only the renderer's and the 2D layer's work is
 // measured. Goal: within 3x of the floor. A second run draws the same controls with their grids
-// off, which shows how much of a frame the grids' rings and ticks take.
+// off, which shows how much of a frame the grids' rings and ticks take. Each run also reports the
+// indices one frame sends to the driver, a measure of how much geometry it makes.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -50,18 +52,30 @@ ZBControl::ChildList MakeControls(bool grids) {
     return list;
 }
 
+/// The indices one more frame sends to the driver, counted outside the timed loop.
+template <typename Frame>
+double IndicesPerFrame(const g2dtest::FakeDrawingSetup& setup, const Frame& frame) {
+    const std::uint64_t before = setup.context->GetElementsThisFrame();
+    frame();
+    return static_cast<double>(setup.context->GetElementsThisFrame() - before);
+}
+
 void BM_ControlRendererDrawControls(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
     v::Graphics2D g(1280, 720, 16384, 65536);
     const ZBControl::ChildList controls = MakeControls(state.range(0) != 0);
     ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
-    for (auto _ : state) {
+    const auto frame = [&] {
         g.Begin();
         renderer.DrawControls(controls, g, 1.0f, {0.0f, 0.0f}, {});
         g.Flush();
+    };
+    for (auto _ : state) {
+        frame();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kControls);
+    state.counters["indices"] = IndicesPerFrame(setup, frame);
 }
 // Argument 1: default grids; 0: grids off.
 BENCHMARK(BM_ControlRendererDrawControls)->Arg(1)->Arg(0);
@@ -71,7 +85,7 @@ void BM_ControlRendererFloorRects(benchmark::State& state) {
     v::Graphics2D g(1280, 720, 16384, 65536);
     const v::ColorRGBA fill(0.05f, 0.15f, 0.25f, 1.0f);
     const v::ColorRGBA stroke(0.2f, 0.6f, 1.0f, 1.0f);
-    for (auto _ : state) {
+    const auto frame = [&] {
         g.Begin();
         for (int k = 0; k < kControls; ++k) {
             const v::Rectangle<float> rect(static_cast<float>((k % kColumns) * 32),
@@ -80,9 +94,13 @@ void BM_ControlRendererFloorRects(benchmark::State& state) {
             g.DrawRect(rect, 1.0f, stroke);
         }
         g.Flush();
+    };
+    for (auto _ : state) {
+        frame();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kControls);
+    state.counters["indices"] = IndicesPerFrame(setup, frame);
 }
 BENCHMARK(BM_ControlRendererFloorRects);
 
