@@ -102,16 +102,23 @@ TEST(ZBPropertyKey, PathKeysFollowTheirTarget) {
     EXPECT_EQ(child->GetPropertyRectangle(kParentFrame, {}), v::Rectangle<float>(3, 4, 50, 60));
 }
 
-// A copy keeps no reads of the original: each answers for its own cells.
-TEST(ZBPropertyKey, CopiesKeepTheirOwnReads) {
-    ZBControl::Ptr original = MakeBox();
-    EXPECT_EQ(original->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(10, 20, 100, 50));
-    ZBControl::Ptr copy(new ZBControl(*original));
-    copy->SetProperty("frame", v::Rectangle<float>(1, 2, 30, 40));
-    EXPECT_EQ(copy->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(1, 2, 30, 40));
-    EXPECT_EQ(original->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(10, 20, 100, 50));
-    original->SetProperty("frame", v::Rectangle<float>(0, 0, 20, 20));
-    EXPECT_EQ(copy->GetPropertyRectangle(kFrame, {}), v::Rectangle<float>(1, 2, 30, 40));
+// Grid cells take their template's properties wholesale when the grid is laid out again; reads
+// kept from before answer the new values.
+TEST(ZBPropertyKey, GridCellsFollowTheirTemplate) {
+    ZBControl::Ptr grid(
+        new ZBControl(ZBControlType::GRID, {0, 0, 200, 100}, v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f)));
+    grid->SetProperty("gridX", 2);
+    grid->SetProperty("gridY", 1);
+    grid->UpdateGrid();
+    ASSERT_EQ(grid->GetChildren().size(), 2u);
+    const ZBControl* cell = grid->GetChildren()[1].get();
+    const int32_t before = cell->GetPropertyInt(kOrientation, -1);
+    const int32_t after = before == 2 ? 1 : 2;
+    grid->SetProperty("orientation", after);
+    grid->UpdateGrid();
+    ASSERT_EQ(grid->GetChildren()[1].get(), cell);
+    EXPECT_EQ(cell->GetPropertyInt("orientation", -1), after);
+    EXPECT_EQ(cell->GetPropertyInt(kOrientation, -1), after);
 }
 
 } // namespace
