@@ -1,5 +1,6 @@
 #include "v_gui/v_GUIPropertyRows.h"
 
+#include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
@@ -7,6 +8,7 @@
 #include "v_gui/v_GUIImage.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUISlider.h"
 #include "v_gui/v_GUIStandardIcon.h"
 
@@ -31,6 +33,13 @@ template <typename T>
 T* Find(GUIView* container, const std::string& caption, const char* name = "value") {
     GUIView* row = container != nullptr ? container->FindView(caption) : nullptr;
     return row != nullptr ? dynamic_cast<T*>(row->FindView(name)) : nullptr;
+}
+
+GUIPopup* NewPopup(const std::vector<std::string>& items) {
+    auto* popup = new GUIPopup();
+    for (const std::string& item : items)
+        popup->AddItem(item, std::string());
+    return popup;
 }
 
 template <std::size_t N>
@@ -143,6 +152,21 @@ std::pair<GUILabel*, GUILabel*> AddLabelPairRow(GUIView* container, const std::s
     return {first, second};
 }
 
+GUIPopup* AddPopupRow(GUIView* container, const std::string& caption, const std::vector<std::string>& items) {
+    GUIPopup* popup = NewPopup(items);
+    AddRow(container, caption, popup);
+    return popup;
+}
+
+std::pair<GUIPopup*, GUIPopup*> AddPopupPairRow(GUIView* container, const std::string& caption,
+                                                const std::vector<std::string>& items) {
+    GUIPopup* first = NewPopup(items);
+    GUIPopup* second = NewPopup(items);
+    AddRow(container, caption, first);
+    AddToRow(container, caption, second, "value2");
+    return {first, second};
+}
+
 GUISlider* AddSliderRow(GUIView* container, const std::string& caption) {
     auto* slider = new GUISlider();
     AddRow(container, caption, slider);
@@ -153,6 +177,14 @@ GUISliderInput* AddSliderInputRow(GUIView* container, const std::string& caption
     auto* input = new GUISliderInput();
     AddRow(container, caption, input);
     return input;
+}
+
+GUITextArea* AddTextAreaRow(GUIView* container, const std::string& caption) {
+    auto* area = new GUITextArea();
+    AddRow(container, caption, area);
+    if (GUIView* row = container->FindView(caption))
+        row->SetHeight(50.0f);
+    return area;
 }
 
 GUITextField* AddTextFieldRow(GUIView* container, const std::string& caption) {
@@ -199,6 +231,18 @@ void SetRowLabel(GUIView* container, const std::string& caption, const std::stri
         view->SetText(label);
         view->InvalidateLayouts();
     }
+}
+
+void SetRowPopup(GUIView* container, const std::string& caption, int index) {
+    if (auto* popup = Find<GUIPopup>(container, caption))
+        popup->SetSelectedIndex(index);
+}
+
+void SetRowPopupPair(GUIView* container, const std::string& caption, int index1, int index2) {
+    if (auto* popup = Find<GUIPopup>(container, caption))
+        popup->SetSelectedIndex(index1);
+    if (auto* popup = Find<GUIPopup>(container, caption, "value2"))
+        popup->SetSelectedIndex(index2);
 }
 
 void SetRowSlider(GUIView* container, const std::string& caption, float value) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace v {
 
@@ -21,8 +22,10 @@ class GUICheckbox;
 class GUIColorChooser;
 class GUIImage;
 class GUILabel;
+class GUIPopup;
 class GUISlider;
 class GUISliderInput;
+class GUITextArea;
 class GUITextField;
 
 namespace GUIPropertyRows {
@@ -42,8 +45,15 @@ GUIColorChooser* AddColorRow(GUIView* container, const std::string& caption);
 GUIImage* AddImageRow(GUIView* container, const std::string& caption);
 GUILabel* AddLabelRow(GUIView* container, const std::string& caption);
 std::pair<GUILabel*, GUILabel*> AddLabelPairRow(GUIView* container, const std::string& caption);
+/// A selector with one item per string, in order, nothing selected.
+GUIPopup* AddPopupRow(GUIView* container, const std::string& caption, const std::vector<std::string>& items);
+/// Two selectors filled from the same strings; the second is named "value2".
+std::pair<GUIPopup*, GUIPopup*> AddPopupPairRow(GUIView* container, const std::string& caption,
+                                                const std::vector<std::string>& items);
 GUISlider* AddSliderRow(GUIView* container, const std::string& caption);
 GUISliderInput* AddSliderInputRow(GUIView* container, const std::string& caption);
+/// A row 50 high with a multi-line text area.
+GUITextArea* AddTextAreaRow(GUIView* container, const std::string& caption);
 GUITextField* AddTextFieldRow(GUIView* container, const std::string& caption);
 std::array<GUITextField*, 2> AddTextFieldPairRow(GUIView* container, const std::string& caption);
 std::array<GUITextField*, 3> AddTextFieldTripleRow(GUIView* container, const std::string& caption);
@@ -56,6 +66,10 @@ void SetRowColor(GUIView* container, const std::string& caption, const ColorRGBA
 void GetRowText(GUIView* container, const std::string& caption, std::string& text);
 /// Changes the shown caption; the row is still found by the caption it was made with.
 void SetRowLabel(GUIView* container, const std::string& caption, const std::string& label);
+/// Selects an item of the row's selector (-1 or out of range: none).
+void SetRowPopup(GUIView* container, const std::string& caption, int index);
+/// Selects index1 in the first selector of a pair row and index2 in the second.
+void SetRowPopupPair(GUIView* container, const std::string& caption, int index1, int index2);
 void SetRowSlider(GUIView* container, const std::string& caption, float value);
 void SetRowSliderInput(GUIView* container, const std::string& caption, float value);
 

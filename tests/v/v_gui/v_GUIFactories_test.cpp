@@ -1,6 +1,7 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
 #include <v/v_Factory.h>
+#include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUIBubbleView.h>
 #include <v_gui/v_GUIButton.h>
@@ -13,21 +14,14 @@
 #include <v_gui/v_GUIMenu.h>
 #include <v_gui/v_GUIMenubar.h>
 #include <v_gui/v_GUIPanelList.h>
+#include <v_gui/v_GUIPopup.h>
 #include <v_gui/v_GUIScrollPanel.h>
 #include <v_gui/v_GUISection.h>
 #include <v_gui/v_GUISlider.h>
 #include <v_gui/v_GUISplitView.h>
 #include <v_gui/v_GUIStandardIcon.h>
 #include <v_gui/v_GUITabPanel.h>
-// Views whose classes live in files of their own join the table when those files are built in.
-#if __has_include(<v_gui/v_GUIPopup.h>)
-#include <v_gui/v_GUIPopup.h>
-#define SONDRELL_TEST_HAS_POPUP 1
-#endif
-#if __has_include(<v_gui/text/v_GUITextArea.h>)
-#include <v_gui/text/v_GUITextArea.h>
-#define SONDRELL_TEST_HAS_TEXT_AREA 1
-#endif
+// The HTML text area joins the table when its file is built in.
 #if __has_include(<v_gui/text/v_GUITextAreaHTML.h>)
 #include <v_gui/text/v_GUITextAreaHTML.h>
 #define SONDRELL_TEST_HAS_TEXT_AREA_HTML 1
@@ -65,16 +59,12 @@ TEST_F(FactoriesTest, EveryViewNameMakesItsOwnClass) {
         {"label", typeid(v::GUILabel)},
         {"textField", typeid(v::GUITextField)},
         {"section", typeid(v::GUISection)},
-#ifdef SONDRELL_TEST_HAS_TEXT_AREA
         {"textArea", typeid(v::GUITextArea)},
-#endif
 #ifdef SONDRELL_TEST_HAS_TEXT_AREA_HTML
         {"textAreaHTML", typeid(v::GUITextAreaHTML)},
 #endif
         {"image", typeid(v::GUIImage)},
-#ifdef SONDRELL_TEST_HAS_POPUP
         {"popup", typeid(v::GUIPopup)},
-#endif
         {"list", typeid(v::GUIList)},
         {"scrollbar", typeid(v::GUIScrollbar)},
         {"panelList", typeid(v::GUIPanelList)},

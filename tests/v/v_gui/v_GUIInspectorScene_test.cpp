@@ -1,14 +1,19 @@
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
+#include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUICheckbox.h>
 #include <v_gui/v_GUIColorChooser.h>
 #include <v_gui/v_GUILabel.h>
+#include <v_gui/v_GUIPopup.h>
 #include <v_gui/v_GUIPropertyRows.h>
 #include <v_gui/v_GUISlider.h>
 #include <v_gui/v_GUIView.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,15 @@ v::GUIView* Column(GUIView& root, const v::Rectangle<float>& frame) {
     root.AddView(column);
     column->Release();
     return column;
+}
+
+// Pixels of light text or marks inside a rectangle of the scene.
+int BrightPixels(const g2dtest::Scene& scene, const v::Rectangle<float>& r) {
+    int count = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x)
+            count += scene.At(x, y).r > 150 ? 1 : 0;
+    return count;
 }
 
 void Settle(GUIView& root) {
@@ -68,6 +82,40 @@ TYPED_TEST(GUIInspectorScene, EveryRowKind) {
     // The image row is black without a texture.
     const v::Rectangle<float> image = right->FindView("Image")->GetFrame();
     EXPECT_NEAR(scene.At(129 + 100, static_cast<int>(image.y) + 50).r, 0, 3);
+}
+
+// The selector and text area rows, which do not fit beside the others: written as
+// gui_inspector_popup.png.
+TYPED_TEST(GUIInspectorScene, PopupAndTextAreaRows) {
+    v::RefPtr<GUIView> root(new GUIView({0, 0, 256, 192}, {0.25f, 0.25f, 0.25f, 1}));
+    GUIView* column = Column(*root, {0, 0, 256, 192});
+    const std::vector<std::string> items{"Note", "Control", "Program"};
+    rows::AddPopupRow(column, "Message", items);
+    rows::SetRowPopup(column, "Message", 1);
+    rows::AddPopupPairRow(column, "Range", items);
+    rows::SetRowPopupPair(column, "Range", 0, 2);
+    rows::AddTextAreaRow(column, "Script")->SetText("function init()\n  level = 0\nend");
+    rows::AddTextFieldRow(column, "Name")->SetText("after the area");
+    Settle(*root);
+
+    const g2dtest::Scene scene =
+        this->Render("gui_inspector_popup", [&](v::Graphics2D& g) { root->Draw(g); });
+    // The rows stack 24, 24, 50 and 24 high, 1 apart, and the column ends below the last.
+    const v::Rectangle<float> script = column->FindView("Script")->GetFrame();
+    EXPECT_EQ(script, (v::Rectangle<float>{0, 50, 256, 50}));
+    EXPECT_EQ(column->GetFrame().h, 24.0f * 3 + 50 + 3);
+    // The selector shows the chosen item's text and the arrow at its right.
+    const v::Rectangle<float> popup = column->FindView("Message")->FindView("value")->GetFrame();
+    EXPECT_GT(BrightPixels(scene, {popup.x + 2, popup.y, 60, popup.h}), 20);
+    EXPECT_GT(BrightPixels(scene, {popup.x + popup.w - 16, popup.y, 16, popup.h}), 3);
+    // The area draws its three lines one below the other, the last one within its 50 units.
+    const float line = script.h / 3;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(BrightPixels(scene, {95, script.y + line * static_cast<float>(i), 40, line}), 10) << i;
+    EXPECT_EQ(BrightPixels(scene, {200, script.y + 2, 50, script.h - 4}), 0);
+    // Nothing is drawn under the column.
+    EXPECT_EQ(BrightPixels(scene, {0, 130, 256, 62}), 0);
+    EXPECT_NEAR(scene.At(128, 160).r, 64, 3);
 }
 
 // The colour dialog open over a checkerboard: written as gui_color_chooser.png.

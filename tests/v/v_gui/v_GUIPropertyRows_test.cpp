@@ -1,16 +1,19 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
+#include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUICheckbox.h>
 #include <v_gui/v_GUIColorChooser.h>
 #include <v_gui/v_GUIImage.h>
 #include <v_gui/v_GUILabel.h>
+#include <v_gui/v_GUIPopup.h>
 #include <v_gui/v_GUIPropertyRows.h>
 #include <v_gui/v_GUISlider.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,61 @@ TEST_F(PropertyRowsTest, RowKindsHeightsAndAccessors) {
     EXPECT_EQ(column->GetChildCount(), count);
     rows::RemoveRow(column, "same");
     EXPECT_EQ(column->FindView("same")->FindView("value"), second);
+}
+
+TEST_F(PropertyRowsTest, TextAreaRowIsFiftyHighBetweenTheOtherKinds) {
+    rows::AddTextFieldRow(column, "field");
+    v::GUITextArea* area = rows::AddTextAreaRow(column, "notes");
+    rows::AddImageRow(column, "image");
+    Layout();
+    EXPECT_EQ(column->FindView("field")->GetFrame(), (Rect{0, 0, 300, 24}));
+    EXPECT_EQ(column->FindView("notes")->GetFrame(), (Rect{0, 25, 300, 50}));
+    EXPECT_EQ(column->FindView("image")->GetFrame(), (Rect{0, 76, 300, 100}));
+    EXPECT_EQ(area->GetName(), "value");
+    EXPECT_EQ(area->GetFrame(), (Rect{91, 0, 209, 50}));
+    EXPECT_EQ(column->GetFrame().h, 24.0f + 50 + 100 + 2);
+
+    area->SetText("two\nlines\n");
+    std::string text;
+    rows::GetRowText(column, "notes", text);
+    EXPECT_EQ(text, "two\nlines\n");
+}
+
+TEST_F(PropertyRowsTest, PopupRowsFillFromTheListAndSelectByCaption) {
+    const std::vector<std::string> items{"MIDI", "OSC", "Local"};
+    v::GUIPopup* popup = rows::AddPopupRow(column, "kind", items);
+    EXPECT_EQ(popup->GetName(), "value");
+    EXPECT_EQ(popup->GetSelectedIndex(), -1) << "adding items selects none";
+    popup->SetSelectedIndex(2);
+    EXPECT_EQ(popup->GetSelectedText(), "Local");
+    EXPECT_EQ(popup->GetSelectedName(), "");
+
+    const auto [first, second] = rows::AddPopupPairRow(column, "pair", items);
+    EXPECT_EQ(first->GetName(), "value");
+    EXPECT_EQ(second->GetName(), "value2");
+    EXPECT_EQ(column->FindView("pair")->GetChildCount(), 3u);
+    second->SetSelectedIndex(1);
+    EXPECT_EQ(second->GetSelectedText(), "OSC");
+    first->SetSelectedIndex(0);
+    EXPECT_EQ(first->GetSelectedText(), "MIDI");
+    Layout();
+    EXPECT_EQ(first->GetFrame().w, second->GetFrame().w) << "the pair shares the width";
+    EXPECT_EQ(first->GetFrame().x, 91.0f);
+
+    rows::SetRowPopup(column, "kind", 1);
+    EXPECT_EQ(popup->GetSelectedText(), "OSC");
+    rows::SetRowPopup(column, "missing", 0);
+    rows::SetRowPopup(column, "kind", 7);
+    EXPECT_EQ(popup->GetSelectedIndex(), -1) << "out of range selects none";
+
+    rows::SetRowPopupPair(column, "pair", 2, 0);
+    EXPECT_EQ(first->GetSelectedText(), "Local");
+    EXPECT_EQ(second->GetSelectedText(), "MIDI");
+    rows::SetRowPopupPair(column, "missing", 1, 1);
+    EXPECT_EQ(first->GetSelectedIndex(), 2);
+    // On a single popup row the pair setter reaches the one selector and skips the missing second.
+    rows::SetRowPopupPair(column, "kind", 0, 1);
+    EXPECT_EQ(popup->GetSelectedIndex(), 0);
 }
 
 } // namespace
