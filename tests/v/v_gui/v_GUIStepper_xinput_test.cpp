@@ -120,10 +120,32 @@ TEST_F(StepperRealXInputTest, TypingIntoAStepperAndTheHexField) {
     ASSERT_TRUE(PumpUntil([&] { return field->GetSelectedText() == "5"; })) << field->GetSelectedText();
     ASSERT_EQ(XDoTool({"type", "--delay", "20", "1,500"}), 0);
     ASSERT_TRUE(PumpUntil([&] { return field->GetText() == "1,500"; })) << field->GetText();
-    // A click on the up button commits the typed number as the field loses the focus, then steps.
+    // Keypad Enter commits what was typed and the field keeps the focus.
+    ASSERT_EQ(XDoTool({"key", "KP_Enter"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return stepper->GetValue() == 1500; })) << stepper->GetValue();
+    EXPECT_EQ(gui->GetFocusedView(), field);
+    // So does Return. (xdotool's "type" sends "\n" as the Linefeed key, which is no Return: it
+    // reaches the window as an unknown key without a character, so Return is sent by name.)
+    ASSERT_EQ(XDoTool({"key", "End", "shift+Home"}), 0);
+    ASSERT_EQ(XDoTool({"type", "--delay", "20", "1499"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return field->GetText() == "1499"; })) << field->GetText();
+    EXPECT_EQ(stepper->GetValue(), 1500) << "typing alone commits nothing";
+    ASSERT_EQ(XDoTool({"key", "Return"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return stepper->GetValue() == 1499; })) << stepper->GetValue();
+    // A click on the up button steps from the committed number.
     clickAt({157, 32});
-    EXPECT_TRUE(PumpUntil([&] { return stepper->GetValue() == 1501; })) << stepper->GetValue();
-    EXPECT_TRUE(PumpUntil([&] { return field->GetText() == "1501 ms"; })) << field->GetText();
+    EXPECT_TRUE(PumpUntil([&] { return stepper->GetValue() == 1500; })) << stepper->GetValue();
+    EXPECT_TRUE(PumpUntil([&] { return field->GetText() == "1500 ms"; })) << field->GetText();
+
+    // A click on the up button commits a typed number as the field loses the focus, then steps.
+    clickAt({95, 32});
+    ASSERT_TRUE(PumpUntil([&] { return gui->GetFocusedView() == field; }));
+    ASSERT_EQ(XDoTool({"key", "End", "shift+Home"}), 0);
+    ASSERT_EQ(XDoTool({"type", "--delay", "20", "1,600"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return field->GetText() == "1,600"; })) << field->GetText();
+    clickAt({157, 32});
+    EXPECT_TRUE(PumpUntil([&] { return stepper->GetValue() == 1601; })) << stepper->GetValue();
+    EXPECT_TRUE(PumpUntil([&] { return field->GetText() == "1601 ms"; })) << field->GetText();
 
     // The swatch opens its dialog; the hex field takes typed text when it loses the focus.
     clickAt({50, 70});
