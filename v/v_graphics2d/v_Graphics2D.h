@@ -324,7 +324,7 @@ public:
     /// with cull set, quads wholly left of the clip rectangle take no buffer space.
     void DrawTextQuads(float x, float y, const ColorRGBA* colour, bool cull);
     /// The quads of the last text call.
-    std::span<const Vertex> GetTextQuads() const { return {mTextQuads.data(), mTextQuads.size()}; }
+    std::span<const Vertex> GetTextQuads();
 
     float GetTextWidth(int size, const std::string& text, std::int32_t font);
     /// Glyphs of text that fit maxWidth: mode 0 whole glyphs, 1 including the glyph that crosses,
@@ -506,13 +506,17 @@ private:
     /// LayoutText into mTextQuads, emptied first.
     void LayoutTextQuads(float& width, int size, const ColorRGBA& colour, const std::string& text,
                          std::int32_t font, int orientation, float maxWidth);
-    /// LayoutText of a non-empty text in an existing font into out, which has room for
+    /// LayoutText of a non-empty text in an existing font at a pixel size into out, which has room for
     /// 4 x text.size() vertices: the number of vertices written, or -1 (width untouched) for
-    /// invalid UTF-8. With kDirect each vertex also goes to direct (as much room), moved by at.
-    template <bool kDirect>
-    std::ptrdiff_t LayoutGlyphs(Vertex* out, Vertex* direct, glm::vec2 at, float& width, int size,
+    /// invalid UTF-8. With kMoved each vertex is moved by at.
+    template <bool kMoved>
+    std::ptrdiff_t LayoutGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize,
                                 const ColorRGBA& colour, const std::string& text, Graphics2DFont* font,
                                 int orientation, float maxWidth);
+    /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c.
+    template <bool kMoved>
+    std::ptrdiff_t LayoutPlainGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize, float e,
+                                     Color8 c, const std::string& text, Graphics2DFont* font, float maxWidth);
     /// True when clipping is on and rect (local) lies outside the clip rectangle.
     bool TextClippedOut(const Rectangle<float>& rect) const;
     /// The rounded pen of DrawText for a laid-out width w.
@@ -523,6 +527,11 @@ private:
     /// nothing, when the buffers' room might not hold every glyph or there is nothing to lay out.
     bool DrawTextDirect(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
                         int alignV, const std::string& text, std::int32_t font, int orientation);
+    /// Lays out the text of a DrawText that wrote its glyphs straight to the buffers into
+    /// mTextQuads, when it is still the last text call.
+    void ReadyTextQuads();
+    /// The indices of that many consecutive quads whose first vertex is base.
+    static void WriteQuadIndices(std::uint16_t* out, std::uint16_t base, std::uint32_t quads);
     /// Writes mTextQuads at (x, y) in as few chunks as the free space allows.
     void WriteTextQuads(float x, float y, const Color8* colour, bool cull);
 
@@ -582,6 +591,17 @@ private:
         Graphics2DFontSize* record = nullptr;
     };
     TextFontCache mTextFont;
+    /// A DrawText whose quads went straight to the buffers and are not in mTextQuads yet.
+    struct PendingText {
+        bool pending = false;
+        std::string text;
+        int size = 0;
+        ColorRGBA colour;
+        std::int32_t font = 0;
+        int orientation = 0;
+        float scale = 1.0f;
+    };
+    PendingText mPendingText;
     bool mSegmentsClampLogged = false;
     /// Stored rings in pairs: a ring may sit in either place of its pair, so two rings that
     /// hash alike and alternate are both kept.

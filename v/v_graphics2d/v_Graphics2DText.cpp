@@ -309,33 +309,114 @@ void Graphics2D::LayoutText(std::vector<Vertex>& quads, float& width, int size, 
     }
     const std::size_t first = quads.size();
     quads.resize(first + 4 * text.size());
-    const std::ptrdiff_t n = LayoutGlyphs<false>(quads.data() + first, nullptr, {}, width, size, colour, text,
-                                                 f, orientation, maxWidth);
+    const std::ptrdiff_t n = LayoutGlyphs<false>(quads.data() + first, {}, width, GetPixelSize(size), colour,
+                                                 text, f, orientation, maxWidth);
     quads.resize(first + static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
 }
 
 void Graphics2D::LayoutTextQuads(float& width, int size, const ColorRGBA& colour, const std::string& text,
                                  std::int32_t font, int orientation, float maxWidth) {
+    mPendingText.pending = false;
     mTextQuads.clear();
     Graphics2DFont* f = TextFont(font);
     if (text.empty() || f == nullptr) {
         return;
     }
     mTextQuads.resize(4 * text.size());
-    const std::ptrdiff_t n = LayoutGlyphs<false>(mTextQuads.data(), nullptr, {}, width, size, colour, text, f,
-                                                 orientation, maxWidth);
+    const std::ptrdiff_t n = LayoutGlyphs<false>(mTextQuads.data(), {}, width, GetPixelSize(size), colour,
+                                                 text, f, orientation, maxWidth);
     mTextQuads.resize(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
+}
+
+namespace {
+
+/// True when text is ASCII without ESC: no command, nothing to validate.
+bool IsPlainText(const std::string& text) {
+    unsigned char any = 0;
+    bool escape = false;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        any |= b;
+        escape |= b == kEscape;
+    }
+    return any < 0x80 && !escape;
+}
+
+} // namespace
+
+// LayoutGlyphs of upright plain text: one glyph per byte in one style, nothing turned. The
+// vertices are computed exactly as the general loop computes them.
+template <bool kMoved>
+std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 at, float& width,
+                                             const std::int32_t pixelSize, const float e, const Color8 c,
+                                             const std::string& text, Graphics2DFont* const f,
+                                             const float maxWidth) {
+    Graphics2DFontSize* record = TextSizeRecord(f, pixelSize);
+    float penX = 0.0f;
+    float penY = 0.0f;
+    float laidOut = 0.0f;
+    Vertex* o = out;
+    for (const char ch : text) {
+        const auto cp = static_cast<unsigned char>(ch);
+        const Graphics2DGlyph* g = record->latin[cp];
+        if (g == nullptr) {
+            g = TextGlyph(f, pixelSize, cp, record);
+            if (g == nullptr) {
+                continue;
+            }
+        }
+        const float a = g->advanceX * e;
+        if (maxWidth > 0.0f && laidOut + a > maxWidth) {
+            break;
+        }
+        laidOut += a;
+        const float uMin = g->uMin;
+        const float uMax = g->uMax;
+        const float vMin = g->vMin;
+        const float vMax = g->vMax;
+        const float ay = g->advanceY * e;
+        const float l = static_cast<float>(g->bearingX) * e;
+        const float r = static_cast<float>(g->bearingX + g->width) * e;
+        const float t = static_cast<float>(-g->bearingY) * e;
+        const float b = static_cast<float>(g->height - g->bearingY) * e;
+        // No slant: its shift is 0, added as the general loop adds it.
+        float x0 = penX + (l + 0.0f);
+        float x1 = penX + (r + 0.0f);
+        float x2 = penX + l;
+        float x3 = penX + r;
+        float y0 = penY + t;
+        float y2 = penY + b;
+        if constexpr (kMoved) {
+            x0 += at.x;
+            x1 += at.x;
+            x2 += at.x;
+            x3 += at.x;
+            y0 += at.y;
+            y2 += at.y;
+        }
+        o[0] = Vertex{x0, y0, c.r, c.g, c.b, c.a, uMin, vMin};
+        o[1] = Vertex{x1, y0, c.r, c.g, c.b, c.a, uMax, vMin};
+        o[2] = Vertex{x2, y2, c.r, c.g, c.b, c.a, uMin, vMax};
+        o[3] = Vertex{x3, y2, c.r, c.g, c.b, c.a, uMax, vMax};
+        o += 4;
+        penX += a;
+        penY += ay;
+    }
+    width = laidOut;
+    return o - out;
 }
 
 // Everything the loop keeps is a local of its own: vertices hold bytes, and a byte written through
 // a pointer could be any object whose address got out.
-template <bool kDirect>
-std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, Vertex* direct, const glm::vec2 at, float& width,
-                                        int size, const ColorRGBA& colour, const std::string& text,
-                                        Graphics2DFont* const f, const int orientation,
-                                        const float maxWidth) {
-    const std::int32_t p0 = GetPixelSize(size);
+template <bool kMoved>
+std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, const glm::vec2 at, float& width,
+                                        const std::int32_t p0, const ColorRGBA& colour,
+                                        const std::string& text, Graphics2DFont* const f,
+                                        const int orientation, const float maxWidth) {
     const float e = 1.0f / mScale;
+    if (orientation == 0 && IsPlainText(text)) {
+        return LayoutPlainGlyphs<kMoved>(out, at, width, p0, e, ToBytes(colour), text, f, maxWidth);
+    }
     const TextureAtlas* atlas = mResources->GetAtlas();
     const std::int32_t largest =
         atlas != nullptr ? std::min(kMaxCommandPixelSize, atlas->GetWidth() - 4) : kMaxCommandPixelSize;
@@ -346,24 +427,23 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, Vertex* direct, const
     float penY = 0.0f;
     float laidOut = 0.0f;
     Vertex* o = out;
-    // Each quad goes to out and, with kDirect, moved by at to direct as well.
-    const auto emit = [&o, &direct, at](const Vertex& q0, const Vertex& q1, const Vertex& q2,
-                                        const Vertex& q3) {
+    // Each quad goes to out, with kMoved moved by at.
+    const auto emit = [&o, at](Vertex q0, Vertex q1, Vertex q2, Vertex q3) {
+        if constexpr (kMoved) {
+            q0.x += at.x;
+            q0.y += at.y;
+            q1.x += at.x;
+            q1.y += at.y;
+            q2.x += at.x;
+            q2.y += at.y;
+            q3.x += at.x;
+            q3.y += at.y;
+        }
         o[0] = q0;
         o[1] = q1;
         o[2] = q2;
         o[3] = q3;
         o += 4;
-        if constexpr (kDirect) {
-            const Vertex* const quad[4] = {&q0, &q1, &q2, &q3};
-            for (int k = 0; k < 4; ++k) {
-                Vertex w = *quad[k];
-                w.x += at.x;
-                w.y += at.y;
-                direct[k] = w;
-            }
-            direct += 4;
-        }
     };
     const char* it = text.data();
     const char* const end = it + text.size();
@@ -469,8 +549,76 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, Vertex* direct, const
 
 // --- Drawing
 
+namespace {
+
+/// std::round without a library call: halves away from zero, whole numbers, infinities and NaN as
+/// they are, the sign of a zero result kept.
+inline float RoundHalfAway(float x) {
+    if (!(std::fabs(x) < 8388608.0f)) {
+        // 2^23 and beyond every float is whole.
+        return x;
+    }
+    const float whole = static_cast<float>(static_cast<std::int32_t>(x));
+    // Exact: x less its truncation.
+    const float fraction = x - whole;
+    if (fraction >= 0.5f) {
+        return whole + 1.0f;
+    }
+    if (fraction <= -0.5f) {
+        return whole - 1.0f;
+    }
+    return std::copysign(whole, x);
+}
+
+/// The six indices of every quad the buffers can hold, counted from vertex 0.
+struct QuadIndexPattern {
+    static constexpr std::uint32_t kQuads = Graphics2D::kBufferVertices / 4;
+    std::array<std::uint16_t, 6 * kQuads> indices{};
+    QuadIndexPattern() {
+        for (std::uint32_t q = 0; q < kQuads; ++q) {
+            const auto b = static_cast<std::uint16_t>(4 * q);
+            const std::uint16_t six[6] = {b,
+                                          static_cast<std::uint16_t>(b + 1),
+                                          static_cast<std::uint16_t>(b + 2),
+                                          static_cast<std::uint16_t>(b + 2),
+                                          static_cast<std::uint16_t>(b + 1),
+                                          static_cast<std::uint16_t>(b + 3)};
+            std::copy(std::begin(six), std::end(six), indices.begin() + 6 * q);
+        }
+    }
+};
+const QuadIndexPattern kQuadIndexPattern;
+
+} // namespace
+
+void Graphics2D::WriteQuadIndices(std::uint16_t* out, std::uint16_t base, std::uint32_t quads) {
+    // The ready pattern moved by base; quads never exceed what the vertex buffer holds.
+    const std::uint16_t* from = kQuadIndexPattern.indices.data();
+    for (std::uint32_t k = 0; k < 6 * quads; ++k) {
+        out[k] = static_cast<std::uint16_t>(from[k] + base);
+    }
+}
+
+std::span<const Graphics2D::Vertex> Graphics2D::GetTextQuads() {
+    ReadyTextQuads();
+    return {mTextQuads.data(), mTextQuads.size()};
+}
+
+void Graphics2D::ReadyTextQuads() {
+    if (!mPendingText.pending) {
+        return;
+    }
+    // Laid out as the text was drawn, at the scale it was drawn at.
+    const float scale = mScale;
+    mScale = mPendingText.scale;
+    float w = 0.0f;
+    LayoutTextQuads(w, mPendingText.size, mPendingText.colour, mPendingText.text, mPendingText.font,
+                    mPendingText.orientation, 0.0f);
+    mScale = scale;
+}
+
 glm::vec2 Graphics2D::TextPen(float x, float y) const {
-    return {std::round(x + mOrigin.x), std::round(y + mOrigin.y)};
+    return {RoundHalfAway(x + mOrigin.x), RoundHalfAway(y + mOrigin.y)};
 }
 
 void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cull) {
@@ -492,16 +640,6 @@ void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cul
         // Room for one quad leaves both counts below their limits, so this never flushes.
         const Span span = Reserve(0, 0);
         std::uint32_t written = 0;
-        const auto writeIndices = [&span](std::uint32_t quad) {
-            const auto b = static_cast<std::uint16_t>(span.base + quad * 4);
-            std::uint16_t* index = span.indices + quad * 6;
-            index[0] = b;
-            index[1] = static_cast<std::uint16_t>(b + 1);
-            index[2] = static_cast<std::uint16_t>(b + 2);
-            index[3] = static_cast<std::uint16_t>(b + 2);
-            index[4] = static_cast<std::uint16_t>(b + 1);
-            index[5] = static_cast<std::uint16_t>(b + 3);
-        };
         if (!cull && colour == nullptr) {
             // Every quad as laid out, moved: a straight copy.
             const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(k, quadCount - q));
@@ -513,9 +651,7 @@ void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cul
                 w.y += y;
                 to[v] = w;
             }
-            for (std::uint32_t quad = 0; quad < n; ++quad) {
-                writeIndices(quad);
-            }
+            WriteQuadIndices(span.indices, span.base, n);
             q += n;
             written = n;
         } else {
@@ -537,9 +673,9 @@ void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cul
                     }
                     to[corner] = w;
                 }
-                writeIndices(written);
                 ++written;
             }
+            WriteQuadIndices(span.indices, span.base, written);
         }
         if (written > 0) {
             AddBatch(4 * written, 6 * written, nullptr, nullptr);
@@ -548,6 +684,7 @@ void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cul
 }
 
 void Graphics2D::DrawTextQuads(float x, float y, const ColorRGBA* colour, bool cull) {
+    ReadyTextQuads();
     if (colour != nullptr) {
         const Color8 c = ToBytes(*colour);
         WriteTextQuads(x, y, &c, cull);
@@ -606,7 +743,7 @@ glm::vec2 Graphics2D::AlignedPen(const Rectangle<float>& rect, const Graphics2DF
     default:
         break;
     }
-    return {std::round(p.x), std::round(p.y)};
+    return {RoundHalfAway(p.x), RoundHalfAway(p.y)};
 }
 
 bool Graphics2D::LayoutAligned(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
@@ -639,25 +776,24 @@ bool Graphics2D::DrawTextDirect(const Rectangle<float>& rect, int size, const Co
         return true;
     }
     // The pen does not depend on the width laid out: neither centred nor right-aligned.
-    const glm::vec2 pen = AlignedPen(rect, *FontMetrics(size, font), 0.0f, alignH, alignV, orientation);
+    const std::int32_t pixelSize = GetPixelSize(size);
+    const glm::vec2 pen = AlignedPen(rect, *TextSizeRecord(f, pixelSize), 0.0f, alignH, alignV, orientation);
     const Span span = Reserve(0, 0);
-    mTextQuads.resize(4 * text.size());
     float w = 0.0f;
-    const std::ptrdiff_t n = LayoutGlyphs<true>(mTextQuads.data(), span.vertices, pen, w, size, colour, text,
-                                                f, orientation, 0.0f);
-    mTextQuads.resize(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
-    const auto quads = static_cast<std::uint32_t>(mTextQuads.size() / 4);
-    for (std::uint32_t quad = 0; quad < quads; ++quad) {
-        const auto b = static_cast<std::uint16_t>(span.base + quad * 4);
-        std::uint16_t* index = span.indices + quad * 6;
-        index[0] = b;
-        index[1] = static_cast<std::uint16_t>(b + 1);
-        index[2] = static_cast<std::uint16_t>(b + 2);
-        index[3] = static_cast<std::uint16_t>(b + 2);
-        index[4] = static_cast<std::uint16_t>(b + 1);
-        index[5] = static_cast<std::uint16_t>(b + 3);
-    }
-    if (quads > 0) {
+    const std::ptrdiff_t n =
+        LayoutGlyphs<true>(span.vertices, pen, w, pixelSize, colour, text, f, orientation, 0.0f);
+    // The quads themselves are laid out again only when someone asks for them.
+    mTextQuads.clear();
+    mPendingText.pending = true;
+    mPendingText.text = text;
+    mPendingText.size = size;
+    mPendingText.colour = colour;
+    mPendingText.font = font;
+    mPendingText.orientation = orientation;
+    mPendingText.scale = mScale;
+    if (n > 0) {
+        const auto quads = static_cast<std::uint32_t>(n / 4);
+        WriteQuadIndices(span.indices, span.base, quads);
         AddBatch(4 * quads, 6 * quads, nullptr, nullptr);
     }
     return true;

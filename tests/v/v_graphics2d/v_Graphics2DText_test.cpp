@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <span>
 #include <string>
@@ -659,6 +660,109 @@ TEST_F(Graphics2DText, LeftAlignedTextGivesTheSameVerticesWithOrWithoutRoom) {
             EXPECT_TRUE(same(direct, twoPass));
             EXPECT_TRUE(same(directQuads, twoPassQuads));
         }
+    }
+}
+
+// Text without commands takes a shorter way through the layout; an empty command ("ESC ESC")
+// changes nothing but sends the same text the general way: both give the same bits.
+TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
+    const auto bits = [](const std::vector<Vertex>& quads) {
+        std::vector<unsigned char> out(quads.size() * sizeof(Vertex));
+        std::memcpy(out.data(), quads.data(), out.size());
+        return out;
+    };
+    struct Case {
+        float scale;
+        std::string plain;
+        float maxWidth;
+    };
+    // '\x01' has no glyph in the test face and falls back to '?'.
+    for (const Case& c : {Case{1.0f, "Ag!", 0.0f}, Case{1.25f, "Wide text, 0-9.", 0.0f},
+                          Case{1.5f,
+                               "A\x01"
+                               "B",
+                               0.0f},
+                          Case{1.25f, "ABCDEFGH", 33.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.plain);
+        g->SetScale(c.scale);
+        const std::string general = c.plain.substr(0, 1) + kEsc + kEsc + c.plain.substr(1);
+        float plainWidth = 0.0f;
+        float generalWidth = 0.0f;
+        const std::vector<Vertex> plain = Layout(c.plain, &plainWidth, 13, 0, c.maxWidth);
+        const std::vector<Vertex> other = Layout(general, &generalWidth, 13, 0, c.maxWidth);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_EQ(bits(plain), bits(other));
+        EXPECT_EQ(plainWidth, generalWidth);
+        // Drawn at a fractional translation both ways, the same vertices reach the buffers.
+        const auto drawn = [&](const std::string& text) {
+            mContext->draws.clear();
+            g->Begin();
+            g->Translate({0.3f, -0.6f});
+            g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, 13, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE, text,
+                        face);
+            g->Flush();
+            return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
+        };
+        EXPECT_EQ(bits(drawn(c.plain)), bits(drawn(general)));
+    }
+}
+
+// A DrawText that wrote its glyphs straight to the buffers still answers GetTextQuads and
+// DrawTextQuads with its quads as laid out when it was drawn, whatever the scale is now.
+TEST_F(Graphics2DText, QuadsOfADirectDrawTextAreThoseItWasDrawnWith) {
+    g->SetScale(1.25f);
+    const std::vector<Vertex> expected = Layout("Ab" + kEsc + "i" + kEsc + "c", nullptr, 13);
+    ASSERT_EQ(expected.size(), 12u);
+    g->Begin();
+    g->DrawText({0.0f, 0.0f, 200.0f, 40.0f}, 13, kGreen, v::AlignH::LEFT, v::AlignV::TOP,
+                "Ab" + kEsc + "i" + kEsc + "c", face);
+    g->SetScale(1.0f);
+    const std::span<const Vertex> quads = g->GetTextQuads();
+    ASSERT_EQ(quads.size(), expected.size());
+    for (std::size_t k = 0; k < quads.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(quads[k].x, expected[k].x);
+        EXPECT_EQ(quads[k].y, expected[k].y);
+        EXPECT_EQ(quads[k].u, expected[k].u);
+        EXPECT_EQ(quads[k].g, expected[k].g);
+    }
+    // Drawn again at (100, 50) in red without asking for the quads first.
+    g->SetScale(1.25f);
+    g->Begin();
+    g->DrawText({0.0f, 0.0f, 200.0f, 40.0f}, 13, kGreen, v::AlignH::LEFT, v::AlignV::TOP, "Ab", face);
+    g->SetScale(2.0f);
+    const v::ColorRGBA red{1.0f, 0.0f, 0.0f, 1.0f};
+    g->DrawTextQuads(100.0f, 50.0f, &red, false);
+    mContext->draws.clear();
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 1u);
+    const std::vector<Vertex> drawn = mContext->draws[0].DrawnVertices();
+    ASSERT_EQ(drawn.size(), 4u * 6u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const Vertex& copy = drawn[12 + 6 * k];
+        EXPECT_EQ(copy.x, expected[4 * k].x + 100.0f);
+        EXPECT_EQ(copy.y, expected[4 * k].y + 50.0f);
+        EXPECT_EQ(copy.r, 255);
+        EXPECT_EQ(copy.g, 0);
+    }
+}
+
+// Pens are rounded half away from zero, as std::round does, whatever the sign and size.
+TEST_F(Graphics2DText, TextPensRoundHalvesAwayFromZero) {
+    const std::vector<Vertex> a = Layout("A");
+    ASSERT_EQ(a.size(), 4u);
+    for (const float x : {-2.5f, -1.5f, -0.5f, -0.3f, -0.0f, 0.49999997f, 0.5f, 1.5f, 2.5f, 1234.5f, -1234.5f,
+                          8388607.5f, 16777216.0f, -8388609.0f}) {
+        SCOPED_TRACE(x);
+        mContext->draws.clear();
+        g->Begin();
+        EXPECT_EQ(g->DrawTextAt({x, 2.5f}, 20, kGreen, "A", face), 1);
+        g->Flush();
+        ASSERT_EQ(mContext->draws.size(), 1u);
+        const Vertex drawn = mContext->draws[0].DrawnVertices()[0];
+        EXPECT_EQ(drawn.x, std::round(x) + a[0].x);
+        EXPECT_EQ(drawn.y, std::round(2.5f) + a[0].y);
     }
 }
 
