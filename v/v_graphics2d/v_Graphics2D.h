@@ -42,6 +42,7 @@ class Graphics2DFont;
 class Graphics2DResources;
 struct Graphics2DFontSize;
 struct Graphics2DGlyph;
+struct Graphics2DGlyphQuad;
 class IndexBuffer;
 class Shader;
 class Texture2D;
@@ -494,6 +495,10 @@ private:
                        glm::vec2& pen);
     /// The metrics record of font at trunc(size x scale), or null.
     Graphics2DFontSize* FontMetrics(int size, std::int32_t font);
+    /// ToBytes of a text colour; the last one is kept.
+    Color8 TextColour(const ColorRGBA& colour);
+    /// GetPixelSize; the last one is kept.
+    std::int32_t TextPixelSize(int size);
     /// The font of an id, or null; the last one found is kept.
     Graphics2DFont* TextFont(std::int32_t id);
     /// The size record of a font at a pixel size; the last one found is kept.
@@ -513,15 +518,17 @@ private:
     std::ptrdiff_t LayoutGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize,
                                 const ColorRGBA& colour, const std::string& text, Graphics2DFont* font,
                                 int orientation, float maxWidth);
-    /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c.
+    /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c, or
+    /// kGeneralWay when the general loop must lay it out instead.
+    static constexpr std::ptrdiff_t kGeneralWay = -2;
     template <bool kMoved>
     std::ptrdiff_t LayoutPlainGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize, float e,
                                      Color8 c, const std::string& text, Graphics2DFont* font, float maxWidth);
     /// True when clipping is on and rect (local) lies outside the clip rectangle.
     bool TextClippedOut(const Rectangle<float>& rect) const;
     /// The rounded pen of DrawText for a laid-out width w.
-    glm::vec2 AlignedPen(const Rectangle<float>& rect, const Graphics2DFontSize& metrics, float w, int alignH,
-                         int alignV, int orientation) const;
+    glm::vec2 AlignedPen(const Rectangle<float>& rect, Graphics2DFontSize& metrics, float w, int alignH,
+                         int alignV, int orientation);
     /// DrawText of text whose pen does not depend on its width (alignH neither 2 nor 3) in one
     /// pass, the glyphs written to the buffers as they are laid out; false, having changed
     /// nothing, when the buffers' room might not hold every glyph or there is nothing to lay out.
@@ -589,8 +596,23 @@ private:
         Graphics2DFont* sizeFont = nullptr;
         std::int32_t pixelSize = 0;
         Graphics2DFontSize* record = nullptr;
+        /// The last text colour (bits as given) and its bytes.
+        ColorRGBA colour{0.0f, 0.0f, 0.0f, 0.0f};
+        Color8 colourBytes{0, 0, 0, 0};
+        /// The last size, the scale it was turned into pixels at, and the pixel size.
+        int size = 0;
+        float sizeScale = 0.0f;
+        std::int32_t sizePixels = 0;
+        /// A size record's ascender and line height in units at a scale, while its generation holds.
+        const Graphics2DFontSize* unitsRecord = nullptr;
+        std::uint64_t unitsGeneration = 0;
+        float unitsScale = 0.0f;
+        float ascender = 0.0f;
+        float lineHeight = 0.0f;
     };
     TextFontCache mTextFont;
+    /// The kept glyph quads of the plain text being laid out, one per byte at most.
+    std::vector<const Graphics2DGlyphQuad*> mPlainGlyphs;
     /// A DrawText whose quads went straight to the buffers and are not in mTextQuads yet.
     struct PendingText {
         bool pending = false;

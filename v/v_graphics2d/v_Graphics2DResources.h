@@ -51,6 +51,23 @@ struct Graphics2DGlyph {
     std::int32_t bearingY = 0;
 };
 
+/// A cached glyph as upright text without commands lays it out: its quad's four vertices of five
+/// floats relative to the pen (colour bytes 0), the pen's step in the same lanes, -0 in the lanes
+/// that hold no position, and the advance in units.
+struct alignas(16) Graphics2DGlyphQuad {
+    std::array<float, 20> vertices{};
+    std::array<float, 20> step{};
+    /// The glyph the entry was made from; the entry holds while `latin` still names it.
+    const Graphics2DGlyph* glyph = nullptr;
+    float advanceX = 0.0f;
+};
+
+/// The quads of a size record's `latin` glyphs at one inverse scale.
+struct Graphics2DGlyphQuads {
+    float inverseScale = 0.0f;
+    std::array<Graphics2DGlyphQuad, 256> glyphs{};
+};
+
 struct Graphics2DFontSize {
     /// Code points below this have their cached glyph in `latin` as well.
     static constexpr std::uint32_t kLatinGlyphs = 256;
@@ -64,6 +81,8 @@ struct Graphics2DFontSize {
     /// The entries of `glyphs` below kLatinGlyphs by code point, null where none is cached: text
     /// finds most glyphs here without hashing.
     std::array<const Graphics2DGlyph*, kLatinGlyphs> latin{};
+    /// Made by the first plain text drawn at this size.
+    std::unique_ptr<Graphics2DGlyphQuads> quads;
 };
 
 /// An image in the atlas.

@@ -8,8 +8,15 @@
 
 #include <utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace v {
@@ -207,6 +214,25 @@ const Graphics2DGlyph* Graphics2D::GetGlyph(Graphics2DFont* font, std::int32_t p
     return mResources->GetGlyph(font, pixelSize, kQuestionMark);
 }
 
+Graphics2D::Color8 Graphics2D::TextColour(const ColorRGBA& colour) {
+    TextFontCache& c = mTextFont;
+    if (std::memcmp(&c.colour, &colour, sizeof(ColorRGBA)) != 0) {
+        c.colour = colour;
+        c.colourBytes = ToBytes(colour);
+    }
+    return c.colourBytes;
+}
+
+std::int32_t Graphics2D::TextPixelSize(int size) {
+    TextFontCache& c = mTextFont;
+    if (c.size != size || std::bit_cast<std::uint32_t>(c.sizeScale) != std::bit_cast<std::uint32_t>(mScale)) {
+        c.size = size;
+        c.sizeScale = mScale;
+        c.sizePixels = GetPixelSize(size);
+    }
+    return c.sizePixels;
+}
+
 Graphics2DFont* Graphics2D::TextFont(std::int32_t id) {
     TextFontCache& c = mTextFont;
     if (c.fontGeneration != mResources->GetGeneration() || c.fontId != id) {
@@ -328,83 +354,162 @@ void Graphics2D::LayoutTextQuads(float& width, int size, const ColorRGBA& colour
     mTextQuads.resize(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
 }
 
+#if defined(__SSE2__)
+
 namespace {
 
 /// True when text is ASCII without ESC: no command, nothing to validate.
 bool IsPlainText(const std::string& text) {
-    unsigned char any = 0;
-    bool escape = false;
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        any |= b;
-        escape |= b == kEscape;
+    // Eight bytes at a time: a byte with its top bit set, or one equal to ESC (a zero byte after
+    // the exclusive or, found exactly by the borrow test), is no plain text.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kTops = 0x8080808080808080ull;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    std::uint64_t bad = 0;
+    for (; left >= 8; left -= 8, p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t escapes = word ^ (kOnes * kEscape);
+        bad |= (word & kTops) | ((escapes - kOnes) & ~escapes & kTops);
     }
-    return any < 0x80 && !escape;
+    for (; left > 0; --left, ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        bad |= static_cast<std::uint64_t>(b >= 0x80 || b == kEscape);
+    }
+    return bad == 0;
 }
 
 } // namespace
 
-// LayoutGlyphs of upright plain text: one glyph per byte in one style, nothing turned. The
-// vertices are computed exactly as the general loop computes them.
+namespace {
+
+/// The float lanes of a quad's four vertices that hold x and y.
+constexpr bool IsXLane(int lane) {
+    return lane % 5 == 0;
+}
+constexpr bool IsYLane(int lane) {
+    return lane % 5 == 1;
+}
+constexpr bool IsColourLane(int lane) {
+    return lane % 5 == 2;
+}
+
+/// The entry of a glyph as plain text lays it out at inverse scale e, computed as the general
+/// loop computes each vertex.
+void MakeGlyphQuad(Graphics2DGlyphQuad& q, const Graphics2DGlyph* g, float e) {
+    const float a = g->advanceX * e;
+    const float ay = g->advanceY * e;
+    const float l = static_cast<float>(g->bearingX) * e;
+    const float r = static_cast<float>(g->bearingX + g->width) * e;
+    const float t = static_cast<float>(-g->bearingY) * e;
+    const float b = static_cast<float>(g->height - g->bearingY) * e;
+    // No slant: its shift is 0, added as the general loop adds it.
+    const float corners[4][4] = {{l + 0.0f, t, g->uMin, g->vMin},
+                                 {r + 0.0f, t, g->uMax, g->vMin},
+                                 {l, b, g->uMin, g->vMax},
+                                 {r, b, g->uMax, g->vMax}};
+    for (int k = 0; k < 4; ++k) {
+        q.vertices[5 * k] = corners[k][0];
+        q.vertices[5 * k + 1] = corners[k][1];
+        q.vertices[5 * k + 2] = 0.0f;
+        q.vertices[5 * k + 3] = corners[k][2];
+        q.vertices[5 * k + 4] = corners[k][3];
+    }
+    for (int lane = 0; lane < 20; ++lane) {
+        q.step[lane] = IsXLane(lane) ? a : IsYLane(lane) ? ay : -0.0f;
+    }
+    q.glyph = g;
+    q.advanceX = a;
+}
+
+} // namespace
+
+// LayoutGlyphs of upright plain text: one glyph per byte in one style, nothing turned. Each
+// vertex is the glyph's kept vertex plus the pen (plus at), which is the general loop's sum; the
+// lanes without a position add -0, which changes nothing, and take the colour bits afterwards.
+// The glyphs are found first, then written in a loop that calls nothing, so the pen stays in
+// registers. kGeneralWay when a glyph had to be loaded and emptied the caches, or came from
+// elsewhere than the font's own Latin table.
 template <bool kMoved>
 std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 at, float& width,
                                              const std::int32_t pixelSize, const float e, const Color8 c,
                                              const std::string& text, Graphics2DFont* const f,
                                              const float maxWidth) {
+    static_assert(sizeof(Vertex) == 20 && offsetof(Vertex, r) == 8);
     Graphics2DFontSize* record = TextSizeRecord(f, pixelSize);
-    float penX = 0.0f;
-    float penY = 0.0f;
+    if (record->quads == nullptr) {
+        record->quads = std::make_unique<Graphics2DGlyphQuads>();
+        record->quads->inverseScale = e;
+    } else if (std::bit_cast<std::uint32_t>(record->quads->inverseScale) != std::bit_cast<std::uint32_t>(e)) {
+        for (Graphics2DGlyphQuad& q : record->quads->glyphs) {
+            q.glyph = nullptr;
+        }
+        record->quads->inverseScale = e;
+    }
+    Graphics2DGlyphQuads& quads = *record->quads;
+    if (mPlainGlyphs.size() < text.size()) {
+        mPlainGlyphs.resize(text.size());
+    }
+    const Graphics2DGlyphQuad** const found = mPlainGlyphs.data();
+    std::size_t n = 0;
     float laidOut = 0.0f;
-    Vertex* o = out;
     for (const char ch : text) {
         const auto cp = static_cast<unsigned char>(ch);
         const Graphics2DGlyph* g = record->latin[cp];
         if (g == nullptr) {
+            const std::uint64_t generation = mResources->GetGeneration();
             g = TextGlyph(f, pixelSize, cp, record);
             if (g == nullptr) {
                 continue;
             }
+            if (mResources->GetGeneration() != generation || record->latin[cp] != g) {
+                return kGeneralWay;
+            }
         }
-        const float a = g->advanceX * e;
-        if (maxWidth > 0.0f && laidOut + a > maxWidth) {
+        Graphics2DGlyphQuad& q = quads.glyphs[cp];
+        if (q.glyph != g) {
+            MakeGlyphQuad(q, g, e);
+        }
+        if (maxWidth > 0.0f && laidOut + q.advanceX > maxWidth) {
             break;
         }
-        laidOut += a;
-        const float uMin = g->uMin;
-        const float uMax = g->uMax;
-        const float vMin = g->vMin;
-        const float vMax = g->vMax;
-        const float ay = g->advanceY * e;
-        const float l = static_cast<float>(g->bearingX) * e;
-        const float r = static_cast<float>(g->bearingX + g->width) * e;
-        const float t = static_cast<float>(-g->bearingY) * e;
-        const float b = static_cast<float>(g->height - g->bearingY) * e;
-        // No slant: its shift is 0, added as the general loop adds it.
-        float x0 = penX + (l + 0.0f);
-        float x1 = penX + (r + 0.0f);
-        float x2 = penX + l;
-        float x3 = penX + r;
-        float y0 = penY + t;
-        float y2 = penY + b;
-        if constexpr (kMoved) {
-            x0 += at.x;
-            x1 += at.x;
-            x2 += at.x;
-            x3 += at.x;
-            y0 += at.y;
-            y2 += at.y;
+        laidOut += q.advanceX;
+        found[n++] = &q;
+    }
+    // Lanes 4k .. 4k + 3 of the quad's twenty floats: x at 0, 5, 10, 15, y one after, colour two
+    // after.
+    __m128 pen[5] = {_mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f),
+                     _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f), _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f),
+                     _mm_setr_ps(0.0f, -0.0f, -0.0f, -0.0f)};
+    const __m128 moved[5] = {_mm_setr_ps(at.x, at.y, -0.0f, -0.0f), _mm_setr_ps(-0.0f, at.x, at.y, -0.0f),
+                             _mm_setr_ps(-0.0f, -0.0f, at.x, at.y), _mm_setr_ps(-0.0f, -0.0f, -0.0f, at.x),
+                             _mm_setr_ps(at.y, -0.0f, -0.0f, -0.0f)};
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &c, sizeof(bits));
+    const auto colourBits = static_cast<int>(bits);
+    const __m128 colour[5] = {_mm_castsi128_ps(_mm_setr_epi32(0, 0, colourBits, 0)),
+                              _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, colourBits)), _mm_setzero_ps(),
+                              _mm_castsi128_ps(_mm_setr_epi32(colourBits, 0, 0, 0)),
+                              _mm_castsi128_ps(_mm_setr_epi32(0, colourBits, 0, 0))};
+    auto* o = reinterpret_cast<float*>(out);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Graphics2DGlyphQuad* q = found[i];
+        for (int k = 0; k < 5; ++k) {
+            __m128 v = _mm_add_ps(_mm_load_ps(q->vertices.data() + 4 * k), pen[k]);
+            if constexpr (kMoved) {
+                v = _mm_add_ps(v, moved[k]);
+            }
+            _mm_storeu_ps(o + 4 * k, _mm_or_ps(v, colour[k]));
+            pen[k] = _mm_add_ps(pen[k], _mm_load_ps(q->step.data() + 4 * k));
         }
-        o[0] = Vertex{x0, y0, c.r, c.g, c.b, c.a, uMin, vMin};
-        o[1] = Vertex{x1, y0, c.r, c.g, c.b, c.a, uMax, vMin};
-        o[2] = Vertex{x2, y2, c.r, c.g, c.b, c.a, uMin, vMax};
-        o[3] = Vertex{x3, y2, c.r, c.g, c.b, c.a, uMax, vMax};
-        o += 4;
-        penX += a;
-        penY += ay;
+        o += 20;
     }
     width = laidOut;
-    return o - out;
+    return static_cast<std::ptrdiff_t>(4 * n);
 }
+
+#endif
 
 // Everything the loop keeps is a local of its own: vertices hold bytes, and a byte written through
 // a pointer could be any object whose address got out.
@@ -413,10 +518,17 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, const glm::vec2 at, f
                                         const std::int32_t p0, const ColorRGBA& colour,
                                         const std::string& text, Graphics2DFont* const f,
                                         const int orientation, const float maxWidth) {
-    const float e = 1.0f / mScale;
+    // The fringe is 1 / scale, computed so by SetScale.
+    const float e = mFringe;
+#if defined(__SSE2__)
     if (orientation == 0 && IsPlainText(text)) {
-        return LayoutPlainGlyphs<kMoved>(out, at, width, p0, e, ToBytes(colour), text, f, maxWidth);
+        const std::ptrdiff_t n =
+            LayoutPlainGlyphs<kMoved>(out, at, width, p0, e, TextColour(colour), text, f, maxWidth);
+        if (n != kGeneralWay) {
+            return n;
+        }
     }
+#endif
     const TextureAtlas* atlas = mResources->GetAtlas();
     const std::int32_t largest =
         atlas != nullptr ? std::min(kMaxCommandPixelSize, atlas->GetWidth() - 4) : kMaxCommandPixelSize;
@@ -559,15 +671,12 @@ inline float RoundHalfAway(float x) {
         return x;
     }
     const float whole = static_cast<float>(static_cast<std::int32_t>(x));
-    // Exact: x less its truncation.
+    // Exact: x less its truncation. Without branches, as pens fall on any fraction.
     const float fraction = x - whole;
-    if (fraction >= 0.5f) {
-        return whole + 1.0f;
-    }
-    if (fraction <= -0.5f) {
-        return whole - 1.0f;
-    }
-    return std::copysign(whole, x);
+    const auto up = static_cast<float>(fraction >= 0.5f);
+    const auto down = static_cast<float>(fraction <= -0.5f);
+    // Whole numbers below 2^24 add exactly; the result has the sign of x, a zero too.
+    return std::copysign(whole + up - down, x);
 }
 
 /// The six indices of every quad the buffers can hold, counted from vertex 0.
@@ -610,14 +719,14 @@ void Graphics2D::ReadyTextQuads() {
     }
     // Laid out as the text was drawn, at the scale it was drawn at.
     const float scale = mScale;
-    mScale = mPendingText.scale;
+    SetScale(mPendingText.scale);
     float w = 0.0f;
     LayoutTextQuads(w, mPendingText.size, mPendingText.colour, mPendingText.text, mPendingText.font,
                     mPendingText.orientation, 0.0f);
-    mScale = scale;
+    SetScale(scale);
 }
 
-glm::vec2 Graphics2D::TextPen(float x, float y) const {
+inline glm::vec2 Graphics2D::TextPen(float x, float y) const {
     return {RoundHalfAway(x + mOrigin.x), RoundHalfAway(y + mOrigin.y)};
 }
 
@@ -705,10 +814,19 @@ bool Graphics2D::TextClippedOut(const Rectangle<float>& rect) const {
            top >= ct + static_cast<float>(mClipRect.h) || ct >= top + rect.h;
 }
 
-glm::vec2 Graphics2D::AlignedPen(const Rectangle<float>& rect, const Graphics2DFontSize& m, float w,
-                                 int alignH, int alignV, int orientation) const {
-    const float asc = m.ascender / mScale;
-    const float lh = m.lineHeight / mScale;
+glm::vec2 Graphics2D::AlignedPen(const Rectangle<float>& rect, Graphics2DFontSize& m, float w, int alignH,
+                                 int alignV, int orientation) {
+    TextFontCache& c = mTextFont;
+    if (c.unitsRecord != &m || c.unitsGeneration != mResources->GetGeneration() ||
+        std::bit_cast<std::uint32_t>(c.unitsScale) != std::bit_cast<std::uint32_t>(mScale)) {
+        c.unitsRecord = &m;
+        c.unitsGeneration = mResources->GetGeneration();
+        c.unitsScale = mScale;
+        c.ascender = m.ascender / mScale;
+        c.lineHeight = m.lineHeight / mScale;
+    }
+    const float asc = c.ascender;
+    const float lh = c.lineHeight;
     const float freeW = rect.w - w;
     const float freeH = rect.h - lh;
     // The share of the free space an alignment takes: half for centre or middle, all for right
@@ -776,7 +894,7 @@ bool Graphics2D::DrawTextDirect(const Rectangle<float>& rect, int size, const Co
         return true;
     }
     // The pen does not depend on the width laid out: neither centred nor right-aligned.
-    const std::int32_t pixelSize = GetPixelSize(size);
+    const std::int32_t pixelSize = TextPixelSize(size);
     const glm::vec2 pen = AlignedPen(rect, *TextSizeRecord(f, pixelSize), 0.0f, alignH, alignV, orientation);
     const Span span = Reserve(0, 0);
     float w = 0.0f;
