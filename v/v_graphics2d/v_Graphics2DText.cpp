@@ -663,20 +663,31 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, const glm::vec2 at, f
 
 namespace {
 
-/// std::round without a library call: halves away from zero, whole numbers, infinities and NaN as
-/// they are, the sign of a zero result kept.
-inline float RoundHalfAway(float x) {
-    if (!(std::fabs(x) < 8388608.0f)) {
-        // 2^23 and beyond every float is whole.
-        return x;
-    }
-    const float whole = static_cast<float>(static_cast<std::int32_t>(x));
-    // Exact: x less its truncation. Without branches, as pens fall on any fraction.
-    const float fraction = x - whole;
-    const auto up = static_cast<float>(fraction >= 0.5f);
-    const auto down = static_cast<float>(fraction <= -0.5f);
-    // Whole numbers below 2^24 add exactly; the result has the sign of x, a zero too.
-    return std::copysign(whole + up - down, x);
+/// std::round of both coordinates without a library call: halves away from zero, whole numbers,
+/// infinities and NaN as they are, the sign of a zero result kept.
+inline glm::vec2 RoundHalfAway(float x, float y) {
+#if defined(__SSE2__)
+    // Both at once and without branches, as pens fall on any fraction.
+    const __m128 v = _mm_setr_ps(x, y, 0.0f, 0.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    // From 2^23 on every float is whole (and the conversion would overflow).
+    const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(8388608.0f));
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    // Exact: v less its truncation.
+    const __m128 fraction = _mm_sub_ps(v, whole);
+    const __m128 up = _mm_and_ps(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f)), one);
+    const __m128 down = _mm_and_ps(_mm_cmple_ps(fraction, _mm_set1_ps(-0.5f)), one);
+    // Whole numbers below 2^24 add exactly; the result takes the sign of v, a zero too.
+    const __m128 rounded = _mm_sub_ps(_mm_add_ps(whole, up), down);
+    const __m128 withSign = _mm_or_ps(_mm_andnot_ps(sign, rounded), _mm_and_ps(sign, v));
+    const __m128 r = _mm_or_ps(_mm_and_ps(small, withSign), _mm_andnot_ps(small, v));
+    alignas(16) float out[4];
+    _mm_store_ps(out, r);
+    return {out[0], out[1]};
+#else
+    return {std::round(x), std::round(y)};
+#endif
 }
 
 /// The six indices of every quad the buffers can hold, counted from vertex 0.
@@ -727,7 +738,7 @@ void Graphics2D::ReadyTextQuads() {
 }
 
 inline glm::vec2 Graphics2D::TextPen(float x, float y) const {
-    return {RoundHalfAway(x + mOrigin.x), RoundHalfAway(y + mOrigin.y)};
+    return RoundHalfAway(x + mOrigin.x, y + mOrigin.y);
 }
 
 void Graphics2D::WriteTextQuads(float x, float y, const Color8* colour, bool cull) {
@@ -861,7 +872,7 @@ glm::vec2 Graphics2D::AlignedPen(const Rectangle<float>& rect, Graphics2DFontSiz
     default:
         break;
     }
-    return {RoundHalfAway(p.x), RoundHalfAway(p.y)};
+    return RoundHalfAway(p.x, p.y);
 }
 
 bool Graphics2D::LayoutAligned(const Rectangle<float>& rect, int size, const ColorRGBA& colour, int alignH,
