@@ -460,10 +460,14 @@ std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 
         if (g == nullptr) {
             const std::uint64_t generation = mResources->GetGeneration();
             g = TextGlyph(f, pixelSize, cp, record);
+            if (mResources->GetGeneration() != generation) {
+                // The kept quads found so far went with the records.
+                return kGeneralWay;
+            }
             if (g == nullptr) {
                 continue;
             }
-            if (mResources->GetGeneration() != generation || record->latin[cp] != g) {
+            if (record->latin[cp] != g) {
                 return kGeneralWay;
             }
         }

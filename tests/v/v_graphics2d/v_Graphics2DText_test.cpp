@@ -261,6 +261,33 @@ TEST_F(Graphics2DTextSmallAtlas, SizeCommandsStayBelowTheAtlasSide) {
     EXPECT_EQ(SizesUsed(face), (std::set<int>{252}));
 }
 
+// Plain text with more glyphs than the atlas holds empties the caches while it is laid out: every
+// glyph still gets a quad, and the last one the glyph the atlas holds now.
+TEST_F(Graphics2DTextSmallAtlas, PlainTextOutgrowingTheAtlasKeepsEveryGlyph) {
+    ASSERT_EQ(Store().GetAtlas()->GetWidth(), 256);
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const std::uint64_t generation = Store().GetGeneration();
+        const std::vector<Vertex> quads = Layout(text, nullptr, 100);
+        EXPECT_NE(Store().GetGeneration(), generation) << "the atlas was refilled";
+        ASSERT_EQ(quads.size(), 4u * text.size());
+        EXPECT_EQ(quads.back().u, Glyph(face, 100, 'n').uMax);
+        EXPECT_EQ(quads.back().v, Glyph(face, 100, 'n').vMax);
+        g->Begin();
+        g->DrawText({0.0f, 0.0f, 5000.0f, 120.0f}, 100, kGreen, v::AlignH::LEFT, v::AlignV::TOP, text, face);
+        EXPECT_EQ(g->GetVertexCount(), 4u * text.size());
+    }
+    // A face without '?' skips the glyph that found the atlas full and goes on.
+    const int noQuestion = Store().OpenFontFile(g2dtest::TestFaceWithoutQuestionMarkPath());
+    ASSERT_GT(noQuestion, 0);
+    const std::uint64_t generation = Store().GetGeneration();
+    const std::vector<Vertex> quads = Layout(text, nullptr, 100, 0, 0.0f, noQuestion);
+    EXPECT_NE(Store().GetGeneration(), generation);
+    EXPECT_GT(quads.size(), 0u);
+    EXPECT_LT(quads.size(), 4u * text.size());
+}
+
 TEST_F(Graphics2DText, UnclosedCommandHidesTheRest) {
     float width = 0.0f;
     const std::vector<Vertex> quads = Layout("AB" + kEsc + "c12CD", &width);
@@ -673,23 +700,25 @@ TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
     };
     struct Case {
         float scale;
+        int size;
         std::string plain;
         float maxWidth;
     };
-    // '\x01' has no glyph in the test face and falls back to '?'.
-    for (const Case& c : {Case{1.0f, "Ag!", 0.0f}, Case{1.25f, "Wide text, 0-9.", 0.0f},
-                          Case{1.5f,
+    // '\x01' has no glyph in the test face and falls back to '?'. Size 16 at scale 1 meets the
+    // pixel size 16 that size 13 had at scale 1.25, at another scale.
+    for (const Case& c : {Case{1.0f, 13, "Ag!", 0.0f}, Case{1.25f, 13, "Wide text, 0-9.", 0.0f},
+                          Case{1.5f, 13,
                                "A\x01"
                                "B",
                                0.0f},
-                          Case{1.25f, "ABCDEFGH", 33.0f}}) {
-        SCOPED_TRACE(testing::Message() << c.scale << " " << c.plain);
+                          Case{1.25f, 13, "ABCDEFGH", 33.0f}, Case{1.0f, 16, "Wide text, 0-9.", 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.size << " " << c.plain);
         g->SetScale(c.scale);
         const std::string general = c.plain.substr(0, 1) + kEsc + kEsc + c.plain.substr(1);
         float plainWidth = 0.0f;
         float generalWidth = 0.0f;
-        const std::vector<Vertex> plain = Layout(c.plain, &plainWidth, 13, 0, c.maxWidth);
-        const std::vector<Vertex> other = Layout(general, &generalWidth, 13, 0, c.maxWidth);
+        const std::vector<Vertex> plain = Layout(c.plain, &plainWidth, c.size, 0, c.maxWidth);
+        const std::vector<Vertex> other = Layout(general, &generalWidth, c.size, 0, c.maxWidth);
         ASSERT_FALSE(plain.empty());
         EXPECT_EQ(bits(plain), bits(other));
         EXPECT_EQ(plainWidth, generalWidth);
@@ -698,8 +727,8 @@ TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
             mContext->draws.clear();
             g->Begin();
             g->Translate({0.3f, -0.6f});
-            g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, 13, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE, text,
-                        face);
+            g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, c.size, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE,
+                        text, face);
             g->Flush();
             return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
         };
