@@ -521,6 +521,12 @@ private:
     /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c, or
     /// kGeneralWay when the general loop must lay it out instead.
     static constexpr std::ptrdiff_t kGeneralWay = -2;
+    /// A glyph plain text did not find in the Latin table, looked up the long way (kept out of the
+    /// layout loop): found in the table now, skipped, or a reason to lay the text out the general way.
+    enum class PlainLookup { kFound, kSkip, kGeneralWay };
+    [[gnu::noinline]] PlainLookup LoadPlainGlyph(Graphics2DFont* font, std::int32_t pixelSize,
+                                                 std::uint32_t codePoint, Graphics2DFontSize*& record,
+                                                 const Graphics2DGlyph*& glyph);
     template <bool kMoved>
     std::ptrdiff_t LayoutPlainGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize, float e,
                                      Color8 c, const std::string& text, Graphics2DFont* font, float maxWidth);

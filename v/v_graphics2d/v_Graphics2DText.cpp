@@ -425,6 +425,23 @@ void MakeGlyphQuad(Graphics2DGlyphQuad& q, const Graphics2DGlyph* g, float e) {
 
 } // namespace
 
+Graphics2D::PlainLookup Graphics2D::LoadPlainGlyph(Graphics2DFont* font, std::int32_t pixelSize,
+                                                   std::uint32_t codePoint, Graphics2DFontSize*& record,
+                                                   const Graphics2DGlyph*& glyph) {
+    const std::uint64_t generation = mResources->GetGeneration();
+    glyph = TextGlyph(font, pixelSize, codePoint, record);
+    if (mResources->GetGeneration() != generation) {
+        // The kept quads found so far went with the emptied records.
+        return PlainLookup::kGeneralWay;
+    }
+    if (glyph == nullptr) {
+        // No glyph, not even '?': skipped.
+        return PlainLookup::kSkip;
+    }
+    // A fallback font's glyph or '?' has no kept quad in this record.
+    return record->latin[codePoint] == glyph ? PlainLookup::kFound : PlainLookup::kGeneralWay;
+}
+
 // LayoutGlyphs of upright plain text: one glyph per byte in one style, nothing turned. Each
 // vertex is the glyph's kept vertex plus the pen (plus at), which is the general loop's sum; the
 // lanes without a position add -0, which changes nothing, and take the colour bits afterwards.
@@ -458,16 +475,11 @@ std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 
         const auto cp = static_cast<unsigned char>(ch);
         const Graphics2DGlyph* g = record->latin[cp];
         if (g == nullptr) {
-            const std::uint64_t generation = mResources->GetGeneration();
-            g = TextGlyph(f, pixelSize, cp, record);
-            if (mResources->GetGeneration() != generation) {
-                // The kept quads found so far went with the records.
-                return kGeneralWay;
-            }
-            if (g == nullptr) {
+            const PlainLookup lookup = LoadPlainGlyph(f, pixelSize, cp, record, g);
+            if (lookup == PlainLookup::kSkip) {
                 continue;
             }
-            if (record->latin[cp] != g) {
+            if (lookup == PlainLookup::kGeneralWay) {
                 return kGeneralWay;
             }
         }
