@@ -324,7 +324,8 @@ public:
     /// Writes the quads of the last text call at (x, y), every vertex in colour when one is given;
     /// with cull set, quads wholly left of the clip rectangle take no buffer space.
     void DrawTextQuads(float x, float y, const ColorRGBA* colour, bool cull);
-    /// The quads of the last text call.
+    /// The quads of the last text call (laid out again here when DrawText wrote its glyphs
+    /// straight to the buffers).
     std::span<const Vertex> GetTextQuads();
 
     float GetTextWidth(int size, const std::string& text, std::int32_t font);
@@ -518,8 +519,7 @@ private:
     std::ptrdiff_t LayoutGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize,
                                 const ColorRGBA& colour, const std::string& text, Graphics2DFont* font,
                                 int orientation, float maxWidth);
-    /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c, or
-    /// kGeneralWay when the general loop must lay it out instead.
+    /// What LayoutPlainGlyphs answers for text the general loop must lay out.
     static constexpr std::ptrdiff_t kGeneralWay = -2;
     /// A glyph plain text did not find in the Latin table, looked up the long way (kept out of the
     /// layout loop): found in the table now, skipped, or a reason to lay the text out the general way.
@@ -527,6 +527,9 @@ private:
     [[gnu::noinline]] PlainLookup LoadPlainGlyph(Graphics2DFont* font, std::int32_t pixelSize,
                                                  std::uint32_t codePoint, Graphics2DFontSize*& record,
                                                  const Graphics2DGlyph*& glyph);
+    /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c, from
+    /// the size record's kept glyph quads; kGeneralWay when a glyph is not the font's own or its
+    /// lookup emptied the glyph caches.
     template <bool kMoved>
     std::ptrdiff_t LayoutPlainGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize, float e,
                                      Color8 c, const std::string& text, Graphics2DFont* font, float maxWidth);
