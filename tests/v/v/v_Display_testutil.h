@@ -8,10 +8,14 @@
 
 #include <v/v_App.h>
 
+#include <Poco/Exception.h>
+#include <Poco/Process.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace displaytest {
 
@@ -31,5 +35,15 @@ protected:
 };
 
 using LogCapture = testsupport::LogCapture;
+
+// Runs xdotool with the arguments (no shell); its exit code, -1 when it cannot be started.
+inline int XDoTool(const std::vector<std::string>& arguments) {
+    try {
+        Poco::ProcessHandle process = Poco::Process::launch("xdotool", arguments);
+        return process.wait();
+    } catch (const Poco::Exception&) {
+        return -1;
+    }
+}
 
 } // namespace displaytest

@@ -1,4 +1,5 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include <v/v_Display.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIAlignmentPicker.h>
@@ -12,11 +13,7 @@ namespace {
 using v::GUIAlign;
 using v::GUIAlignmentPicker;
 
-class PickerDisplay : public v::Display {
-public:
-    PickerDisplay() : v::Display(400, 300) {}
-    void CreateRenderContext() override {}
-};
+using PickerDisplay = guitest::WindowlessDisplay<400, 300>;
 
 class AlignmentPickerTest : public g2dtest::RecordingTest {
 public:

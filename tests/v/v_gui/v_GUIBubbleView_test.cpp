@@ -1,4 +1,5 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include <v/v_Display.h>
 #include <v/v_Factory.h>
 #include <v_gui/v_GUI.h>
@@ -17,11 +18,7 @@ namespace {
 using v::GUIBubbleView;
 using Log = std::vector<std::string>;
 
-class BubbleDisplay : public v::Display {
-public:
-    BubbleDisplay() : v::Display(400, 300) {}
-    void CreateRenderContext() override {}
-};
+using BubbleDisplay = guitest::WindowlessDisplay<400, 300>;
 
 class BubbleViewTest : public g2dtest::RecordingTest {
 public:

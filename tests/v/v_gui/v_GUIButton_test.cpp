@@ -1,4 +1,5 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 
 #include <v/v_Display.h>
 #include <v/v_Factory.h>
@@ -19,11 +20,7 @@ using v::GUIButton;
 using v::GUIViewFlag;
 using Rect = v::Rectangle<float>;
 
-class ButtonDisplay : public v::Display {
-public:
-    ButtonDisplay() : v::Display(400, 300) {}
-    void CreateRenderContext() override {}
-};
+using ButtonDisplay = guitest::WindowlessDisplay<400, 300>;
 
 class ButtonTest : public g2dtest::RecordingTest {
 public:

@@ -1,3 +1,4 @@
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_GUIWidgets_testutil.h"
 
 #include <v/v_Display.h>
@@ -18,11 +19,7 @@ using v::GUIViewFlag;
 using widgettest::SameVertices;
 using Rect = v::Rectangle<float>;
 
-class CheckboxDisplay : public v::Display {
-public:
-    CheckboxDisplay() : v::Display(400, 300) {}
-    void CreateRenderContext() override {}
-};
+using CheckboxDisplay = guitest::WindowlessDisplay<400, 300>;
 
 class CheckboxTest : public widgettest::DrawingTest {
 public:

@@ -1,3 +1,4 @@
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_GUIWidgets_testutil.h"
 
 #include <v/v_Display.h>
@@ -18,11 +19,7 @@ using v::ColorRGBA;
 using v::GUIColorChooser;
 using Log = std::vector<std::string>;
 
-class ChooserDisplay : public v::Display {
-public:
-    ChooserDisplay() : v::Display(600, 600) {}
-    void CreateRenderContext() override {}
-};
+using ChooserDisplay = guitest::WindowlessDisplay<600, 600>;
 
 class ColorChooserTest : public widgettest::DrawingTest {
 public:

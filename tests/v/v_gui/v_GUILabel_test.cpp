@@ -1,4 +1,5 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 
 #include <v/v_Display.h>
 #include <v/v_Factory.h>
@@ -165,11 +166,7 @@ TEST_F(HyperlinkTest, DefaultsAndFactories) {
 
 namespace {
 
-class CursorDisplay : public v::Display {
-public:
-    CursorDisplay() : v::Display(100, 100) {}
-    void CreateRenderContext() override {}
-};
+using CursorDisplay = guitest::WindowlessDisplay<100, 100>;
 
 TEST_F(HyperlinkTest, HoverShowsTheHandCursorAndLeavingRestoresIt) {
     CursorDisplay display;

@@ -1,3 +1,4 @@
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_GUIWidgets_testutil.h"
 
 #include <v/v_Display.h>
@@ -20,11 +21,7 @@ namespace {
 using v::GUIList;
 using Log = std::vector<std::string>;
 
-class ListDisplay : public v::Display {
-public:
-    ListDisplay() : v::Display(400, 300) {}
-    void CreateRenderContext() override {}
-};
+using ListDisplay = guitest::WindowlessDisplay<400, 300>;
 
 class ListTest : public widgettest::DrawingTest {
 public:

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "v/v/v_Display_testutil.h"
 
 #include <v/native/v_Display_GLFW.h>
 #include <v/v_App.h>
@@ -30,15 +31,7 @@
 
 namespace {
 
-// Runs xdotool with the arguments (no shell); its exit code, -1 when it cannot be started.
-int XDoTool(const std::vector<std::string>& arguments) {
-    try {
-        Poco::ProcessHandle process = Poco::Process::launch("xdotool", arguments);
-        return process.wait();
-    } catch (const Poco::Exception&) {
-        return -1;
-    }
-}
+using displaytest::XDoTool;
 
 // An application that draws each display's GUI, as the program's render does.
 class GUIApp : public v::App {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 
 #include <v/v_Display.h>
 #include <v/v_Factory.h>
@@ -21,11 +22,7 @@ namespace {
 using v::GUIPanelList;
 using Moves = std::vector<std::pair<int, int>>;
 
-class PanelDisplay : public v::Display {
-public:
-    PanelDisplay() : v::Display(400, 600) {}
-    void CreateRenderContext() override {}
-};
+using PanelDisplay = guitest::WindowlessDisplay<400, 600>;
 
 class PanelListTest : public g2dtest::RecordingTest {
 public:

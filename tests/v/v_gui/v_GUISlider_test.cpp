@@ -1,4 +1,5 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_GUIWidgets_testutil.h"
 
 #include <v/v_Display.h>
@@ -22,11 +23,7 @@ using v::GUISlider;
 using v::GUISliderInput;
 using Rect = v::Rectangle<float>;
 
-class SliderDisplay : public v::Display {
-public:
-    SliderDisplay() : v::Display(400, 300) {}
-    void CreateRenderContext() override {}
-};
+using SliderDisplay = guitest::WindowlessDisplay<400, 300>;
 
 class SliderTest : public widgettest::DrawingTest {
 public:

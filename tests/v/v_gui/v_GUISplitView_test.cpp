@@ -1,3 +1,4 @@
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include <v/v_Display.h>
 #include <v/v_Pointer.h>
 #include <v_gui/v_GUILabel.h>
@@ -17,11 +18,7 @@ using v::GUISplitView;
 using v::GUIView;
 using Rect = v::Rectangle<float>;
 
-class CursorDisplay : public v::Display {
-public:
-    CursorDisplay() : v::Display(800, 600) {}
-    void CreateRenderContext() override {}
-};
+using CursorDisplay = guitest::WindowlessDisplay<800, 600>;
 
 // A split view at (20, 30) inside a holder at (5, 5), so GUI space and view space differ.
 struct SplitFixture {

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_GUIWidgets_testutil.h"
 
 #include <v/v_Display.h>
@@ -19,11 +20,7 @@ namespace {
 using v::GUIStepper;
 using Rect = v::Rectangle<float>;
 
-class StepperDisplay : public v::Display {
-public:
-    StepperDisplay() : v::Display(400, 300) {}
-    void CreateRenderContext() override {}
-};
+using StepperDisplay = guitest::WindowlessDisplay<400, 300>;
 
 template <typename T>
 class StepperFixture : public widgettest::DrawingTest {

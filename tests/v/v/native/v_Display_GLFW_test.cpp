@@ -86,15 +86,7 @@ struct Recorder {
     int closes = 0;
 };
 
-// Runs xdotool with the arguments (no shell); its exit code, -1 when it cannot be started.
-int XDoTool(const std::vector<std::string>& arguments) {
-    try {
-        Poco::ProcessHandle process = Poco::Process::launch("xdotool", arguments);
-        return process.wait();
-    } catch (const Poco::Exception&) {
-        return -1;
-    }
-}
+using displaytest::XDoTool;
 
 TEST(PdrDisplay, FindsTheMonitorThatHoldsAPoint) {
     const std::vector<v::PdrDisplay::MonitorArea> areas = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 
 #include <v/v_App.h>
 #include <v/v_Display.h>
@@ -37,11 +38,7 @@ constexpr int kEnd = 269;
 constexpr int kLeftShift = 340;
 constexpr int kShift = 1;
 
-class FieldDisplay : public v::Display {
-public:
-    FieldDisplay() : v::Display(800, 600) {}
-    void CreateRenderContext() override {}
-};
+using FieldDisplay = guitest::WindowlessDisplay<800, 600>;
 
 // Counts a field's three events.
 struct EventCounter {

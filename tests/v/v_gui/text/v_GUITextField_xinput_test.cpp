@@ -2,7 +2,7 @@
 // keyboard focus of its X server, so scripts/test.sh runs it (its name holds "RealXInput") alone
 // on a server of its own.
 
-#include "v/v/v_Display_testutil.h"
+#include "v/v_gui/v_GUIRealX_testutil.h"
 
 #include <v/native/v_Display_GLFW.h>
 #include <v/v_Display.h>
@@ -33,15 +33,7 @@ namespace {
 
 using v::GUITextField;
 
-// Runs xdotool with the arguments (no shell); its exit code, -1 when it cannot be started.
-int XDoTool(const std::vector<std::string>& arguments) {
-    try {
-        Poco::ProcessHandle process = Poco::Process::launch("xdotool", arguments);
-        return process.wait();
-    } catch (const Poco::Exception&) {
-        return -1;
-    }
-}
+using displaytest::XDoTool;
 
 struct ChangeCounter {
     bool OnChanged(void*, v::VoidEventArg&) {
@@ -51,41 +43,7 @@ struct ChangeCounter {
     int changes = 0;
 };
 
-class TextFieldRealXInputTest : public displaytest::AppFixture {
-protected:
-    void SetUp() override {
-        displaytest::AppFixture::SetUp();
-        if (IsSkipped())
-            return;
-        if (XDoTool({"version"}) != 0)
-            GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
-        mSavedPreferred = v::RenderDevice::PreferredRenderDevices;
-        v::RenderDevice::PreferredRenderDevices = {"GL3"};
-        ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-    }
-    void TearDown() override {
-        if (mDisplay) {
-            v::GUI::SetHoveredView(nullptr);
-            mDisplay.reset();
-            v::RenderDevice::ReleaseDefaultRenderDevice();
-            v::RenderDevice::PreferredRenderDevices = mSavedPreferred;
-        }
-    }
-    // Main-loop turns (window events, the queue flush, a frame) until the condition holds.
-    bool PumpUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 300; ++i) {
-            mApp->Update();
-            mApp->Render();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    std::unique_ptr<v::Display> mDisplay;
-    std::vector<std::string> mSavedPreferred;
-};
+class TextFieldRealXInputTest : public guitest::RealXInputFixture {};
 
 TEST_F(TextFieldRealXInputTest, TypingClickingAndTabReachTheFields) {
     mDisplay.reset(v::Display::Create(320, 200));

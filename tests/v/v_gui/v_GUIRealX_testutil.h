@@ -1,0 +1,64 @@
+#pragma once
+
+// A real GL3 window's fixture for tests that type and click through the X server with xdotool.
+// Such tests need the keyboard focus of their X server, so scripts/test.sh runs them (their
+// names hold "RealXInput") alone on a server of their own.
+
+#include "v/v/v_Display_testutil.h"
+
+#include <v/v_Display.h>
+#include <v/v_RenderDevice.h>
+#include <v_gui/v_GUI.h>
+#include <v_renderer_gl3/v_RenderDevice_GL3.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace guitest {
+
+using displaytest::XDoTool;
+
+// The application over a temporary user folder, GL3 as the only device, and the test's display.
+class RealXInputFixture : public displaytest::AppFixture {
+protected:
+    void SetUp() override {
+        displaytest::AppFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (XDoTool({"version"}) != 0)
+            GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
+        mSavedPreferred = v::RenderDevice::PreferredRenderDevices;
+        v::RenderDevice::PreferredRenderDevices = {"GL3"};
+        ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    }
+    void TearDown() override {
+        if (mDisplay) {
+            v::GUI::SetHoveredView(nullptr);
+            mDisplay.reset();
+            v::RenderDevice::ReleaseDefaultRenderDevice();
+            v::RenderDevice::PreferredRenderDevices = mSavedPreferred;
+        }
+    }
+    // Main-loop turns (window events, the queue flush, a frame) until the condition holds.
+    bool PumpUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 300; ++i) {
+            mApp->Update();
+            mApp->Render();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::unique_ptr<v::Display> mDisplay;
+    std::vector<std::string> mSavedPreferred;
+};
+
+} // namespace guitest
