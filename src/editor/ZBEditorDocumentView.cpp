@@ -8,6 +8,9 @@
 #include "editor/undo/ZBUAControlStructure.h"
 #include "v/v_App.h"
 #include "v/v_NotificationQueue.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUI.h"
 
 #include <algorithm>
 #include <utility>
@@ -415,6 +418,20 @@ void ZBEditorDocumentView::SelectPrevious() {
     SelectNeighbour(false);
 }
 
+void ZBEditorDocumentView::CommitFocusedText() {
+    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    if (gui == nullptr)
+        return;
+    v::GUIView* focused = gui->GetFocusedView();
+    if (dynamic_cast<v::GUITextField*>(focused) == nullptr &&
+        dynamic_cast<v::GUITextArea*>(focused) == nullptr)
+        return;
+    // Losing the focus commits a pending edit; the view gets the focus straight back.
+    const v::GUIView::Ptr keep(focused, true);
+    gui->SetFocus(nullptr);
+    gui->SetFocus(focused);
+}
+
 void ZBEditorDocumentView::SelectNeighbour(bool next) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr)
@@ -427,6 +444,7 @@ void ZBEditorDocumentView::SelectNeighbour(bool next) {
         SelectOnly(next ? children.front() : children.back());
         return;
     }
+    CommitFocusedText();
     SortSelection();
     const ZBControl::ControlList& selected = document->GetSelection().GetControls();
     const int count = static_cast<int>(children.size());

@@ -238,6 +238,9 @@ private:
     void SelectOnly(const ZBControl::Ptr& control);
     /// Following or preceding child of the current container, wrapping around.
     void SelectNeighbour(bool next);
+    /// A focused text field or text area of the main window loses and regains the focus, which
+    /// commits its pending edit.
+    void CommitFocusedText();
     /// The selection to the front (the end of the child list) or the back, in one step.
     void MoveBlock(bool toFront);
     void Align(int kind, bool vertical);

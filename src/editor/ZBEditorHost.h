@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace v {
+class GUI;
+}
+
 /// The four lists of message copies of the message clipboard, one per kind.
 struct ZBMessageClipboard {
     ZBControl::MIDIMessageList midi;
@@ -41,6 +45,8 @@ public:
     virtual void ShowErrorDialog(const std::string& text);
     /// Rebuilds the side panel so that its fields show the document again.
     virtual void RefreshPanel() {}
+    /// The main window's GUI, whose focused text view a selection step commits; none by default.
+    virtual v::GUI* GetMainGUI() { return nullptr; }
 
     /// The host in use.
     static ZBEditorHost& Get();

@@ -26,9 +26,11 @@ public:
 
     void ShowErrorDialog(const std::string& text) override { errors.push_back(text); }
     void RefreshPanel() override { ++refreshes; }
+    v::GUI* GetMainGUI() override { return gui; }
 
     std::vector<std::string> errors;
     int refreshes = 0;
+    v::GUI* gui = nullptr;
 };
 
 // A control of the type with a frame and a name, not yet in the tree.

@@ -3,6 +3,9 @@
 #include "routing/ZBOSCTree.h"
 #include "v/v_App.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUI.h"
 
 #include "TestSupport.h"
 
@@ -209,6 +212,51 @@ TEST_F(Structure, NextAndPreviousWrapAndSelectAllLeavesLockedOut) {
     view->SelectAll();
     EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{button, group, pager, grid}));
     EXPECT_EQ(Steps(), 0);
+}
+
+// Counts the changes a text field reports.
+struct ChangeCounter {
+    bool OnChanged(void*, v::VoidEventArg&) {
+        ++changes;
+        return false;
+    }
+    int changes = 0;
+};
+
+TEST_F(Structure, SelectionStepsCommitTheFocusedTextFieldAndKeepItsFocus) {
+    guitest::WindowlessDisplay<400, 300> display;
+    v::GUI* gui = display.GetGUI();
+    ASSERT_NE(gui, nullptr);
+    auto* field = new v::GUITextField();
+    gui->AddView(field);
+    field->Release();
+    field->SetFrame({0, 0, 200, 24});
+    field->SetText("a");
+    ChangeCounter counter;
+    field->TextChanged.AddHandler(
+        v::EventHandler<ChangeCounter, v::VoidEventArg>(&counter, &ChangeCounter::OnChanged));
+    host.gui = gui;
+
+    gui->SetFocus(field);
+    gui->OnDisplayText("b");
+    Select({button});
+    view->SelectNext();
+    EXPECT_EQ(counter.changes, 1) << "the pending edit is committed";
+    EXPECT_EQ(gui->GetFocusedView(), field);
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{fader}));
+    view->SelectPrevious();
+    EXPECT_EQ(counter.changes, 1) << "nothing was pending";
+    EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{button}));
+    // With an empty selection the step selects without touching the field.
+    gui->OnDisplayText("c");
+    view->ClearSelection();
+    view->SelectNext();
+    EXPECT_EQ(counter.changes, 1);
+
+    field->TextChanged.RemoveHandler(
+        v::EventHandler<ChangeCounter, v::VoidEventArg>(&counter, &ChangeCounter::OnChanged));
+    gui->SetFocus(nullptr);
+    host.gui = nullptr;
 }
 
 TEST_F(Structure, SelectByIDShowsTheControlsPage) {
