@@ -322,31 +322,25 @@ bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
                (mRouting[static_cast<size_t>(source)] & bit) != 0;
     };
 
-    // The lists are read by position afresh at every step: a send may change them.
-    if (allows(ROUTE_MIDI)) {
-        auto& list = control.GetMIDIMessages();
+    // The lists are read by position afresh at every step: a send may change them. The message
+    // being received goes back out only when it feeds back.
+    const auto sendEach = [&](auto& list, auto getReceiving, auto send) {
         for (size_t i = 0; i < list.size(); ++i) {
-            v::RefPtr<ZBMIDIMessageDesc> description = list[i];
+            auto description = list[i];
             if (!description->IsEnabled() || !description->IsSend() ||
                 !IsTriggered(control, key, description->GetTriggers()))
                 continue;
-            if (description.get() == GetReceivingMIDI() && !description->IsFeedback())
+            if (description.get() == getReceiving() && !description->IsFeedback())
                 continue;
-            SendMIDI(control, *description, true);
+            send(*description);
         }
-    }
-    if (allows(ROUTE_OSC)) {
-        auto& list = control.GetOSCMessages();
-        for (size_t i = 0; i < list.size(); ++i) {
-            v::RefPtr<ZBOSCMessageDesc> description = list[i];
-            if (!description->IsEnabled() || !description->IsSend() ||
-                !IsTriggered(control, key, description->GetTriggers()))
-                continue;
-            if (description.get() == GetReceivingOSC() && !description->IsFeedback())
-                continue;
-            SendOSC(control, *description, true);
-        }
-    }
+    };
+    if (allows(ROUTE_MIDI))
+        sendEach(control.GetMIDIMessages(), &ZBRouter::GetReceivingMIDI,
+                 [&](ZBMIDIMessageDesc& description) { SendMIDI(control, description, true); });
+    if (allows(ROUTE_OSC))
+        sendEach(control.GetOSCMessages(), &ZBRouter::GetReceivingOSC,
+                 [&](ZBOSCMessageDesc& description) { SendOSC(control, description, true); });
     if (allows(ROUTE_LOCAL)) {
         auto& list = control.GetLocalMessages();
         for (size_t i = 0; i < list.size(); ++i) {
