@@ -2,13 +2,22 @@
 
 #include "connections/ZBConnections.h"
 #include "document/ZBDocument.h"
+#include "editor/ZBEditorView.h"
 #include "files/ZBDocumentLoader.h"
+#include "mcp/ZBMCPServer.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
+#include "network/ZBEditorNetworkState.h"
 #include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBConnectionsAppHost.h"
+#include "shell/ZBMenuProperties.h"
+#include "shell/ZBMenuValues.h"
+#include "shell/ZBMenubar.h"
+#include "shell/ZBRootView.h"
 #include "shell/ZBSettings.h"
+#include "shell/ZBUpdater.h"
 #include "surface/ZBControlPointerHandler.h"
+#include "surface/ZBControlSurfaceView.h"
 #include "v/native/v_MIDI_JUCE.h"
 #include "v/v_Audio.h"
 #include "v/v_File.h"
@@ -17,6 +26,7 @@
 #include "v/v_MIDI.h"
 #include "v/v_Scope.h"
 #include "v/v_Text.h"
+#include "v_gui/v_GUISplitView.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

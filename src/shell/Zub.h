@@ -5,6 +5,7 @@
 
 #include "shell/ZBAppEnvironment.h"
 #include "v/v_App.h"
+#include "v/v_Event.h"
 #include "v/v_RefCounted.h"
 
 #include <Poco/Logger.h>
@@ -19,12 +20,31 @@ class MIDI;
 } // namespace v
 
 class ZBConnections;
+class ZBControlSurfaceView;
 class ZBDocument;
+class ZBEditorNetworkState;
+class ZBEditorView;
+class ZBMCPServer;
+class ZBMenuProperties;
+class ZBMenuValues;
+class ZBMenubar;
+class ZBRootView;
+class ZBUpdater;
+
+namespace v {
+class Display;
+class GUISplitView;
+} // namespace v
 
 class Zub : public v::App {
 public:
     Zub();
     ~Zub() override;
+
+    /// Fired after every change of the active document and when the editor is entered.
+    v::Event<v::VoidEventArg> ActiveDocumentChanged;
+    /// Fired after copy, cut and paste of controls.
+    v::Event<v::VoidEventArg> ClipboardChanged;
 
     /// The application object, or null before it is constructed.
     static Zub* GetInstance();
@@ -72,6 +92,12 @@ public:
     /// True while a document is being loaded.
     bool IsLoading() const { return mLoading; }
 
+    // --- Start-up, frame, mode switch, log view, settings changes
+
+    // --- Documents
+
+    // --- Commands and dialogs
+
 protected:
     void OnInit() override;
     void OnUpdate() override;
@@ -80,6 +106,23 @@ protected:
 
 private:
     void LoadSettings();
+
+    // --- Start-up, frame, mode switch, log view, settings changes
+    v::Display* mMainDisplay = nullptr;
+    v::RefPtr<ZBRootView> mRootView;
+    v::RefPtr<v::GUISplitView> mSplitView;
+    v::RefPtr<ZBControlSurfaceView> mControlSurfaceView;
+    v::RefPtr<ZBEditorView> mEditorView;
+    v::RefPtr<ZBMenubar> mMenubar;
+    v::RefPtr<ZBMenuProperties> mMenuProperties;
+    v::RefPtr<ZBMenuValues> mMenuValues;
+    ZBEditorNetworkState* mEditorNetworkState = nullptr;
+    ZBMCPServer* mMCPServer = nullptr;
+    ZBUpdater* mUpdater = nullptr;
+
+    // --- Documents
+
+    // --- Commands and dialogs
 
     v::MIDI* mMIDI = nullptr;
     v::GamePads* mGamePads = nullptr;

@@ -1,0 +1,5 @@
+#include "shell/ZBMenuProperties.h"
+
+ZBMenuProperties::ZBMenuProperties(int /*kind*/) {}
+
+ZBMenuProperties::~ZBMenuProperties() = default;

@@ -1,0 +1,5 @@
+#include "shell/ZBMenuValues.h"
+
+ZBMenuValues::ZBMenuValues() = default;
+
+ZBMenuValues::~ZBMenuValues() = default;

@@ -1,0 +1,5 @@
+#include "shell/ZBRootView.h"
+
+ZBRootView::ZBRootView() = default;
+
+ZBRootView::~ZBRootView() = default;

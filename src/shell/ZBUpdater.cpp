@@ -1,0 +1,7 @@
+#include "shell/ZBUpdater.h"
+
+ZBUpdater::ZBUpdater() = default;
+
+ZBUpdater::~ZBUpdater() = default;
+
+void ZBUpdater::Check(bool /*silent*/) {}

@@ -1,0 +1,23 @@
+#include "surface/ZBControlSurfaceView.h"
+
+ZBControlSurfaceView::ZBControlSurfaceView() {
+    SetFlag(9, true);
+}
+
+ZBControlSurfaceView::~ZBControlSurfaceView() = default;
+
+void ZBControlSurfaceView::OnPointers(const std::vector<v::Pointer>& /*pointers*/) {}
+
+void ZBControlSurfaceView::Update() {}
+
+void ZBControlSurfaceView::ResetPointers() {}
+
+void ZBControlSurfaceView::RenderDocument(v::RenderContext* /*context*/, v::Graphics2D& /*graphics*/) {}
+
+std::vector<uint8_t> ZBControlSurfaceView::Screenshot(float /*factor*/) {
+    return {};
+}
+
+bool ZBControlSurfaceView::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {
+    return false;
+}
