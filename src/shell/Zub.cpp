@@ -20,6 +20,7 @@
 #include "surface/ZBControlSurfaceView.h"
 #include "v/native/v_MIDI_JUCE.h"
 #include "v/v_Audio.h"
+#include "v/v_Display.h"
 #include "v/v_File.h"
 #include "v/v_GamePad.h"
 #include "v/v_Log.h"
@@ -293,4 +294,17 @@ void Zub::OnConfigNotification(v::ConfigNotification* notification) {
             on ? midi->CreateOutput(kVirtualPortName) : midi->DestroyOutput(kVirtualPortName);
         }
     }
+}
+
+void Zub::UpdateWindowTitle() {
+    if (mMainDisplay == nullptr)
+        return;
+    std::string title = "Sondrell \u03b2";
+    if (v::RefPtr<ZBDocument> document = GetActiveDocument())
+        title += " - " + document->GetName();
+    mMainDisplay->SetTitle(title);
+}
+
+void Zub::ShowErrorDialog(const std::string& text) {
+    poco_error(mLogger, text);
 }

@@ -96,7 +96,13 @@ public:
 
     // --- Documents
 
+    /// Sets the main window's title from the active document's name.
+    void UpdateWindowTitle();
+
     // --- Commands and dialogs
+
+    /// Shows the shared error dialog with the text.
+    void ShowErrorDialog(const std::string& text);
 
 protected:
     void OnInit() override;
