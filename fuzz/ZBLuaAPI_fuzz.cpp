@@ -14,7 +14,7 @@
 #include "model/ZBScript.h"
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBScriptAPI.h"
-#include "surface/ZBControlPointerHandler.h"
+#include "scriptapi/ZBPointerSource.h"
 
 #include <Poco/Logger.h>
 #include <lua.hpp>
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Scripts run with the application's script API, registered once as the program does.
 static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
@@ -31,6 +32,20 @@ static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 namespace {
 
 using S = ZBMessagePartSource;
+
+// The pointer records of one control, as the play-mode view answers them.
+class FixedPointers : public ZBPointerSource {
+public:
+    FixedPointers(const ZBControl* control, PointerList pointers)
+        : mControl(control), mPointers(std::move(pointers)) {}
+    PointerList GetPointers(const ZBControl& control) const override {
+        return &control == mControl ? mPointers : PointerList();
+    }
+
+private:
+    const ZBControl* mControl;
+    PointerList mPointers;
+};
 
 ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const std::string& name) {
     ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
@@ -96,9 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AddMessages(*fader, *button);
         AddMessages(*button, *fader);
 
-        using Record = ZBControlPointerHandler::PointerRecord;
-        ZBControlPointerHandler::GetInstance().SetPointers(
-            fader.get(), {Record{1, 5.0f, 6.0f, 1, 1.0, 2.0}, Record{2, 7.0f, 8.0f, 3, 1.0, 3.0}});
+        using Record = ZBPointerRecord;
+        FixedPointers pointers(fader.get(),
+                               {Record{1, 5.0f, 6.0f, 1, 1.0, 2.0}, Record{2, 7.0f, 8.0f, 3, 1.0, 3.0}});
+        ZBPointerSource::Install(&pointers);
 
         label->SetProperty("script", std::string("function onReceiveNotify(k, v)\n"
                                                  "  last = v\n"
@@ -123,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fader->SetValue("x", 0.25f, ZBValueSource::TOUCH);
         FuzzCheck(ZBScript::GetCurrent() == nullptr);
 
-        ZBControlPointerHandler::GetInstance().ClearPointers();
+        ZBPointerSource::Install(nullptr);
         environment.SetActiveDocument(nullptr);
     }
     ZBRouter::SetConnections(nullptr);

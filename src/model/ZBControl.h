@@ -123,6 +123,9 @@ public:
     void SetChanged(bool changed) { mChanged = changed; }
     int32_t GetDrivingPointer() const { return mDrivingPointer; }
     void SetDrivingPointer(int32_t id) { mDrivingPointer = id; }
+    /// Set when a relative drag (re)starts: its next move only takes the reference position.
+    bool IsRelativeStart() const { return mRelativeStart; }
+    void SetRelativeStart(bool start) { mRelativeStart = start; }
     float GetPointerReferenceX() const { return mPointerReferenceX; }
     float GetPointerReferenceY() const { return mPointerReferenceY; }
     void SetPointerReference(float x, float y) {
@@ -503,6 +506,7 @@ private:
     ChildList mChildren;
     bool mChanged = true;
     int32_t mDrivingPointer = -1;
+    bool mRelativeStart = false;
     float mPointerReferenceX = 0.0f;
     float mPointerReferenceY = 0.0f;
     MIDIMessageList mMIDIMessages;

@@ -17,30 +17,10 @@ namespace {
 using Color = v::ColorRGBA;
 using Rect = v::Rectangle<float>;
 
-void SetNumberField(lua_State* L, const char* name, lua_Number value) {
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, name);
-}
-
-// A new array table of the pointers on the control, newest last: {ID, x, y, state, created,
-// modified}, positions relative to the frame's origin.
+// A new array table of the pointers on the control: ended, held, new, each oldest first.
 void PushPointers(lua_State* L, const ZBControl& control) {
     const ZBPointerSource* source = ZBPointerSource::Get();
-    const ZBPointerSource::PointerList pointers =
-        source != nullptr ? source->GetPointers(control) : ZBPointerSource::PointerList();
-    const v::Rectangle<float> frame = control.GetFrame();
-    lua_createtable(L, static_cast<int>(pointers.size()), 0);
-    int index = 0;
-    for (auto it = pointers.rbegin(); it != pointers.rend(); ++it) {
-        lua_createtable(L, 0, 6);
-        SetNumberField(L, "ID", it->id);
-        SetNumberField(L, "x", it->x - frame.x);
-        SetNumberField(L, "y", it->y - frame.y);
-        SetNumberField(L, "state", ZBPointerStateForScript(it->state));
-        SetNumberField(L, "created", it->created);
-        SetNumberField(L, "modified", it->modified);
-        lua_rawseti(L, -2, ++index);
-    }
+    ZBPointersToLua(L, control, source != nullptr ? source->GetPointers(control) : ZBPointerSource::PointerList());
 }
 
 // notify(key, value): the receiver gets a copy of the caller's value (nil: the key alone).

@@ -1,8 +1,16 @@
 #include "scriptapi/ZBPointerSource.h"
 
+#include "lua/ZBLua.h"
+#include "model/ZBControl.h"
+
 namespace {
 
 const ZBPointerSource* gSource = nullptr;
+
+void SetNumberField(lua_State* L, const char* name, lua_Number value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, name);
+}
 
 } // namespace
 
@@ -25,4 +33,20 @@ const ZBPointerSource* ZBPointerSource::Get() {
 
 void ZBPointerSource::Install(const ZBPointerSource* source) {
     gSource = source;
+}
+
+void ZBPointersToLua(lua_State* L, const ZBControl& control, const ZBPointerSource::PointerList& pointers) {
+    const v::Rectangle<float> frame = control.GetFrame();
+    lua_createtable(L, static_cast<int>(pointers.size()), 0);
+    int index = 0;
+    for (auto it = pointers.rbegin(); it != pointers.rend(); ++it) {
+        lua_createtable(L, 0, 6);
+        SetNumberField(L, "ID", it->id);
+        SetNumberField(L, "x", it->x - frame.x);
+        SetNumberField(L, "y", it->y - frame.y);
+        SetNumberField(L, "state", ZBPointerStateForScript(it->state));
+        SetNumberField(L, "created", it->created);
+        SetNumberField(L, "modified", it->modified);
+        lua_rawseti(L, -2, ++index);
+    }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 class ZBControl;
+struct lua_State;
 
 /// One pointer on a control.
 struct ZBPointerRecord {
@@ -38,3 +39,9 @@ public:
     /// Installs a source (kept by the caller); null removes it.
     static void Install(const ZBPointerSource* source);
 };
+
+/// Pushes a new array table of the records in the shape of a control's `pointers`: the list is
+/// taken in reverse (a source's lists are newest first, so ended, held and new pointers come out
+/// oldest first), each entry {ID, x, y, state, created, modified} with x and y relative to the
+/// top-left corner of the control's frame and state in the script's numbering.
+void ZBPointersToLua(lua_State* L, const ZBControl& control, const ZBPointerSource::PointerList& pointers);

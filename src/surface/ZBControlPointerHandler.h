@@ -1,36 +1,80 @@
 #pragma once
 
+// The pointer behaviour of the control surface: once per frame the play-mode view hands in, for
+// every control that pointers are on, the samples of that frame; the handler keeps each GRID's
+// `touch` value up to date and gives every other control one sample, first to the script's
+// `onPointer` and then, unless that returned true, to the behaviour of the control's type.
+//
+// The handler keeps no pointers of its own. The pointer records scripts read as `pointers` are
+// the play-mode view's lists: the handler is the scripts' pointer source and answers from the
+// view that registers with it, with nothing in EDITOR mode or without a view.
+//
+// Main thread only. Values are written through ZBControl::SetValue with source TOUCH, which
+// clamps and leaves locked values alone; no behaviour writes a NaN or an infinity.
+
 #include "model/ZBControl.h"
 #include "scriptapi/ZBPointerSource.h"
+#include "v/v_Pointer.h"
 
+#include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
-/// The process-wide pointer behaviour of the control surface. It keeps, per control, the pointer
-/// records of the current frame, which the control surface hands in and scripts read through
-/// `pointers`. Main thread only.
+/// The samples of one control in one frame, each list ordered by the pointers' creation times,
+/// newest first. Positions are in the space of the control's parent.
+struct ZBControlPointerLists {
+    /// Phase DOWN.
+    std::vector<v::Pointer> began;
+    /// Phases STATIONARY and MOVE.
+    std::vector<v::Pointer> continuing;
+    /// Phases UP and CANCEL.
+    std::vector<v::Pointer> ended;
+};
+
+/// Every control with pointers in one frame, in the order the controls got their first sample.
+using ZBControlPointerTable = std::vector<std::pair<ZBControl::Ptr, ZBControlPointerLists>>;
+/// Pointer id -> the v::GetMillis time at which the pointer was bound to its control.
+using ZBPointerCreationTimes = std::map<int, double>;
+
 class ZBControlPointerHandler : public ZBPointerSource {
 public:
-    using PointerRecord = ZBPointerRecord;
-
     /// The handler, made and installed as the scripts' pointer source on first use.
     static ZBControlPointerHandler& GetInstance();
 
-    /// The records on the control, in the handler's order; none for a control it does not know.
+    /// The records of the control from the registered view, began, continuing then ended, each
+    /// newest first; none in EDITOR mode or without a view.
     PointerList GetPointers(const ZBControl& control) const override;
-    /// Replaces the records of a control (an empty list forgets it). The control is kept alive
-    /// while it has records.
-    void SetPointers(ZBControl* control, PointerList pointers);
-    /// Forgets every record.
-    void ClearPointers();
+    /// The view whose lists are the records (the play-mode view registers itself while it lives);
+    /// null forgets it.
+    void SetPlayView(const ZBPointerSource* view) { mPlayView = view; }
+    const ZBPointerSource* GetPlayView() const { return mPlayView; }
+
+    /// One frame: GRID `touch` counts, then one sample for every control that is not a GRID
+    /// (NEWEST: the newest began, held, ended; OLDEST: the oldest held, began, ended), then the
+    /// GRID counts again.
+    void ProcessPointers(const ZBControlPointerTable& table, const ZBPointerCreationTimes& created);
+    /// One control, one sample in the control's parent space: `onPointer` with a one-entry list,
+    /// unless that returns true `touch` and the type's behaviour. `created` is the pointer's
+    /// creation time handed to the script.
+    void Dispatch(ZBControl& control, const v::Pointer& sample, double created);
+
+    // --- Behaviour of each type (the sample in the control's parent space)
+
+    static void PointerButton(ZBControl& control, const v::Pointer& sample);
+    static void PointerFader(ZBControl& control, const v::Pointer& sample);
+    static void PointerRadial(ZBControl& control, const v::Pointer& sample);
+    static void PointerEncoder(ZBControl& control, const v::Pointer& sample);
+    static void PointerXY(ZBControl& control, const v::Pointer& sample);
+    static void PointerRadar(ZBControl& control, const v::Pointer& sample);
+    static void PointerRadio(ZBControl& control, const v::Pointer& sample);
+    /// Switches the page when the pointer is on the tab bar; also called by the editor canvas,
+    /// where a single click always switches.
+    static void PointerPager(ZBControl& control, const v::Pointer& sample);
 
 private:
     ZBControlPointerHandler();
     ~ZBControlPointerHandler() override;
 
-    struct Entry {
-        ZBControl::Ptr control;
-        PointerList pointers;
-    };
-    std::map<const ZBControl*, Entry> mPointers;
+    const ZBPointerSource* mPlayView = nullptr;
 };

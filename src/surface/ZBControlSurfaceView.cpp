@@ -6,12 +6,6 @@ ZBControlSurfaceView::ZBControlSurfaceView() {
 
 ZBControlSurfaceView::~ZBControlSurfaceView() = default;
 
-void ZBControlSurfaceView::OnPointers(const std::vector<v::Pointer>& /*pointers*/) {}
-
-void ZBControlSurfaceView::Update() {}
-
-void ZBControlSurfaceView::ResetPointers() {}
-
 void ZBControlSurfaceView::RenderDocument(v::RenderContext* /*context*/, v::Graphics2D& /*graphics*/) {}
 
 std::vector<uint8_t> ZBControlSurfaceView::Screenshot(float /*factor*/) {
