@@ -13,8 +13,8 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "routing/ZBRouter.h"
-#include "scriptapi/ZBScriptAPI.h"
 #include "scriptapi/ZBPointerSource.h"
+#include "scriptapi/ZBScriptAPI.h"
 
 #include <Poco/Logger.h>
 #include <lua.hpp>

@@ -20,7 +20,8 @@ using Rect = v::Rectangle<float>;
 // A new array table of the pointers on the control: ended, held, new, each oldest first.
 void PushPointers(lua_State* L, const ZBControl& control) {
     const ZBPointerSource* source = ZBPointerSource::Get();
-    ZBPointersToLua(L, control, source != nullptr ? source->GetPointers(control) : ZBPointerSource::PointerList());
+    ZBPointersToLua(L, control,
+                    source != nullptr ? source->GetPointers(control) : ZBPointerSource::PointerList());
 }
 
 // notify(key, value): the receiver gets a copy of the caller's value (nil: the key alone).

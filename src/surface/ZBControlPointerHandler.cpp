@@ -65,7 +65,8 @@ std::optional<float> LinearPosition(int32_t orientation, const Rect& r, float sx
 }
 
 Rect Inset(const Rect& r, float inset) {
-    return Rect(r.x + inset, r.y + inset, std::max(r.w - 2.0f * inset, 0.0f), std::max(r.h - 2.0f * inset, 0.0f));
+    return Rect(r.x + inset, r.y + inset, std::max(r.w - 2.0f * inset, 0.0f),
+                std::max(r.h - 2.0f * inset, 0.0f));
 }
 
 // The angle of the sample around the frame's centre: degrees, 0 right, 90 down, in 0..360.
@@ -174,8 +175,9 @@ void ZBControlPointerHandler::ProcessPointers(const ZBControlPointerTable& table
     // The GRIDs touched in this frame, by themselves or through a cell.
     std::vector<ZBControl::Ptr> grids;
     const auto enter = [&grids](ZBControl* grid) {
-        const bool known = std::any_of(grids.begin(), grids.end(),
-                                       [grid](const ZBControl::Ptr& entered) { return entered.get() == grid; });
+        const bool known = std::any_of(grids.begin(), grids.end(), [grid](const ZBControl::Ptr& entered) {
+            return entered.get() == grid;
+        });
         if (!known)
             grids.push_back(ZBControl::Ptr(grid, true));
     };
@@ -183,7 +185,8 @@ void ZBControlPointerHandler::ProcessPointers(const ZBControlPointerTable& table
         ZBControl::Ptr control = entry.first;
         if (control->GetType() == ZBControlType::GRID)
             enter(control.get());
-        else if (ZBControl* parent = control->GetParent(); parent != nullptr && parent->GetType() == ZBControlType::GRID)
+        else if (ZBControl* parent = control->GetParent();
+                 parent != nullptr && parent->GetType() == ZBControlType::GRID)
             enter(parent);
     }
     for (ZBControl::Ptr& grid : grids) {
@@ -221,7 +224,8 @@ void ZBControlPointerHandler::ProcessPointers(const ZBControlPointerTable& table
 void ZBControlPointerHandler::Dispatch(ZBControl& control, const v::Pointer& sample, double created) {
     ZBScript& script = control.GetScriptRuntime();
     if (script.HasCallback(ZBScript::ON_POINTER)) {
-        const PointerList dispatched{ZBPointerRecord{sample.id, sample.x, sample.y, sample.phase, created, sample.time}};
+        const PointerList dispatched{
+            ZBPointerRecord{sample.id, sample.x, sample.y, sample.phase, created, sample.time}};
         const ZBControl* self = &control;
         if (script.CallWithTable(ZBScript::ON_POINTER,
                                  [&](lua_State* L) { ZBPointersToLua(L, *self, dispatched); }))
@@ -241,7 +245,8 @@ void ZBControlPointerHandler::PointerButton(ZBControl& control, const v::Pointer
     const int32_t type = control.GetPropertyInt("buttonType", ButtonType::MOMENTARY);
     float h = 1.0f;
     if (control.GetPropertyBool("valuePosition", false))
-        h = LinearPosition(control.GetOrientation(), Inset(FrameOf(control), kButtonInset), sample.x, sample.y)
+        h = LinearPosition(control.GetOrientation(), Inset(FrameOf(control), kButtonInset), sample.x,
+                           sample.y)
                 .value_or(1.0f);
     const float current = control.GetValueFloat("x");
     if (sample.phase == v::Pointer::DOWN && control.GetPropertyBool("press", false)) {
@@ -268,7 +273,8 @@ void ZBControlPointerHandler::PointerFader(ZBControl& control, const v::Pointer&
     }
     if (!RelativeDragApplies(control, sample, position, control.GetPointerReferenceY()))
         return;
-    const float next = control.GetValueFloat("x") + ResponseScale(control) * (position - control.GetPointerReferenceX());
+    const float next =
+        control.GetValueFloat("x") + ResponseScale(control) * (position - control.GetPointerReferenceX());
     control.SetPointerReference(position, control.GetPointerReferenceY());
     control.SetValue("x", next, ZBValueSource::TOUCH);
 }
@@ -404,8 +410,9 @@ void ZBControlPointerHandler::PointerRadio(ZBControl& control, const v::Pointer&
         LinearPosition(control.GetOrientation(), FrameOf(control), sample.x, sample.y).value_or(0.0f);
     // Truncated toward zero, then held inside 0..steps - 1 (a clamp that cannot overflow).
     const float scaled = std::trunc(static_cast<float>(steps) * position);
-    const int32_t index =
-        scaled <= 0.0f ? 0 : scaled >= static_cast<float>(steps) ? steps - 1 : static_cast<int32_t>(scaled);
+    const int32_t index = scaled <= 0.0f                        ? 0
+                          : scaled >= static_cast<float>(steps) ? steps - 1
+                                                                : static_cast<int32_t>(scaled);
     control.SetValue("x", index, ZBValueSource::TOUCH);
 }
 
@@ -443,9 +450,9 @@ void ZBControlPointerHandler::PointerPager(ZBControl& control, const v::Pointer&
     if (!onBar)
         return;
     const float truncated = std::trunc(t);
-    int32_t index = truncated <= 0.0f ? 0
+    int32_t index = truncated <= 0.0f                            ? 0
                     : truncated >= static_cast<float>(count - 1) ? count - 1
-                                                                  : static_cast<int32_t>(truncated);
+                                                                 : static_cast<int32_t>(truncated);
     if (orientation == v::Orientation::WEST)
         index = count - 1 - index;
     const bool editor = ZBControlEnvironment::Get().IsEditorShown();

@@ -151,7 +151,8 @@ void ZBControlSurfaceView::ProcessPointers() {
             target = inside ? under : captured;
         } else {
             target = under;
-            for (ZBControl* ancestor = captured->GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent()) {
+            for (ZBControl* ancestor = captured->GetParent(); ancestor != nullptr;
+                 ancestor = ancestor->GetParent()) {
                 if (!ancestor->GetPropertyBool("grabFocus", false))
                     continue;
                 // Looked up again from the root, which is no candidate itself.
@@ -251,14 +252,15 @@ ZBPointerSource::PointerList ZBControlSurfaceView::GetPointers(const ZBControl& 
 
 // --- Hit test
 
-ZBControl::Ptr ZBControlSurfaceView::FindControlsAt(const ZBControl::ChildList& controls, const ZBControl::Point& point,
-                                                    bool interactiveOnly) {
+ZBControl::Ptr ZBControlSurfaceView::FindControlsAt(const ZBControl::ChildList& controls,
+                                                    const ZBControl::Point& point, bool interactiveOnly) {
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         const ZBControl::Ptr& control = *it;
         if (!control->GetPropertyBool(VisibleKey(), false))
             continue;
         const Rect frame = control->GetPropertyRectangle(FrameKey(), Rect());
-        if (point.x < frame.x || point.x > frame.x + frame.w || point.y < frame.y || point.y > frame.y + frame.h)
+        if (point.x < frame.x || point.x > frame.x + frame.w || point.y < frame.y ||
+            point.y > frame.y + frame.h)
             continue;
         if (control->IsContainer()) {
             const Point inner{point.x - frame.x, point.y - frame.y};

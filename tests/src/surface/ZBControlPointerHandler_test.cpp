@@ -77,7 +77,10 @@ TEST_F(ZBPointerBehaviourTest, AbsoluteFaderFollowsThePointerOnEveryPhase) {
         int phase;
         float y;
         float x;
-    } steps[] = {{DOWN, 62.5f, 0.5f}, {MOVE, 37.5f, 0.75f}, {STILL, 37.5f, 0.75f}, {UP, 87.5f, 0.25f},
+    } steps[] = {{DOWN, 62.5f, 0.5f},
+                 {MOVE, 37.5f, 0.75f},
+                 {STILL, 37.5f, 0.75f},
+                 {UP, 87.5f, 0.25f},
                  {CANCEL, 200.0f, 0.0f}};
     for (const auto& step : steps) {
         H::PointerFader(*fader, Sample(1, 25, step.y, step.phase));
@@ -371,12 +374,13 @@ TEST_F(ZBPointerDispatchTest, TouchFollowsTheCountAroundTheBehaviour) {
 TEST_F(ZBPointerDispatchTest, OnPointerGetsOneEntryAndTrueStopsTheBehaviour) {
     ZBControl::Ptr fader = Make(ZBControlType::FADER, Rect(10, 20, 50, 100));
     fader->SetProperty("cursor", false);
-    LoadScript(*fader, "claim = false\n"
-                       "function onPointer(p)\n"
-                       "  seen = #p .. ':' .. p[1].ID .. ':' .. p[1].x .. ',' .. p[1].y .. ':' .. p[1].state\n"
-                       "    .. ':' .. p[1].created .. ':' .. p[1].modified\n"
-                       "  return claim\n"
-                       "end\n");
+    LoadScript(*fader,
+               "claim = false\n"
+               "function onPointer(p)\n"
+               "  seen = #p .. ':' .. p[1].ID .. ':' .. p[1].x .. ',' .. p[1].y .. ':' .. p[1].state\n"
+               "    .. ':' .. p[1].created .. ':' .. p[1].modified\n"
+               "  return claim\n"
+               "end\n");
     fader->SetTouchCount(1);
     handler.Dispatch(*fader, Sample(7, 35, 70, DOWN, 250.0), 125.0);
     EXPECT_EQ(Eval(*fader, "seen"), "1:7:25,50:0:125:250");
@@ -404,11 +408,15 @@ TEST_F(ZBPointerDispatchTest, GridCountsItsCellsAndIsNeverDispatched) {
     ZBControl::Ptr b = Add(grid, ZBControlType::FADER, Rect(50, 0, 50, 100));
     LoadScript(*grid, "calls = 0\nfunction onPointer(p) calls = calls + 1 end\n"
                       "changes = ''\nfunction onValueChanged(key) changes = changes .. key .. ',' end\n");
+    // The cell's value changes after the GRID counts it.
+    LoadScript(*a, "function onValueChanged(key)\n"
+                   "  if key == 'x' then gridTouch = tostring(self.parent.values.touch) end\n"
+                   "end\n");
     a->SetTouchCount(1);
     grid->SetTouchCount(1);
-    handler.ProcessPointers({{grid, {{Sample(1, 10, 10, DOWN)}, {}, {}}},
-                             {a, {{Sample(2, 10, 10, DOWN)}, {}, {}}}},
-                            {});
+    handler.ProcessPointers(
+        {{grid, {{Sample(1, 10, 10, DOWN)}, {}, {}}}, {a, {{Sample(2, 10, 10, DOWN)}, {}, {}}}}, {});
+    EXPECT_EQ(Eval(*a, "gridTouch"), "true");
     EXPECT_EQ(Eval(*grid, "calls"), "0");
     EXPECT_TRUE(grid->GetValueBool("touch"));
     EXPECT_TRUE(a->GetValueBool("touch"));
