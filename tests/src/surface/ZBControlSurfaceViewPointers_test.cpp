@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         root = document->GetRoot();
         root->SetProperty("frame", Rect(0, 0, 1000, 1000));
+        view->SetFrame(Rect(0, 0, 1000, 1000));
     }
 
     // One frame: the samples arrive, then the pass runs.
@@ -222,10 +223,13 @@ TEST_F(ZBPlayPointersTest, TwoFingersGiveOneEntryToOnPointerAndBothToPointers) {
 
 TEST_F(ZBPlayPointersTest, NothingHappensWithoutADocumentAndTheQueueWaits) {
     ZBControl::Ptr button = Add(root, ZBControlType::BUTTON, Rect(100, 100, 100, 100));
+    v::VoidEventArg changed;
     environment.SetActiveDocument(nullptr);
+    view->OnActiveDocumentChanged(nullptr, changed);
     Frame({Sample(1, 150, 150, DOWN)});
     EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
     environment.SetActiveDocument(document.get());
+    view->OnActiveDocumentChanged(nullptr, changed);
     Frame();
     EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 1.0f);
 }
