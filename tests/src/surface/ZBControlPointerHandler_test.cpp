@@ -1,8 +1,8 @@
 #include "surface/ZBControlPointerHandler.h"
 
-#include "ZBPointer_testutil.h"
 #include "model/ZBControlShape.h"
 #include "scriptapi/ZBPointerSource.h"
+#include "surface/ZBPointer_testutil.h"
 
 #include <gtest/gtest.h>
 

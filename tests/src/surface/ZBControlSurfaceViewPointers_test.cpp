@@ -1,9 +1,9 @@
 #include "surface/ZBControlSurfaceView.h"
 
-#include "ZBPointer_testutil.h"
 #include "document/ZBDocument.h"
 #include "model/ZBControlShape.h"
 #include "surface/ZBControlPointerHandler.h"
+#include "surface/ZBPointer_testutil.h"
 
 #include <gtest/gtest.h>
 
