@@ -452,4 +452,13 @@ TEST_F(ZBPointerDispatchTest, RecordsComeFromThePlayViewOutsideTheEditor) {
     handler.SetPlayView(previous);
 }
 
+TEST(ZBControlPointerHandler, ScriptNumberingOfStates) {
+    // Sample phases: 0 held, 1 began, 2 moved, others ended.
+    EXPECT_EQ(ZBPointerStateForScript(0), 1);
+    EXPECT_EQ(ZBPointerStateForScript(1), 0);
+    EXPECT_EQ(ZBPointerStateForScript(2), 2);
+    EXPECT_EQ(ZBPointerStateForScript(3), 3);
+    EXPECT_EQ(ZBPointerStateForScript(-1), 3);
+}
+
 } // namespace
