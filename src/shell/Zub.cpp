@@ -136,28 +136,6 @@ void Zub::ToggleEditor() {
     config.SetBool("general.ui.editor", mEditor);
 }
 
-v::RefPtr<ZBDocument>& Zub::GetActiveDocument() {
-    if (mActiveIndex < mDocuments.size())
-        return mDocuments[mActiveIndex];
-    mNoDocument = nullptr;
-    return mNoDocument;
-}
-
-void Zub::SetActiveDocument(size_t index) {
-    poco_debug(mLogger, "SetActiveDocument...");
-    if (index < mDocuments.size())
-        mActiveIndex = index;
-    poco_debug(mLogger, "SetActiveDocument... DONE!");
-}
-
-void Zub::NewDocument() {
-    v::RefPtr<ZBDocument> document(new ZBDocument());
-    mDocuments.push_back(document);
-    SetActiveDocument(mDocuments.size() - 1);
-    document->Init();
-    document->StoreSnapshot(false);
-}
-
 void Zub::OnRenderDisplay(v::Display* /*display*/) {}
 
 void Zub::OnExit() {
@@ -190,57 +168,6 @@ void Zub::SaveConfig() {
         mConnections->Save();
     GetConfig().Save(v::JoinPath(GetConfPath(), "app.cfg"));
     poco_debug(mLogger, "Save Config... DONE!");
-}
-
-void Zub::OnFileNotification(v::FileNotification* notification) {
-    if (notification == nullptr) {
-        return;
-    }
-    const int action = notification->GetAction();
-    if (action != v::FileNotification::CLOSE && notification->GetPath().empty()) {
-        poco_debug(mLogger, "OnFileNotification: CANCEL");
-        return;
-    }
-    if (action == v::FileNotification::OPEN) {
-        LoadDocument(notification->GetPath());
-    }
-}
-
-void Zub::LoadDocument(const std::string& path) {
-    poco_debug(mLogger, Poco::format("LoadDocument: '%s'...", path));
-    const v::ScopedValue<bool> loading(mLoading, true);
-    const std::string extension = Poco::toLower(Poco::Path(path).getExtension());
-    std::vector<v::RefPtr<ZBDocument>> loaded;
-    if (extension == "sndr" || extension == "xml")
-        loaded = ZBDocumentLoader::LoadFromXMLFile(path);
-    loaded.erase(
-        std::remove_if(loaded.begin(), loaded.end(), [](const v::RefPtr<ZBDocument>& d) { return !d; }),
-        loaded.end());
-    if (loaded.empty()) {
-        poco_error(mLogger, "Error opening document.\nThe file might be corrupted or can't be accessed.");
-    } else {
-        for (v::RefPtr<ZBDocument> document : loaded) {
-            document->Init();
-            document->StoreSnapshot(false);
-            if (document->GetFilePath().empty()) {
-                document->SetFilePath(path);
-                document->SetSavedPath(path);
-            }
-            mDocuments.push_back(document);
-        }
-        SetActiveDocument(mDocuments.size() - 1);
-        if (!mEditor) {
-            v::RefPtr<ZBDocument> document = GetActiveDocument();
-            document->RebuildRoutes();
-            document->PreFlight();
-        }
-    }
-    poco_debug(mLogger, "LoadDocument: ... DONE!");
-}
-
-void Zub::OnQuitNotification(v::QuitNotification* /*notification*/) {
-    // With no document holding unsaved changes the quit goes through at once.
-    PostNotification(new v::QuitNotification(1));
 }
 
 v::GamePads* Zub::GetGamePads(bool create) {
@@ -294,17 +221,4 @@ void Zub::OnConfigNotification(v::ConfigNotification* notification) {
             on ? midi->CreateOutput(kVirtualPortName) : midi->DestroyOutput(kVirtualPortName);
         }
     }
-}
-
-void Zub::UpdateWindowTitle() {
-    if (mMainDisplay == nullptr)
-        return;
-    std::string title = "Sondrell \u03b2";
-    if (v::RefPtr<ZBDocument> document = GetActiveDocument())
-        title += " - " + document->GetName();
-    mMainDisplay->SetTitle(title);
-}
-
-void Zub::ShowErrorDialog(const std::string& text) {
-    poco_error(mLogger, text);
 }

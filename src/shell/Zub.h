@@ -3,14 +3,20 @@
 // The application object: the one v::App of the program. It owns the settings and
 // runs the application's start-up, per-frame update and exit.
 
+#include "editor/ZBNotifications.h"
 #include "shell/ZBAppEnvironment.h"
 #include "v/v_App.h"
+#include "v/v_Display.h"
 #include "v/v_Event.h"
 #include "v/v_RefCounted.h"
+#include "v_gui/v_GUIDialog.h"
+#include "views/ZBAppDialogs.h"
+#include "views/ZBDialogMappingOverview.h"
 
 #include <Poco/Logger.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,7 @@ class ZBUpdater;
 
 namespace v {
 class Display;
+class GUI;
 class GUISplitView;
 } // namespace v
 
@@ -96,13 +103,95 @@ public:
 
     // --- Documents
 
+    /// The close action waiting for the answer of the unsaved-changes prompt.
+    enum PendingCloseAction : int32_t { NONE = 0, QUIT = 1, CLOSE = 2 };
+
     /// Sets the main window's title from the active document's name.
     void UpdateWindowTitle();
+    /// Opens an embedded stock layout by its file name; an unknown or unusable one changes nothing.
+    void LoadStock(const std::string& fileName);
+    /// Writes the active document compressed to the path (".sndr" appended unless it ends so).
+    /// On success the document belongs to that file and counts as saved and a pending close goes
+    /// on; on failure nothing of the document changes and a pending close ends.
+    void SaveDocument(const std::string& path);
+    /// Starts closing one document (CLOSE) or the program (QUIT) through the prompt.
+    void CloseDocument(PendingCloseAction action, size_t index);
+    /// Runs the pending close one step further: closes, prompts or posts the quit.
+    void ContinuePendingClose();
+    /// Closes the document at the index without asking; the list never ends up empty.
+    void CloseDocumentAt(size_t index);
+    /// Ends the pending close; a pending quit is withdrawn on the outgoing queue.
+    void CancelPendingClose();
+    /// Puts the document into the active slot (the old one is released, not cleared).
+    void ReplaceActiveDocument(const v::RefPtr<ZBDocument>& document);
+    /// Save (2) and save as (3) of the active document.
+    void OnFileMenuNotification(ZBFileMenuNotification* notification);
+    void OnStockMenuNotification(ZBStockMenuNotification* notification);
+    /// Opens each dropped path in order; never consumes the event.
+    bool OnFilesDropped(void* sender, std::vector<std::string>& paths);
+    /// The answer of the unsaved-changes prompt: OK saves, Cancel ends the pending close, Other
+    /// ("Don't Save") goes on without saving. Consumes the event.
+    bool OnSavePromptButton(void* sender, v::GUIDialogButton::Type& button);
+    PendingCloseAction GetPendingCloseAction() const { return mPendingCloseAction; }
+    size_t GetPendingIndex() const { return mPendingIndex; }
+    /// The unsaved-changes prompt; null until it was first needed.
+    v::GUIDialogAlert* GetSavePrompt() { return mSavePrompt.get(); }
 
     // --- Commands and dialogs
 
     /// Shows the shared error dialog with the text.
     void ShowErrorDialog(const std::string& text);
+    /// Registers the handlers of the application's own command notifications on its queue.
+    void RegisterCommandHandlers();
+
+    void OnAboutNotification(v::AboutNotification* notification) override;
+    void OnPreferencesNotification(v::PreferencesNotification* notification) override;
+    void OnNewNotification(v::NewNotification* notification) override;
+    void OnUndoNotification(v::UndoNotification* notification) override;
+    void OnRedoNotification(v::RedoNotification* notification) override;
+    void OnSelectAllNotification(v::SelectAllNotification* notification) override;
+    void OnDeleteNotification(v::DeleteNotification* notification) override;
+    /// Opens the online manual.
+    void OnHelpNotification(v::HelpNotification* notification) override;
+    void OnClipboardNotification(v::ClipboardNotification* notification) override;
+    void OnContactNotification(v::ContactNotification* notification) override;
+
+    void OnFileErrorNotification(ZBFileErrorNotification* notification);
+    /// 0 screenshot (after the next frame), 1 XML export, 2 CSV export of the mapping overview.
+    void OnExportNotification(ZBExportNotification* notification);
+    void OnMappingOverviewDialogNotification(ZBMappingOverviewDialogNotification* notification);
+    void OnFontViewerDialogNotification(ZBFontViewerDialogNotification* notification);
+    void OnRoutingDialogNotification(ZBRoutingDialogNotification* notification);
+    void OnCommentsDialogNotification(ZBCommentsDialogNotification* notification);
+    void OnEditorNetworkDialogNotification(ZBEditorNetworkDialogNotification* notification);
+    void OnSelectNoneNotification(ZBSelectNoneNotification* notification);
+    void OnSelectNextNotification(ZBSelectNextNotification* notification);
+    void OnSelectPrevNotification(ZBSelectPrevNotification* notification);
+    void OnGroupNotification(ZBGroupNotification* notification);
+    void OnUngroupNotification(ZBUngroupNotification* notification);
+    void OnMessageClipboardNotification(ZBMessageClipboardNotification* notification);
+    /// Escape ends a local-message target pick, else clears the selection of the focused canvas.
+    /// Never consumes the key.
+    bool OnKey(void* sender, v::Display::KeyEventData& key);
+
+    /// True once after a screenshot was asked for; the render pass takes the request.
+    bool TakeScreenshotRequest();
+    /// Renders the active document and writes it as a PNG into the documents folder.
+    void ExportScreenshot();
+    /// Writes RGBA rows (width x height) as "Sondrell <local time>.png" into the documents folder,
+    /// made when missing; a name in use gets " (2)", " (3)"... No pixels or a failed write is
+    /// logged and shown in the error dialog. The path written, or empty.
+    std::string WriteScreenshot(const std::vector<uint8_t>& pixels, int width, int height);
+
+    /// The dialogs made so far; null before their first use.
+    v::GUIDialogAlert* GetErrorDialog() { return mErrorDialog.get(); }
+    ZBAboutView* GetAboutView() { return mAboutView.get(); }
+    ZBOptionsView* GetOptionsView() { return mOptionsView.get(); }
+    ZBDialogMappingOverview* GetMappingOverviewDialog() { return mMappingOverview.get(); }
+    ZBDialogFontViewer* GetFontViewerDialog() { return mFontViewer.get(); }
+    ZBDialogRouting* GetRoutingDialog() { return mRoutingDialog.get(); }
+    ZBDialogComments* GetCommentsDialog() { return mCommentsDialog.get(); }
+    ZBEditorNetworkView* GetEditorNetworkView() { return mEditorNetworkView.get(); }
 
 protected:
     void OnInit() override;
@@ -128,7 +217,34 @@ private:
 
     // --- Documents
 
+    /// True while the unsaved-changes prompt is the main window's current modal view.
+    bool IsSavePromptShowing() const;
+    /// Makes the loaded documents part of the list, activates one and starts it in play mode.
+    void AddLoadedDocuments(std::vector<v::RefPtr<ZBDocument>>& loaded, const std::string& path,
+                            bool autosave, bool legacy);
+
+    PendingCloseAction mPendingCloseAction = NONE;
+    size_t mPendingIndex = 0;
+    v::RefPtr<v::GUIDialogAlert> mSavePrompt;
+
     // --- Commands and dialogs
+
+    /// The main window's GUI (the first display's while start-up made none); null without one.
+    v::GUI* GetMainWindowGUI() const;
+    /// Shows a dialog modal on the main window, closed by Escape, not by a click outside.
+    void ShowDialog(v::GUIView* dialog);
+    /// Offers an editing command to the focused text field first; true when one took it.
+    bool TextFieldTakes(v::GUI* gui, const v::Notification& notification);
+
+    bool mScreenshotRequested = false;
+    v::RefPtr<v::GUIDialogAlert> mErrorDialog;
+    v::RefPtr<ZBAboutView> mAboutView;
+    v::RefPtr<ZBOptionsView> mOptionsView;
+    v::RefPtr<ZBDialogMappingOverview> mMappingOverview;
+    v::RefPtr<ZBDialogFontViewer> mFontViewer;
+    v::RefPtr<ZBDialogRouting> mRoutingDialog;
+    v::RefPtr<ZBDialogComments> mCommentsDialog;
+    v::RefPtr<ZBEditorNetworkView> mEditorNetworkView;
 
     v::MIDI* mMIDI = nullptr;
     v::GamePads* mGamePads = nullptr;

@@ -1,0 +1,413 @@
+// The application object's commands: the standard notifications, the application's own command
+// notifications, the dialogs they open, the shared error dialog, the screenshot export and the
+// Escape key of the main window. Editing commands act only in EDITOR mode; undo, redo, select
+// all, delete and the clipboard go to a focused text field first. Main thread only.
+
+#include "shell/Zub.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorControlSurfaceView.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorView.h"
+#include "shell/ZBFileNotification.h"
+#include "shell/ZBRootView.h"
+#include "surface/ZBControlSurfaceView.h"
+#include "v/v_File.h"
+#include "v/v_Log.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Platform.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUITabPanel.h"
+
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/Format.h>
+#include <Poco/LocalDateTime.h>
+
+#include <cstddef>
+#include <string>
+
+namespace {
+
+// The program's web site; the manual lives under it.
+constexpr const char* kWebAddress = "https://sondrell.app";
+constexpr const char* kManualPath = "/sondrell/manual";
+
+constexpr int kEscapeKey = 256;
+// The file kind of export dialogs: no filter.
+constexpr int32_t kNoFileKind = 0;
+// Most " (n)" suffixes tried for a screenshot name before giving up.
+constexpr int kMaxScreenshotSuffix = 1000;
+
+// The kind names of the mapping overview's tabs in exported file names.
+std::string MappingKindText(int tab) {
+    switch (tab) {
+    case 1:
+        return "osc";
+    case 2:
+        return "local";
+    case 3:
+        return "gamepad";
+    default:
+        return "midi";
+    }
+}
+
+template <class T>
+T* MakeOnce(v::RefPtr<T>& member) {
+    if (!member)
+        member = new T();
+    return member.get();
+}
+
+} // namespace
+
+// --- Registration
+
+void Zub::RegisterCommandHandlers() {
+    v::NotificationQueue* queue = GetNotificationQueue();
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBFileMenuNotification>(this, &Zub::OnFileMenuNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBStockMenuNotification>(this, &Zub::OnStockMenuNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBFileErrorNotification>(this, &Zub::OnFileErrorNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBExportNotification>(this, &Zub::OnExportNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBMappingOverviewDialogNotification>(
+        this, &Zub::OnMappingOverviewDialogNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBFontViewerDialogNotification>(
+        this, &Zub::OnFontViewerDialogNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBRoutingDialogNotification>(this, &Zub::OnRoutingDialogNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBCommentsDialogNotification>(this, &Zub::OnCommentsDialogNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBEditorNetworkDialogNotification>(
+        this, &Zub::OnEditorNetworkDialogNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBSelectNoneNotification>(this, &Zub::OnSelectNoneNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBSelectNextNotification>(this, &Zub::OnSelectNextNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBSelectPrevNotification>(this, &Zub::OnSelectPrevNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBGroupNotification>(this, &Zub::OnGroupNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBUngroupNotification>(this, &Zub::OnUngroupNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBMessageClipboardNotification>(
+        this, &Zub::OnMessageClipboardNotification));
+}
+
+// --- Dialogs
+
+v::GUI* Zub::GetMainWindowGUI() const {
+    if (mMainDisplay != nullptr)
+        return mMainDisplay->GetGUI();
+    const std::vector<v::Display*> displays = GetDisplays();
+    return displays.empty() ? nullptr : displays.front()->GetGUI();
+}
+
+void Zub::ShowDialog(v::GUIView* dialog) {
+    if (v::GUI* gui = GetMainWindowGUI()) {
+        gui->ShowModal(dialog, false, true);
+    } else {
+        poco_debug(mLogger, "No main window to show a dialog on");
+    }
+}
+
+void Zub::ShowErrorDialog(const std::string& text) {
+    poco_error(mLogger, text);
+    if (!mErrorDialog) {
+        mErrorDialog = new v::GUIDialogAlert();
+        mErrorDialog->SetTitle("Error");
+        mErrorDialog->GetCancelButton()->SetVisible(false);
+        mErrorDialog->GetOtherButton()->SetVisible(false);
+    }
+    mErrorDialog->GetMessageView()->SetText(text);
+    ShowDialog(mErrorDialog.get());
+}
+
+void Zub::OnAboutNotification(v::AboutNotification* /*notification*/) {
+    ZBAboutView* about = MakeOnce(mAboutView);
+    about->GetTabPanel()->SelectTab(0);
+    ShowDialog(about);
+}
+
+void Zub::OnPreferencesNotification(v::PreferencesNotification* notification) {
+    ZBOptionsView* options = MakeOnce(mOptionsView);
+    if (notification != nullptr && !notification->GetText().empty())
+        options->SelectPage(notification->GetText());
+    ShowDialog(options);
+}
+
+void Zub::OnMappingOverviewDialogNotification(ZBMappingOverviewDialogNotification* /*notification*/) {
+    ShowDialog(MakeOnce(mMappingOverview));
+}
+
+void Zub::OnFontViewerDialogNotification(ZBFontViewerDialogNotification* /*notification*/) {
+    ShowDialog(MakeOnce(mFontViewer));
+}
+
+void Zub::OnRoutingDialogNotification(ZBRoutingDialogNotification* /*notification*/) {
+    ShowDialog(MakeOnce(mRoutingDialog));
+}
+
+void Zub::OnCommentsDialogNotification(ZBCommentsDialogNotification* /*notification*/) {
+    ShowDialog(MakeOnce(mCommentsDialog));
+}
+
+void Zub::OnEditorNetworkDialogNotification(ZBEditorNetworkDialogNotification* /*notification*/) {
+    ShowDialog(MakeOnce(mEditorNetworkView));
+}
+
+void Zub::OnFileErrorNotification(ZBFileErrorNotification* notification) {
+    if (notification != nullptr)
+        ShowErrorDialog(notification->GetText());
+}
+
+// --- Standard commands
+
+bool Zub::TextFieldTakes(v::GUI* gui, const v::Notification& notification) {
+    return gui != nullptr && gui->OnNotification(notification);
+}
+
+void Zub::OnNewNotification(v::NewNotification* /*notification*/) {
+    if (mEditor)
+        NewDocument();
+}
+
+void Zub::OnUndoNotification(v::UndoNotification* notification) {
+    if (notification == nullptr || TextFieldTakes(GetMainWindowGUI(), *notification))
+        return;
+    if (mEditor && mEditorView)
+        mEditorView->Undo();
+}
+
+void Zub::OnRedoNotification(v::RedoNotification* notification) {
+    if (notification == nullptr || TextFieldTakes(GetMainWindowGUI(), *notification))
+        return;
+    if (mEditor && mEditorView)
+        mEditorView->Redo();
+}
+
+void Zub::OnSelectAllNotification(v::SelectAllNotification* notification) {
+    if (notification == nullptr || TextFieldTakes(GetMainWindowGUI(), *notification))
+        return;
+    if (mEditor && mEditorView)
+        mEditorView->SelectAll();
+}
+
+void Zub::OnDeleteNotification(v::DeleteNotification* notification) {
+    if (notification == nullptr || TextFieldTakes(GetMainWindowGUI(), *notification))
+        return;
+    if (mEditor && mEditorView)
+        mEditorView->Delete();
+}
+
+void Zub::OnClipboardNotification(v::ClipboardNotification* notification) {
+    if (notification == nullptr)
+        return;
+    // The clipboard follows the window last made current, which may be the log window.
+    v::Display* current = v::Display::GetCurrent();
+    if (TextFieldTakes(current != nullptr ? current->GetGUI() : nullptr, *notification))
+        return;
+    if (!mEditor || !mEditorView)
+        return;
+    switch (notification->GetAction()) {
+    case v::ClipboardNotification::COPY:
+        mEditorView->Copy();
+        break;
+    case v::ClipboardNotification::PASTE:
+        mEditorView->Paste();
+        break;
+    case v::ClipboardNotification::CUT:
+        mEditorView->Cut();
+        break;
+    default:
+        break;
+    }
+}
+
+void Zub::OnHelpNotification(v::HelpNotification* /*notification*/) {
+    v::OpenURL(std::string(kWebAddress) + kManualPath);
+}
+
+void Zub::OnContactNotification(v::ContactNotification* notification) {
+    v::App::OnContactNotification(notification);
+}
+
+// --- Editing commands
+
+void Zub::OnSelectNoneNotification(ZBSelectNoneNotification* /*notification*/) {
+    if (mEditor && mEditorView) {
+        if (ZBEditorDocumentView* view = mEditorView->GetActiveDocumentView())
+            view->ClearSelection();
+    }
+}
+
+void Zub::OnSelectNextNotification(ZBSelectNextNotification* /*notification*/) {
+    if (mEditor && mEditorView) {
+        if (ZBEditorDocumentView* view = mEditorView->GetActiveDocumentView())
+            view->SelectNext();
+    }
+}
+
+void Zub::OnSelectPrevNotification(ZBSelectPrevNotification* /*notification*/) {
+    if (mEditor && mEditorView) {
+        if (ZBEditorDocumentView* view = mEditorView->GetActiveDocumentView())
+            view->SelectPrevious();
+    }
+}
+
+void Zub::OnGroupNotification(ZBGroupNotification* /*notification*/) {
+    if (mEditor && mEditorView) {
+        if (ZBEditorDocumentView* view = mEditorView->GetActiveDocumentView())
+            view->Group();
+    }
+}
+
+void Zub::OnUngroupNotification(ZBUngroupNotification* /*notification*/) {
+    if (mEditor && mEditorView) {
+        if (ZBEditorDocumentView* view = mEditorView->GetActiveDocumentView())
+            view->Ungroup();
+    }
+}
+
+void Zub::OnMessageClipboardNotification(ZBMessageClipboardNotification* notification) {
+    if (notification == nullptr || !mEditor || !mEditorView)
+        return;
+    const int kind = notification->GetKind();
+    switch (notification->GetAction()) {
+    case 0:
+        mEditorView->CopyMessages(kind);
+        break;
+    case 1:
+        mEditorView->PasteMessages(kind);
+        break;
+    case 2:
+        mEditorView->CutMessages(kind);
+        break;
+    case 3:
+        mEditorView->DeleteMessages(kind);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Zub::OnKey(void* /*sender*/, v::Display::KeyEventData& key) {
+    // Presses only: the release of the Escape that ended a pick must not clear the selection.
+    if (key.key != kEscapeKey || key.action == 0)
+        return false;
+    v::RefPtr<ZBDocument> document = GetActiveDocument();
+    if (document && document->IsPickingLocalTarget()) {
+        document->SetLocalMessageTarget(nullptr);
+        return false;
+    }
+    if (!mEditor || !mEditorView)
+        return false;
+    v::GUI* gui = GetMainWindowGUI();
+    v::GUIView* focused = gui != nullptr ? gui->GetFocusedView() : nullptr;
+    if (focused != nullptr && dynamic_cast<ZBEditorControlSurfaceView*>(focused) != nullptr) {
+        if (ZBEditorDocumentView* view = mEditorView->GetActiveDocumentView())
+            view->ClearSelection();
+    }
+    return false;
+}
+
+// --- Exports
+
+void Zub::OnExportNotification(ZBExportNotification* notification) {
+    if (notification == nullptr)
+        return;
+    v::RefPtr<ZBDocument> document = GetActiveDocument();
+    switch (notification->GetKind()) {
+    case 0:
+        mScreenshotRequested = true;
+        break;
+    case 1: {
+        if (!document)
+            return;
+        auto* request =
+            new ZBFileNotification(v::FileNotification::SAVE, document->GetName() + ".xml", kNoFileKind);
+        request->SetProperty("export_xml", true);
+        PostNotification(request);
+        break;
+    }
+    case 2: {
+        if (!document || !mMappingOverview)
+            return;
+        auto* request = new ZBFileNotification(
+            v::FileNotification::SAVE,
+            document->GetName() + "-" + MappingKindText(mMappingOverview->GetCurrentTab()) + ".csv",
+            kNoFileKind);
+        request->SetProperty("export_csv", true);
+        PostNotification(request);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool Zub::TakeScreenshotRequest() {
+    const bool requested = mScreenshotRequested;
+    mScreenshotRequested = false;
+    return requested;
+}
+
+void Zub::ExportScreenshot() {
+    if (!GetActiveDocument())
+        return;
+    const float scale = mMainDisplay != nullptr ? mMainDisplay->GetScale() : 1.0f;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    if (mRootView && mControlSurfaceView) {
+        const v::Rectangle<float>& frame = mRootView->GetFrame();
+        width = static_cast<int>(static_cast<float>(static_cast<int>(frame.w)) * scale);
+        height = static_cast<int>(static_cast<float>(static_cast<int>(frame.h)) * scale);
+        pixels = mControlSurfaceView->Screenshot(scale);
+    }
+    WriteScreenshot(pixels, width, height);
+}
+
+std::string Zub::WriteScreenshot(const std::vector<uint8_t>& pixels, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        poco_error_f3(mLogger, "Screenshot: no picture to write (%z bytes for %d x %d)", pixels.size(), width,
+                      height);
+        ShowErrorDialog("The screenshot could not be taken.");
+        return std::string();
+    }
+    const std::string folder = GetDocPath();
+    const std::string stamp = Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "%Y-%m-%d at %H.%M.%S");
+    std::string path;
+    std::string reason;
+    try {
+        Poco::File(folder).createDirectories();
+        const std::string base = v::JoinPath(folder, "Sondrell " + stamp);
+        for (int n = 1; n <= kMaxScreenshotSuffix && path.empty(); ++n) {
+            const std::string candidate = n == 1 ? base + ".png" : Poco::format("%s (%d).png", base, n);
+            if (!Poco::File(candidate).exists())
+                path = candidate;
+        }
+        if (path.empty())
+            reason = "every name is taken";
+    } catch (const Poco::Exception& e) {
+        reason = e.displayText();
+    }
+    if (!path.empty()) {
+        const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(pixels.data(), width, height, 4);
+        if (!png || png->empty()) {
+            reason = "the picture could not be encoded";
+        } else if (v::ReplaceFile(path, std::string(png->begin(), png->end()), reason)) {
+            poco_information_f1(mLogger, "Screenshot written to '%s'", path);
+            return path;
+        }
+    }
+    const std::string shown = path.empty() ? folder : path;
+    poco_error_f2(mLogger, "Cannot write the screenshot '%s': %s", shown, reason);
+    ShowErrorDialog(Poco::format("The screenshot could not be saved to '%s'.\n%s", shown, reason));
+    return std::string();
+}

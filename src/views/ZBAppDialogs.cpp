@@ -1,0 +1,60 @@
+#include "views/ZBAppDialogs.h"
+
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUITabPanel.h"
+
+namespace {
+
+// Hides Cancel and Other: the dialog is closed with OK (or Escape).
+void KeepOnlyOK(v::GUIDialog& dialog) {
+    dialog.GetCancelButton()->SetVisible(false);
+    dialog.GetOtherButton()->SetVisible(false);
+}
+
+} // namespace
+
+ZBAboutView::ZBAboutView() {
+    SetTitle("About");
+    KeepOnlyOK(*this);
+    mTabPanel = new v::GUITabPanel();
+    for (const char* title : {"About", "Licenses", "Updates"}) {
+        mTabPanel->AddTab(title, new v::GUIView());
+    }
+    SetContent(mTabPanel);
+}
+
+ZBAboutView::~ZBAboutView() = default;
+
+ZBOptionsView::ZBOptionsView() {
+    SetTitle("Options");
+}
+
+ZBOptionsView::~ZBOptionsView() = default;
+
+ZBDialogComments::ZBDialogComments() {
+    SetTitle("Comments");
+    KeepOnlyOK(*this);
+}
+
+ZBDialogComments::~ZBDialogComments() = default;
+
+ZBDialogRouting::ZBDialogRouting() {
+    SetTitle("Routing");
+    KeepOnlyOK(*this);
+}
+
+ZBDialogRouting::~ZBDialogRouting() = default;
+
+ZBDialogFontViewer::ZBDialogFontViewer() {
+    SetTitle("Fonts");
+    KeepOnlyOK(*this);
+}
+
+ZBDialogFontViewer::~ZBDialogFontViewer() = default;
+
+ZBEditorNetworkView::ZBEditorNetworkView() {
+    SetTitle("Editor Network");
+    KeepOnlyOK(*this);
+}
+
+ZBEditorNetworkView::~ZBEditorNetworkView() = default;

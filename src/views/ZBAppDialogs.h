@@ -1,0 +1,79 @@
+#pragma once
+
+// The application's own modal dialogs. Each is made once by the application object on first use,
+// kept for its lifetime and shown modal on the main window, closed by Escape. Here they carry
+// their frame, their title and what the application asks of them; the pages they edit are their
+// own. Main thread only; nothing fails.
+
+#include "v_gui/v_GUIDialog.h"
+
+#include <string>
+
+namespace v {
+class GUITabPanel;
+}
+
+/// The about view: a dialog over a tab panel of three pages.
+class ZBAboutView : public v::GUIDialog {
+public:
+    using Ptr = v::RefPtr<ZBAboutView>;
+
+    /// Titled "About", with the tabs "About", "Licenses" and "Updates"; only OK is shown.
+    ZBAboutView();
+    ~ZBAboutView() override;
+
+    v::GUITabPanel* GetTabPanel() const { return mTabPanel; }
+
+private:
+    v::GUITabPanel* mTabPanel = nullptr;
+};
+
+/// The options dialog: a preferences dialog whose pages are selected by their tab title.
+class ZBOptionsView : public v::GUIDialogPreferences {
+public:
+    using Ptr = v::RefPtr<ZBOptionsView>;
+
+    /// Titled "Options".
+    ZBOptionsView();
+    ~ZBOptionsView() override;
+};
+
+/// The comments dialog of the active document.
+class ZBDialogComments : public v::GUIDialog {
+public:
+    using Ptr = v::RefPtr<ZBDialogComments>;
+
+    /// Titled "Comments"; only OK is shown.
+    ZBDialogComments();
+    ~ZBDialogComments() override;
+};
+
+/// The routing dialog of the active document.
+class ZBDialogRouting : public v::GUIDialog {
+public:
+    using Ptr = v::RefPtr<ZBDialogRouting>;
+
+    /// Titled "Routing"; only OK is shown.
+    ZBDialogRouting();
+    ~ZBDialogRouting() override;
+};
+
+/// The font viewer.
+class ZBDialogFontViewer : public v::GUIDialog {
+public:
+    using Ptr = v::RefPtr<ZBDialogFontViewer>;
+
+    /// Titled "Fonts"; only OK is shown.
+    ZBDialogFontViewer();
+    ~ZBDialogFontViewer() override;
+};
+
+/// The settings of the editor network link.
+class ZBEditorNetworkView : public v::GUIDialog {
+public:
+    using Ptr = v::RefPtr<ZBEditorNetworkView>;
+
+    /// Titled "Editor Network"; only OK is shown.
+    ZBEditorNetworkView();
+    ~ZBEditorNetworkView() override;
+};
