@@ -16,9 +16,11 @@ void KeepOnlyOK(v::GUIDialog& dialog) {
 ZBAboutView::ZBAboutView() {
     SetTitle("About");
     KeepOnlyOK(*this);
-    mTabPanel = new v::GUITabPanel();
+    v::RefPtr<v::GUITabPanel> panel(new v::GUITabPanel());
+    mTabPanel = panel.get();
     for (const char* title : {"About", "Licenses", "Updates"}) {
-        mTabPanel->AddTab(title, new v::GUIView());
+        v::GUIView::Ptr page(new v::GUIView());
+        mTabPanel->AddTab(title, page.get());
     }
     SetContent(mTabPanel);
 }

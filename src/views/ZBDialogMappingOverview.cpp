@@ -22,9 +22,11 @@ ZBDialogMappingOverview::ZBDialogMappingOverview() {
     SetTitle("Mapping Overview");
     GetCancelButton()->SetVisible(false);
     GetOtherButton()->GetLabel()->SetText("Export...");
-    mTabPanel = new v::GUITabPanel();
+    v::RefPtr<v::GUITabPanel> panel(new v::GUITabPanel());
+    mTabPanel = panel.get();
     for (const char* title : kTabTitles) {
-        mTabPanel->AddTab(title, new v::GUIView());
+        v::GUIView::Ptr page(new v::GUIView());
+        mTabPanel->AddTab(title, page.get());
     }
     mTabPanel->SelectTab(0);
     SetContent(mTabPanel);
