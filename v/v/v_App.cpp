@@ -124,7 +124,8 @@ App::App()
 
     const std::string logFile = JoinPath(GetLogPath(), kLogFileName);
     try {
-        AddLogChannel(CreateLogFileChannel(GetLogPath()));
+        mLogFile = CreateLogFileChannel(GetLogPath());
+        AddLogChannel(mLogFile);
     } catch (const Poco::Exception& e) {
         poco_error_f(mLogger, "Cannot access log file at '%s': %s", logFile, e.displayText());
     }
@@ -155,6 +156,7 @@ App::~App() {
     if (gInstance == this) {
         gInstance = nullptr;
     }
+    RemoveLogChannel(mLogFile);
 }
 
 App* App::GetInstance() {

@@ -13,6 +13,8 @@
 #include "v/v_VarMap.h"
 #include "v/v_Version.h"
 
+#include <Poco/AutoPtr.h>
+#include <Poco/Channel.h>
 #include <Poco/Logger.h>
 
 #include <atomic>
@@ -123,6 +125,8 @@ private:
     mutable std::recursive_mutex mLock;
     double mLastMonitorRefresh = -1.0;
     Poco::Logger& mLogger;
+    // The log file of this instance's folder; it leaves the log chain with the instance.
+    Poco::AutoPtr<Poco::Channel> mLogFile;
 };
 
 } // namespace v

@@ -52,6 +52,13 @@ void AddLogChannel(Poco::AutoPtr<Poco::Channel> channel) {
     }
 }
 
+void RemoveLogChannel(Poco::AutoPtr<Poco::Channel> channel) {
+    if (channel) {
+        Chain().splitter->removeChannel(channel);
+        channel->close();
+    }
+}
+
 Poco::AutoPtr<Poco::Channel> CreateLogFileChannel(const std::string& logFolder) {
     Poco::Path path(logFolder);
     path.makeDirectory();

@@ -26,6 +26,8 @@ Poco::Logger& GetLogger(const std::string& name);
 /// Adds a channel behind the formatter; it receives every record as one
 /// formatted line, after the channels added before it.
 void AddLogChannel(Poco::AutoPtr<Poco::Channel> channel);
+/// Takes a channel added with AddLogChannel out again (closing it); nothing for another one.
+void RemoveLogChannel(Poco::AutoPtr<Poco::Channel> channel);
 
 /// A simple file channel writing logFolder + "app.log", rotated at "256 K".
 /// The file is opened here, so a folder that cannot be written raises the
