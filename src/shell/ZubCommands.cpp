@@ -56,6 +56,14 @@ std::string MappingKindText(int tab) {
     }
 }
 
+// Registers the handler once: a second registration replaces the first.
+template <class N>
+void Register(v::NotificationQueue* queue, Zub* zub, void (Zub::*method)(N*)) {
+    const v::NotificationHandler<Zub, N> handler(zub, method);
+    queue->RemoveHandler(handler);
+    queue->AddHandler(handler);
+}
+
 template <class T>
 T* MakeOnce(v::RefPtr<T>& member) {
     if (!member)
@@ -69,33 +77,21 @@ T* MakeOnce(v::RefPtr<T>& member) {
 
 void Zub::RegisterCommandHandlers() {
     v::NotificationQueue* queue = GetNotificationQueue();
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBFileMenuNotification>(this, &Zub::OnFileMenuNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBStockMenuNotification>(this, &Zub::OnStockMenuNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBFileErrorNotification>(this, &Zub::OnFileErrorNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBExportNotification>(this, &Zub::OnExportNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBMappingOverviewDialogNotification>(
-        this, &Zub::OnMappingOverviewDialogNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBFontViewerDialogNotification>(
-        this, &Zub::OnFontViewerDialogNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBRoutingDialogNotification>(this, &Zub::OnRoutingDialogNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBCommentsDialogNotification>(this, &Zub::OnCommentsDialogNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBEditorNetworkDialogNotification>(
-        this, &Zub::OnEditorNetworkDialogNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBSelectNoneNotification>(this, &Zub::OnSelectNoneNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBSelectNextNotification>(this, &Zub::OnSelectNextNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBSelectPrevNotification>(this, &Zub::OnSelectPrevNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBGroupNotification>(this, &Zub::OnGroupNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBUngroupNotification>(this, &Zub::OnUngroupNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBMessageClipboardNotification>(
-        this, &Zub::OnMessageClipboardNotification));
+    Register(queue, this, &Zub::OnFileMenuNotification);
+    Register(queue, this, &Zub::OnStockMenuNotification);
+    Register(queue, this, &Zub::OnFileErrorNotification);
+    Register(queue, this, &Zub::OnExportNotification);
+    Register(queue, this, &Zub::OnMappingOverviewDialogNotification);
+    Register(queue, this, &Zub::OnFontViewerDialogNotification);
+    Register(queue, this, &Zub::OnRoutingDialogNotification);
+    Register(queue, this, &Zub::OnCommentsDialogNotification);
+    Register(queue, this, &Zub::OnEditorNetworkDialogNotification);
+    Register(queue, this, &Zub::OnSelectNoneNotification);
+    Register(queue, this, &Zub::OnSelectNextNotification);
+    Register(queue, this, &Zub::OnSelectPrevNotification);
+    Register(queue, this, &Zub::OnGroupNotification);
+    Register(queue, this, &Zub::OnUngroupNotification);
+    Register(queue, this, &Zub::OnMessageClipboardNotification);
 }
 
 // --- Dialogs

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
 #include "editor/ZBNotifications.h"
 #include "files/ZBDocumentLoader.h"
 #include "files/ZBStockLayouts.h"
@@ -463,6 +464,8 @@ TEST_F(ZubDocumentsTest, CloseAndQuitFollowTheStateTable) {
         EXPECT_EQ(mZub->GetPendingCloseAction(), c.pending);
         EXPECT_EQ(mQuits.kinds, c.quits);
         EXPECT_EQ(PromptedFor(), c.promptedFor);
+        // No prompt waits behind the one shown.
+        EXPECT_EQ(mGUI->GetModalQueueSize(), 0u);
         std::vector<bool> changes;
         for (const ZBDocument::Ptr& document : mZub->GetDocuments())
             changes.push_back(document->HasChanges());
@@ -868,6 +871,49 @@ TEST_F(ZubDocumentsTest, DialogCommandsShowEachDialogModalAndKeepIt) {
     Run();
     EXPECT_EQ(mZub->GetAboutView()->GetTabPanel()->GetSelectedIndex(), 0);
     EXPECT_GE(mZub->GetAboutView()->GetTabPanel()->GetTabCount(), 3u);
+}
+
+TEST_F(ZubDocumentsTest, ARegistrationMadeTwiceHandlesACommandOnce) {
+    mZub->RegisterCommandHandlers();
+    mZub->GetNotificationQueue()->Post(new ZBFileErrorNotification("once"));
+    Run();
+    EXPECT_EQ(mGUI->GetModalView(), mZub->GetErrorDialog());
+    // A second handler would have queued the dialog a second time.
+    EXPECT_EQ(mGUI->GetModalQueueSize(), 0u);
+}
+
+TEST_F(ZubDocumentsTest, TheActiveDocumentChangesAreAnnouncedAndTheSlotCanBeReplaced) {
+    struct Counter {
+        int count = 0;
+        bool On(void*, v::VoidEventArg&) {
+            ++count;
+            return false;
+        }
+    } changes;
+    mZub->ActiveDocumentChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&changes, &Counter::On));
+    MakeDocuments("A,B", 0);
+    changes.count = 0;
+    mZub->SetActiveDocument(1);
+    EXPECT_EQ(changes.count, 1);
+    mZub->SetActiveDocument(2);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(mZub->GetActiveIndex(), 1u);
+
+    ZBDocument::Ptr replaced = mZub->GetActiveDocument();
+    replaced->GetRoot()->AddChild(ZBControlFactory::CreateControl(ZBControlType::FADER));
+    ZBDocument::Ptr other(new ZBDocument());
+    other->SetFilePath(mDir + "Other.sndr");
+    mZub->ReplaceActiveDocument(other);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Other"}));
+    EXPECT_EQ(mZub->GetActiveDocument().get(), other.get());
+    // The document that left the slot was released, not cleared.
+    EXPECT_EQ(replaced->GetRefCount(), 1);
+    EXPECT_EQ(replaced->GetRoot()->GetChildren().size(), 1u);
+    mZub->ReplaceActiveDocument(mZub->GetActiveDocument());
+    EXPECT_EQ(mZub->GetActiveDocument().get(), other.get());
+    mZub->ActiveDocumentChanged.RemoveHandler(
+        v::EventHandler<Counter, v::VoidEventArg>(&changes, &Counter::On));
 }
 
 TEST_F(ZubDocumentsTest, EditingCommandsActOnlyInTheEditor) {
