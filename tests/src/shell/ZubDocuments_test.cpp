@@ -19,6 +19,7 @@
 #include "v/v_NotificationQueue.h"
 #include "v/v_RenderDevice.h"
 #include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
@@ -916,6 +917,36 @@ TEST_F(ZubDocumentsTest, TheActiveDocumentChangesAreAnnouncedAndTheSlotCanBeRepl
         v::EventHandler<Counter, v::VoidEventArg>(&changes, &Counter::On));
 }
 
+TEST_F(ZubDocumentsTest, ATextFieldWithTheFocusTakesTheEditingCommandsFirst) {
+    v::RefPtr<v::GUITextField> field(new v::GUITextField());
+    mGUI->AddView(field.get());
+    mGUI->SetFocus(field.get());
+    ASSERT_EQ(mGUI->GetFocusedView(), field.get());
+    field->SetText("abc");
+    const auto run = [&](v::Notification* notification) {
+        mZub->GetNotificationQueue()->Post(notification);
+        Run();
+    };
+    run(new v::SelectAllNotification());
+    EXPECT_EQ(field->GetSelectedText(), "abc");
+    run(new v::DeleteNotification());
+    EXPECT_EQ(field->GetText(), "");
+    run(new v::UndoNotification());
+    EXPECT_EQ(field->GetText(), "abc");
+    run(new v::RedoNotification());
+    EXPECT_EQ(field->GetText(), "");
+    // The documents are left alone.
+    EXPECT_EQ(mZub->GetDocuments().size(), 1u);
+}
+
+TEST_F(ZubDocumentsTest, AnErrorShownWhileTheDialogShowsTakesItsTextAndShowsAgain) {
+    mZub->ShowErrorDialog("first");
+    mZub->ShowErrorDialog("second");
+    EXPECT_EQ(mGUI->GetModalView(), mZub->GetErrorDialog());
+    EXPECT_EQ(mZub->GetErrorDialog()->GetMessageView()->GetText(), "second\n");
+    EXPECT_EQ(mGUI->GetModalQueueSize(), 1u);
+}
+
 TEST_F(ZubDocumentsTest, EditingCommandsActOnlyInTheEditor) {
     mZub->GetNotificationQueue()->Post(new v::NewNotification());
     Run();
@@ -930,18 +961,31 @@ TEST_F(ZubDocumentsTest, EditingCommandsActOnlyInTheEditor) {
     EXPECT_EQ(mZub->GetDocuments().size(), 2u);
 }
 
-TEST_F(ZubDocumentsTest, HelpOpensTheOnlineManual) {
+TEST_F(ZubDocumentsTest, HelpAndContactOpenTheirWebPages) {
+    // The browser is started on its own; wait for it to report.
+    const auto opened = [&] {
+        std::vector<std::string> args;
+        for (int i = 0; i < 200 && args.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            args = DialogArgs("xdg-open");
+        }
+        Poco::File log(mBin + "xdg-open.args");
+        if (log.exists())
+            log.remove();
+        return args;
+    };
     mZub->GetNotificationQueue()->Post(new v::HelpNotification());
     Run();
-    // The browser is started on its own; wait for it to report.
-    std::vector<std::string> args;
-    for (int i = 0; i < 200 && args.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        args = DialogArgs("xdg-open");
-    }
+    std::vector<std::string> args = opened();
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0].substr(args[0].size() - std::string("/sondrell/manual").size()), "/sondrell/manual");
     EXPECT_EQ(args[0].rfind("https://", 0), 0u);
+
+    mZub->GetNotificationQueue()->Post(new v::ContactNotification());
+    Run();
+    args = opened();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0], mZub->GetContactURL(""));
 }
 
 TEST_F(ZubDocumentsTest, EscapeEndsALocalMessageTargetPick) {
