@@ -398,7 +398,6 @@ std::string Zub::WriteScreenshot(const std::vector<uint8_t>& pixels, int width, 
         if (!png || png->empty()) {
             reason = "the picture could not be encoded";
         } else if (v::ReplaceFile(path, std::string(png->begin(), png->end()), reason)) {
-            poco_information_f1(mLogger, "Screenshot written to '%s'", path);
             return path;
         }
     }
