@@ -56,9 +56,10 @@ public:
     /// The application object, or null before it is constructed.
     static Zub* GetInstance();
 
-    /// Open requests (a path handed over by a later instance arrives this way).
+    /// Open, close, save and export requests and answers (a path handed over by a later instance
+    /// arrives as an open).
     void OnFileNotification(v::FileNotification* notification) override;
-    /// Asks the main loop to quit.
+    /// The quit sequence: a prompt for each modified document, then the main loop is asked to quit.
     void OnQuitNotification(v::QuitNotification* notification) override;
 
     /// Writes what is persisted: "app.cfg" in the configuration folder.
