@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
         }
     };
     steps.sleepMillis = [](int ms) { Poco::Thread::sleep(ms); };
+    steps.waitMicros = [app](double micros) { app->WaitForEvents(micros); };
     steps.clockMicros = [] { return v::GetMicros(); };
 
     v::MainLoop loop(std::move(steps), limiter);

@@ -6,8 +6,15 @@ ZBMCPServer::~ZBMCPServer() {
     Stop();
 }
 
-void ZBMCPServer::Start(int32_t /*port*/) {}
+void ZBMCPServer::Start(int32_t port) {
+    mCalls.push_back("Start " + std::to_string(port));
+    mRunning = true;
+    mPort = port;
+}
 
-void ZBMCPServer::Stop() {}
+void ZBMCPServer::Stop() {
+    mCalls.push_back("Stop");
+    mRunning = false;
+}
 
 void ZBMCPServer::ProcessRequests() {}

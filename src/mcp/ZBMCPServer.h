@@ -1,9 +1,12 @@
 #pragma once
 
 // The MCP server: an endpoint on the local host whose requests the main thread answers each
-// frame. Main thread only.
+// frame. Until the endpoint itself exists it keeps the calls that start and stop it, so that its
+// owner's reactions can be followed. Main thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class ZBMCPServer {
 public:
@@ -17,4 +20,16 @@ public:
     void Stop();
     /// Answers the queued requests.
     void ProcessRequests();
+
+    bool IsRunning() const { return mRunning; }
+    /// The port of the running endpoint, or 0.
+    int32_t GetPort() const { return mRunning ? mPort : 0; }
+    /// The start and stop calls in order: "Stop" and "Start <port>".
+    const std::vector<std::string>& GetCalls() const { return mCalls; }
+    void ClearCalls() { mCalls.clear(); }
+
+private:
+    bool mRunning = false;
+    int32_t mPort = 0;
+    std::vector<std::string> mCalls;
 };

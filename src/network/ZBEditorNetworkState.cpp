@@ -11,3 +11,15 @@ void ZBEditorNetworkState::SetState(Type state) {
 }
 
 void ZBEditorNetworkState::Update() {}
+
+void ZBEditorNetworkState::SetConnected(bool connected) {
+    if (connected == mConnected)
+        return;
+    mConnected = connected;
+    ConnectionChanged.Notify(this, connected);
+}
+
+void ZBEditorNetworkState::ReportError(const std::string& text) {
+    std::string copy = text;
+    ErrorOccurred.Notify(this, copy);
+}

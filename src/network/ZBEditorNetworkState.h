@@ -21,6 +21,10 @@ public:
     bool IsConnected() const { return mConnected; }
     /// The per-frame poll of the server, then the client.
     void Update();
+    /// Records the client's connection and fires ConnectionChanged when it changes.
+    void SetConnected(bool connected);
+    /// Fires ErrorOccurred with the text of a client error.
+    void ReportError(const std::string& text);
 
     /// Fired on every state change.
     v::Event<Type> StateChanged;

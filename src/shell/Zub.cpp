@@ -27,7 +27,11 @@
 #include "v/v_MIDI.h"
 #include "v/v_Scope.h"
 #include "v/v_Text.h"
+#include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUISplitView.h"
+#include "views/ZBConnectionsView.h"
+#include "views/ZBDialogNetworkInterfaces.h"
+#include "views/ZBLogView.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
@@ -36,13 +40,6 @@
 #include <Poco/String.h>
 
 #include <algorithm>
-
-namespace {
-
-// The name of the application's virtual MIDI ports.
-constexpr const char* kVirtualPortName = "Sondrell";
-
-} // namespace
 
 Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
     poco_information(mLogger, "CONSTRUCTOR");
@@ -63,28 +60,18 @@ Zub::~Zub() {
     // the connection set bound to this object's queues.
     if (mConnections != nullptr)
         mConnections->Stop();
+    if (mUpdater != nullptr)
+        mUpdater->UpdaterEvent.RemoveHandler(
+            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnUpdaterEvent));
+    delete mUpdater;
+    UnsubscribeWindows();
+    UnsubscribeEditorNetwork();
+    delete mEditorNetworkState;
+    delete mMCPServer;
 }
 
 Zub* Zub::GetInstance() {
     return dynamic_cast<Zub*>(v::App::GetInstance());
-}
-
-void Zub::OnInit() {
-    poco_notice(mLogger, "Init...");
-    LoadSettings();
-    if (GetConfig().GetBool("general.debug", false)) {
-        v::GetLogger("v").setLevel(Poco::Message::PRIO_DEBUG);
-        mLogger.setLevel(Poco::Message::PRIO_DEBUG);
-        poco_debug(mLogger, "Enabled debug logging.");
-    }
-    mEditor = true;
-    mConnections = &ZBConnections::Instance();
-    mConnections->Start();
-    if (mDocuments.empty())
-        NewDocument();
-    if (!GetConfig().GetBool("general.ui.editor", true))
-        ToggleEditor();
-    poco_notice(mLogger, "Init... DONE!");
 }
 
 void Zub::LoadSettings() {
@@ -103,55 +90,6 @@ void Zub::LoadSettings() {
         poco_warning(mLogger, text);
     }
     config.LoadFromString(commandLine.overrides, {});
-}
-
-void Zub::OnUpdate() {
-    if (mConnections != nullptr)
-        mConnections->Update();
-    if (!mEditor) {
-        // The document is held for the frame: a script may close it.
-        v::RefPtr<ZBDocument> document = GetActiveDocument();
-        if (document)
-            document->Update();
-    }
-}
-
-void Zub::ToggleEditor() {
-    v::Config& config = GetConfig();
-    if (mEditor) {
-        ZBScript::TimeLimitMs =
-            ScriptRuntimeTimeoutFromString(config.GetString("script.runtime.timeout", "SHORT"));
-        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'",
-                                         ScriptRuntimeTimeoutToString(ZBScript::TimeLimitMs)));
-        v::RefPtr<ZBDocument> document = GetActiveDocument();
-        if (document) {
-            document->RebuildRoutes();
-            document->PreFlight();
-        }
-    } else {
-        ZBScript::TimeLimitMs = 4000;
-        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'", std::string("EDITOR")));
-    }
-    mEditor = !mEditor;
-    config.SetBool("general.ui.editor", mEditor);
-}
-
-void Zub::OnRenderDisplay(v::Display* /*display*/) {}
-
-void Zub::OnExit() {
-    poco_information(mLogger, "Exit...");
-    v::Config& config = GetConfig();
-    config.SetNotificationsEnabled(false);
-    config.SetBool("general.debug", false);
-    config.SetString("editor.network.state", "");
-    config.SetBool("mcp.enabled", false);
-    config.SetBool("general.ui.editor", true);
-    config.SetBool("general.ui.fullscreen", false);
-    config.SetNotificationsEnabled(true);
-    SaveConfig();
-    if (mConnections != nullptr)
-        mConnections->Stop();
-    poco_information(mLogger, "Exit... DONE!");
 }
 
 void Zub::SaveConfig() {
@@ -196,29 +134,4 @@ v::MIDI* Zub::GetMIDI(bool create) {
     }
     mMIDI = v::MIDI::GetInstance();
     return mMIDI;
-}
-
-void Zub::OnConfigNotification(v::ConfigNotification* notification) {
-    if (notification == nullptr) {
-        return;
-    }
-    const std::string& key = notification->GetKey();
-    if (key == "script.access.invalid") {
-        ZBScript::InvalidAccessAction = ScriptAccessInvalidFromString(GetConfig().GetString(key, "WARN"));
-        poco_debug(mLogger, Poco::format("Setting script invalid access action to: '%s'",
-                                         ScriptAccessInvalidToString(ZBScript::InvalidAccessAction)));
-        return;
-    }
-    if (key == "midi.input.create" || key == "midi.output.create") {
-        v::MIDI* midi = GetMIDI(true);
-        if (midi == nullptr) {
-            return;
-        }
-        const bool on = GetConfig().GetBool(key, false);
-        if (key == "midi.input.create") {
-            on ? midi->CreateInput(kVirtualPortName) : midi->DestroyInput(kVirtualPortName);
-        } else {
-            on ? midi->CreateOutput(kVirtualPortName) : midi->DestroyOutput(kVirtualPortName);
-        }
-    }
 }

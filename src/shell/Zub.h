@@ -7,6 +7,7 @@
 #include "shell/ZBAppEnvironment.h"
 #include "v/v_App.h"
 #include "v/v_Display.h"
+#include "v/v_DrawState.h"
 #include "v/v_Event.h"
 #include "v/v_RefCounted.h"
 #include "v_gui/v_GUIDialog.h"
@@ -22,19 +23,27 @@
 
 namespace v {
 class GamePads;
+class GUIDialogAlert;
+class GUIMenu;
 class MIDI;
 } // namespace v
 
 class ZBConnections;
+class ZBConnectionsDialogNotification;
+class ZBConnectionsView;
 class ZBControlSurfaceView;
+class ZBDialogNetworkInterfaces;
 class ZBDocument;
 class ZBEditorNetworkState;
 class ZBEditorView;
+class ZBLogView;
 class ZBMCPServer;
 class ZBMenuProperties;
 class ZBMenuValues;
 class ZBMenubar;
 class ZBRootView;
+class ZBToggleEditorNotification;
+class ZBToggleLogNotification;
 class ZBUpdater;
 
 namespace v {
@@ -80,10 +89,13 @@ public:
     /// Switches between EDITOR and CONTROL_SURFACE mode; entering CONTROL_SURFACE mode starts the
     /// active document's routes and scripts.
     void ToggleEditor();
-    /// True while this instance is a client of the editor network link (there is no link yet).
-    bool IsEditorNetworkClient() const { return false; }
+    /// True while the editor network state exists and is CLIENT.
+    bool IsEditorNetworkClient() const;
+    /// True while the editor network state exists and is SERVER.
+    bool IsEditorNetworkServer() const;
 
-    /// Follows the settings that create and remove the virtual MIDI ports.
+    /// Follows the settings the application object reacts to itself: debug logging, the script
+    /// access action, the log's place, hover tracking, the virtual MIDI ports and the MCP server.
     void OnConfigNotification(v::ConfigNotification* notification) override;
 
     /// The MIDI manager; made on the first call with create set unless
@@ -101,6 +113,56 @@ public:
     bool IsLoading() const { return mLoading; }
 
     // --- Start-up, frame, mode switch, log view, settings changes
+
+    /// True in EDITOR mode, false in CONTROL_SURFACE mode.
+    bool IsEditorMode() const { return mEditor; }
+    /// Full screen on or off for the main window.
+    void ToggleFullscreen();
+    /// Opens the log (docked, or in its own window when log.window is true) or closes it.
+    void ToggleLogView();
+    /// Stops the MCP server and starts it on mcp.port when mcp.enabled is true.
+    void ApplyMCPSettings();
+    /// Opens the connections view at the page of the notification's name.
+    void OnConnectionsDialogNotification(ZBConnectionsDialogNotification* notification);
+    void OnToggleEditorNotification(ZBToggleEditorNotification* notification);
+    void OnToggleLogNotification(ZBToggleLogNotification* notification);
+
+    /// Window events of the main window and the log window.
+    bool OnDisplayClose(void* sender, v::VoidEventArg& argument);
+    bool OnDisplayResize(void* sender, v::Display::ResizeEventData& size);
+    bool OnDisplayOrientation(void* sender, v::DisplayOrientation::Type& orientation);
+    /// The editor network prompts and events.
+    void ShowConnectingDialog();
+    bool OnConnectingDialogButton(void* sender, v::GUIDialogButton::Type& button);
+    void ConfirmEditorNetworkDisconnect();
+    bool OnDisconnectConfirmButton(void* sender, v::GUIDialogButton::Type& button);
+    bool OnEditorNetworkConnected(void* sender, bool& connected);
+    bool OnEditorNetworkError(void* sender, std::string& text);
+    /// Shows the network information dialog, with the connections view queued behind it.
+    void ShowConnections();
+    /// Shows the about view at its third tab.
+    void ShowAboutPage();
+    bool OnUpdaterEvent(void* sender, v::VoidEventArg& argument);
+
+    v::Display* GetMainDisplay() const { return mMainDisplay; }
+    v::Display* GetLogDisplay() const { return mLogDisplay; }
+    ZBLogView* GetLogView();
+    ZBRootView* GetRootView();
+    ZBControlSurfaceView* GetControlSurfaceView();
+    ZBEditorView* GetEditorView();
+    v::GUISplitView* GetSplitView();
+    ZBMenubar* GetMenubar();
+    v::GUIMenu* GetConfirmationMenu();
+    ZBConnectionsView* GetConnectionsView();
+    ZBDialogNetworkInterfaces* GetNetworkInterfacesDialog();
+    v::GUIDialogAlert* GetConnectingDialog();
+    v::GUIDialogAlert* GetDisconnectDialog();
+    ZBEditorNetworkState* GetEditorNetworkState() const { return mEditorNetworkState; }
+    ZBMCPServer* GetMCPServer() const { return mMCPServer; }
+    ZBUpdater* GetUpdater() const { return mUpdater; }
+    const std::string& GetRenderDeviceName() const { return mRenderDeviceName; }
+    /// The ids the five application fonts were opened under, or -1.
+    int32_t GetFontId(const std::string& name) const;
 
     // --- Documents
 
@@ -204,7 +266,25 @@ private:
     void LoadSettings();
 
     // --- Start-up, frame, mode switch, log view, settings changes
+    void OpenFonts();
+    void BuildViews();
+    void UnsubscribeEditorNetwork();
+    /// Takes this object's handlers off its windows, which outlive it.
+    void UnsubscribeWindows();
+    void SetDebugLogging(bool on);
+
     v::Display* mMainDisplay = nullptr;
+    v::Display* mLogDisplay = nullptr;
+    std::string mRenderDeviceName;
+    // UbuntuRegular, NotoSansCJKjp, NotoEmoji, DejaVuSansMono, IcoMoonFree.
+    int32_t mFontIds[5] = {-1, -1, -1, -1, -1};
+    v::RefPtr<ZBLogView> mLogView;
+    v::RefPtr<v::GUIMenu> mConfirmationMenu;
+    v::RefPtr<ZBConnectionsView> mConnectionsView;
+    v::RefPtr<ZBDialogNetworkInterfaces> mNetworkInterfacesDialog;
+    v::RefPtr<v::GUIDialogAlert> mConnectingDialog;
+    v::RefPtr<v::GUIDialogAlert> mDisconnectDialog;
+    v::ClearState mClearState{};
     v::RefPtr<ZBRootView> mRootView;
     v::RefPtr<v::GUISplitView> mSplitView;
     v::RefPtr<ZBControlSurfaceView> mControlSurfaceView;

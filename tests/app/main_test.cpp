@@ -3,12 +3,20 @@
 
 #include "TestSupport.h"
 
+#include "document/ZBDocument.h"
+#include "files/ZBDocumentLoader.h"
+
 #include <Poco/File.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+#include <Poco/String.h>
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -60,6 +68,55 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
     return condition();
 }
 
+// What a program writes to its standard output, or "" when it cannot be started.
+std::string OutputOf(const std::string& program, const std::vector<std::string>& arguments) {
+    try {
+        Poco::Pipe out;
+        Poco::ProcessHandle process = Poco::Process::launch(program, arguments, nullptr, &out, nullptr);
+        Poco::PipeInputStream stream(out);
+        std::stringstream text;
+        text << stream.rdbuf();
+        process.wait();
+        return text.str();
+    } catch (const Poco::Exception&) {
+        return std::string();
+    }
+}
+
+// The UTF-8 titles of the X server's windows whose name mentions the text.
+std::vector<std::string> WindowTitles(const std::string& text) {
+    std::vector<std::string> titles;
+    for (const std::string& id : Lines(OutputOf("xdotool", {"search", "--name", text}))) {
+        if (id.empty())
+            continue;
+        const std::string line = OutputOf("xprop", {"-id", id, "_NET_WM_NAME"});
+        const auto open = line.find('"');
+        const auto close = line.rfind('"');
+        if (open != std::string::npos && close > open)
+            titles.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return titles;
+}
+
+// CPU time (user and system) in clock ticks of a process, or of one of its threads when the folder
+// of that thread is given, from the "stat" file; -1 when unreadable.
+long CPUTicks(pid_t pid, const std::string& folder = std::string()) {
+    const std::string stat = ReadText((folder.empty() ? "/proc/" + std::to_string(pid) : folder) + "/stat");
+    // The command name may hold spaces; the fields after it are counted from its closing parenthesis.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::stringstream fields(stat.substr(close + 2));
+    std::vector<std::string> values;
+    std::string value;
+    while (fields >> value)
+        values.push_back(value);
+    // Fields 14 and 15 of the line (utime, stime) are the 12th and 13th after the name.
+    if (values.size() < 13)
+        return -1;
+    return std::stol(values[11]) + std::stol(values[12]);
+}
+
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +147,9 @@ protected:
     std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
     std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
     std::string LogText() const { return ReadText(ConfigFolder() + "/app.log"); }
+    bool WaitForLog(const std::string& text, int seconds = 60) const {
+        return WaitFor([&] { return LogText().find(text) != std::string::npos; }, seconds);
+    }
 
     // Starts the program in the work folder; its output goes to the file.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& output) {
@@ -241,6 +301,195 @@ TEST_F(Program, QuitsOnInterruptOrHangUpSavingTheSettingsAndStartsAgainAfterward
         EXPECT_EQ(WaitExit(pid), 0) << "signal " << signals[run] << ": " << ReadText(Folder("run.txt"));
         EXPECT_TRUE(settings.exists()) << "signal " << signals[run];
     }
+}
+
+TEST_F(Program, StartsCleanWithItsTitleAndFollowsTheModeAndScriptTimeoutOptions) {
+    const pid_t pid = Start({"--general.usage=false", "--general.ui.editor=false", "--general.debug=true"},
+                            Folder("run.txt"));
+    ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[zb] Init..."), std::string::npos);
+    EXPECT_NE(log.find("[zb] Setting script timeout to: 'SHORT'"), std::string::npos);
+    EXPECT_EQ(log.find("][E]["), std::string::npos) << log;
+    EXPECT_EQ(log.find("][F]["), std::string::npos) << log;
+    auto titled = [] {
+        const std::vector<std::string> titles = WindowTitles("Sondrell");
+        return std::find(titles.begin(), titles.end(), "Sondrell \u03b2 - Untitled") != titles.end();
+    };
+    EXPECT_TRUE(WaitFor(titled, 20));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("run.txt"));
+    EXPECT_NE(LogText().find("[zb] Exit... DONE!"), std::string::npos);
+
+    // The long limit when asked for.
+    const pid_t again = Start({"--general.usage=false", "--general.ui.editor=false", "--general.debug=true",
+                               "--script.runtime.timeout=long"},
+                              Folder("run2.txt"));
+    ASSERT_TRUE(WaitForLog("Setting script timeout to: 'LONG'")) << ReadText(Folder("run2.txt"));
+    ASSERT_EQ(kill(again, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(again), 0);
+}
+
+TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
+    const std::string document = Folder("work") + "/a.sndr";
+    ZBDocument::Ptr saved(new ZBDocument());
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(saved, document, true));
+    const pid_t pid = Start({"--general.usage=false", "--general.debug=true", document}, Folder("run.txt"));
+    ASSERT_TRUE(WaitForLog("LoadDocument: ... DONE!")) << ReadText(Folder("run.txt"));
+    EXPECT_NE(LogText().find("LoadDocument: '" + document + "'..."), std::string::npos);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+}
+
+TEST_F(Program, AnIdleProgramDoesNotSpin) {
+    const pid_t pid = Start({"--general.usage=false"}, Folder("run.txt"));
+    ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
+    // The first frames compile shaders and fill caches; the idle time is measured after them, over
+    // ten seconds, which gives a stable figure.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string mainThread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    const long processBefore = CPUTicks(pid);
+    const long loopBefore = CPUTicks(pid, mainThread);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const long processAfter = CPUTicks(pid);
+    const long loopAfter = CPUTicks(pid, mainThread);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GE(processBefore, 0);
+    ASSERT_GE(loopBefore, 0);
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double process = static_cast<double>(processAfter - processBefore) / ticks / seconds;
+    const double loop = static_cast<double>(loopAfter - loopBefore) / ticks / seconds;
+    // A loop that never waits draws as fast as the software rasteriser can, well over a whole core
+    // (1.3 measured); waiting out each turn leaves it a fraction of that (0.3 measured: the frames of
+    // a 120 Hz turn, drawn by the rasteriser's threads).
+    EXPECT_LT(process, 0.6) << "share of one core while idle: " << process << " (main thread " << loop << ")";
+    RecordProperty("IdleMainThreadShare", std::to_string(loop));
+    RecordProperty("IdleProcessShare", std::to_string(process));
+    std::printf("Idle CPU over %.1f s: main thread %.3f, whole process %.3f of one core\n", seconds, loop,
+                process);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+}
+
+TEST_F(Program, ASecondInstanceThatCannotBindTheHandOffPortRunsOn) {
+    const pid_t first = Start({"--general.usage=false"}, Folder("first.txt"));
+    ASSERT_TRUE(WaitForLog("[v.App] Init... DONE!")) << ReadText(Folder("first.txt"));
+    // Another user's instance: its own lock folder and settings, the same hand-off port.
+    for (const char* sub : {"runtime2", "config2"})
+        Poco::File(Folder(sub)).createDirectories();
+    chmod(Folder("runtime2").c_str(), 0700);
+    mEnv["XDG_RUNTIME_DIR"] = Folder("runtime2");
+    mEnv["XDG_CONFIG_HOME"] = Folder("config2");
+    const pid_t second = Start({"--general.usage=false"}, Folder("second.txt"));
+    const std::string secondLog = Folder("config2") + "/Sondrell/app.log";
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadText(secondLog).find("Cannot bind hand-off socket") != std::string::npos;
+    })) << ReadText(Folder("second.txt"));
+    EXPECT_NE(ReadText(secondLog).find("[v.App] Init... DONE!"), std::string::npos);
+    // Both run on until asked to quit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(waitpid(second, nullptr, WNOHANG), 0);
+    ASSERT_EQ(kill(second, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(second), 0) << ReadText(Folder("second.txt"));
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(first), 0) << ReadText(Folder("first.txt"));
+}
+
+TEST_F(Program, RunsOnTheDirect3D9BackEndWhenAskedFor) {
+    const pid_t pid = Start({"--general.usage=false", "--general.renderer=DX9"}, Folder("run.txt"));
+    ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
+    // A few frames are drawn through it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("run.txt"));
+    const std::string log = LogText();
+    for (const char* text :
+         {"v.dx9.CheckAndRegisterRenderDevice... SUCCESS!", "[v.dx9.PdrRenderDevice] Init...",
+          "[v.dx9.PdrRenderDevice] ADAPTER", "[v.dx9.PdrRenderDevice] MAX_TEXTURE_SIZE"}) {
+        EXPECT_NE(log.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(log.find("][E]["), std::string::npos) << log;
+    EXPECT_NE(ReadText(ConfigFolder() + "/app.cfg").find("general.renderer: DX9"), std::string::npos);
+}
+
+// An X server of its own whose only screen has 8-bit colour, on which no render back end finds a
+// configuration; stopped with the object.
+class EightBitServer {
+public:
+    EightBitServer() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0)
+            return;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
+                                         "640x480x8",     "-nolisten",  "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&mPid, "/usr/bin/Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            mPid = -1;
+            ::close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        ::close(fds[0]);
+        if (!number.empty())
+            mDisplay = ":" + number;
+    }
+    ~EightBitServer() {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return mDisplay; }
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
+
+TEST_F(Program, EndsWithCodeOneWhenNoBackEndCanMakeADevice) {
+    EightBitServer server;
+    if (server.Display().empty()) {
+        GTEST_SKIP() << "needs Xvfb";
+    }
+    // A fake zenity answers the message box and keeps its arguments.
+    Poco::File(Folder("bin")).createDirectories();
+    const std::string calls = Folder("zenity.txt");
+    testsupport::WriteText(Folder("bin") + "/zenity",
+                           "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + calls +
+                               "'; done\nexit 0\n");
+    chmod((Folder("bin") + "/zenity").c_str(), 0755);
+    mEnv["PATH"] =
+        Folder("bin") + ":" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    mEnv["DISPLAY"] = server.Display();
+    const pid_t pid = Start({"--general.usage=false"}, Folder("run.txt"));
+    EXPECT_EQ(WaitExit(pid), 1) << ReadText(Folder("run.txt"));
+    EXPECT_NE(LogText().find("[F][zb] ERROR: RenderDevice::GetDefaultRenderDevice() failed!"),
+              std::string::npos)
+        << LogText();
+    EXPECT_EQ(LogText().find("Init... DONE!"), std::string::npos);
+    const std::string shown = ReadText(calls);
+    EXPECT_NE(shown.find("--title=Error\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--text=Failed to initialize renderer!\nPlease contact us at\nhttps://"),
+              std::string::npos)
+        << shown;
 }
 
 } // namespace

@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <iterator>
+#include <link.h>
 #include <thread>
 
 namespace v {
@@ -34,6 +36,35 @@ namespace v {
 namespace {
 
 App* gInstance = nullptr;
+
+// True while the window system runs, so that other threads may wake the main thread through it.
+std::atomic<bool> gWindowSystemUp{false};
+// The thread that made the application object: the one that runs the main loop.
+std::thread::id gMainThread;
+
+// Events that the main thread posts itself are handled in its next turn anyway; only other threads
+// need to end its wait.
+// Keeps the loaded GL drivers ("*_dri.so") mapped until the process ends. Closing the window system
+// would unload them while what they allocated is still held, and a leak check at exit could then
+// neither tell their memory from ours nor name their frames.
+void KeepDriversLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t /*size*/, void* data) {
+            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos)
+                static_cast<std::vector<std::string>*>(data)->push_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void WakeMainThread() {
+    if (gWindowSystemUp.load() && std::this_thread::get_id() != gMainThread)
+        glfwPostEmptyEvent();
+}
 
 // The reverse-domain prefix of the application ID and the maker's contact page.
 constexpr const char* kAppIDPrefix = "app.sondrell.";
@@ -102,6 +133,8 @@ App::App()
                                     kContactAddress);
         std::exit(1);
     }
+    gWindowSystemUp = true;
+    gMainThread = std::this_thread::get_id();
 
     const std::string name = ProductName();
     mProperties["appID"] = std::string(kAppIDPrefix) + name;
@@ -133,6 +166,8 @@ App::App()
     LogBanner();
 
     mEventQueue = new EventQueue;
+    // Events posted by worker threads (incoming messages) end a wait of the main loop.
+    mEventQueue->SetWakeUp(&WakeMainThread);
     mConfig.AddNotificationQueue(GetNotificationQueue());
     DisplayReleaseEvent.SetQueue(mEventQueue);
     DisplayReleaseEvent.AddHandler(EventHandler<App, Display*>(this, &App::OnDisplayRelease));
@@ -220,6 +255,14 @@ void App::Update() {
     OnUpdate();
 }
 
+void App::WaitForEvents(double micros) {
+    if (micros <= 0.0)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    // Window-system input and the wake-up of a posted event end the wait at once.
+    glfwWaitEventsTimeout(micros / 1000000.0);
+}
+
 void App::Render() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     RenderDevice* device = RenderDevice::GetDefaultRenderDevice(false);
@@ -253,6 +296,8 @@ void App::Exit() {
     if (Audio::GetInstance() != nullptr) {
         Audio::DeleteInstance();
     }
+    gWindowSystemUp = false;
+    KeepDriversLoaded();
     glfwTerminate();
     poco_notice(mLogger, "Exit... DONE!");
     poco_notice(mLogger, "Calling exit()...");

@@ -47,6 +47,9 @@ public:
     void Update();
     /// One frame for every display.
     void Render();
+    /// Waits up to that many microseconds for window-system input or an event posted to the event
+    /// queue by another thread, whichever comes first; what arrived is handled by the next Update.
+    void WaitForEvents(double micros);
     /// Runs OnExit, shuts the window system down and ends the process with code 0.
     [[noreturn]] void Exit();
 

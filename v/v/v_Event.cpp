@@ -11,8 +11,19 @@ void EventQueue::Add(AbstractEvent* event) {
     if (event == nullptr)
         return;
     auto link = std::make_unique<Link<AbstractEvent>>(event);
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        mEntries.push_back(std::move(link));
+        wakeUp = mWakeUp;
+    }
+    if (wakeUp)
+        wakeUp();
+}
+
+void EventQueue::SetWakeUp(std::function<void()> wakeUp) {
     std::lock_guard<std::recursive_mutex> guard(mLock);
-    mEntries.push_back(std::move(link));
+    mWakeUp = std::move(wakeUp);
 }
 
 void EventQueue::Dispatch() {

@@ -3,6 +3,7 @@
 #include "v/v_Link.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -76,10 +77,13 @@ public:
     void Dispatch();
     /// Number of entries waiting for the next flush (including links emptied by destroyed events).
     size_t GetSize() const;
+    /// Called, on the adding thread, after every Add: wakes the thread that flushes the queue.
+    void SetWakeUp(std::function<void()> wakeUp);
 
 private:
     mutable std::recursive_mutex mLock;
     std::vector<std::unique_ptr<Link<AbstractEvent>>> mEntries;
+    std::function<void()> mWakeUp;
 };
 
 /// Multicast event with payload T. Immediate when no queue is set (handlers run inside Notify on the

@@ -11,6 +11,10 @@ bool MainLoop::ShouldPace(bool limiter, bool paused, double turnMicros) {
     return (limiter || paused) && turnMicros <= kPaceTurnMicros;
 }
 
+double MainLoop::WaitAfter(double turnMicros) {
+    return turnMicros < kPaceTurnMicros ? kPaceTurnMicros - turnMicros : 0.0;
+}
+
 bool MainLoop::RunTurn() {
     if (mSteps.quitRequested && mSteps.quitRequested()) {
         if (mSteps.quit) {
@@ -47,8 +51,13 @@ bool MainLoop::RunTurn() {
         mSteps.receiveHandOff();
     }
 
-    if (ShouldPace(mLimiter, mPaused, mSteps.clockMicros() - start) && mSteps.sleepMillis) {
-        mSteps.sleepMillis(kPaceSleepMillis);
+    const double turn = mSteps.clockMicros() - start;
+    if (ShouldPace(mLimiter, mPaused, turn)) {
+        if (mSteps.sleepMillis)
+            mSteps.sleepMillis(kPaceSleepMillis);
+    } else if (mSteps.waitMicros && WaitAfter(turn) > 0.0) {
+        // An idle program never spins: where presenting does not block, the turn is filled up.
+        mSteps.waitMicros(WaitAfter(turn));
     }
     return true;
 }

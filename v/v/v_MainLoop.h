@@ -30,6 +30,10 @@ public:
         std::function<void()> render;
         std::function<void()> receiveHandOff;
         std::function<void(int)> sleepMillis;
+        /// Waits up to that many microseconds; returns early when something arrives for the main
+        /// thread. Used when the limiter does not pace: a turn that ended early (presenting did not
+        /// wait for the display) waits out the rest of its kPaceTurnMicros.
+        std::function<void(double)> waitMicros;
         /// A monotonic clock in microseconds.
         std::function<double()> clockMicros;
     };
@@ -46,6 +50,9 @@ public:
 
     /// Whether a turn of that length sleeps afterwards.
     static bool ShouldPace(bool limiter, bool paused, double turnMicros);
+    /// How long a turn of that length waits afterwards when it does not sleep: the rest of
+    /// kPaceTurnMicros, or 0.
+    static double WaitAfter(double turnMicros);
 
 private:
     Steps mSteps;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace v {
 
@@ -69,11 +71,14 @@ Graphics2DResources::Graphics2DResources()
 Graphics2DResources::~Graphics2DResources() {
     const App* app = App::GetInstance();
     if (app != nullptr && app->IsExiting()) {
-        // The process is ending: FreeType and the faces go with it.
+        // The process is ending: FreeType and the faces go with it. They stay reachable from a
+        // global, so that a leak check at exit sees them as kept rather than lost.
+        static auto* kept =
+            new std::pair<std::vector<std::unique_ptr<Graphics2DFont>>, std::unique_ptr<TextureAtlas>>();
         for (auto& [id, font] : mFonts) {
-            font.release();
+            kept->first.push_back(std::move(font));
         }
-        mAtlas.release();
+        kept->second = std::move(mAtlas);
         return;
     }
     poco_debug_f(mLogger, "DESTRUCT: ID[%?d]", Identity(this));

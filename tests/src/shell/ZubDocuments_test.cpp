@@ -98,6 +98,8 @@ protected:
         const char* path = std::getenv("PATH");
         mEnv.Set("PATH", mBin + ":" + (path != nullptr ? path : ""));
 
+        // Start-up opens the main window on a render device.
+        ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
         mZub = std::make_unique<TestZub>();
         mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
         mZub->RegisterCommandHandlers();

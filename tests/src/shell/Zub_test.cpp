@@ -16,6 +16,7 @@
 #include "v/v_MIDI.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
@@ -76,6 +77,8 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         }
+        // Start-up needs a render device.
+        v::gl3::CheckAndRegisterRenderDevice(true);
         mRoot.createDirectories();
         Poco::Environment::set("HOME", mRoot.path());
         Poco::Environment::set("XDG_CONFIG_HOME", mRoot.path() + "/config");
@@ -117,8 +120,8 @@ TEST_F(ZubTest, StartUpAppliesFileAndCommandLineAndQueuesDocuments) {
     for (const auto& change : changes.received) {
         keys.push_back(change->GetKey());
     }
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"log.window.position.y", "mcp.port", "general.debug", "mcp.port"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"log.window.position.y", "mcp.port", "general.debug",
+                                              "mcp.port", "general.renderer"}));
     v::GetLogger("v").setLevel(Poco::Message::PRIO_INFORMATION);
     v::GetLogger("zb").setLevel(Poco::Message::PRIO_INFORMATION);
 }
@@ -238,39 +241,63 @@ void PrintTo(const KilledSaveCase& c, std::ostream* out) {
     *out << c.file << (c.killed ? " killed" : " finished");
 }
 
-class ZubKilledSaveTest : public ZubTest, public ::testing::WithParamInterface<KilledSaveCase> {};
+class ZubKilledSaveTest : public ZubTest, public ::testing::WithParamInterface<KilledSaveCase> {
+protected:
+    // The save runs in a fresh process that runs this test again up to the save (a process forked
+    // from this one could not open windows of its own); it finds this run's folder here.
+    static constexpr const char* kFolderVariable = "SONDRELL_TEST_KILLED_SAVE_FOLDER";
+
+    void SetUp() override {
+        ZubTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (const char* folder = std::getenv(kFolderVariable)) {
+            mBase = folder;
+            Poco::Environment::set("HOME", mBase);
+            Poco::Environment::set("XDG_CONFIG_HOME", mBase + "/config");
+        } else {
+            mBase = mRoot.path();
+            mEnv.Set(kFolderVariable, mBase);
+        }
+    }
+    std::string mBase;
+    testsupport::EnvGuard mEnv;
+};
 
 TEST_P(ZubKilledSaveTest, LeavesTheOldOrTheNewFileWhole) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const KilledSaveCase& c = GetParam();
-    const std::string folder = mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/";
+    const std::string folder = mBase + "/config/" SONDRELL_PRODUCT_NAME "/";
     const std::string target = folder + c.file;
     // What the temporary file of the target held when the save reached the rename, kept outside the folder.
-    const std::string written = mRoot.path() + "/written";
+    const std::string written = mBase + "/written";
     std::ofstream(target) << c.oldText;
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The program's own exit save, in a process of its own that dies where a kill would stop it.
-        const std::string prefix = std::string(".") + c.file + ".";
-        const bool killed = c.killed;
-        v::SetReplaceFileFault([&](const std::string& temporary) {
-            if (Poco::Path(temporary).getFileName().rfind(prefix, 0) == 0) {
-                v::WriteFile(v::ReadFile(temporary), written);
-                if (killed)
-                    ::raise(SIGKILL);
-            }
-            return std::string();
-        });
-        TestZub zub;
-        zub.Init({"sondrell", "--general.gamepad.enable=false", "--general.debug=true"});
-        if (zub.GetMIDI(true) == nullptr)
-            ::_exit(2);
-        zub.SaveConfig();
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const bool killed = c.killed;
+    // The program's own exit save, in a process of its own that dies where a kill would stop it.
+    EXPECT_EXIT(
+        {
+            const std::string prefix = std::string(".") + c.file + ".";
+            v::SetReplaceFileFault([&](const std::string& temporary) {
+                if (Poco::Path(temporary).getFileName().rfind(prefix, 0) == 0) {
+                    v::WriteFile(v::ReadFile(temporary), written);
+                    if (killed)
+                        ::raise(SIGKILL);
+                }
+                return std::string();
+            });
+            TestZub zub;
+            zub.Init({"sondrell", "--general.gamepad.enable=false", "--general.debug=true"});
+            if (zub.GetMIDI(true) == nullptr)
+                ::_exit(2);
+            zub.SaveConfig();
+            ::_exit(3);
+        },
+        [killed](int status) {
+            return killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL
+                          : WIFEXITED(status) && WEXITSTATUS(status) == 3;
+        },
+        "");
     const std::string now = ReadText(target);
     const std::string fresh = ReadText(written);
     ASSERT_FALSE(fresh.empty()) << "the save never reached " << c.file;
@@ -284,12 +311,10 @@ TEST_P(ZubKilledSaveTest, LeavesTheOldOrTheNewFileWhole) {
             strays.push_back(name);
     }
     if (c.killed) {
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
         EXPECT_EQ(now, c.oldText);
         // The complete new text is left under a hidden name of its own, never under the file's name.
         EXPECT_EQ(strays.size(), 1u);
     } else {
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "status " << status;
         EXPECT_EQ(now, fresh);
         EXPECT_TRUE(strays.empty());
     }

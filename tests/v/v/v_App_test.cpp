@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -153,6 +154,26 @@ TEST_F(AppTest, UpdateFlushesQueuesThenCallsOnUpdate) {
     EXPECT_EQ(mApp->updates, 1);
     ASSERT_EQ(outgoing.GetSize(), 1u);
     mApp->SetNotificationQueue(nullptr);
+}
+
+TEST_F(AppTest, AnEventPostedByAnotherThreadEndsTheMainLoopsWait) {
+    v::Event<int> event(mApp->GetEventQueue());
+    EventSink sink;
+    event.AddHandler(v::EventHandler<EventSink, int>(&sink, &EventSink::OnInt));
+    // Whatever was pending is taken first, so that the wait below has nothing to return for.
+    mApp->Update();
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        event.Notify(nullptr, 9);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    // A wait of a minute that the posted event ends (far) earlier.
+    mApp->WaitForEvents(60.0 * 1000000.0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    poster.join();
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    mApp->Update();
+    EXPECT_EQ(sink.values, std::vector<int>{9});
 }
 
 TEST_F(AppTest, DestroyedDisplayLeavesTheListAtOnceAndDiesAtTheNextFlush) {

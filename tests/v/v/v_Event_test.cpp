@@ -384,3 +384,29 @@ TEST(EventTest, RaisingFromAWorkerNeverWaitsForADeliveryInProgress) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EventTest, AQueuedRaiseFromAnotherThreadWakesTheFlushingThread) {
+    v::EventQueue queue;
+    std::atomic<int> wakes{0};
+    queue.SetWakeUp([&] { ++wakes; });
+    v::Event<int> event(&queue);
+    std::vector<std::string> log;
+    Recorder recorder("r", &log);
+    event.AddHandler(IntHandler(&recorder, &Recorder::OnInt));
+
+    std::thread([&] { event.Notify(nullptr, 7); }).join();
+    EXPECT_GE(wakes.load(), 1);
+    queue.Dispatch();
+    EXPECT_EQ(log, (std::vector<std::string>{"r:7"}));
+
+    // An immediate event does not go through the queue and wakes nothing.
+    const int before = wakes.load();
+    v::Event<int> immediate;
+    immediate.AddHandler(IntHandler(&recorder, &Recorder::OnInt));
+    immediate.Notify(nullptr, 8);
+    EXPECT_EQ(wakes.load(), before);
+}
+
+} // namespace

@@ -54,6 +54,7 @@ struct Harness {
     double now = 0.0;
     std::vector<std::string> calls;
     std::vector<int> sleeps;
+    std::vector<double> waits;
 
     v::MainLoop::Steps Steps() {
         v::MainLoop::Steps s;
@@ -69,6 +70,7 @@ struct Harness {
         s.render = [this] { calls.push_back("render"); };
         s.receiveHandOff = [this] { calls.push_back("handoff"); };
         s.sleepMillis = [this](int ms) { sleeps.push_back(ms); };
+        s.waitMicros = [this](double micros) { waits.push_back(micros); };
         s.clockMicros = [this] { return now; };
         return s;
     }
@@ -91,6 +93,37 @@ TEST(MainLoop, LimiterSleepsEightMillisecondsAfterEveryLightTurn) {
         loop.RunTurn();
     }
     EXPECT_TRUE(slow.sleeps.empty());
+}
+
+TEST(MainLoop, WithoutTheLimiterAShortTurnWaitsOutTheRestOfItsTime) {
+    struct Case {
+        bool limiter;
+        bool displayAvailable;
+        double turnMicros;
+        std::vector<int> sleeps;
+        std::vector<double> waits;
+    };
+    const Case cases[] = {
+        // Presenting did not wait: the rest of the 8333 us turn is waited, wakeable.
+        {false, true, 1000.0, {}, {7333.0, 7333.0}},
+        {false, true, 8000.0, {}, {333.0, 333.0}},
+        // Presenting waited for the display (a 60 Hz swap): no wait at all.
+        {false, true, 16667.0, {}, {}},
+        {false, true, 8333.0, {}, {}},
+        // The limiter and a paused display keep their fixed sleep and never wait as well.
+        {true, true, 1000.0, {8, 8}, {}},
+        {false, false, 1000.0, {8, 8}, {}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.turnMicros = c.turnMicros;
+        h.displayAvailable = c.displayAvailable;
+        v::MainLoop loop(h.Steps(), c.limiter);
+        loop.RunTurn();
+        loop.RunTurn();
+        EXPECT_EQ(h.sleeps, c.sleeps) << c.limiter << " " << c.displayAvailable << " " << c.turnMicros;
+        EXPECT_EQ(h.waits, c.waits) << c.limiter << " " << c.displayAvailable << " " << c.turnMicros;
+    }
 }
 
 TEST(MainLoop, TurnRunsItsStepsInOrder) {

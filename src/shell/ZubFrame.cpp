@@ -1,0 +1,762 @@
+// The application object's start-up, frame, mode switch, log view, exit and its reactions to
+// settings changes and to the events of its windows and of the editor network link.
+
+#include "shell/Zub.h"
+
+#include "connections/ZBConnections.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorView.h"
+#include "editor/ZBNotifications.h"
+#include "mcp/ZBMCPServer.h"
+#include "mcp/ZBUIText.h"
+#include "model/ZBScript.h"
+#include "network/ZBEditorNetworkState.h"
+#include "shell/ZBApplicationFonts.h"
+#include "shell/ZBMenuProperties.h"
+#include "shell/ZBMenuValues.h"
+#include "shell/ZBMenubar.h"
+#include "shell/ZBRootView.h"
+#include "shell/ZBSettings.h"
+#include "shell/ZBUpdater.h"
+#include "surface/ZBControlSurfaceView.h"
+#include "v/v_Log.h"
+#include "v/v_MIDI.h"
+#include "v/v_Monitors.h"
+#include "v/v_Platform.h"
+#include "v/v_RenderContext.h"
+#include "v/v_RenderDevice.h"
+#include "v/v_Text.h"
+#include "v_graphics2d/v_Graphics2D.h"
+#include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUISplitView.h"
+#include "views/ZBConnectionsView.h"
+#include "views/ZBDialogNetworkInterfaces.h"
+#include "views/ZBLogView.h"
+
+#include <Poco/Exception.h>
+#include <Poco/Format.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Where the program's users reach us when it cannot start.
+constexpr const char* kContactPage = "https://sondrell.app/contact";
+
+// The five faces in the order they are opened; their ids are kept in this order too:
+// UbuntuRegular, NotoSansCJKjp, NotoEmoji, DejaVuSansMono, IcoMoonFree.
+constexpr const char* kFontNames[] = {"UbuntuRegular", "NotoSansCJKjp", "NotoEmoji", "DejaVuSansMono",
+                                      "IcoMoonFree"};
+constexpr int kUbuntuRegular = 0;
+constexpr int kNotoSansCJKjp = 1;
+constexpr int kNotoEmoji = 2;
+constexpr int kDejaVuSansMono = 3;
+constexpr const char* kFontOpenOrder[] = {"DejaVuSansMono", "UbuntuRegular", "NotoSansCJKjp", "NotoEmoji",
+                                          "IcoMoonFree"};
+
+// The standard icon of a busy indicator.
+constexpr int32_t kBusyIcon = 23;
+
+constexpr int kMainMinimumWidth = 640;
+constexpr int kMainMinimumHeight = 480;
+constexpr int kLogMinimumWidth = 600;
+constexpr int kLogMinimumHeight = 300;
+constexpr int kMaximumSize = 8000;
+
+v::GUISizing Fill() {
+    v::GUISizing sizing;
+    sizing.widthMode = v::GUISizing::FILL;
+    sizing.heightMode = v::GUISizing::FILL;
+    sizing.widthWeight = 1.0f;
+    sizing.heightWeight = 1.0f;
+    return sizing;
+}
+
+// A new layout whose children fill the view, each with weight 1; the view it is given to owns it.
+template <class Layout>
+Layout* FillLayout() {
+    Layout* layout = new Layout();
+    layout->SetDefaultSizing(Fill());
+    return layout;
+}
+
+v::GUI* GUIOf(v::Display* display) {
+    return display != nullptr ? display->GetGUI() : nullptr;
+}
+
+} // namespace
+
+int32_t Zub::GetFontId(const std::string& name) const {
+    for (int i = 0; i < 5; ++i) {
+        if (name == kFontNames[i])
+            return mFontIds[i];
+    }
+    return -1;
+}
+
+ZBLogView* Zub::GetLogView() {
+    return mLogView.get();
+}
+ZBRootView* Zub::GetRootView() {
+    return mRootView.get();
+}
+ZBControlSurfaceView* Zub::GetControlSurfaceView() {
+    return mControlSurfaceView.get();
+}
+ZBEditorView* Zub::GetEditorView() {
+    return mEditorView.get();
+}
+v::GUISplitView* Zub::GetSplitView() {
+    return mSplitView.get();
+}
+ZBMenubar* Zub::GetMenubar() {
+    return mMenubar.get();
+}
+v::GUIMenu* Zub::GetConfirmationMenu() {
+    return mConfirmationMenu.get();
+}
+ZBConnectionsView* Zub::GetConnectionsView() {
+    return mConnectionsView.get();
+}
+ZBDialogNetworkInterfaces* Zub::GetNetworkInterfacesDialog() {
+    return mNetworkInterfacesDialog.get();
+}
+v::GUIDialogAlert* Zub::GetConnectingDialog() {
+    return mConnectingDialog.get();
+}
+v::GUIDialogAlert* Zub::GetDisconnectDialog() {
+    return mDisconnectDialog.get();
+}
+
+bool Zub::IsEditorNetworkClient() const {
+    return mEditorNetworkState != nullptr && mEditorNetworkState->GetState() == ZBEditorNetworkState::CLIENT;
+}
+
+bool Zub::IsEditorNetworkServer() const {
+    return mEditorNetworkState != nullptr && mEditorNetworkState->GetState() == ZBEditorNetworkState::SERVER;
+}
+
+void Zub::SetDebugLogging(bool on) {
+    const int level = on ? Poco::Message::PRIO_DEBUG : Poco::Message::PRIO_INFORMATION;
+    v::GetLogger("v").setLevel(level);
+    mLogger.setLevel(level);
+    if (on) {
+        poco_debug(mLogger, "Enabled debug logging.");
+    } else {
+        poco_information(mLogger, "Disabled debug logging.");
+    }
+}
+
+void Zub::OnInit() {
+    poco_notice(mLogger, "Init...");
+    LoadSettings();
+    v::Config& config = GetConfig();
+    if (config.GetBool("general.debug", false))
+        SetDebugLogging(true);
+    ZBUIText::SetLanguage(config.GetInt("general.lang", 0));
+
+    // The render device: the one asked for, then the usual back ends, then any that works.
+    v::RenderDevice::PreferredRenderDevices = {config.GetString("general.renderer", ""), "GL3", "GL2", "DX9"};
+    v::RenderDevice* device = v::RenderDevice::GetDefaultRenderDevice(true);
+    if (device == nullptr) {
+        poco_fatal(mLogger, "ERROR: RenderDevice::GetDefaultRenderDevice() failed!");
+        v::ShowMessageBox("Error", std::string("Failed to initialize renderer!\nPlease contact us at\n") +
+                                       kContactPage);
+        std::exit(1);
+    }
+    mRenderDeviceName = device->GetName();
+    config.SetString("general.renderer", mRenderDeviceName);
+    v::RenderDevice::DefaultContextParameters["depth"] = 24;
+
+    // The main window, on a monitor.
+    int x = config.GetInt("general.ui.window.position.x", 100);
+    int y = config.GetInt("general.ui.window.position.y", 50);
+    int width =
+        std::clamp(config.GetInt("general.ui.window.size.width", 1024), kMainMinimumWidth, kMaximumSize);
+    int height =
+        std::clamp(config.GetInt("general.ui.window.size.height", 768), kMainMinimumHeight, kMaximumSize);
+    v::Monitors* monitors = v::Monitors::GetInstance(true);
+    if (monitors == nullptr || !monitors->IntersectsAnyMonitor(x, y, width, height)) {
+        x = 100;
+        y = 50;
+        width = 1024;
+        height = 768;
+    }
+    mMainDisplay = CreateDisplay(kMainMinimumWidth, kMainMinimumHeight);
+    if (mMainDisplay == nullptr) {
+        poco_fatal(mLogger, "ERROR: Cannot create the main window!");
+        v::ShowMessageBox("Error", std::string("Failed to initialize renderer!\nPlease contact us at\n") +
+                                       kContactPage);
+        std::exit(1);
+    }
+    mMainDisplay->SetMinimumSize(kMainMinimumWidth, kMainMinimumHeight);
+    mMainDisplay->SetTitle("Sondrell");
+    mMainDisplay->SetPosition(x, y);
+    mMainDisplay->SetSize(width, height);
+    mMainDisplay->CloseEvent.AddHandler(v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+    mMainDisplay->ResizeEvent.AddHandler(
+        v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
+    mMainDisplay->DropEvent.AddHandler(
+        v::EventHandler<Zub, std::vector<std::string>>(this, &Zub::OnFilesDropped));
+    mMainDisplay->OrientationEvent.AddHandler(
+        v::EventHandler<Zub, v::DisplayOrientation::Type>(this, &Zub::OnDisplayOrientation));
+    mMainDisplay->KeyEvent.AddHandler(v::EventHandler<Zub, v::Display::KeyEventData>(this, &Zub::OnKey));
+
+    OpenFonts();
+
+    mConnections = &ZBConnections::Instance();
+    mEditorNetworkState = new ZBEditorNetworkState();
+    mEditorNetworkState->ConnectionChanged.AddHandler(
+        v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));
+    mEditorNetworkState->ErrorOccurred.AddHandler(
+        v::EventHandler<Zub, std::string>(this, &Zub::OnEditorNetworkError));
+    mMCPServer = new ZBMCPServer();
+    ApplyMCPSettings();
+
+    BuildViews();
+
+    v::NotificationQueue* queue = GetNotificationQueue();
+    RegisterCommandHandlers();
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBToggleEditorNotification>(this, &Zub::OnToggleEditorNotification));
+    queue->AddHandler(
+        v::NotificationHandler<Zub, ZBToggleLogNotification>(this, &Zub::OnToggleLogNotification));
+    queue->AddHandler(v::NotificationHandler<Zub, ZBConnectionsDialogNotification>(
+        this, &Zub::OnConnectionsDialogNotification));
+
+    mConnections->Start();
+
+    // The interface scale; a first run takes the monitor's.
+    double scale = std::clamp(config.GetDouble("general.ui.scale", 1.0), 1.0, 5.0);
+    const auto firstRun = GetProperties().find("FIRST_RUN");
+    bool isFirstRun = false;
+    if (firstRun != GetProperties().end() && !firstRun->second.isEmpty()) {
+        try {
+            isFirstRun = firstRun->second.convert<bool>();
+        } catch (const Poco::Exception& e) {
+            poco_warning_f1(mLogger, "Cannot read FIRST_RUN: %s", e.displayText());
+        }
+    }
+    if (isFirstRun) {
+        scale = std::clamp(static_cast<double>(mMainDisplay->GetScale()), 1.0, 5.0);
+        config.SetDouble("general.ui.scale", scale);
+    }
+    if (scale != 1.0) {
+        poco_information_f1(mLogger, "Setting UI scale to %?f", scale);
+        if (v::GUI* gui = GUIOf(mMainDisplay))
+            gui->SetScale(static_cast<float>(scale));
+        config.SetDouble("general.ui.scale", scale);
+    }
+
+    if (mDocuments.empty())
+        NewDocument();
+    if (EditorNetworkStateFromString(config.GetString("editor.network.state", "")) ==
+        ZBEditorNetworkState::SERVER)
+        mEditorNetworkState->SetState(ZBEditorNetworkState::SERVER);
+    if (!config.GetBool("general.ui.editor", true))
+        ToggleEditor();
+    UpdateWindowTitle();
+    mMainDisplay->Show();
+    if (config.GetBool("general.ui.fullscreen", false))
+        ToggleFullscreen();
+    mUpdater = new ZBUpdater();
+    mUpdater->UpdaterEvent.AddHandler(v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnUpdaterEvent));
+    poco_notice(mLogger, "Init... DONE!");
+}
+
+void Zub::OpenFonts() {
+    v::Graphics2DResources& resources = v::Graphics2DResources::GetInstance();
+    for (const char* name : kFontOpenOrder) {
+        const ZB::ApplicationFont* font = ZB::FindApplicationFont(name);
+        int32_t id = -1;
+        if (font != nullptr && font->data != nullptr)
+            id = resources.OpenFontMemory(name, font->data, font->size);
+        if (id == -1) {
+            poco_error_f1(mLogger, "Cannot open the font '%s'", std::string(name));
+        }
+        for (int i = 0; i < 5; ++i) {
+            if (std::string(name) == kFontNames[i])
+                mFontIds[i] = id;
+        }
+    }
+}
+
+void Zub::BuildViews() {
+    v::GUI* gui = GUIOf(mMainDisplay);
+    if (gui == nullptr)
+        return;
+    v::GUIDefaultFontSize = 12;
+    gui->SetHoverDisabled(GetConfig().GetBool("general.ui.nohover", false));
+    gui->SetLayout(FillLayout<v::GUILayoutStack>());
+
+    const int32_t interfaceFont = mFontIds[kUbuntuRegular];
+    if (interfaceFont != 0 && interfaceFont != -1)
+        v::GUIDefaultFont = interfaceFont;
+    for (int index : {kNotoSansCJKjp, kNotoEmoji, kDejaVuSansMono}) {
+        if (mFontIds[index] != 0)
+            v::Graphics2D::AddFallbackFont(mFontIds[index]);
+    }
+
+    mControlSurfaceView = new ZBControlSurfaceView();
+    mControlSurfaceView->SetVisible(false);
+    mEditorView = new ZBEditorView();
+
+    // The main content above the docked log.
+    mSplitView = new v::GUISplitView();
+    mSplitView->SetVertical(1);
+    mSplitView->SetSplit(0.75f);
+    mSplitView->GetSecondPane()->SetBackgroundColor(v::ColorRGBA(0.05f, 1.0f));
+    mSplitView->GetSecondPane()->SetVisible(false);
+    mSplitView->GetSplitter()->SetVisible(false);
+    gui->AddView(mSplitView.get());
+
+    mRootView = new ZBRootView();
+    mRootView->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    mRootView->SetLayout(FillLayout<v::GUILayoutVertical>());
+    mRootView->AddView(mEditorView.get());
+    mRootView->AddView(mControlSurfaceView.get());
+    mSplitView->GetFirstPane()->AddView(mRootView.get());
+
+    mConfirmationMenu = new v::GUIMenu();
+    mConfirmationMenu->AddItem("Confirm...", nullptr, "");
+    mConfirmationMenu->SetItemEnabled(0, false);
+    mConfirmationMenu->AddSeparator("");
+    mConfirmationMenu->AddItem("OK", nullptr, "");
+
+    mMenuProperties = new ZBMenuProperties(2);
+    mMenuValues = new ZBMenuValues();
+    mMenubar = new ZBMenubar();
+    mMenubar->LoadRecentFiles();
+    mRootView->AddViewFirst(mMenubar.get());
+}
+
+void Zub::OnUpdate() {
+    if (mConnections != nullptr)
+        mConnections->Update();
+    if (!mEditor) {
+        if (mControlSurfaceView)
+            mControlSurfaceView->Update();
+        // The document is held for the frame: a script may close it.
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document)
+            document->Update();
+    }
+    if (mEditorNetworkState != nullptr)
+        mEditorNetworkState->Update();
+    if (mMCPServer != nullptr)
+        mMCPServer->ProcessRequests();
+}
+
+void Zub::OnRenderDisplay(v::Display* display) {
+    if (display == nullptr)
+        return;
+    v::GUI* gui = display->GetGUI();
+    v::RenderContext* context = display->GetRenderContext();
+    if (!mEditor && mControlSurfaceView && gui != nullptr && gui->GetGraphics() != nullptr)
+        mControlSurfaceView->RenderDocument(context, *gui->GetGraphics());
+
+    v::ColorRGBA colour(0.1f, 0.1f, 0.1f, 1.0f);
+    if (!mEditor) {
+        colour = v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document && document->GetRoot())
+            colour = document->GetRoot()->GetPropertyColor("color", colour);
+    }
+    mClearState.flags = 7;
+    mClearState.depth = 1.0;
+    mClearState.stencil = 0;
+    std::fill(std::begin(mClearState.colorMask), std::end(mClearState.colorMask), true);
+    mClearState.color[0] = colour.r;
+    mClearState.color[1] = colour.g;
+    mClearState.color[2] = colour.b;
+    mClearState.color[3] = colour.a;
+    if (context != nullptr)
+        context->Clear(mClearState);
+    if (gui != nullptr)
+        gui->Render();
+
+    if (TakeScreenshotRequest())
+        ExportScreenshot();
+}
+
+void Zub::ToggleEditor() {
+    v::Config& config = GetConfig();
+    if (v::GUI* gui = GUIOf(mMainDisplay)) {
+        gui->CloseModal(gui->GetModalView());
+        gui->ClosePopups();
+    }
+    if (mEditor) {
+        if (mLogView && config.GetBool("log.autoclear", false))
+            mLogView->Clear();
+        ZBScript::TimeLimitMs =
+            ScriptRuntimeTimeoutFromString(config.GetString("script.runtime.timeout", "SHORT"));
+        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'",
+                                         ScriptRuntimeTimeoutToString(ZBScript::TimeLimitMs)));
+        if (mMainDisplay != nullptr) {
+            mMainDisplay->ResetCursor();
+            if (v::GUI* gui = mMainDisplay->GetGUI())
+                gui->ResetInput();
+        }
+        if (mMenubar)
+            mMenubar->SetVisible(false);
+        if (mEditorView)
+            mEditorView->SetVisible(false);
+        if (mControlSurfaceView)
+            mControlSurfaceView->SetVisible(true);
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document) {
+            document->RebuildRoutes();
+            document->PreFlight();
+        }
+        if (IsEditorNetworkClient() && !mEditorNetworkState->IsConnected())
+            ShowConnectingDialog();
+    } else {
+        if (IsEditorNetworkClient()) {
+            if (mEditorNetworkState->IsConnected()) {
+                ConfirmEditorNetworkDisconnect();
+                return;
+            }
+            mEditorNetworkState->SetState(ZBEditorNetworkState::OFF);
+        }
+        ZBScript::TimeLimitMs = 4000;
+        poco_debug(mLogger, Poco::format("Setting script timeout to: '%s'", std::string("EDITOR")));
+        if (mMenubar)
+            mMenubar->SetVisible(true);
+        if (mEditorView)
+            mEditorView->SetVisible(true);
+        if (mControlSurfaceView) {
+            mControlSurfaceView->SetVisible(false);
+            mControlSurfaceView->ResetPointers();
+        }
+        ActiveDocumentChanged.Notify(this);
+    }
+    mEditor = !mEditor;
+    if (mMainDisplay != nullptr)
+        mMainDisplay->SetPlayMode(!mEditor);
+    config.SetBool("general.ui.editor", mEditor);
+}
+
+void Zub::ToggleFullscreen() {
+    if (mMainDisplay != nullptr)
+        mMainDisplay->SetFullscreen(!mMainDisplay->IsFullscreen());
+}
+
+void Zub::ToggleLogView() {
+    v::Config& config = GetConfig();
+    const bool inWindow = config.GetBool("log.window", false);
+    if (!mLogView && inWindow && mLogDisplay == nullptr) {
+        int x = config.GetInt("log.window.position.x", 100);
+        int y = config.GetInt("log.window.position.y", 200);
+        int width = std::clamp(config.GetInt("log.window.size.width", 700), kLogMinimumWidth, kMaximumSize);
+        int height =
+            std::clamp(config.GetInt("log.window.size.height", 400), kLogMinimumHeight, kMaximumSize);
+        v::Monitors* monitors = v::Monitors::GetInstance(true);
+        if (monitors == nullptr || !monitors->IntersectsAnyMonitor(x, y, width, height)) {
+            x = 100;
+            y = 200;
+            width = 700;
+            height = 400;
+        }
+        mLogDisplay = CreateDisplay(width, height);
+        if (mLogDisplay == nullptr) {
+            poco_error(mLogger, "Cannot create the log window");
+            return;
+        }
+        mLogDisplay->SetMinimumSize(kLogMinimumWidth, kLogMinimumHeight);
+        mLogDisplay->SetTitle("Log");
+        mLogDisplay->SetPosition(x, y);
+        mLogDisplay->SetSize(width, height);
+        mLogDisplay->ResizeEvent.AddHandler(
+            v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
+        mLogDisplay->CloseEvent.AddHandler(v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+        if (v::GUI* gui = mLogDisplay->GetGUI()) {
+            gui->SetLayout(FillLayout<v::GUILayoutStack>());
+            if (v::GUI* main = GUIOf(mMainDisplay))
+                gui->SetScale(main->GetScale());
+        }
+        mLogDisplay->Show();
+    } else {
+        if (mLogDisplay != nullptr) {
+            config.SetInt("log.window.position.x", mLogDisplay->GetWindowedX());
+            config.SetInt("log.window.position.y", mLogDisplay->GetWindowedY());
+            config.SetInt("log.window.size.width", mLogDisplay->GetWindowedWidth());
+            config.SetInt("log.window.size.height", mLogDisplay->GetWindowedHeight());
+            mLogDisplay->ResizeEvent.RemoveHandler(
+                v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
+            mLogDisplay->CloseEvent.RemoveHandler(
+                v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+            if (mLogView && mLogView->GetParent() != nullptr)
+                mLogView->GetParent()->RemoveView(mLogView.get());
+            DestroyDisplay(mLogDisplay);
+            mLogDisplay = nullptr;
+        }
+        if (mLogView) {
+            if (mSplitView) {
+                mSplitView->GetSecondPane()->SetVisible(false);
+                mSplitView->GetSplitter()->SetVisible(false);
+                mSplitView->GetSecondPane()->RemoveAllViews();
+            }
+            mLogView = nullptr;
+            return;
+        }
+    }
+    mLogView = new ZBLogView();
+    if (inWindow && mLogDisplay != nullptr) {
+        if (v::GUI* gui = mLogDisplay->GetGUI())
+            gui->AddView(mLogView.get());
+    } else if (mSplitView) {
+        mSplitView->GetSecondPane()->RemoveAllViews();
+        mSplitView->GetSecondPane()->AddView(mLogView.get());
+        mSplitView->GetSecondPane()->SetVisible(true);
+        mSplitView->GetSplitter()->SetVisible(true);
+    }
+}
+
+void Zub::OnExit() {
+    poco_information(mLogger, "Exit...");
+    v::Config& config = GetConfig();
+    config.SetNotificationsEnabled(false);
+    config.SetBool("general.debug", false);
+    config.SetString("editor.network.state", "");
+    config.SetBool("mcp.enabled", false);
+    config.SetBool("general.ui.editor", true);
+    config.SetBool("general.ui.fullscreen", false);
+    config.SetNotificationsEnabled(true);
+    SaveConfig();
+    if (mConnections != nullptr)
+        mConnections->Stop();
+    UnsubscribeEditorNetwork();
+    delete mEditorNetworkState;
+    mEditorNetworkState = nullptr;
+    delete mMCPServer;
+    mMCPServer = nullptr;
+    poco_information(mLogger, "Exit... DONE!");
+}
+
+void Zub::UnsubscribeWindows() {
+    if (mMainDisplay != nullptr) {
+        mMainDisplay->CloseEvent.RemoveHandler(
+            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+        mMainDisplay->ResizeEvent.RemoveHandler(
+            v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
+        mMainDisplay->DropEvent.RemoveHandler(
+            v::EventHandler<Zub, std::vector<std::string>>(this, &Zub::OnFilesDropped));
+        mMainDisplay->OrientationEvent.RemoveHandler(
+            v::EventHandler<Zub, v::DisplayOrientation::Type>(this, &Zub::OnDisplayOrientation));
+        mMainDisplay->KeyEvent.RemoveHandler(
+            v::EventHandler<Zub, v::Display::KeyEventData>(this, &Zub::OnKey));
+    }
+    if (mLogDisplay != nullptr) {
+        mLogDisplay->ResizeEvent.RemoveHandler(
+            v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
+        mLogDisplay->CloseEvent.RemoveHandler(
+            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+    }
+}
+
+void Zub::UnsubscribeEditorNetwork() {
+    if (mEditorNetworkState == nullptr)
+        return;
+    mEditorNetworkState->ConnectionChanged.RemoveHandler(
+        v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));
+    mEditorNetworkState->ErrorOccurred.RemoveHandler(
+        v::EventHandler<Zub, std::string>(this, &Zub::OnEditorNetworkError));
+}
+
+// --- Settings changes
+
+void Zub::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification == nullptr)
+        return;
+    const std::string& key = notification->GetKey();
+    v::Config& config = GetConfig();
+    if (key == "general.debug") {
+        SetDebugLogging(config.GetBool(key, false));
+    } else if (key == "script.access.invalid") {
+        ZBScript::InvalidAccessAction = ScriptAccessInvalidFromString(config.GetString(key, "WARN"));
+        poco_debug(mLogger, Poco::format("Setting script invalid access action to: '%s'",
+                                         ScriptAccessInvalidToString(ZBScript::InvalidAccessAction)));
+    } else if (key == "log.window") {
+        if (mLogView) {
+            ToggleLogView();
+            ToggleLogView();
+        }
+    } else if (key == "general.ui.nohover") {
+        if (v::GUI* gui = GUIOf(mMainDisplay))
+            gui->SetHoverDisabled(config.GetBool(key, false));
+    } else if (key == "midi.input.create" || key == "midi.output.create") {
+        v::MIDI* midi = GetMIDI(true);
+        if (midi == nullptr)
+            return;
+        const bool on = config.GetBool(key, false);
+        // The virtual ports carry the product's name.
+        const std::string port = "Sondrell";
+        if (key == "midi.input.create") {
+            on ? midi->CreateInput(port) : midi->DestroyInput(port);
+        } else {
+            on ? midi->CreateOutput(port) : midi->DestroyOutput(port);
+        }
+    } else if (key == "mcp.enabled" || key == "mcp.port") {
+        ApplyMCPSettings();
+    }
+}
+
+void Zub::ApplyMCPSettings() {
+    if (mMCPServer == nullptr)
+        return;
+    mMCPServer->Stop();
+    v::Config& config = GetConfig();
+    if (config.GetBool("mcp.enabled", false))
+        mMCPServer->Start(config.GetInt("mcp.port", 0));
+}
+
+void Zub::OnConnectionsDialogNotification(ZBConnectionsDialogNotification* notification) {
+    if (!mConnectionsView)
+        mConnectionsView = new ZBConnectionsView();
+    if (notification != nullptr && !notification->GetText().empty())
+        mConnectionsView->SelectPage(notification->GetText());
+    v::GUI* gui = GUIOf(mMainDisplay);
+    if (gui != nullptr && gui->GetModalView() != mConnectionsView.get())
+        gui->ShowModal(mConnectionsView.get(), false, true);
+}
+
+void Zub::OnToggleEditorNotification(ZBToggleEditorNotification* /*notification*/) {
+    ToggleEditor();
+}
+
+void Zub::OnToggleLogNotification(ZBToggleLogNotification* /*notification*/) {
+    ToggleLogView();
+}
+
+// --- Window events
+
+bool Zub::OnDisplayClose(void* sender, v::VoidEventArg& /*argument*/) {
+    if (sender != nullptr && sender == mLogDisplay) {
+        ToggleLogView();
+    } else if (sender == mMainDisplay) {
+        GetNotificationQueue()->Post(new v::QuitNotification(1));
+    }
+    return false;
+}
+
+bool Zub::OnDisplayResize(void* sender, v::Display::ResizeEventData& size) {
+    v::Display* display = nullptr;
+    if (sender == mMainDisplay)
+        display = mMainDisplay;
+    else if (sender != nullptr && sender == mLogDisplay)
+        display = mLogDisplay;
+    if (v::GUI* gui = GUIOf(display))
+        gui->SetSize(static_cast<float>(size.width), static_cast<float>(size.height));
+    return false;
+}
+
+bool Zub::OnDisplayOrientation(void* /*sender*/, v::DisplayOrientation::Type& /*orientation*/) {
+    return false;
+}
+
+bool Zub::OnUpdaterEvent(void* /*sender*/, v::VoidEventArg& /*argument*/) {
+    return true;
+}
+
+// --- Editor network prompts
+
+void Zub::ShowConnectingDialog() {
+    if (!mConnectingDialog) {
+        mConnectingDialog = new v::GUIDialogAlert();
+        mConnectingDialog->SetTitle("Connecting...");
+        mConnectingDialog->GetOKButton()->SetVisible(false);
+        mConnectingDialog->GetOtherButton()->SetVisible(false);
+        mConnectingDialog->SetIcon(kBusyIcon);
+        mConnectingDialog->ButtonPressed.AddHandler(
+            v::EventHandler<Zub, v::GUIDialogButton::Type>(this, &Zub::OnConnectingDialogButton));
+    }
+    mConnectingDialog->GetMessageView()->SetText("Connecting to editor network server...");
+    v::GUI* gui = GUIOf(mMainDisplay);
+    if (gui != nullptr && gui->GetModalView() != mConnectingDialog.get())
+        gui->ShowModal(mConnectingDialog.get(), false, true);
+}
+
+bool Zub::OnConnectingDialogButton(void* /*sender*/, v::GUIDialogButton::Type& button) {
+    if (button == v::GUIDialogButton::CANCEL) {
+        if (mEditorNetworkState != nullptr)
+            mEditorNetworkState->SetState(ZBEditorNetworkState::OFF);
+        ToggleEditor();
+    }
+    return true;
+}
+
+void Zub::ConfirmEditorNetworkDisconnect() {
+    if (!mDisconnectDialog) {
+        mDisconnectDialog = new v::GUIDialogAlert();
+        mDisconnectDialog->SetTitle("Warning");
+        mDisconnectDialog->GetOtherButton()->SetVisible(false);
+        mDisconnectDialog->GetMessageView()->SetText(
+            "You are connected to an editor server.\nAre you sure you want to disconnect?");
+        mDisconnectDialog->ButtonPressed.AddHandler(
+            v::EventHandler<Zub, v::GUIDialogButton::Type>(this, &Zub::OnDisconnectConfirmButton));
+    }
+    v::GUI* gui = GUIOf(mMainDisplay);
+    if (gui != nullptr && gui->GetModalView() != mDisconnectDialog.get())
+        gui->ShowModal(mDisconnectDialog.get(), false, true);
+}
+
+bool Zub::OnDisconnectConfirmButton(void* /*sender*/, v::GUIDialogButton::Type& button) {
+    if (button == v::GUIDialogButton::OK) {
+        if (mEditorNetworkState != nullptr)
+            mEditorNetworkState->SetState(ZBEditorNetworkState::OFF);
+        ToggleEditor();
+    }
+    return true;
+}
+
+bool Zub::OnEditorNetworkConnected(void* /*sender*/, bool& connected) {
+    if (!IsEditorNetworkClient())
+        return false;
+    if (connected) {
+        if (mConnectingDialog)
+            mConnectingDialog->Close();
+    } else {
+        ShowConnectingDialog();
+    }
+    return false;
+}
+
+bool Zub::OnEditorNetworkError(void* /*sender*/, std::string& text) {
+    if (!IsEditorNetworkClient())
+        return false;
+    mEditorNetworkState->SetState(ZBEditorNetworkState::OFF);
+    if (mConnectingDialog)
+        mConnectingDialog->GetMessageView()->SetText("Connection Error!\n" + text);
+    return false;
+}
+
+// --- Network information and the about page
+
+void Zub::ShowConnections() {
+    if (!mNetworkInterfacesDialog)
+        mNetworkInterfacesDialog = new ZBDialogNetworkInterfaces();
+    if (mConnectionsView)
+        mConnectionsView->Apply();
+    v::GUI* gui = GUIOf(mMainDisplay);
+    if (gui == nullptr)
+        return;
+    gui->CloseModal(gui->GetModalView());
+    gui->ShowModal(mNetworkInterfacesDialog.get(), false, true);
+    if (!mConnectionsView)
+        mConnectionsView = new ZBConnectionsView();
+    if (gui->GetModalView() != mConnectionsView.get())
+        gui->ShowModal(mConnectionsView.get(), false, true);
+}
+
+void Zub::ShowAboutPage() {
+    if (v::GUI* gui = GUIOf(mMainDisplay))
+        gui->CloseModal(gui->GetModalView());
+    OnAboutNotification(nullptr);
+}

@@ -1,0 +1,699 @@
+// The application object's window, views, mode switch, log view, settings reactions and the
+// editor network prompts, on a real window under the X server.
+
+#include "shell/Zub.h"
+
+#include "TestSupport.h"
+
+#include "editor/ZBEditorView.h"
+#include "editor/ZBNotifications.h"
+#include "mcp/ZBMCPServer.h"
+#include "mcp/ZBUIText.h"
+#include "model/ZBScript.h"
+#include "network/ZBEditorNetworkState.h"
+#include "shell/ZBMenubar.h"
+#include "shell/ZBRootView.h"
+#include "surface/ZBControlSurfaceView.h"
+#include "v/v_Display.h"
+#include "v/v_Log.h"
+#include "v/v_MIDI.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_RenderDevice.h"
+#include "v_graphics2d/v_Graphics2D.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUISplitView.h"
+#include "v_gui/v_GUITabPanel.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "views/ZBConnectionsView.h"
+#include "views/ZBDialogNetworkInterfaces.h"
+#include "views/ZBLogView.h"
+
+#include <Poco/Environment.h>
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class TestZub : public Zub {
+public:
+    using Zub::OnExit;
+    using Zub::OnRenderDisplay;
+    using Zub::OnUpdate;
+};
+
+// Counts the quit requests a queue delivers.
+class QuitCounter {
+public:
+    explicit QuitCounter(v::NotificationQueue* queue) : mQueue(queue) {
+        mQueue->AddHandler(v::NotificationHandler<QuitCounter, v::QuitNotification>(this, &QuitCounter::On));
+    }
+    ~QuitCounter() {
+        mQueue->RemoveHandler(
+            v::NotificationHandler<QuitCounter, v::QuitNotification>(this, &QuitCounter::On));
+    }
+    void On(v::QuitNotification* notification) {
+        if (notification->GetKind() == 1)
+            ++count;
+    }
+    int count = 0;
+
+private:
+    v::NotificationQueue* mQueue;
+};
+
+// A play-mode view that keeps the phases of the pointers it is given.
+class RecordingSurface : public ZBControlSurfaceView {
+public:
+    void OnPointers(const std::vector<v::Pointer>& pointers) override {
+        for (const v::Pointer& pointer : pointers)
+            phases.push_back(pointer.phase);
+    }
+    std::vector<int> phases;
+};
+
+// The text of a message view without the line end the text area keeps.
+std::string MessageOf(v::GUIDialogAlert* dialog) {
+    std::string text = dialog->GetMessageView()->GetText();
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// Runs frames until the X server has reported the window's place and size, up to a generous
+// deadline (a deadline, not a timing assertion).
+bool Settle(v::App& app, v::Display* display, int x, int y, int width, int height) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto done = [&] {
+        return display->GetWindowedX() == x && display->GetWindowedY() == y &&
+               display->GetWindowedWidth() == width && display->GetWindowedHeight() == height;
+    };
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        app.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+class ZubFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        }
+        v::gl3::CheckAndRegisterRenderDevice(true);
+        mRoot.createDirectories();
+        Poco::Environment::set("HOME", mRoot.path());
+        Poco::Environment::set("XDG_CONFIG_HOME", mRoot.path() + "/config");
+        Poco::File(ConfigFolder()).createDirectories();
+    }
+    void TearDown() override {
+        mZub.reset();
+        v::GetLogger("v").setLevel(Poco::Message::PRIO_INFORMATION);
+        v::GetLogger("zb").setLevel(Poco::Message::PRIO_INFORMATION);
+        if (mRoot.exists()) {
+            mRoot.remove(true);
+        }
+    }
+    std::string ConfigFolder() const { return mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME; }
+
+    // Starts the application with MIDI and gamepads off and the extra options.
+    TestZub& Start(std::vector<std::string> options = {}) {
+        std::vector<std::string> arguments = {"sondrell", "--general.midi.enable=false",
+                                              "--general.gamepad.enable=false"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        mZub = std::make_unique<TestZub>();
+        mZub->Init(arguments);
+        return *mZub;
+    }
+    v::GUI& MainGUI() { return *mZub->GetMainDisplay()->GetGUI(); }
+
+    Poco::TemporaryFile mRoot;
+    std::unique_ptr<TestZub> mZub;
+};
+
+TEST_F(ZubFrameTest, StartUpBuildsTheWindowTheViewsAndTheMenus) {
+    TestZub& zub = Start();
+    v::Display* display = zub.GetMainDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetTitle(), "Sondrell \u03b2 - Untitled");
+    EXPECT_EQ(display->GetMinimumWidth(), 640);
+    EXPECT_EQ(display->GetMinimumHeight(), 480);
+    // The device in use is named in the settings.
+    EXPECT_FALSE(zub.GetRenderDeviceName().empty());
+    EXPECT_EQ(zub.GetConfig().GetString("general.renderer", ""), zub.GetRenderDeviceName());
+
+    // The fonts keep the ids the font store gave them; the interface face is the default font.
+    for (const char* name : {"UbuntuRegular", "DejaVuSansMono", "NotoEmoji", "IcoMoonFree"}) {
+        EXPECT_GT(zub.GetFontId(name), 0) << name;
+    }
+    EXPECT_EQ(v::GUIDefaultFont, zub.GetFontId("UbuntuRegular"));
+    EXPECT_NE(zub.GetFontId("UbuntuRegular"), zub.GetFontId("DejaVuSansMono"));
+    EXPECT_EQ(v::GUIDefaultFontSize, 12);
+
+    // The split view holds the root view above the hidden log pane.
+    v::GUISplitView* split = zub.GetSplitView();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->GetParent(), &MainGUI());
+    EXPECT_NE(split->GetVertical(), 0);
+    EXPECT_FLOAT_EQ(split->GetSplit(), 0.75f);
+    EXPECT_FALSE(split->GetSecondPane()->IsVisible());
+    EXPECT_FALSE(split->GetSplitter()->IsVisible());
+    ZBRootView* root = zub.GetRootView();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetParent(), split->GetFirstPane());
+    ASSERT_EQ(root->GetChildCount(), 3u);
+    EXPECT_EQ(root->GetChild(0), zub.GetMenubar());
+    EXPECT_EQ(root->GetChild(1), zub.GetEditorView());
+    EXPECT_EQ(root->GetChild(2), zub.GetControlSurfaceView());
+    EXPECT_TRUE(zub.GetEditorView()->IsVisible());
+    EXPECT_FALSE(zub.GetControlSurfaceView()->IsVisible());
+
+    v::GUIMenu* confirm = zub.GetConfirmationMenu();
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_EQ(confirm->GetItemCount(), 3);
+    EXPECT_EQ(confirm->GetItemText(0), "Confirm...");
+    EXPECT_FALSE(confirm->IsItemEnabled(0));
+    EXPECT_EQ(confirm->GetItemText(2), "OK");
+
+    // A frame draws the window; a screenshot request lasts until the next drawn frame.
+    zub.Update();
+    zub.GetNotificationQueue()->Post(new ZBExportNotification(0));
+    zub.Update();
+    zub.Render();
+    EXPECT_FALSE(zub.TakeScreenshotRequest());
+}
+
+TEST_F(ZubFrameTest, TheInterfaceLanguageIsChosenOnceAtStart) {
+    for (const auto& [option, language] :
+         std::vector<std::pair<std::string, int>>{{"--general.lang=1", 1},
+                                                  {"--general.lang=2", 0},
+                                                  {"--general.lang=1", 1},
+                                                  {"--general.lang=-1", 0}}) {
+        Start({option});
+        EXPECT_EQ(ZBUIText::GetLanguage(), language) << option;
+        mZub.reset();
+    }
+}
+
+struct GeometryCase {
+    const char* name;
+    std::vector<std::string> options;
+    int x, y, width, height;
+};
+
+TEST_F(ZubFrameTest, TheMainWindowOpensOnAMonitorWithinItsLimits) {
+    const std::vector<GeometryCase> cases = {
+        {"stored",
+         {"--general.ui.window.position.x=20", "--general.ui.window.position.y=30",
+          "--general.ui.window.size.width=800", "--general.ui.window.size.height=600"},
+         20,
+         30,
+         800,
+         600},
+        {"too small",
+         {"--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+          "--general.ui.window.size.width=300", "--general.ui.window.size.height=100"},
+         0,
+         0,
+         640,
+         480},
+        {"off every monitor",
+         {"--general.ui.window.position.x=-9000", "--general.ui.window.position.y=0",
+          "--general.ui.window.size.width=800", "--general.ui.window.size.height=600"},
+         100,
+         50,
+         1024,
+         768},
+    };
+    for (const GeometryCase& c : cases) {
+        TestZub& zub = Start(c.options);
+        v::Display* display = zub.GetMainDisplay();
+        EXPECT_TRUE(Settle(zub, display, c.x, c.y, c.width, c.height))
+            << c.name << ": " << display->GetWindowedX() << ", " << display->GetWindowedY() << ", "
+            << display->GetWindowedWidth() << " x " << display->GetWindowedHeight();
+        mZub.reset();
+    }
+}
+
+TEST_F(ZubFrameTest, FullScreenFollowsItsSettingAndToggleAndResizesReachTheGUI) {
+    TestZub& zub = Start({"--general.ui.fullscreen=true"});
+    v::Display* display = zub.GetMainDisplay();
+    EXPECT_TRUE(display->IsFullscreen());
+    zub.ToggleFullscreen();
+    EXPECT_FALSE(display->IsFullscreen());
+
+    v::Display::ResizeEventData size;
+    size.width = 700;
+    size.height = 500;
+    display->ResizeEvent.Notify(display, size);
+    zub.GetEventQueue()->Dispatch();
+    EXPECT_FLOAT_EQ(MainGUI().GetFrame().w, 700.0f);
+    EXPECT_FLOAT_EQ(MainGUI().GetFrame().h, 500.0f);
+}
+
+TEST_F(ZubFrameTest, TheInterfaceScaleIsClampedAndAFirstRunTakesTheMonitors) {
+    struct Case {
+        const char* option;
+        float scale;
+        bool logged;
+    };
+    for (const Case& c :
+         {Case{"--general.ui.scale=7", 5.0f, true}, Case{"--general.ui.scale=0.5", 1.0f, false},
+          Case{"--general.ui.scale=2", 2.0f, true}}) {
+        testsupport::LogCapture log("zb");
+        Start({c.option});
+        EXPECT_FLOAT_EQ(MainGUI().GetScale(), c.scale) << c.option;
+        EXPECT_EQ(log.ContainsPrefix("Setting UI scale to"), c.logged) << c.option;
+        mZub.reset();
+    }
+
+    // Without a configuration folder the window's content scale (1 under this X server) is stored.
+    Poco::File(ConfigFolder()).remove(true);
+    testsupport::LogCapture log("zb");
+    TestZub& zub = Start({"--general.ui.scale=3"});
+    EXPECT_DOUBLE_EQ(zub.GetConfig().GetDouble("general.ui.scale", 0.0), 1.0);
+    EXPECT_FLOAT_EQ(MainGUI().GetScale(), 1.0f);
+    EXPECT_FALSE(log.ContainsPrefix("Setting UI scale to"));
+}
+
+TEST_F(ZubFrameTest, TheModeSwitchSwapsTheViewsAndTheScriptTimeLimit) {
+    testsupport::LogCapture log("zb");
+    TestZub& zub = Start({"--general.ui.editor=false", "--general.debug=true"});
+    // Started in play mode before the window was shown.
+    EXPECT_FALSE(zub.IsEditorMode());
+    EXPECT_TRUE(zub.GetControlSurfaceView()->IsVisible());
+    EXPECT_FALSE(zub.GetEditorView()->IsVisible());
+    EXPECT_FALSE(zub.GetMenubar()->IsVisible());
+    EXPECT_TRUE(zub.GetMainDisplay()->IsPlayMode());
+    EXPECT_EQ(ZBScript::TimeLimitMs, 200);
+    EXPECT_TRUE(log.Contains("Setting script timeout to: 'SHORT'"));
+
+    int changes = 0;
+    struct Counter {
+        int* count;
+        bool On(void*, v::VoidEventArg&) {
+            ++*count;
+            return false;
+        }
+    } counter{&changes};
+    zub.ActiveDocumentChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::On));
+
+    zub.GetNotificationQueue()->Post(new ZBToggleEditorNotification());
+    zub.Update();
+    EXPECT_TRUE(zub.IsEditorMode());
+    EXPECT_TRUE(zub.GetConfig().GetBool("general.ui.editor", false));
+    EXPECT_TRUE(zub.GetEditorView()->IsVisible());
+    EXPECT_TRUE(zub.GetMenubar()->IsVisible());
+    EXPECT_FALSE(zub.GetControlSurfaceView()->IsVisible());
+    EXPECT_FALSE(zub.GetMainDisplay()->IsPlayMode());
+    EXPECT_EQ(ZBScript::TimeLimitMs, 4000);
+    EXPECT_TRUE(log.Contains("Setting script timeout to: 'EDITOR'"));
+    EXPECT_EQ(changes, 1);
+
+    // Back to play mode with the long limit: entering play mode is no document change.
+    zub.GetConfig().SetString("script.runtime.timeout", "long");
+    zub.ToggleEditor();
+    EXPECT_EQ(ZBScript::TimeLimitMs, 2000);
+    EXPECT_TRUE(log.Contains("Setting script timeout to: 'LONG'"));
+    EXPECT_FALSE(zub.GetConfig().GetBool("general.ui.editor", true));
+    EXPECT_EQ(changes, 1);
+    zub.ActiveDocumentChanged.RemoveHandler(
+        v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::On));
+}
+
+TEST_F(ZubFrameTest, LeavingTheEditorClearsAnOpenLogOnlyWhenAsked) {
+    TestZub& zub = Start({"--log.autoclear=true"});
+    // The log is closed: nothing to clear, nothing made.
+    zub.ToggleEditor();
+    EXPECT_EQ(zub.GetLogView(), nullptr);
+    zub.ToggleEditor();
+
+    zub.ToggleLogView();
+    ZBLogView* log = zub.GetLogView();
+    ASSERT_NE(log, nullptr);
+    log->GetScriptLog().AddMessage(nullptr, "printed");
+    log->GetLocalLog().AddLine("local");
+    zub.ToggleEditor();
+    EXPECT_TRUE(log->GetScriptLog().GetLines().empty());
+    EXPECT_TRUE(log->GetLocalLog().GetLines().empty());
+    zub.ToggleEditor();
+
+    zub.GetConfig().SetBool("log.autoclear", false);
+    log->GetLocalLog().AddLine("kept");
+    zub.ToggleEditor();
+    EXPECT_EQ(log->GetLocalLog().GetLines().size(), 1u);
+}
+
+TEST_F(ZubFrameTest, AConnectedEditorClientAsksBeforeLeavingPlayMode) {
+    TestZub& zub = Start({"--general.ui.editor=false"});
+    ZBEditorNetworkState* link = zub.GetEditorNetworkState();
+    ASSERT_NE(link, nullptr);
+    link->SetState(ZBEditorNetworkState::CLIENT);
+    link->SetConnected(true);
+    EXPECT_TRUE(zub.IsEditorNetworkClient());
+
+    zub.ToggleEditor();
+    // Refused: the prompt is shown and the mode is unchanged.
+    EXPECT_FALSE(zub.IsEditorMode());
+    EXPECT_FALSE(zub.GetConfig().GetBool("general.ui.editor", true));
+    v::GUIDialogAlert* prompt = zub.GetDisconnectDialog();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(MainGUI().GetModalView(), prompt);
+    EXPECT_EQ(MessageOf(prompt),
+              "You are connected to an editor server.\nAre you sure you want to disconnect?");
+
+    // Cancel stays; OK switches the link off and enters the editor.
+    v::GUIDialogButton::Type cancel = v::GUIDialogButton::CANCEL;
+    prompt->ButtonPressed.Notify(prompt, cancel);
+    EXPECT_FALSE(zub.IsEditorMode());
+    EXPECT_TRUE(zub.IsEditorNetworkClient());
+    v::GUIDialogButton::Type ok = v::GUIDialogButton::OK;
+    prompt->ButtonPressed.Notify(prompt, ok);
+    EXPECT_TRUE(zub.IsEditorMode());
+    EXPECT_EQ(link->GetState(), ZBEditorNetworkState::OFF);
+    EXPECT_TRUE(zub.GetConfig().GetBool("general.ui.editor", false));
+}
+
+TEST_F(ZubFrameTest, AnUnconnectedEditorClientWaitsInPlayModeAndAnErrorSwitchesItOff) {
+    TestZub& zub = Start();
+    ZBEditorNetworkState* link = zub.GetEditorNetworkState();
+    link->SetState(ZBEditorNetworkState::CLIENT);
+    zub.ToggleEditor();
+    EXPECT_FALSE(zub.IsEditorMode());
+    v::GUIDialogAlert* connecting = zub.GetConnectingDialog();
+    ASSERT_NE(connecting, nullptr);
+    EXPECT_EQ(MainGUI().GetModalView(), connecting);
+    EXPECT_EQ(MessageOf(connecting), "Connecting to editor network server...");
+    EXPECT_FALSE(connecting->GetOKButton()->IsVisible());
+    EXPECT_TRUE(connecting->GetCancelButton()->IsVisible());
+
+    // The connection closes it; losing it shows it again.
+    link->SetConnected(true);
+    EXPECT_NE(MainGUI().GetModalView(), connecting);
+    link->SetConnected(false);
+    EXPECT_EQ(MainGUI().GetModalView(), connecting);
+
+    // An error switches the link off and shows in the open dialog.
+    link->ReportError("refused");
+    EXPECT_EQ(link->GetState(), ZBEditorNetworkState::OFF);
+    EXPECT_FALSE(zub.IsEditorNetworkClient());
+    EXPECT_EQ(MessageOf(connecting), "Connection Error!\nrefused");
+
+    // Errors of a link that is not a client change nothing.
+    link->SetState(ZBEditorNetworkState::SERVER);
+    link->ReportError("ignored");
+    EXPECT_EQ(link->GetState(), ZBEditorNetworkState::SERVER);
+
+    // Cancel of the connecting dialog returns to the editor.
+    link->SetState(ZBEditorNetworkState::CLIENT);
+    v::GUIDialogButton::Type cancel = v::GUIDialogButton::CANCEL;
+    connecting->ButtonPressed.Notify(connecting, cancel);
+    EXPECT_TRUE(zub.IsEditorMode());
+    EXPECT_EQ(link->GetState(), ZBEditorNetworkState::OFF);
+}
+
+TEST_F(ZubFrameTest, TheEditorServerStartsFromTheSettingButNeverTheClient) {
+    for (const auto& [text, state] : std::vector<std::pair<std::string, ZBEditorNetworkState::Type>>{
+             {"SERVER", ZBEditorNetworkState::SERVER}, {"CLIENT", ZBEditorNetworkState::OFF}}) {
+        TestZub& zub = Start({"--editor.network.state=" + text});
+        EXPECT_EQ(zub.GetEditorNetworkState()->GetState(), state) << text;
+        EXPECT_EQ(zub.IsEditorNetworkServer(), state == ZBEditorNetworkState::SERVER) << text;
+        mZub.reset();
+    }
+}
+
+TEST_F(ZubFrameTest, SettingsChangesReachTheLoggersTheScriptsAndTheMCPServer) {
+    testsupport::LogCapture log("zb");
+    TestZub& zub = Start({"--mcp.port=9100"});
+    zub.GetNotificationQueue()->Dispatch();
+    v::Config& config = zub.GetConfig();
+
+    config.SetString("script.access.invalid", "Ignore");
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_EQ(ZBScript::InvalidAccessAction, ZBScript::InvalidAccess::IGNORE);
+    EXPECT_TRUE(log.Contains("Setting script invalid access action to: 'IGNORE'"));
+    config.SetString("script.access.invalid", "WARN");
+    zub.GetNotificationQueue()->Dispatch();
+
+    config.SetBool("general.debug", true);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_TRUE(log.Contains("Enabled debug logging."));
+    EXPECT_EQ(v::GetLogger("v").getLevel(), Poco::Message::PRIO_DEBUG);
+    config.SetBool("general.debug", false);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_TRUE(log.Contains("Disabled debug logging."));
+    EXPECT_EQ(v::GetLogger("v").getLevel(), Poco::Message::PRIO_INFORMATION);
+
+    config.SetBool("general.ui.nohover", true);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_TRUE(MainGUI().GetHoverDisabled());
+
+    // The server restarts on every change of its two keys, and runs only when enabled.
+    ZBMCPServer* mcp = zub.GetMCPServer();
+    ASSERT_NE(mcp, nullptr);
+    mcp->ClearCalls();
+    config.SetInt("mcp.port", 9200);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_EQ(mcp->GetCalls(), (std::vector<std::string>{"Stop"}));
+    config.SetBool("mcp.enabled", true);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_EQ(mcp->GetCalls(), (std::vector<std::string>{"Stop", "Stop", "Start 9200"}));
+    EXPECT_TRUE(mcp->IsRunning());
+    config.SetBool("mcp.enabled", false);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_FALSE(mcp->IsRunning());
+}
+
+TEST_F(ZubFrameTest, TheMCPServerStartsAtStartUpOnlyWhenEnabled) {
+    TestZub& zub = Start({"--mcp.enabled=true", "--mcp.port=9300"});
+    EXPECT_EQ(zub.GetMCPServer()->GetCalls(), (std::vector<std::string>{"Stop", "Start 9300"}));
+    mZub.reset();
+    TestZub& off = Start({"--mcp.port=9300"});
+    EXPECT_EQ(off.GetMCPServer()->GetCalls(), (std::vector<std::string>{"Stop"}));
+    // Exit deletes the server and the editor network state.
+    off.OnExit();
+    EXPECT_EQ(off.GetMCPServer(), nullptr);
+    EXPECT_EQ(off.GetEditorNetworkState(), nullptr);
+    off.ApplyMCPSettings();
+}
+
+TEST_F(ZubFrameTest, MIDIKeysDoNothingWhileMIDIIsDisabled) {
+    const std::string midiFile = ConfigFolder() + "/midi.cfg";
+    std::ofstream(midiFile) << "<DEVICESETUP/>";
+    v::MIDI::GetParameters()["deviceSetup"] = std::string("untouched");
+    TestZub& zub = Start();
+    zub.GetConfig().SetBool("midi.input.create", true);
+    zub.GetConfig().SetBool("midi.output.create", true);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_EQ(zub.GetMIDI(false), nullptr);
+    // The device setup of the last run was not read.
+    EXPECT_EQ(v::MIDI::GetParameters().GetString("deviceSetup"), "untouched");
+    EXPECT_TRUE(zub.GetConfig().GetBool("midi.input.create", false));
+}
+
+TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) {
+    TestZub& zub = Start({"--log.window.position.x=40", "--log.window.position.y=60",
+                          "--log.window.size.width=100", "--log.window.size.height=350"});
+    v::GUISplitView* split = zub.GetSplitView();
+
+    zub.GetNotificationQueue()->Post(new ZBToggleLogNotification());
+    zub.Update();
+    ASSERT_NE(zub.GetLogView(), nullptr);
+    EXPECT_EQ(zub.GetLogDisplay(), nullptr);
+    EXPECT_EQ(zub.GetLogView()->GetParent(), split->GetSecondPane());
+    EXPECT_TRUE(split->GetSecondPane()->IsVisible());
+    EXPECT_TRUE(split->GetSplitter()->IsVisible());
+
+    // Changing the place moves the open log into a window at the stored place, at least 600 wide.
+    zub.GetConfig().SetBool("log.window", true);
+    zub.GetNotificationQueue()->Dispatch();
+    v::Display* window = zub.GetLogDisplay();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetTitle(), "Log");
+    EXPECT_TRUE(Settle(zub, window, 40, 60, 600, 350));
+    EXPECT_EQ(window->GetMinimumWidth(), 600);
+    EXPECT_EQ(window->GetMinimumHeight(), 300);
+    EXPECT_FALSE(split->GetSecondPane()->IsVisible());
+    EXPECT_EQ(split->GetSecondPane()->GetChildCount(), 0u);
+    EXPECT_EQ(zub.GetLogView()->GetParent(), window->GetGUI());
+    EXPECT_EQ(zub.GetDisplays().size(), 2u);
+    // Both windows draw.
+    zub.Render();
+
+    // Its close button closes the log and stores the window's geometry.
+    window->SetPosition(70, 80);
+    window->SetSize(650, 420);
+    ASSERT_TRUE(Settle(zub, window, 70, 80, 650, 420));
+    v::VoidEventArg none;
+    window->CloseEvent.Notify(window, none);
+    zub.Update();
+    EXPECT_EQ(zub.GetLogView(), nullptr);
+    EXPECT_EQ(zub.GetLogDisplay(), nullptr);
+    EXPECT_EQ(zub.GetDisplays().size(), 1u);
+    EXPECT_EQ(zub.GetConfig().GetInt("log.window.position.x", 0), 70);
+    EXPECT_EQ(zub.GetConfig().GetInt("log.window.position.y", 0), 80);
+    EXPECT_EQ(zub.GetConfig().GetInt("log.window.size.width", 0), 650);
+    EXPECT_EQ(zub.GetConfig().GetInt("log.window.size.height", 0), 420);
+
+    // The next window opens there.
+    zub.ToggleLogView();
+    ASSERT_NE(zub.GetLogDisplay(), nullptr);
+    EXPECT_EQ(zub.GetLogDisplay()->GetWindowedWidth(), 650);
+    // The main window's close request asks to quit instead.
+    v::NotificationQueue outgoing;
+    QuitCounter quits(&outgoing);
+    zub.SetNotificationQueue(&outgoing);
+    v::Display* main = zub.GetMainDisplay();
+    main->CloseEvent.Notify(main, none);
+    zub.Update();
+    zub.GetNotificationQueue()->Dispatch();
+    outgoing.Dispatch();
+    EXPECT_EQ(quits.count, 1);
+    EXPECT_NE(zub.GetLogDisplay(), nullptr);
+    zub.SetNotificationQueue(nullptr);
+}
+
+TEST_F(ZubFrameTest, TheRootViewPassesPointersToThePlayViewOnlyInPlayMode) {
+    TestZub& zub = Start({"--general.ui.window.size.width=800", "--general.ui.window.size.height=600",
+                          "--general.ui.window.position.x=0", "--general.ui.window.position.y=0"});
+    ZBRootView* root = zub.GetRootView();
+    // A small play view in the middle leaves padding around it.
+    v::RefPtr<RecordingSurface> surface(new RecordingSurface());
+    surface->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    surface->SetSize(100.0f, 100.0f);
+    root->RemoveView(zub.GetControlSurfaceView());
+    root->AddView(surface.get());
+    MainGUI().SetSize(800.0f, 600.0f);
+
+    auto drag = [&](float x, float y) {
+        for (int phase : {v::Pointer::DOWN, v::Pointer::MOVE, v::Pointer::UP}) {
+            v::Pointer pointer;
+            pointer.x = x;
+            pointer.y = y + (phase == v::Pointer::MOVE ? 5.0f : 0.0f);
+            pointer.phase = phase;
+            MainGUI().DeliverPointer(pointer);
+        }
+    };
+    zub.ToggleEditor();
+    zub.Render();
+    const v::Rectangle<float> frame = surface->GetFrame();
+    ASSERT_GT(frame.w, 0.0f);
+    // Below the play view, inside the root view.
+    const glm::vec2 padding = root->ConvertToGUI({5.0f, root->GetFrame().h - 5.0f});
+    v::GUIView* hit = MainGUI().HitTest(padding, v::GUIViewFlag::TAKES_POINTERS);
+    ASSERT_EQ(hit, root) << " at " << padding.x << "," << padding.y << " root " << root->GetFrame().w << "x"
+                         << root->GetFrame().h << " surface " << frame.x << "," << frame.y << " " << frame.w
+                         << "x" << frame.h;
+    drag(padding.x, padding.y);
+    EXPECT_EQ(surface->phases, (std::vector<int>{v::Pointer::DOWN, v::Pointer::MOVE, v::Pointer::UP}));
+
+    // In the editor the play view is hidden and the press lands on the root view, which drops it.
+    surface->phases.clear();
+    zub.ToggleEditor();
+    surface->SetVisible(false);
+    zub.Render();
+    drag(padding.x, padding.y);
+    EXPECT_TRUE(surface->phases.empty());
+}
+
+TEST_F(ZubFrameTest, TheConnectionsViewOpensOnceAtTheNamedPage) {
+    TestZub& zub = Start();
+    zub.GetNotificationQueue()->Post(new ZBConnectionsDialogNotification("osc"));
+    zub.Update();
+    ZBConnectionsView* view = zub.GetConnectionsView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(MainGUI().GetModalView(), view);
+    EXPECT_EQ(view->GetTabPanel()->GetSelectedIndex(), 1);
+
+    // Shown already: only the page changes.
+    zub.GetNotificationQueue()->Post(new ZBConnectionsDialogNotification("gamepad"));
+    zub.Update();
+    EXPECT_EQ(zub.GetConnectionsView(), view);
+    EXPECT_EQ(view->GetTabPanel()->GetSelectedIndex(), 3);
+    EXPECT_EQ(MainGUI().GetModalQueueSize(), 0u);
+
+    // The network information comes first; the connections view waits behind it.
+    zub.ShowConnections();
+    ASSERT_NE(zub.GetNetworkInterfacesDialog(), nullptr);
+    EXPECT_EQ(MainGUI().GetModalView(), static_cast<v::GUIView*>(zub.GetNetworkInterfacesDialog()));
+    EXPECT_EQ(MainGUI().GetModalQueueSize(), 1u);
+    MainGUI().CloseModal(MainGUI().GetModalView());
+    EXPECT_EQ(MainGUI().GetModalView(), view);
+}
+
+} // namespace
+
+namespace {
+
+// Start-up without any render back end: the fatal line, the "Error" box and exit code 1.
+class ZubNoDeviceTest : public ::testing::Test {
+protected:
+    // The death test's child runs this fixture again; it finds the parent's folder in the environment.
+    static constexpr const char* kFolderVariable = "SONDRELL_TEST_NO_DEVICE_FOLDER";
+
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        }
+        if (const char* folder = std::getenv(kFolderVariable)) {
+            mFolder = folder;
+        } else {
+            mFolder = Poco::TemporaryFile::tempName();
+            mOwner = true;
+            Poco::File(mFolder + "/bin").createDirectories();
+            mEnv.Set(kFolderVariable, mFolder);
+        }
+    }
+    void TearDown() override {
+        if (mOwner && Poco::File(mFolder).exists())
+            Poco::File(mFolder).remove(true);
+    }
+    std::string mFolder;
+    bool mOwner = false;
+    testsupport::EnvGuard mEnv;
+};
+
+TEST_F(ZubNoDeviceTest, StartUpEndsWithCodeOneAndAMessageBox) {
+    // The child runs this test alone in a fresh process, where no back end was registered.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string calls = mFolder + "/zenity.txt";
+    // A fake zenity answers the message box and keeps its arguments.
+    if (mOwner) {
+        testsupport::WriteText(mFolder + "/bin/zenity",
+                               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + calls +
+                                   "'; done\nexit 0\n");
+        chmod((mFolder + "/bin/zenity").c_str(), 0755);
+        mEnv.Set("PATH", mFolder + "/bin:" + Poco::Environment::get("PATH", ""));
+        mEnv.Set("HOME", mFolder);
+        mEnv.Set("XDG_CONFIG_HOME", mFolder + "/config");
+    }
+    EXPECT_EXIT(
+        {
+            v::RenderDevice::GetFactoryRegistry().clear();
+            TestZub zub;
+            zub.Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "ERROR: RenderDevice::GetDefaultRenderDevice\\(\\) failed!");
+    const std::string shown = testsupport::ReadText(calls);
+    EXPECT_NE(shown.find("--error\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--title=Error\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--text=Failed to initialize renderer!\nPlease contact us at\nhttps://"),
+              std::string::npos)
+        << shown;
+}
+
+} // namespace
