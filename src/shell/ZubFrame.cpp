@@ -35,6 +35,7 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUISplitView.h"
+#include "v_gui/v_GUITabPanel.h"
 #include "views/ZBConnectionsView.h"
 #include "views/ZBDialogNetworkInterfaces.h"
 #include "views/ZBLogView.h"
@@ -759,4 +760,6 @@ void Zub::ShowAboutPage() {
     if (v::GUI* gui = GUIOf(mMainDisplay))
         gui->CloseModal(gui->GetModalView());
     OnAboutNotification(nullptr);
+    if (ZBAboutView* about = GetAboutView())
+        about->GetTabPanel()->SelectTab(2);
 }

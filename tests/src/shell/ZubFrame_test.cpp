@@ -632,6 +632,12 @@ TEST_F(ZubFrameTest, TheConnectionsViewOpensOnceAtTheNamedPage) {
     EXPECT_EQ(MainGUI().GetModalQueueSize(), 1u);
     MainGUI().CloseModal(MainGUI().GetModalView());
     EXPECT_EQ(MainGUI().GetModalView(), view);
+
+    // The about page replaces the shown view and opens at its third tab.
+    zub.ShowAboutPage();
+    ASSERT_NE(zub.GetAboutView(), nullptr);
+    EXPECT_EQ(MainGUI().GetModalView(), static_cast<v::GUIView*>(zub.GetAboutView()));
+    EXPECT_EQ(zub.GetAboutView()->GetTabPanel()->GetSelectedIndex(), 2);
 }
 
 } // namespace
