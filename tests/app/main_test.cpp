@@ -337,6 +337,12 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
     const pid_t pid = Start({"--general.usage=false", "--general.debug=true", document}, Folder("run.txt"));
     ASSERT_TRUE(WaitForLog("LoadDocument: ... DONE!")) << ReadText(Folder("run.txt"));
     EXPECT_NE(LogText().find("LoadDocument: '" + document + "'..."), std::string::npos);
+    // The opened document is the active one of two.
+    auto titled = [] {
+        const std::vector<std::string> titles = WindowTitles("Sondrell");
+        return std::find(titles.begin(), titles.end(), "Sondrell \u03b2 - a") != titles.end();
+    };
+    EXPECT_TRUE(WaitFor(titled, 20));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0);
 }
