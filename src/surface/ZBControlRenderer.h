@@ -65,6 +65,11 @@ public:
     /// The process-wide renderer of this drawing context type.
     static ZBBasicControlRenderer& GetInstance();
 
+    /// How far, in target pixels, the curved edges of controls may lie from the true curves:
+    /// circles, arcs and rounded corners take the fewest segments that keep their chord error
+    /// within it, and hairlines (grid rings, ticks and spokes) draw their body as one line.
+    static constexpr float kCurveTolerance = 0.25f;
+
     // --- Settings
 
     /// The current drawing scale: graphics units per document unit, stored by DrawControls.
@@ -90,7 +95,8 @@ public:
     /// Draws the list in order (later over earlier) at scale, shifted by offset (graphics units),
     /// skipping invisible controls, negative sizes and, when clip has a non-zero width and height,
     /// frames that do not overlap it (clip is in the controls' own unscaled coordinates; touching
-    /// edges are outside). The translation is the same afterwards.
+    /// edges are outside). Shapes are drawn with the tolerance kCurveTolerance; the translation
+    /// and the context's tolerance are the same afterwards.
     void DrawControls(const ControlList& controls, Graphics& g, float scale, const glm::vec2& offset,
                       const v::Rectangle<float>& clip);
     /// One control at the current scale by the normal dispatch table.

@@ -235,6 +235,8 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
                                                 float scale, const glm::vec2& offset,
                                                 const v::Rectangle<float>& clip) {
     mScale = scale;
+    const float tolerance = g.GetTolerance();
+    g.SetTolerance(kCurveTolerance);
     g.PushTranslation();
     g.Translate(offset);
     const bool cull = clip.w != 0.0f && clip.h != 0.0f;
@@ -265,6 +267,7 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
         }
     }
     g.PopTranslation();
+    g.SetTolerance(tolerance);
 }
 
 template <typename Graphics>

@@ -341,6 +341,33 @@ void Graphics2D::SetViewport(const Rectangle<int>& viewport) {
 void Graphics2D::SetScale(float scale) {
     mScale = scale;
     mFringe = 1.0f / scale;
+    // Counts chosen by chord error depend on the scale.
+    mSegmentCounts.fill({});
+    mStrokeCounts.fill({});
+}
+
+void Graphics2D::SetTolerance(float pixels) {
+    const float tolerance = std::isfinite(pixels) && pixels > 0.0f ? pixels : 0.0f;
+    if (tolerance != mTolerance) {
+        mTolerance = tolerance;
+        mSegmentCounts.fill({});
+        mStrokeCounts.fill({});
+    }
+}
+
+float Graphics2D::ChordSegments(float radius, float sweep, float tolerance) {
+    if (!(radius > 0.0f) || !(tolerance > 0.0f) || !std::isfinite(radius) || !std::isfinite(tolerance) ||
+        !std::isfinite(sweep)) {
+        return 0.0f;
+    }
+    // A segment spanning angle a lies at most radius x (1 - cos(a / 2)) = 2 radius sin^2(a / 4)
+    // inside the circle. Since sin(x) <= x, a = 2 sqrt(2 tolerance / radius) (never more than the
+    // exact step 4 asin(sqrt(tolerance / 2 radius))) keeps the error within the tolerance without
+    // an inverse cosine: the count is angle x sqrt(radius / 8 tolerance), rounded up.
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2.0f;
+    const float step = std::min(kQuarter, 2.0f * std::sqrt(2.0f * tolerance / radius));
+    const float angle = std::min(std::fabs(sweep), 360.0f) * (std::numbers::pi_v<float> / 180.0f);
+    return std::max(1.0f, std::ceil(angle / step));
 }
 
 void Graphics2D::Begin() {
@@ -754,8 +781,25 @@ int Graphics2D::KeptSegments(float radius, std::uint32_t sweepBits, Count count)
     return kept.n;
 }
 
+int Graphics2D::StrokeSegments(float radius, float sweep) {
+    const auto radiusBits = std::bit_cast<std::uint32_t>(radius);
+    const auto sweepBits = std::bit_cast<std::uint32_t>(sweep);
+    SegmentCount& kept =
+        mStrokeCounts[(radiusBits * 0x9E3779B1u ^ sweepBits * 0x85EBCA77u) >> (32 - kSegmentCountBits)];
+    if (kept.radius != radiusBits || kept.sweep != sweepBits) {
+        // Far more than any buffer holds is as good as any larger count, and fits an int.
+        const float n = std::min(ChordSegments(radius * mScale, sweep, mTolerance), 1.0e6f);
+        kept = {radiusBits, sweepBits, static_cast<int>(n)};
+    }
+    return kept.n;
+}
+
 int Graphics2D::ArcSegments(float radius, float sweep) {
     return KeptSegments(radius, std::bit_cast<std::uint32_t>(sweep), [&] {
+        if (mTolerance > 0.0f) {
+            return std::max(2,
+                            ClampSegments(ChordSegments(radius * mScale, sweep, mTolerance) + 1.0f, 9, -9));
+        }
         return std::max(6, ClampSegments(10.0f * ApproxSqrt(radius) * sweep / 360.0f, 9, -9));
     });
 }
@@ -763,8 +807,14 @@ int Graphics2D::ArcSegments(float radius, float sweep) {
 int Graphics2D::EllipseSegments(float radius) {
     // Kept beside the sectors' counts under a sweep no sector has: a NaN, not the empty slots' one.
     constexpr std::uint32_t kEllipseSweep = 0x7FC00001u;
-    return KeptSegments(radius, kEllipseSweep,
-                        [&] { return ClampSegments(10.0f * ApproxSqrt(radius), 9, 0); });
+    return KeptSegments(radius, kEllipseSweep, [&] {
+        if (mTolerance > 0.0f) {
+            return radius > 0.0f
+                       ? std::max(3, ClampSegments(ChordSegments(radius * mScale, 360.0f, mTolerance), 9, 0))
+                       : 0;
+        }
+        return ClampSegments(10.0f * ApproxSqrt(radius), 9, 0);
+    });
 }
 
 void Graphics2D::FillArcBytes(const glm::vec2& centre, float radius, float start, float sweep, Color8 ci,

@@ -118,6 +118,18 @@ public:
     void SetScale(float scale);
     float GetScale() const { return mScale; }
     float GetFringe() const { return mFringe; }
+    /// How far, in target pixels, a drawn edge may lie from the true one. 0 (the default) keeps
+    /// each shape's own segment rule; above 0, circles, ellipses, arcs, sectors and rounded
+    /// corners that choose their own segment count take the fewest segments whose chord error
+    /// stays within it, and strokes and lines whose body is no wider than it draw the body as
+    /// one line between their two fringes. Negative and non-finite values act as 0.
+    void SetTolerance(float pixels);
+    float GetTolerance() const { return mTolerance; }
+    /// The fewest segments over sweep degrees (its magnitude, at most one turn) of a circle of
+    /// radius target pixels whose chord error, radius x (1 - cos(segment angle / 2)), stays
+    /// within tolerance pixels; a segment never spans more than a quarter turn, so a full circle
+    /// takes at least 4. At least 1; 0 for a non-positive, non-finite radius or tolerance.
+    static float ChordSegments(float radius, float sweep, float tolerance);
     /// Drops pending batches, empties both stacks, origin (0, 0), clipping off.
     void Begin();
     /// Draws the pending batches in order and resets the counts.
@@ -416,15 +428,26 @@ private:
     /// A sector of checked sizes with its colours already in bytes.
     void FillArcBytes(const glm::vec2& centre, float radius, float start, float sweep, Color8 inner,
                       Color8 outer, int segments);
-    /// The segment count of a sector: 10 x sqrt(radius) x sweep / 360, at least 6, clamped so
-    /// the sector fits the buffers.
+    /// The point count of a sector: 10 x sqrt(radius) x sweep / 360, at least 6 (with a
+    /// tolerance: one more than its chord segments, at least 2), clamped so the sector fits.
     int ArcSegments(float radius, float sweep);
-    /// The segment count of an ellipse chosen by size: 10 x sqrt(radius), clamped so it fits.
+    /// The segment count of an ellipse chosen by size: 10 x sqrt(radius) (with a tolerance: its
+    /// chord segments, at least 3), clamped so it fits.
     int EllipseSegments(float radius);
+    /// Whether a body width wide (drawing units) is thin enough under the tolerance to be drawn
+    /// as one line between its fringes.
+    bool ThinBody(float width) const { return mTolerance > 0.0f && width * mScale <= mTolerance; }
+    /// A line between two fringes: fade, middle, fade across each end, and with ends a faded
+    /// point one fringe beyond each end.
+    void DrawThinLine(const glm::vec2& p0, const glm::vec2& p1, float reach, const glm::vec2& m,
+                      const glm::vec2& along, Color8 colour, bool ends);
     /// The count kept for radius and sweep (as bits); made by count() when there is none. The
     /// counts cost divisions and shapes repeat their sizes.
     template <typename Count>
     int KeptSegments(float radius, std::uint32_t sweepBits, Count count);
+    /// ChordSegments of a stroke of radius (drawing units) and sweep under the tolerance, kept
+    /// as KeptSegments keeps its counts (a full turn for ellipses).
+    int StrokeSegments(float radius, float sweep);
     /// The n unit directions of a ring and its triangles as indices from the shape's first vertex.
     struct Ring {
         const glm::vec2* directions;
@@ -454,7 +477,7 @@ private:
         std::uint32_t sweep = 0xFFFFFFFFu;
         int n = 0;
     };
-    static constexpr int kSegmentCountBits = 4;
+    static constexpr int kSegmentCountBits = 5;
 
     /// One stored ring and what it was made for.
     struct DirectionRun {
@@ -476,6 +499,10 @@ private:
     /// the tangent goes before the first and after the last.
     void StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
                      const std::array<glm::vec2, 4>& radii, Color8 colour, bool closed, bool ends);
+    /// StrokeRings of a stroke whose body is drawn as one line: rings of three vertices (fade,
+    /// middle, fade) on the radii.
+    void StrokeThinRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
+                         const std::array<glm::vec2, 3>& radii, Color8 colour, bool closed, bool ends);
     /// The ring count of a stroke: wanted clamped so the rings (plus extra) fit the buffers.
     int RingCount(float wanted, int extra);
     /// The points of a regular polygon inscribed in rect, or none when clipped out.
@@ -559,6 +586,7 @@ private:
     std::deque<Rectangle<int>> mClipStack;
     float mTransformFactor = 0.5f;
     float mFringe = 1.0f;
+    float mTolerance = 0.0f;
     Graphics2DResources* mResources = nullptr;
     Texture2D* mAtlasTexture = nullptr;
     DrawState mDrawState;
@@ -639,6 +667,8 @@ private:
     std::array<DirectionRun, 256> mDirectionRuns;
     std::uint64_t mRingLookups = 0;
     std::array<SegmentCount, 1 << kSegmentCountBits> mSegmentCounts;
+    /// StrokeSegments' kept counts.
+    std::array<SegmentCount, 1 << kSegmentCountBits> mStrokeCounts;
     DirectionRun mLongRun;
     /// Whether both buffers are locked for writing; they stay so from the first shape after a
     /// flush until the next one.

@@ -45,6 +45,10 @@ void JoinRings(std::uint16_t* out, std::uint16_t k, std::uint16_t next) {
     }
 }
 
+/// The indices joining two rings of three vertices (fade, middle, fade), counted from the
+/// first ring's first vertex when the second ring follows it (3 further on).
+constexpr std::uint16_t kJoinedThinRings[12] = {1, 4, 0, 0, 4, 3, 2, 5, 1, 1, 5, 4};
+
 /// Makes vertices with the origin and white texel read once: read through the drawing context
 /// they would be read again after every vertex stored, as the store might have changed them.
 struct VertexMaker {
@@ -90,6 +94,10 @@ void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width,
     const float inv = ApproxInvSqrt(d.x * d.x + d.y * d.y);
     const glm::vec2 m{d.y * inv, -d.x * inv};
     const Color8 c = ToBytes(colour);
+    if (cap != LineCap::ROUND && ThinBody(width)) {
+        DrawThinLine(p0, p1, hw + f, m, f * d * inv, c, cap == LineCap::BUTT);
+        return;
+    }
     const Color8 edge{c.r, c.g, c.b, 0};
 
     const Span s = Reserve(vertices, indices);
@@ -121,6 +129,32 @@ void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width,
         FillArc(p0, hw, start, 180.0f, colour);
         FillArc(p1, hw, start + 180.0f, 180.0f, colour);
     }
+}
+
+void Graphics2D::DrawThinLine(const glm::vec2& p0, const glm::vec2& p1, float reach, const glm::vec2& m,
+                              const glm::vec2& along, Color8 c, bool ends) {
+    const std::uint32_t vertices = ends ? 10 : 6;
+    const std::uint32_t indices = ends ? 30 : 12;
+    const Color8 edge{c.r, c.g, c.b, 0};
+    const Span s = Reserve(vertices, indices);
+    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
+    const glm::vec2 pts[6] = {p0 - reach * m, p0, p0 + reach * m, p1 - reach * m, p1, p1 + reach * m};
+    for (int k = 0; k < 6; ++k) {
+        s.vertices[k] = make(pts[k].x, pts[k].y, k % 3 == 1 ? c : edge);
+    }
+    // Across: fade, middle, fade at each end; the ends' faded points one fringe beyond them.
+    static constexpr std::uint16_t kIndices[30] = {0, 1, 3, 3, 1, 4, 1, 2, 4, 4, 2, 5, 0, 6, 1,
+                                                   6, 7, 1, 7, 2, 1, 3, 8, 4, 8, 9, 4, 9, 5, 4};
+    if (ends) {
+        const glm::vec2 beyond[4] = {pts[0] - along, pts[2] - along, pts[3] + along, pts[5] + along};
+        for (int k = 0; k < 4; ++k) {
+            s.vertices[6 + k] = make(beyond[k].x, beyond[k].y, edge);
+        }
+    }
+    for (std::uint32_t k = 0; k < indices; ++k) {
+        s.indices[k] = static_cast<std::uint16_t>(s.base + kIndices[k]);
+    }
+    Commit(vertices, indices);
 }
 
 void Graphics2D::DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour,
@@ -379,21 +413,84 @@ void Graphics2D::StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int
     Commit(vertices, indices);
 }
 
+void Graphics2D::StrokeThinRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
+                                 const std::array<glm::vec2, 3>& radii, Color8 colour, bool closed,
+                                 bool ends) {
+    if (n < 1) {
+        return;
+    }
+    const int rings = n + (ends ? 2 : 0);
+    const auto vertices = static_cast<std::uint32_t>(3 * rings);
+    const int gaps = closed ? rings : rings - 1;
+    const auto indices = static_cast<std::uint32_t>(12 * gaps);
+    const Color8 edge{colour.r, colour.g, colour.b, 0};
+    const Span s = Reserve(vertices, indices);
+    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
+    const glm::vec2 c = centre;
+    const std::array<glm::vec2, 3> r = radii;
+    Vertex* v = s.vertices + (ends ? 3 : 0);
+    for (int j = 0; j < n; ++j, v += 3) {
+        const glm::vec2 d = dirs[j];
+        v[0] = make(c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
+        v[1] = make(c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
+        v[2] = make(c.x + r[2].x * d.x, c.y + r[2].y * d.y, edge);
+    }
+    if (ends) {
+        const glm::vec2 back{dirs[0].y * mFringe, -dirs[0].x * mFringe};
+        const glm::vec2 on{-dirs[n - 1].y * mFringe, dirs[n - 1].x * mFringe};
+        Vertex* last = s.vertices + 3 * (n + 1);
+        for (int k = 0; k < 3; ++k) {
+            s.vertices[k] = s.vertices[3 + k];
+            s.vertices[k].x += back.x;
+            s.vertices[k].y += back.y;
+            s.vertices[k].a = 0;
+            last[k] = *(last - 3 + k);
+            last[k].x += on.x;
+            last[k].y += on.y;
+            last[k].a = 0;
+        }
+    }
+    const int following = closed ? gaps - 1 : gaps;
+    std::uint16_t* out = s.indices;
+    for (int g = 0; g < following; ++g, out += 12) {
+        const auto k = static_cast<std::uint16_t>(s.base + 3 * g);
+        for (int i = 0; i < 12; ++i) {
+            out[i] = static_cast<std::uint16_t>(k + kJoinedThinRings[i]);
+        }
+    }
+    if (closed) {
+        const auto k = static_cast<std::uint16_t>(s.base + 3 * (rings - 1));
+        for (int i = 0; i < 12; ++i) {
+            const std::uint16_t p = kJoinedThinRings[i];
+            out[i] = static_cast<std::uint16_t>(p < 3 ? k + p : s.base + (p - 3));
+        }
+    }
+    Commit(vertices, indices);
+}
+
 void Graphics2D::DrawArc(const glm::vec2& centre, float radius, float width, float start, float sweep,
                          const ColorRGBA& colour, bool antiAliasedEnds) {
     if (!Finite(centre) || !std::isfinite(radius) || !std::isfinite(width) || !std::isfinite(start) ||
         !std::isfinite(sweep)) {
         return;
     }
-    const float wanted = std::max(2.0f, std::trunc(10.0f * ApproxSqrt(radius) * sweep / 360.0f));
+    const float wanted = mTolerance > 0.0f
+                             ? static_cast<float>(StrokeSegments(radius, sweep)) + 1.0f
+                             : std::max(2.0f, std::trunc(10.0f * ApproxSqrt(radius) * sweep / 360.0f));
     const int n = RingCount(wanted, antiAliasedEnds ? 2 : 0);
     if (n < 2) {
         return;
     }
     const float hw = width / 2.0f;
     const float f = mFringe;
-    const float r[4] = {radius - f - hw, radius - hw, radius, radius + f};
     const Ring ring = Directions(false, start, sweep, n);
+    if (ThinBody(hw)) {
+        const float r[3] = {radius - f - hw, radius - hw / 2.0f, radius + f};
+        StrokeThinRings(centre, ring.directions, n, {{{r[0], r[0]}, {r[1], r[1]}, {r[2], r[2]}}},
+                        ToBytes(colour), false, antiAliasedEnds);
+        return;
+    }
+    const float r[4] = {radius - f - hw, radius - hw, radius, radius + f};
     StrokeRings(centre, ring.directions, n, {{{r[0], r[0]}, {r[1], r[1]}, {r[2], r[2]}, {r[3], r[3]}}},
                 ToBytes(colour), false, antiAliasedEnds);
 }
@@ -406,12 +503,25 @@ void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const Co
     }
     const float rx = rect.w / 2.0f;
     const float ry = rect.h / 2.0f;
-    const float wanted =
-        segments != 0 ? static_cast<float>(segments) : std::round(10.0f * ApproxSqrt(std::max(rx, ry)));
+    float wanted = 0.0f;
+    if (segments != 0) {
+        wanted = static_cast<float>(segments);
+    } else if (mTolerance > 0.0f) {
+        const float radius = std::max(rx, ry);
+        wanted = radius > 0.0f ? std::max(3.0f, static_cast<float>(StrokeSegments(radius, 360.0f))) : 0.0f;
+    } else {
+        wanted = std::round(10.0f * ApproxSqrt(std::max(rx, ry)));
+    }
     const int n = RingCount(wanted, 0);
     const float hw = width / 2.0f;
     const float f = mFringe;
     const Ring ring = Directions(true, static_cast<float>(static_cast<int>(start)), 0.0f, n);
+    if (ThinBody(hw)) {
+        StrokeThinRings({rect.x + rx, rect.y + ry}, ring.directions, n,
+                        {{{rx - f - hw, ry - f - hw}, {rx - hw / 2.0f, ry - hw / 2.0f}, {rx + f, ry + f}}},
+                        ToBytes(colour), true, false);
+        return;
+    }
     StrokeRings({rect.x + rx, rect.y + ry}, ring.directions, n,
                 {{{rx - f - hw, ry - f - hw}, {rx - hw, ry - hw}, {rx, ry}, {rx + f, ry + f}}},
                 ToBytes(colour), true, false);

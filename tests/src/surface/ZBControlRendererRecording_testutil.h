@@ -37,6 +37,8 @@ struct Call {
     float start = 0.0f;
     float sweep = 0.0f;
     float length = 0.0f;
+    /// The context's tolerance when the call was made.
+    float tolerance = 0.0f;
     int segments = 0;
     int direction = 0;
     int cap = 0;
@@ -76,6 +78,8 @@ public:
     }
     void Translate(const glm::vec2& offset) { mOrigin += offset; }
     glm::vec2 GetOrigin() const { return mOrigin; }
+    void SetTolerance(float pixels) { mTolerance = pixels; }
+    float GetTolerance() const { return mTolerance; }
     std::size_t TranslationDepth() const { return mStack.size(); }
     v::Rectangle<int> PushClipRectAbsolute(const v::Rectangle<int>& rect) {
         Call c{"PushClip"};
@@ -237,11 +241,13 @@ private:
         Call c{op};
         c.rect = {rect.x + mOrigin.x, rect.y + mOrigin.y, rect.w, rect.h};
         c.colour = colour;
+        c.tolerance = mTolerance;
         calls.push_back(c);
         return calls.back();
     }
 
     glm::vec2 mOrigin{0.0f, 0.0f};
+    float mTolerance = 0.0f;
     std::vector<glm::vec2> mStack;
 };
 

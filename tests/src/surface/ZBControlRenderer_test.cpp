@@ -136,6 +136,29 @@ TEST(ZBControlRenderer, ListsAreDrawnInOrderShiftedByTheOffsetAndSkipInvisibleCo
     EXPECT_TRUE(empty.calls.empty());
 }
 
+TEST(ZBControlRenderer, ShapesAreDrawnWithTheCurveToleranceWhichIsRestoredAfterwards) {
+    Renderer r;
+    ZBControl::Ptr radar = Make(ZBControlType::RADAR, {0, 0, 30, 30});
+    radar->SetProperty("gridX", true);
+    radar->SetProperty("background", true);
+    // Nested: a group's children are drawn through the list again.
+    ZBControl::Ptr group = Make(ZBControlType::GROUP, {40, 0, 50, 50});
+    group->SetProperty("background", true);
+    ZBControl::Ptr child = Make(ZBControlType::ENCODER, {0, 0, 20, 20});
+    child->SetProperty("background", true);
+    group->AddChild(child);
+    RecordingGraphics g;
+    g.SetTolerance(0.75f);
+    r.DrawControls({radar, group}, g, 1.0f, {0.0f, 0.0f}, {});
+    ASSERT_GT(g.calls.size(), 4u);
+    for (const Call& c : g.calls) {
+        if (c.op != "PushClip" && c.op != "PopClip") {
+            EXPECT_EQ(c.tolerance, Renderer::kCurveTolerance) << c.op;
+        }
+    }
+    EXPECT_EQ(g.GetTolerance(), 0.75f);
+}
+
 // --- Shapes and boxes
 
 TEST(ZBControlRenderer, ShapesPickTheirDrawingCalls) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,197 @@ TEST_F(Graphics2DStroke, NonFiniteInputDrawsNothing) {
                   g2.DrawRoundedRect({0, 0, 10, 10}, 1.0f, nan, kRed);
               }),
               (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+}
+
+// --- Tolerance: segment counts by chord error in target pixels
+
+// The chord error of n equal segments over a full turn of radius r.
+double ChordError(double r, double n) {
+    return r * (1.0 - std::cos(std::numbers::pi / n));
+}
+
+TEST(Graphics2DTolerance, ChordSegmentsKeepTheErrorWithinTheTolerance) {
+    struct Case {
+        float radius;
+        float tolerance;
+    };
+    const Case cases[] = {{0.75f, 0.25f},  {2.0f, 0.25f},   {15.0f, 0.25f},  {15.0f, 0.1f},
+                          {100.0f, 0.25f}, {1000.0f, 0.5f}, {4000.0f, 0.05f}};
+    for (const Case& c : cases) {
+        const float n = v::Graphics2D::ChordSegments(c.radius, 360.0f, c.tolerance);
+        ASSERT_GE(n, 4.0f) << c.radius;
+        // Within the bound, and at most one segment more than the fewest that keep it.
+        EXPECT_LE(ChordError(c.radius, n), c.tolerance * (1.0 + 1e-5)) << c.radius << " " << c.tolerance;
+        if (n > 5.0f) {
+            EXPECT_GT(ChordError(c.radius, n - 2.0f), c.tolerance) << c.radius << " " << c.tolerance;
+        }
+    }
+    // A small circle takes fewer segments than a large one, a looser tolerance fewer than a tight one.
+    EXPECT_LT(v::Graphics2D::ChordSegments(2.0f, 360.0f, 0.25f),
+              v::Graphics2D::ChordSegments(15.0f, 360.0f, 0.25f));
+    EXPECT_LT(v::Graphics2D::ChordSegments(15.0f, 360.0f, 0.25f),
+              v::Graphics2D::ChordSegments(15.0f, 360.0f, 0.1f));
+    // A circle within the tolerance is still a square; a quarter of a turn is a quarter of the
+    // segments, rounded up; the sweep's sign does not matter, more than a turn counts as one.
+    EXPECT_EQ(v::Graphics2D::ChordSegments(0.1f, 360.0f, 0.25f), 4.0f);
+    EXPECT_EQ(v::Graphics2D::ChordSegments(15.0f, 90.0f, 0.25f),
+              std::ceil(v::Graphics2D::ChordSegments(15.0f, 360.0f, 0.25f) / 4.0f - 0.01f));
+    EXPECT_EQ(v::Graphics2D::ChordSegments(15.0f, -90.0f, 0.25f),
+              v::Graphics2D::ChordSegments(15.0f, 90.0f, 0.25f));
+    EXPECT_EQ(v::Graphics2D::ChordSegments(15.0f, 1000.0f, 0.25f),
+              v::Graphics2D::ChordSegments(15.0f, 360.0f, 0.25f));
+    EXPECT_EQ(v::Graphics2D::ChordSegments(15.0f, 1.0f, 0.25f), 1.0f);
+    // Nothing to count.
+    EXPECT_EQ(v::Graphics2D::ChordSegments(0.0f, 360.0f, 0.25f), 0.0f);
+    EXPECT_EQ(v::Graphics2D::ChordSegments(-3.0f, 360.0f, 0.25f), 0.0f);
+    EXPECT_EQ(v::Graphics2D::ChordSegments(15.0f, 360.0f, 0.0f), 0.0f);
+    EXPECT_EQ(v::Graphics2D::ChordSegments(INFINITY, 360.0f, 0.25f), 0.0f);
+    EXPECT_EQ(v::Graphics2D::ChordSegments(15.0f, std::nanf(""), 0.25f), 0.0f);
+}
+
+// The largest distance of a chord's middle from the circle of radius r about centre, over the
+// consecutive points of a run (and the closing chord when closed).
+float WorstChordError(const std::vector<glm::vec2>& points, glm::vec2 centre, float r, bool closed) {
+    float worst = 0.0f;
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k + (closed ? 0 : 1) < n; ++k) {
+        const glm::vec2 mid = (points[k] + points[(k + 1) % n]) * 0.5f;
+        worst = std::max(worst, r - std::hypot(mid.x - centre.x, mid.y - centre.y));
+    }
+    return worst;
+}
+
+TEST_F(Graphics2DStroke, ToleranceChoosesSegmentsByChordErrorInTargetPixels) {
+    const glm::vec2 c{200, 200};
+    // Without a tolerance the size rule holds: 10 x sqrt(25) = 50 segments.
+    EXPECT_EQ(g->GetTolerance(), 0.0f);
+    const auto sized = Written([&](v::Graphics2D& g2) { g2.FillCircle(c, 25.0f, kRed); });
+    EXPECT_EQ(sized.size(), 2u * 50u + 1u);
+
+    g->SetTolerance(0.25f);
+    for (const float scale : {1.0f, 2.0f}) {
+        g->SetScale(scale);
+        for (const float r : {3.0f, 25.0f, 120.0f}) {
+            // A filled circle: the centre, then rim and fringe points in turn.
+            const auto fill = Written([&](v::Graphics2D& g2) { g2.FillCircle(c, r, kRed); });
+            const float n = v::Graphics2D::ChordSegments(r * scale, 360.0f, 0.25f);
+            ASSERT_EQ(fill.size(), 2u * static_cast<std::size_t>(n) + 1u) << r << " at " << scale;
+            std::vector<glm::vec2> rim;
+            for (std::size_t k = 1; k < fill.size(); k += 2) {
+                rim.push_back({fill[k].x, fill[k].y});
+            }
+            EXPECT_LE(WorstChordError(rim, c, r, true) * scale, 0.25f * 1.001f) << r << " at " << scale;
+            // An outline: four points a ring, its outer edge (point 2) on the radius.
+            const auto outline = Written([&](v::Graphics2D& g2) { g2.DrawCircle(c, r, 2.0f, kRed); });
+            ASSERT_EQ(outline.size(), 4u * static_cast<std::size_t>(n)) << r << " at " << scale;
+            std::vector<glm::vec2> edge;
+            for (std::size_t k = 2; k < outline.size(); k += 4) {
+                edge.push_back({outline[k].x, outline[k].y});
+            }
+            EXPECT_LE(WorstChordError(edge, c, r, true) * scale, 0.25f * 1.001f) << r << " at " << scale;
+            // An arc of a quarter turn: one ring more than its segments.
+            const auto arc =
+                Written([&](v::Graphics2D& g2) { g2.DrawArc(c, r, 2.0f, 0.0f, 90.0f, kRed, false); });
+            const float quarter = v::Graphics2D::ChordSegments(r * scale, 90.0f, 0.25f);
+            ASSERT_EQ(arc.size(), 4u * (static_cast<std::size_t>(quarter) + 1u)) << r << " at " << scale;
+            std::vector<glm::vec2> along;
+            for (std::size_t k = 2; k < arc.size(); k += 4) {
+                along.push_back({arc[k].x, arc[k].y});
+            }
+            EXPECT_LE(WorstChordError(along, c, r, false) * scale, 0.25f * 1.001f) << r << " at " << scale;
+        }
+    }
+    // The same circle in target pixels takes more segments at scale 2 than at scale 1.
+    g->SetScale(1.0f);
+    const std::uint32_t atOne = Counts([&](v::Graphics2D& g2) { g2.FillCircle(c, 25.0f, kRed); }).first;
+    g->SetScale(2.0f);
+    const std::uint32_t atTwo = Counts([&](v::Graphics2D& g2) { g2.FillCircle(c, 25.0f, kRed); }).first;
+    EXPECT_LT(atOne, atTwo);
+    EXPECT_LT(atOne, 2u * 50u + 1u);
+    // Rounded corners and round caps follow it too: a corner of radius 1 is 2 segments (3 points), not 6.
+    g->SetScale(1.0f);
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.FillRoundedRect({10, 10, 40, 30}, 1.0f, kRed);
+              }).first,
+              20u + 4u * (2u * 3u + 1u));
+    // Back to 0, and a negative or non-finite tolerance acts as 0: the size rule again.
+    for (const float off : {0.0f, -1.0f, std::nanf("")}) {
+        g->SetTolerance(0.25f);
+        g->SetTolerance(off);
+        EXPECT_EQ(g->GetTolerance(), 0.0f);
+        EXPECT_EQ(Counts([&](v::Graphics2D& g2) { g2.FillCircle(c, 25.0f, kRed); }).first, 2u * 50u + 1u);
+    }
+}
+
+TEST_F(Graphics2DStroke, ToleranceDrawsThinBodiesAsOneLine) {
+    const glm::vec2 c{100, 100};
+    // A hairline of width 0.1: fade, middle, fade across each end and a faded point beyond each
+    // end (10 vertices, 30 indices) instead of 12 / 42; no end points when OPEN.
+    g->SetTolerance(0.25f);
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawLine({10, 10}, {30, 10}, 0.1f, kRed, Cap::ROUND);
+              }),
+              (std::pair<std::uint32_t, std::uint32_t>{10, 30}));
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawLine({10, 10}, {30, 10}, 0.1f, kRed, Cap::OPEN);
+              }),
+              (std::pair<std::uint32_t, std::uint32_t>{6, 12}));
+    const auto line = Written([](v::Graphics2D& g2) {
+        g2.DrawLine({10, 10}, {30, 10}, 0.1f, kRed, Cap::BUTT);
+    });
+    ASSERT_EQ(line.size(), 10u);
+    // Across at x 10: the fades one fringe and a half width off the line, the middle on it (the
+    // line's direction comes from the approximate inverse square root).
+    const float ys[3] = {10.0f + 1.05f, 10.0f, 10.0f - 1.05f};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(line[static_cast<std::size_t>(k)].x, 10.0f, 5e-3f) << k;
+        EXPECT_NEAR(line[static_cast<std::size_t>(k)].y, ys[k], 5e-3f) << k;
+        EXPECT_EQ(line[static_cast<std::size_t>(k)].a, k == 1 ? 255 : 0) << k;
+    }
+    EXPECT_NEAR(line[6].x, 9.0f, 5e-3f);
+    EXPECT_NEAR(line[8].x, 31.0f, 5e-3f);
+    EXPECT_EQ(line[6].a, 0);
+    // Wider than the tolerance: the usual body.
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawLine({10, 10}, {30, 10}, 0.3f, kRed, Cap::BUTT);
+              }),
+              (std::pair<std::uint32_t, std::uint32_t>{12, 42}));
+    // At scale 4 a 0.1 line is 0.4 pixels wide: the usual body too.
+    g->SetScale(4.0f);
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawLine({10, 10}, {30, 10}, 0.1f, kRed, Cap::BUTT);
+              }),
+              (std::pair<std::uint32_t, std::uint32_t>{12, 42}));
+    g->SetScale(1.0f);
+
+    // A thin ring (body 0.1 of width 0.2): three points a ring, the middle in the body's middle,
+    // the fades where the usual ring has them; 12 indices a segment, closing on the first ring.
+    const float n = v::Graphics2D::ChordSegments(10.0f, 360.0f, 0.25f);
+    const auto ring = Written([&](v::Graphics2D& g2) { g2.DrawCircle(c, 10.0f, 0.2f, kRed); });
+    ASSERT_EQ(ring.size(), 3u * static_cast<std::size_t>(n));
+    const float radii[3] = {10.0f - 1.0f - 0.1f, 10.0f - 0.05f, 11.0f};
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+        EXPECT_NEAR(Distance(ring[k], c), radii[k % 3], 1e-3f) << k;
+        EXPECT_EQ(ring[k].a, k % 3 == 1 ? 255 : 0) << k;
+    }
+    g->Begin();
+    g->DrawCircle(c, 10.0f, 0.2f, kRed);
+    EXPECT_EQ(g->GetIndexCount(), 12u * static_cast<std::uint32_t>(n));
+    // The last segment joins the last ring to the first.
+    mContext->draws.clear();
+    g->Flush();
+    ASSERT_FALSE(mContext->draws.empty());
+    const auto& indices = mContext->draws.back().indices;
+    const std::size_t last = 12u * (static_cast<std::size_t>(n) - 1u);
+    EXPECT_EQ(indices[last], 3u * (static_cast<std::uint32_t>(n) - 1u) + 1u);
+    EXPECT_EQ(indices[last + 1], 1u);
+    // A thin arc with anti-aliased ends: a faded ring of three before and after.
+    const float quarter = v::Graphics2D::ChordSegments(10.0f, 90.0f, 0.25f);
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) {
+                  g2.DrawArc({100, 100}, 10.0f, 0.2f, 0.0f, 90.0f, kRed, true);
+              }),
+              (std::pair<std::uint32_t, std::uint32_t>{3u * (static_cast<std::uint32_t>(quarter) + 3u),
+                                                       12u * (static_cast<std::uint32_t>(quarter) + 2u)}));
 }
 
 } // namespace
