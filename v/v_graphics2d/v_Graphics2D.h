@@ -437,6 +437,9 @@ private:
     /// Whether a body width wide (drawing units) is thin enough under the tolerance to be drawn
     /// as one line between its fringes.
     bool ThinBody(float width) const { return mTolerance > 0.0f && width * mScale <= mTolerance; }
+    /// count OPEN lines of one width and colour, line k from ends[2k] to ends[2k + 1], as count
+    /// DrawLine calls draw them.
+    void DrawOpenLines(const glm::vec2* ends, int count, float width, const ColorRGBA& colour);
     /// A line between two fringes: fade, middle, fade across each end, and with ends a faded
     /// point one fringe beyond each end.
     void DrawThinLine(const glm::vec2& p0, const glm::vec2& p1, float reach, const glm::vec2& m,

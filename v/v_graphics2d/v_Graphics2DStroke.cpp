@@ -131,6 +131,42 @@ void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width,
     }
 }
 
+void Graphics2D::DrawOpenLines(const glm::vec2* ends, int count, float width, const ColorRGBA& colour) {
+    const bool finite = std::all_of(ends, ends + 2 * count, [](const glm::vec2& p) { return Finite(p); });
+    if (!finite || !std::isfinite(width) || ThinBody(width)) {
+        for (int k = 0; k < count; ++k) {
+            DrawLine(ends[2 * k], ends[2 * k + 1], width, colour, LineCap::OPEN);
+        }
+        return;
+    }
+    // DrawLine's OPEN lines, all written at once with the colour converted once.
+    const auto vertices = static_cast<std::uint32_t>(8 * count);
+    const auto indices = static_cast<std::uint32_t>(18 * count);
+    const float hw = width / 2.0f;
+    const float f = mFringe;
+    const Color8 c = ToBytes(colour);
+    const Color8 edge{c.r, c.g, c.b, 0};
+    const Span s = Reserve(vertices, indices);
+    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
+    Vertex* v = s.vertices;
+    std::uint16_t* out = s.indices;
+    for (int line = 0; line < count; ++line, v += 8, out += 18) {
+        const glm::vec2 p0 = ends[2 * line];
+        const glm::vec2 p1 = ends[2 * line + 1];
+        const glm::vec2 d = p1 - p0;
+        const float inv = ApproxInvSqrt(d.x * d.x + d.y * d.y);
+        const glm::vec2 m{d.y * inv, -d.x * inv};
+        const glm::vec2 pts[8] = {p0 - (hw + f) * m, p0 - hw * m, p0 + hw * m, p0 + (hw + f) * m,
+                                  p1 - (hw + f) * m, p1 - hw * m, p1 + hw * m, p1 + (hw + f) * m};
+        for (int k = 0; k < 8; ++k) {
+            v[k] = make(pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
+        }
+        JoinRings(out, static_cast<std::uint16_t>(s.base + 8 * line),
+                  static_cast<std::uint16_t>(s.base + 8 * line + 4));
+    }
+    Commit(vertices, indices);
+}
+
 void Graphics2D::DrawThinLine(const glm::vec2& p0, const glm::vec2& p1, float reach, const glm::vec2& m,
                               const glm::vec2& along, Color8 c, bool ends) {
     const std::uint32_t vertices = ends ? 10 : 6;
@@ -724,9 +760,7 @@ void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float w
             {x + w - r - d, y}, {x + w - r, y}, {x + w - r - d, y + h}, {x + w - r, y + h},
             {x, y + r},         {x, y + r + d}, {x + w, y + r},         {x + w, y + r + d},
             {x, y + h - r - d}, {x, y + h - r}, {x + w, y + h - r - d}, {x + w, y + h - r}};
-        for (int k = 0; k < 16; k += 2) {
-            DrawLine(lines[k], lines[k + 1], width / 2.0f, colour, LineCap::OPEN);
-        }
+        DrawOpenLines(lines, 8, width / 2.0f, colour);
     }
     const RoundedOutline o(rect, r);
     for (int k = 0; k < 4; ++k) {
