@@ -177,6 +177,8 @@ private:
     TickHeadings mRadialTicks;
     TickHeadings mEncoderTicks;
     TickHeadings mRadarSpokes;
+    /// Scratch for the ends of the grid lines of one control, drawn together.
+    std::vector<glm::vec2> mLineEnds;
 };
 
 using ZBControlRenderer = ZBBasicControlRenderer<v::Graphics2D>;

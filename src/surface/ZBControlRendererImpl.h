@@ -745,11 +745,13 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     if (control.GetPropertyBool(kGrid, false) && steps > 0) {
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
         const glm::vec2* headings = GetTickHeadings(mRadialTicks, m, 300.0f, steps);
+        mLineEnds.clear();
         for (int32_t k = 1; k < steps; ++k) {
             const glm::vec2 d = headings[k];
-            g.DrawLine(Polar(centre, 0.6f * r, d), Polar(centre, 0.9f * r, d), 0.1f, gridColour,
-                       v::Graphics2D::LineCap::ROUND);
+            mLineEnds.push_back(Polar(centre, 0.6f * r, d));
+            mLineEnds.push_back(Polar(centre, 0.9f * r, d));
         }
+        g.DrawLines(mLineEnds, 0.1f, gridColour, v::Graphics2D::LineCap::ROUND);
     }
 }
 
@@ -773,11 +775,13 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
     if (control.GetPropertyBool(kGrid, false) && steps > 0) {
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
         const glm::vec2* headings = GetTickHeadings(mEncoderTicks, 0.0f, 360.0f, steps);
+        mLineEnds.clear();
         for (int32_t k = 0; k < steps; ++k) {
             const glm::vec2 d = headings[k];
-            g.DrawLine(Polar(centre, 0.6f * r, d), Polar(centre, 0.9f * r, d), 0.1f, gridColour,
-                       v::Graphics2D::LineCap::ROUND);
+            mLineEnds.push_back(Polar(centre, 0.6f * r, d));
+            mLineEnds.push_back(Polar(centre, 0.9f * r, d));
         }
+        g.DrawLines(mLineEnds, 0.1f, gridColour, v::Graphics2D::LineCap::ROUND);
     }
     if (control.GetPropertyBool(kOutline, false)) {
         g.DrawCircle(centre, r, RoundLineWidth(s), c, 0, v::Graphics2D::StartDirection::UP);
@@ -805,11 +809,13 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
     const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
     if (control.GetPropertyBool(kGridY, false) && stepsY > 0) {
         const glm::vec2* headings = GetTickHeadings(mRadarSpokes, 0.0f, 360.0f, stepsY);
+        mLineEnds.clear();
         for (int32_t k = 0; k < stepsY; ++k) {
             const glm::vec2 d = headings[k];
-            g.DrawLine(Polar(centre, 0.01f * r, d), Polar(centre, 0.99f * r, d), 0.1f, gridColour,
-                       v::Graphics2D::LineCap::ROUND);
+            mLineEnds.push_back(Polar(centre, 0.01f * r, d));
+            mLineEnds.push_back(Polar(centre, 0.99f * r, d));
         }
+        g.DrawLines(mLineEnds, 0.1f, gridColour, v::Graphics2D::LineCap::ROUND);
     }
     g.FillCircle(centre, 2.0f, c, 0, v::Graphics2D::StartDirection::UP);
 

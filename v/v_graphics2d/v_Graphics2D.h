@@ -210,6 +210,9 @@ public:
     /// A thick line; a ROUND cap on a line thinner than 0.3 is drawn as BUTT.
     void DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width, const ColorRGBA& colour,
                   LineCap cap);
+    /// The lines ends[2k] to ends[2k + 1] (an odd last point is left out), each as DrawLine draws
+    /// it; hairlines are written together.
+    void DrawLines(std::span<const glm::vec2> ends, float width, const ColorRGBA& colour, LineCap cap);
     /// Fewer than two points draw nothing; two are one DrawLine.
     void DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour, LineCap cap,
                       LineJoin join);

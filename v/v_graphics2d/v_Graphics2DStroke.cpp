@@ -167,30 +167,82 @@ void Graphics2D::DrawOpenLines(const glm::vec2* ends, int count, float width, co
     Commit(vertices, indices);
 }
 
-void Graphics2D::DrawThinLine(const glm::vec2& p0, const glm::vec2& p1, float reach, const glm::vec2& m,
-                              const glm::vec2& along, Color8 c, bool ends) {
-    const std::uint32_t vertices = ends ? 10 : 6;
-    const std::uint32_t indices = ends ? 30 : 12;
-    const Color8 edge{c.r, c.g, c.b, 0};
-    const Span s = Reserve(vertices, indices);
-    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
+namespace {
+
+/// Writes one line between two fringes at v and out, its first vertex numbered base: fade,
+/// middle, fade across each end (6 vertices, 12 indices), and with ends a faded point one fringe
+/// beyond each end's fades (4 vertices and 18 indices more).
+void WriteThinLine(Graphics2D::Vertex* v, std::uint16_t* out, std::uint16_t base, const VertexMaker& make,
+                   const glm::vec2& p0, const glm::vec2& p1, float reach, const glm::vec2& m,
+                   const glm::vec2& along, Graphics2D::Color8 c, Graphics2D::Color8 edge, bool ends) {
     const glm::vec2 pts[6] = {p0 - reach * m, p0, p0 + reach * m, p1 - reach * m, p1, p1 + reach * m};
     for (int k = 0; k < 6; ++k) {
-        s.vertices[k] = make(pts[k].x, pts[k].y, k % 3 == 1 ? c : edge);
+        v[k] = make(pts[k].x, pts[k].y, k % 3 == 1 ? c : edge);
     }
-    // Across: fade, middle, fade at each end; the ends' faded points one fringe beyond them.
     static constexpr std::uint16_t kIndices[30] = {0, 1, 3, 3, 1, 4, 1, 2, 4, 4, 2, 5, 0, 6, 1,
                                                    6, 7, 1, 7, 2, 1, 3, 8, 4, 8, 9, 4, 9, 5, 4};
     if (ends) {
         const glm::vec2 beyond[4] = {pts[0] - along, pts[2] - along, pts[3] + along, pts[5] + along};
         for (int k = 0; k < 4; ++k) {
-            s.vertices[6 + k] = make(beyond[k].x, beyond[k].y, edge);
+            v[6 + k] = make(beyond[k].x, beyond[k].y, edge);
         }
     }
-    for (std::uint32_t k = 0; k < indices; ++k) {
-        s.indices[k] = static_cast<std::uint16_t>(s.base + kIndices[k]);
+    const int indices = ends ? 30 : 12;
+    for (int k = 0; k < indices; ++k) {
+        out[k] = static_cast<std::uint16_t>(base + kIndices[k]);
     }
+}
+
+} // namespace
+
+void Graphics2D::DrawThinLine(const glm::vec2& p0, const glm::vec2& p1, float reach, const glm::vec2& m,
+                              const glm::vec2& along, Color8 c, bool ends) {
+    const std::uint32_t vertices = ends ? 10 : 6;
+    const std::uint32_t indices = ends ? 30 : 12;
+    const Span s = Reserve(vertices, indices);
+    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
+    WriteThinLine(s.vertices, s.indices, s.base, make, p0, p1, reach, m, along, c, {c.r, c.g, c.b, 0}, ends);
     Commit(vertices, indices);
+}
+
+void Graphics2D::DrawLines(std::span<const glm::vec2> ends, float width, const ColorRGBA& colour,
+                           LineCap cap) {
+    const std::size_t count = ends.size() / 2;
+    const LineCap drawn = width < 0.3f && cap == LineCap::ROUND ? LineCap::BUTT : cap;
+    const bool thin = (drawn == LineCap::OPEN || drawn == LineCap::BUTT) && std::isfinite(width) &&
+                      ThinBody(width) &&
+                      std::all_of(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(2 * count),
+                                  [](const glm::vec2& p) { return Finite(p); });
+    if (!thin) {
+        for (std::size_t k = 0; k < count; ++k) {
+            DrawLine(ends[2 * k], ends[2 * k + 1], width, colour, cap);
+        }
+        return;
+    }
+    // Hairlines, as DrawLine draws each, written in runs with the colour converted once.
+    const bool butt = drawn == LineCap::BUTT;
+    const std::uint32_t perVertices = butt ? 10 : 6;
+    const std::uint32_t perIndices = butt ? 30 : 12;
+    constexpr std::size_t kRun = 256;
+    const float reach = width / 2.0f + mFringe;
+    const Color8 c = ToBytes(colour);
+    const Color8 edge{c.r, c.g, c.b, 0};
+    for (std::size_t first = 0; first < count; first += kRun) {
+        const auto n = static_cast<std::uint32_t>(std::min(kRun, count - first));
+        const Span s = Reserve(n * perVertices, n * perIndices);
+        const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const glm::vec2 p0 = ends[2 * (first + k)];
+            const glm::vec2 p1 = ends[2 * (first + k) + 1];
+            const glm::vec2 d = p1 - p0;
+            const float inv = ApproxInvSqrt(d.x * d.x + d.y * d.y);
+            const glm::vec2 m{d.y * inv, -d.x * inv};
+            WriteThinLine(s.vertices + k * perVertices, s.indices + k * perIndices,
+                          static_cast<std::uint16_t>(s.base + k * perVertices), make, p0, p1, reach, m,
+                          mFringe * d * inv, c, edge, butt);
+        }
+        Commit(n * perVertices, n * perIndices);
+    }
 }
 
 void Graphics2D::DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour,

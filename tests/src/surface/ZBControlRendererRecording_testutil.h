@@ -18,6 +18,7 @@
 #include <glm/vec2.hpp>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +183,13 @@ public:
         c.to = to + mOrigin;
         c.width = width;
         c.cap = static_cast<int>(cap);
+    }
+
+    /// Recorded as one DrawLine per pair of ends.
+    void DrawLines(std::span<const glm::vec2> ends, float width, const v::ColorRGBA& colour, LineCap cap) {
+        for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+            DrawLine(ends[k], ends[k + 1], width, colour, cap);
+        }
     }
 
     /// The calls of one operation, in order.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -685,6 +686,45 @@ TEST_F(Graphics2DStroke, ToleranceDrawsThinBodiesAsOneLine) {
               }),
               (std::pair<std::uint32_t, std::uint32_t>{3u * (static_cast<std::uint32_t>(quarter) + 3u),
                                                        12u * (static_cast<std::uint32_t>(quarter) + 2u)}));
+}
+
+TEST_F(Graphics2DStroke, LinesDrawWhatOneDrawLineEachDraws) {
+    // 300 lines (more than one run of hairlines written together), then an odd point left out.
+    std::vector<glm::vec2> ends;
+    for (int k = 0; k < 300; ++k) {
+        const float a = static_cast<float>(k) * 0.37f;
+        ends.push_back({100.0f + 10.0f * std::cos(a), 100.0f + 10.0f * std::sin(a)});
+        ends.push_back({100.0f + 20.0f * std::cos(a), 100.0f + 20.0f * std::sin(a)});
+    }
+    ends.push_back({5.0f, 5.0f});
+    struct Case {
+        float tolerance;
+        float width;
+        Cap cap;
+    };
+    const Case cases[] = {{0.25f, 0.1f, Cap::ROUND},
+                          {0.25f, 0.1f, Cap::OPEN},
+                          {0.25f, 0.5f, Cap::ROUND},
+                          {0.0f, 0.1f, Cap::BUTT}};
+    for (const Case& c : cases) {
+        g->SetTolerance(c.tolerance);
+        const auto one = Written([&](v::Graphics2D& g2) {
+            for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+                g2.DrawLine(ends[k], ends[k + 1], c.width, kRed, c.cap);
+            }
+        });
+        const auto together = Written([&](v::Graphics2D& g2) { g2.DrawLines(ends, c.width, kRed, c.cap); });
+        ASSERT_FALSE(one.empty());
+        ASSERT_EQ(together.size(), one.size()) << c.width;
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            ASSERT_EQ(std::memcmp(&together[k], &one[k], sizeof(Vertex)), 0) << k << " width " << c.width;
+        }
+    }
+    // A line with a non-finite end is left out, as DrawLine leaves it out; the others are drawn.
+    g->SetTolerance(0.25f);
+    const std::vector<glm::vec2> broken = {{0, 0}, {10, 0}, {std::nanf(""), 0}, {10, 10}, {0, 5}, {10, 5}};
+    EXPECT_EQ(Counts([&](v::Graphics2D& g2) { g2.DrawLines(broken, 0.1f, kRed, Cap::BUTT); }),
+              (std::pair<std::uint32_t, std::uint32_t>{20, 60}));
 }
 
 } // namespace
