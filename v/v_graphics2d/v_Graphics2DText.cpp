@@ -686,17 +686,17 @@ inline glm::vec2 RoundHalfAway(float x, float y) {
     // Both at once and without branches, as pens fall on any fraction.
     const __m128 v = _mm_setr_ps(x, y, 0.0f, 0.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 magnitude = _mm_andnot_ps(sign, v);
     // From 2^23 on every float is whole (and the conversion would overflow).
-    const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(8388608.0f));
-    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
-    // Exact: v less its truncation.
-    const __m128 fraction = _mm_sub_ps(v, whole);
-    const __m128 up = _mm_and_ps(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f)), one);
-    const __m128 down = _mm_and_ps(_mm_cmple_ps(fraction, _mm_set1_ps(-0.5f)), one);
-    // Whole numbers below 2^24 add exactly; the result takes the sign of v, a zero too.
-    const __m128 rounded = _mm_sub_ps(_mm_add_ps(whole, up), down);
-    const __m128 withSign = _mm_or_ps(_mm_andnot_ps(sign, rounded), _mm_and_ps(sign, v));
+    const __m128 small = _mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f));
+    // The magnitude plus a half, truncated: the float sum may round, but never across a whole
+    // number, except for the float just below 1/2 (the sum rounds to 1), which the compare sends
+    // to 0 with every magnitude below 1/2. The chain is short: the pen of every text waits on it.
+    const __m128 sum = _mm_add_ps(magnitude, _mm_set1_ps(0.5f));
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(sum));
+    const __m128 rounded = _mm_and_ps(whole, _mm_cmpge_ps(magnitude, _mm_set1_ps(0.5f)));
+    // The result takes the sign of v, a zero too.
+    const __m128 withSign = _mm_or_ps(rounded, _mm_and_ps(sign, v));
     const __m128 r = _mm_or_ps(_mm_and_ps(small, withSign), _mm_andnot_ps(small, v));
     alignas(16) float out[4];
     _mm_store_ps(out, r);

@@ -492,6 +492,36 @@ TEST_F(Graphics2DText, ShadowPassComesFirstInItsColourOrTheTextsOwn) {
 }
 
 // Glyphs wholly left of the clip take no buffer space but count; other orientations never cull.
+TEST_F(Graphics2DText, PenIsThePointRoundedHalfAwayFromZero) {
+    // The glyph written at a point equals the one written at the point rounded as std::round
+    // rounds, also for the float just below a half, halves of both signs and the last halves
+    // below 2^23.
+    const auto written = [&](glm::vec2 at) {
+        g->Begin();
+        g->DrawTextAt(at, 20, kGreen, "A", face);
+        mContext->draws.clear();
+        g->Flush();
+        EXPECT_FALSE(mContext->draws.empty());
+        return mContext->draws.empty() ? std::vector<Vertex>{}
+                                       : std::vector<Vertex>(mContext->draws.back().vertices.begin(),
+                                                             mContext->draws.back().vertices.begin() + 4);
+    };
+    const float below = std::nextafter(0.5f, 0.0f);
+    const float points[] = {
+        below,   0.5f,   1.5f,       2.5f,       -0.5f,      -below, std::nextafter(1.5f, 0.0f),
+        100.25f, -3.75f, 4194303.5f, 8388607.5f, -8388607.5f};
+    for (const float p : points) {
+        const auto at = written({p, -p});
+        const auto rounded = written({std::round(p), std::round(-p)});
+        ASSERT_EQ(at.size(), 4u);
+        ASSERT_EQ(rounded.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(at[k].x, rounded[k].x) << p;
+            EXPECT_EQ(at[k].y, rounded[k].y) << p;
+        }
+    }
+}
+
 TEST_F(Graphics2DText, DrawTextAtCullsGlyphsLeftOfTheClip) {
     const v::Graphics2DGlyph& a = Glyph(face, 20, 'A');
     const float right = static_cast<float>(a.bearingX + a.width);
