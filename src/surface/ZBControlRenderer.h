@@ -177,8 +177,10 @@ private:
     TickHeadings mRadialTicks;
     TickHeadings mEncoderTicks;
     TickHeadings mRadarSpokes;
-    /// Scratch for the ends of the grid lines of one control, drawn together.
+    /// Scratch for the ends of the grid lines of one control, drawn together, and for the grid
+    /// lines of faders and XY pads.
     std::vector<glm::vec2> mLineEnds;
+    std::vector<v::Rectangle<float>> mGridRects;
 };
 
 using ZBControlRenderer = ZBBasicControlRenderer<v::Graphics2D>;

@@ -559,14 +559,16 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
     if (control.GetPropertyBool(kGrid, false) && steps > 0) {
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
         const float n = static_cast<float>(steps);
+        mGridRects.clear();
         for (int32_t k = 1; k < steps; ++k) {
             const float f = static_cast<float>(k);
             if (vertical) {
-                g.FillRect({4.0f, f * (r.h - 4.0f) / n + 2.0f, r.w - 8.0f, 1.0f}, gridColour);
+                mGridRects.push_back({4.0f, f * (r.h - 4.0f) / n + 2.0f, r.w - 8.0f, 1.0f});
             } else {
-                g.FillRect({f * (r.w - 4.0f) / n + 2.0f, 4.0f, 1.0f, r.h - 8.0f}, gridColour);
+                mGridRects.push_back({f * (r.w - 4.0f) / n + 2.0f, 4.0f, 1.0f, r.h - 8.0f});
             }
         }
+        g.FillRects(mGridRects, gridColour);
     }
     g.PopTranslation();
     if (control.GetPropertyBool(kOutline, false)) {
@@ -586,22 +588,23 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     g.Translate(glm::vec2(r.x, r.y));
 
     const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+    mGridRects.clear();
     const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
     if (control.GetPropertyBool(kGridY, false) && stepsY != 0) {
         for (int32_t k = 1; k < stepsY; ++k) {
-            g.FillRect({4.0f, static_cast<float>(k) * (r.h - 4.0f) / static_cast<float>(stepsY) + 2.0f,
-                        r.w - 8.0f, 1.0f},
-                       gridColour);
+            mGridRects.push_back({4.0f,
+                                  static_cast<float>(k) * (r.h - 4.0f) / static_cast<float>(stepsY) + 2.0f,
+                                  r.w - 8.0f, 1.0f});
         }
     }
     const int32_t stepsX = control.GetPropertyInt(kGridStepsX, 0);
     if (control.GetPropertyBool(kGridX, false) && stepsX != 0) {
         for (int32_t k = 1; k < stepsX; ++k) {
-            g.FillRect({static_cast<float>(k) * (r.w - 4.0f) / static_cast<float>(stepsX) + 2.0f, 4.0f, 1.0f,
-                        r.h - 8.0f},
-                       gridColour);
+            mGridRects.push_back({static_cast<float>(k) * (r.w - 4.0f) / static_cast<float>(stepsX) + 2.0f,
+                                  4.0f, 1.0f, r.h - 8.0f});
         }
     }
+    g.FillRects(mGridRects, gridColour);
 
     const float x = control.GetValueFloat(kX);
     const float y = control.GetValueFloat(kY);

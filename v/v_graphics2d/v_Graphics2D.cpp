@@ -579,6 +579,39 @@ void Graphics2D::FillRect(const Rectangle<float>& rect, const ColorRGBA& colour)
     FillRectBytes(rect, c, c, c, c);
 }
 
+void Graphics2D::FillRects(std::span<const Rectangle<float>> rects, const ColorRGBA& colour) {
+    const VertexEnd c = MakeEnd(ToBytes(colour), mWhiteTexel);
+    constexpr std::size_t kRun = 1024;
+    constexpr std::uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+    for (std::size_t first = 0; first < rects.size(); first += kRun) {
+        const std::size_t end = std::min(rects.size(), first + kRun);
+        const Span s = Reserve(static_cast<std::uint32_t>(4 * (end - first)),
+                               static_cast<std::uint32_t>(6 * (end - first)));
+        const glm::vec2 o = mOrigin;
+        std::uint32_t kept = 0;
+        for (std::size_t k = first; k < end; ++k) {
+            const Rectangle<float>& r = rects[k];
+            if (ClippedOut(r.x, r.y, r.x + r.w, r.y + r.h)) {
+                continue;
+            }
+            Vertex* v = s.vertices + 4 * kept;
+            Put(v, r.x, r.y, o, c);
+            Put(v + 1, r.x + r.w, r.y, o, c);
+            Put(v + 2, r.x, r.y + r.h, o, c);
+            Put(v + 3, r.x + r.w, r.y + r.h, o, c);
+            const auto base = static_cast<std::uint16_t>(s.base + 4 * kept);
+            for (int i = 0; i < 6; ++i) {
+                s.indices[6 * kept + static_cast<std::uint32_t>(i)] =
+                    static_cast<std::uint16_t>(base + kIndices[i]);
+            }
+            ++kept;
+        }
+        if (kept != 0) {
+            Commit(4 * kept, 6 * kept);
+        }
+    }
+}
+
 void Graphics2D::FillQuad(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, const glm::vec2& p3,
                           const ColorRGBA& colour) {
     const VertexEnd c = MakeEnd(ToBytes(colour), mWhiteTexel);

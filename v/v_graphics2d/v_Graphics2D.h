@@ -178,6 +178,8 @@ public:
     void FillRectGradient(const Rectangle<float>& rect, const ColorRGBA& topLeft, const ColorRGBA& topRight,
                           const ColorRGBA& bottomLeft, const ColorRGBA& bottomRight);
     void FillRect(const Rectangle<float>& rect, const ColorRGBA& colour);
+    /// Each rectangle as FillRect fills it, in order, written together.
+    void FillRects(std::span<const Rectangle<float>> rects, const ColorRGBA& colour);
     void FillQuad(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, const glm::vec2& p3,
                   const ColorRGBA& colour);
     void FillTriangle(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, const ColorRGBA& colour);

@@ -95,6 +95,12 @@ public:
     void FillRect(const v::Rectangle<float>& rect, const v::ColorRGBA& colour) {
         Add("FillRect", rect, colour);
     }
+    /// Recorded as one FillRect per rectangle.
+    void FillRects(std::span<const v::Rectangle<float>> rects, const v::ColorRGBA& colour) {
+        for (const v::Rectangle<float>& rect : rects) {
+            FillRect(rect, colour);
+        }
+    }
     void DrawRect(const v::Rectangle<float>& rect, float width, const v::ColorRGBA& colour) {
         Add("DrawRect", rect, colour).width = width;
     }

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -610,6 +611,47 @@ TEST_F(Graphics2DRecording, ReusedDirectionsMatchAFreshContext) {
             }
         }
     }
+}
+
+TEST_F(Graphics2DRecording, FillRectsFillWhatOneFillRectEachFills) {
+    // 1,500 rectangles (more than one run written together), a fifth of them outside the clip.
+    std::vector<v::Rectangle<float>> rects;
+    for (int k = 0; k < 1500; ++k) {
+        const float x = k % 5 == 0 ? 500.0f : static_cast<float>(k % 37) * 3.25f;
+        rects.push_back({x, static_cast<float>(k % 23) * 2.5f, 1.0f + static_cast<float>(k % 7), 1.0f});
+    }
+    const v::ColorRGBA colour{0.2f, 0.6f, 1.0f, 0.5f};
+    const auto drawn = [&](bool together) {
+        g->Begin();
+        g->PushClipRectAbsolute({0, 0, 300, 300});
+        g->Translate({1.5f, 2.0f});
+        if (together) {
+            g->FillRects(rects, colour);
+        } else {
+            for (const v::Rectangle<float>& r : rects) {
+                g->FillRect(r, colour);
+            }
+        }
+        mContext->draws.clear();
+        g->Flush();
+        std::vector<v::Graphics2D::Vertex> all;
+        for (const g2dtest::DrawRecord& d : mContext->draws) {
+            const std::vector<v::Graphics2D::Vertex> v = d.DrawnVertices();
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        return all;
+    };
+    const auto one = drawn(false);
+    const auto together = drawn(true);
+    ASSERT_EQ(one.size(), 1200u * 6u);
+    ASSERT_EQ(together.size(), one.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        ASSERT_EQ(std::memcmp(&together[k], &one[k], sizeof(v::Graphics2D::Vertex)), 0) << k;
+    }
+    // Nothing to fill.
+    g->Begin();
+    g->FillRects({}, colour);
+    EXPECT_EQ(Written(), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
 }
 
 } // namespace
