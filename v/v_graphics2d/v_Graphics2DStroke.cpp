@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -49,15 +51,22 @@ void JoinRings(std::uint16_t* out, std::uint16_t k, std::uint16_t next) {
 /// first ring's first vertex when the second ring follows it (3 further on).
 constexpr std::uint16_t kJoinedThinRings[12] = {1, 4, 0, 0, 4, 3, 2, 5, 1, 1, 5, 4};
 
-/// Makes vertices with the origin and white texel read once: read through the drawing context
-/// they would be read again after every vertex stored, as the store might have changed them.
+/// Writes vertices with the origin and white texel read once (read through the drawing context
+/// they would be read again after every vertex stored, as the store might have changed them),
+/// the colour as one word (field by field it would be four byte stores) and the texel as a pair.
 struct VertexMaker {
     float ox;
     float oy;
     float u;
     float v;
-    Graphics2D::Vertex operator()(float x, float y, Graphics2D::Color8 c) const {
-        return {x + ox, y + oy, c.r, c.g, c.b, c.a, u, v};
+    void operator()(Graphics2D::Vertex* out, float x, float y, Graphics2D::Color8 c) const {
+        static_assert(sizeof(Graphics2D::Vertex) == 20 && offsetof(Graphics2D::Vertex, r) == 8);
+        const float position[2] = {x + ox, y + oy};
+        const float texel[2] = {u, v};
+        auto* bytes = reinterpret_cast<unsigned char*>(out);
+        std::memcpy(bytes, position, 8);
+        std::memcpy(bytes + 8, &c, 4);
+        std::memcpy(bytes + 12, texel, 8);
     }
 };
 
@@ -105,7 +114,7 @@ void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width,
     const glm::vec2 pts[8] = {p0 - (hw + f) * m, p0 - hw * m, p0 + hw * m, p0 + (hw + f) * m,
                               p1 - (hw + f) * m, p1 - hw * m, p1 + hw * m, p1 + (hw + f) * m};
     for (int k = 0; k < 8; ++k) {
-        s.vertices[k] = make(pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
+        make(&s.vertices[k], pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
     }
     static constexpr std::uint16_t kBody[18] = {1, 5, 0, 0, 5, 4, 2, 6, 1, 1, 6, 5, 3, 7, 2, 2, 7, 6};
     static constexpr std::uint16_t kButt[24] = {0, 8, 1, 2, 9, 3, 4,  5, 10, 6, 7, 11,
@@ -117,7 +126,7 @@ void Graphics2D::DrawLine(const glm::vec2& p0, const glm::vec2& p1, float width,
         const glm::vec2 e = f * d * inv;
         const glm::vec2 ends[4] = {pts[0] - e, pts[3] - e, pts[4] + e, pts[7] + e};
         for (int k = 0; k < 4; ++k) {
-            s.vertices[8 + k] = make(ends[k].x, ends[k].y, edge);
+            make(&s.vertices[8 + k], ends[k].x, ends[k].y, edge);
         }
         for (int k = 0; k < 24; ++k) {
             s.indices[18 + k] = static_cast<std::uint16_t>(s.base + kButt[k]);
@@ -159,7 +168,7 @@ void Graphics2D::DrawOpenLines(const glm::vec2* ends, int count, float width, co
         const glm::vec2 pts[8] = {p0 - (hw + f) * m, p0 - hw * m, p0 + hw * m, p0 + (hw + f) * m,
                                   p1 - (hw + f) * m, p1 - hw * m, p1 + hw * m, p1 + (hw + f) * m};
         for (int k = 0; k < 8; ++k) {
-            v[k] = make(pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
+            make(&v[k], pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
         }
         JoinRings(out, static_cast<std::uint16_t>(s.base + 8 * line),
                   static_cast<std::uint16_t>(s.base + 8 * line + 4));
@@ -177,14 +186,14 @@ void WriteThinLine(Graphics2D::Vertex* v, std::uint16_t* out, std::uint16_t base
                    const glm::vec2& along, Graphics2D::Color8 c, Graphics2D::Color8 edge, bool ends) {
     const glm::vec2 pts[6] = {p0 - reach * m, p0, p0 + reach * m, p1 - reach * m, p1, p1 + reach * m};
     for (int k = 0; k < 6; ++k) {
-        v[k] = make(pts[k].x, pts[k].y, k % 3 == 1 ? c : edge);
+        make(&v[k], pts[k].x, pts[k].y, k % 3 == 1 ? c : edge);
     }
     static constexpr std::uint16_t kIndices[30] = {0, 1, 3, 3, 1, 4, 1, 2, 4, 4, 2, 5, 0, 6, 1,
                                                    6, 7, 1, 7, 2, 1, 3, 8, 4, 8, 9, 4, 9, 5, 4};
     if (ends) {
         const glm::vec2 beyond[4] = {pts[0] - along, pts[2] - along, pts[3] + along, pts[5] + along};
         for (int k = 0; k < 4; ++k) {
-            v[6 + k] = make(beyond[k].x, beyond[k].y, edge);
+            make(&v[6 + k], beyond[k].x, beyond[k].y, edge);
         }
     }
     const int indices = ends ? 30 : 12;
@@ -465,10 +474,10 @@ void Graphics2D::StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int
     Vertex* v = s.vertices + (ends ? 4 : 0);
     for (int j = 0; j < n; ++j, v += 4) {
         const glm::vec2 d = dirs[j];
-        v[0] = make(c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
-        v[1] = make(c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
-        v[2] = make(c.x + r[2].x * d.x, c.y + r[2].y * d.y, colour);
-        v[3] = make(c.x + r[3].x * d.x, c.y + r[3].y * d.y, edge);
+        make(&v[0], c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
+        make(&v[1], c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
+        make(&v[2], c.x + r[2].x * d.x, c.y + r[2].y * d.y, colour);
+        make(&v[3], c.x + r[3].x * d.x, c.y + r[3].y * d.y, edge);
     }
     if (ends) {
         // The tangent towards increasing angles at direction d is (-d.y, d.x).
@@ -519,9 +528,9 @@ void Graphics2D::StrokeThinRings(const glm::vec2& centre, const glm::vec2* dirs,
     Vertex* v = s.vertices + (ends ? 3 : 0);
     for (int j = 0; j < n; ++j, v += 3) {
         const glm::vec2 d = dirs[j];
-        v[0] = make(c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
-        v[1] = make(c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
-        v[2] = make(c.x + r[2].x * d.x, c.y + r[2].y * d.y, edge);
+        make(&v[0], c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
+        make(&v[1], c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
+        make(&v[2], c.x + r[2].x * d.x, c.y + r[2].y * d.y, edge);
     }
     if (ends) {
         const glm::vec2 back{dirs[0].y * mFringe, -dirs[0].x * mFringe};
