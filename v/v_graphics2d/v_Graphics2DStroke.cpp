@@ -170,8 +170,12 @@ void Graphics2D::DrawOpenLines(const glm::vec2* ends, int count, float width, co
         for (int k = 0; k < 8; ++k) {
             make(&v[k], pts[k].x, pts[k].y, k % 4 == 0 || k % 4 == 3 ? edge : c);
         }
-        JoinRings(out, static_cast<std::uint16_t>(s.base + 8 * line),
-                  static_cast<std::uint16_t>(s.base + 8 * line + 4));
+        // The second ring follows the first, so the joining indices are the pattern moved by
+        // the line's first vertex.
+        const auto first = static_cast<std::uint16_t>(s.base + 8 * line);
+        for (int i = 0; i < 18; ++i) {
+            out[i] = static_cast<std::uint16_t>(first + kJoinedRings[i]);
+        }
     }
     Commit(vertices, indices);
 }
