@@ -1,17 +1,551 @@
 #include "surface/ZBControlSurfaceView.h"
 
-ZBControlSurfaceView::ZBControlSurfaceView() {
-    SetFlag(9, true);
+#include "document/ZBDocument.h"
+#include "model/ZBControlEnvironment.h"
+#include "surface/ZBControlRenderer.h"
+
+#include "v/v_Align.h"
+#include "v/v_App.h"
+#include "v/v_Config.h"
+#include "v/v_Display.h"
+#include "v/v_Log.h"
+#include "v/v_Notification.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_RenderContext.h"
+#include "v/v_RenderDevice.h"
+#include "v/v_RenderTarget.h"
+#include "v/v_Resource.h"
+#include "v/v_Shader.h"
+#include "v/v_ShaderBuiltins.h"
+#include "v/v_Texture.h"
+#include "v/v_TextureResource.h"
+#include "v_graphics2d/v_Graphics2D.h"
+#include "v_graphics2d/v_TextureUtil.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+
+#include <Poco/Buffer.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using ConfigHandler = v::NotificationHandler<ZBControlSurfaceView, v::ConfigNotification>;
+using DocumentHandler = v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>;
+using ButtonHandler = v::EventHandler<ZBControlSurfaceView, bool>;
+
+const char* const kFilterShaderIds[] = {
+    "Zub.Internal.Shader.Fragment.Image.Invert",
+    "Zub.Internal.Shader.Fragment.Image.Grayscale",
+    "Zub.Internal.Shader.Fragment.Image.HighContrast",
+};
+
+constexpr int kInitialTextureSide = 2048;
+// The render texture never grows past this side, whatever the device allows.
+constexpr int kTextureSideCap = 8192;
+
+const char* const kPaddingKeys[] = {"controlsurface.padding.top", "controlsurface.padding.bottom",
+                                    "controlsurface.padding.left", "controlsurface.padding.right"};
+
+v::Config* GetConfig() {
+    v::App* app = v::App::GetInstance();
+    return app != nullptr ? &app->GetConfig() : nullptr;
 }
 
-ZBControlSurfaceView::~ZBControlSurfaceView() = default;
+int ReadInt(const char* key, int def) {
+    v::Config* config = GetConfig();
+    return config != nullptr ? config->GetInt(key, def) : def;
+}
 
-void ZBControlSurfaceView::RenderDocument(v::RenderContext* /*context*/, v::Graphics2D& /*graphics*/) {}
+bool ReadBool(const char* key, bool def) {
+    v::Config* config = GetConfig();
+    return config != nullptr ? config->GetBool(key, def) : def;
+}
 
-std::vector<uint8_t> ZBControlSurfaceView::Screenshot(float /*factor*/) {
-    return {};
+std::string ReadString(const char* key, const char* def) {
+    v::Config* config = GetConfig();
+    return config != nullptr ? config->GetString(key, def) : std::string(def);
+}
+
+int ReadFilter() {
+    return std::clamp(ReadInt("controlsurface.filter", 0), 0, 3);
+}
+
+int ReadTapCount() {
+    return std::clamp(ReadInt("controlsurface.button.tap", 1), 1, 2);
+}
+
+// The smallest power of two not below n (n >= 1).
+int NextPowerOfTwo(int n) {
+    int side = 1;
+    while (side < n && side < (1 << 30))
+        side <<= 1;
+    return side;
+}
+
+// The largest texture side the device of the context allows, capped.
+int TextureSideCap(v::RenderContext* context) {
+    int cap = kTextureSideCap;
+    if (context != nullptr) {
+        const int device = context->GetCapabilities().maxTextureSize;
+        if (device > 0)
+            cap = std::min(cap, device);
+    }
+    return cap;
+}
+
+// Whether the default render device stores render textures bottom-up (the OpenGL family).
+bool RenderTexturesBottomUp() {
+    v::RenderDevice* device = v::RenderDevice::GetDefaultRenderDevice(false);
+    if (device == nullptr)
+        return false;
+    const std::string& name = device->GetName();
+    return name.rfind("GL", 0) == 0 || name.rfind("ES", 0) == 0;
+}
+
+} // namespace
+
+// --- The toggle button
+
+ZBControlSurfaceToggleButton::ZBControlSurfaceToggleButton() = default;
+
+void ZBControlSurfaceToggleButton::OnPointers(const std::vector<v::Pointer>& pointers) {
+    if (!pointers.empty() && pointers.front().phase == v::Pointer::UP &&
+        pointers.front().clickCount == mTapCount)
+        mTapped.store(true);
+    v::GUIButton::OnPointers(pointers);
+    mTapped.store(false);
+}
+
+// --- Construction
+
+ZBControlSurfaceView::ZBControlSurfaceView() : mLogger(v::GetLogger("zb.ControlSurfaceView")) {
+    poco_debug(mLogger, "CONSTRUCT");
+
+    const v::EmbeddedDocument filters = v::GetApplicationShaderDocument();
+    v::Resources& resources = v::Resources::GetInstance();
+    resources.LoadFromMemory(filters.data, filters.size);
+    for (int i = 0; i < 3; ++i)
+        mFilterShaders[i + 1].reset(resources.CreateShader(kFilterShaderIds[i]));
+    mFilter = ReadFilter();
+
+    SetFlag(v::GUIViewFlag::TAKES_POINTERS, true);
+    SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+
+    ReadOrientation();
+    SetLayout(new v::GUILayoutStack());
+
+    mButton = new ZBControlSurfaceToggleButton();
+    mButton->SetTapCount(ReadTapCount());
+    mButton->SetSize(28.0f, 28.0f);
+    mButton->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    mButton->SetFlag(v::GUIViewFlag::SHADING, false);
+    const v::ColorRGBA clear(0.0f, 0.0f, 0.0f, 0.0f);
+    const v::ColorRGBA grey(0.5f, 0.5f, 0.5f, 1.0f);
+    mButton->SetBackgroundOff(clear);
+    mButton->SetBackgroundOn(clear);
+    mButton->SetForegroundColor(grey);
+    mButton->SetForegroundOn(grey);
+    mButton->UpdateColors();
+    if (v::GUILabel* label = mButton->GetLabel()) {
+        label->SetText("\xE2\x80\xA2");
+        label->SetFontSize(28);
+        label->SetPadding(v::GUIInsets{0.0f, 0.0f, 0.0f, 2.0f});
+    }
+    ReadButtonAlignment();
+    ReadPadding();
+    mButton->Pressed.RemoveHandler(ButtonHandler(this, &ZBControlSurfaceView::OnToggleButton));
+    mButton->Pressed.AddHandler(ButtonHandler(this, &ZBControlSurfaceView::OnToggleButton));
+    AddView(mButton.get());
+
+    char id[40];
+    std::snprintf(id, sizeof(id), "%016" PRIXPTR ".tmp", reinterpret_cast<uintptr_t>(this));
+    mTextureId = id;
+    mRenderTarget = std::make_unique<v::RenderTarget>();
+    CreateTexture(kInitialTextureSide);
+
+    v::VoidEventArg none;
+    OnActiveDocumentChanged(nullptr, none);
+    if (v::App* app = v::App::GetInstance()) {
+        mQueue = app->GetNotificationQueue();
+        if (mQueue != nullptr)
+            mQueue->AddHandler(ConfigHandler(this, &ZBControlSurfaceView::OnConfigNotification));
+    }
+}
+
+ZBControlSurfaceView::~ZBControlSurfaceView() {
+    poco_debug(mLogger, "DESTRUCT");
+    if (mQueue != nullptr)
+        mQueue->RemoveHandler(ConfigHandler(this, &ZBControlSurfaceView::OnConfigNotification));
+    if (ZBDocument* document = mDocument.Get())
+        document->SizeChanged.RemoveHandler(
+            DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
+    mDocument.Set(nullptr);
+    if (mButton)
+        mButton->Pressed.RemoveHandler(ButtonHandler(this, &ZBControlSurfaceView::OnToggleButton));
+    mRenderTarget.reset();
+    mTexture.reset();
+    // The texture's resource goes with the view, so its memory does not outlive it.
+    v::Resources::GetInstance().RemoveResource(mTextureId);
+}
+
+// --- Settings
+
+void ZBControlSurfaceView::ReadPadding() {
+    const float top = static_cast<float>(ReadInt(kPaddingKeys[0], 0));
+    const float bottom = static_cast<float>(ReadInt(kPaddingKeys[1], 0));
+    const float left = static_cast<float>(ReadInt(kPaddingKeys[2], 0));
+    const float right = static_cast<float>(ReadInt(kPaddingKeys[3], 0));
+    SetMargins(top, bottom, left, right);
+    // The button keeps to the window's edge while the view is inset.
+    if (mButton)
+        mButton->SetMargins(-top, -bottom, -left, -right);
+}
+
+void ZBControlSurfaceView::ReadButtonAlignment() {
+    if (!mButton)
+        return;
+    mButton->SetAlignment(v::AlignH::FromString(ReadString("controlsurface.button.position.h", "RIGHT")),
+                          v::AlignV::FromString(ReadString("controlsurface.button.position.v", "TOP")));
+}
+
+void ZBControlSurfaceView::ReadOrientation() {
+    mOrientationAuto = ReadBool("controlsurface.orientation.auto", false);
+    if (!mOrientationAuto)
+        mOrientation = v::Orientation::FromString(ReadString("controlsurface.orientation", ""));
+}
+
+void ZBControlSurfaceView::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification == nullptr)
+        return;
+    const std::string& key = notification->GetKey();
+    if (std::find(std::begin(kPaddingKeys), std::end(kPaddingKeys), key) != std::end(kPaddingKeys)) {
+        ReadPadding();
+    } else if (key == "controlsurface.button.position.h" || key == "controlsurface.button.position.v") {
+        ReadButtonAlignment();
+    } else if (key == "controlsurface.button.tap") {
+        if (mButton)
+            mButton->SetTapCount(ReadTapCount());
+    } else if (key == "controlsurface.orientation" || key == "controlsurface.orientation.auto") {
+        ReadOrientation();
+    } else if (key == "controlsurface.filter") {
+        mFilter = ReadFilter();
+    }
+}
+
+// --- Following the document
+
+ZBDocument* ZBControlSurfaceView::GetDocument() const {
+    return mDocument.Get();
 }
 
 bool ZBControlSurfaceView::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {
+    if (ZBDocument* old = mDocument.Get())
+        old->SizeChanged.RemoveHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
+    ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument();
+    mDocument.Set(document);
+    if (document != nullptr)
+        document->SizeChanged.AddHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
+    UpdateLayout();
     return false;
+}
+
+bool ZBControlSurfaceView::OnDocumentSizeChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {
+    UpdateLayout();
+    return false;
+}
+
+bool ZBControlSurfaceView::OnToggleButton(void* /*sender*/, bool& pressed) {
+    if (!pressed && mButton && mButton->IsTapped() && mToggleEditor)
+        mToggleEditor();
+    return true;
+}
+
+// --- Placement
+
+ZBControlSurfaceView::Placement ZBControlSurfaceView::ComputePlacement(float viewWidth, float viewHeight,
+                                                                       float docWidth, float docHeight,
+                                                                       int orientation) {
+    const bool turned = orientation == v::Orientation::EAST || orientation == v::Orientation::WEST;
+    const float a = turned ? docHeight : docWidth;
+    const float b = turned ? docWidth : docHeight;
+    Placement placement;
+    const float s = std::min(viewHeight / b, viewWidth / a);
+    // An empty document or view places nothing at scale 0 rather than at an infinite one.
+    placement.scale = std::isfinite(s) && s > 0.0f ? s : 0.0f;
+    placement.width = std::ceil(placement.scale * a);
+    placement.height = std::ceil(placement.scale * b);
+    placement.offsetX = std::floor((viewWidth - placement.width) / 2.0f);
+    placement.offsetY = std::floor((viewHeight - placement.height) / 2.0f);
+    return placement;
+}
+
+bool ZBControlSurfaceView::GetDocumentSize(float& width, float& height) const {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr || !document->GetRoot())
+        return false;
+    const ZBControl::Point size = document->GetSize();
+    width = size.x;
+    height = size.y;
+    return true;
+}
+
+void ZBControlSurfaceView::UpdateLayout() {
+    float w = 0.0f;
+    float h = 0.0f;
+    if (!GetDocumentSize(w, h))
+        return;
+    const v::Rectangle<float>& frame = GetFrame();
+    const Placement placement = ComputePlacement(frame.w, frame.h, w, h, mOrientation);
+    mScale = placement.scale;
+    mOffsetX = placement.offsetX;
+    mOffsetY = placement.offsetY;
+}
+
+void ZBControlSurfaceView::OnLayout() {
+    UpdateLayout();
+}
+
+void ZBControlSurfaceView::OnScroll(float /*x*/, float /*y*/, float /*dx*/, float /*dy*/) {}
+
+ZBControl::Point ZBControlSurfaceView::ViewToDocument(float x, float y) const {
+    float w = 0.0f;
+    float h = 0.0f;
+    if (!GetDocumentSize(w, h))
+        return {};
+    const v::Rectangle<float>& frame = GetFrame();
+    const Placement p = ComputePlacement(frame.w, frame.h, w, h, mOrientation);
+    if (p.scale <= 0.0f)
+        return {};
+    const glm::vec2 local = ConvertFromGUI({x, y});
+    const float px = local.x - frame.x - p.offsetX;
+    const float py = local.y - frame.y - p.offsetY;
+    const float s = p.scale;
+    switch (mOrientation) {
+    case v::Orientation::EAST:
+        return {py / s, (p.width - px) / s};
+    case v::Orientation::SOUTH:
+        return {(p.width - px) / s, (p.height - py) / s};
+    case v::Orientation::WEST:
+        return {(p.height - py) / s, px / s};
+    default:
+        return {px / s, py / s};
+    }
+}
+
+// --- Drawing
+
+v::Shader* ZBControlSurfaceView::GetFilterShader(int index) const {
+    return index >= 1 && index <= 3 ? mFilterShaders[index].get() : nullptr;
+}
+
+int ZBControlSurfaceView::GetTextureSide() const {
+    return mTexture ? mTexture->GetWidth() : 0;
+}
+
+void ZBControlSurfaceView::CreateTexture(int side) {
+    v::Resources& resources = v::Resources::GetInstance();
+    mRenderTarget->SetColorTexture(0, nullptr, false);
+    mTexture.reset();
+    resources.RemoveResource(mTextureId);
+    resources.AddTextureResource(mTextureId, 0, v::TextureFormat::RGBA8, side, side, 4, 1, false, 0);
+    mTexture.reset(resources.GetTexture2D(mTextureId));
+}
+
+void ZBControlSurfaceView::RenderDocument(v::RenderContext* context, v::Graphics2D& graphics) {
+    ZBDocument* document = mDocument.Get();
+    float w = 0.0f;
+    float h = 0.0f;
+    if (document == nullptr || context == nullptr || !GetDocumentSize(w, h))
+        return;
+    const v::Rectangle<float>& frame = GetFrame();
+    if (mOrientationAuto) {
+        const float upright = std::min(frame.h / h, frame.w / w);
+        const float turned = std::min(frame.h / w, frame.w / h);
+        mOrientation = upright >= turned || std::isnan(turned) ? v::Orientation::NORTH : v::Orientation::WEST;
+    }
+    const Placement placement = ComputePlacement(frame.w, frame.h, w, h, mOrientation);
+    float pixelScale = placement.scale * graphics.GetScale();
+    if (!std::isfinite(pixelScale) || pixelScale < 0.0f)
+        pixelScale = 0.0f;
+
+    // A document larger than the largest texture is drawn at the largest scale that fits.
+    const int cap = TextureSideCap(context);
+    double needed = std::ceil(static_cast<double>(pixelScale) * std::max(w, h));
+    mRenderScaleRatio = 1.0f;
+    if (needed > cap) {
+        const float fitted = static_cast<float>(cap) / std::max(w, h);
+        if (!mCapWarned) {
+            poco_warning_f(
+                mLogger,
+                "Document of %?d x %?d pixels exceeds the largest render texture (%?d); drawn scaled",
+                static_cast<int>(std::ceil(pixelScale * w)), static_cast<int>(std::ceil(pixelScale * h)),
+                cap);
+            mCapWarned = true;
+        }
+        mRenderScaleRatio = pixelScale > 0.0f ? fitted / pixelScale : 1.0f;
+        pixelScale = fitted;
+        needed = cap;
+    } else {
+        mCapWarned = false;
+    }
+    if (needed > GetTextureSide()) {
+        const int side = std::min(NextPowerOfTwo(static_cast<int>(needed)), cap);
+        poco_debug_f(mLogger, "Extending render texture size to: %?d", side);
+        CreateTexture(side);
+    }
+    const int side = GetTextureSide();
+    if (!mTexture || side <= 0)
+        return;
+
+    const ZBControl::Ptr root = document->GetRoot();
+    v::TextureUtil::GetInstance().Clear(mTexture.get(), root->GetColor());
+
+    mRenderTarget->SetColorTexture(0, mTexture.get(), true);
+    context->PushRenderTarget(mRenderTarget.get());
+    const std::int32_t* viewport = context->GetViewport();
+    const std::int32_t savedViewport[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
+    context->SetViewport(0, 0, side, side);
+
+    const v::Rectangle<int> savedTarget = graphics.GetViewport();
+    const float savedScale = graphics.GetScale();
+    graphics.Flush();
+    graphics.Begin();
+    graphics.SetViewport({0, 0, side, side});
+    graphics.SetScale(1.0f);
+    if (!root->GetChildren().empty() && pixelScale > 0.0f)
+        ZBControlRenderer::GetInstance().DrawControls(root->GetChildren(), graphics, pixelScale, {0.0f, 0.0f},
+                                                      v::Rectangle<float>(0.0f, 0.0f, 0.0f, 0.0f));
+    graphics.Flush();
+    graphics.SetViewport(savedTarget);
+    graphics.SetScale(savedScale);
+    context->SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    context->PopRenderTarget();
+}
+
+void ZBControlSurfaceView::DrawContent(v::Graphics2D& graphics) {
+    float w = 0.0f;
+    float h = 0.0f;
+    if (!GetDocumentSize(w, h) || !mTexture)
+        return;
+    UpdateLayout();
+    const v::Rectangle<float>& frame = GetFrame();
+    const Placement p = ComputePlacement(frame.w, frame.h, w, h, mOrientation);
+    const float side = static_cast<float>(GetTextureSide());
+    if (side <= 0.0f || p.scale <= 0.0f)
+        return;
+    const float k = graphics.GetScale() * mRenderScaleRatio;
+    float tu = k * p.width / side;
+    float tv = k * p.height / side;
+    const bool turned = mOrientation == v::Orientation::EAST || mOrientation == v::Orientation::WEST;
+    if (turned)
+        std::swap(tu, tv);
+    // Texture corners of the document: top-left, top-right, bottom-left, bottom-right.
+    glm::vec2 dtl{0.0f, 0.0f}, dtr{tu, 0.0f}, dbl{0.0f, tv}, dbr{tu, tv};
+    if (RenderTexturesBottomUp()) {
+        for (glm::vec2* c : {&dtl, &dtr, &dbl, &dbr})
+            c->y = 1.0f - c->y;
+    }
+    // Which document corner shows at each corner of the content rectangle.
+    glm::vec2 tl = dtl, tr = dtr, bl = dbl, br = dbr;
+    switch (mOrientation) {
+    case v::Orientation::EAST:
+        tl = dbl, tr = dtl, bl = dbr, br = dtr;
+        break;
+    case v::Orientation::SOUTH:
+        tl = dbr, tr = dbl, bl = dtr, br = dtl;
+        break;
+    case v::Orientation::WEST:
+        tl = dtr, tr = dbr, bl = dtl, br = dbl;
+        break;
+    default:
+        break;
+    }
+    graphics.PushTranslation();
+    graphics.Translate({frame.x, frame.y});
+    graphics.DrawTexture({p.offsetX, p.offsetY, p.width, p.height}, v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f),
+                         mTexture.get(), tl, tr, bl, br, GetFilterShader(mFilter));
+    graphics.PopTranslation();
+}
+
+// --- Screenshots
+
+std::vector<uint8_t> ZBControlSurfaceView::Screenshot(float factor) {
+    v::App* app = v::App::GetInstance();
+    const std::vector<v::Display*> displays =
+        app != nullptr ? app->GetDisplays() : std::vector<v::Display*>();
+    v::Display* display = displays.empty() ? nullptr : displays.front();
+    v::GUI* gui = display != nullptr ? display->GetGUI() : nullptr;
+    v::Graphics2D* graphics = gui != nullptr ? gui->GetGraphics() : nullptr;
+    if (display == nullptr || graphics == nullptr || display->GetRenderContext() == nullptr) {
+        poco_error(mLogger, "Cannot take a screenshot without a display");
+        return {};
+    }
+    return Screenshot(factor, display->GetRenderContext(), *graphics, display->GetScale());
+}
+
+std::vector<uint8_t> ZBControlSurfaceView::Screenshot(float factor, v::RenderContext* context,
+                                                      v::Graphics2D& graphics, float contentScale) {
+    float w = 0.0f;
+    float h = 0.0f;
+    if (context == nullptr || !GetDocumentSize(w, h))
+        return {};
+    const double wd = std::trunc(static_cast<double>(factor) * w);
+    const double hd = std::trunc(static_cast<double>(factor) * h);
+    const double wp = std::trunc(wd * contentScale);
+    const double hp = std::trunc(hd * contentScale);
+    const int cap = TextureSideCap(context);
+    if (!(wp >= 1.0 && hp >= 1.0 && wp <= cap && hp <= cap)) {
+        poco_error_f(mLogger, "Cannot take a screenshot of %?d x %?d pixels (largest side %?d)",
+                     static_cast<int>(std::clamp(wp, -1e9, 1e9)), static_cast<int>(std::clamp(hp, -1e9, 1e9)),
+                     cap);
+        return {};
+    }
+    const size_t width = static_cast<size_t>(wp);
+    const size_t height = static_cast<size_t>(hp);
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.assign(width * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        poco_error_f(mLogger, "Cannot allocate a screenshot of %?d x %?d pixels", width, height);
+        return {};
+    }
+
+    const v::Rectangle<float> savedFrame = GetFrame();
+    const int savedOrientation = mOrientation;
+    const bool savedAuto = mOrientationAuto;
+    const float savedScale = graphics.GetScale();
+    SetSize(static_cast<float>(wd), static_cast<float>(hd));
+    mOrientation = v::Orientation::NORTH;
+    mOrientationAuto = false;
+    graphics.SetScale(contentScale);
+    RenderDocument(context, graphics);
+    graphics.SetScale(savedScale);
+
+    bool copied = false;
+    if (mTexture && mTexture->GetResource() != nullptr) {
+        std::unique_ptr<Poco::Buffer<unsigned char>> data(context->ReadTexture(mTexture->GetResource()));
+        const size_t side = static_cast<size_t>(GetTextureSide());
+        if (data && width <= side && height <= side && data->size() >= side * side * 4) {
+            for (size_t row = 0; row < height; ++row)
+                std::memcpy(pixels.data() + row * width * 4, data->begin() + row * side * 4, width * 4);
+            copied = true;
+        }
+    }
+    SetFrame(savedFrame);
+    mOrientation = savedOrientation;
+    mOrientationAuto = savedAuto;
+    UpdateLayout();
+    if (!copied) {
+        poco_error(mLogger, "Cannot retrieve texture data from render context!");
+        return {};
+    }
+    return pixels;
 }

@@ -7,19 +7,51 @@
 #include "scriptapi/ZBPointerSource.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "v/v_Event.h"
+#include "v/v_Link.h"
 #include "v/v_Pointer.h"
+#include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIView.h"
 
+#include <Poco/Logger.h>
+
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace v {
+class ConfigNotification;
 class Graphics2D;
+class NotificationQueue;
 class RenderContext;
+class RenderTarget;
+class Shader;
+class Texture2D;
 } // namespace v
 
 class ZBDocument;
+
+/// The small "•" button of the play-mode view that returns to the editor. It marks the release
+/// whose click count equals its tap count (1 or 2) while its Pressed event runs.
+class ZBControlSurfaceToggleButton : public v::GUIButton {
+public:
+    ZBControlSurfaceToggleButton();
+
+    void OnPointers(const std::vector<v::Pointer>& pointers) override;
+
+    void SetTapCount(int count) { mTapCount = count; }
+    int GetTapCount() const { return mTapCount; }
+    /// True only while the release that completes the taps is being handled.
+    bool IsTapped() const { return mTapped.load(); }
+
+private:
+    int mTapCount = 1;
+    std::atomic<bool> mTapped{false};
+};
 
 class ZBControlSurfaceView : public v::GUIView, public ZBPointerSource {
 public:
@@ -62,12 +94,69 @@ public:
     double GetPointerCreationTime(int id) const;
     // --- Placement, drawing and screenshots
 
+    /// Where the document lies in the view: `scale` view units per document unit and the content
+    /// rectangle (offset, width x height) relative to the view's origin.
+    struct Placement {
+        float scale = 1.0f;
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+    /// The placement of a document of docWidth x docHeight fitted into a view of viewWidth x
+    /// viewHeight and turned by the orientation (NORTH 0, EAST 1, SOUTH 2, WEST 3).
+    static Placement ComputePlacement(float viewWidth, float viewHeight, float docWidth, float docHeight,
+                                      int orientation);
+    /// The document point under a GUI point (as pointers carry it), with the placement of the current
+    /// frame, document size and orientation. Points outside the content map outside the document;
+    /// without a document the point is (0, 0).
+    ZBControl::Point ViewToDocument(float x, float y) const;
+
+    /// Recomputes the placement from the frame, the document size and the orientation.
+    void UpdateLayout();
+    void OnLayout() override;
+    /// Scrolling does nothing in play mode.
+    void OnScroll(float x, float y, float dx, float dy) override;
+    /// Draws the render texture into the content rectangle, turned and filtered.
+    void DrawContent(v::Graphics2D& graphics) override;
+
     /// Draws the active document into the view's texture.
     void RenderDocument(v::RenderContext* context, v::Graphics2D& graphics);
-    /// The active document drawn at the factor as RGBA rows; empty when it cannot be read back.
+    /// The active document drawn at the factor as RGBA rows, on the application's main display;
+    /// empty when it cannot be read back.
     std::vector<uint8_t> Screenshot(float factor);
+    /// The same with the render context, graphics and content scale of a display.
+    std::vector<uint8_t> Screenshot(float factor, v::RenderContext* context, v::Graphics2D& graphics,
+                                    float contentScale);
     /// Follows a change of the active document.
     bool OnActiveDocumentChanged(void* sender, v::VoidEventArg& argument);
+    /// Follows a change of the followed document's size.
+    bool OnDocumentSizeChanged(void* sender, v::VoidEventArg& argument);
+    /// Follows the control-surface settings.
+    void OnConfigNotification(v::ConfigNotification* notification);
+    /// A release of the toggle button that completes its taps asks for the editor.
+    bool OnToggleButton(void* sender, bool& pressed);
+    /// What the toggle button calls to switch to the editor (the application posts its command).
+    void SetToggleEditorHandler(std::function<void()> handler) { mToggleEditor = std::move(handler); }
+
+    float GetScale() const { return mScale; }
+    float GetOffsetX() const { return mOffsetX; }
+    float GetOffsetY() const { return mOffsetY; }
+    int GetOrientation() const { return mOrientation; }
+    bool IsOrientationAuto() const { return mOrientationAuto; }
+    int GetFilter() const { return mFilter; }
+    /// The filter shader of an index 1..3; null for 0 and outside.
+    v::Shader* GetFilterShader(int index) const;
+    v::Texture2D* GetTexture() const { return mTexture.get(); }
+    /// The side of the square render texture in pixels.
+    int GetTextureSide() const;
+    /// The resource id of the render texture: the view's address as 16 hexadecimal digits and ".tmp".
+    const std::string& GetTextureId() const { return mTextureId; }
+    ZBControlSurfaceToggleButton* GetButton() const {
+        return const_cast<ZBControlSurfaceToggleButton*>(mButton.get());
+    }
+    /// The followed document, or null.
+    ZBDocument* GetDocument() const;
 
 private:
     // --- Pointer pass
@@ -103,4 +192,32 @@ private:
     PlayViewRegistration mPlayViewRegistration{this};
 
     // --- Placement, drawing and screenshots
+    /// The document size, or nothing without a followed document.
+    bool GetDocumentSize(float& width, float& height) const;
+    void ReadPadding();
+    void ReadButtonAlignment();
+    void ReadOrientation();
+    /// Replaces the render texture by one of that side under the same id.
+    void CreateTexture(int side);
+
+    Poco::Logger& mLogger;
+    v::Link<ZBDocument> mDocument;
+    float mScale = 1.0f;
+    float mOffsetX = 0.0f;
+    float mOffsetY = 0.0f;
+    bool mOrientationAuto = false;
+    int mOrientation = 0;
+    int mFilter = 0;
+    /// The drawn pixel scale over the wanted one: below 1 while a document larger than the largest
+    /// texture is drawn scaled down.
+    float mRenderScaleRatio = 1.0f;
+    /// Set once the oversized-document warning was logged, until the document fits again.
+    bool mCapWarned = false;
+    std::array<std::unique_ptr<v::Shader>, 4> mFilterShaders;
+    std::string mTextureId;
+    std::unique_ptr<v::Texture2D> mTexture;
+    std::unique_ptr<v::RenderTarget> mRenderTarget;
+    v::RefPtr<ZBControlSurfaceToggleButton> mButton;
+    v::NotificationQueue* mQueue = nullptr;
+    std::function<void()> mToggleEditor;
 };
