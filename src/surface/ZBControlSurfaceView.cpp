@@ -325,16 +325,21 @@ ZBControl::Point ZBControlSurfaceView::ViewToDocument(float x, float y) const {
     if (p.scale <= 0.0f)
         return {};
     const glm::vec2 local = ConvertFromGUI({x, y});
-    const float px = local.x - frame.x - p.offsetX;
-    const float py = local.y - frame.y - p.offsetY;
-    const float s = p.scale;
-    switch (mOrientation) {
+    return MapToDocument(p, mOrientation, local.x - frame.x - p.offsetX, local.y - frame.y - p.offsetY);
+}
+
+ZBControl::Point ZBControlSurfaceView::MapToDocument(const Placement& placement, int orientation, float px,
+                                                     float py) {
+    const float s = placement.scale;
+    if (s <= 0.0f)
+        return {};
+    switch (orientation) {
     case v::Orientation::EAST:
-        return {py / s, (p.width - px) / s};
+        return {py / s, (placement.width - px) / s};
     case v::Orientation::SOUTH:
-        return {(p.width - px) / s, (p.height - py) / s};
+        return {(placement.width - px) / s, (placement.height - py) / s};
     case v::Orientation::WEST:
-        return {(p.height - py) / s, px / s};
+        return {(placement.height - py) / s, px / s};
     default:
         return {px / s, py / s};
     }

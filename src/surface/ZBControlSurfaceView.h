@@ -107,6 +107,8 @@ public:
     /// viewHeight and turned by the orientation (NORTH 0, EAST 1, SOUTH 2, WEST 3).
     static Placement ComputePlacement(float viewWidth, float viewHeight, float docWidth, float docHeight,
                                       int orientation);
+    /// The document point at (px, py) relative to the content rectangle's top-left corner.
+    static ZBControl::Point MapToDocument(const Placement& placement, int orientation, float px, float py);
     /// The document point under a GUI point (as pointers carry it), with the placement of the current
     /// frame, document size and orientation. Points outside the content map outside the document;
     /// without a document the point is (0, 0).
