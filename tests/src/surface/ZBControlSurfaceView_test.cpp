@@ -520,3 +520,24 @@ TYPED_TEST(ZBControlSurfaceViewScene, OversizedDocumentsAreCapped) {
 }
 
 } // namespace
+
+namespace {
+
+// OpenGL ES cannot read textures back: the screenshot says so and gives no buffer.
+template <typename B>
+class ZBControlSurfaceViewNoReadBack : public g2dtest::SceneTest<B> {};
+using NoReadBackBackends = testing::Types<gltest::es2Backend>;
+TYPED_TEST_SUITE(ZBControlSurfaceViewNoReadBack, NoReadBackBackends, gltest::BackendNames);
+
+TYPED_TEST(ZBControlSurfaceViewNoReadBack, ScreenshotLogsAndGivesNothing) {
+    ZBDocument::Ptr document = MakeDocument(64, 32, v::ColorRGBA(0, 0, 1, 1), true);
+    ScopedEnvironment environment(document.get());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    view->SetFrame({0, 0, 256, 192});
+    testsupport::LogCapture log("zb.ControlSurfaceView");
+    EXPECT_TRUE(view->Screenshot(1.0f, this->mContext.get(), *this->mGraphics, 1.0f).empty());
+    EXPECT_EQ(log.Count("Cannot retrieve texture data from render context!"), 1);
+    EXPECT_EQ(view->GetFrame(), (v::Rectangle<float>(0, 0, 256, 192)));
+}
+
+} // namespace
