@@ -1,0 +1,147 @@
+// One play-mode frame of a document of 1,000 mixed controls on the GL3 back end (llvmpipe under
+// Xvfb): the pointer pass with one moving pointer, RenderDocument into the view's texture and
+// DrawContent of that texture into a 1280 x 720 window-sized target, ended by glFinish. Beside it
+// the floor: the same 1,000 rectangles (one FillRect and one DrawRect each) drawn straight into
+// the same target through the same drawing context. The "fps" counter is frames per second.
+// Goal: at least 60 fps and within 2x of the floor. Needs an X display (xvfb-run).
+
+#include <epoxy/gl.h>
+
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
+#include "document/ZBDocument.h"
+#include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+#include "src/document/ZBControl_testutil.h"
+#include "surface/ZBControlSurfaceView.h"
+
+#include <v/v_RenderContext.h>
+#include <v/v_RenderDevice.h>
+#include <v/v_RenderTarget.h>
+#include <v/v_Resource.h>
+#include <v/v_ShaderBuiltins.h>
+#include <v/v_Texture.h>
+#include <v_graphics2d/v_Graphics2D.h>
+
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kControls = 1000;
+constexpr int kColumns = 40;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+bool WindowSystem() {
+    static const bool available = std::getenv("DISPLAY") != nullptr && glfwInit() == GLFW_TRUE;
+    return available;
+}
+
+v::Rectangle<float> CellFrame(int k) {
+    return {static_cast<float>((k % kColumns) * 32), static_cast<float>((k / kColumns) * 28), 30, 26};
+}
+
+ZBDocument::Ptr MakeDocument() {
+    const ZBControlType::Type types[] = {ZBControlType::BOX,     ZBControlType::BUTTON, ZBControlType::FADER,
+                                         ZBControlType::XY,      ZBControlType::RADIO,  ZBControlType::RADIAL,
+                                         ZBControlType::ENCODER, ZBControlType::RADAR};
+    ZBDocument::Ptr document(new ZBDocument());
+    document->SetSize(kWidth, kHeight);
+    document->SetColor(v::ColorRGBA(0.1f, 0.1f, 0.1f, 1.0f));
+    for (int k = 0; k < kControls; ++k) {
+        const v::Rectangle<float> frame = CellFrame(k);
+        ZBControl::Ptr c(new ZBControl(types[k % 8], frame, v::ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f)));
+        c->SetProperty("frame", frame);
+        c->SetProperty("visible", true);
+        c->SetValue("x", 0.5f, 0);
+        c->SetValue("y", 0.25f, 0);
+        document->GetRoot()->AddChild(c);
+    }
+    return document;
+}
+
+// Argument 0: the play frame; 1: the floor.
+void BM_ControlSurfaceFrame(benchmark::State& state) {
+    if (!WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
+        state.SkipWithError("no GL3 context on this display");
+        return;
+    }
+    const bool floor = state.range(0) != 0;
+    v::RenderDevice::ReleaseDefaultRenderDevice();
+    auto* device = v::RenderDevice::GetRenderDevice("GL3");
+    std::unique_ptr<v::RenderContext> context(device->CreateRenderContext(v::VarMap()));
+    context->BeginFrame();
+    static const bool shadersLoaded = [] {
+        const v::EmbeddedDocument framework = v::GetFrameworkShaderDocument();
+        v::Resources::GetInstance().LoadFromMemory(framework.data, framework.size);
+        return true;
+    }();
+    (void)shadersLoaded;
+    {
+        v::Resources& resources = v::Resources::GetInstance();
+        const std::string targetId = "bench.surface.window";
+        resources.AddTextureResource(targetId, 0, v::TextureFormat::RGBA8, kWidth, kHeight, 4, 1, false, 0);
+        std::unique_ptr<v::Texture2D> window(resources.GetTexture2D(targetId));
+        v::RenderTarget target;
+        target.SetColorTexture(0, window.get(), true);
+        context->PushRenderTarget(&target);
+        context->SetViewport(0, 0, kWidth, kHeight);
+        v::Graphics2D g(kWidth, kHeight, 16384, 65536);
+        g.SetViewport({0, 0, kWidth, kHeight});
+
+        ZBDocument::Ptr document = MakeDocument();
+        ScopedEnvironment environment(document.get());
+        v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+        view->SetFrame({0, 0, kWidth, kHeight});
+        const v::ColorRGBA fill(0.05f, 0.15f, 0.25f, 1.0f);
+        const v::ColorRGBA stroke(0.2f, 0.6f, 1.0f, 1.0f);
+        int frameNumber = 0;
+        const auto frame = [&] {
+            g.Begin();
+            if (floor) {
+                for (int k = 0; k < kControls; ++k) {
+                    g.FillRect(CellFrame(k), fill);
+                    g.DrawRect(CellFrame(k), 1.0f, stroke);
+                }
+            } else {
+                v::Pointer pointer;
+                pointer.phase = frameNumber == 0 ? v::Pointer::DOWN : v::Pointer::MOVE;
+                pointer.x = 100.0f + static_cast<float>(frameNumber % 50);
+                pointer.y = 100.0f;
+                view->OnPointers({pointer});
+                view->Update();
+                view->RenderDocument(context.get(), g);
+                view->DrawContent(g);
+            }
+            g.Flush();
+            glFinish();
+            ++frameNumber;
+        };
+        frame();
+        for (auto _ : state) {
+            frame();
+        }
+        view->ResetPointers();
+        context->PopRenderTarget();
+        view = nullptr;
+        window.reset();
+        resources.RemoveResource(targetId);
+    }
+    context->EndFrame();
+    context.reset();
+    v::RenderDevice::ReleaseDefaultRenderDevice();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ControlSurfaceFrame)
+    ->ArgName("floor")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
