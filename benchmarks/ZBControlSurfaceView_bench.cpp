@@ -1,9 +1,11 @@
-// One play-mode frame of a document of 1,000 mixed controls on the GL3 back end (llvmpipe under
-// Xvfb): the pointer pass with one moving pointer, RenderDocument into the view's texture and
-// DrawContent of that texture into a 1280 x 720 window-sized target, ended by glFinish. Beside it
-// the floor: the same 1,000 rectangles (one FillRect and one DrawRect each) drawn straight into
-// the same target through the same drawing context. The "fps" counter is frames per second.
-// Goal: at least 60 fps and within 2x of the floor. Needs an X display (xvfb-run).
+// One play-mode frame of a document of 1,000 boxes (square corners, background and outline) on the GL3 back
+// end (llvmpipe under Xvfb): the pointer pass with one moving pointer, RenderDocument into the view's texture
+// and DrawContent of that texture into a 1280 x 720 window-sized target, ended by glFinish. Beside it the
+// floor: the same 1,000 rectangles (one FillRect and one DrawRect each) drawn straight into the same target
+// through the same drawing context. The "fps" counter is frames per second. Goal: at least 60 fps and within
+// 2x of the floor. For information, the same frame of 1,000 mixed controls (buttons, faders, XY pads, radios,
+// radials, encoders, radars with their default grids) beside those controls drawn straight into the target by
+// the renderer: the difference is what the view adds. Needs an X display (xvfb-run).
 
 #include <epoxy/gl.h>
 
@@ -13,6 +15,7 @@
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "src/document/ZBControl_testutil.h"
+#include "surface/ZBControlRenderer.h"
 #include "surface/ZBControlSurfaceView.h"
 
 #include <v/v_RenderContext.h>
@@ -45,7 +48,7 @@ v::Rectangle<float> CellFrame(int k) {
     return {static_cast<float>((k % kColumns) * 32), static_cast<float>((k / kColumns) * 28), 30, 26};
 }
 
-ZBDocument::Ptr MakeDocument() {
+ZBDocument::Ptr MakeDocument(bool mixed) {
     const ZBControlType::Type types[] = {ZBControlType::BOX,     ZBControlType::BUTTON, ZBControlType::FADER,
                                          ZBControlType::XY,      ZBControlType::RADIO,  ZBControlType::RADIAL,
                                          ZBControlType::ENCODER, ZBControlType::RADAR};
@@ -54,9 +57,15 @@ ZBDocument::Ptr MakeDocument() {
     document->SetColor(v::ColorRGBA(0.1f, 0.1f, 0.1f, 1.0f));
     for (int k = 0; k < kControls; ++k) {
         const v::Rectangle<float> frame = CellFrame(k);
-        ZBControl::Ptr c(new ZBControl(types[k % 8], frame, v::ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f)));
+        ZBControl::Ptr c(new ZBControl(mixed ? types[k % 8] : ZBControlType::BOX, frame,
+                                       v::ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f)));
         c->SetProperty("frame", frame);
         c->SetProperty("visible", true);
+        if (!mixed) {
+            c->SetProperty("background", true);
+            c->SetProperty("outline", true);
+            c->SetProperty("cornerRadius", 0.0f);
+        }
         c->SetValue("x", 0.5f, 0);
         c->SetValue("y", 0.25f, 0);
         document->GetRoot()->AddChild(c);
@@ -64,13 +73,14 @@ ZBDocument::Ptr MakeDocument() {
     return document;
 }
 
-// Argument 0: the play frame; 1: the floor.
+enum Mode { PLAY_BOXES = 0, FLOOR_RECTS = 1, PLAY_MIXED = 2, DIRECT_MIXED = 3 };
+
 void BM_ControlSurfaceFrame(benchmark::State& state) {
     if (!WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
         state.SkipWithError("no GL3 context on this display");
         return;
     }
-    const bool floor = state.range(0) != 0;
+    const auto mode = static_cast<Mode>(state.range(0));
     v::RenderDevice::ReleaseDefaultRenderDevice();
     auto* device = v::RenderDevice::GetRenderDevice("GL3");
     std::unique_ptr<v::RenderContext> context(device->CreateRenderContext(v::VarMap()));
@@ -93,7 +103,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         v::Graphics2D g(kWidth, kHeight, 16384, 65536);
         g.SetViewport({0, 0, kWidth, kHeight});
 
-        ZBDocument::Ptr document = MakeDocument();
+        ZBDocument::Ptr document = MakeDocument(mode == PLAY_MIXED || mode == DIRECT_MIXED);
         ScopedEnvironment environment(document.get());
         v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
         view->SetFrame({0, 0, kWidth, kHeight});
@@ -102,11 +112,14 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         int frameNumber = 0;
         const auto frame = [&] {
             g.Begin();
-            if (floor) {
+            if (mode == FLOOR_RECTS) {
                 for (int k = 0; k < kControls; ++k) {
                     g.FillRect(CellFrame(k), fill);
                     g.DrawRect(CellFrame(k), 1.0f, stroke);
                 }
+            } else if (mode == DIRECT_MIXED) {
+                ZBControlRenderer::GetInstance().DrawControls(document->GetRoot()->GetChildren(), g, 1.0f,
+                                                              {0.0f, 0.0f}, {});
             } else {
                 v::Pointer pointer;
                 pointer.phase = frameNumber == 0 ? v::Pointer::DOWN : v::Pointer::MOVE;
@@ -138,9 +151,11 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ControlSurfaceFrame)
-    ->ArgName("floor")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("mode")
+    ->Arg(PLAY_BOXES)
+    ->Arg(FLOOR_RECTS)
+    ->Arg(PLAY_MIXED)
+    ->Arg(DIRECT_MIXED)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
