@@ -154,9 +154,7 @@ public:
     int GetTextureSide() const;
     /// The resource id of the render texture: the view's address as 16 hexadecimal digits and ".tmp".
     const std::string& GetTextureId() const { return mTextureId; }
-    ZBControlSurfaceToggleButton* GetButton() const {
-        return const_cast<ZBControlSurfaceToggleButton*>(mButton.get());
-    }
+    ZBControlSurfaceToggleButton* GetButton() { return mButton.get(); }
     /// The followed document, or null.
     ZBDocument* GetDocument() const;
 
