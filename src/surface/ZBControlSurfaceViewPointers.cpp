@@ -221,9 +221,7 @@ void ZBControlSurfaceView::AddControlPointer(const ZBControl::Ptr& control, cons
 }
 
 ZBControl::Point ZBControlSurfaceView::PointerToDocument(float x, float y) const {
-    // The placement of the document in the view is not applied yet: window and document
-    // coordinates coincide.
-    return Point{x, y};
+    return ViewToDocument(x, y);
 }
 
 double ZBControlSurfaceView::GetPointerCreationTime(int id) const {

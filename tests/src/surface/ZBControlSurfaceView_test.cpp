@@ -9,7 +9,8 @@
 #include "model/ZBControlType.h"
 
 #include "TestSupport.h"
-#include "src/document/ZBControl_testutil.h"
+#include "document/ZBControl_testutil.h"
+#include "surface/ZBPointer_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
 #include <v/v_Align.h>
@@ -157,6 +158,25 @@ TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
     view->OnActiveDocumentChanged(nullptr, none);
     EXPECT_EQ(view->GetDocument(), nullptr);
     EXPECT_EQ(view->ViewToDocument(100, 100), ZBControl::Point{});
+}
+
+TEST(ZBControlSurfaceViewPlacement, ThePointerPassHitsThroughThePlacement) {
+    ZBDocument::Ptr document = MakeDocument(1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
+    ZBControl::Ptr button =
+        pointertest::Add(document->GetRoot(), ZBControlType::BUTTON, v::Rectangle<float>(100, 100, 100, 100));
+    ScopedEnvironment environment(document.get());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    view->SetFrame({0, 0, 800, 800});
+    // Document (150, 150) shows at (120, 320); the same point unscaled lies above the content.
+    view->OnPointers({pointertest::Sample(1, 150, 150, v::Pointer::DOWN)});
+    view->Update();
+    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
+    view->OnPointers({pointertest::Sample(1, 150, 150, v::Pointer::UP)});
+    view->Update();
+    view->OnPointers({pointertest::Sample(2, 120, 320, v::Pointer::DOWN)});
+    view->Update();
+    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 1.0f);
+    view->ResetPointers();
 }
 
 TEST(ZBControlSurfaceViewPlacement, LoadsTheThreeFilterShadersAndAUniqueTexture) {
