@@ -19,7 +19,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-cjk python3-fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils libgl1-mesa-dri libegl-mesa0 libgles2 mesa-utils
+  xvfb xauth x11-utils libx11-dev libgl1-mesa-dri libegl-mesa0 libgles2 mesa-utils
   zenity xdg-utils xdotool liblo-tools avahi-daemon avahi-utils dbus iproute2
 )
 

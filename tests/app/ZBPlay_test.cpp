@@ -1,0 +1,431 @@
+// A document played end to end, as a user meets it: the program starts under Xvfb with a document
+// and an OSC connection file, in play mode. xdotool drags a fader and clicks the button that
+// returns to the editor, oscdump hears what the program sends and oscsend moves the fader from
+// outside. The screen is read back through Xlib; every capture is kept as PNG for people to look
+// at (PLAY_CAPTURE_DIR).
+
+#include "TestSupport.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "files/ZBDocumentLoader.h"
+#include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+#include "v/v_File.h"
+
+#include <Poco/File.h>
+#include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/TemporaryFile.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using testsupport::ReadText;
+
+// The document fills the window one to one.
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+const v::ColorRGBA kRootColour(0.2f, 0.3f, 0.4f, 1.0f);
+// The fader runs from y 40 to 440 at x 40..120.
+const v::Rectangle<float> kFaderFrame(40, 40, 80, 400);
+const v::Rectangle<float> kLabelFrame(200, 200, 200, 60);
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A UDP port on the loopback address that is free now.
+int FreePort() {
+    Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), false);
+    return socket.address().port();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+};
+
+// The screen of the X display, RGB, rows top first.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    Pixel At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Capture CaptureScreen(int width, int height) {
+    Capture capture;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return capture;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        capture.width = width;
+        capture.height = height;
+        capture.rgb.resize(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* out = &capture.rgb[(static_cast<size_t>(y) * width + x) * 3];
+                out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
+                out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
+                out[2] = static_cast<uint8_t>(p & image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return capture;
+}
+
+void SaveCapture(const Capture& capture, const std::string& name) {
+    const std::string dir = PLAY_CAPTURE_DIR;
+    Poco::File(dir).createDirectories();
+    std::vector<uint8_t> rgba;
+    rgba.reserve(capture.rgb.size() / 3 * 4);
+    for (size_t i = 0; i < capture.rgb.size(); i += 3)
+        rgba.insert(rgba.end(), {capture.rgb[i], capture.rgb[i + 1], capture.rgb[i + 2], 255});
+    const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(rgba.data(), capture.width, capture.height, 4);
+    if (png != nullptr)
+        v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
+}
+
+bool Near(const Pixel& p, int r, int g, int b, int tolerance = 3) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+
+// Runs a tool with the arguments (no shell) and waits for it; its exit code, -1 when it cannot run.
+int RunTool(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> text = {program};
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int XDoTool(const std::vector<std::string>& arguments) {
+    return RunTool("xdotool", arguments);
+}
+
+class Play : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        mRoot.createDirectories();
+        for (const char* sub : {"home", "config", "runtime", "work"})
+            Poco::File(Folder(sub)).createDirectories();
+        chmod(Folder("runtime").c_str(), 0700);
+        mEnv["HOME"] = Folder("home");
+        mEnv["XDG_CONFIG_HOME"] = Folder("config");
+        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
+        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+    }
+
+    void TearDown() override {
+        for (pid_t pid : mRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
+    std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
+    std::string LogText() const { return ReadText(ConfigFolder() + "/app.log"); }
+
+    // Starts a program (the product when program is empty) with its output in the file.
+    pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& output) {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
+                envText.push_back(entry);
+        }
+        for (const auto& [key, value] : mEnv)
+            envText.push_back(key + "=" + value);
+        std::vector<std::string> argText = {program.empty() ? std::string(SONDRELL_BINARY) : program};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, argText[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << argText[0];
+        mRunning.push_back(pid);
+        return pid;
+    }
+
+    void Stop(pid_t pid) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30);
+        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
+    }
+
+    // The played document: a fader with its default OSC message, a button, and a label that the
+    // fader's script writes its value into.
+    std::string WriteDocument(float width, float height) {
+        ZBDocument::Ptr document(new ZBDocument());
+        document->SetSize(width, height);
+        document->SetColor(kRootColour);
+        ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        fader->SetName("fader1");
+        fader->SetFrame(kFaderFrame);
+        fader->SetProperty("script", std::string("function onValueChanged(key)\n"
+                                                 "  if key == 'x' then\n"
+                                                 "    self.parent.children.label1.values.text = "
+                                                 "string.format('%.2f', self.values.x)\n"
+                                                 "  end\n"
+                                                 "end\n"));
+        ZBControl::Ptr button = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+        button->SetName("button1");
+        button->SetFrame(v::Rectangle<float>(200, 40, 120, 120));
+        ZBControl::Ptr label = ZBControlFactory::CreateControl(ZBControlType::LABEL);
+        label->SetName("label1");
+        label->SetFrame(kLabelFrame);
+        label->SetProperty("textSize", int32_t{32});
+        for (const ZBControl::Ptr& control : {fader, button, label})
+            document->GetRoot()->AddChild(control);
+        ZBControlFactory::AddOSCMessage(fader);
+        const std::string path = Folder("work") + "/played.sndr";
+        EXPECT_TRUE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
+        return path;
+    }
+
+    // One UDP connection on the loopback address: the program listens on portIn, sends to portOut.
+    void WriteConnections(int portIn, int portOut) {
+        Poco::File(ConfigFolder()).createDirectories();
+        std::ofstream(ConfigFolder() + "/default.osc.connections")
+            << "connection0.enabled: true\nconnection0.type: UDP\nconnection0.host: 127.0.0.1\n"
+            << "connection0.portIn: " << portIn << "\nconnection0.portOut: " << portOut << "\n";
+    }
+
+    pid_t StartPlaying(const std::string& document, const std::vector<std::string>& extra) {
+        std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
+                                              "--general.debug=true",
+                                              "--general.usage=false",
+                                              "--general.ui.editor=false",
+                                              "--general.ui.window.position.x=0",
+                                              "--general.ui.window.position.y=0",
+                                              "--general.ui.window.size.width=" + std::to_string(kWidth),
+                                              "--general.ui.window.size.height=" + std::to_string(kHeight)};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(document);
+        const pid_t pid = Start("", arguments, Folder("program.txt"));
+        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+            << ReadText(Folder("program.txt"));
+        // The document is drawn once the first frames ran.
+        EXPECT_TRUE(
+            WaitFor([&] { return Near(CaptureScreen(kWidth, kHeight).At(600, 460), 51, 76, 102, 3); }, 30))
+            << LogText();
+        return pid;
+    }
+
+    size_t EditorEntries() const { return Count(LogText(), "Setting script timeout to: 'EDITOR'"); }
+
+    Poco::TemporaryFile mRoot;
+    std::map<std::string, std::string> mEnv;
+    std::vector<pid_t> mRunning;
+};
+
+// The values of the "/fader1 f" lines oscdump printed, in order.
+std::vector<float> FaderValues(const std::string& dump) {
+    std::vector<float> values;
+    std::stringstream in(dump);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto at = line.find("/fader1 f ");
+        if (at != std::string::npos)
+            values.push_back(std::stof(line.substr(at + 10)));
+    }
+    return values;
+}
+
+// The fader's drawn height: the rows of its middle column that differ from its look at value 0.
+int FilledRows(const Capture& capture, const Capture& empty) {
+    int rows = 0;
+    for (int y = 42; y < 438; ++y) {
+        const Pixel p = capture.At(80, y);
+        const Pixel e = empty.At(80, y);
+        rows += Near(p, e.r, e.g, e.b, 8) ? 0 : 1;
+    }
+    return rows;
+}
+
+TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
+    const int portIn = FreePort();
+    const int portOut = FreePort();
+    WriteConnections(portIn, portOut);
+    const std::string document = WriteDocument(kWidth, kHeight);
+    const std::string dumpFile = Folder("oscdump.txt");
+    Start("oscdump", {"-L", std::to_string(portOut)}, dumpFile);
+    const pid_t program = StartPlaying(document, {});
+    const Capture start = CaptureScreen(kWidth, kHeight);
+    SaveCapture(start, "play-start");
+    // The window shows the document at 1:1: the root colour around the controls.
+    EXPECT_TRUE(Near(start.At(600, 460), 51, 76, 102));
+
+    // Drag the fader from its bottom to its top.
+    ASSERT_EQ(XDoTool({"mousemove", "80", "436", "mousedown", "1"}), 0);
+    for (int y = 430; y >= 44; y -= 12) {
+        Sleep(15);
+        XDoTool({"mousemove", "80", std::to_string(y)});
+    }
+    Sleep(50);
+    XDoTool({"mousemove", "80", "44"});
+    Sleep(50);
+    XDoTool({"mouseup", "1"});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<float> values = FaderValues(ReadText(dumpFile));
+            return !values.empty() && values.back() > 0.9f;
+        },
+        20))
+        << ReadText(dumpFile) << LogText();
+    const std::vector<float> values = FaderValues(ReadText(dumpFile));
+    ASSERT_GE(values.size(), 5u) << ReadText(dumpFile);
+    EXPECT_LT(values.front(), 0.1f);
+    EXPECT_GT(values.back(), 0.9f);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ReadText(dumpFile);
+    Sleep(200);
+    const Capture dragged = CaptureScreen(kWidth, kHeight);
+    SaveCapture(dragged, "play-dragged");
+    EXPECT_GT(FilledRows(dragged, start), 350);
+
+    // A value from outside moves the fader and, through the script, the label.
+    ASSERT_EQ(RunTool("oscsend", {"127.0.0.1", std::to_string(portIn), "/fader1", "f", "0.25"}), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int rows = FilledRows(CaptureScreen(kWidth, kHeight), start);
+            return rows > 80 && rows < 120;
+        },
+        20));
+    Sleep(200);
+    const Capture received = CaptureScreen(kWidth, kHeight);
+    SaveCapture(received, "play-received");
+    int labelChanges = 0;
+    for (int y = static_cast<int>(kLabelFrame.y); y < kLabelFrame.y + kLabelFrame.h; ++y) {
+        for (int x = static_cast<int>(kLabelFrame.x); x < kLabelFrame.x + kLabelFrame.w; ++x) {
+            const Pixel a = dragged.At(x, y);
+            const Pixel b = received.At(x, y);
+            labelChanges += Near(a, b.r, b.g, b.b, 10) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(labelChanges, 30) << "the label did not change its text";
+
+    // The "•" in the window's top-right corner returns to the editor.
+    const size_t before = EditorEntries();
+    ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "1"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 20)) << LogText();
+    Sleep(300);
+    const Capture editor = CaptureScreen(kWidth, kHeight);
+    SaveCapture(editor, "play-editor");
+    EXPECT_FALSE(Near(editor.At(600, 460), 51, 76, 102)) << "the document is still shown";
+    Stop(program);
+}
+
+TEST_F(Play, WithTwoTapsOnlyADoubleClickOpensTheEditor) {
+    const std::string document = WriteDocument(kWidth, kHeight);
+    const pid_t program = StartPlaying(document, {"--controlsurface.button.tap=2"});
+    const size_t before = EditorEntries();
+    ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "1"}), 0);
+    Sleep(1500);
+    EXPECT_EQ(EditorEntries(), before) << "a single click opened the editor";
+    ASSERT_EQ(XDoTool({"mousemove", "300", "400"}), 0);
+    Sleep(600);
+    ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "--repeat", "2", "--delay",
+                       "60", "1"}),
+              0);
+    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 20)) << LogText();
+    Stop(program);
+}
+
+TEST_F(Play, TheFilterInvertsTheScreenAndAHugeDocumentPlays) {
+    const std::string document = WriteDocument(kWidth, kHeight);
+    pid_t program = Start("",
+                          {"--general.renderer.noprobe=true", "--general.debug=true", "--general.usage=false",
+                           "--general.ui.editor=false", "--general.ui.window.position.x=0",
+                           "--general.ui.window.position.y=0", "--general.ui.window.size.width=640",
+                           "--general.ui.window.size.height=480", "--controlsurface.filter=1", document},
+                          Folder("program.txt"));
+    // The root colour (51, 76, 102) shows inverted.
+    ASSERT_TRUE(WaitFor([&] { return Near(CaptureScreen(kWidth, kHeight).At(600, 460), 204, 179, 153); }, 60))
+        << LogText();
+    SaveCapture(CaptureScreen(kWidth, kHeight), "play-inverted");
+    Stop(program);
+
+    // A root frame of 50,000 units plays, fitted into the window.
+    const std::string huge = WriteDocument(50000, 50000);
+    program = StartPlaying(huge, {"--controlsurface.filter=0"});
+    Sleep(500);
+    const Capture capture = CaptureScreen(kWidth, kHeight);
+    SaveCapture(capture, "play-huge");
+    EXPECT_TRUE(Near(capture.At(320, 240), 51, 76, 102));
+    int status = 0;
+    EXPECT_EQ(waitpid(program, &status, WNOHANG), 0) << "the program ended";
+    Stop(program);
+}
+
+} // namespace
