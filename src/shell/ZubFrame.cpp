@@ -18,6 +18,7 @@
 #include "shell/ZBRootView.h"
 #include "shell/ZBSettings.h"
 #include "shell/ZBUpdater.h"
+#include "surface/ZBControlRenderer.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v/v_Log.h"
 #include "v/v_MIDI.h"
@@ -305,8 +306,15 @@ void Zub::BuildViews() {
             v::Graphics2D::AddFallbackFont(mFontIds[index]);
     }
 
+    // Controls draw their texts in the application's faces.
+    ZBControlRenderer::GetInstance().SetFonts(mFontIds[kUbuntuRegular], mFontIds[kDejaVuSansMono]);
     mControlSurfaceView = new ZBControlSurfaceView();
     mControlSurfaceView->SetVisible(false);
+    // The play view follows the active document and asks for the editor through the queue.
+    ActiveDocumentChanged.AddHandler(v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>(
+        mControlSurfaceView.get(), &ZBControlSurfaceView::OnActiveDocumentChanged));
+    mControlSurfaceView->SetToggleEditorHandler(
+        [this] { GetNotificationQueue()->Post(new ZBToggleEditorNotification()); });
     mEditorView = new ZBEditorView();
 
     // The main content above the docked log.
