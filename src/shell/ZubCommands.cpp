@@ -27,7 +27,10 @@
 #include <Poco/Format.h>
 #include <Poco/LocalDateTime.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -353,19 +356,23 @@ bool Zub::TakeScreenshotRequest() {
 }
 
 void Zub::ExportScreenshot() {
-    if (!GetActiveDocument())
+    v::RefPtr<ZBDocument> document = GetActiveDocument();
+    if (!document)
         return;
+    // The picture is the document's root frame at the window's content scale; the play view
+    // reads it back at factor 1 whatever the window shows.
     const float scale = mMainDisplay != nullptr ? mMainDisplay->GetScale() : 1.0f;
-    int width = 0;
-    int height = 0;
+    const v::Rectangle<float> frame =
+        document->GetRoot() ? document->GetRoot()->GetFrame() : v::Rectangle<float>();
+    const auto side = [scale](float length) {
+        const double pixels =
+            std::trunc(static_cast<double>(static_cast<int64_t>(std::clamp(length, -1e9f, 1e9f))) * scale);
+        return static_cast<int>(std::clamp(pixels, 0.0, 1e9));
+    };
     std::vector<uint8_t> pixels;
-    if (mRootView && mControlSurfaceView) {
-        const v::Rectangle<float>& frame = mRootView->GetFrame();
-        width = static_cast<int>(static_cast<float>(static_cast<int>(frame.w)) * scale);
-        height = static_cast<int>(static_cast<float>(static_cast<int>(frame.h)) * scale);
-        pixels = mControlSurfaceView->Screenshot(scale);
-    }
-    WriteScreenshot(pixels, width, height);
+    if (mControlSurfaceView)
+        pixels = mControlSurfaceView->Screenshot(1.0f);
+    WriteScreenshot(pixels, side(frame.w), side(frame.h));
 }
 
 std::string Zub::WriteScreenshot(const std::vector<uint8_t>& pixels, int width, int height) {

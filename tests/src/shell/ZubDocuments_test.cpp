@@ -772,6 +772,24 @@ TEST_F(ZubDocumentsTest, ScreenshotsGetNamesOfTheirOwnInTheDocumentsFolder) {
     }
 }
 
+TEST_F(ZubDocumentsTest, AScreenshotIsTheActiveDocumentAtItsOwnSize) {
+    const std::string folder = mZub->GetDocPath();
+    if (Poco::File(folder).exists())
+        Poco::File(folder).remove(true);
+    // The window is not the document's size: the picture still is.
+    mZub->ExportScreenshot();
+    std::vector<std::string> names;
+    Poco::File(folder).list(names);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string png = ReadText(folder + "/" + names[0]);
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(v::DecodePNG(png.data(), png.size(), width, height, rgba));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 860);
+}
+
 TEST_F(ZubDocumentsTest, AScreenshotWithoutPixelsOrPlaceIsReportedAndWritesNothing) {
     const std::string folder = Poco::Path(mZub->GetDocPath()).makeDirectory().toString();
     ASSERT_EQ(folder.back(), '/');
@@ -784,6 +802,8 @@ TEST_F(ZubDocumentsTest, AScreenshotWithoutPixelsOrPlaceIsReportedAndWritesNothi
     const std::vector<Case> cases = {
         {"the play view gives no pixels",
          [&] {
+             // Larger than any render texture: the play view refuses to read it back.
+             mZub->GetActiveDocument()->GetRoot()->SetFrame(v::Rectangle<float>(0, 0, 50000, 50000));
              mZub->ExportScreenshot();
              return std::string();
          },
