@@ -112,13 +112,14 @@ void ZBControlSurfaceView::ReleaseControlPointers(const ZBControl* control) {
 }
 
 void ZBControlSurfaceView::ProcessPointers() {
-    ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument();
+    ZBDocument* document = GetDocument();
     if (document == nullptr)
         return;
     const ZBControl::Ptr root = document->GetRoot();
     if (!root)
         return;
     mControlPointers.clear();
+    UpdateLayout();
     // The creation times of pointers that are neither bound nor queued any more are no longer
     // listed anywhere: the lists that named them went with the last pass.
     std::erase_if(mPointerCreationTimes, [this](const auto& entry) {
