@@ -1,21 +1,173 @@
 #pragma once
 
+// The editor canvas of one document view: it shows the document's current container at the
+// document's zoom, scrolls it with two scroll bars and the wheel, zooms it about the pointer with
+// Ctrl+wheel and the magnify gesture, and enters and leaves containers. Two coordinate spaces
+// meet here: view coordinates (pixels relative to the canvas's top-left corner) and container
+// coordinates (document units relative to the current container's top-left corner), with
+// view = origin + zoom x container.
+//
+// The canvas follows the grid, ruler and navigation settings through the application's
+// notification queue (none without an application object) and its document's size, zoom and
+// container events, all delivered at once on the main thread. Every layout, scroll and zoom
+// operation does nothing while the canvas has no document. A grid step outside 5..100 from the
+// settings file or the command line is clamped into that range, with one log line, so the grid
+// never divides by zero. Main thread only.
+
 #include "model/ZBControl.h"
+#include "v/v_Color.h"
+#include "v/v_Display.h"
+#include "v/v_Event.h"
+#include "v/v_Link.h"
+#include "v/v_Notification.h"
+#include "v/v_Rectangle.h"
+#include "v_gui/v_GUIView.h"
 
-/// The editor canvas of one document view: the size it shows the current container in and the
-/// point of the container it is centred on. Main thread only.
-class ZBEditorControlSurfaceView {
+#include <Poco/Logger.h>
+
+#include <glm/vec2.hpp>
+
+class ZBDocument;
+class ZBEditorDocumentView;
+
+namespace v {
+class GUIScrollbar;
+class NotificationQueue;
+} // namespace v
+
+class ZBEditorControlSurfaceView : public v::GUIView {
 public:
-    /// The canvas's size in view units.
-    ZBControl::Point GetSize() const { return mSize; }
-    void SetSize(const ZBControl::Point& size) { mSize = size; }
+    using Ptr = v::RefPtr<ZBEditorControlSurfaceView>;
 
-    /// Scrolls so that the point of the current container (container coordinates) is in the
-    /// middle of the canvas.
-    void CenterOn(const ZBControl::Point& point) { mCenter = point; }
-    ZBControl::Point GetCenter() const { return mCenter; }
+    /// The lowest and the highest origin the scroll model allows, per axis.
+    struct ScrollLimits {
+        glm::vec2 lowest{0.0f, 0.0f};
+        glm::vec2 highest{0.0f, 0.0f};
+    };
+
+    /// Grid steps outside this range are clamped into it.
+    static constexpr float kMinGridStep = 5.0f;
+    static constexpr float kMaxGridStep = 100.0f;
+    /// Width of the vertical bar and height of the horizontal one.
+    static constexpr float kScrollbarSize = 15.0f;
+
+    /// A canvas of the owner (which may be null) showing the document (which may be null).
+    ZBEditorControlSurfaceView(ZBEditorDocumentView* owner, ZBDocument* document);
+    ~ZBEditorControlSurfaceView() override;
+
+    // --- Document
+
+    /// Moves the canvas to another document (null: none) and recentres it.
+    void SetDocument(ZBDocument* document);
+    ZBDocument* GetDocument() const { return mDocument.Get(); }
+    ZBEditorDocumentView* GetDocumentView() const { return mDocumentView; }
+
+    bool OnDocumentResized(void* sender, v::VoidEventArg& arg);
+    bool OnZoomChanged(void* sender, v::VoidEventArg& arg);
+    bool OnContainerChanged(void* sender, v::VoidEventArg& arg);
+    /// Follows the grid, ruler and navigation settings; other keys are ignored.
+    void OnConfigNotification(v::ConfigNotification* notification);
+
+    // --- View, scrolling and zoom
+
+    /// Places the scroll bars, the corner and the viewport for the canvas's size, then the origin
+    /// from the scroll position, clamped to the scroll limits.
+    void UpdateLayout();
+    void OnLayout() override;
+    ScrollLimits GetScrollLimits() const;
+    /// Scrolls so that the container's top-left corner would lie at the view point (clamped by
+    /// the next layout).
+    void ScrollTo(const glm::vec2& origin);
+    /// Scrolls so that the container point lies in the middle of the viewport.
+    void CenterOn(const ZBControl::Point& point);
+    /// The part of the container the viewport shows, in container units.
+    v::Rectangle<float> GetVisibleRect() const;
+    /// Scrolls to the scroll bars' positions.
+    void ApplyScrollbars();
+    /// Ctrl zooms about the pointer (GUI coordinates), Shift scrolls sideways, neither scrolls
+    /// both ways; Ctrl and Shift together do nothing.
+    void OnScroll(float x, float y, float dx, float dy) override;
+    /// As Ctrl+wheel with the factor e to the amount, about the event's point.
+    bool OnMagnify(void* sender, v::Display::MagnifyEventData& data);
+
+    glm::vec2 ViewToContainer(const glm::vec2& view) const { return (view - mOrigin) / mZoom; }
+    glm::vec2 ContainerToView(const glm::vec2& container) const { return mOrigin + container * mZoom; }
+
+    // --- Grid
+
+    /// Centres the grid in the current container: half of each remainder of its size by the step.
+    void UpdateGridOrigin();
+
+    // --- Containers
+
+    /// Makes the one selected GROUP or PAGER the current container (a PAGER on its shown page).
+    void EnterContainer();
+    /// Leaves the current container for its parent (a page for its PAGER's parent); the root
+    /// stays current.
+    void ExitContainer();
+
+    // --- State
+
+    glm::vec2 GetOrigin() const { return mOrigin; }
+    float GetZoom() const { return mZoom; }
+    const v::Rectangle<float>& GetViewport() const { return mViewport; }
+    glm::vec2 GetScrollPosition() const { return mScrollPosition; }
+    bool CanScroll() const { return mCanScroll; }
+    bool CanScrollHorizontally() const { return mCanScrollHorizontally; }
+    bool CanScrollVertically() const { return mCanScrollVertically; }
+    /// 20 x the UI scale with the rulers shown, else 0.
+    float GetRulerThickness() const;
+    bool IsGridVisible() const { return mGridVisible; }
+    int GetGridStyle() const { return mGridStyle; }
+    bool IsSnapToGrid() const { return mSnapToGrid; }
+    float GetGridStep() const { return mGridStep; }
+    glm::vec2 GetGridOrigin() const { return mGridOrigin; }
+    float GetSnapDistance() const { return mSnapDistance; }
+    const v::ColorRGBA& GetGridColor() const { return mGridColor; }
+    bool AreRulersVisible() const { return mRulersVisible; }
+    bool IsPagerTabsAltOnly() const { return mPagerTabsAltOnly; }
+    v::GUIScrollbar* GetVerticalScrollbar() const { return mVerticalBar; }
+    v::GUIScrollbar* GetHorizontalScrollbar() const { return mHorizontalBar; }
+    v::GUIView* GetCorner() const { return mCorner; }
 
 private:
-    ZBControl::Point mSize;
-    ZBControl::Point mCenter;
+    void Subscribe(ZBDocument& document);
+    void Unsubscribe(ZBDocument& document);
+    /// Reads every followed setting from the settings store.
+    void ReadSettings();
+    /// Reads editor.grid.step and clamps it.
+    void ReadGridStep();
+    /// Sets the document zoom to the zoom times the factor and keeps the container point under
+    /// the view point.
+    void ZoomAbout(const glm::vec2& view, float factor);
+    bool OnScrollbarChanged(void* sender, v::VoidEventArg& arg);
+    /// One axis of UpdateLayout: the scroll position, the origin and the bar of that axis.
+    void LayoutAxis(bool horizontal, float extent, float limitLow, float limitHigh, bool canScroll);
+
+    ZBEditorDocumentView* mDocumentView;
+    v::Link<ZBDocument> mDocument;
+    glm::vec2 mOrigin{100.0f, 100.0f};
+    float mZoom = 1.0f;
+    bool mGridVisible = true;
+    int mGridStyle = 0;
+    bool mSnapToGrid = true;
+    float mGridStep = 20.0f;
+    glm::vec2 mGridOrigin{0.0f, 0.0f};
+    float mSnapDistance = 6.0f;
+    v::ColorRGBA mGridColor;
+    bool mRulersVisible = true;
+    bool mPagerTabsAltOnly = false;
+    bool mCanScroll = false;
+    bool mCanScrollHorizontally = false;
+    bool mCanScrollVertically = false;
+    glm::vec2 mScrollPosition{0.5f, 0.5f};
+    v::Rectangle<float> mViewport;
+    glm::vec2 mRememberedContainerSize{0.0f, 0.0f};
+    bool mRecentre = true;
+    v::GUIScrollbar* mVerticalBar = nullptr;
+    v::GUIScrollbar* mHorizontalBar = nullptr;
+    v::GUIView* mCorner = nullptr;
+    v::Display* mMagnifyDisplay = nullptr;
+    v::NotificationQueue* mQueue = nullptr;
+    Poco::Logger& mLogger;
 };

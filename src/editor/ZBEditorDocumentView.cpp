@@ -11,6 +11,7 @@
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
+#include "v_gui/v_GUILayout.h"
 
 #include <algorithm>
 #include <utility>
@@ -50,6 +51,12 @@ void SortBy(ZBControl::ControlList& list, Key key) {
 
 ZBEditorDocumentView::ZBEditorDocumentView(const ZBDocument::Ptr& document)
     : mDocument(const_cast<ZBDocument*>(document.get())) {
+    v::GUILayoutHorizontal* layout = new v::GUILayoutHorizontal();
+    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    SetLayout(layout);
+    mCanvas = new ZBEditorControlSurfaceView(this, mDocument.Get());
+    AddView(mCanvas);
+    mCanvas->Release();
     mCopyName = ReadCopyName();
     if (v::App* app = v::App::GetInstance()) {
         mQueue = app->GetNotificationQueue();
@@ -72,6 +79,7 @@ void ZBEditorDocumentView::OnConfigNotification(v::ConfigNotification* notificat
 void ZBEditorDocumentView::SetDocument(const ZBDocument::Ptr& document) {
     mDocument.Reset();
     mDocument.Set(const_cast<ZBDocument*>(document.get()));
+    mCanvas->SetDocument(mDocument.Get());
 }
 
 // --- Recording

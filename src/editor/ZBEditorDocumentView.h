@@ -6,8 +6,8 @@
 // precondition fails or nothing would change. Undo and redo which restore the container, page and selection
 // recorded in a control group before the history steps. It keeps a weak link to its document, so a closed
 // document is simply gone for it. It follows the setting "editor.auto.copy.name" through a handler
-// on the application's notification queue (none without an application object). Main thread
-// only.
+// on the application's notification queue (none without an application object). As a view it
+// holds one child, its canvas, which fills it. Main thread only.
 
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorControlSurfaceView.h"
@@ -20,6 +20,7 @@
 #include "v/v_Link.h"
 #include "v/v_Notification.h"
 #include "v/v_RefCounted.h"
+#include "v_gui/v_GUIView.h"
 
 #include <array>
 #include <cstddef>
@@ -32,7 +33,7 @@ class NotificationQueue;
 }
 class ZBUAControlGroup;
 
-class ZBEditorDocumentView : public v::RefCounted {
+class ZBEditorDocumentView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBEditorDocumentView>;
 
@@ -54,7 +55,7 @@ public:
     ZBDocument* GetDocument() const { return mDocument.Get(); }
     /// Moves the view to another document and hands it to the canvas.
     void SetDocument(const ZBDocument::Ptr& document);
-    ZBEditorControlSurfaceView& GetCanvas() { return mCanvas; }
+    ZBEditorControlSurfaceView& GetCanvas() { return *mCanvas; }
     bool IsCopyName() const { return mCopyName; }
     ZBControl::Point GetCopyContainerSize() const { return mCopyContainerSize; }
 
@@ -256,7 +257,8 @@ private:
     void SwapMessages(const ZBControl::Ptr& control, size_t from, size_t to);
 
     v::Link<ZBDocument> mDocument;
-    ZBEditorControlSurfaceView mCanvas;
+    /// The only child; the view's child list holds it.
+    ZBEditorControlSurfaceView* mCanvas = nullptr;
     ZBControl::Point mCopyContainerSize;
     bool mCopyName = true;
     v::NotificationQueue* mQueue = nullptr;

@@ -292,10 +292,10 @@ void ZBEditorDocumentView::ZoomToFit() {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr)
         return;
-    const ZBControl::Point view = mCanvas.GetSize();
+    const v::Rectangle<float>& view = mCanvas->GetFrame();
     const ZBControl::Point size = document->GetCurrentContainer()->GetSize();
     if (size.x <= 0 || size.y <= 0)
         return; // nothing to fit
-    document->SetZoom(std::min(std::max(view.x - 80, 0.0f) / size.x, std::max(view.y - 80, 0.0f) / size.y));
-    mCanvas.CenterOn({size.x * 0.5f, size.y * 0.5f});
+    document->SetZoom(std::min(std::max(view.w - 80, 0.0f) / size.x, std::max(view.h - 80, 0.0f) / size.y));
+    mCanvas->CenterOn({size.x * 0.5f, size.y * 0.5f});
 }

@@ -1,13 +1,21 @@
 #pragma once
 
+#include "document/ZBDocument.h"
 #include "document/ZBSelection.h"
 #include "model/ZBControl.h"
+#include "v/v_Event.h"
+#include "v_gui/v_GUIView.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace v {
+class Display;
 class GUI;
-}
+class Notification;
+} // namespace v
+class ZBEditorView;
 
 /// The four lists of message copies of the message clipboard, one per kind.
 struct ZBMessageClipboard {
@@ -25,10 +33,15 @@ struct ZBMessageClipboard {
     }
 };
 
-/// What the editing commands reach of the application: the control clipboard and the message
-/// clipboard that every document view shares, the error dialog and the rebuild of the side
-/// panel. The application installs its own host; until then a process-wide default one holds the
-/// clipboards, shows errors in the platform's message box and has no panel. Main thread only.
+/// What the editor reaches of the application: the control clipboard and the message clipboard
+/// that every document view shares, the error dialog and the rebuild of the side panel, and for
+/// the editor shell, its toolbar and canvases the document list's active document, the tab
+/// commands that go through the application, the events they follow, the main window, the
+/// notification queue and the views of the side area (which live in later layers). The
+/// application installs its own host; until then a process-wide default one holds the
+/// clipboards and three events of its own, shows errors in the platform's message box, has no
+/// document, no main window and no panel, and posts to the application object's queue when
+/// there is one. Main thread only.
 class ZBEditorHost {
 public:
     ZBEditorHost() = default;
@@ -48,6 +61,44 @@ public:
     /// The main window's GUI, whose focused text view a selection step commits; none by default.
     virtual v::GUI* GetMainGUI() { return nullptr; }
 
+    // --- The application around the editor shell
+
+    /// The application's active document; none by default.
+    virtual ZBDocument::Ptr GetActiveDocument() { return ZBDocument::Ptr(); }
+    /// Makes the document at the index active (the application then selects its tab).
+    virtual void SetActiveDocument(size_t /*index*/) {}
+    /// Closes the document at the index through the unsaved-changes prompt.
+    virtual void CloseDocument(size_t /*index*/) {}
+    /// True while this instance is the editor network server.
+    virtual bool IsEditorNetworkServer() { return false; }
+    /// Posts a command on the application's notification queue, taking the caller's reference;
+    /// without an application object the notification is released unposted.
+    virtual void PostNotification(v::Notification* notification);
+    /// The main window, whose magnify gestures and modifier keys the canvases follow; none by
+    /// default.
+    virtual v::Display* GetMainDisplay() { return nullptr; }
+    /// The font id of the icon face of the toolbar's glyphs; the framework's face by default.
+    virtual int32_t GetIconFont() { return 0; }
+    /// Fired after every change of the active document and when the editor is entered.
+    virtual v::Event<v::VoidEventArg>& GetActiveDocumentChanged() { return mActiveDocumentChanged; }
+    /// Fired after copy, cut and paste of controls.
+    virtual v::Event<v::VoidEventArg>& GetClipboardChanged() { return mClipboardChanged; }
+    /// Fired on every change of the editor network state.
+    virtual v::Event<v::VoidEventArg>& GetEditorNetworkChanged() { return mEditorNetworkChanged; }
+
+    // --- The side area of the editor shell
+
+    /// The side panel beside the document tabs; an empty view by default.
+    virtual v::GUIView::Ptr MakeSidePanel(ZBEditorView& shell);
+    /// The file and stock-layout browsers that take the side panel's place; empty views by
+    /// default.
+    virtual v::GUIView::Ptr MakeFileBrowser(ZBEditorView& shell);
+    virtual v::GUIView::Ptr MakeStockBrowser(ZBEditorView& shell);
+    /// Rebuilds the side panel for the current selection.
+    virtual void RebuildSidePanel(v::GUIView& /*panel*/) {}
+    /// Stores the state of the side panel's sections in the settings.
+    virtual void SaveSidePanelState(v::GUIView& /*panel*/) {}
+
     /// The host in use.
     static ZBEditorHost& Get();
     /// Installs a host (kept by the caller); null returns to the default one.
@@ -56,4 +107,7 @@ public:
 private:
     ZBSelection mControlClipboard;
     ZBMessageClipboard mMessageClipboard;
+    v::Event<v::VoidEventArg> mActiveDocumentChanged;
+    v::Event<v::VoidEventArg> mClipboardChanged;
+    v::Event<v::VoidEventArg> mEditorNetworkChanged;
 };

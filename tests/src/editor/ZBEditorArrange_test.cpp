@@ -139,11 +139,14 @@ TEST_F(Arrange, WidthScalesTheBlockInOneStep) {
 
 TEST_F(Arrange, ZoomToFitTheContainer) {
     four->SetFrame(Rect(0, 0, 400, 840));
-    view->GetCanvas().SetSize({880, 500});
+    view->GetCanvas().SetSize(880, 500);
     view->ZoomToFit();
     EXPECT_FLOAT_EQ(document->GetZoom(), 0.5f);
-    EXPECT_EQ(view->GetCanvas().GetCenter(), (ZBControl::Point{200, 420}));
-    view->GetCanvas().SetSize({60, 60}); // no room: the smallest zoom
+    // The canvas shows the container's middle, to the whole pixel its origin is rounded to.
+    const Rect shown = view->GetCanvas().GetVisibleRect();
+    EXPECT_NEAR(shown.x + shown.w / 2, 200, 2.0);
+    EXPECT_NEAR(shown.y + shown.h / 2, 420, 2.0);
+    view->GetCanvas().SetSize(60, 60); // no room: the smallest zoom
     view->ZoomToFit();
     EXPECT_FLOAT_EQ(document->GetZoom(), 0.1f);
 }

@@ -139,7 +139,8 @@ TEST(ZBEditorDocumentView, CopyNameFollowsTheSettingLive) {
     {
         ZBEditorDocumentView view{ZBDocument::Ptr()};
         EXPECT_TRUE(view.IsCopyName());
-        EXPECT_EQ(queue.CountHandlers(), handlers + 1);
+        // The view's handler and its canvas's.
+        EXPECT_EQ(queue.CountHandlers(), handlers + 2);
         app->GetConfig().SetBool("editor.auto.copy.name", false);
         queue.Dispatch();
         EXPECT_FALSE(view.IsCopyName());
