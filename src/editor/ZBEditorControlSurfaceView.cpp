@@ -78,14 +78,16 @@ ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorDocumentView* own
     mCorner->SetVisible(false);
     for (v::GUIScrollbar* bar : {mVerticalBar, mHorizontalBar})
         bar->Changed.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnScrollbarChanged));
-    for (v::GUIView* part : {static_cast<v::GUIView*>(mVerticalBar), static_cast<v::GUIView*>(mHorizontalBar), mCorner}) {
+    for (v::GUIView* part :
+         {static_cast<v::GUIView*>(mVerticalBar), static_cast<v::GUIView*>(mHorizontalBar), mCorner}) {
         AddView(part);
         part->Release();
     }
 
     mMagnifyDisplay = ZBEditorHost::Get().GetMainDisplay();
     if (mMagnifyDisplay != nullptr)
-        mMagnifyDisplay->MagnifyEvent.AddHandler(MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
+        mMagnifyDisplay->MagnifyEvent.AddHandler(
+            MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
     if (v::App* app = v::App::GetInstance()) {
         mQueue = app->GetNotificationQueue();
         if (mQueue != nullptr)
@@ -95,7 +97,8 @@ ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorDocumentView* own
 
 ZBEditorControlSurfaceView::~ZBEditorControlSurfaceView() {
     if (mMagnifyDisplay != nullptr)
-        mMagnifyDisplay->MagnifyEvent.RemoveHandler(MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
+        mMagnifyDisplay->MagnifyEvent.RemoveHandler(
+            MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
     if (mQueue != nullptr)
         mQueue->RemoveHandler(ConfigHandler(this, &ZBEditorControlSurfaceView::OnConfigNotification));
     if (ZBDocument* document = mDocument.Get())
@@ -300,7 +303,8 @@ void ZBEditorControlSurfaceView::ScrollTo(const glm::vec2& origin) {
 }
 
 void ZBEditorControlSurfaceView::CenterOn(const ZBControl::Point& point) {
-    ScrollTo({mViewport.x + mViewport.w / 2.0f - mZoom * point.x, mViewport.y + mViewport.h / 2.0f - mZoom * point.y});
+    ScrollTo({mViewport.x + mViewport.w / 2.0f - mZoom * point.x,
+              mViewport.y + mViewport.h / 2.0f - mZoom * point.y});
 }
 
 v::Rectangle<float> ZBEditorControlSurfaceView::GetVisibleRect() const {
@@ -328,9 +332,11 @@ void ZBEditorControlSurfaceView::ZoomAbout(const glm::vec2& view, float factor) 
     if (document == nullptr)
         return;
     const float before = mZoom;
-    // The zoom event brings the canvas's zoom along at once.
+    // The zoom event brings the canvas's zoom and origin along at once: the point under the
+    // pointer is taken from the origin before it.
+    const glm::vec2 under = (view - mOrigin) / before;
     document->SetZoom(before * factor);
-    ScrollTo(view - (view - mOrigin) / before * mZoom);
+    ScrollTo(view - under * mZoom);
 }
 
 void ZBEditorControlSurfaceView::OnScroll(float x, float y, float dx, float dy) {
@@ -366,7 +372,8 @@ void ZBEditorControlSurfaceView::UpdateGridOrigin() {
         return;
     const ZBControl::Point size = document->GetCurrentContainer()->GetSize();
     const float s = mGridStep;
-    mGridOrigin = {(size.x / s - std::floor(size.x / s)) * s / 2.0f, (size.y / s - std::floor(size.y / s)) * s / 2.0f};
+    mGridOrigin = {(size.x / s - std::floor(size.x / s)) * s / 2.0f,
+                   (size.y / s - std::floor(size.y / s)) * s / 2.0f};
 }
 
 // --- Containers
