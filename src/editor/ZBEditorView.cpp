@@ -1,41 +1,466 @@
 #include "editor/ZBEditorView.h"
 
+#include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
+#include "editor/ZBEditorToolbarView.h"
+#include "model/ZBControlType.h"
+#include "v/v_App.h"
+#include "v/v_Log.h"
+#include "v/v_NotificationQueue.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUISplitView.h"
+#include "v_gui/v_GUIStandardIcon.h"
+#include "v_gui/v_GUITabPanel.h"
 
-ZBEditorView::ZBEditorView() = default;
+#include <Poco/Exception.h>
 
-ZBEditorView::~ZBEditorView() = default;
+#include <algorithm>
+#include <vector>
 
-void ZBEditorView::OpenDocument(const ZBDocument::Ptr& /*document*/) {}
+namespace {
 
-void ZBEditorView::CloseDocumentTab(size_t /*index*/) {}
+using VoidHandler = v::EventHandler<ZBEditorView, v::VoidEventArg>;
+using IndexHandler = v::EventHandler<ZBEditorView, std::uint64_t>;
+using CloseHandler = v::EventHandler<ZBEditorView, bool>;
+using ArrangeHandler = v::NotificationHandler<ZBEditorView, ZBArrangeNotification>;
+using AlignHandler = v::NotificationHandler<ZBEditorView, ZBAlignNotification>;
+using DistributeHandler = v::NotificationHandler<ZBEditorView, ZBDistributeNotification>;
+using CheckboxHandler = v::EventHandler<ZBDialogWarningFeedback, v::VoidEventArg>;
 
-void ZBEditorView::SelectDocumentTab(size_t /*index*/) {}
+const char* const kSplitKey = "general.ui.window.split.1";
+const char* const kFeedbackKey = "editor.warn.feedback";
 
-void ZBEditorView::UpdateTabTitles() {}
+// The control types of the Create menu, in their order.
+constexpr ZBControlType::Type kCreateTypes[] = {
+    ZBControlType::BOX,   ZBControlType::BUTTON, ZBControlType::LABEL,  ZBControlType::TEXT,
+    ZBControlType::FADER, ZBControlType::XY,     ZBControlType::RADIAL, ZBControlType::ENCODER,
+    ZBControlType::RADAR, ZBControlType::RADIO,  ZBControlType::GROUP,  ZBControlType::PAGER,
+    ZBControlType::GRID};
 
-ZBEditorDocumentView* ZBEditorView::GetActiveDocumentView() {
-    return nullptr;
+v::Config* GetConfig() {
+    v::App* app = v::App::GetInstance();
+    return app != nullptr ? &app->GetConfig() : nullptr;
 }
 
-void ZBEditorView::Undo() {}
+bool ReadFeedbackWarning() {
+    v::Config* config = GetConfig();
+    return config != nullptr && config->GetValue<bool>(kFeedbackKey, false);
+}
 
-void ZBEditorView::Redo() {}
+// Made on first use and kept for the rest of the run.
+ZBDialogWarningFeedback* gFeedbackWarning = nullptr;
 
-void ZBEditorView::SelectAll() {}
+} // namespace
 
-void ZBEditorView::Delete() {}
+// --- Feedback warning
 
-void ZBEditorView::Copy() {}
+ZBDialogWarningFeedback::ZBDialogWarningFeedback() {
+    GetCancelButton()->SetVisible(false);
+    GetOtherButton()->SetVisible(false);
+    v::GUIView* content = GetContent();
+    content->SetHeight(130);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    content->SetLayout(layout);
+    GetMessageView()->SetText(
+        "The 'Feedback' setting can cause the message to be sent every time it is received. This in turn "
+        "can lead to message loops and possible overload. Please make sure that you understand the "
+        "implications of this setting:");
 
-void ZBEditorView::Paste() {}
+    auto* link = new v::GUIHyperlink();
+    link->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    link->SetHeight(30);
+    link->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    link->SetForegroundColor(v::ColorRGBA(0.6f, 0.6f, 1.0f, 1.0f));
+    link->SetTextAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::START});
+    link->SetText("Feedback Documentation\u2197");
+    link->SetLink(kManualLink);
+    link->SetName("link");
+    content->AddView(link);
+    link->Release();
 
-void ZBEditorView::Cut() {}
+    mCheckbox = new v::GUICheckbox();
+    mCheckbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    mCheckbox->SetHeight(15);
+    mCheckbox->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    mCheckbox->SetText("Don't show again");
+    mCheckbox->Changed.AddHandler(CheckboxHandler(this, &ZBDialogWarningFeedback::OnDontShowAgain));
+    content->AddView(mCheckbox);
+    mCheckbox->Release();
+}
 
-void ZBEditorView::CopyMessages(int /*kind*/) {}
+ZBDialogWarningFeedback::~ZBDialogWarningFeedback() {
+    mCheckbox->Changed.RemoveHandler(CheckboxHandler(this, &ZBDialogWarningFeedback::OnDontShowAgain));
+}
 
-void ZBEditorView::PasteMessages(int /*kind*/) {}
+void ZBDialogWarningFeedback::OnAdded() {
+    v::GUIDialogAlert::OnAdded();
+    mCheckbox->SetChecked(!ReadFeedbackWarning());
+}
 
-void ZBEditorView::CutMessages(int /*kind*/) {}
+bool ZBDialogWarningFeedback::OnDontShowAgain(void* sender, v::VoidEventArg& /*arg*/) {
+    if (sender == mCheckbox) {
+        if (v::Config* config = GetConfig())
+            config->SetBool(kFeedbackKey, !mCheckbox->IsChecked());
+    }
+    return true;
+}
 
-void ZBEditorView::DeleteMessages(int /*kind*/) {}
+// --- Construction
+
+ZBEditorView::ZBEditorView() {
+    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::DEFAULT, 1.0f, 1.0f});
+    layout->SetSpacing(0.0f, 1.0f);
+    SetLayout(layout);
+
+    mToolbar = new ZBEditorToolbarView(*this);
+    AddView(mToolbar);
+    mToolbar->Release();
+
+    mContent = new v::GUIView();
+    mContent->SetName("content");
+    mContent->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    auto* stack = new v::GUILayoutStack();
+    stack->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    mContent->SetLayout(stack);
+    AddView(mContent);
+    mContent->Release();
+
+    mTabPanel = new v::GUITabPanel();
+    mTabPanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mTabPanel->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    mTabPanel->GetTabBar()->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+    mTabPanel->SelectionChanged.AddHandler(VoidHandler(this, &ZBEditorView::OnTabSelected));
+    mTabPanel->TabClose.AddHandler(IndexHandler(this, &ZBEditorView::OnTabCloseRequested));
+
+    ZBEditorHost& host = ZBEditorHost::Get();
+    mSidePanel = host.MakeSidePanel(*this);
+    mSidePanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mFileBrowser = host.MakeFileBrowser(*this);
+    mFileBrowser->SetVisible(false);
+    mStockBrowser = host.MakeStockBrowser(*this);
+    mStockBrowser->SetVisible(false);
+
+    mSplitView = new v::GUISplitView();
+    mSplitView->SetVertical(0);
+    v::Config* config = GetConfig();
+    mSplitView->SetSplit(config != nullptr ? static_cast<float>(config->GetValue<double>(kSplitKey, 0.0))
+                                           : 0.0f);
+    v::GUIView* first = mSplitView->GetFirstPane();
+    first->RemoveAllViews();
+    first->AddView(mTabPanel);
+    mTabPanel->Release();
+    // The browsers share the second pane with the side panel; one of the three shows.
+    v::GUIView* second = mSplitView->GetSecondPane();
+    second->RemoveAllViews();
+    for (v::GUIView* view : {mSidePanel.get(), mFileBrowser.get(), mStockBrowser.get()})
+        second->AddView(view);
+    mContent->AddView(mSplitView);
+    mSplitView->Release();
+
+    mCreateMenu = new v::GUIMenu();
+    mCreateMenu->AddItemWithShortcut("Create...", "", "");
+    mCreateMenu->SetItemEnabled(0, false);
+    mCreateMenu->AddSeparator("");
+    for (ZBControlType::Type type : kCreateTypes)
+        mCreateMenu->AddItemWithShortcut(ZBControlType::ToString(type), "", "");
+    mCreateMenu->AddSeparator("ascend_sep");
+    mCreateMenu->AddItemWithShortcut("Exit Container", "", "ascend");
+    mCreateMenu->SetItemVisible("ascend_sep", false);
+    mCreateMenu->SetItemVisible("ascend", false);
+
+    if (v::App* app = v::App::GetInstance()) {
+        mQueue = app->GetNotificationQueue();
+        if (mQueue != nullptr) {
+            mQueue->AddHandler(ArrangeHandler(this, &ZBEditorView::OnArrangeNotification));
+            mQueue->AddHandler(AlignHandler(this, &ZBEditorView::OnAlignNotification));
+            mQueue->AddHandler(DistributeHandler(this, &ZBEditorView::OnDistributeNotification));
+        }
+    }
+}
+
+ZBEditorView::~ZBEditorView() {
+    if (mQueue != nullptr) {
+        mQueue->RemoveHandler(ArrangeHandler(this, &ZBEditorView::OnArrangeNotification));
+        mQueue->RemoveHandler(AlignHandler(this, &ZBEditorView::OnAlignNotification));
+        mQueue->RemoveHandler(DistributeHandler(this, &ZBEditorView::OnDistributeNotification));
+    }
+    for (size_t i = 0; i < GetTabCount(); ++i) {
+        if (ZBEditorDocumentView* view = GetDocumentView(i)) {
+            if (ZBDocument* document = view->GetDocument())
+                document->MetaChanged.RemoveHandler(VoidHandler(this, &ZBEditorView::OnDocumentChanged));
+        }
+    }
+    mTabPanel->SelectionChanged.RemoveHandler(VoidHandler(this, &ZBEditorView::OnTabSelected));
+    mTabPanel->TabClose.RemoveHandler(IndexHandler(this, &ZBEditorView::OnTabCloseRequested));
+}
+
+// --- Document tabs
+
+size_t ZBEditorView::GetTabCount() const {
+    return mTabPanel->GetTabCount();
+}
+
+ZBEditorDocumentView* ZBEditorView::GetDocumentView(size_t index) const {
+    return dynamic_cast<ZBEditorDocumentView*>(mTabPanel->GetTabView(index));
+}
+
+ZBEditorDocumentView* ZBEditorView::GetActiveDocumentView() {
+    const int selected = mTabPanel->GetSelectedIndex();
+    return selected < 0 ? nullptr : GetDocumentView(static_cast<size_t>(selected));
+}
+
+void ZBEditorView::OpenDocument(const ZBDocument::Ptr& document) {
+    ZBDocument* shown = const_cast<ZBDocument*>(document.get());
+    if (shown == nullptr)
+        throw Poco::NullPointerException("ZBEditorView::OpenDocument");
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document));
+    mTabPanel->AddTab(shown->GetName(), view.get());
+
+    v::GUITabBar* bar = mTabPanel->GetTabBar();
+    v::GUIButton* header = bar->GetButton(bar->GetCount() - 1);
+    auto* headerLayout = new v::GUILayoutHorizontal();
+    headerLayout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    header->SetLayout(headerLayout);
+    auto* close = new v::GUIButton();
+    close->SetName("close");
+    close->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    close->SetWidth(18);
+    close->SetFlag(v::GUIViewFlag::SHADING, false);
+    close->SetBackgroundOff(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    close->SetBackgroundOn(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    close->UpdateColors();
+    auto* cross = new v::GUIStandardIcon(7);
+    cross->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    cross->SetSize(5, 5);
+    cross->SetMargins(3, 3, 3, 3);
+    close->AddView(cross);
+    cross->Release();
+    close->Pressed.AddHandler(CloseHandler(this, &ZBEditorView::OnCloseButton));
+    header->AddView(close);
+    close->Release();
+
+    shown->MetaChanged.AddHandler(VoidHandler(this, &ZBEditorView::OnDocumentChanged));
+    UpdateCloseButtons();
+}
+
+void ZBEditorView::CloseDocumentTab(size_t index) {
+    if (index >= GetTabCount())
+        return;
+    if (ZBEditorDocumentView* view = GetDocumentView(index)) {
+        if (ZBDocument* document = view->GetDocument())
+            document->MetaChanged.RemoveHandler(VoidHandler(this, &ZBEditorView::OnDocumentChanged));
+    }
+    mTabPanel->RemoveTab(index);
+    UpdateCloseButtons();
+}
+
+void ZBEditorView::SelectDocumentTab(size_t index) {
+    if (index >= GetTabCount())
+        return;
+    mTabPanel->SelectTab(static_cast<int>(index));
+    if (v::GUI* gui = ZBEditorHost::Get().GetMainGUI()) {
+        if (ZBEditorDocumentView* view = GetDocumentView(index))
+            gui->SetFocus(&view->GetCanvas());
+    }
+    UpdateCloseButtons();
+}
+
+void ZBEditorView::UpdateTabTitles() {
+    for (size_t i = 0; i < GetTabCount(); ++i) {
+        ZBEditorDocumentView* view = GetDocumentView(i);
+        ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
+        if (document != nullptr)
+            mTabPanel->SetTabTitle(i, document->GetName());
+    }
+}
+
+void ZBEditorView::UpdateCloseButtons() {
+    const std::vector<v::GUIView*>& headers = mTabPanel->GetTabBar()->GetButtons();
+    const int selected = mTabPanel->GetSelectedIndex();
+    for (size_t i = 0; i < headers.size(); ++i) {
+        if (v::GUIView* close = headers[i]->FindView("close"))
+            close->SetVisible(static_cast<int>(i) == selected);
+    }
+}
+
+bool ZBEditorView::OnTabSelected(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    const int selected = mTabPanel->GetSelectedIndex();
+    if (selected >= 0)
+        ZBEditorHost::Get().SetActiveDocument(static_cast<size_t>(selected));
+    UpdateCloseButtons();
+    return true;
+}
+
+bool ZBEditorView::OnTabCloseRequested(void* /*sender*/, std::uint64_t& index) {
+    ZBEditorHost::Get().CloseDocument(static_cast<size_t>(index));
+    return true;
+}
+
+bool ZBEditorView::OnCloseButton(void* sender, bool& pressed) {
+    if (pressed)
+        return true;
+    const std::vector<v::GUIView*>& headers = mTabPanel->GetTabBar()->GetButtons();
+    for (size_t i = 0; i < headers.size(); ++i) {
+        if (headers[i]->FindView("close") == sender) {
+            ZBEditorHost::Get().CloseDocument(i);
+            break;
+        }
+    }
+    return true;
+}
+
+bool ZBEditorView::OnDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    UpdateTabTitles();
+    return false;
+}
+
+// --- Editing commands
+
+template <typename Call>
+bool ZBEditorView::Forward(Call call) {
+    ZBEditorDocumentView* view = GetActiveDocumentView();
+    if (view == nullptr)
+        return false;
+    // The view stays alive through the command, whatever the command does to the tabs.
+    const ZBEditorDocumentView::Ptr keep(view, true);
+    call(*view);
+    return true;
+}
+
+void ZBEditorView::FireClipboardChanged() {
+    ZBEditorHost::Get().GetClipboardChanged().Notify(this);
+}
+
+void ZBEditorView::Undo() {
+    Forward([](ZBEditorDocumentView& view) { view.Undo(); });
+}
+
+void ZBEditorView::Redo() {
+    Forward([](ZBEditorDocumentView& view) { view.Redo(); });
+}
+
+void ZBEditorView::SelectAll() {
+    Forward([](ZBEditorDocumentView& view) { view.SelectAll(); });
+}
+
+void ZBEditorView::Delete() {
+    Forward([](ZBEditorDocumentView& view) { view.Delete(); });
+}
+
+void ZBEditorView::Copy() {
+    if (Forward([](ZBEditorDocumentView& view) { view.Copy(); }))
+        FireClipboardChanged();
+}
+
+void ZBEditorView::Paste() {
+    if (Forward([](ZBEditorDocumentView& view) { view.Paste(); }))
+        FireClipboardChanged();
+}
+
+void ZBEditorView::Cut() {
+    if (Forward([](ZBEditorDocumentView& view) { view.Cut(); }))
+        FireClipboardChanged();
+}
+
+void ZBEditorView::CopyMessages(int kind) {
+    Forward([kind](ZBEditorDocumentView& view) { view.CopyMessages(kind); });
+}
+
+void ZBEditorView::PasteMessages(int kind) {
+    Forward([kind](ZBEditorDocumentView& view) { view.PasteMessages(kind); });
+}
+
+void ZBEditorView::CutMessages(int kind) {
+    Forward([kind](ZBEditorDocumentView& view) { view.CutMessages(kind); });
+}
+
+void ZBEditorView::DeleteMessages(int kind) {
+    Forward([kind](ZBEditorDocumentView& view) { view.DeleteMessages(kind); });
+}
+
+void ZBEditorView::OnArrangeNotification(ZBArrangeNotification* notification) {
+    if (notification == nullptr)
+        return;
+    switch (notification->GetKind()) {
+    case 0:
+        Forward([](ZBEditorDocumentView& view) { view.BringToFront(); });
+        break;
+    case 1:
+        Forward([](ZBEditorDocumentView& view) { view.MoveForward(); });
+        break;
+    case 2:
+        Forward([](ZBEditorDocumentView& view) { view.MoveBackward(); });
+        break;
+    case 3:
+        Forward([](ZBEditorDocumentView& view) { view.SendToBack(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void ZBEditorView::OnAlignNotification(ZBAlignNotification* notification) {
+    if (notification == nullptr)
+        return;
+    const int kind = notification->GetKind();
+    if (kind >= 0 && kind <= 2)
+        Forward([kind](ZBEditorDocumentView& view) { view.AlignHorizontal(kind + 1); });
+    else if (kind >= 3 && kind <= 5)
+        Forward([kind](ZBEditorDocumentView& view) { view.AlignVertical(kind - 2); });
+}
+
+void ZBEditorView::OnDistributeNotification(ZBDistributeNotification* notification) {
+    if (notification == nullptr)
+        return;
+    const int direction = notification->GetKind();
+    if (direction == 0 || direction == 1)
+        Forward([direction](ZBEditorDocumentView& view) { view.Distribute(direction); });
+}
+
+// --- Side area and view state
+
+void ZBEditorView::RefreshPanel() {
+    ZBEditorHost::Get().RebuildSidePanel(*mSidePanel);
+}
+
+void ZBEditorView::ShowSideView(v::GUIView* shown) {
+    for (v::GUIView* view : {mSidePanel.get(), mFileBrowser.get(), mStockBrowser.get()})
+        view->SetVisible(view == shown);
+}
+
+void ZBEditorView::ShowFileBrowser(bool show) {
+    ShowSideView(show ? mFileBrowser.get() : mSidePanel.get());
+}
+
+void ZBEditorView::ShowStockBrowser(bool show) {
+    ShowSideView(show ? mStockBrowser.get() : mSidePanel.get());
+}
+
+void ZBEditorView::SaveSplitPosition() {
+    if (v::Config* config = GetConfig())
+        config->SetDouble(kSplitKey, static_cast<double>(mSplitView->GetSplit()));
+    ZBEditorHost::Get().SaveSidePanelState(*mSidePanel);
+}
+
+ZBDialogWarningFeedback* ZBEditorView::GetFeedbackWarning() {
+    return gFeedbackWarning;
+}
+
+void ZBEditorView::ShowFeedbackWarning() {
+    if (!ReadFeedbackWarning())
+        return;
+    if (gFeedbackWarning == nullptr)
+        gFeedbackWarning = new ZBDialogWarningFeedback();
+    if (v::GUI* gui = ZBEditorHost::Get().GetMainGUI())
+        gui->ShowModal(gFeedbackWarning, false, true);
+}
