@@ -1,0 +1,86 @@
+#include "shell/ZBEditorAppHost.h"
+
+#include "editor/ZBEditorView.h"
+#include "shell/Zub.h"
+#include "v/v_Display.h"
+#include "v_graphics2d/v_Graphics2DResources.h"
+
+#include <vector>
+
+namespace {
+
+using NetworkHandler = v::EventHandler<ZBEditorAppHost, ZBEditorNetworkState::Type>;
+
+} // namespace
+
+ZBEditorAppHost::ZBEditorAppHost(Zub& app) : mApp(app) {}
+
+ZBEditorAppHost::~ZBEditorAppHost() {
+    SetEditorNetworkState(nullptr);
+}
+
+void ZBEditorAppHost::SetEditorNetworkState(ZBEditorNetworkState* state) {
+    if (mNetworkState != nullptr)
+        mNetworkState->StateChanged.RemoveHandler(
+            NetworkHandler(this, &ZBEditorAppHost::OnNetworkStateChanged));
+    mNetworkState = state;
+    if (mNetworkState != nullptr)
+        mNetworkState->StateChanged.AddHandler(NetworkHandler(this, &ZBEditorAppHost::OnNetworkStateChanged));
+}
+
+bool ZBEditorAppHost::OnNetworkStateChanged(void* /*sender*/, ZBEditorNetworkState::Type& /*state*/) {
+    GetEditorNetworkChanged().Notify(this);
+    return false;
+}
+
+void ZBEditorAppHost::ShowErrorDialog(const std::string& text) {
+    mApp.ShowErrorDialog(text);
+}
+
+void ZBEditorAppHost::RefreshPanel() {
+    if (mEditorView != nullptr)
+        mEditorView->RefreshPanel();
+}
+
+v::Display* ZBEditorAppHost::GetMainDisplay() {
+    const std::vector<v::Display*> displays = mApp.GetDisplays();
+    return displays.empty() ? nullptr : displays.front();
+}
+
+v::GUI* ZBEditorAppHost::GetMainGUI() {
+    v::Display* display = GetMainDisplay();
+    return display != nullptr ? display->GetGUI() : nullptr;
+}
+
+ZBDocument::Ptr ZBEditorAppHost::GetActiveDocument() {
+    return mApp.GetActiveDocument();
+}
+
+void ZBEditorAppHost::SetActiveDocument(size_t index) {
+    mApp.SetActiveDocument(index);
+}
+
+void ZBEditorAppHost::CloseDocument(size_t index) {
+    if (mCloseDocument)
+        mCloseDocument(index);
+}
+
+bool ZBEditorAppHost::IsEditorNetworkServer() {
+    return mNetworkState != nullptr && mNetworkState->GetState() == ZBEditorNetworkState::SERVER;
+}
+
+int32_t ZBEditorAppHost::GetIconFont() {
+    // The faces are opened with the main window's render device.
+    if (GetMainDisplay() == nullptr)
+        return 0;
+    const int32_t font = v::Graphics2DResources::GetInstance().FindFont("IcoMoonFree");
+    return font >= 0 ? font : 0;
+}
+
+v::Event<v::VoidEventArg>& ZBEditorAppHost::GetActiveDocumentChanged() {
+    return mApp.ActiveDocumentChanged;
+}
+
+v::Event<v::VoidEventArg>& ZBEditorAppHost::GetClipboardChanged() {
+    return mApp.ClipboardChanged;
+}

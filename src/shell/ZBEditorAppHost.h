@@ -1,0 +1,53 @@
+#pragma once
+
+// The editor's view of the running application (Zub): the active document and the document
+// list's events, the main window, the icon face, the error dialog, the shell's side panel, the
+// editor network state and closing a document through the application's prompt. The
+// application makes one, installs it for its lifetime and hands it the shell, the network state
+// and its close operation once they exist; until then those parts answer like the default host.
+// Main thread only.
+
+#include "editor/ZBEditorHost.h"
+#include "network/ZBEditorNetworkState.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+
+class Zub;
+
+class ZBEditorAppHost : public ZBEditorHost {
+public:
+    explicit ZBEditorAppHost(Zub& app);
+    ~ZBEditorAppHost() override;
+
+    /// The shell whose side panel RefreshPanel rebuilds (null: none).
+    void SetEditorView(ZBEditorView* view) { mEditorView = view; }
+    /// The network state whose changes fire the editor network event (null: none).
+    void SetEditorNetworkState(ZBEditorNetworkState* state);
+    /// The application's close of the document at an index through the unsaved-changes prompt.
+    void SetCloseDocument(std::function<void(size_t)> close) { mCloseDocument = std::move(close); }
+
+    void ShowErrorDialog(const std::string& text) override;
+    void RefreshPanel() override;
+    v::GUI* GetMainGUI() override;
+    ZBDocument::Ptr GetActiveDocument() override;
+    void SetActiveDocument(size_t index) override;
+    void CloseDocument(size_t index) override;
+    bool IsEditorNetworkServer() override;
+    v::Display* GetMainDisplay() override;
+    /// The application's "IcoMoonFree" face; the framework's face without a window.
+    int32_t GetIconFont() override;
+    /// The application's own events.
+    v::Event<v::VoidEventArg>& GetActiveDocumentChanged() override;
+    v::Event<v::VoidEventArg>& GetClipboardChanged() override;
+
+    bool OnNetworkStateChanged(void* sender, ZBEditorNetworkState::Type& state);
+
+private:
+    Zub& mApp;
+    ZBEditorView* mEditorView = nullptr;
+    ZBEditorNetworkState* mNetworkState = nullptr;
+    std::function<void(size_t)> mCloseDocument;
+};

@@ -1,0 +1,94 @@
+#include "shell/ZBEditorAppHost.h"
+
+#include "TestSupport.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorToolbarView.h"
+#include "editor/ZBEditorView.h"
+#include "shell/Zub.h"
+#include "v_gui/v_GUIButton.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Counter {
+    bool On(void*, v::VoidEventArg&) {
+        ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// The editor reaches the application object's documents, events and network state through the
+// host; the editor shell installed under it follows them.
+TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    testsupport::TempUserFolder home;
+    auto app = std::make_unique<Zub>();
+    ZBEditorAppHost host(*app);
+    ZBEditorHost::Install(&host);
+
+    EXPECT_TRUE(host.GetActiveDocument().isNull());
+    app->NewDocument();
+    app->NewDocument();
+    EXPECT_EQ(host.GetActiveDocument(), app->GetActiveDocument());
+    host.SetActiveDocument(0);
+    EXPECT_EQ(app->GetActiveIndex(), 0u);
+    EXPECT_EQ(&host.GetActiveDocumentChanged(), &app->ActiveDocumentChanged);
+    EXPECT_EQ(&host.GetClipboardChanged(), &app->ClipboardChanged);
+    // No window yet: no GUI, no display, the framework's face.
+    EXPECT_EQ(host.GetMainDisplay(), nullptr);
+    EXPECT_EQ(host.GetMainGUI(), nullptr);
+    EXPECT_EQ(host.GetIconFont(), 0);
+
+    // The shell's clipboard commands fire the application's event.
+    ZBEditorView::Ptr shell(new ZBEditorView());
+    host.SetEditorView(shell.get());
+    shell->OpenDocument(app->GetActiveDocument());
+    shell->SelectDocumentTab(0);
+    Counter clipboard;
+    app->ClipboardChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&clipboard, &Counter::On));
+    shell->Copy();
+    EXPECT_EQ(clipboard.count, 1);
+    app->ClipboardChanged.RemoveHandler(v::EventHandler<Counter, v::VoidEventArg>(&clipboard, &Counter::On));
+    host.RefreshPanel();
+
+    // Closing goes through the application's operation once it is handed over.
+    std::vector<size_t> closes;
+    host.CloseDocument(1);
+    host.SetCloseDocument([&closes](size_t index) { closes.push_back(index); });
+    host.CloseDocument(1);
+    EXPECT_EQ(closes, std::vector<size_t>{1});
+
+    // The network state's changes reach the editor as one event each.
+    ZBEditorNetworkState state;
+    Counter network;
+    host.GetEditorNetworkChanged().AddHandler(
+        v::EventHandler<Counter, v::VoidEventArg>(&network, &Counter::On));
+    EXPECT_FALSE(host.IsEditorNetworkServer());
+    host.SetEditorNetworkState(&state);
+    state.SetState(ZBEditorNetworkState::SERVER);
+    EXPECT_TRUE(host.IsEditorNetworkServer());
+    EXPECT_EQ(network.count, 1);
+    EXPECT_EQ(shell->GetToolbar()->GetButton(ZBEditorToolbarView::NETWORK)->GetBackgroundOff(),
+              ZBEditorToolbarView::kServerColor);
+    state.SetState(ZBEditorNetworkState::OFF);
+    EXPECT_FALSE(host.IsEditorNetworkServer());
+    EXPECT_EQ(network.count, 2);
+    host.SetEditorNetworkState(nullptr);
+    state.SetState(ZBEditorNetworkState::SERVER);
+    EXPECT_EQ(network.count, 2);
+    host.GetEditorNetworkChanged().RemoveHandler(
+        v::EventHandler<Counter, v::VoidEventArg>(&network, &Counter::On));
+
+    shell = nullptr;
+    ZBEditorHost::Install(nullptr);
+}
+
+} // namespace
