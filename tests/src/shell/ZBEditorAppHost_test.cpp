@@ -5,7 +5,10 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorToolbarView.h"
 #include "editor/ZBEditorView.h"
+#include "shell/ZBApplicationFonts.h"
 #include "shell/Zub.h"
+#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_gui/v_GUIButton.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +92,28 @@ TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) 
 
     shell = nullptr;
     ZBEditorHost::Install(nullptr);
+}
+
+// The toolbar's play button writes U+25B6 in the icon face, which lacks it: one of the faces the
+// application appends to the fallback list draws it.
+TEST(ZBEditorAppHost, ThePlayTriangleComesFromAFallbackFace) {
+    g2dtest::FakeDefaultDevice device(4096);
+    v::Graphics2DResources store;
+    auto open = [&store](const char* name) {
+        const ZB::ApplicationFont* font = ZB::FindApplicationFont(name);
+        return font != nullptr && font->data != nullptr
+                   ? store.GetFont(store.OpenFontMemory(font->name, font->data, font->size))
+                   : nullptr;
+    };
+    v::Graphics2DFont* icons = open("IcoMoonFree");
+    ASSERT_NE(icons, nullptr);
+    EXPECT_FALSE(store.HasGlyph(icons, 0x25B6));
+    bool drawn = false;
+    for (const char* name : {"NotoSansCJKjp", "NotoEmoji", "DejaVuSansMono"}) {
+        if (v::Graphics2DFont* face = open(name))
+            drawn = drawn || store.HasGlyph(face, 0x25B6);
+    }
+    EXPECT_TRUE(drawn);
 }
 
 } // namespace
