@@ -345,7 +345,7 @@ void ZBEditorControlSurfaceView::OnScroll(float x, float y, float dx, float dy) 
     const bool ctrl = IsDown(display, kKeyLeftControl, kKeyRightControl);
     if (ctrl) {
         if (!shift)
-            ZoomAbout(ConvertFromGUI({x, y}), std::exp(dy * kWheelZoomRate));
+            ZoomAbout(ConvertToLocal(ConvertFromGUI({x, y})), std::exp(dy * kWheelZoomRate));
         return;
     }
     if (!mCanScroll)
@@ -360,7 +360,7 @@ void ZBEditorControlSurfaceView::OnScroll(float x, float y, float dx, float dy) 
 }
 
 bool ZBEditorControlSurfaceView::OnMagnify(void* /*sender*/, v::Display::MagnifyEventData& data) {
-    ZoomAbout(ConvertFromGUI({data.x, data.y}), std::exp(data.amount));
+    ZoomAbout(ConvertToLocal(ConvertFromGUI({data.x, data.y})), std::exp(data.amount));
     return false;
 }
 

@@ -99,10 +99,13 @@ TEST_F(Canvas, ScrollBarsAndWheelScrollWithinTheLimits) {
 }
 
 TEST_F(Canvas, CtrlWheelZoomsAboutThePointerUpToTheLimit) {
+    // The canvas sits at (30, 25) in its window: the pointer's GUI point is offset by that.
+    canvas->SetFrame(Rect(30, 25, 800, 600));
     const glm::vec2 pointer{300, 250};
+    const glm::vec2 gui = pointer + glm::vec2(30, 25);
     const glm::vec2 under = canvas->ViewToContainer(pointer);
     host.display.OnKeyDown(kLeftControl, 2);
-    canvas->OnScroll(pointer.x, pointer.y, 0, 1);
+    canvas->OnScroll(gui.x, gui.y, 0, 1);
     EXPECT_FLOAT_EQ(document->GetZoom(), std::exp(0.5f));
     EXPECT_FLOAT_EQ(canvas->GetZoom(), std::exp(0.5f));
     // The same container point stays under the pointer, to the pixel the origin is rounded to.
@@ -113,7 +116,7 @@ TEST_F(Canvas, CtrlWheelZoomsAboutThePointerUpToTheLimit) {
     // Ctrl and Shift together do nothing.
     host.display.OnKeyDown(kLeftShift, 3);
     const glm::vec2 origin = canvas->GetOrigin();
-    canvas->OnScroll(pointer.x, pointer.y, 0, 1);
+    canvas->OnScroll(gui.x, gui.y, 0, 1);
     EXPECT_FLOAT_EQ(document->GetZoom(), std::exp(0.5f));
     EXPECT_EQ(canvas->GetOrigin(), origin);
     host.display.OnKeyUp(kLeftShift);
@@ -121,16 +124,18 @@ TEST_F(Canvas, CtrlWheelZoomsAboutThePointerUpToTheLimit) {
     // At the largest zoom nothing changes.
     document->SetZoom(10);
     const glm::vec2 at10 = canvas->GetOrigin();
-    canvas->OnScroll(pointer.x, pointer.y, 0, 1);
+    canvas->OnScroll(gui.x, gui.y, 0, 1);
     EXPECT_FLOAT_EQ(document->GetZoom(), 10);
     EXPECT_EQ(canvas->GetOrigin(), at10);
     host.display.OnKeyUp(kLeftControl);
 
     // The magnify gesture zooms the same way, by e to its amount.
     document->SetZoom(1);
-    v::Display::MagnifyEventData magnify{pointer.x, pointer.y, -0.5f, 0};
+    const glm::vec2 before = canvas->ViewToContainer(pointer);
+    v::Display::MagnifyEventData magnify{gui.x, gui.y, -0.5f, 0};
     host.display.MagnifyEvent.Notify(&host.display, magnify);
     EXPECT_FLOAT_EQ(document->GetZoom(), std::exp(-0.5f));
+    EXPECT_NEAR(canvas->ViewToContainer(pointer).x, before.x, 1.0 / std::exp(-0.5));
 }
 
 TEST_F(Canvas, GridOriginCentresTheGridInTheContainer) {
