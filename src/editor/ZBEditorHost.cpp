@@ -26,22 +26,28 @@ void ZBEditorHost::PostNotification(v::Notification* notification) {
         notification->Release();
 }
 
+namespace {
+
+// An empty dark view standing in for a side view of a later layer.
+v::GUIView::Ptr MakeEmptySideView(const char* name) {
+    v::GUIView::Ptr view(new v::GUIView(), false);
+    view->SetName(name);
+    view->SetBackgroundColor(v::ColorRGBA(0.15f, 0.15f, 0.15f, 1.0f));
+    return view;
+}
+
+} // namespace
+
 v::GUIView::Ptr ZBEditorHost::MakeSidePanel(ZBEditorView& /*shell*/) {
-    v::GUIView::Ptr panel(new v::GUIView(), false);
-    panel->SetName("side_panel");
-    return panel;
+    return MakeEmptySideView("side_panel");
 }
 
 v::GUIView::Ptr ZBEditorHost::MakeFileBrowser(ZBEditorView& /*shell*/) {
-    v::GUIView::Ptr browser(new v::GUIView(), false);
-    browser->SetName("file_browser");
-    return browser;
+    return MakeEmptySideView("file_browser");
 }
 
 v::GUIView::Ptr ZBEditorHost::MakeStockBrowser(ZBEditorView& /*shell*/) {
-    v::GUIView::Ptr browser(new v::GUIView(), false);
-    browser->SetName("stock_browser");
-    return browser;
+    return MakeEmptySideView("stock_browser");
 }
 
 ZBEditorHost& ZBEditorHost::Get() {
