@@ -77,8 +77,10 @@ TEST_F(Canvas, ScrollBarsAndWheelScrollWithinTheLimits) {
     canvas->GetHorizontalScrollbar()->SetPosition(0);
     canvas->ApplyScrollbars();
     EXPECT_FLOAT_EQ(canvas->GetOrigin().x, 657);
-    canvas->GetHorizontalScrollbar()->SetPosition(1);
-    canvas->ApplyScrollbars();
+    // A dragged bar scrolls through its change event.
+    v::GUIScrollbar* bar = canvas->GetHorizontalScrollbar();
+    bar->SetPosition(1);
+    bar->Changed.Notify(bar);
     EXPECT_FLOAT_EQ(canvas->GetOrigin().x, -252);
     // Far beyond the limits is clamped back.
     canvas->ScrollTo({5000, -5000});

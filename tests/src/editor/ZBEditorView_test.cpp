@@ -71,6 +71,8 @@ public:
     }
     v::GUI* GetMainGUI() override { return gui; }
     v::Display* GetMainDisplay() override { return &display; }
+    void RebuildSidePanel(v::GUIView& panel) override { rebuilt.push_back(&panel); }
+    void SaveSidePanelState(v::GUIView& panel) override { saved.push_back(&panel); }
 
     // Adds a document named after the path and makes it active, as the application does.
     ZBDocument::Ptr Open(const std::string& path) {
@@ -92,6 +94,7 @@ public:
     std::vector<ZBDocument::Ptr> documents;
     size_t active = 0;
     std::vector<size_t> closes;
+    std::vector<v::GUIView*> rebuilt, saved;
     bool server = false;
     std::vector<std::string> posted;
     std::vector<std::string> texts;
@@ -173,6 +176,11 @@ TEST_F(Shell, BuildsTheCreateMenuAndTheSplitArea) {
     shell->ShowStockBrowser(false);
     EXPECT_TRUE(shell->GetSidePanel()->IsVisible());
     EXPECT_FALSE(shell->GetStockBrowser()->IsVisible());
+    // The side panel is rebuilt and its state stored through the application.
+    shell->RefreshPanel();
+    shell->SaveSplitPosition();
+    EXPECT_EQ(host.rebuilt, std::vector<v::GUIView*>{shell->GetSidePanel()});
+    EXPECT_EQ(host.saved, std::vector<v::GUIView*>{shell->GetSidePanel()});
 }
 
 TEST_F(Shell, TabsFollowTheDocumentsWithOneCloseButton) {
@@ -246,6 +254,21 @@ TEST_F(Shell, SelectingATabFocusesItsCanvas) {
     EXPECT_EQ(gui->GetFocusedView(), &shell->GetDocumentView(1)->GetCanvas());
     host.SetActiveDocument(0);
     EXPECT_EQ(gui->GetFocusedView(), &shell->GetDocumentView(0)->GetCanvas());
+
+    // The Create and grid buttons open their menus below themselves.
+    shell->SetFrame(Rect(0, 0, 1000, 700));
+    shell->LayoutIfNeeded();
+    Click(Toolbar::CREATE);
+    ASSERT_EQ(gui->GetPopups().size(), 1u);
+    EXPECT_EQ(gui->GetPopups()[0], shell->GetCreateMenu());
+    const Rect create = Button(Toolbar::CREATE).GetFrame();
+    EXPECT_GE(shell->GetCreateMenu()->ConvertToGUI({shell->GetCreateMenu()->GetFrame().x, 0}).x,
+              Button(Toolbar::CREATE).ConvertToGUI({create.x, 0}).x - 1);
+    gui->ClosePopups();
+    Click(Toolbar::GRID);
+    ASSERT_EQ(gui->GetPopups().size(), 1u);
+    EXPECT_EQ(gui->GetPopups()[0], Bar().GetGridMenu());
+    gui->ClosePopups();
     gui->SetFocus(nullptr);
     gui->RemoveView(shell.get());
     host.gui = nullptr;
