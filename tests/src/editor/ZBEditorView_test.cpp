@@ -209,6 +209,8 @@ TEST_F(Shell, TabsFollowTheDocumentsWithOneCloseButton) {
     // Pressing the close button alone does nothing; its release closes through the application.
     auto* close = dynamic_cast<v::GUIButton*>(CloseButton(0));
     ASSERT_NE(close, nullptr);
+    // Held through its event as the button holds itself while it notifies.
+    const v::GUIView::Ptr hold(close, true);
     bool pressed = true;
     close->Pressed.Notify(close, pressed);
     EXPECT_TRUE(host.closes.empty());
