@@ -61,8 +61,7 @@ void ZBEditorAppHost::SetActiveDocument(size_t index) {
 }
 
 void ZBEditorAppHost::CloseDocument(size_t index) {
-    if (mCloseDocument)
-        mCloseDocument(index);
+    mApp.CloseDocument(Zub::CLOSE, index);
 }
 
 bool ZBEditorAppHost::IsEditorNetworkServer() {

@@ -3,9 +3,8 @@
 // The editor's view of the running application (Zub): the active document and the document
 // list's events, the main window, the icon face, the error dialog, the shell's side panel, the
 // editor network state and closing a document through the application's prompt. The
-// application makes one, installs it for its lifetime and hands it the shell, the network state
-// and its close operation once they exist; until then those parts answer like the default host.
-// Main thread only.
+// application makes one, installs it for its lifetime and hands it the shell and the network
+// state once they exist; until then those parts answer like the default host. Main thread only.
 
 #include "editor/ZBEditorHost.h"
 #include "network/ZBEditorNetworkState.h"
@@ -26,8 +25,6 @@ public:
     void SetEditorView(ZBEditorView* view) { mEditorView = view; }
     /// The network state whose changes fire the editor network event (null: none).
     void SetEditorNetworkState(ZBEditorNetworkState* state);
-    /// The application's close of the document at an index through the unsaved-changes prompt.
-    void SetCloseDocument(std::function<void(size_t)> close) { mCloseDocument = std::move(close); }
 
     void ShowErrorDialog(const std::string& text) override;
     void RefreshPanel() override;
@@ -49,5 +46,4 @@ private:
     Zub& mApp;
     ZBEditorView* mEditorView = nullptr;
     ZBEditorNetworkState* mNetworkState = nullptr;
-    std::function<void(size_t)> mCloseDocument;
 };

@@ -62,12 +62,10 @@ TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) 
     app->ClipboardChanged.RemoveHandler(v::EventHandler<Counter, v::VoidEventArg>(&clipboard, &Counter::On));
     host.RefreshPanel();
 
-    // Closing goes through the application's operation once it is handed over.
-    std::vector<size_t> closes;
+    // Closing goes through the application's prompt: an unchanged document closes at once.
+    ASSERT_EQ(app->GetDocuments().size(), 2u);
     host.CloseDocument(1);
-    host.SetCloseDocument([&closes](size_t index) { closes.push_back(index); });
-    host.CloseDocument(1);
-    EXPECT_EQ(closes, std::vector<size_t>{1});
+    EXPECT_EQ(app->GetDocuments().size(), 1u);
 
     // The network state's changes reach the editor as one event each.
     ZBEditorNetworkState state;
