@@ -51,6 +51,8 @@ void SortBy(ZBControl::ControlList& list, Key key) {
 
 ZBEditorDocumentView::ZBEditorDocumentView(const ZBDocument::Ptr& document)
     : mDocument(const_cast<ZBDocument*>(document.get())) {
+    // The canvas covers the whole view.
+    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     v::GUILayoutHorizontal* layout = new v::GUILayoutHorizontal();
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(layout);

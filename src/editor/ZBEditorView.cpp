@@ -447,8 +447,12 @@ void ZBEditorView::ShowStockBrowser(bool show) {
 }
 
 void ZBEditorView::SaveSplitPosition() {
-    if (v::Config* config = GetConfig())
-        config->SetDouble(kSplitKey, static_cast<double>(mSplitView->GetSplit()));
+    if (v::Config* config = GetConfig()) {
+        // The view keeps the ratio as a float: a stored double that rounds to it is unchanged.
+        const float split = mSplitView->GetSplit();
+        if (static_cast<float>(config->GetValue<double>(kSplitKey, -1.0)) != split)
+            config->SetDouble(kSplitKey, static_cast<double>(split));
+    }
     ZBEditorHost::Get().SaveSidePanelState(*mSidePanel);
 }
 

@@ -10,6 +10,7 @@
 #include "network/ZBEditorNetworkState.h"
 #include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBConnectionsAppHost.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/ZBMenuProperties.h"
 #include "shell/ZBMenuValues.h"
 #include "shell/ZBMenubar.h"
@@ -44,6 +45,8 @@
 Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
     poco_information(mLogger, "CONSTRUCTOR");
     ZBControlEnvironment::Install(&mEnvironment);
+    mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
+    ZBEditorHost::Install(mEditorHost.get());
     ZBConnections::SetInstanceHost(std::make_unique<ZBConnectionsAppHost>());
     ZBInstallScriptAPI();
     // Scripts read the pointers of the control surface.
@@ -56,6 +59,9 @@ Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
 Zub::~Zub() {
     if (&ZBControlEnvironment::Get() == &mEnvironment)
         ZBControlEnvironment::Install(nullptr);
+    mEditorHost->SetEditorNetworkState(nullptr);
+    if (&ZBEditorHost::Get() == mEditorHost.get())
+        ZBEditorHost::Install(nullptr);
     // The program never destroys its application object; a test that does leaves no socket of
     // the connection set bound to this object's queues.
     if (mConnections != nullptr)
@@ -104,6 +110,8 @@ void Zub::SaveConfig() {
     }
     if (mConnections != nullptr)
         mConnections->Save();
+    if (mEditorView)
+        mEditorView->SaveSplitPosition();
     GetConfig().Save(v::JoinPath(GetConfPath(), "app.cfg"));
     poco_debug(mLogger, "Save Config... DONE!");
 }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class ZBControlSurfaceView;
 class ZBDialogNetworkInterfaces;
 class ZBDocument;
 class ZBEditorNetworkState;
+class ZBEditorAppHost;
 class ZBEditorView;
 class ZBLogView;
 class ZBMCPServer;
@@ -340,4 +342,6 @@ private:
     Poco::Logger& mLogger;
     // What the document model reads of the application, installed for the object's lifetime.
     ZBAppEnvironment mEnvironment;
+    // What the editor reaches of the application, installed for the object's lifetime.
+    std::unique_ptr<ZBEditorAppHost> mEditorHost;
 };

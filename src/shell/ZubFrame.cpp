@@ -12,6 +12,7 @@
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
 #include "shell/ZBApplicationFonts.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/ZBMenuProperties.h"
 #include "shell/ZBMenuValues.h"
 #include "shell/ZBMenubar.h"
@@ -215,6 +216,7 @@ void Zub::OnInit() {
 
     mConnections = &ZBConnections::Instance();
     mEditorNetworkState = new ZBEditorNetworkState();
+    mEditorHost->SetEditorNetworkState(mEditorNetworkState);
     mEditorNetworkState->ConnectionChanged.AddHandler(
         v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));
     mEditorNetworkState->ErrorOccurred.AddHandler(
@@ -316,6 +318,7 @@ void Zub::BuildViews() {
     mControlSurfaceView->SetToggleEditorHandler(
         [this] { GetNotificationQueue()->Post(new ZBToggleEditorNotification()); });
     mEditorView = new ZBEditorView();
+    mEditorHost->SetEditorView(mEditorView.get());
 
     // The main content above the docked log.
     mSplitView = new v::GUISplitView();
@@ -542,6 +545,7 @@ void Zub::OnExit() {
     if (mConnections != nullptr)
         mConnections->Stop();
     UnsubscribeEditorNetwork();
+    mEditorHost->SetEditorNetworkState(nullptr);
     delete mEditorNetworkState;
     mEditorNetworkState = nullptr;
     delete mMCPServer;
