@@ -366,10 +366,11 @@ TEST_F(Program, AnIdleProgramDoesNotSpin) {
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     const double process = static_cast<double>(processAfter - processBefore) / ticks / seconds;
     const double loop = static_cast<double>(loopAfter - loopBefore) / ticks / seconds;
-    // A loop that never waits draws as fast as the software rasteriser can, well over a whole core
-    // (1.3 measured); waiting out each turn leaves it a fraction of that (0.3 measured: the frames of
-    // a 120 Hz turn, drawn by the rasteriser's threads).
-    EXPECT_LT(process, 0.6) << "share of one core while idle: " << process << " (main thread " << loop << ")";
+    // A loop that never waits draws as fast as the software rasteriser can: 4.7 cores measured for
+    // the whole process with the editor shown. Waiting out each turn leaves the 120 frames a second
+    // that the rasteriser's threads draw: 2.0 measured. The main thread alone is no measure: it
+    // mostly waits for the rasteriser either way (0.22 against 0.14).
+    EXPECT_LT(process, 3.0) << "share of one core while idle: " << process << " (main thread " << loop << ")";
     RecordProperty("IdleMainThreadShare", std::to_string(loop));
     RecordProperty("IdleProcessShare", std::to_string(process));
     std::printf("Idle CPU over %.1f s: main thread %.3f, whole process %.3f of one core\n", seconds, loop,
