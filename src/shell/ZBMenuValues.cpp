@@ -1,5 +1,24 @@
 #include "shell/ZBMenuValues.h"
 
-ZBMenuValues::ZBMenuValues() = default;
+#include "model/ZBControl.h"
+
+ZBMenuValues::ZBMenuValues() {
+    ItemSelected.AddHandler(v::EventHandler<ZBMenuValues, v::VoidEventArg>(this, &ZBMenuValues::OnMenuItem));
+}
 
 ZBMenuValues::~ZBMenuValues() = default;
+
+void ZBMenuValues::SetControl(ZBControl* control) {
+    RemoveAllItems();
+    if (control == nullptr)
+        return;
+    for (const std::string& name : control->GetValueNames())
+        AddItemWithShortcut(name, "", "");
+}
+
+bool ZBMenuValues::OnMenuItem(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    // The items carry no names: the label is the value's name.
+    std::string name = GetItemText(GetHighlightedItem());
+    ItemPicked.Notify(this, name);
+    return true;
+}

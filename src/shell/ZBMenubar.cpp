@@ -1,11 +1,704 @@
 #include "shell/ZBMenubar.h"
 
-ZBMenubar::ZBMenubar() = default;
+#include "document/ZBDocument.h"
+#include "document/ZBSelection.h"
+#include "editor/ZBNotifications.h"
+#include "files/ZBStockLayouts.h"
+#include "model/ZBControl.h"
+#include "model/ZBUIText.h"
+#include "shell/ZBFileNotification.h"
+#include "shell/Zub.h"
+#include "v/v_App.h"
+#include "v/v_Config.h"
+#include "v/v_Display.h"
+#include "v/v_Key.h"
+#include "v/v_Log.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Platform.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
 
-ZBMenubar::~ZBMenubar() = default;
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/Format.h>
 
-void ZBMenubar::LoadRecentFiles() {}
+#include <algorithm>
 
-void ZBMenubar::SaveRecentFiles() {}
+namespace {
 
-void ZBMenubar::AddRecentFile(const std::string& /*path*/) {}
+// The maker's web site, home of the manual and the release notes.
+constexpr const char* kWebSite = "https://sondrell.app";
+
+// Rows of the interface text table used here.
+enum TextRow : std::size_t {
+    TEXT_FILE = 1,
+    TEXT_NEW = 2,
+    TEXT_OPEN = 3,
+    TEXT_OPEN_RECENT = 4,
+    TEXT_CLEAR_MENU = 5,
+    TEXT_SAVE = 7,
+    TEXT_SAVE_AS = 8,
+    TEXT_EXPORT = 12,
+    TEXT_QUIT = 13,
+    TEXT_EDIT = 14,
+    TEXT_UNDO = 15,
+    TEXT_REDO = 16,
+    TEXT_CUT = 17,
+    TEXT_COPY = 18,
+    TEXT_PASTE = 19,
+    TEXT_DELETE = 20,
+    TEXT_SELECT = 21,
+    TEXT_DESELECT = 22,
+    TEXT_SELECT_NEXT = 23,
+    TEXT_SELECT_PREVIOUS = 24,
+    TEXT_SELECT_ALL = 25,
+    TEXT_VIEW = 36,
+    TEXT_HELP = 45,
+    TEXT_PRODUCT_HELP = 46,
+    TEXT_SCRIPTING_API = 47,
+    TEXT_CONTACT_US = 48,
+    TEXT_EXAMPLES = 49,
+    TEXT_CHECK_FOR_UPDATES = 51,
+    TEXT_WHATS_NEW = 53,
+    TEXT_ABOUT = 54,
+    TEXT_MESSAGES = 69,
+    TEXT_EDITOR_NETWORK = 76,
+    TEXT_MESSAGE_MAPPING = 84,
+    TEXT_FONT_VIEWER = 85,
+    TEXT_CONNECTIONS = 93,
+    TEXT_ALL = 104,
+    TEXT_IMAGE = 106,
+    TEXT_TOGGLE_EDITOR = 127,
+    TEXT_TOGGLE_LOG = 128,
+    TEXT_TOGGLE_FULL_SCREEN = 132,
+    TEXT_PREFERENCES = 134,
+    TEXT_UPDATE_AVAILABLE = 195,
+    TEXT_CLOSE = 203,
+};
+
+std::string T(TextRow row) {
+    return ZBUIText::Get(row);
+}
+
+// One shortcut: modifiers, the key's character (empty: a fixed code), the code on a US layout, and
+// the item it stands for.
+struct ShortcutRow {
+    int modifiers;
+    const char* character;
+    int code;
+    const char* name;
+};
+
+constexpr int kShift = v::KeyModifier::SHIFT;
+constexpr int kCtrl = v::KeyModifier::CTRL;
+constexpr int kAlt = v::KeyModifier::ALT;
+
+// In the order of comparison: the first equal word wins.
+constexpr ShortcutRow kShortcutTable[ZBMenubar::kShortcutCount] = {
+    {kCtrl, "n", 78, "new"},
+    {kCtrl, "o", 79, "open"},
+    {kCtrl, "w", 87, "close"},
+    {kCtrl, "s", 83, "save"},
+    {kCtrl | kShift, "s", 83, "save_as"},
+    {kCtrl | kAlt, "s", 83, "export_img"},
+    {kAlt, "", 293, "quit"},
+    {kCtrl, "z", 90, "undo"},
+    {kCtrl, "y", 89, "redo"},
+    {kCtrl, "x", 88, "cut"},
+    {kCtrl, "c", 67, "copy"},
+    {kCtrl, "v", 86, "paste"},
+    {kCtrl, "g", 71, "group"},
+    {kCtrl | kShift, "g", 71, "ungroup"},
+    {kCtrl | kShift, "]", 93, "bring_to_front"},
+    {kCtrl, "]", 93, "move_forward"},
+    {kCtrl, "[", 91, "move_backward"},
+    {kCtrl | kShift, "[", 91, "send_to_back"},
+    {kCtrl | kAlt | kShift, "l", 76, "left"},
+    {kCtrl | kAlt | kShift, "e", 69, "center"},
+    {kCtrl | kAlt | kShift, "r", 82, "right"},
+    {kCtrl | kAlt | kShift, "t", 84, "top"},
+    {kCtrl | kAlt | kShift, "m", 77, "middle"},
+    {kCtrl | kAlt | kShift, "b", 66, "bottom"},
+    {kCtrl | kAlt | kShift, "h", 72, "horizontal"},
+    {kCtrl | kAlt | kShift, "v", 86, "vertical"},
+    {0, "", 0, "preferences"},
+    {kCtrl, "a", 65, "select_all"},
+    {kCtrl | kAlt, "]", 93, "select_next"},
+    {kCtrl | kAlt, "[", 91, "select_prev"},
+    {0, "", 300, "fullscreen"},
+    {kCtrl, "e", 69, "editor"},
+    {kCtrl | kShift, "l", 76, "log"},
+};
+
+void Post(v::Notification* notification) {
+    v::App* app = v::App::GetInstance();
+    v::NotificationQueue* queue = app != nullptr ? app->GetNotificationQueue() : nullptr;
+    if (queue != nullptr)
+        queue->Post(notification);
+    else
+        notification->Release();
+}
+
+// The last component of a path, a folder's name for a path ending in a separator.
+std::string LastComponent(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+template <class C, class T>
+v::EventHandler<C, T> Handler(C* object, bool (C::*method)(void*, T&)) {
+    return v::EventHandler<C, T>(object, method);
+}
+
+} // namespace
+
+ZBMenubar::ZBMenubar() : ZBMenubar(nullptr) {
+    // The application's first window is its main window.
+    if (v::App* app = v::App::GetInstance()) {
+        const std::vector<v::Display*> displays = app->GetDisplays();
+        if (!displays.empty()) {
+            mDisplay = displays.front();
+            mDisplayFromApp = true;
+            for (const v::Shortcut& shortcut : mShortcuts)
+                mDisplay->AddShortcutHandler(shortcut, Handler(this, &ZBMenubar::OnShortcut));
+        }
+    }
+}
+
+ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver)
+    : mShortcuts(BuildShortcuts(resolver)), mDisplay(display) {
+    mActions.toggleFullscreen = [] {
+        v::App* app = v::App::GetInstance();
+        if (app == nullptr || app->GetDisplays().empty())
+            return;
+        v::Display* main = app->GetDisplays().front();
+        main->SetFullscreen(!main->IsFullscreen());
+    };
+    mActions.checkForUpdates = [](bool /*silent*/) {};
+    mActions.loadStock = [](const std::string& fileName) { Post(new ZBStockMenuNotification(fileName)); };
+    mActions.controlClipboardCount = [] { return std::size_t(0); };
+    mActions.openURL = [](const std::string& address) { v::OpenURL(address); };
+
+    if (mDisplay != nullptr) {
+        for (const v::Shortcut& shortcut : mShortcuts)
+            mDisplay->AddShortcutHandler(shortcut, Handler(this, &ZBMenubar::OnShortcut));
+    }
+    BuildMenus();
+
+    AddMenu(T(TEXT_FILE), mFileMenu.get());
+    AddMenu(T(TEXT_EDIT), mEditMenu.get());
+    AddMenu(T(TEXT_SELECT), mSelectMenu.get());
+    AddMenu(T(TEXT_VIEW), mViewMenu.get());
+    AddMenu(T(TEXT_HELP), mHelpMenu.get());
+
+    v::RefPtr<v::GUIView> spacer(new v::GUIView());
+    spacer->SetSizing(2, 2, 1.0f, 1.0f);
+    AddView(spacer.get());
+
+    v::RefPtr<v::GUIButton> indicator(new v::GUIButton());
+    indicator->GetLabel()->SetText(T(TEXT_UPDATE_AVAILABLE));
+    indicator->SetWidth(140);
+    indicator->SetFlag(v::GUIViewFlag::SHADING, false);
+    indicator->SetBackgroundOff(v::ColorRGBA(0, 0, 0, 0));
+    indicator->SetBackgroundOn(v::ColorRGBA(0, 0, 0, 0));
+    indicator->SetForegroundColor(v::ColorRGBA(0, 1, 1, 1));
+    indicator->SetForegroundOn(v::ColorRGBA(1, 1, 1, 1));
+    indicator->UpdateColors();
+    indicator->SetVisible(false);
+    indicator->Pressed.AddHandler(Handler(this, &ZBMenubar::OnUpdateIndicator));
+    AddView(indicator.get());
+    mUpdateIndicator = indicator.get();
+
+    v::VoidEventArg none;
+    OnActiveDocumentChanged(nullptr, none);
+    OnClipboardChanged(nullptr, none);
+    if (Zub* zub = Zub::GetInstance()) {
+        zub->ActiveDocumentChanged.AddHandler(Handler(this, &ZBMenubar::OnActiveDocumentChanged));
+        zub->ClipboardChanged.AddHandler(Handler(this, &ZBMenubar::OnClipboardChanged));
+    }
+}
+
+ZBMenubar::~ZBMenubar() {
+    if (Zub* zub = Zub::GetInstance()) {
+        zub->ActiveDocumentChanged.RemoveHandler(Handler(this, &ZBMenubar::OnActiveDocumentChanged));
+        zub->ClipboardChanged.RemoveHandler(Handler(this, &ZBMenubar::OnClipboardChanged));
+    }
+    Unfollow();
+    mDocument = nullptr;
+    if (mDisplay != nullptr) {
+        // The application's window may already be gone.
+        v::App* app = v::App::GetInstance();
+        bool alive = !mDisplayFromApp;
+        if (mDisplayFromApp && app != nullptr) {
+            const std::vector<v::Display*> displays = app->GetDisplays();
+            alive = std::find(displays.begin(), displays.end(), mDisplay) != displays.end();
+        }
+        if (alive) {
+            for (const v::Shortcut& shortcut : mShortcuts)
+                mDisplay->RemoveShortcutHandler(shortcut, Handler(this, &ZBMenubar::OnShortcut));
+        }
+    }
+    // An open popup may hold a menu a little longer than the bar.
+    for (v::GUIMenu* menu :
+         {mFileMenu.get(), mRecentMenu.get(), mExportMenu.get(), mEditMenu.get(), mMessagesMenu.get(),
+          mMessageKindsMenu.get(), mArrangeMenu.get(), mAlignMenu.get(), mDistributeMenu.get(),
+          mSelectMenu.get(), mViewMenu.get(), mHelpMenu.get(), mExamplesMenu.get()}) {
+        if (menu != nullptr)
+            menu->ItemSelected.RemoveHandler(Handler(this, &ZBMenubar::OnMenuItem));
+    }
+    if (mUpdateIndicator != nullptr)
+        mUpdateIndicator->Pressed.RemoveHandler(Handler(this, &ZBMenubar::OnUpdateIndicator));
+}
+
+void ZBMenubar::SetActions(const Actions& actions) {
+    if (actions.toggleFullscreen)
+        mActions.toggleFullscreen = actions.toggleFullscreen;
+    if (actions.checkForUpdates)
+        mActions.checkForUpdates = actions.checkForUpdates;
+    if (actions.loadStock)
+        mActions.loadStock = actions.loadStock;
+    if (actions.openURL)
+        mActions.openURL = actions.openURL;
+    if (actions.controlClipboardCount) {
+        mActions.controlClipboardCount = actions.controlClipboardCount;
+        v::VoidEventArg none;
+        OnClipboardChanged(nullptr, none);
+    }
+}
+
+std::array<v::Shortcut, ZBMenubar::kShortcutCount> ZBMenubar::BuildShortcuts(const KeyResolver& resolver) {
+    std::array<v::Shortcut, kShortcutCount> words;
+    for (std::size_t i = 0; i < kShortcutCount; ++i) {
+        const ShortcutRow& row = kShortcutTable[i];
+        int code = row.code;
+        if (row.character[0] != '\0')
+            code = resolver ? resolver(row.character, row.code) : v::KeyFromString(row.character, row.code);
+        words[i] = row.code == 0 ? v::Shortcut() : v::Shortcut::FromModifiers(row.modifiers, code);
+    }
+    return words;
+}
+
+std::string ZBMenubar::ShortcutText(const std::string& name) const {
+    for (std::size_t i = 0; i < kShortcutCount; ++i) {
+        if (name == kShortcutTable[i].name)
+            return mShortcuts[i].GetWord() == 0 ? std::string() : mShortcuts[i].ToString();
+    }
+    return {};
+}
+
+v::GUIMenu::Ptr ZBMenubar::NewMenu(float width) {
+    v::GUIMenu::Ptr menu(new v::GUIMenu());
+    if (width > 0)
+        menu->SetWidth(width);
+    menu->ItemSelected.AddHandler(Handler(this, &ZBMenubar::OnMenuItem));
+    return menu;
+}
+
+void ZBMenubar::BuildMenus() {
+    auto item = [this](v::GUIMenu& menu, const std::string& label, const std::string& name) {
+        menu.AddItemWithShortcut(label, ShortcutText(name), name);
+    };
+
+    mRecentMenu = NewMenu(170);
+    UpdateRecentMenu();
+
+    mExportMenu = NewMenu(140);
+    mExportMenu->AddItemWithShortcut("XML", "", "export_xml");
+    item(*mExportMenu, T(TEXT_IMAGE), "export_img");
+
+    mFileMenu = NewMenu(195);
+    item(*mFileMenu, T(TEXT_NEW), "new");
+    item(*mFileMenu, T(TEXT_OPEN) + "...", "open");
+    mFileMenu->AddItem(T(TEXT_OPEN_RECENT), mRecentMenu.get(), "");
+    mFileMenu->AddSeparator("");
+    item(*mFileMenu, T(TEXT_CLOSE), "close");
+    item(*mFileMenu, T(TEXT_SAVE) + "...", "save");
+    item(*mFileMenu, T(TEXT_SAVE_AS) + "...", "save_as");
+    mFileMenu->AddSeparator("");
+    mFileMenu->AddItem(T(TEXT_EXPORT), mExportMenu.get(), "");
+    mFileMenu->AddSeparator("");
+    item(*mFileMenu, T(TEXT_QUIT), "quit");
+
+    mMessageKindsMenu = NewMenu(95);
+    mMessageKindsMenu->AddItemWithShortcut(T(TEXT_ALL), "", "all");
+    mMessageKindsMenu->AddSeparator("");
+    mMessageKindsMenu->AddItemWithShortcut("MIDI", "", "midi");
+    mMessageKindsMenu->AddItemWithShortcut("OSC", "", "osc");
+    mMessageKindsMenu->AddItemWithShortcut("LOCAL", "", "local");
+    mMessageKindsMenu->AddItemWithShortcut("GAMEPAD", "", "gamepad");
+
+    mMessagesMenu = NewMenu(95);
+    mMessagesMenu->AddItem(T(TEXT_CUT), mMessageKindsMenu.get(), "cut");
+    mMessagesMenu->AddItem(T(TEXT_COPY), mMessageKindsMenu.get(), "copy");
+    mMessagesMenu->AddItem(T(TEXT_PASTE), mMessageKindsMenu.get(), "paste");
+    mMessagesMenu->AddItem(T(TEXT_DELETE), mMessageKindsMenu.get(), "delete");
+
+    mArrangeMenu = NewMenu(170);
+    item(*mArrangeMenu, "Bring to Front", "bring_to_front");
+    item(*mArrangeMenu, "Move Forward", "move_forward");
+    item(*mArrangeMenu, "Move Backward", "move_backward");
+    item(*mArrangeMenu, "Send to Back", "send_to_back");
+
+    mAlignMenu = NewMenu(170);
+    item(*mAlignMenu, "Left", "left");
+    item(*mAlignMenu, "Center", "center");
+    item(*mAlignMenu, "Right", "right");
+    mAlignMenu->AddSeparator("");
+    item(*mAlignMenu, "Top", "top");
+    item(*mAlignMenu, "Middle", "middle");
+    item(*mAlignMenu, "Bottom", "bottom");
+
+    mDistributeMenu = NewMenu(170);
+    item(*mDistributeMenu, "Horizontal", "horizontal");
+    item(*mDistributeMenu, "Vertical", "vertical");
+
+    mEditMenu = NewMenu(170);
+    item(*mEditMenu, T(TEXT_UNDO), "undo");
+    item(*mEditMenu, T(TEXT_REDO), "redo");
+    mEditMenu->AddSeparator("");
+    item(*mEditMenu, T(TEXT_CUT), "cut");
+    item(*mEditMenu, T(TEXT_COPY), "copy");
+    item(*mEditMenu, T(TEXT_PASTE), "paste");
+    mEditMenu->AddItemWithShortcut(T(TEXT_DELETE), "", "delete");
+    mEditMenu->AddSeparator("");
+    mEditMenu->AddItem(T(TEXT_MESSAGES), mMessagesMenu.get(), "messages");
+    mEditMenu->AddSeparator("");
+    item(*mEditMenu, "Group", "group");
+    item(*mEditMenu, "Ungroup", "ungroup");
+    mEditMenu->AddSeparator("");
+    mEditMenu->AddItem("Arrange", mArrangeMenu.get(), "arrange");
+    mEditMenu->AddItem("Align", mAlignMenu.get(), "align");
+    mEditMenu->AddItem("Distribute", mDistributeMenu.get(), "distribute");
+    mEditMenu->AddSeparator("");
+    mEditMenu->AddItemWithShortcut(T(TEXT_EDITOR_NETWORK), "", "editor_network");
+    mEditMenu->AddItemWithShortcut(T(TEXT_CONNECTIONS), "", "connections");
+    mEditMenu->AddSeparator("");
+    item(*mEditMenu, T(TEXT_PREFERENCES), "preferences");
+
+    mSelectMenu = NewMenu(170);
+    item(*mSelectMenu, T(TEXT_SELECT_ALL), "select_all");
+    // Escape is the application's own key.
+    mSelectMenu->AddItemWithShortcut(T(TEXT_DESELECT), "ESC", "select_none");
+    mSelectMenu->AddSeparator("");
+    item(*mSelectMenu, T(TEXT_SELECT_NEXT), "select_next");
+    item(*mSelectMenu, T(TEXT_SELECT_PREVIOUS), "select_prev");
+
+    mViewMenu = NewMenu(215);
+    item(*mViewMenu, T(TEXT_TOGGLE_EDITOR), "editor");
+    item(*mViewMenu, T(TEXT_TOGGLE_LOG), "log");
+    mViewMenu->AddSeparator("");
+    mViewMenu->AddItemWithShortcut(T(TEXT_MESSAGE_MAPPING), "", "messages");
+    mViewMenu->AddItemWithShortcut(T(TEXT_FONT_VIEWER), "", "fonts");
+    mViewMenu->AddSeparator("");
+    item(*mViewMenu, T(TEXT_TOGGLE_FULL_SCREEN), "fullscreen");
+
+    mExamplesMenu = NewMenu(0);
+    for (const auto& [displayName, fileName] : ZBStockLayouts::List())
+        mExamplesMenu->AddItemWithShortcut(displayName, "", fileName);
+
+    mHelpMenu = NewMenu(150);
+    mHelpMenu->AddItemWithShortcut(T(TEXT_PRODUCT_HELP), "", "help");
+    mHelpMenu->AddItemWithShortcut(T(TEXT_SCRIPTING_API), "", "script");
+    mHelpMenu->AddItemWithShortcut(T(TEXT_CONTACT_US), "", "contact");
+    mHelpMenu->AddSeparator("");
+    mHelpMenu->AddItem(T(TEXT_EXAMPLES), mExamplesMenu.get(), "");
+    mHelpMenu->AddSeparator("");
+    mHelpMenu->AddItemWithShortcut(T(TEXT_CHECK_FOR_UPDATES), "", "update");
+    mHelpMenu->AddItemWithShortcut(T(TEXT_WHATS_NEW) + "...", "", "releases");
+    mHelpMenu->AddSeparator("");
+    mHelpMenu->AddItemWithShortcut(T(TEXT_ABOUT), "", "about");
+}
+
+bool ZBMenubar::OnMenuItem(void* sender, v::VoidEventArg& /*arg*/) {
+    auto* menu = static_cast<v::GUIMenu*>(sender);
+    if (menu == nullptr)
+        return true;
+    const int index = menu->GetHighlightedItem();
+    const std::string name = menu->GetItemName(index);
+    if (menu == mRecentMenu.get()) {
+        if (name == "clear")
+            ClearRecentFiles();
+        else if (index >= 0 && static_cast<std::size_t>(index) < mRecentFiles.size())
+            Post(new v::FileNotification(v::FileNotification::OPEN,
+                                         mRecentFiles[static_cast<std::size_t>(index)]));
+        return true;
+    }
+    if (menu == mMessageKindsMenu.get()) {
+        // The action is the Messages item through which the kinds were reached.
+        const std::string through = mMessagesMenu->GetItemName(mMessagesMenu->GetHighlightedItem());
+        int action = -1;
+        if (through == "copy")
+            action = 0;
+        else if (through == "paste")
+            action = 1;
+        else if (through == "cut")
+            action = 2;
+        else if (through == "delete")
+            action = 3;
+        if (action < 0)
+            return true;
+        int kind = 0;
+        if (name == "midi")
+            kind = 1;
+        else if (name == "osc")
+            kind = 2;
+        else if (name == "local")
+            kind = 3;
+        else if (name == "gamepad")
+            kind = 4;
+        Post(new ZBMessageClipboardNotification(action, kind));
+        return true;
+    }
+    if (menu == mExamplesMenu.get()) {
+        if (!name.empty())
+            mActions.loadStock(name);
+        return true;
+    }
+    if (menu == mFileMenu.get() || menu == mExportMenu.get() || menu == mEditMenu.get() ||
+        menu == mArrangeMenu.get() || menu == mAlignMenu.get() || menu == mDistributeMenu.get() ||
+        menu == mSelectMenu.get() || menu == mViewMenu.get() || menu == mHelpMenu.get()) {
+        // "messages" names a submenu in Edit and the mapping overview in View.
+        if (name == "messages" && menu != mViewMenu.get())
+            return true;
+        Run(name, false);
+    }
+    return true;
+}
+
+bool ZBMenubar::OnShortcut(void* /*sender*/, v::Shortcut& shortcut) {
+    for (std::size_t i = 0; i < kShortcutCount; ++i) {
+        if (mShortcuts[i] == shortcut) {
+            Run(kShortcutTable[i].name, true);
+            break;
+        }
+    }
+    return true;
+}
+
+void ZBMenubar::Run(const std::string& name, bool fromShortcut) {
+    static const struct {
+        const char* name;
+        int kind;
+    } kArrange[] = {{"bring_to_front", 0}, {"move_forward", 1}, {"move_backward", 2}, {"send_to_back", 3}},
+      kAlign[] = {{"left", 0}, {"center", 1}, {"right", 2}, {"top", 3}, {"middle", 4}, {"bottom", 5}},
+      kDistribute[] = {{"horizontal", 0}, {"vertical", 1}};
+    for (const auto& a : kArrange) {
+        if (name == a.name)
+            return Post(new ZBArrangeNotification(a.kind));
+    }
+    for (const auto& a : kAlign) {
+        if (name == a.name)
+            return Post(new ZBAlignNotification(a.kind));
+    }
+    for (const auto& d : kDistribute) {
+        if (name == d.name)
+            return Post(new ZBDistributeNotification(d.kind));
+    }
+
+    if (name == "new") {
+        Post(new v::NewNotification());
+    } else if (name == "open") {
+        // The outgoing queue's owner runs the file dialog and answers with the path.
+        if (v::App* app = v::App::GetInstance())
+            app->PostNotification(new ZBFileNotification(v::FileNotification::OPEN, "", 0));
+    } else if (name == "close") {
+        if (fromShortcut)
+            Post(new v::FileNotification(v::FileNotification::CLOSE, ""));
+        else
+            Post(new ZBFileNotification(v::FileNotification::CLOSE, "", 0));
+    } else if (name == "save") {
+        Post(new ZBFileMenuNotification(v::FileNotification::SAVE));
+    } else if (name == "save_as") {
+        Post(new ZBFileMenuNotification(v::FileNotification::SAVE_AS));
+    } else if (name == "export_img") {
+        Post(new ZBExportNotification(0));
+    } else if (name == "export_xml") {
+        Post(new ZBExportNotification(1));
+    } else if (name == "quit") {
+        Post(new v::QuitNotification(1));
+    } else if (name == "undo") {
+        Post(new v::UndoNotification());
+    } else if (name == "redo") {
+        Post(new v::RedoNotification());
+    } else if (name == "cut") {
+        Post(new v::ClipboardNotification(v::ClipboardNotification::CUT, ""));
+    } else if (name == "copy") {
+        Post(new v::ClipboardNotification(v::ClipboardNotification::COPY, ""));
+    } else if (name == "paste") {
+        std::string text;
+        if (!v::GetClipboardText(text))
+            text.clear();
+        Post(new v::ClipboardNotification(v::ClipboardNotification::PASTE, text));
+    } else if (name == "delete") {
+        Post(new v::DeleteNotification());
+    } else if (name == "group") {
+        Post(new ZBGroupNotification());
+    } else if (name == "ungroup") {
+        Post(new ZBUngroupNotification());
+    } else if (name == "preferences") {
+        Post(new v::PreferencesNotification(""));
+    } else if (name == "select_all") {
+        Post(new v::SelectAllNotification());
+    } else if (name == "select_none") {
+        Post(new ZBSelectNoneNotification());
+    } else if (name == "select_next") {
+        Post(new ZBSelectNextNotification());
+    } else if (name == "select_prev") {
+        Post(new ZBSelectPrevNotification());
+    } else if (name == "fullscreen") {
+        mActions.toggleFullscreen();
+    } else if (name == "editor") {
+        Post(new ZBToggleEditorNotification());
+    } else if (name == "log") {
+        Post(new ZBToggleLogNotification());
+    } else if (name == "editor_network") {
+        Post(new ZBEditorNetworkDialogNotification());
+    } else if (name == "connections") {
+        Post(new ZBConnectionsDialogNotification(""));
+    } else if (name == "messages") {
+        Post(new ZBMappingOverviewDialogNotification());
+    } else if (name == "fonts") {
+        Post(new ZBFontViewerDialogNotification());
+    } else if (name == "help") {
+        Post(new v::HelpNotification());
+    } else if (name == "script") {
+        mActions.openURL(std::string(kWebSite) + "/sondrell/manual/script");
+    } else if (name == "contact") {
+        Post(new v::ContactNotification(""));
+    } else if (name == "update") {
+        mActions.checkForUpdates(false);
+    } else if (name == "releases") {
+        mActions.openURL(std::string(kWebSite) + "/sondrell/releases");
+    } else if (name == "about") {
+        Post(new v::AboutNotification());
+    }
+}
+
+// --- State of the items
+
+void ZBMenubar::Unfollow() {
+    if (ZBDocument* document = mDocument.Get()) {
+        document->GetUndoManager().RemoveHandler(Handler(this, &ZBMenubar::OnUndoChanged));
+        document->GetSelection().RemoveHandler(Handler(this, &ZBMenubar::OnSelectionChanged));
+    }
+}
+
+bool ZBMenubar::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    Unfollow();
+    Zub* zub = Zub::GetInstance();
+    ZBDocument* active = zub != nullptr ? zub->GetActiveDocument().get() : nullptr;
+    if (active != mDocument.Get())
+        mDocument = active;
+    if (active != nullptr) {
+        active->GetUndoManager().AddHandler(Handler(this, &ZBMenubar::OnUndoChanged));
+        active->GetSelection().AddHandler(Handler(this, &ZBMenubar::OnSelectionChanged));
+    }
+    v::VoidEventArg none;
+    OnSelectionChanged(nullptr, none);
+    ZBUndoAction::Type type{};
+    OnUndoChanged(nullptr, type);
+    return false;
+}
+
+bool ZBMenubar::OnClipboardChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    mEditMenu->SetItemEnabledByName("paste", mActions.controlClipboardCount() > 0);
+    return false;
+}
+
+bool ZBMenubar::OnSelectionChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    ZBDocument* document = mDocument.Get();
+    const ZBSelection* selection = document != nullptr ? &document->GetSelection() : nullptr;
+    const std::size_t n = selection != nullptr ? selection->GetCount() : 0;
+    const bool any = n > 0;
+    for (const char* name : {"cut", "copy", "delete", "messages", "arrange", "align", "distribute"})
+        mEditMenu->SetItemEnabledByName(name, any);
+    mEditMenu->SetItemEnabledByName("group", n >= 2);
+    mEditMenu->SetItemEnabledByName("ungroup", n == 1 && selection->GetControls().front()->IsGroupOrPager());
+    mSelectMenu->SetItemEnabledByName("select_none", any);
+    return false;
+}
+
+bool ZBMenubar::OnUndoChanged(void* /*sender*/, ZBUndoAction::Type& /*type*/) {
+    ZBDocument* document = mDocument.Get();
+    bool undo = false;
+    bool redo = false;
+    if (document != nullptr) {
+        const v::UndoStack& stack = document->GetUndoManager().GetStack();
+        undo = stack.IsEnabled() && stack.GetIndex() >= 0;
+        redo = stack.IsEnabled() &&
+               static_cast<int64_t>(stack.GetIndex()) + 1 < static_cast<int64_t>(stack.GetActions().size());
+    }
+    mEditMenu->SetItemEnabledByName("undo", undo);
+    mEditMenu->SetItemEnabledByName("redo", redo);
+    return false;
+}
+
+bool ZBMenubar::OnUpdateIndicator(void* /*sender*/, bool& down) {
+    // A release over the button is a click.
+    if (!down) {
+        mUpdateIndicator->SetVisible(false);
+        mActions.checkForUpdates(false);
+    }
+    return true;
+}
+
+// --- Recent files
+
+void ZBMenubar::LoadRecentFiles() {
+    mRecentFiles.clear();
+    v::App* app = v::App::GetInstance();
+    if (app != nullptr) {
+        v::Config& config = app->GetConfig();
+        for (std::size_t i = 0; i < kRecentCount; ++i) {
+            const std::string key = "general.recent." + std::to_string(i);
+            try {
+                const std::string path = config.GetValue<std::string>(key, "");
+                if (!path.empty() && Poco::File(path).exists())
+                    mRecentFiles.push_back(path);
+            } catch (const Poco::Exception& e) {
+                poco_warning(v::GetLogger("zb"),
+                             Poco::format("Skipping the recent file of '%s': %s", key, e.displayText()));
+            } catch (const std::exception& e) {
+                poco_warning(v::GetLogger("zb"), Poco::format("Skipping the recent file of '%s': %s", key,
+                                                              std::string(e.what())));
+            }
+        }
+    }
+    UpdateRecentMenu();
+}
+
+void ZBMenubar::SaveRecentFiles() {
+    v::App* app = v::App::GetInstance();
+    if (app == nullptr)
+        return;
+    for (std::size_t i = 0; i < kRecentCount; ++i)
+        app->GetConfig().SetString("general.recent." + std::to_string(i),
+                                   i < mRecentFiles.size() ? mRecentFiles[i] : std::string());
+}
+
+void ZBMenubar::AddRecentFile(const std::string& path) {
+    const auto it = std::find(mRecentFiles.begin(), mRecentFiles.end(), path);
+    if (it != mRecentFiles.end())
+        mRecentFiles.erase(it);
+    mRecentFiles.insert(mRecentFiles.begin(), path);
+    if (mRecentFiles.size() > kRecentCount)
+        mRecentFiles.resize(kRecentCount);
+    UpdateRecentMenu();
+}
+
+void ZBMenubar::ClearRecentFiles() {
+    mRecentFiles.clear();
+    UpdateRecentMenu();
+}
+
+void ZBMenubar::UpdateRecentMenu() {
+    mRecentMenu->RemoveAllItems();
+    for (const std::string& path : mRecentFiles)
+        mRecentMenu->AddItemWithShortcut(LastComponent(path), "", "");
+    if (!mRecentFiles.empty())
+        mRecentMenu->AddSeparator("");
+    mRecentMenu->AddItemWithShortcut(T(TEXT_CLEAR_MENU), "", "clear");
+    mRecentMenu->SetItemEnabledByName("clear", !mRecentFiles.empty());
+}

@@ -1,7 +1,95 @@
 #include "shell/ZBUpdater.h"
 
-ZBUpdater::ZBUpdater() = default;
+#include "v/v_App.h"
+#include "v/v_Config.h"
+#include "v/v_Log.h"
+#include "v/v_Platform.h"
+
+#include <Poco/Format.h>
+#include <Poco/Timestamp.h>
+
+#include <mutex>
+#include <utility>
+
+#ifndef SONDRELL_UPDATE_FEED_BASE
+#define SONDRELL_UPDATE_FEED_BASE "https://sondrell.app/sondrell/appcast/"
+#endif
+#ifndef SONDRELL_RELEASE_BUILD
+#define SONDRELL_RELEASE_BUILD 0
+#endif
+
+namespace {
+
+// The maker's web site, home of the release notes.
+constexpr const char* kWebSite = "https://sondrell.app";
+
+std::mutex gOpenerLock;
+ZBUpdater::Opener gOpener;
+
+v::Config* Settings() {
+    v::App* app = v::App::GetInstance();
+    return app != nullptr ? &app->GetConfig() : nullptr;
+}
+
+} // namespace
+
+ZBUpdater::ZBUpdater() : ZBUpdater(SONDRELL_RELEASE_BUILD != 0) {}
+
+ZBUpdater::ZBUpdater(bool releaseBuild) {
+    // Checks run only from here and from the menus; nothing else schedules one.
+    UpdateURL();
+    v::Config* config = Settings();
+    if (config == nullptr || !releaseBuild || !config->HasKey("general.update") ||
+        !config->GetBool("general.update", false))
+        return;
+    const uint32_t interval = config->GetUInt("general.update.interval", 86400);
+    const uint32_t last = config->GetUInt("general.update.last", 0);
+    // A last check in the future wraps to a large difference and checks.
+    if (static_cast<uint32_t>(Now() - last) > interval)
+        Check(true);
+}
 
 ZBUpdater::~ZBUpdater() = default;
 
-void ZBUpdater::Check(bool /*silent*/) {}
+void ZBUpdater::UpdateURL() {
+    const v::Config* config = Settings();
+    const bool beta = config != nullptr && config->HasKey("general.update.beta") &&
+                      config->GetBool("general.update.beta", false);
+    mURL = std::string(SONDRELL_UPDATE_FEED_BASE) + "linux/" + (beta ? "beta" : "");
+    poco_debug(v::GetLogger("v"), Poco::format("ZBUpdater: URL is '%s'", mURL));
+}
+
+void ZBUpdater::Check(bool silent) {
+    UpdateURL();
+    if (silent) {
+        // Nothing is fetched: the check only says where the feed is.
+        poco_information(v::GetLogger("v"), Poco::format("ZBUpdater: silent check of '%s'", mURL));
+    } else {
+        Opener opener;
+        {
+            std::lock_guard<std::mutex> lock(gOpenerLock);
+            opener = gOpener;
+        }
+        const std::string address = GetReleaseNotesURL();
+        if (opener)
+            opener(address);
+        else
+            v::OpenURL(address);
+    }
+    // The time is recorded when a check starts, whatever it finds.
+    if (v::Config* config = Settings())
+        config->SetUInt("general.update.last", Now());
+}
+
+std::string ZBUpdater::GetReleaseNotesURL() {
+    return std::string(kWebSite) + "/sondrell/releases";
+}
+
+void ZBUpdater::SetOpener(Opener opener) {
+    std::lock_guard<std::mutex> lock(gOpenerLock);
+    gOpener = std::move(opener);
+}
+
+uint32_t ZBUpdater::Now() {
+    return static_cast<uint32_t>(Poco::Timestamp().epochTime());
+}
