@@ -164,6 +164,11 @@ ZBMenuProperties::~ZBMenuProperties() {
             v::EventHandler<ZBMenuProperties, std::string>(this, &ZBMenuProperties::OnParentPicked));
 }
 
+v::GUIMenu* ZBMenuProperties::GetTypeMenu(uint32_t type) {
+    const auto it = mTypeMenus.find(type);
+    return it != mTypeMenus.end() ? it->second.get() : nullptr;
+}
+
 v::GUIMenu::Ptr ZBMenuProperties::MakeSubmenu(float width) {
     v::GUIMenu::Ptr menu(new v::GUIMenu());
     menu->SetWidth(width);

@@ -29,6 +29,10 @@ public:
 
     /// The nested menu of the parent's properties, or null at depth 0.
     ZBMenuProperties* GetParentMenu() { return mParentMenu.get(); }
+    v::GUIMenu* GetFrameMenu() { return mFrameMenu.get(); }
+    v::GUIMenu* GetColorMenu() { return mColorMenu.get(); }
+    /// The submenu of a type's own properties, or null for a type without one.
+    v::GUIMenu* GetTypeMenu(uint32_t type);
 
 private:
     bool OnMenuItem(void* sender, v::VoidEventArg& arg);
