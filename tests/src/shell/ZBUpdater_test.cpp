@@ -1,0 +1,110 @@
+#include "shell/ZBUpdater.h"
+
+#include "TestSupport.h"
+
+#include "shell/ZBSettings.h"
+#include "shell/Zub.h"
+#include "v/v_Log.h"
+
+#include <Poco/Timestamp.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TestZub : public Zub {
+public:
+    using Zub::OnExit;
+};
+
+uint32_t Now() {
+    return static_cast<uint32_t>(Poco::Timestamp().epochTime());
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        folder = std::make_unique<testsupport::TempUserFolder>();
+        zub = std::make_unique<TestZub>();
+        ZBSetConfigDefaults(zub->GetConfig());
+        ZBUpdater::SetOpener([this](const std::string& address) { opened.push_back(address); });
+    }
+    void TearDown() override {
+        ZBUpdater::SetOpener({});
+        zub.reset();
+        folder.reset();
+    }
+    v::Config& Config() { return zub->GetConfig(); }
+
+    std::unique_ptr<testsupport::TempUserFolder> folder;
+    std::unique_ptr<TestZub> zub;
+    std::vector<std::string> opened;
+};
+
+TEST_F(UpdaterTest, TheFeedAddressIsLoggedWithDebugLoggingAndFollowsTheBetaChannel) {
+    zub.reset();
+    zub = std::make_unique<TestZub>();
+    zub->Init({"sondrell", "--general.debug=true", "--general.update.beta=true"});
+    // Debug logging on, as start-up set it.
+    testsupport::LogCapture log("v", v::GetLogger("v").getLevel());
+    ZBUpdater updater(false);
+    EXPECT_TRUE(log.Contains("ZBUpdater: URL is 'https://sondrell.app/sondrell/appcast/linux/beta'"));
+    Config().SetBool("general.update.beta", false);
+    updater.Check(true);
+    EXPECT_TRUE(log.Contains("ZBUpdater: URL is 'https://sondrell.app/sondrell/appcast/linux/'"))
+        << "a change of channel counts at the next check";
+    EXPECT_EQ(updater.GetURL(), "https://sondrell.app/sondrell/appcast/linux/");
+    EXPECT_FALSE(updater.IsUpdateAvailable());
+    zub->OnExit();
+}
+
+TEST_F(UpdaterTest, AReleaseBuildChecksSilentlyAtMostOncePerInterval) {
+    testsupport::LogCapture log("v");
+    // The defaults: interval 86400, never checked.
+    { ZBUpdater first(true); }
+    EXPECT_EQ(log.Count("ZBUpdater: silent check of 'https://sondrell.app/sondrell/appcast/linux/'"), 1);
+    const uint32_t last = Config().GetUInt("general.update.last", 0);
+    EXPECT_LE(Now() - last, 5u);
+    EXPECT_TRUE(opened.empty()) << "a silent check shows nothing";
+
+    // A second start within the interval checks nothing.
+    log.Clear();
+    Config().SetUInt("general.update.last", Now() - 86000);
+    { ZBUpdater second(true); }
+    EXPECT_FALSE(log.Mentions("silent check"));
+    EXPECT_EQ(Config().GetUInt("general.update.last", 0), Now() - 86000);
+
+    // A last check in the future wraps around and checks.
+    Config().SetUInt("general.update.last", Now() + 1000);
+    { ZBUpdater future(true); }
+    EXPECT_TRUE(log.Mentions("silent check"));
+    EXPECT_LE(Now() - Config().GetUInt("general.update.last", 0), 5u);
+
+    // Switched off, or not a release build: no check at start.
+    log.Clear();
+    Config().SetUInt("general.update.last", 0);
+    { ZBUpdater debugBuild(false); }
+    Config().SetBool("general.update", false);
+    { ZBUpdater off(true); }
+    EXPECT_FALSE(log.Mentions("silent check"));
+    EXPECT_EQ(Config().GetUInt("general.update.last", 1), 0u);
+}
+
+TEST_F(UpdaterTest, ACheckWithInterfaceOpensTheReleaseNotesOnceAndRecordsTheTime) {
+    Config().SetBool("general.update", false);
+    ZBUpdater updater(true);
+    EXPECT_TRUE(opened.empty());
+    updater.Check(false);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://sondrell.app/sondrell/releases"});
+    EXPECT_EQ(ZBUpdater::GetReleaseNotesURL(), "https://sondrell.app/sondrell/releases");
+    EXPECT_LE(Now() - Config().GetUInt("general.update.last", 0), 5u);
+}
+
+} // namespace
