@@ -159,6 +159,12 @@ ZBMenuProperties::ZBMenuProperties(int depth) {
 }
 
 ZBMenuProperties::~ZBMenuProperties() {
+    // An open popup may hold a submenu a little longer than this menu.
+    const v::EventHandler<ZBMenuProperties, v::VoidEventArg> handler(this, &ZBMenuProperties::OnMenuItem);
+    mFrameMenu->ItemSelected.RemoveHandler(handler);
+    mColorMenu->ItemSelected.RemoveHandler(handler);
+    for (auto& [type, menu] : mTypeMenus)
+        menu->ItemSelected.RemoveHandler(handler);
     if (mParentMenu)
         mParentMenu->ItemPicked.RemoveHandler(
             v::EventHandler<ZBMenuProperties, std::string>(this, &ZBMenuProperties::OnParentPicked));
