@@ -2,6 +2,7 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBSelection.h"
+#include "editor/ZBEditorHost.h"
 #include "editor/ZBNotifications.h"
 #include "files/ZBStockLayouts.h"
 #include "model/ZBControl.h"
@@ -178,7 +179,7 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver)
     };
     mActions.checkForUpdates = [](bool /*silent*/) {};
     mActions.loadStock = [](const std::string& fileName) { Post(new ZBStockMenuNotification(fileName)); };
-    mActions.controlClipboardCount = [] { return std::size_t(0); };
+    mActions.controlClipboardCount = [] { return ZBEditorHost::Get().GetControlClipboard().GetCount(); };
     mActions.openURL = [](const std::string& address) { v::OpenURL(address); };
 
     if (mDisplay != nullptr) {

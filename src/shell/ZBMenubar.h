@@ -39,7 +39,7 @@ public:
 
     /// What the bar asks of the application beyond its notifications. Start-up fills these in; the
     /// defaults toggle the first window's full screen, check nothing, post a ZBStockMenuNotification,
-    /// see an empty control clipboard and open addresses with v::OpenURL.
+    /// count the editor's control clipboard and open addresses with v::OpenURL.
     struct Actions {
         std::function<void()> toggleFullscreen;
         std::function<void(bool silent)> checkForUpdates;

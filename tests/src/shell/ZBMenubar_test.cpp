@@ -4,6 +4,7 @@
 
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorHost.h"
 #include "editor/ZBNotifications.h"
 #include "files/ZBStockLayouts.h"
 #include "model/ZBControl.h"
@@ -445,6 +446,19 @@ TEST_F(MenubarTest, EditItemsFollowTheSelectionTheHistoryAndTheClipboard) {
     selection.AddAll({fader});
     EXPECT_FALSE(Enabled(edit, "group")) << "the old document's events are not followed";
     EXPECT_TRUE(Enabled(edit, "paste")) << "the clipboard belongs to no document";
+}
+
+TEST_F(MenubarTest, PasteFollowsTheEditorsControlClipboardByDefault) {
+    bar = new ZBMenubar(display.get());
+    ZBSelection& clipboard = ZBEditorHost::Get().GetControlClipboard();
+    ASSERT_TRUE(clipboard.IsEmpty());
+    EXPECT_FALSE(Enabled(bar->GetEditMenu(), "paste"));
+    clipboard.Add(ZBControlFactory::CreateControl(ZBControlType::BUTTON));
+    zub->ClipboardChanged.Notify(zub.get());
+    EXPECT_TRUE(Enabled(bar->GetEditMenu(), "paste"));
+    clipboard.Clear();
+    zub->ClipboardChanged.Notify(zub.get());
+    EXPECT_FALSE(Enabled(bar->GetEditMenu(), "paste"));
 }
 
 TEST_F(MenubarTest, RecentFilesMoveToTheFrontAndKeepTen) {
