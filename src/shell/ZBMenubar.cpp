@@ -196,6 +196,8 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver)
 
     v::RefPtr<v::GUIView> spacer(new v::GUIView());
     spacer->SetSizing(2, 2, 1.0f, 1.0f);
+    // The bar's own colour shows through.
+    spacer->SetBackgroundColor(v::ColorRGBA(0, 0, 0, 0));
     AddView(spacer.get());
 
     v::RefPtr<v::GUIButton> indicator(new v::GUIButton());
