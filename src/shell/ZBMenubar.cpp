@@ -178,7 +178,10 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver)
         main->SetFullscreen(!main->IsFullscreen());
     };
     mActions.checkForUpdates = [](bool /*silent*/) {};
-    mActions.loadStock = [](const std::string& fileName) { Post(new ZBStockMenuNotification(fileName)); };
+    mActions.loadStock = [](const std::string& fileName) {
+        if (Zub* zub = Zub::GetInstance())
+            zub->LoadStock(fileName);
+    };
     mActions.controlClipboardCount = [] { return ZBEditorHost::Get().GetControlClipboard().GetCount(); };
     mActions.openURL = [](const std::string& address) { v::OpenURL(address); };
 

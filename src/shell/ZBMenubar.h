@@ -38,7 +38,7 @@ public:
     using KeyResolver = std::function<int(const std::string& text, int fallback)>;
 
     /// What the bar asks of the application beyond its notifications. Start-up fills these in; the
-    /// defaults toggle the first window's full screen, check nothing, post a ZBStockMenuNotification,
+    /// defaults toggle the first window's full screen, check nothing, open stock layouts with Zub::LoadStock,
     /// count the editor's control clipboard and open addresses with v::OpenURL.
     struct Actions {
         std::function<void()> toggleFullscreen;

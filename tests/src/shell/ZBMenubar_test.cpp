@@ -461,6 +461,16 @@ TEST_F(MenubarTest, PasteFollowsTheEditorsControlClipboardByDefault) {
     EXPECT_FALSE(Enabled(bar->GetEditMenu(), "paste"));
 }
 
+TEST_F(MenubarTest, AnExampleOpensItsStockLayoutInTheApplication) {
+    bar = new ZBMenubar(display.get());
+    const auto stock = ZBStockLayouts::List();
+    ASSERT_FALSE(stock.empty());
+    ASSERT_TRUE(zub->GetDocuments().empty());
+    Pick(bar->GetExamplesMenu(), stock.front().second);
+    ASSERT_EQ(zub->GetDocuments().size(), 1u);
+    EXPECT_EQ(zub->GetActiveDocument()->GetName(), stock.front().first);
+}
+
 TEST_F(MenubarTest, RecentFilesMoveToTheFrontAndKeepTen) {
     MakeBar();
     v::GUIMenu* recent = bar->GetRecentMenu();
