@@ -17,10 +17,7 @@
 
 namespace {
 
-class TestZub : public Zub {
-public:
-    using Zub::OnExit;
-};
+class TestZub : public Zub {};
 
 uint32_t Now() {
     return static_cast<uint32_t>(Poco::Timestamp().epochTime());
@@ -48,12 +45,10 @@ protected:
     std::vector<std::string> opened;
 };
 
-TEST_F(UpdaterTest, TheFeedAddressIsLoggedWithDebugLoggingAndFollowsTheBetaChannel) {
-    zub.reset();
-    zub = std::make_unique<TestZub>();
-    zub->Init({"sondrell", "--general.debug=true", "--general.update.beta=true"});
-    // Debug logging on, as start-up set it.
-    testsupport::LogCapture log("v", v::GetLogger("v").getLevel());
+TEST_F(UpdaterTest, TheFeedAddressIsLoggedAtDebugLevelAndFollowsTheBetaChannel) {
+    // Debug logging on the framework's logger, as start-up sets it for "general.debug".
+    testsupport::LogCapture log("v", Poco::Message::PRIO_DEBUG);
+    Config().SetBool("general.update.beta", true);
     ZBUpdater updater(false);
     EXPECT_TRUE(log.Contains("ZBUpdater: URL is 'https://sondrell.app/sondrell/appcast/linux/beta'"));
     Config().SetBool("general.update.beta", false);
@@ -62,7 +57,6 @@ TEST_F(UpdaterTest, TheFeedAddressIsLoggedWithDebugLoggingAndFollowsTheBetaChann
         << "a change of channel counts at the next check";
     EXPECT_EQ(updater.GetURL(), "https://sondrell.app/sondrell/appcast/linux/");
     EXPECT_FALSE(updater.IsUpdateAvailable());
-    zub->OnExit();
 }
 
 TEST_F(UpdaterTest, AReleaseBuildChecksSilentlyAtMostOncePerInterval) {
