@@ -100,6 +100,8 @@ void Zub::LoadSettings() {
 
 void Zub::SaveConfig() {
     poco_debug(mLogger, "Save Config...");
+    if (mMenubar)
+        mMenubar->SaveRecentFiles();
     if (v::MIDI* midi = GetMIDI(false)) {
         // The MIDI setup is not essential; the other settings are saved all the same.
         const std::string path = v::JoinPath(GetConfPath(), "midi.cfg");

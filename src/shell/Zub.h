@@ -145,6 +145,8 @@ public:
     /// Shows the about view at its third tab.
     void ShowAboutPage();
     bool OnUpdaterEvent(void* sender, v::VoidEventArg& argument);
+    /// Runs the update check when the updater exists; a silent check shows nothing.
+    void CheckForUpdates(bool silent);
 
     v::Display* GetMainDisplay() const { return mMainDisplay; }
     v::Display* GetLogDisplay() const { return mLogDisplay; }

@@ -345,6 +345,10 @@ void Zub::BuildViews() {
     mMenuProperties = new ZBMenuProperties(2);
     mMenuValues = new ZBMenuValues();
     mMenubar = new ZBMenubar();
+    ZBMenubar::Actions actions;
+    actions.toggleFullscreen = [this] { ToggleFullscreen(); };
+    actions.checkForUpdates = [this](bool silent) { CheckForUpdates(silent); };
+    mMenubar->SetActions(actions);
     mMenubar->LoadRecentFiles();
     mRootView->AddViewFirst(mMenubar.get());
 }
@@ -675,7 +679,14 @@ bool Zub::OnDisplayOrientation(void* /*sender*/, v::DisplayOrientation::Type& /*
 }
 
 bool Zub::OnUpdaterEvent(void* /*sender*/, v::VoidEventArg& /*argument*/) {
+    if (mMenubar)
+        mMenubar->GetUpdateIndicator()->SetVisible(mUpdater != nullptr && mUpdater->IsUpdateAvailable());
     return true;
+}
+
+void Zub::CheckForUpdates(bool silent) {
+    if (mUpdater != nullptr)
+        mUpdater->Check(silent);
 }
 
 // --- Editor network prompts

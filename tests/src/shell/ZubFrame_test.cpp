@@ -12,6 +12,7 @@
 #include "model/ZBUIText.h"
 #include "network/ZBEditorNetworkState.h"
 #include "shell/ZBMenubar.h"
+#include "v_gui/v_GUIButton.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v/v_Display.h"
@@ -703,3 +704,19 @@ TEST_F(ZubNoDeviceTest, StartUpEndsWithCodeOneAndAMessageBox) {
 }
 
 } // namespace
+
+TEST_F(ZubFrameTest, TheMenuBarKeepsItsRecentFilesAndShowsTheUpdaterState) {
+    TestZub& zub = Start();
+    ASSERT_NE(zub.GetMenubar(), nullptr);
+    const std::string path = ConfigFolder() + "/kept.sndr";
+    std::ofstream(path) << "x";
+    zub.GetMenubar()->AddRecentFile(path);
+    zub.OnExit();
+    EXPECT_EQ(zub.GetConfig().GetString("general.recent.0", ""), path);
+
+    // Without an update the indicator stays hidden after the updater's event.
+    v::VoidEventArg none;
+    zub.GetMenubar()->GetUpdateIndicator()->SetVisible(true);
+    zub.OnUpdaterEvent(nullptr, none);
+    EXPECT_FALSE(zub.GetMenubar()->GetUpdateIndicator()->IsVisible());
+}
