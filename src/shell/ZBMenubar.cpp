@@ -132,12 +132,7 @@ constexpr ShortcutRow kShortcutTable[ZBMenubar::kShortcutCount] = {
 };
 
 void Post(v::Notification* notification) {
-    v::App* app = v::App::GetInstance();
-    v::NotificationQueue* queue = app != nullptr ? app->GetNotificationQueue() : nullptr;
-    if (queue != nullptr)
-        queue->Post(notification);
-    else
-        notification->Release();
+    ZBEditorHost::Get().PostNotification(notification);
 }
 
 // The last component of a path, a folder's name for a path ending in a separator.

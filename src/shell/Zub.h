@@ -301,6 +301,9 @@ private:
     ZBUpdater* mUpdater = nullptr;
 
     // --- Documents
+    /// After an opening: offers the comments dialog when asked and the document has comments, and
+    /// in CONTROL_SURFACE mode starts its routes and scripts.
+    void FinishOpening(ZBDocument& document, bool offerComments);
 
     /// True while the unsaved-changes prompt is the main window's current modal view.
     bool IsSavePromptShowing() const;

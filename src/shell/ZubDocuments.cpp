@@ -195,17 +195,7 @@ void Zub::AddLoadedDocuments(std::vector<v::RefPtr<ZBDocument>>& loaded, const s
     }
     SetActiveDocument(first + active);
 
-    v::RefPtr<ZBDocument> document = GetActiveDocument();
-    if (loaded.size() == 1 && GetConfig().GetBool("general.comments.show", false)) {
-        const ZBControl::Ptr root = document->GetRoot();
-        if (!root->GetPropertyString("metaCreator", "").empty() ||
-            !root->GetPropertyString("metaComments", "").empty())
-            GetNotificationQueue()->Post(new ZBCommentsDialogNotification());
-    }
-    if (!mEditor) {
-        document->RebuildRoutes();
-        document->PreFlight();
-    }
+    FinishOpening(*GetActiveDocument(), loaded.size() == 1);
 }
 
 void Zub::LoadStock(const std::string& fileName) {
@@ -231,15 +221,20 @@ void Zub::LoadStock(const std::string& fileName) {
     if (mEditorView)
         mEditorView->OpenDocument(document);
     SetActiveDocument(mDocuments.size() - 1);
-    if (GetConfig().GetBool("general.comments.show", false)) {
-        const ZBControl::Ptr root = document->GetRoot();
+    FinishOpening(*document, true);
+}
+
+void Zub::FinishOpening(ZBDocument& document, bool offerComments) {
+    // A document that says who made it, or carries comments, offers them once it is open.
+    if (offerComments && GetConfig().GetBool("general.comments.show", false)) {
+        const ZBControl::Ptr root = document.GetRoot();
         if (!root->GetPropertyString("metaCreator", "").empty() ||
             !root->GetPropertyString("metaComments", "").empty())
             GetNotificationQueue()->Post(new ZBCommentsDialogNotification());
     }
     if (!mEditor) {
-        document->RebuildRoutes();
-        document->PreFlight();
+        document.RebuildRoutes();
+        document.PreFlight();
     }
 }
 
