@@ -1,0 +1,343 @@
+// The menu bar's shortcuts as a user meets them: the program starts under Xvfb with its own user
+// folders and a stand-in "zenity" first on PATH that keeps its arguments and answers with a path.
+// xdotool presses the keys over the window; the log, the files written and the settings saved at
+// exit show what each shortcut did. Captures are kept as PNG for people to look at
+// (PLAY_CAPTURE_DIR).
+
+#include "TestSupport.h"
+
+#include "document/ZBDocument.h"
+#include "files/ZBDocumentLoader.h"
+#include "v/v_File.h"
+
+#include <Poco/DirectoryIterator.h>
+#include <Poco/File.h>
+#include <Poco/Path.h>
+#include <Poco/TemporaryFile.h>
+#include <Poco/Timestamp.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using testsupport::ReadText;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 1000;
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs a tool with the arguments (no shell) and waits for it; its exit code, -1 when it cannot run.
+int RunTool(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> text = {program};
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Presses keys with the pointer over the window, so that the window has the keyboard focus.
+int Keys(const std::string& keys) {
+    return RunTool("xdotool", {"mousemove", std::to_string(kWidth / 2), std::to_string(kHeight / 2), "key",
+                               "--delay", "80", keys});
+}
+
+// The screen of the X display as a PNG in the capture folder.
+void SaveScreen(const std::string& name) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* out = &rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
+                out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
+                out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
+                out[2] = static_cast<uint8_t>(p & image->blue_mask);
+                out[3] = 255;
+            }
+        }
+        XDestroyImage(image);
+        const std::string dir = PLAY_CAPTURE_DIR;
+        Poco::File(dir).createDirectories();
+        const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(rgba.data(), kWidth, kHeight, 4);
+        if (png != nullptr)
+            v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
+    }
+    XCloseDisplay(display);
+}
+
+// The PNG files under a folder, at any depth.
+std::vector<std::string> PNGFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    if (!Poco::File(folder).exists())
+        return found;
+    for (Poco::DirectoryIterator it(folder), end; it != end; ++it) {
+        if (it->isDirectory()) {
+            const std::vector<std::string> inner = PNGFiles(it->path());
+            found.insert(found.end(), inner.begin(), inner.end());
+        } else if (it.name().size() > 4 && it.name().substr(it.name().size() - 4) == ".png") {
+            found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Width and height from a PNG's header; zeros when it is not one.
+std::pair<uint32_t, uint32_t> PNGSize(const std::string& path) {
+    const std::string data = ReadText(path);
+    if (data.size() < 24 || data.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    const auto word = [&data](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<uint8_t>(data[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+class MenubarProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        mRoot.createDirectories();
+        for (const char* sub : {"home", "config", "runtime", "work", "bin"})
+            Poco::File(Folder(sub)).createDirectories();
+        chmod(Folder("runtime").c_str(), 0700);
+        mEnv["HOME"] = Folder("home");
+        mEnv["XDG_CONFIG_HOME"] = Folder("config");
+        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
+        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+        // The stand-in dialog keeps each argument on a line and answers with the prepared path.
+        const std::string zenity = Folder("bin") + "/zenity";
+        std::ofstream(zenity) << "#!/bin/sh\n"
+                                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
+                              << Folder("bin") << "/zenity.args'; done\n"
+                              << "[ -f '" << Folder("bin") << "/answer' ] || exit 1\ncat '" << Folder("bin")
+                              << "/answer'\n";
+        chmod(zenity.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        mEnv["PATH"] = Folder("bin") + ":" + (path != nullptr ? path : "");
+    }
+
+    void TearDown() override {
+        for (pid_t pid : mRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
+    std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
+    std::string LogText() const { return ReadText(ConfigFolder() + "/app.log"); }
+    std::vector<std::string> DialogArgs() const { return Lines(ReadText(Folder("bin") + "/zenity.args")); }
+
+    pid_t Start(const std::vector<std::string>& extra) {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
+                envText.push_back(entry);
+        }
+        for (const auto& [key, value] : mEnv)
+            envText.push_back(key + "=" + value);
+        std::vector<std::string> argText = {SONDRELL_BINARY,
+                                            "--general.renderer.noprobe=true",
+                                            "--general.debug=true",
+                                            "--general.usage=false",
+                                            "--general.ui.editor=true",
+                                            "--general.ui.window.position.x=0",
+                                            "--general.ui.window.position.y=0",
+                                            "--general.ui.window.size.width=" + std::to_string(kWidth),
+                                            "--general.ui.window.size.height=" + std::to_string(kHeight)};
+        argText.insert(argText.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string output = Folder("program.txt");
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        mRunning.push_back(pid);
+        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+            << ReadText(output);
+        // The first frames are drawn before keys are pressed.
+        Sleep(1500);
+        return pid;
+    }
+
+    // The exit code, or -1 when the process did not end before the deadline or died of a signal.
+    int WaitExit(pid_t pid, int seconds = 60) {
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+        if (!ended)
+            return -1;
+        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::map<std::string, std::string> SavedSettings() const {
+        std::map<std::string, std::string> cfg;
+        for (const std::string& line : Lines(ReadText(ConfigFolder() + "/app.cfg"))) {
+            const auto colon = line.find(": ");
+            if (colon != std::string::npos)
+                cfg[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        return cfg;
+    }
+
+    Poco::TemporaryFile mRoot;
+    std::map<std::string, std::string> mEnv;
+    std::vector<pid_t> mRunning;
+};
+
+TEST_F(MenubarProgram, SaveRewritesTheOpenedFileAndItBecomesTheFirstRecentFile) {
+    const std::string document = Folder("work") + "/a.sndr";
+    ZBDocument::Ptr saved(new ZBDocument());
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(saved, document, true));
+    // An old time stamp that only a rewrite of the file changes.
+    Poco::File(document).setLastModified(Poco::Timestamp::fromEpochTime(946684800));
+    const pid_t pid = Start({document});
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("LoadDocument: ... DONE!") != std::string::npos; }))
+        << LogText();
+    Sleep(500);
+    ASSERT_EQ(Keys("ctrl+s"), 0);
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("SaveDocument: ... DONE") != std::string::npos; }, 20))
+        << LogText();
+    EXPECT_NE(LogText().find("SaveDocument: '" + document + "'..."), std::string::npos) << LogText();
+    EXPECT_GT(Poco::File(document).getLastModified().epochTime(), 946684800);
+    EXPECT_EQ(ZBDocumentLoader::LoadFromXMLFile(document).size(), 1u);
+    SaveScreen("menubar-saved");
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("program.txt"));
+    EXPECT_EQ(SavedSettings()["general.recent.0"], document);
+}
+
+TEST_F(MenubarProgram, SaveAsAsksTheDialogScreenshotsAreTheDocumentsSizeInEitherModeAndQuitEnds) {
+    const pid_t pid = Start({});
+    const std::string target = Folder("work") + "/b.sndr";
+    std::ofstream(Folder("bin") + "/answer") << target << "\n";
+    ASSERT_EQ(Keys("ctrl+shift+s"), 0);
+    ASSERT_TRUE(WaitFor([&] { return Poco::File(target).exists(); }, 20)) << LogText();
+    const std::vector<std::string> args = DialogArgs();
+    EXPECT_NE(std::find(args.begin(), args.end(), "--save"), args.end());
+    EXPECT_TRUE(std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a.find("Untitled.sndr") != std::string::npos;
+    })) << ReadText(Folder("bin") + "/zenity.args");
+    EXPECT_EQ(ZBDocumentLoader::LoadFromXMLFile(target).size(), 1u);
+
+    // A screenshot in the editor, then Ctrl+E to play and another: both of the new document's size.
+    const std::string pictures = Folder("home");
+    ASSERT_EQ(Keys("ctrl+alt+s"), 0);
+    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 1; }, 20)) << LogText();
+    const size_t playEntries = Count(LogText(), "Setting script timeout to: 'SHORT'");
+    ASSERT_EQ(Keys("ctrl+e"), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Count(LogText(), "Setting script timeout to: 'SHORT'") == playEntries + 1; }, 20))
+        << LogText();
+    Sleep(500);
+    SaveScreen("menubar-play");
+    ASSERT_EQ(Keys("ctrl+alt+s"), 0);
+    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 2; }, 20)) << LogText();
+    const std::vector<std::string> shots = PNGFiles(pictures);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const std::string name = Poco::Path(shots[i]).getFileName();
+        EXPECT_EQ(name.rfind("Sondrell ", 0), 0u) << name;
+        EXPECT_NE(name.find(" at "), std::string::npos) << name;
+        EXPECT_EQ(PNGSize(shots[i]), (std::pair<uint32_t, uint32_t>(640, 860))) << shots[i];
+        Poco::File(PLAY_CAPTURE_DIR).createDirectories();
+        Poco::File(shots[i]).copyTo(std::string(PLAY_CAPTURE_DIR) + "/menubar-screenshot-" +
+                                    std::to_string(i) + ".png");
+    }
+    // Back to the editor.
+    const size_t editorEntries = Count(LogText(), "Setting script timeout to: 'EDITOR'");
+    ASSERT_EQ(Keys("ctrl+e"), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Count(LogText(), "Setting script timeout to: 'EDITOR'") == editorEntries + 1; }, 20))
+        << LogText();
+    Sleep(500);
+    SaveScreen("menubar-editor");
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("program.txt"));
+}
+
+} // namespace
