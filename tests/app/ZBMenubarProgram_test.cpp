@@ -341,3 +341,66 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogScreenshotsAreTheDocumentsSizeInEither
 }
 
 } // namespace
+
+namespace {
+
+// The pixels of a rectangle of the screen, RGB.
+std::vector<uint8_t> ScreenPixels(int x0, int y0, int width, int height) {
+    std::vector<uint8_t> rgb;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return rgb;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y0, width, height, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                rgb.insert(rgb.end(), {static_cast<uint8_t>((p & image->red_mask) >> 16),
+                                       static_cast<uint8_t>((p & image->green_mask) >> 8),
+                                       static_cast<uint8_t>(p & image->blue_mask)});
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return rgb;
+}
+
+// How many pixels of two captures of one size differ clearly.
+int Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3) {
+        const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+        count += d > 30 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(MenubarProgram, FileMenuOpensOnAClickAndItsQuitItemEndsTheProgram) {
+    const pid_t pid = Start({});
+    // Where the menu drops down: the editor's toolbar and canvas before the click.
+    const std::vector<uint8_t> closed = ScreenPixels(0, 30, 190, 200);
+    ASSERT_EQ(RunTool("xdotool", {"mousemove", "29", "12", "click", "1"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Differences(closed, ScreenPixels(0, 30, 190, 200)) > 1000; }, 20));
+    Sleep(300);
+    SaveScreen("menubar-file-menu");
+    // "Quit Sondrell" is the menu's last item.
+    ASSERT_EQ(RunTool("xdotool", {"mousemove", "56", "215", "click", "1"}), 0);
+    EXPECT_EQ(WaitExit(pid, 30), 0) << ReadText(Folder("program.txt"));
+    EXPECT_NE(LogText().find("[v.App] Exit... DONE!"), std::string::npos) << LogText();
+}
+
+TEST_F(MenubarProgram, WithTheSecondLanguageTheMenuTitlesChange) {
+    pid_t pid = Start({});
+    const std::vector<uint8_t> english = ScreenPixels(0, 0, 320, 24);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(WaitExit(pid), 0);
+    pid = Start({"--general.lang=1"});
+    Sleep(500);
+    SaveScreen("menubar-japanese");
+    EXPECT_GT(Differences(english, ScreenPixels(0, 0, 320, 24)), 100);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+}
+
+} // namespace
