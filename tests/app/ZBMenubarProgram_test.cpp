@@ -403,4 +403,29 @@ TEST_F(MenubarProgram, WithTheSecondLanguageTheMenuTitlesChange) {
     EXPECT_EQ(WaitExit(pid), 0);
 }
 
+TEST_F(MenubarProgram, OpenAsksTheDialogAndF11FillsTheScreen) {
+    const std::string document = Folder("work") + "/c.sndr";
+    ZBDocument::Ptr saved(new ZBDocument());
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(saved, document, true));
+    const pid_t pid = Start({});
+    std::ofstream(Folder("bin") + "/answer") << document << "\n";
+    ASSERT_EQ(Keys("ctrl+o"), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] { return LogText().find("LoadDocument: '" + document + "'...") != std::string::npos; }, 20))
+        << LogText();
+    const std::vector<std::string> args = DialogArgs();
+    EXPECT_FALSE(args.empty());
+    EXPECT_EQ(std::find(args.begin(), args.end(), "--save"), args.end());
+
+    // Below the window (1000 rows of a 1024-row screen) only the bare screen shows until F11.
+    const std::vector<uint8_t> below = ScreenPixels(0, kHeight + 4, 1280, 16);
+    ASSERT_EQ(Keys("F11"), 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return Differences(below, ScreenPixels(0, kHeight + 4, 1280, 16)) > 1000; }, 20));
+    Sleep(500);
+    SaveScreen("menubar-fullscreen");
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("program.txt"));
+}
+
 } // namespace
