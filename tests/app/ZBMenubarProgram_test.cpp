@@ -292,7 +292,7 @@ TEST_F(MenubarProgram, SaveRewritesTheOpenedFileAndItBecomesTheFirstRecentFile) 
     EXPECT_EQ(SavedSettings()["general.recent.0"], document);
 }
 
-TEST_F(MenubarProgram, SaveAsAsksTheDialogScreenshotsAreTheDocumentsSizeInEitherModeAndQuitEnds) {
+TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEitherMode) {
     const pid_t pid = Start({});
     const std::string target = Folder("work") + "/b.sndr";
     std::ofstream(Folder("bin") + "/answer") << target << "\n";
