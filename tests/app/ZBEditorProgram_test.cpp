@@ -1,0 +1,355 @@
+// The editor as a user meets it: the program starts under Xvfb in the editor with two documents in
+// tabs. The screen is read back through Xlib and kept as PNG for people to look at
+// (PLAY_CAPTURE_DIR). xdotool drags the divider between the canvas and the side area; the ratio is
+// stored at exit and read back at the next start.
+
+#include "TestSupport.h"
+
+#include "document/ZBDocument.h"
+#include "files/ZBDocumentLoader.h"
+#include "v/v_File.h"
+
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using testsupport::ReadText;
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+const char* const kSplitKey = "general.ui.window.split.1";
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+// The screen of the X display, RGB, rows top first.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    Pixel At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Capture CaptureScreen(int width, int height) {
+    Capture capture;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return capture;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        capture.width = width;
+        capture.height = height;
+        capture.rgb.resize(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* out = &capture.rgb[(static_cast<size_t>(y) * width + x) * 3];
+                out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
+                out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
+                out[2] = static_cast<uint8_t>(p & image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return capture;
+}
+
+void SaveCapture(const Capture& capture, const std::string& name) {
+    const std::string dir = PLAY_CAPTURE_DIR;
+    Poco::File(dir).createDirectories();
+    std::vector<uint8_t> rgba;
+    rgba.reserve(capture.rgb.size() / 3 * 4);
+    for (size_t i = 0; i < capture.rgb.size(); i += 3)
+        rgba.insert(rgba.end(), {capture.rgb[i], capture.rgb[i + 1], capture.rgb[i + 2], 255});
+    const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(rgba.data(), capture.width, capture.height, 4);
+    if (png != nullptr)
+        v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
+}
+
+bool Dark(const Pixel& p) {
+    return p.r < 10 && p.g < 10 && p.b < 10;
+}
+
+// The column of the divider's grey dot: a light pixel with the divider's black edges four columns either side, in
+// the middle rows of the window; -1 when there is none.
+int DividerX(const Capture& capture) {
+    for (int y = capture.height / 2 - 30; y < capture.height / 2 + 60; ++y)
+        for (int x = 100; x < capture.width - 100; ++x) {
+            const Pixel p = capture.At(x, y);
+            if (p.r + p.g + p.b > 150 && Dark(capture.At(x - 4, y)) && Dark(capture.At(x + 4, y)))
+                return x;
+        }
+    return -1;
+}
+
+// The pixels of a row between two columns, for failure messages.
+std::string RowText(const Capture& capture, int y, int from, int to) {
+    std::stringstream text;
+    for (int x = from; x < to; ++x) {
+        const Pixel p = capture.At(x, y);
+        text << x << ":" << p.r << "," << p.g << "," << p.b << " ";
+    }
+    return text.str();
+}
+
+// The distinct colours of a band of rows.
+size_t Colours(const Capture& capture, int top, int bottom) {
+    std::set<int> colours;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < capture.width; ++x) {
+            const Pixel p = capture.At(x, y);
+            colours.insert((p.r << 16) | (p.g << 8) | p.b);
+        }
+    return colours.size();
+}
+
+int XDoTool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> text = {"xdotool"};
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class EditorProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        mRoot.createDirectories();
+        for (const char* sub : {"home", "config", "runtime", "work"})
+            Poco::File(Folder(sub)).createDirectories();
+        chmod(Folder("runtime").c_str(), 0700);
+        mEnv["HOME"] = Folder("home");
+        mEnv["XDG_CONFIG_HOME"] = Folder("config");
+        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
+        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+    }
+
+    void TearDown() override {
+        for (pid_t pid : mRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
+    std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
+    std::string LogText() const { return ReadText(ConfigFolder() + "/app.log"); }
+
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& output) {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
+                envText.push_back(entry);
+        }
+        for (const auto& [key, value] : mEnv)
+            envText.push_back(key + "=" + value);
+        std::vector<std::string> argText = {SONDRELL_BINARY};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        mRunning.push_back(pid);
+        return pid;
+    }
+
+    // Ends the program as a desktop does; its exit code, -1 when it did not end or died of a signal.
+    int Stop(pid_t pid) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60))
+            return -1;
+        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string WriteDocument(const std::string& name, const v::ColorRGBA& colour) {
+        ZBDocument::Ptr document(new ZBDocument());
+        document->SetColor(colour);
+        const std::string path = Folder("work") + "/" + name + ".sndr";
+        EXPECT_TRUE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
+        return path;
+    }
+
+    // Starts the editor with the documents and waits until they are loaded and drawn.
+    pid_t StartEditor(const std::vector<std::string>& documents, const std::string& output) {
+        std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
+                                              "--general.debug=true",
+                                              "--general.usage=false",
+                                              "--general.ui.editor=true",
+                                              "--general.ui.window.position.x=0",
+                                              "--general.ui.window.position.y=0",
+                                              "--general.ui.window.size.width=" + std::to_string(kWidth),
+                                              "--general.ui.window.size.height=" + std::to_string(kHeight)};
+        arguments.insert(arguments.end(), documents.begin(), documents.end());
+        const size_t loadedBefore = Count("LoadDocument: ... DONE!");
+        const pid_t pid = Start(arguments, Folder(output));
+        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+            << ReadText(Folder(output));
+        if (!documents.empty()) {
+            EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loadedBefore; }))
+                << LogText();
+        }
+        // Let the first frames draw.
+        Sleep(1500);
+        return pid;
+    }
+
+    size_t Count(const std::string& part) const {
+        const std::string text = LogText();
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    // The stored value of a setting in app.cfg, "" when absent.
+    std::string Stored(const std::string& key) const {
+        std::stringstream in(ReadText(ConfigFolder() + "/app.cfg"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind(key + ":", 0) == 0) {
+                const size_t at = line.find_first_not_of(' ', key.size() + 1);
+                return at == std::string::npos ? std::string() : line.substr(at);
+            }
+        }
+        return std::string();
+    }
+
+    Poco::TemporaryFile mRoot;
+    std::map<std::string, std::string> mEnv;
+    std::vector<pid_t> mRunning;
+};
+
+TEST_F(EditorProgram, ShowsTwoTabsAndTheToolbar) {
+    const std::string first = WriteDocument("first", v::ColorRGBA(0.6f, 0.1f, 0.1f, 1.0f));
+    const std::string second = WriteDocument("second", v::ColorRGBA(0.1f, 0.5f, 0.2f, 1.0f));
+    const pid_t program = StartEditor({first, second}, "run.txt");
+    const Capture capture = CaptureScreen(kWidth, kHeight);
+    SaveCapture(capture, "editor-tabs");
+    EXPECT_NE(LogText().find("LoadDocument: '" + first + "'..."), std::string::npos);
+    EXPECT_NE(LogText().find("LoadDocument: '" + second + "'..."), std::string::npos);
+    // The menu row, the toolbar with its icons and the tab row are drawn above the canvas: each band
+    // holds text or icons, so many colours; the empty canvas below holds few.
+    EXPECT_GT(Colours(capture, 28, 52), 8u) << "no toolbar";
+    EXPECT_GT(Colours(capture, 58, 78), 8u) << "no tab titles";
+    EXPECT_LT(Colours(capture, 200, 220), Colours(capture, 28, 52));
+    // The divider sits at the default ratio of 0.65.
+    const int divider = DividerX(capture);
+    EXPECT_NEAR(divider, 0.65 * (kWidth - 9) + 4.5, 3.0) << RowText(capture, 378, 636, 660) << "\n"
+                                                         << RowText(capture, 377, 636, 660);
+    EXPECT_EQ(Stop(program), 0) << ReadText(Folder("run.txt"));
+}
+
+TEST_F(EditorProgram, ADraggedSplitIsStoredAtExitAndRestoredAtTheNextStart) {
+    const std::string document = WriteDocument("first", v::ColorRGBA(0.6f, 0.1f, 0.1f, 1.0f));
+    pid_t program = StartEditor({document}, "run1.txt");
+    const Capture before = CaptureScreen(kWidth, kHeight);
+    SaveCapture(before, "editor-split-before");
+    const int from = DividerX(before);
+    ASSERT_NEAR(from, 0.65 * (kWidth - 9) + 4.5, 3.0);
+
+    // Drag the divider from its dot to x 400 in small steps.
+    const std::string y = std::to_string(kHeight / 2 + 28);
+    ASSERT_EQ(XDoTool({"mousemove", std::to_string(from), y}), 0);
+    Sleep(200);
+    ASSERT_EQ(XDoTool({"mousedown", "1"}), 0);
+    for (int x = from - 8; x > 400; x -= 8) {
+        Sleep(15);
+        XDoTool({"mousemove", std::to_string(x), y});
+    }
+    XDoTool({"mousemove", "400", y});
+    Sleep(100);
+    XDoTool({"mouseup", "1"});
+    Sleep(500);
+    const Capture dragged = CaptureScreen(kWidth, kHeight);
+    SaveCapture(dragged, "editor-split-dragged");
+    EXPECT_NEAR(DividerX(dragged), 400, 3);
+    ASSERT_EQ(Stop(program), 0) << ReadText(Folder("run1.txt"));
+
+    // The ratio of the new place was stored at exit.
+    const std::string stored = Stored(kSplitKey);
+    ASSERT_FALSE(stored.empty()) << ReadText(ConfigFolder() + "/app.cfg");
+    const double ratio = std::stod(stored);
+    EXPECT_NEAR(ratio, (400 - 4.5) / (kWidth - 9), 0.01) << stored;
+
+    // The next start draws the divider at the stored place, and an exit without a drag keeps it.
+    program = StartEditor({}, "run2.txt");
+    const Capture restored = CaptureScreen(kWidth, kHeight);
+    SaveCapture(restored, "editor-split-restored");
+    EXPECT_NEAR(DividerX(restored), 400, 3);
+    ASSERT_EQ(Stop(program), 0) << ReadText(Folder("run2.txt"));
+    EXPECT_EQ(Stored(kSplitKey), stored);
+}
+
+} // namespace
