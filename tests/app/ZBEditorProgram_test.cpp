@@ -112,8 +112,8 @@ bool Dark(const Pixel& p) {
     return p.r < 10 && p.g < 10 && p.b < 10;
 }
 
-// The column of the divider's grey dot: a light pixel with the divider's black edges four columns either side, in
-// the middle rows of the window; -1 when there is none.
+// The column of the divider's grey dot: a light pixel with the divider's black edges four columns either
+// side, in the middle rows of the window; -1 when there is none.
 int DividerX(const Capture& capture) {
     for (int y = capture.height / 2 - 30; y < capture.height / 2 + 60; ++y)
         for (int x = 100; x < capture.width - 100; ++x) {
@@ -331,10 +331,12 @@ TEST_F(EditorProgram, ADraggedSplitIsStoredAtExitAndRestoredAtTheNextStart) {
     XDoTool({"mousemove", "400", y});
     Sleep(100);
     XDoTool({"mouseup", "1"});
+    Sleep(100);
+    XDoTool({"mousemove", "800", "600"});
     Sleep(500);
     const Capture dragged = CaptureScreen(kWidth, kHeight);
     SaveCapture(dragged, "editor-split-dragged");
-    EXPECT_NEAR(DividerX(dragged), 400, 3);
+    EXPECT_NEAR(DividerX(dragged), 400, 3) << RowText(dragged, 378, 388, 412);
     ASSERT_EQ(Stop(program), 0) << ReadText(Folder("run1.txt"));
 
     // The ratio of the new place was stored at exit.
@@ -347,7 +349,7 @@ TEST_F(EditorProgram, ADraggedSplitIsStoredAtExitAndRestoredAtTheNextStart) {
     program = StartEditor({}, "run2.txt");
     const Capture restored = CaptureScreen(kWidth, kHeight);
     SaveCapture(restored, "editor-split-restored");
-    EXPECT_NEAR(DividerX(restored), 400, 3);
+    EXPECT_NEAR(DividerX(restored), 400, 3) << RowText(restored, 378, 388, 412);
     ASSERT_EQ(Stop(program), 0) << ReadText(Folder("run2.txt"));
     EXPECT_EQ(Stored(kSplitKey), stored);
 }
