@@ -30,83 +30,25 @@
 #include <unistd.h>
 #include <vector>
 
+// Last: it brings in the X11 headers, whose macros clash with names of ours.
+#include "app/Program_testutil.h"
+
 extern char** environ;
 
 namespace {
 
+using programtest::Capture;
+using programtest::CaptureScreen;
+using programtest::Pixel;
+using programtest::SaveCapture;
+using programtest::Sleep;
+using programtest::WaitFor;
+using programtest::XDoTool;
 using testsupport::ReadText;
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
 const char* const kSplitKey = "general.ui.window.split.1";
-
-bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-struct Pixel {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// The screen of the X display, RGB, rows top first.
-struct Capture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    Pixel At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Capture CaptureScreen(int width, int height) {
-    Capture capture;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return capture;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        capture.width = width;
-        capture.height = height;
-        capture.rgb.resize(static_cast<size_t>(width) * height * 3);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                uint8_t* out = &capture.rgb[(static_cast<size_t>(y) * width + x) * 3];
-                out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
-                out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
-                out[2] = static_cast<uint8_t>(p & image->blue_mask);
-            }
-        }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return capture;
-}
-
-void SaveCapture(const Capture& capture, const std::string& name) {
-    const std::string dir = PLAY_CAPTURE_DIR;
-    Poco::File(dir).createDirectories();
-    std::vector<uint8_t> rgba;
-    rgba.reserve(capture.rgb.size() / 3 * 4);
-    for (size_t i = 0; i < capture.rgb.size(); i += 3)
-        rgba.insert(rgba.end(), {capture.rgb[i], capture.rgb[i + 1], capture.rgb[i + 2], 255});
-    const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(rgba.data(), capture.width, capture.height, 4);
-    if (png != nullptr)
-        v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
-}
 
 bool Dark(const Pixel& p) {
     return p.r < 10 && p.g < 10 && p.b < 10;
@@ -143,21 +85,6 @@ size_t Colours(const Capture& capture, int top, int bottom) {
             colours.insert((p.r << 16) | (p.g << 8) | p.b);
         }
     return colours.size();
-}
-
-int XDoTool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> text = {"xdotool"};
-    text.insert(text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class EditorProgram : public ::testing::Test {

@@ -36,28 +36,20 @@
 #include <unistd.h>
 #include <vector>
 
+// Last: it brings in the X11 headers, whose macros clash with names of ours.
+#include "app/Program_testutil.h"
+
 extern char** environ;
 
 namespace {
 
+using programtest::RunTool;
+using programtest::Sleep;
+using programtest::WaitFor;
 using testsupport::ReadText;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1000;
-
-bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -78,22 +70,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Runs a tool with the arguments (no shell) and waits for it; its exit code, -1 when it cannot run.
-int RunTool(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> text = {program};
-    text.insert(text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Presses keys with the pointer over the window, so that the window has the keyboard focus.
 int Keys(const std::string& keys) {
     return RunTool("xdotool", {"mousemove", std::to_string(kWidth / 2), std::to_string(kHeight / 2), "key",
@@ -102,30 +78,7 @@ int Keys(const std::string& keys) {
 
 // The screen of the X display as a PNG in the capture folder.
 void SaveScreen(const std::string& name) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                uint8_t* out = &rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
-                out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
-                out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
-                out[2] = static_cast<uint8_t>(p & image->blue_mask);
-                out[3] = 255;
-            }
-        }
-        XDestroyImage(image);
-        const std::string dir = PLAY_CAPTURE_DIR;
-        Poco::File(dir).createDirectories();
-        const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(rgba.data(), kWidth, kHeight, 4);
-        if (png != nullptr)
-            v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
-    }
-    XCloseDisplay(display);
+    programtest::SaveCapture(programtest::CaptureScreen(kWidth, kHeight), name);
 }
 
 // The PNG files under a folder, at any depth.

@@ -36,10 +36,21 @@
 #include <unistd.h>
 #include <vector>
 
+// Last: it brings in the X11 headers, whose macros clash with names of ours.
+#include "app/Program_testutil.h"
+
 extern char** environ;
 
 namespace {
 
+using programtest::Capture;
+using programtest::CaptureScreen;
+using programtest::Pixel;
+using programtest::RunTool;
+using programtest::SaveCapture;
+using programtest::Sleep;
+using programtest::WaitFor;
+using programtest::XDoTool;
 using testsupport::ReadText;
 
 // The document fills the window one to one.
@@ -49,20 +60,6 @@ const v::ColorRGBA kRootColour(0.2f, 0.3f, 0.4f, 1.0f);
 // The fader runs from y 40 to 440 at x 40..120.
 const v::Rectangle<float> kFaderFrame(40, 40, 80, 400);
 const v::Rectangle<float> kLabelFrame(200, 200, 200, 60);
-
-bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // A UDP port on the loopback address that is free now.
 int FreePort() {
@@ -77,81 +74,8 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-struct Pixel {
-    int r = 0, g = 0, b = 0;
-};
-
-// The screen of the X display, RGB, rows top first.
-struct Capture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    Pixel At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Capture CaptureScreen(int width, int height) {
-    Capture capture;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return capture;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        capture.width = width;
-        capture.height = height;
-        capture.rgb.resize(static_cast<size_t>(width) * height * 3);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                uint8_t* out = &capture.rgb[(static_cast<size_t>(y) * width + x) * 3];
-                out[0] = static_cast<uint8_t>((p & image->red_mask) >> 16);
-                out[1] = static_cast<uint8_t>((p & image->green_mask) >> 8);
-                out[2] = static_cast<uint8_t>(p & image->blue_mask);
-            }
-        }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return capture;
-}
-
-void SaveCapture(const Capture& capture, const std::string& name) {
-    const std::string dir = PLAY_CAPTURE_DIR;
-    Poco::File(dir).createDirectories();
-    std::vector<uint8_t> rgba;
-    rgba.reserve(capture.rgb.size() / 3 * 4);
-    for (size_t i = 0; i < capture.rgb.size(); i += 3)
-        rgba.insert(rgba.end(), {capture.rgb[i], capture.rgb[i + 1], capture.rgb[i + 2], 255});
-    const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(rgba.data(), capture.width, capture.height, 4);
-    if (png != nullptr)
-        v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
-}
-
 bool Near(const Pixel& p, int r, int g, int b, int tolerance = 3) {
     return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
-}
-
-// Runs a tool with the arguments (no shell) and waits for it; its exit code, -1 when it cannot run.
-int RunTool(const std::string& program, const std::vector<std::string>& arguments) {
-    std::vector<std::string> text = {program};
-    text.insert(text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int XDoTool(const std::vector<std::string>& arguments) {
-    return RunTool("xdotool", arguments);
 }
 
 class Play : public ::testing::Test {

@@ -30,10 +30,14 @@
 #include <unistd.h>
 #include <vector>
 
+// Last: it brings in the X11 headers, whose macros clash with names of ours.
+#include "app/Program_testutil.h"
+
 extern char** environ;
 
 namespace {
 
+using programtest::WaitFor;
 using testsupport::ReadText;
 
 constexpr const char* kNoProbe = "--general.renderer.noprobe=true";
@@ -54,18 +58,6 @@ std::vector<std::string> Lines(const std::string& text) {
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// Waits for a condition up to a generous deadline; a deadline is not a timing assertion.
-bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 // What a program writes to its standard output, or "" when it cannot be started.
