@@ -27,6 +27,8 @@
 
 #include <glm/vec2.hpp>
 
+#include <vector>
+
 class ZBDocument;
 class ZBEditorDocumentView;
 
@@ -34,6 +36,26 @@ namespace v {
 class GUIScrollbar;
 class NotificationQueue;
 } // namespace v
+
+/// What a drag on the canvas does. Drawing and the cursor depend on these values: modes below MOVE
+/// show the selection's outlines and handles, MOVE to RESIZE_BOTTOM_RIGHT show dimension guides.
+struct ZBCanvasGesture {
+    enum Type : int {
+        IDLE = 0,
+        PAN = 1,
+        BAND = 2,
+        MOVE = 3,
+        RESIZE_TOP_LEFT = 4,
+        RESIZE_TOP = 5,
+        RESIZE_TOP_RIGHT = 6,
+        RESIZE_LEFT = 7,
+        RESIZE_RIGHT = 8,
+        RESIZE_BOTTOM_LEFT = 9,
+        RESIZE_BOTTOM = 10,
+        RESIZE_BOTTOM_RIGHT = 11,
+        LINK = 12,
+    };
+};
 
 class ZBEditorControlSurfaceView : public v::GUIView {
 public:
@@ -106,6 +128,26 @@ public:
     /// stays current.
     void ExitContainer();
 
+    // --- Input and gestures
+
+    // --- Context menu
+
+    /// Opens the context menu over a control under the first sample, else the editor's Create
+    /// menu.
+    void ShowContextMenu(const std::vector<v::Pointer>& pointers);
+
+    // --- Drawing
+
+    // --- Gesture state (shared by input, drawing and the context menu)
+
+    int GetGestureMode() const { return mGestureMode; }
+    glm::vec2 GetPressPointView() const { return mPressView; }
+    glm::vec2 GetPressPointContainer() const { return mPressContainer; }
+    glm::vec2 GetPointerPointView() const { return mPointerView; }
+    glm::vec2 GetPointerPointContainer() const { return mPointerContainer; }
+    /// The kind of the cursor the canvas has pushed on the main display, 0 for none.
+    int GetCursorKind() const { return mCursorKind; }
+
     // --- State
 
     glm::vec2 GetOrigin() const { return mOrigin; }
@@ -169,5 +211,20 @@ private:
     v::GUIView* mCorner = nullptr;
     v::Display* mMagnifyDisplay = nullptr;
     v::NotificationQueue* mQueue = nullptr;
+
+    // Gesture state: the mode, the press and pointer points in view and container coordinates,
+    // the origin when a pan began, the selection's frame and its controls' frames at the press,
+    // and the press point less the saved frame's origin.
+    int mGestureMode = ZBCanvasGesture::IDLE;
+    glm::vec2 mPressView{0.0f, 0.0f};
+    glm::vec2 mPressContainer{0.0f, 0.0f};
+    glm::vec2 mPointerView{0.0f, 0.0f};
+    glm::vec2 mPointerContainer{0.0f, 0.0f};
+    glm::vec2 mPanStartOrigin{0.0f, 0.0f};
+    v::Rectangle<float> mSavedFrame;
+    std::vector<v::Rectangle<float>> mSavedFrames;
+    glm::vec2 mGrabOffset{0.0f, 0.0f};
+    int mCursorKind = 0;
+
     Poco::Logger& mLogger;
 };
