@@ -17,6 +17,7 @@
 #include "v/v_Monitors.h"
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
+#include "v/v_Redraw.h"
 #include "v/v_Time.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_es2/v_RenderDevice_ES2.h"
@@ -144,7 +145,11 @@ int main(int argc, char** argv) {
         v::Analytics::GetInstance().Stop(true);
         app->Exit();
     };
-    steps.dispatchGlobalQueue = [global] { global->GetNotificationQueue()->Dispatch(); };
+    steps.dispatchGlobalQueue = [global] {
+        // A dialog's answer or a settings change handled here may change the picture.
+        if (global->GetNotificationQueue()->Dispatch() > 0)
+            v::RequestRedraw();
+    };
     steps.update = [app] { app->Update(); };
     steps.canRender = [&power] { return power.CanRender(); };
     steps.refreshMonitors = [] { v::Monitors::GetInstance(true)->Refresh(); };

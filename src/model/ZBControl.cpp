@@ -6,6 +6,7 @@
 #include "model/ZBRouteIndex.h"
 #include "v/v_Log.h"
 #include "v/v_OSC.h"
+#include "v/v_Redraw.h"
 #include "v/v_Scope.h"
 
 #include <Poco/NumberParser.h>
@@ -195,6 +196,7 @@ void ZBControl::InsertChild(Ptr child, size_t index) {
     if (mType == ZBControlType::GRID)
         child->mValueEvent.AddHandlerFirst(CellHandler());
     mChanged = true;
+    v::RequestRedraw();
 }
 
 void ZBControl::AddChild(Ptr child) {
@@ -216,6 +218,7 @@ void ZBControl::RemoveChild(const ZBControl* child) {
     if (mType == ZBControlType::GRID)
         keep->mValueEvent.RemoveHandler(CellHandler());
     mChanged = true;
+    v::RequestRedraw();
 }
 
 ZBControl::Ptr ZBControl::TakeChildAt(size_t index) {
@@ -224,6 +227,7 @@ ZBControl::Ptr ZBControl::TakeChildAt(size_t index) {
     Ptr child = mChildren[index];
     mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
     mChanged = true;
+    v::RequestRedraw();
     return child;
 }
 
@@ -233,6 +237,7 @@ void ZBControl::PutChildAt(Ptr child, size_t index) {
     index = std::min(index, mChildren.size());
     mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(index), child);
     mChanged = true;
+    v::RequestRedraw();
 }
 
 void ZBControl::MoveChild(size_t from, size_t to) {
@@ -242,6 +247,7 @@ void ZBControl::MoveChild(size_t from, size_t to) {
     mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(from));
     mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(to), child);
     mChanged = true;
+    v::RequestRedraw();
 }
 
 int ZBControl::IndexOfChild(const ZBControl* child) const {
@@ -448,6 +454,8 @@ v::Rectangle<float> ZBControl::GetPropertyRectangle(const ZBPropertyKey& key,
 }
 
 void ZBControl::OnPropertyChanged(const std::string& name) {
+    // What the control looks like may have changed, on whichever thread changed it.
+    v::RequestRedraw();
     const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
     const bool editor = environment.IsEditorShown();
     if (name == "script") {
@@ -532,6 +540,8 @@ void ZBControl::KeepFiniteScales() {
 }
 
 void ZBControl::AfterValueChange(const std::string& key, int32_t source) {
+    // A value arriving from a device or a script is shown at once.
+    v::RequestRedraw();
     // Handlers may take the control out of its tree; it stays alive until the change is through.
     Ptr keep(this, true);
     const bool consumed = mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, key, source);

@@ -281,6 +281,14 @@ std::array<v::Shortcut, ZBMenubar::kShortcutCount> ZBMenubar::BuildShortcuts(con
     return words;
 }
 
+v::Shortcut ZBMenubar::GetShortcut(const std::string& name) const {
+    for (std::size_t i = 0; i < kShortcutCount; ++i) {
+        if (name == kShortcutTable[i].name)
+            return mShortcuts[i];
+    }
+    return v::Shortcut();
+}
+
 std::string ZBMenubar::ShortcutText(const std::string& name) const {
     for (std::size_t i = 0; i < kShortcutCount; ++i) {
         if (name == kShortcutTable[i].name)

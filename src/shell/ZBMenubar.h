@@ -60,6 +60,8 @@ public:
     /// The shortcut words in table order, their characters resolved with the resolver.
     static std::array<v::Shortcut, kShortcutCount> BuildShortcuts(const KeyResolver& resolver);
     const std::array<v::Shortcut, kShortcutCount>& GetShortcuts() const { return mShortcuts; }
+    /// The word of the table row of that name ("copy", "log"...); the empty word when none is named so.
+    v::Shortcut GetShortcut(const std::string& name) const;
 
     /// Reads the recent files from the settings, keeping those that exist.
     void LoadRecentFiles();

@@ -16,6 +16,7 @@
 #include "v/v_Log.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
+#include "v/v_Redraw.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -322,7 +323,9 @@ void Zub::OnExportNotification(ZBExportNotification* notification) {
     v::RefPtr<ZBDocument> document = GetActiveDocument();
     switch (notification->GetKind()) {
     case 0:
+        // The picture is taken from the next frame, which is drawn for it.
         mScreenshotRequested = true;
+        v::RequestRedraw();
         break;
     case 1: {
         if (!document)

@@ -25,6 +25,7 @@
 #include "v/v_MIDI.h"
 #include "v/v_Monitors.h"
 #include "v/v_Platform.h"
+#include "v/v_Redraw.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Text.h"
@@ -72,6 +73,24 @@ constexpr int kMainMinimumHeight = 480;
 constexpr int kLogMinimumWidth = 600;
 constexpr int kLogMinimumHeight = 300;
 constexpr int kMaximumSize = 8000;
+
+// The menu bar's shortcuts that also work in the log window.
+constexpr const char* kLogWindowShortcuts[] = {"copy", "log"};
+
+// Registers (or withdraws) the menu bar's shortcut handler with the log window for the words that
+// work there.
+void SetLogWindowShortcuts(v::Display& display, ZBMenubar* menubar, bool on) {
+    if (menubar == nullptr)
+        return;
+    const v::EventHandler<ZBMenubar, v::Shortcut> handler(menubar, &ZBMenubar::OnShortcut);
+    for (const char* name : kLogWindowShortcuts) {
+        const v::Shortcut word = menubar->GetShortcut(name);
+        if (on)
+            display.AddShortcutHandler(word, handler);
+        else
+            display.RemoveShortcutHandler(word, handler);
+    }
+}
 
 v::GUISizing Fill() {
     v::GUISizing sizing;
@@ -454,6 +473,7 @@ void Zub::ToggleEditor() {
         ActiveDocumentChanged.Notify(this);
     }
     mEditor = !mEditor;
+    v::RequestRedraw();
     if (mMainDisplay != nullptr)
         mMainDisplay->SetPlayMode(!mEditor);
     config.SetBool("general.ui.editor", mEditor);
@@ -465,6 +485,7 @@ void Zub::ToggleFullscreen() {
 }
 
 void Zub::ToggleLogView() {
+    v::RequestRedraw();
     v::Config& config = GetConfig();
     const bool inWindow = config.GetBool("log.window", false);
     if (!mLogView && inWindow && mLogDisplay == nullptr) {
@@ -492,6 +513,7 @@ void Zub::ToggleLogView() {
         mLogDisplay->ResizeEvent.AddHandler(
             v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
         mLogDisplay->CloseEvent.AddHandler(v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+        SetLogWindowShortcuts(*mLogDisplay, mMenubar.get(), true);
         if (v::GUI* gui = mLogDisplay->GetGUI()) {
             gui->SetLayout(FillLayout<v::GUILayoutStack>());
             if (v::GUI* main = GUIOf(mMainDisplay))
@@ -508,6 +530,7 @@ void Zub::ToggleLogView() {
                 v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
             mLogDisplay->CloseEvent.RemoveHandler(
                 v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+            SetLogWindowShortcuts(*mLogDisplay, mMenubar.get(), false);
             if (mLogView && mLogView->GetParent() != nullptr)
                 mLogView->GetParent()->RemoveView(mLogView.get());
             DestroyDisplay(mLogDisplay);
@@ -575,6 +598,7 @@ void Zub::UnsubscribeWindows() {
             v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
         mLogDisplay->CloseEvent.RemoveHandler(
             v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+        SetLogWindowShortcuts(*mLogDisplay, mMenubar.get(), false);
     }
 }
 

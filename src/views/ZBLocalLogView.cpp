@@ -1,5 +1,7 @@
 #include "views/ZBLocalLogView.h"
 
+#include "v/v_Redraw.h"
+
 namespace {
 
 ZBLocalLogView* gOpenView = nullptr;
@@ -15,6 +17,7 @@ void ZBLocalLogView::AddLine(const std::string& text) {
     if (!mActive)
         return;
     mLines.push_back(Line{Poco::Timestamp(), text});
+    v::RequestRedraw();
     while (mLines.size() > mMaxLines)
         mLines.pop_front();
 }

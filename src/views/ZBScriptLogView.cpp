@@ -3,6 +3,7 @@
 #include "model/ZBControl.h"
 #include "v/v_App.h"
 #include "v/v_Config.h"
+#include "v/v_Redraw.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void ZBScriptLogView::AddMessage(const ZBControl* control, const std::string& te
     else
         name = control->GetPropertyString("name", "");
     mLines.push_back("CONTROL(" + name + ") " + text);
+    v::RequestRedraw();
     while (mLines.size() > mMaxLines)
         mLines.pop_front();
 }

@@ -6,6 +6,7 @@
 #include "v/v_Log.h"
 #include "v/v_Monitors.h"
 #include "v/v_Platform.h"
+#include "v/v_Redraw.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Resource.h"
@@ -168,6 +169,9 @@ App::App()
     mEventQueue = new EventQueue;
     // Events posted by worker threads (incoming messages) end a wait of the main loop.
     mEventQueue->SetWakeUp(&WakeMainThread);
+    // So does a change of the picture; the first turn draws.
+    RedrawSchedule::Get().Reset();
+    RedrawSchedule::Get().SetWakeUp(&WakeMainThread);
     mConfig.AddNotificationQueue(GetNotificationQueue());
     DisplayReleaseEvent.SetQueue(mEventQueue);
     DisplayReleaseEvent.AddHandler(EventHandler<App, Display*>(this, &App::OnDisplayRelease));
@@ -250,8 +254,11 @@ void App::Update() {
     // possible.
     UDPSendBatch sends;
     RunUpdateables(now);
-    GetNotificationQueue()->Dispatch();
-    mEventQueue->Dispatch();
+    // Whatever a handler does may change the picture: a turn that handled something draws.
+    const std::size_t notifications = GetNotificationQueue()->Dispatch();
+    const std::size_t events = mEventQueue->Dispatch();
+    if (notifications + events > 0)
+        RedrawSchedule::Get().Request();
     OnUpdate();
 }
 
@@ -265,6 +272,9 @@ void App::WaitForEvents(double micros) {
 
 void App::Render() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    // A frame whose picture cannot have changed is neither drawn nor presented.
+    if (!RedrawSchedule::Get().TakeFrame(GetMillis()))
+        return;
     RenderDevice* device = RenderDevice::GetDefaultRenderDevice(false);
     if (device == nullptr) {
         return;
@@ -309,6 +319,7 @@ Display* App::CreateDisplay(int width, int height) {
     Display* display = Display::Create(width, height);
     if (display != nullptr) {
         mDisplays.push_back(display);
+        RedrawSchedule::Get().Request();
     }
     return display;
 }
@@ -325,6 +336,7 @@ void App::DestroyDisplay(Display* display) {
     if (!mDisplays.empty()) {
         mDisplays.front()->Show();
     }
+    RedrawSchedule::Get().Request();
 }
 
 std::vector<Display*> App::GetDisplays() const {

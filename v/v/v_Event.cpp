@@ -26,16 +26,20 @@ void EventQueue::SetWakeUp(std::function<void()> wakeUp) {
     mWakeUp = std::move(wakeUp);
 }
 
-void EventQueue::Dispatch() {
+std::size_t EventQueue::Dispatch() {
     std::vector<std::unique_ptr<Link<AbstractEvent>>> entries;
     {
         std::lock_guard<std::recursive_mutex> guard(mLock);
         entries.swap(mEntries);
     }
+    std::size_t dispatched = 0;
     for (const auto& link : entries) {
-        if (AbstractEvent* event = link->Get())
+        if (AbstractEvent* event = link->Get()) {
             event->Dispatch();
+            ++dispatched;
+        }
     }
+    return dispatched;
 }
 
 size_t EventQueue::GetSize() const {

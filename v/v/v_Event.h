@@ -3,6 +3,7 @@
 #include "v/v_Link.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,8 +74,9 @@ public:
 
     /// Appends a link to the event.
     void Add(AbstractEvent* event);
-    /// Takes every entry out and dispatches each event that is still alive, in the order they were added.
-    void Dispatch();
+    /// Takes every entry out and dispatches each event that is still alive, in the order they were added;
+    /// answers how many were dispatched.
+    std::size_t Dispatch();
     /// Number of entries waiting for the next flush (including links emptied by destroyed events).
     size_t GetSize() const;
     /// Called, on the adding thread, after every Add: wakes the thread that flushes the queue.

@@ -46,9 +46,11 @@ Notification* NotificationQueue::TakeNext() {
     return notification;
 }
 
-void NotificationQueue::Dispatch() {
+std::size_t NotificationQueue::Dispatch() {
     std::lock_guard<std::recursive_mutex> handlerGuard(mHandlerLock);
+    std::size_t dispatched = 0;
     while (Notification* notification = TakeNext()) {
+        ++dispatched;
         // Handlers may add or remove handlers while they run; work on a copy and skip removed ones.
         const auto handlers = mHandlers;
         for (const auto& entry : handlers) {
@@ -57,6 +59,7 @@ void NotificationQueue::Dispatch() {
         }
         notification->Release();
     }
+    return dispatched;
 }
 
 void NotificationQueue::AddHandler(const AbstractNotificationHandler& handler) {

@@ -2,6 +2,7 @@
 
 #include "v/v_Notification.h"
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,8 +27,9 @@ public:
     /// Like Post, but gives up when the lock cannot be taken within the time; the notification is
     /// then released and dropped. Returns whether it was posted.
     bool PostWithTimeout(Notification* notification, long milliseconds);
-    /// Delivers every posted notification, in posting order, to every handler in registration order.
-    void Dispatch();
+    /// Delivers every posted notification, in posting order, to every handler in registration order;
+    /// answers how many were delivered.
+    std::size_t Dispatch();
 
     /// Appends a clone of the handler (equal handlers are not checked for).
     void AddHandler(const AbstractNotificationHandler& handler);

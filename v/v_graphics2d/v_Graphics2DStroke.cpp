@@ -2,6 +2,7 @@
 // polygon edges and the marching selection rectangle.
 
 #include "v/v_LineIntersection.h"
+#include "v/v_Redraw.h"
 #include "v/v_Time.h"
 #include "v_graphics2d/v_Graphics2D.h"
 
@@ -888,7 +889,9 @@ void Graphics2D::DrawSelectionRect(const Rectangle<float>& rect, float width, co
         return;
     }
     DrawRect(rect, width, outline);
+    // The dashes march with the clock.
     const double cycles = GetMillis() * 0.002;
+    RequestRedrawWithin(RedrawSchedule::kAnimationStepMillis);
     const auto phase = static_cast<float>(10.0 * (cycles - std::floor(cycles)) - 5.0);
     PushTranslation();
     Translate({rect.x, rect.y});

@@ -1,6 +1,7 @@
 #include "v_gui/v_GUIAnimator.h"
 
 #include "v/v_App.h"
+#include "v/v_Redraw.h"
 #include "v/v_Time.h"
 #include "v_gui/v_GUIView.h"
 
@@ -59,6 +60,9 @@ void GUIAnimator::Animate(GUIView* view, const Animation& animation) {
 
 void GUIAnimator::Update() {
     const double now = GetMillis();
+    // Moving views change the picture on every turn until they arrive.
+    if (!mAnimations.empty())
+        RequestRedraw();
     // Frame handlers may start or end animations, so the walk goes over a copy of the keys and
     // an animation is removed only when it is still the one that finished.
     std::vector<std::pair<GUIView*, uint64_t>> running;

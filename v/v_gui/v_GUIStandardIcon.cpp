@@ -1,6 +1,7 @@
 #include "v_gui/v_GUIStandardIcon.h"
 
 #include "v/v_Factory.h"
+#include "v/v_Redraw.h"
 #include "v/v_Time.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIStyle.h"
@@ -182,6 +183,7 @@ void Folder(Graphics2D& g, const IconBox& b) {
 // shrink to half size. The look follows the clock at each draw.
 void Activity(Graphics2D& g, const IconBox& b) {
     const double p = GetMillis() * 0.00125;
+    RequestRedrawWithin(RedrawSchedule::kAnimationStepMillis);
     for (int i = 0; i < 8; ++i) {
         const float angle = static_cast<float>(i) * 0.7853982f;
         const P centre(b.cx + 0.35f * b.h * std::cos(angle), b.cy + 0.35f * b.h * std::sin(angle));

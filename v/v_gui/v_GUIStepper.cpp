@@ -1,5 +1,6 @@
 #include "v_gui/v_GUIStepper.h"
 
+#include "v/v_Redraw.h"
 #include "v/v_Time.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
@@ -234,6 +235,9 @@ void GUIStepper<T>::DrawContent(Graphics2D& /*g*/) {
     if (!mPressed)
         return;
     const double now = GetMicros();
+    // The repeat follows the clock: the next look is due when the delay or the interval ends.
+    const double next = mPressTime + (mRepeating ? kRepeatIntervalMicros : kRepeatDelayMicros);
+    RequestRedrawWithin(std::max(0.0, next - now) / 1000.0 + 1.0);
     if (!mRepeating) {
         mRepeating = now - mPressTime > kRepeatDelayMicros;
         return;

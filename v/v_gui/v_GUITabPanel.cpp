@@ -1,6 +1,7 @@
 #include "v_gui/v_GUITabPanel.h"
 
 #include "v/v_Factory.h"
+#include "v/v_Redraw.h"
 #include "v/v_Time.h"
 #include "v_gui/v_GUIAnimator.h"
 #include "v_gui/v_GUILabel.h"
@@ -156,6 +157,9 @@ void GUITabBar::DrawContent(Graphics2D& /*g*/) {
     if (!mHeld)
         return;
     const double now = GetMicros();
+    // The repeat follows the clock: the next look is due when the delay or the interval ends.
+    const double next = mRepeatTime + (mRepeating ? kRepeatIntervalMicros : kRepeatDelayMicros);
+    RequestRedrawWithin(std::max(0.0, next - now) / 1000.0 + 1.0);
     if (!mRepeating) {
         if (now - mRepeatTime > kRepeatDelayMicros)
             mRepeating = true;

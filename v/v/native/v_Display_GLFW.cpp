@@ -2,6 +2,7 @@
 
 #include "v/native/v_DisplayTouch_GLFW.h"
 #include "v/v_Log.h"
+#include "v/v_Redraw.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 
@@ -381,6 +382,8 @@ PdrDisplay* PdrDisplay::FromWindow(GLFWwindow* window) {
 }
 
 void PdrDisplay::OnCloseCallback(GLFWwindow* window) {
+    // Whatever the window system reports may change the picture.
+    RequestRedraw();
     PdrDisplay* display = FromWindow(window);
     if (display != nullptr && display->IsCloseEventEnabled()) {
         display->CloseEvent.Notify(display);
@@ -388,12 +391,14 @@ void PdrDisplay::OnCloseCallback(GLFWwindow* window) {
 }
 
 void PdrDisplay::OnFocusCallback(GLFWwindow* window, int focused) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->OnFocusChanged(focused == GLFW_TRUE);
     }
 }
 
 void PdrDisplay::OnSizeCallback(GLFWwindow* window, int width, int height) {
+    RequestRedraw();
     PdrDisplay* display = FromWindow(window);
     if (display != nullptr && !display->IsIconified()) {
         display->OnResized(width, height);
@@ -401,56 +406,67 @@ void PdrDisplay::OnSizeCallback(GLFWwindow* window, int width, int height) {
 }
 
 void PdrDisplay::OnPositionCallback(GLFWwindow* window, int x, int y) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->OnMoved(x, y);
     }
 }
 
 void PdrDisplay::OnIconifyCallback(GLFWwindow* window, int iconified) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->SetIconified(iconified == GLFW_TRUE);
     }
 }
 
-void PdrDisplay::OnRefreshCallback(GLFWwindow*) {}
+void PdrDisplay::OnRefreshCallback(GLFWwindow*) {
+    RequestRedraw();
+}
 
 void PdrDisplay::OnMouseButtonCallback(GLFWwindow* window, int button, int action, int) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnMouseButton(button, action);
     }
 }
 
 void PdrDisplay::OnCursorPositionCallback(GLFWwindow* window, double x, double y) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnCursorPosition(x, y);
     }
 }
 
 void PdrDisplay::OnScrollCallback(GLFWwindow* window, double dx, double dy) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnScroll(dx, dy);
     }
 }
 
 void PdrDisplay::OnKeyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnKey(key, scancode, action, mods);
     }
 }
 
 void PdrDisplay::OnCharacterCallback(GLFWwindow* window, unsigned int codepoint, int) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnCharacter(codepoint);
     }
 }
 
 void PdrDisplay::OnDropCallback(GLFWwindow* window, int count, const char** paths) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnDrop(count, paths);
     }
 }
 
 void PdrDisplay::OnTouchCallback(GLFWwindow* window, int touch, int action, double x, double y) {
+    RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnTouch(touch, action, x, y);
     }

@@ -2,6 +2,7 @@
 
 #include "v/v_Factory.h"
 #include "v/v_Log.h"
+#include "v/v_Redraw.h"
 #include "v/v_Scope.h"
 #include "v/v_Text.h"
 #include "v/v_Time.h"
@@ -752,6 +753,9 @@ void GUITextField::DrawContent(Graphics2D& g) {
     const float cursorX = textX + mCursorX;
     if (editing && cursorX >= frame.x && cursorX <= frame.x + frame.w) {
         const float blink = GetBlinkFactor();
+        // The caret's look follows the clock: steady for a while after input, then pulsing.
+        const double steadyLeft = (kSteadyMicros - (GetMicros() - mLastInput)) / 1000.0;
+        RequestRedrawWithin(std::max(steadyLeft, RedrawSchedule::kAnimationStepMillis));
         const ColorRGBA colour(mCursorColor.r * blink, mCursorColor.g * blink, mCursorColor.b * blink,
                                mCursorColor.a * blink);
         g.FillRect({cursorX, textY, std::max(GetScale(), 1.0f), mLineHeight}, colour);

@@ -1,0 +1,62 @@
+#pragma once
+
+// When the program draws a frame. A frame whose picture cannot have changed is neither drawn nor
+// presented: anything that may change the picture asks for the next frame (window-system input,
+// events and notifications handled, document changes, log lines), a view whose look follows the
+// clock asks for a frame within its animation step while it draws, and a slow idle refresh stands
+// in for a change that nobody announced.
+
+#include <atomic>
+#include <limits>
+
+namespace v {
+
+class RedrawSchedule {
+public:
+    /// The longest time between two frames of an idle program.
+    static constexpr double kIdleRefreshMillis = 1000.0;
+    /// A frame drawn for a request is followed by this many more, so that what a frame's layout
+    /// changes is on screen as well.
+    static constexpr int kSettleFrames = 1;
+    /// How far ahead a view whose look follows the clock asks for its next frame: 20 frames a
+    /// second for a pulsing caret, marching dashes or a spinning icon.
+    static constexpr double kAnimationStepMillis = 50.0;
+
+    /// The process's schedule, which v::App::Render follows.
+    static RedrawSchedule& Get();
+
+    /// Any thread: the picture may have changed; the next turn draws. Wakes the main loop when the
+    /// request is new.
+    void Request();
+    /// Any thread: a frame is wanted at the given time (milliseconds of v::GetMillis) at the latest.
+    void RequestBy(double dueMillis);
+
+    /// Main thread: whether the turn at that time draws a frame. When it does, the requests it
+    /// serves are taken and the idle refresh counts from now.
+    bool TakeFrame(double nowMillis);
+    /// Whether a frame is asked for (by a request or a due time at that time), without taking it.
+    bool IsDue(double nowMillis) const;
+
+    /// Called, on the requesting thread, when a request is new; the application sets the main
+    /// loop's wake-up here.
+    void SetWakeUp(void (*wakeUp)());
+    /// Back to the state of a new schedule: the first turn draws.
+    void Reset();
+
+private:
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+    std::atomic<bool> mRequested{true};
+    std::atomic<double> mDue{kNever};
+    std::atomic<void (*)()> mWakeUp{nullptr};
+    double mLastFrame = -kNever;
+    int mSettleLeft = 0;
+};
+
+/// Asks the process's schedule for the next frame (any thread).
+void RequestRedraw();
+/// Asks the process's schedule for a frame within that many milliseconds (any thread); a view whose
+/// look follows the clock calls it while it draws.
+void RequestRedrawWithin(double millis);
+
+} // namespace v
