@@ -567,6 +567,75 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     zub.SetNotificationQueue(nullptr);
 }
 
+// Counts the clipboard copies the application's own queue delivers.
+class CopyCounter {
+public:
+    explicit CopyCounter(v::NotificationQueue* queue) : mQueue(queue) {
+        mQueue->AddHandler(
+            v::NotificationHandler<CopyCounter, v::ClipboardNotification>(this, &CopyCounter::On));
+    }
+    ~CopyCounter() {
+        mQueue->RemoveHandler(
+            v::NotificationHandler<CopyCounter, v::ClipboardNotification>(this, &CopyCounter::On));
+    }
+    void On(v::ClipboardNotification* notification) {
+        if (notification->GetAction() == v::ClipboardNotification::COPY)
+            ++count;
+    }
+    int count = 0;
+
+private:
+    v::NotificationQueue* mQueue;
+};
+
+TEST_F(ZubFrameTest, TheLogWindowAnswersOnlyTheCopyAndLogShortcuts) {
+    TestZub& zub = Start({"--log.window=true"});
+    ASSERT_NE(zub.GetMenubar(), nullptr);
+    CopyCounter copies(zub.GetNotificationQueue());
+    // Presses a key with modifiers on a window; the second turn handles what its shortcut posted.
+    const auto press = [&zub](v::Display* display, int key, int modifiers) {
+        display->OnKeyDown(key, modifiers);
+        display->OnKeyUp(key);
+        zub.Update();
+        zub.Update();
+    };
+    constexpr int kCtrl = v::KeyModifier::CTRL;
+    constexpr int kShift = v::KeyModifier::SHIFT;
+
+    // What start-up posted is handled first.
+    zub.Update();
+    zub.ToggleLogView();
+    v::Display* window = zub.GetLogDisplay();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(zub.GetLogView(), nullptr);
+
+    // Ctrl+N in the log window makes no document; in the main window it does.
+    const std::size_t documents = zub.GetDocuments().size();
+    press(window, 78, kCtrl);
+    EXPECT_EQ(zub.GetDocuments().size(), documents);
+    ASSERT_EQ(zub.GetLogDisplay(), window);
+    press(zub.GetMainDisplay(), 78, kCtrl);
+    EXPECT_EQ(zub.GetDocuments().size(), documents + 1);
+
+    // Ctrl+C copies.
+    press(window, 67, kCtrl);
+    EXPECT_EQ(copies.count, 1);
+    ASSERT_EQ(zub.GetLogDisplay(), window);
+
+    // Ctrl+Shift+L closes the log and its window.
+    press(window, 76, kCtrl | kShift);
+    EXPECT_EQ(zub.GetLogView(), nullptr);
+    EXPECT_EQ(zub.GetLogDisplay(), nullptr);
+    EXPECT_EQ(zub.GetDisplays().size(), 1u);
+
+    // A window opened again takes the two words once more, and the main window keeps its own.
+    press(zub.GetMainDisplay(), 76, kCtrl | kShift);
+    window = zub.GetLogDisplay();
+    ASSERT_NE(window, nullptr);
+    press(window, 76, kCtrl | kShift);
+    EXPECT_EQ(zub.GetLogDisplay(), nullptr);
+}
+
 TEST_F(ZubFrameTest, TheRootViewPassesPointersToThePlayViewOnlyInPlayMode) {
     TestZub& zub = Start({"--general.ui.window.size.width=800", "--general.ui.window.size.height=600",
                           "--general.ui.window.position.x=0", "--general.ui.window.position.y=0"});

@@ -3,6 +3,11 @@
 #include "TestSupport.h"
 #include "v/v_Display.h"
 #include "v/v_Event.h"
+#include "v/v_Monitors.h"
+#include "v/v_Redraw.h"
+#include "v/v_RenderDevice.h"
+#include "v/v_Time.h"
+#include "v_RenderDevice_testutil.h"
 
 #include <Poco/File.h>
 #include <Poco/Format.h>
@@ -12,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -174,6 +180,132 @@ TEST_F(AppTest, AnEventPostedByAnotherThreadEndsTheMainLoopsWait) {
     EXPECT_LT(waited, std::chrono::seconds(30));
     mApp->Update();
     EXPECT_EQ(sink.values, std::vector<int>{9});
+}
+
+// A render back end whose device draws nothing, made the default device while it lives; the
+// device's frame number counts the frames that v::App::Render draws.
+class CountingBackEnd : public v::FactoryBase<v::RenderDevice> {
+public:
+    static constexpr const char* kName = "frame-counter";
+    CountingBackEnd() {
+        v::RenderDevice::ReleaseDefaultRenderDevice();
+        v::RenderDevice::GetFactoryRegistry()[kName] = this;
+        device = v::RenderDevice::GetRenderDevice(kName);
+    }
+    ~CountingBackEnd() {
+        v::RenderDevice::ReleaseDefaultRenderDevice();
+        v::RenderDevice::GetFactoryRegistry().erase(kName);
+    }
+    v::RenderDevice* Create() override { return new rendertest::FakeDevice(kName, nullptr); }
+    v::RenderDevice* device = nullptr;
+};
+
+// The test's clock: turns 8 ms apart.
+double gNowMicros = 0.0;
+double TestMicros() {
+    return gNowMicros;
+}
+
+class AppRedrawTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        if (IsSkipped())
+            return;
+        gNowMicros = 1000000.0;
+        mPreviousClock = v::SetMicrosSource(&TestMicros);
+        ASSERT_NE(mBackEnd.device, nullptr);
+        // The monitors are known, so that the update's periodic look at them finds no change.
+        v::Monitors::GetInstance(true)->Refresh();
+    }
+    void TearDown() override {
+        v::SetMicrosSource(mPreviousClock);
+        AppTest::TearDown();
+    }
+    // One main-loop turn 8 ms after the last; answers whether it drew a frame.
+    bool Turn() {
+        gNowMicros += 8000.0;
+        mApp->Update();
+        const std::uint32_t before = mBackEnd.device->GetFrameNumber();
+        mApp->Render();
+        return mBackEnd.device->GetFrameNumber() != before;
+    }
+    // How many of that many turns drew.
+    int FramesIn(int turns) {
+        int frames = 0;
+        for (int i = 0; i < turns; ++i)
+            frames += Turn() ? 1 : 0;
+        return frames;
+    }
+    // Turns until the frames that a change asked for are drawn.
+    void Settle() { FramesIn(1 + v::RedrawSchedule::kSettleFrames); }
+
+    CountingBackEnd mBackEnd;
+    v::MicrosSource mPreviousClock = nullptr;
+};
+
+TEST_F(AppRedrawTest, FramesAreDrawnOnlyWhenThePictureMayHaveChanged) {
+    // The first turn draws, then the frames that settle it; an idle half second draws nothing.
+    EXPECT_TRUE(Turn());
+    Settle();
+    EXPECT_EQ(FramesIn(60), 0);
+
+    // An event delivered by the update's flush draws in the same turn.
+    v::Event<int> event(mApp->GetEventQueue());
+    EventSink sink;
+    event.AddHandler(v::EventHandler<EventSink, int>(&sink, &EventSink::OnInt));
+    event.Notify(nullptr, 1);
+    EXPECT_TRUE(Turn());
+    Settle();
+    EXPECT_EQ(FramesIn(60), 0);
+
+    // So does a notification handled on the application's own queue.
+    mApp->GetNotificationQueue()->Post(new v::QuitNotification(2));
+    EXPECT_TRUE(Turn());
+    Settle();
+    EXPECT_EQ(FramesIn(60), 0);
+
+    // A new window asks for its first frame.
+    ASSERT_NE(mApp->CreateDisplay(320, 240), nullptr);
+    EXPECT_TRUE(Turn());
+    Settle();
+    EXPECT_EQ(FramesIn(60), 0);
+}
+
+TEST_F(AppRedrawTest, AnAnimationGetsItsStepsAndAnIdleProgramItsSlowRefresh) {
+    EXPECT_TRUE(Turn());
+    Settle();
+    // A view that reads the clock while it draws asks for its next frame 50 ms ahead, each time.
+    v::RequestRedrawWithin(v::RedrawSchedule::kAnimationStepMillis);
+    int frames = 0;
+    for (int i = 0; i < 125; ++i) {
+        if (Turn()) {
+            ++frames;
+            v::RequestRedrawWithin(v::RedrawSchedule::kAnimationStepMillis);
+        }
+    }
+    // One second of turns: a frame every 56 ms (the first turn after each step), not 125.
+    EXPECT_GE(frames, 16);
+    EXPECT_LE(frames, 20);
+    // Once it stops, only the refresh is left: one frame a second.
+    FramesIn(10);
+    EXPECT_EQ(FramesIn(4 * 125), 4);
+}
+
+TEST_F(AppRedrawTest, ARedrawAskedForByAnotherThreadEndsTheMainLoopsWait) {
+    Settle();
+    v::SetMicrosSource(mPreviousClock);
+    std::thread asker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        v::RequestRedraw();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    mApp->WaitForEvents(60.0 * 1000000.0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    asker.join();
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    v::SetMicrosSource(&TestMicros);
+    EXPECT_TRUE(Turn());
 }
 
 TEST_F(AppTest, DestroyedDisplayLeavesTheListAtOnceAndDiesAtTheNextFlush) {

@@ -1,0 +1,129 @@
+#include "v/v_Redraw.h"
+
+#include "v/v_Time.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kRefresh = v::RedrawSchedule::kIdleRefreshMillis;
+
+std::atomic<int> gWakeUps{0};
+void CountWakeUp() {
+    ++gWakeUps;
+}
+
+// A schedule past its first frame and the frames that settle it, at time 0.
+class RedrawScheduleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gWakeUps = 0;
+        EXPECT_TRUE(mSchedule.TakeFrame(0.0));
+        for (int i = 0; i < v::RedrawSchedule::kSettleFrames; ++i)
+            EXPECT_TRUE(mSchedule.TakeFrame(0.0));
+    }
+    // The turns, at steps of 8 ms from `from` up to `to` (exclusive), that draw.
+    std::vector<double> FramesBetween(double from, double to) {
+        std::vector<double> frames;
+        for (double t = from; t < to; t += 8.0) {
+            if (mSchedule.TakeFrame(t))
+                frames.push_back(t);
+        }
+        return frames;
+    }
+
+    v::RedrawSchedule mSchedule;
+};
+
+TEST_F(RedrawScheduleTest, AnIdleProgramDrawsOnlyItsSlowRefresh) {
+    EXPECT_FALSE(mSchedule.IsDue(8.0));
+    // Three seconds of turns: one frame a refresh period.
+    EXPECT_EQ(FramesBetween(8.0, 3 * kRefresh + 1.0),
+              (std::vector<double>{kRefresh, 2 * kRefresh, 3 * kRefresh}));
+}
+
+TEST_F(RedrawScheduleTest, ARequestDrawsTheNextTurnAndTheFramesThatSettleIt) {
+    mSchedule.Request();
+    EXPECT_TRUE(mSchedule.IsDue(8.0));
+    std::vector<double> expected{8.0};
+    for (int i = 1; i <= v::RedrawSchedule::kSettleFrames; ++i)
+        expected.push_back(8.0 + 8.0 * i);
+    EXPECT_EQ(FramesBetween(8.0, 400.0), expected);
+    // Requests between two turns make one frame, not one each.
+    mSchedule.Request();
+    mSchedule.Request();
+    EXPECT_TRUE(mSchedule.TakeFrame(400.0));
+    EXPECT_EQ(FramesBetween(408.0, 800.0).size(), static_cast<std::size_t>(v::RedrawSchedule::kSettleFrames));
+}
+
+TEST_F(RedrawScheduleTest, AnAnimationStepDrawsWhenItIsDueAndTheEarliestWins) {
+    mSchedule.RequestBy(100.0);
+    mSchedule.RequestBy(300.0); // later: the earlier one stands
+    EXPECT_FALSE(mSchedule.IsDue(96.0));
+    EXPECT_TRUE(mSchedule.IsDue(100.0));
+    // Taken once it is due; nothing is left for later (a view that still moves asks again).
+    EXPECT_EQ(FramesBetween(8.0, 600.0), std::vector<double>{104.0});
+    mSchedule.RequestBy(700.0);
+    mSchedule.RequestBy(650.0);
+    EXPECT_EQ(FramesBetween(600.0, 900.0), std::vector<double>{656.0});
+    // A time that is not a number asks for nothing.
+    mSchedule.RequestBy(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(mSchedule.IsDue(904.0));
+}
+
+TEST_F(RedrawScheduleTest, AFrameDrawnForAnyReasonRestartsTheIdleRefresh) {
+    mSchedule.Request();
+    EXPECT_TRUE(mSchedule.TakeFrame(0.8 * kRefresh));
+    const std::vector<double> frames = FramesBetween(0.8 * kRefresh + 8.0, 2.0 * kRefresh);
+    ASSERT_FALSE(frames.empty());
+    // The settle frame, then nothing until a whole period after it.
+    EXPECT_GE(frames.back(), frames.front() + kRefresh);
+    EXPECT_EQ(frames.size(), 2u);
+}
+
+TEST_F(RedrawScheduleTest, OnlyANewRequestWakesTheMainLoopAndAnyThreadMayAsk) {
+    mSchedule.SetWakeUp(&CountWakeUp);
+    mSchedule.Request();
+    mSchedule.Request();
+    EXPECT_EQ(gWakeUps.load(), 1);
+    EXPECT_TRUE(mSchedule.TakeFrame(8.0));
+    // Requests from several threads at once: at least one frame, and the loop woken once.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([this] {
+            for (int k = 0; k < 1000; ++k) {
+                mSchedule.Request();
+                mSchedule.RequestBy(5000.0 + k);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(gWakeUps.load(), 2);
+    EXPECT_TRUE(mSchedule.TakeFrame(16.0));
+    mSchedule.SetWakeUp(nullptr);
+}
+
+TEST(RedrawRequests, TheFreeFunctionsAskTheProcessSchedule) {
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    schedule.Reset();
+    const double now = v::GetMillis();
+    EXPECT_TRUE(schedule.TakeFrame(now));
+    while (schedule.TakeFrame(now)) {
+    }
+    EXPECT_FALSE(schedule.IsDue(now));
+    v::RequestRedrawWithin(50.0);
+    EXPECT_FALSE(schedule.IsDue(now));
+    EXPECT_TRUE(schedule.IsDue(v::GetMillis() + 50.0));
+    v::RequestRedraw();
+    EXPECT_TRUE(schedule.IsDue(now));
+    schedule.Reset();
+}
+
+} // namespace
