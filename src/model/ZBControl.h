@@ -12,6 +12,7 @@
 #include "model/ZBTypedVar.h"
 #include "v/v_Color.h"
 #include "v/v_Event.h"
+#include "v/v_Redraw.h"
 #include "v/v_Link.h"
 #include "v/v_MIDIMessage.h"
 #include "v/v_Rectangle.h"
@@ -219,6 +220,7 @@ public:
             ForgetKeyedCells();
             mProperties.emplace(name, MakeCell(value));
             mChanged = true;
+            v::RequestRedraw();
             return true;
         }
         if (!it->second.Set(value, component))

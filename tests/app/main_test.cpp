@@ -342,14 +342,13 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
 TEST_F(Program, AnIdleProgramDoesNotSpin) {
     const pid_t pid = Start({"--general.usage=false"}, Folder("run.txt"));
     ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
-    // The first frames compile shaders and fill caches; the idle time is measured after them, over
-    // ten seconds, which gives a stable figure.
+    // The first frames compile shaders and fill caches; the idle minute is measured after them.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::string mainThread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
     const long processBefore = CPUTicks(pid);
     const long loopBefore = CPUTicks(pid, mainThread);
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
     const long processAfter = CPUTicks(pid);
     const long loopAfter = CPUTicks(pid, mainThread);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -358,11 +357,9 @@ TEST_F(Program, AnIdleProgramDoesNotSpin) {
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     const double process = static_cast<double>(processAfter - processBefore) / ticks / seconds;
     const double loop = static_cast<double>(loopAfter - loopBefore) / ticks / seconds;
-    // A loop that never waits draws as fast as the software rasteriser can: 4.7 cores measured for
-    // the whole process with the editor shown. Waiting out each turn leaves the 120 frames a second
-    // that the rasteriser's threads draw: 2.0 measured. The main thread alone is no measure: it
-    // mostly waits for the rasteriser either way (0.22 against 0.14).
-    EXPECT_LT(process, 3.0) << "share of one core while idle: " << process << " (main thread " << loop << ")";
+    // Drawing the editor 120 times a second in the software rasteriser took 1.8 cores for the whole
+    // process; an idle program draws only its slow refresh and waits out its turns: 0.03 measured.
+    EXPECT_LT(process, 0.10) << "share of one core while idle: " << process << " (main thread " << loop << ")";
     RecordProperty("IdleMainThreadShare", std::to_string(loop));
     RecordProperty("IdleProcessShare", std::to_string(process));
     std::printf("Idle CPU over %.1f s: main thread %.3f, whole process %.3f of one core\n", seconds, loop,

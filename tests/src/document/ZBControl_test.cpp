@@ -4,17 +4,22 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 
+#include "v/v_Redraw.h"
+#include "v/v_Time.h"
 #include <gtest/gtest.h>
 
 #include <osc/OscOutboundPacketStream.h>
 #include <osc/OscReceivedElements.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -638,6 +643,55 @@ struct Recorder {
         return stop;
     }
 };
+
+// Counts how often the frame schedule woke the main loop.
+std::atomic<int> gRedrawWakeUps{0};
+void CountRedrawWakeUp() {
+    ++gRedrawWakeUps;
+}
+
+TEST(ZBControl, ChangesOfValuesPropertiesAndChildrenAskForTheNextFrame) {
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    ZBControl::Ptr group = Make(ZBControlType::GROUP);
+    ZBControl::Ptr fader = Make(ZBControlType::FADER);
+    // Takes every frame that is asked for now, so that the next question starts from an idle picture.
+    const auto drawn = [&schedule] {
+        const double now = v::GetMillis();
+        while (schedule.TakeFrame(now)) {
+        }
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"value", [&] { fader->SetValue("x", 0.5f, ZBValueSource::OSC); }},
+        {"property", [&] { fader->SetProperty("color", v::ColorRGBA(1, 0, 0, 1)); }},
+        {"new property", [&] { fader->SetProperty("shade", 0.5f); }},
+        {"child added", [&] { group->AddChild(fader); }},
+        {"child moved", [&] { group->MoveChild(0, 0); }},
+        {"child removed", [&] { group->RemoveChild(fader.get()); }},
+    };
+    for (const auto& [name, change] : changes) {
+        drawn();
+        ASSERT_FALSE(schedule.IsDue(v::GetMillis())) << name;
+        change();
+        EXPECT_TRUE(schedule.IsDue(v::GetMillis())) << name;
+    }
+    // A value unchanged asks for nothing.
+    drawn();
+    fader->SetValue("x", 0.5f, ZBValueSource::OSC);
+    EXPECT_FALSE(schedule.IsDue(v::GetMillis()));
+
+    // A value arriving on a receive thread wakes the main loop at once, once per frame.
+    gRedrawWakeUps = 0;
+    schedule.SetWakeUp(&CountRedrawWakeUp);
+    std::thread receiver([&fader] {
+        fader->SetValue("x", 0.25f, ZBValueSource::OSC);
+        fader->SetValue("x", 0.75f, ZBValueSource::OSC);
+    });
+    receiver.join();
+    schedule.SetWakeUp(nullptr);
+    EXPECT_EQ(gRedrawWakeUps.load(), 1);
+    EXPECT_TRUE(schedule.IsDue(v::GetMillis()));
+    schedule.Reset();
+}
 
 TEST(ZBControl, SetValueRaisesTheEventOncePerChange) {
     ZBControl::Ptr fader = Make(ZBControlType::FADER);
