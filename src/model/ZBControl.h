@@ -12,10 +12,10 @@
 #include "model/ZBTypedVar.h"
 #include "v/v_Color.h"
 #include "v/v_Event.h"
-#include "v/v_Redraw.h"
 #include "v/v_Link.h"
 #include "v/v_MIDIMessage.h"
 #include "v/v_Rectangle.h"
+#include "v/v_Redraw.h"
 #include "v/v_RefCounted.h"
 
 #include <cstdint>

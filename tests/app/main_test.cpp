@@ -359,7 +359,8 @@ TEST_F(Program, AnIdleProgramDoesNotSpin) {
     const double loop = static_cast<double>(loopAfter - loopBefore) / ticks / seconds;
     // Drawing the editor 120 times a second in the software rasteriser took 1.8 cores for the whole
     // process; an idle program draws only its slow refresh and waits out its turns: 0.03 measured.
-    EXPECT_LT(process, 0.10) << "share of one core while idle: " << process << " (main thread " << loop << ")";
+    EXPECT_LT(process, 0.10) << "share of one core while idle: " << process << " (main thread " << loop
+                             << ")";
     RecordProperty("IdleMainThreadShare", std::to_string(loop));
     RecordProperty("IdleProcessShare", std::to_string(process));
     std::printf("Idle CPU over %.1f s: main thread %.3f, whole process %.3f of one core\n", seconds, loop,
