@@ -7,7 +7,9 @@
 #include <v/v_Factory.h>
 #include <v/v_Notification.h>
 #include <v/v_NotificationQueue.h>
+#include <v/v_Redraw.h>
 #include <v/v_Text.h>
+#include <v/v_Time.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUI.h>
@@ -566,6 +568,33 @@ TEST_F(TextFieldTest, CursorBlinksFromTheLastInput) {
     EXPECT_NEAR(field->GetBlinkFactor(), std::fabs(std::cos(349000.0 * 0.0000045)) * 0.66 + 0.33, 1e-5);
     Key(kLeft);
     EXPECT_EQ(field->GetBlinkFactor(), 1.0f) << "a key restarts the steady phase";
+}
+
+TEST_F(TextFieldTest, AnEditedFieldAsksForTheFramesOfItsCaret) {
+    testsupport::FakeClock clock;
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    GUITextField* field = Add({0, 0, 100, 20}, "abc");
+    // Draws the field after every frame asked for until now was taken.
+    const auto draw = [&] {
+        while (schedule.TakeFrame(v::GetMillis())) {
+        }
+        Render();
+    };
+    clock.SetMillis(1000);
+    draw();
+    EXPECT_FALSE(schedule.IsDue(1900.0)) << "a field not being edited does not animate";
+
+    gui->SetFocus(field);
+    Key(kRight);
+    draw();
+    // Steady until 600 ms after the key, then a step of the pulse at a time.
+    EXPECT_FALSE(schedule.IsDue(1599.0));
+    EXPECT_TRUE(schedule.IsDue(1600.0));
+    clock.SetMillis(1700);
+    draw();
+    EXPECT_FALSE(schedule.IsDue(1700.0 + v::RedrawSchedule::kAnimationStepMillis - 1.0));
+    EXPECT_TRUE(schedule.IsDue(1700.0 + v::RedrawSchedule::kAnimationStepMillis));
+    schedule.Reset();
 }
 
 // The vertices drawn in one colour (to a byte).
