@@ -562,6 +562,14 @@ private:
     [[gnu::noinline]] PlainLookup LoadPlainGlyph(Graphics2DFont* font, std::int32_t pixelSize,
                                                  std::uint32_t codePoint, Graphics2DFontSize*& record,
                                                  const Graphics2DGlyph*& glyph);
+    /// The kept quad of a plain text byte whose Latin table entries are not current: none to
+    /// skip the byte, or generalWay when the text must be laid out the general way.
+    struct PlainQuad {
+        const Graphics2DGlyphQuad* quad;
+        bool generalWay;
+    };
+    [[gnu::noinline]] PlainQuad FindPlainQuad(Graphics2DFont* font, std::int32_t pixelSize, float e,
+                                              std::uint32_t codePoint);
     /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c, from
     /// the size record's kept glyph quads; kGeneralWay when a glyph is not the font's own or its
     /// lookup emptied the glyph caches.
@@ -656,8 +664,6 @@ private:
         float lineHeight = 0.0f;
     };
     TextFontCache mTextFont;
-    /// The kept glyph quads of the plain text being laid out, one per byte at most.
-    std::vector<const Graphics2DGlyphQuad*> mPlainGlyphs;
     /// A DrawText whose quads went straight to the buffers and are not in mTextQuads yet.
     struct PendingText {
         bool pending = false;

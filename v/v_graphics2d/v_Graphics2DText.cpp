@@ -9,7 +9,7 @@
 #include <utf8.h>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -423,6 +423,150 @@ void MakeGlyphQuad(Graphics2DGlyphQuad& q, const Graphics2DGlyph* g, float e) {
     q.advanceX = a;
 }
 
+// The layout loops of plain text. Each byte's kept quad comes from the Latin tables when it is
+// current there, else from find (out of line): none to skip the byte, or the general way. Each
+// vertex lane is the kept quad's lane plus the pen (plus the move with kMoved), ored with the
+// colour bits; the pen then takes the glyph's step. Lane by lane the same operations whatever
+// the vector width, so both loops write the same bits. Everything the loop keeps is a local of
+// its own, so the pen stays in registers. They answer the floats written, or -1 for the general
+// way.
+
+template <bool kMoved, typename Find>
+std::ptrdiff_t LayoutPlainSse(float* o, const unsigned char* p, const unsigned char* const end,
+                              const Graphics2DGlyph* const* const latin,
+                              const Graphics2DGlyphQuad* const quads, const glm::vec2 at,
+                              const std::uint32_t colourBits, const float maxWidth, float& width,
+                              const Find& find) {
+    float* const start = o;
+    const auto c = static_cast<int>(colourBits);
+    // Lanes 4k .. 4k + 3 of the quad's twenty floats: x at 0, 5, 10, 15, y one after, colour two
+    // after.
+    __m128 pen[5] = {_mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f),
+                     _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f), _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f),
+                     _mm_setr_ps(0.0f, -0.0f, -0.0f, -0.0f)};
+    const __m128 moved[5] = {_mm_setr_ps(at.x, at.y, -0.0f, -0.0f), _mm_setr_ps(-0.0f, at.x, at.y, -0.0f),
+                             _mm_setr_ps(-0.0f, -0.0f, at.x, at.y), _mm_setr_ps(-0.0f, -0.0f, -0.0f, at.x),
+                             _mm_setr_ps(at.y, -0.0f, -0.0f, -0.0f)};
+    const __m128 colour[5] = {_mm_castsi128_ps(_mm_setr_epi32(0, 0, c, 0)),
+                              _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, c)), _mm_setzero_ps(),
+                              _mm_castsi128_ps(_mm_setr_epi32(c, 0, 0, 0)),
+                              _mm_castsi128_ps(_mm_setr_epi32(0, c, 0, 0))};
+    float laidOut = 0.0f;
+    for (; p != end; ++p) {
+        const std::uint32_t cp = *p;
+        const Graphics2DGlyph* const g = latin[cp];
+        const Graphics2DGlyphQuad* q = quads + cp;
+        if (g == nullptr || q->glyph != g) [[unlikely]] {
+            const auto found = find(cp);
+            if (found.generalWay) {
+                return -1;
+            }
+            if (found.quad == nullptr) {
+                continue;
+            }
+            q = found.quad;
+        }
+        if (maxWidth > 0.0f && laidOut + q->advanceX > maxWidth) {
+            break;
+        }
+        laidOut += q->advanceX;
+        for (int k = 0; k < 5; ++k) {
+            __m128 v = _mm_add_ps(_mm_load_ps(q->vertices.data() + 4 * k), pen[k]);
+            if constexpr (kMoved) {
+                v = _mm_add_ps(v, moved[k]);
+            }
+            _mm_storeu_ps(o + 4 * k, _mm_or_ps(v, colour[k]));
+            pen[k] = _mm_add_ps(pen[k], _mm_load_ps(q->step.data() + 4 * k));
+        }
+        o += 20;
+    }
+    width = laidOut;
+    return o - start;
+}
+
+#if defined(__GNUC__)
+
+/// True when the processor runs AVX instructions (asked once).
+bool HasAvx() {
+    static const bool has = __builtin_cpu_supports("avx") != 0;
+    return has;
+}
+
+/// LayoutPlainSse eight lanes at a time: 8 + 8 + 4 instead of five times four.
+template <bool kMoved, typename Find>
+__attribute__((target("avx"))) std::ptrdiff_t
+LayoutPlainAvx(float* o, const unsigned char* p, const unsigned char* const end,
+               const Graphics2DGlyph* const* const latin, const Graphics2DGlyphQuad* const quads,
+               const glm::vec2 at, const std::uint32_t colourBits, const float maxWidth, float& width,
+               const Find& find) {
+    float* const start = o;
+    const auto c = static_cast<int>(colourBits);
+    // Lanes 0 .. 7, 8 .. 15 and 16 .. 19 of the quad's twenty floats.
+    __m256 pen0 = _mm256_setr_ps(0.0f, 0.0f, -0.0f, -0.0f, -0.0f, 0.0f, 0.0f, -0.0f);
+    __m256 pen1 = _mm256_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f, -0.0f, -0.0f, -0.0f, 0.0f);
+    __m128 pen2 = _mm_setr_ps(0.0f, -0.0f, -0.0f, -0.0f);
+    const __m256 moved0 = _mm256_setr_ps(at.x, at.y, -0.0f, -0.0f, -0.0f, at.x, at.y, -0.0f);
+    const __m256 moved1 = _mm256_setr_ps(-0.0f, -0.0f, at.x, at.y, -0.0f, -0.0f, -0.0f, at.x);
+    const __m128 moved2 = _mm_setr_ps(at.y, -0.0f, -0.0f, -0.0f);
+    const __m256 colour0 = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, c, 0, 0, 0, 0, c));
+    const __m256 colour1 = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, 0, c, 0, 0, 0));
+    const __m128 colour2 = _mm_castsi128_ps(_mm_setr_epi32(0, c, 0, 0));
+    float laidOut = 0.0f;
+    for (; p != end; ++p) {
+        const std::uint32_t cp = *p;
+        const Graphics2DGlyph* const g = latin[cp];
+        const Graphics2DGlyphQuad* q = quads + cp;
+        if (g == nullptr || q->glyph != g) [[unlikely]] {
+            const auto found = find(cp);
+            if (found.generalWay) {
+                return -1;
+            }
+            if (found.quad == nullptr) {
+                continue;
+            }
+            q = found.quad;
+        }
+        if (maxWidth > 0.0f && laidOut + q->advanceX > maxWidth) {
+            break;
+        }
+        laidOut += q->advanceX;
+        const float* v = q->vertices.data();
+        const float* s = q->step.data();
+        __m256 v0 = _mm256_add_ps(_mm256_loadu_ps(v), pen0);
+        __m256 v1 = _mm256_add_ps(_mm256_loadu_ps(v + 8), pen1);
+        __m128 v2 = _mm_add_ps(_mm_load_ps(v + 16), pen2);
+        if constexpr (kMoved) {
+            v0 = _mm256_add_ps(v0, moved0);
+            v1 = _mm256_add_ps(v1, moved1);
+            v2 = _mm_add_ps(v2, moved2);
+        }
+        _mm256_storeu_ps(o, _mm256_or_ps(v0, colour0));
+        _mm256_storeu_ps(o + 8, _mm256_or_ps(v1, colour1));
+        _mm_storeu_ps(o + 16, _mm_or_ps(v2, colour2));
+        pen0 = _mm256_add_ps(pen0, _mm256_loadu_ps(s));
+        pen1 = _mm256_add_ps(pen1, _mm256_loadu_ps(s + 8));
+        pen2 = _mm_add_ps(pen2, _mm_load_ps(s + 16));
+        o += 20;
+    }
+    width = laidOut;
+    return o - start;
+}
+
+#else
+
+bool HasAvx() {
+    return false;
+}
+template <bool kMoved, typename Find>
+std::ptrdiff_t LayoutPlainAvx(float* o, const unsigned char* p, const unsigned char* end,
+                              const Graphics2DGlyph* const* latin, const Graphics2DGlyphQuad* quads,
+                              glm::vec2 at, std::uint32_t colourBits, float maxWidth, float& width,
+                              const Find& find) {
+    return LayoutPlainSse<kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
+}
+
+#endif
+
 } // namespace
 
 Graphics2D::PlainLookup Graphics2D::LoadPlainGlyph(Graphics2DFont* font, std::int32_t pixelSize,
@@ -442,12 +586,28 @@ Graphics2D::PlainLookup Graphics2D::LoadPlainGlyph(Graphics2DFont* font, std::in
     return record->latin[codePoint] == glyph ? PlainLookup::kFound : PlainLookup::kGeneralWay;
 }
 
+Graphics2D::PlainQuad Graphics2D::FindPlainQuad(Graphics2DFont* font, std::int32_t pixelSize, float e,
+                                                std::uint32_t codePoint) {
+    Graphics2DFontSize* record = TextSizeRecord(font, pixelSize);
+    const Graphics2DGlyph* g = record->latin[codePoint];
+    if (g == nullptr) {
+        const PlainLookup lookup = LoadPlainGlyph(font, pixelSize, codePoint, record, g);
+        if (lookup != PlainLookup::kFound) {
+            return {nullptr, lookup == PlainLookup::kGeneralWay};
+        }
+    }
+    Graphics2DGlyphQuad& q = record->quads->glyphs[codePoint];
+    if (q.glyph != g) {
+        MakeGlyphQuad(q, g, e);
+    }
+    return {&q, false};
+}
+
 // LayoutGlyphs of upright plain text: one glyph per byte in one style, nothing turned. Each
 // vertex is the glyph's kept vertex plus the pen (plus at), which is the general loop's sum; the
 // lanes without a position add -0, which changes nothing, and take the colour bits afterwards.
-// The glyphs are found first, then written in a loop that calls nothing, so the pen stays in
-// registers. kGeneralWay when a glyph had to be loaded and emptied the caches, or came from
-// elsewhere than the font's own Latin table.
+// kGeneralWay when a glyph had to be loaded and emptied the caches, or came from elsewhere than
+// the font's own Latin table.
 template <bool kMoved>
 std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 at, float& width,
                                              const std::int32_t pixelSize, const float e, const Color8 c,
@@ -464,65 +624,21 @@ std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 
         }
         record->quads->inverseScale = e;
     }
-    Graphics2DGlyphQuads& quads = *record->quads;
-    if (mPlainGlyphs.size() < text.size()) {
-        mPlainGlyphs.resize(text.size());
-    }
-    const Graphics2DGlyphQuad** const found = mPlainGlyphs.data();
-    std::size_t n = 0;
-    float laidOut = 0.0f;
-    for (const char ch : text) {
-        const auto cp = static_cast<unsigned char>(ch);
-        const Graphics2DGlyph* g = record->latin[cp];
-        if (g == nullptr) {
-            const PlainLookup lookup = LoadPlainGlyph(f, pixelSize, cp, record, g);
-            if (lookup == PlainLookup::kSkip) {
-                continue;
-            }
-            if (lookup == PlainLookup::kGeneralWay) {
-                return kGeneralWay;
-            }
-        }
-        Graphics2DGlyphQuad& q = quads.glyphs[cp];
-        if (q.glyph != g) {
-            MakeGlyphQuad(q, g, e);
-        }
-        if (maxWidth > 0.0f && laidOut + q.advanceX > maxWidth) {
-            break;
-        }
-        laidOut += q.advanceX;
-        found[n++] = &q;
-    }
-    // Lanes 4k .. 4k + 3 of the quad's twenty floats: x at 0, 5, 10, 15, y one after, colour two
-    // after.
-    __m128 pen[5] = {_mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f),
-                     _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f), _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f),
-                     _mm_setr_ps(0.0f, -0.0f, -0.0f, -0.0f)};
-    const __m128 moved[5] = {_mm_setr_ps(at.x, at.y, -0.0f, -0.0f), _mm_setr_ps(-0.0f, at.x, at.y, -0.0f),
-                             _mm_setr_ps(-0.0f, -0.0f, at.x, at.y), _mm_setr_ps(-0.0f, -0.0f, -0.0f, at.x),
-                             _mm_setr_ps(at.y, -0.0f, -0.0f, -0.0f)};
     std::uint32_t bits = 0;
     std::memcpy(&bits, &c, sizeof(bits));
-    const auto colourBits = static_cast<int>(bits);
-    const __m128 colour[5] = {_mm_castsi128_ps(_mm_setr_epi32(0, 0, colourBits, 0)),
-                              _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, colourBits)), _mm_setzero_ps(),
-                              _mm_castsi128_ps(_mm_setr_epi32(colourBits, 0, 0, 0)),
-                              _mm_castsi128_ps(_mm_setr_epi32(0, colourBits, 0, 0))};
-    auto* o = reinterpret_cast<float*>(out);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Graphics2DGlyphQuad* q = found[i];
-        for (int k = 0; k < 5; ++k) {
-            __m128 v = _mm_add_ps(_mm_load_ps(q->vertices.data() + 4 * k), pen[k]);
-            if constexpr (kMoved) {
-                v = _mm_add_ps(v, moved[k]);
-            }
-            _mm_storeu_ps(o + 4 * k, _mm_or_ps(v, colour[k]));
-            pen[k] = _mm_add_ps(pen[k], _mm_load_ps(q->step.data() + 4 * k));
-        }
-        o += 20;
-    }
-    width = laidOut;
-    return static_cast<std::ptrdiff_t>(4 * n);
+    const auto find = [this, f, pixelSize, e](std::uint32_t cp) {
+        return FindPlainQuad(f, pixelSize, e, cp);
+    };
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = begin + text.size();
+    // Without kMoved the move lanes are not read.
+    const glm::vec2 move = kMoved ? at : glm::vec2{-0.0f, -0.0f};
+    const std::ptrdiff_t floats =
+        HasAvx() ? LayoutPlainAvx<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
+                                          record->quads->glyphs.data(), move, bits, maxWidth, width, find)
+                 : LayoutPlainSse<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
+                                          record->quads->glyphs.data(), move, bits, maxWidth, width, find);
+    return floats < 0 ? kGeneralWay : floats / 5;
 }
 
 #endif
@@ -728,7 +844,13 @@ const QuadIndexPattern kQuadIndexPattern;
 } // namespace
 
 void Graphics2D::WriteQuadIndices(std::uint16_t* out, std::uint16_t base, std::uint32_t quads) {
-    // The ready pattern moved by base; quads never exceed what the vertex buffer holds.
+    // Quads starting on a multiple of four vertices are a slice of the ready pattern as it is.
+    if (base % 4 == 0 && base / 4 + quads <= QuadIndexPattern::kQuads) {
+        std::memcpy(out, kQuadIndexPattern.indices.data() + 6 * (base / 4),
+                    6 * quads * sizeof(std::uint16_t));
+        return;
+    }
+    // Else the pattern moved by base; quads never exceed what the vertex buffer holds.
     const std::uint16_t* from = kQuadIndexPattern.indices.data();
     for (std::uint32_t k = 0; k < 6 * quads; ++k) {
         out[k] = static_cast<std::uint16_t>(from[k] + base);
