@@ -378,6 +378,7 @@ void Graphics2D::Begin() {
     mClipStack.clear();
     mOrigin = {0.0f, 0.0f};
     mClipEnabled = false;
+    mBlendEnabled = true;
 }
 
 void Graphics2D::Flush() {
@@ -398,6 +399,7 @@ void Graphics2D::Flush() {
             ScissorState& scissor = mDrawState.renderState.scissor;
             const Rectangle<int>& r = batch.clipEnabled ? batch.clipRect : mViewport;
             scissor = {true, r.x, r.y, r.w, r.h};
+            mDrawState.renderState.blend.enabled = batch.blend;
             Shader* fragment = batch.shader != nullptr ? batch.shader : mShaders[kFragmentShader].get();
             mDrawState.shaders[kFragmentSlot] = fragment;
             if (fragment != nullptr) {
@@ -495,7 +497,7 @@ void Graphics2D::AddBatch(std::uint32_t vertices, std::uint32_t indices, Texture
     if (!mBatches.empty() && JoinsBatch(mBatches.back(), texture, shader)) {
         mBatches.back().indexCount += indices;
     } else {
-        mBatches.push_back({mIndexCount, indices, mClipEnabled, mClipRect, texture, shader});
+        mBatches.push_back({mIndexCount, indices, mClipEnabled, mClipRect, texture, shader, mBlendEnabled});
     }
     mVertexCount += vertices;
     mIndexCount += indices;

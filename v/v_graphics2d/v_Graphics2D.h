@@ -76,6 +76,8 @@ public:
         Rectangle<int> clipRect;
         Texture2D* texture;
         Shader* shader;
+        /// Off for shapes that replace what lies beneath (SetBlending).
+        bool blend = true;
     };
 
     /// Direction of the first vertex of an ellipse seen from its centre; other values act as UP.
@@ -130,7 +132,7 @@ public:
     /// within tolerance pixels; a segment never spans more than a quarter turn, so a full circle
     /// takes at least 4. At least 1; 0 for a non-positive, non-finite radius or tolerance.
     static float ChordSegments(float radius, float sweep, float tolerance);
-    /// Drops pending batches, empties both stacks, origin (0, 0), clipping off.
+    /// Drops pending batches, empties both stacks, origin (0, 0), clipping off, blending on.
     void Begin();
     /// Draws the pending batches in order and resets the counts.
     void Flush();
@@ -154,6 +156,13 @@ public:
     glm::vec2 GetOrigin() const { return mOrigin; }
     glm::vec2 TransformPoint(const glm::vec2& p) const;
     Rectangle<float> TransformRect(const Rectangle<float>& r) const;
+
+    // --- Blending
+
+    /// Whether the shapes drawn from now on blend with what lies beneath (the default). Off, their
+    /// colours replace it, which gives the same pixels for opaque content at less cost.
+    void SetBlending(bool enabled) { mBlendEnabled = enabled; }
+    bool IsBlending() const { return mBlendEnabled; }
 
     // --- Batching
 
@@ -410,7 +419,7 @@ private:
     /// Whether a shape drawn now with texture and shader continues batch.
     bool JoinsBatch(const Batch& batch, const Texture2D* texture, const Shader* shader) const {
         return batch.clipEnabled == mClipEnabled && (!mClipEnabled || batch.clipRect == mClipRect) &&
-               batch.shader == shader && batch.texture == texture;
+               batch.shader == shader && batch.texture == texture && batch.blend == mBlendEnabled;
     }
     /// True when the box (local coordinates) lies outside the clip rectangle.
     bool ClippedOut(float left, float top, float right, float bottom) const;
@@ -598,6 +607,7 @@ private:
     glm::vec2 mOrigin{0.0f, 0.0f};
     std::deque<glm::vec2> mTranslationStack;
     bool mClipEnabled = false;
+    bool mBlendEnabled = true;
     Rectangle<int> mClipRect;
     std::deque<Rectangle<int>> mClipStack;
     float mTransformFactor = 0.5f;

@@ -177,6 +177,32 @@ TEST_F(Graphics2DRecording, FillsBatchByClip) {
     EXPECT_EQ(mContext->draws[1].indices[6], 4);
 }
 
+// Shapes drawn with blending off form their own batch and are drawn without blending; Begin
+// turns it on again.
+TEST_F(Graphics2DRecording, BlendingOffSplitsTheBatchAndReachesTheDraw) {
+    g->FillRect({10, 10, 20, 20}, kRed);
+    g->SetBlending(false);
+    g->FillRect({40, 10, 20, 20}, kRed);
+    g->FillRect({70, 10, 20, 20}, kRed);
+    g->SetBlending(true);
+    g->FillRect({100, 10, 20, 20}, kRed);
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 3u);
+    EXPECT_TRUE(mContext->draws[0].blend);
+    EXPECT_FALSE(mContext->draws[1].blend);
+    EXPECT_EQ(mContext->draws[1].count, 12);
+    EXPECT_TRUE(mContext->draws[2].blend);
+
+    mContext->draws.clear();
+    g->SetBlending(false);
+    g->Begin();
+    EXPECT_TRUE(g->IsBlending());
+    g->FillRect({10, 10, 20, 20}, kRed);
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 1u);
+    EXPECT_TRUE(mContext->draws[0].blend);
+}
+
 // The flush test includes equality: a shape that would reach a limit exactly flushes first.
 TEST_F(Graphics2DRecording, ReachingALimitExactlyFlushesFirst) {
     struct Case {
