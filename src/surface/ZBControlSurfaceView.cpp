@@ -411,7 +411,10 @@ void ZBControlSurfaceView::RenderDocument(v::RenderContext* context, v::Graphics
         return;
 
     const ZBControl::Ptr root = document->GetRoot();
-    v::TextureUtil::GetInstance().Clear(mTexture.get(), root->GetColor());
+    const v::ColorRGBA rootColour = root->GetColor();
+    v::TextureUtil::GetInstance().Clear(mTexture.get(), rootColour);
+    // Shapes blend their alpha additively (saturating), so an opaque clear stays opaque.
+    mTextureOpaque = rootColour.a >= 1.0f;
 
     mRenderTarget->SetColorTexture(0, mTexture.get(), true);
     context->PushRenderTarget(mRenderTarget.get());
@@ -473,11 +476,23 @@ void ZBControlSurfaceView::DrawContent(v::Graphics2D& graphics) {
     default:
         break;
     }
+    // Texels that fall one to one on whole pixels are read alike by both filters; the nearest
+    // one costs less.
+    const glm::vec2 origin = graphics.GetOrigin() + glm::vec2(frame.x + p.offsetX, frame.y + p.offsetY);
+    const auto whole = [](float value) { return std::trunc(value) == value; };
+    const bool oneToOne = graphics.GetScale() == 1.0f && mRenderScaleRatio == 1.0f && whole(origin.x) &&
+                          whole(origin.y) && whole(p.width) && whole(p.height);
+    v::SamplerState& sampler = mTexture->GetSamplerState();
+    sampler.minFilter = oneToOne ? v::TextureMinFilter::NEAREST : v::TextureMinFilter::LINEAR;
+    sampler.magFilter = oneToOne ? v::TextureMagFilter::NEAREST : v::TextureMagFilter::LINEAR;
+    const bool blending = graphics.IsBlending();
+    graphics.SetBlending(blending && !mTextureOpaque);
     graphics.PushTranslation();
     graphics.Translate({frame.x, frame.y});
     graphics.DrawTexture({p.offsetX, p.offsetY, p.width, p.height}, v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f),
                          mTexture.get(), tl, tr, bl, br, GetFilterShader(mFilter));
     graphics.PopTranslation();
+    graphics.SetBlending(blending);
 }
 
 // --- Screenshots

@@ -213,6 +213,9 @@ private:
     float mRenderScaleRatio = 1.0f;
     /// Set once the oversized-document warning was logged, until the document fits again.
     bool mCapWarned = false;
+    /// Whether the last rendered texture is opaque (an opaque root colour cleared it): drawn over
+    /// the window it then replaces what lies beneath, so it is drawn without blending.
+    bool mTextureOpaque = false;
     std::array<std::unique_ptr<v::Shader>, 4> mFilterShaders;
     std::string mTextureId;
     std::unique_ptr<v::Texture2D> mTexture;

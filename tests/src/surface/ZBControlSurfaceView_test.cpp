@@ -370,11 +370,15 @@ template <typename B>
 class ZBControlSurfaceViewScene : public g2dtest::SceneTest<B> {
 protected:
     // Renders the document into the view's texture and draws the view's content over the scene.
-    g2dtest::Scene Show(ZBControlSurfaceView& view, const std::string& name) {
-        return this->Render(name, [&](v::Graphics2D& g) {
-            view.RenderDocument(this->mContext.get(), g);
-            view.DrawContent(g);
-        });
+    g2dtest::Scene Show(ZBControlSurfaceView& view, const std::string& name,
+                        const v::ColorRGBA& background = v::ColorRGBA::black) {
+        return this->Render(
+            name,
+            [&](v::Graphics2D& g) {
+                view.RenderDocument(this->mContext.get(), g);
+                view.DrawContent(g);
+            },
+            background);
     }
 };
 using Backends = testing::Types<gltest::gl3Backend>;
@@ -508,6 +512,45 @@ TYPED_TEST(ZBControlSurfaceViewScene, ScreenshotOfANewDocumentIsUprightAndUnfilt
     const std::vector<uint8_t> doubled = view->Screenshot(0.5f, this->mContext.get(), *this->mGraphics, 2.0f);
     EXPECT_EQ(doubled.size(), 640u * 860u * 4u);
     EXPECT_EQ(doubled[0], 255);
+}
+
+TYPED_TEST(ZBControlSurfaceViewScene, OneTexelPerPixelShowsTheTextureExactlyAndTranslucentRootsBlend) {
+    // A half-transparent red box over an opaque blue root, shown one texel per pixel.
+    ZBDocument::Ptr document = MakeDocument(256, 192, v::ColorRGBA(0, 0, 1, 1), false);
+    ZBControl::Ptr box(
+        new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 20, 20), v::ColorRGBA(1, 0, 0, 0.5f)));
+    box->SetProperty("visible", true);
+    box->SetProperty("background", true);
+    box->SetProperty("outline", false);
+    document->GetRoot()->AddChild(box);
+    ScopedEnvironment environment(document.get());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    view->SetFrame({0, 0, 256, 192});
+    const std::vector<uint8_t> texels = view->Screenshot(1.0f, this->mContext.get(), *this->mGraphics, 1.0f);
+    ASSERT_EQ(texels.size(), 256u * 192u * 4u);
+    const g2dtest::Scene scene =
+        this->Show(*view, "surface-view-one-to-one", v::ColorRGBA(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(view->GetTexture()->GetSamplerState().magFilter, v::TextureMagFilter::NEAREST);
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {10, 10}, {19, 19}, {20, 20}, {255, 191}}) {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        const size_t i = (static_cast<size_t>(y) * 256 + static_cast<size_t>(x)) * 4;
+        G2DTEST_EXPECT_PIXEL(scene.At(x, y), texels[i], texels[i + 1], texels[i + 2], texels[i + 3]);
+    }
+
+    // Off the pixel grid the texture is filtered.
+    view->SetFrame({0.5f, 0, 256, 192});
+    this->Show(*view, "surface-view-off-grid");
+    EXPECT_EQ(view->GetTexture()->GetSamplerState().magFilter, v::TextureMagFilter::LINEAR);
+
+    // A translucent root still blends over what lies beneath: opaque black stays opaque.
+    document->SetColor(v::ColorRGBA(0, 0, 1, 0.5f));
+    view->SetFrame({0, 0, 256, 192});
+    const g2dtest::Scene translucent = this->Show(*view, "surface-view-translucent-root");
+    const g2dtest::Pixel p = translucent.At(100, 100);
+    EXPECT_EQ(p.a, 255);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_NEAR(p.b, 128, 1);
 }
 
 TYPED_TEST(ZBControlSurfaceViewScene, OversizedDocumentsAreCapped) {
