@@ -354,6 +354,10 @@ public:
     /// straight to the buffers).
     std::span<const Vertex> GetTextQuads();
 
+    /// Whether plain text may be laid out eight lanes at a time on processors that have them (the
+    /// default); off, it takes the four-lane loop every processor has. Both write the same bits.
+    static void UseWideTextLanes(bool allowed);
+
     float GetTextWidth(int size, const std::string& text, std::int32_t font);
     /// Glyphs of text that fit maxWidth: mode 0 whole glyphs, 1 including the glyph that crosses,
     /// 2 the nearest boundary (a glyph more than half inside is taken). count is a number of glyphs;

@@ -29,6 +29,8 @@ constexpr std::uint32_t kQuestionMark = 63;
 constexpr float kSlant = 0.17633049f;
 /// Largest pixel size an inline size command may reach.
 constexpr std::int32_t kMaxCommandPixelSize = 512;
+/// Whether plain text may take the eight-lane loop (Graphics2D::UseWideTextLanes).
+bool gWideTextLanes = true;
 
 /// One step of a raw UTF-8 walk: the next code point, the end, or an invalid sequence.
 enum class Step { kCodePoint, kEnd, kInvalid };
@@ -184,6 +186,10 @@ TextStyle ApplyCommand(const std::string& command, TextStyle style, Graphics2D::
 }
 
 } // namespace
+
+void Graphics2D::UseWideTextLanes(bool allowed) {
+    gWideTextLanes = allowed;
+}
 
 // --- Glyphs and metrics
 
@@ -634,10 +640,11 @@ std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 
     // Without kMoved the move lanes are not read.
     const glm::vec2 move = kMoved ? at : glm::vec2{-0.0f, -0.0f};
     const std::ptrdiff_t floats =
-        HasAvx() ? LayoutPlainAvx<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
-                                          record->quads->glyphs.data(), move, bits, maxWidth, width, find)
-                 : LayoutPlainSse<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
-                                          record->quads->glyphs.data(), move, bits, maxWidth, width, find);
+        gWideTextLanes && HasAvx()
+            ? LayoutPlainAvx<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
+                                     record->quads->glyphs.data(), move, bits, maxWidth, width, find)
+            : LayoutPlainSse<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
+                                     record->quads->glyphs.data(), move, bits, maxWidth, width, find);
     return floats < 0 ? kGeneralWay : floats / 5;
 }
 

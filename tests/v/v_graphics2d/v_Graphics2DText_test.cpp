@@ -735,35 +735,41 @@ TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
         float maxWidth;
     };
     // '\x01' has no glyph in the test face and falls back to '?'. Size 16 at scale 1 meets the
-    // pixel size 16 that size 13 had at scale 1.25, at another scale.
-    for (const Case& c : {Case{1.0f, 13, "Ag!", 0.0f}, Case{1.25f, 13, "Wide text, 0-9.", 0.0f},
-                          Case{1.5f, 13,
-                               "A\x01"
-                               "B",
-                               0.0f},
-                          Case{1.25f, 13, "ABCDEFGH", 33.0f}, Case{1.0f, 16, "Wide text, 0-9.", 0.0f}}) {
-        SCOPED_TRACE(testing::Message() << c.scale << " " << c.size << " " << c.plain);
-        g->SetScale(c.scale);
-        const std::string general = c.plain.substr(0, 1) + kEsc + kEsc + c.plain.substr(1);
-        float plainWidth = 0.0f;
-        float generalWidth = 0.0f;
-        const std::vector<Vertex> plain = Layout(c.plain, &plainWidth, c.size, 0, c.maxWidth);
-        const std::vector<Vertex> other = Layout(general, &generalWidth, c.size, 0, c.maxWidth);
-        ASSERT_FALSE(plain.empty());
-        EXPECT_EQ(bits(plain), bits(other));
-        EXPECT_EQ(plainWidth, generalWidth);
-        // Drawn at a fractional translation both ways, the same vertices reach the buffers.
-        const auto drawn = [&](const std::string& text) {
-            mContext->draws.clear();
-            g->Begin();
-            g->Translate({0.3f, -0.6f});
-            g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, c.size, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE,
-                        text, face);
-            g->Flush();
-            return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
-        };
-        EXPECT_EQ(bits(drawn(c.plain)), bits(drawn(general)));
+    // pixel size 16 that size 13 had at scale 1.25, at another scale. Plain text takes the four-lane
+    // loop and, where the processor has them, the eight-lane one.
+    for (const bool wide : {false, true}) {
+        v::Graphics2D::UseWideTextLanes(wide);
+        for (const Case& c : {Case{1.0f, 13, "Ag!", 0.0f}, Case{1.25f, 13, "Wide text, 0-9.", 0.0f},
+                              Case{1.5f, 13,
+                                   "A\x01"
+                                   "B",
+                                   0.0f},
+                              Case{1.25f, 13, "ABCDEFGH", 33.0f}, Case{1.0f, 16, "Wide text, 0-9.", 0.0f}}) {
+            SCOPED_TRACE(testing::Message()
+                         << (wide ? "wide " : "narrow ") << c.scale << " " << c.size << " " << c.plain);
+            g->SetScale(c.scale);
+            const std::string general = c.plain.substr(0, 1) + kEsc + kEsc + c.plain.substr(1);
+            float plainWidth = 0.0f;
+            float generalWidth = 0.0f;
+            const std::vector<Vertex> plain = Layout(c.plain, &plainWidth, c.size, 0, c.maxWidth);
+            const std::vector<Vertex> other = Layout(general, &generalWidth, c.size, 0, c.maxWidth);
+            ASSERT_FALSE(plain.empty());
+            EXPECT_EQ(bits(plain), bits(other));
+            EXPECT_EQ(plainWidth, generalWidth);
+            // Drawn at a fractional translation both ways, the same vertices reach the buffers.
+            const auto drawn = [&](const std::string& text) {
+                mContext->draws.clear();
+                g->Begin();
+                g->Translate({0.3f, -0.6f});
+                g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, c.size, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE,
+                            text, face);
+                g->Flush();
+                return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
+            };
+            EXPECT_EQ(bits(drawn(c.plain)), bits(drawn(general)));
+        }
     }
+    v::Graphics2D::UseWideTextLanes(true);
 }
 
 // A DrawText that wrote its glyphs straight to the buffers still answers GetTextQuads and
