@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -770,6 +771,53 @@ TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
         }
     }
     v::Graphics2D::UseWideTextLanes(true);
+}
+
+// Text after shapes of any vertex count draws the same vertices: its indices count from where its
+// own vertices start, whether that is on a multiple of four or not.
+TEST_F(Graphics2DText, TextAfterOtherShapesIndexesItsOwnVertices) {
+    const auto drawnText = [&](const std::function<void()>& before) {
+        mContext->draws.clear();
+        g->Begin();
+        before();
+        const std::uint32_t first = g->GetIndexCount();
+        g->DrawText({10.0f, 20.0f, 300.0f, 50.0f}, 13, kGreen, v::AlignH::LEFT, v::AlignV::TOP, "Wide text",
+                    face);
+        g->Flush();
+        EXPECT_EQ(mContext->draws.size(), 1u);
+        std::vector<Vertex> text =
+            mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
+        text.erase(text.begin(), text.begin() + first);
+        return text;
+    };
+    const auto bits = [](const std::vector<Vertex>& vertices) {
+        std::vector<unsigned char> out(vertices.size() * sizeof(Vertex));
+        std::memcpy(out.data(), vertices.data(), out.size());
+        return out;
+    };
+    const std::vector<Vertex> alone = drawnText([] {});
+    ASSERT_EQ(alone.size(), 6u * 9u);
+    const struct {
+        const char* name;
+        std::function<void()> shape;
+    } cases[] = {
+        {"rectangle",
+         [&] {
+             g->FillRect({0, 0, 5, 5}, kGreen);
+         }},
+        {"triangle",
+         [&] {
+             g->FillTriangle({0, 0}, {5, 0}, {0, 5}, kGreen);
+         }},
+        {"circle",
+         [&] {
+             g->FillCircle({50, 50}, 10, kGreen, 7);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bits(drawnText(c.shape)), bits(alone));
+    }
 }
 
 // A DrawText that wrote its glyphs straight to the buffers still answers GetTextQuads and
