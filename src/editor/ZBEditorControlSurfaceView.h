@@ -27,12 +27,16 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 class ZBDocument;
 class ZBEditorDocumentView;
 
 namespace v {
+class Graphics2D;
 class GUIScrollbar;
 class NotificationQueue;
 } // namespace v
@@ -138,6 +142,66 @@ public:
 
     // --- Drawing
 
+    /// The drawing operations the canvas draws with, in the coordinates of the translation in
+    /// force: the program's are those of v::Graphics2D and the process-wide control renderer;
+    /// tests put a recorder in their place.
+    class DrawingTarget {
+    public:
+        virtual ~DrawingTarget() = default;
+        virtual void PushTranslation() = 0;
+        virtual void PopTranslation() = 0;
+        virtual void Translate(const glm::vec2& offset) = 0;
+        virtual void FillRect(const v::Rectangle<float>& rect, const v::ColorRGBA& colour) = 0;
+        /// Each rectangle as FillRect fills it, in order.
+        virtual void FillRects(std::span<const v::Rectangle<float>> rects, const v::ColorRGBA& colour) = 0;
+        virtual void DrawRect(const v::Rectangle<float>& rect, float width, const v::ColorRGBA& colour) = 0;
+        /// An outline with dashes marching with the clock.
+        virtual void DrawSelectionRect(const v::Rectangle<float>& rect, float width,
+                                       const v::ColorRGBA& outline, const v::ColorRGBA& dash) = 0;
+        /// A disc with an automatic segment count.
+        virtual void FillCircle(const glm::vec2& centre, float radius, const v::ColorRGBA& colour) = 0;
+        /// A ring with an automatic segment count.
+        virtual void DrawCircle(const glm::vec2& centre, float radius, float width,
+                                const v::ColorRGBA& colour) = 0;
+        /// A line with round ends (half discs of half the width).
+        virtual void DrawRoundLine(const glm::vec2& from, const glm::vec2& to, float width,
+                                   const v::ColorRGBA& colour) = 0;
+        /// Text aligned in rect (AlignH / AlignV codes), turned by the orientation (0..3).
+        virtual void DrawText(const v::Rectangle<float>& rect, int size, const v::ColorRGBA& colour,
+                              int alignH, int alignV, const std::string& text, int32_t font,
+                              int orientation) = 0;
+        /// Upright text with its pen start on the baseline at point, over a copy moved by the
+        /// shadow offset in the shadow colour.
+        virtual void DrawTextAtWithShadow(const glm::vec2& point, int size, const v::ColorRGBA& colour,
+                                          const std::string& text, int32_t font,
+                                          const glm::vec2& shadowOffset,
+                                          const v::ColorRGBA& shadowColour) = 0;
+        /// The controls through the control renderer at scale, shifted by offset, culled to clip
+        /// (in the controls' own units).
+        virtual void DrawControls(const ZBControl::ChildList& controls, float scale, const glm::vec2& offset,
+                                  const v::Rectangle<float>& clip) = 0;
+    };
+
+    /// The container's area and background, the grid, the controls, the selection or the
+    /// gesture in progress with its guides, and the rulers. Nothing without a document.
+    void DrawContent(v::Graphics2D& g) override;
+    void DrawContent(DrawingTarget& g);
+    /// The grid in its style over the current container, drawn from a target in view
+    /// coordinates. Only the grid points whose marks reach into the canvas are visited.
+    void DrawGrid(v::Graphics2D& g);
+    void DrawGrid(DrawingTarget& g);
+    /// The selected controls' outlines, the block's outline and its eight handles, drawn from a
+    /// target in view coordinates; nothing with an empty selection.
+    void DrawSelection(v::Graphics2D& g);
+    void DrawSelection(DrawingTarget& g);
+    /// The rulers along the top and left edges with their markers, drawn from a target in the
+    /// coordinates the canvas's frame lives in.
+    void DrawRulers(v::Graphics2D& g);
+    void DrawRulers(DrawingTarget& g);
+    /// Test seam: the gesture mode and the press and pointer points in view coordinates (their
+    /// container points follow from the origin and zoom).
+    void SetGestureForTesting(int mode, const glm::vec2& pressView, const glm::vec2& pointerView);
+
     // --- Gesture state (shared by input, drawing and the context menu)
 
     int GetGestureMode() const { return mGestureMode; }
@@ -227,4 +291,14 @@ private:
     int mCursorKind = 0;
 
     Poco::Logger& mLogger;
+
+    // Drawing
+    /// The band or the link line of the gesture in progress.
+    void DrawGesture(DrawingTarget& g);
+    /// Position, height and width of the selection's block beside it while it moves or resizes.
+    void DrawDimensionGuides(DrawingTarget& g);
+    /// The block's shades and edge markers while a gesture holds it, else the pointer's markers.
+    void DrawRulerMarkers(DrawingTarget& g, float thickness);
+    /// Scratch for the grid's marks, filled together.
+    std::vector<v::Rectangle<float>> mGridMarks;
 };

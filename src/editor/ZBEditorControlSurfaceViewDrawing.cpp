@@ -1,0 +1,495 @@
+// Drawing of the editor canvas: the current container's area, the grid in its four styles, the
+// controls through the control renderer, the selection with its handles, the band or link line of
+// a gesture in progress, the dimension guides while the block moves or resizes, and the rulers
+// with their markers. Everything is drawn anew every frame from the canvas's fields, the
+// document and the selection; nothing is kept between frames but scratch space.
+
+#include "editor/ZBEditorControlSurfaceView.h"
+
+#include "document/ZBDocument.h"
+#include "document/ZBSelection.h"
+#include "editor/ZBEditorHost.h"
+#include "model/ZBControlType.h"
+#include "surface/ZBControlRenderer.h"
+#include "v/v_Align.h"
+#include "v_graphics2d/v_Graphics2D.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using Rect = v::Rectangle<float>;
+
+const v::ColorRGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const v::ColorRGBA kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+// The band's fill and the dimension guides' ticks and lines.
+const v::ColorRGBA kTranslucentWhite{1.0f, 1.0f, 1.0f, 0.33f};
+const v::ColorRGBA kLinkColour{1.0f, 1.0f, 0.0f, 1.0f};
+const v::ColorRGBA kRulerBackground{0.22f, 0.22f, 0.22f, 0.88f};
+const v::ColorRGBA kRulerForeground{0.66f, 0.66f, 0.66f, 1.0f};
+const v::ColorRGBA kRulerShade{0.0f, 0.0f, 0.0f, 0.25f};
+
+constexpr float kHandleRadius = 4.0f;
+constexpr int kGuideTextSize = 10;
+// Any value of a control's `font` property but 0 selects the application's monospaced face.
+constexpr int32_t kMonospacedFontProperty = 1;
+// Ticks are at least this far apart and at most kMaxTickSpacing, in pixels.
+constexpr float kMinTickSpacing = 5.0f;
+constexpr float kMaxTickSpacing = 13.0f;
+// Rulers are this thick at UI scale 1.
+constexpr float kRulerThickness = 20.0f;
+
+// The program's target: the 2D layer and the process-wide control renderer.
+class Graphics2DTarget final : public ZBEditorControlSurfaceView::DrawingTarget {
+public:
+    explicit Graphics2DTarget(v::Graphics2D& g) : mG(g) {}
+
+    void PushTranslation() override { mG.PushTranslation(); }
+    void PopTranslation() override { mG.PopTranslation(); }
+    void Translate(const glm::vec2& offset) override { mG.Translate(offset); }
+    void FillRect(const Rect& rect, const v::ColorRGBA& colour) override { mG.FillRect(rect, colour); }
+    void FillRects(std::span<const Rect> rects, const v::ColorRGBA& colour) override {
+        mG.FillRects(rects, colour);
+    }
+    void DrawRect(const Rect& rect, float width, const v::ColorRGBA& colour) override {
+        mG.DrawRect(rect, width, colour);
+    }
+    void DrawSelectionRect(const Rect& rect, float width, const v::ColorRGBA& outline,
+                           const v::ColorRGBA& dash) override {
+        mG.DrawSelectionRect(rect, width, outline, dash);
+    }
+    void FillCircle(const glm::vec2& centre, float radius, const v::ColorRGBA& colour) override {
+        mG.FillCircle(centre, radius, colour);
+    }
+    void DrawCircle(const glm::vec2& centre, float radius, float width, const v::ColorRGBA& colour) override {
+        mG.DrawCircle(centre, radius, width, colour);
+    }
+    void DrawRoundLine(const glm::vec2& from, const glm::vec2& to, float width,
+                       const v::ColorRGBA& colour) override {
+        mG.DrawLine(from, to, width, colour, v::Graphics2D::LineCap::ROUND);
+    }
+    void DrawText(const Rect& rect, int size, const v::ColorRGBA& colour, int alignH, int alignV,
+                  const std::string& text, int32_t font, int orientation) override {
+        mG.DrawText(rect, size, colour, alignH, alignV, text, font, orientation);
+    }
+    void DrawTextAtWithShadow(const glm::vec2& point, int size, const v::ColorRGBA& colour,
+                              const std::string& text, int32_t font, const glm::vec2& shadowOffset,
+                              const v::ColorRGBA& shadowColour) override {
+        mG.DrawTextAtWithShadow(point, size, colour, text, font, 0, shadowOffset, &shadowColour);
+    }
+    void DrawControls(const ZBControl::ChildList& controls, float scale, const glm::vec2& offset,
+                      const Rect& clip) override {
+        ZBControlRenderer::GetInstance().DrawControls(controls, mG, scale, offset, clip);
+    }
+
+private:
+    v::Graphics2D& mG;
+};
+
+// Restores the target's translation when it leaves the scope.
+class TranslationScope {
+public:
+    TranslationScope(ZBEditorControlSurfaceView::DrawingTarget& g, const glm::vec2& offset) : mG(g) {
+        mG.PushTranslation();
+        mG.Translate(offset);
+    }
+    ~TranslationScope() { mG.PopTranslation(); }
+    TranslationScope(const TranslationScope&) = delete;
+    TranslationScope& operator=(const TranslationScope&) = delete;
+
+private:
+    ZBEditorControlSurfaceView::DrawingTarget& mG;
+};
+
+v::ColorRGBA Dimmed(const v::ColorRGBA& c) {
+    return {c.r * 0.25f, c.g * 0.25f, c.b * 0.25f, c.a};
+}
+
+Rect Scaled(const Rect& r, float z) {
+    return {r.x * z, r.y * z, r.w * z, r.h * z};
+}
+
+// A value to the nearest whole number (halves away from zero), as text.
+std::string WholeNumber(float value) {
+    return std::to_string(std::lround(value));
+}
+
+int32_t LabelFont() {
+    return ZBControlRenderer::GetInstance().GetFontId(kMonospacedFontProperty);
+}
+
+// The grid indices i >= 0 whose points start + i x step lie below limit and, widened by reach,
+// inside low .. high; first > last when there are none.
+struct IndexRange {
+    long first = 0;
+    long last = -1;
+};
+
+IndexRange GridIndices(float start, float step, float limit, float low, float high, float reach) {
+    IndexRange range;
+    if (!(step > 0.0f) || !std::isfinite(start) || start >= limit)
+        return range;
+    const float end = std::min(limit, high + reach);
+    const auto point = [&](long i) { return start + static_cast<float>(i) * step; };
+    const auto inside = [&](long i) { return point(i) < limit && point(i) <= high + reach; };
+    // One index early at the low end costs one invisible mark and never loses a visible one.
+    range.first = std::max(0L, static_cast<long>(std::ceil((low - reach - start) / step)) - 1);
+    long last = std::max(-1L, static_cast<long>(std::floor((end - start) / step)));
+    while (last >= 0 && !inside(last))
+        --last;
+    while (inside(last + 1))
+        ++last;
+    range.last = last;
+    return range;
+}
+
+bool ShowsGuides(int mode) {
+    return mode >= ZBCanvasGesture::MOVE && mode <= ZBCanvasGesture::RESIZE_BOTTOM_RIGHT;
+}
+
+} // namespace
+
+// --- Drawing
+
+void ZBEditorControlSurfaceView::SetGestureForTesting(int mode, const glm::vec2& pressView,
+                                                      const glm::vec2& pointerView) {
+    mGestureMode = mode;
+    mPressView = pressView;
+    mPressContainer = ViewToContainer(pressView);
+    mPointerView = pointerView;
+    mPointerContainer = ViewToContainer(pointerView);
+}
+
+void ZBEditorControlSurfaceView::DrawContent(v::Graphics2D& g) {
+    Graphics2DTarget target(g);
+    DrawContent(target);
+}
+
+void ZBEditorControlSurfaceView::DrawGrid(v::Graphics2D& g) {
+    Graphics2DTarget target(g);
+    DrawGrid(target);
+}
+
+void ZBEditorControlSurfaceView::DrawSelection(v::Graphics2D& g) {
+    Graphics2DTarget target(g);
+    DrawSelection(target);
+}
+
+void ZBEditorControlSurfaceView::DrawRulers(v::Graphics2D& g) {
+    Graphics2DTarget target(g);
+    DrawRulers(target);
+}
+
+void ZBEditorControlSurfaceView::DrawContent(DrawingTarget& g) {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr)
+        return;
+    const ZBDocument::Ptr keep(document, true);
+    const ZBControl::Ptr container = document->GetCurrentContainer();
+    const ZBControl::Ptr root = document->GetRoot();
+    if (container.isNull() || root.isNull())
+        return;
+    const float z = mZoom;
+    const Rect& frame = GetFrame();
+    const ZBControl::Point size = container->GetSize();
+    {
+        // View coordinates from here on.
+        TranslationScope view(g, {frame.x, frame.y});
+        const Rect area(mOrigin.x, mOrigin.y, z * size.x, z * size.y);
+        g.FillRect(area, root->GetColor());
+        if (container.get() != root.get()) {
+            const ZBControl* parent = container->GetParent();
+            if (parent != nullptr && parent->GetType() == ZBControlType::PAGER &&
+                parent->GetPropertyBool("background", false))
+                g.FillRect(area, Dimmed(parent->GetColor()));
+            if (container->GetPropertyBool("background", false))
+                g.FillRect(area, Dimmed(container->GetColor()));
+        }
+        if (mGridVisible)
+            DrawGrid(g);
+        g.DrawControls(container->GetChildren(), z, mOrigin,
+                       Rect(-mOrigin.x / z, -mOrigin.y / z, frame.w / z, frame.h / z));
+        if (mGestureMode < ZBCanvasGesture::MOVE)
+            DrawSelection(g);
+        DrawGesture(g);
+        if (ShowsGuides(mGestureMode) && !document->GetSelection().IsEmpty())
+            DrawDimensionGuides(g);
+    }
+    if (mRulersVisible)
+        DrawRulers(g);
+}
+
+void ZBEditorControlSurfaceView::DrawGrid(DrawingTarget& g) {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr)
+        return;
+    const ZBControl::Point size = document->GetCurrentContainer()->GetSize();
+    const float z = mZoom;
+    const float e = z * mGridStep;
+    // The step is kept positive where it is read; a zoom or step that is not gives no grid.
+    if (!(e > 0.0f) || !std::isfinite(e))
+        return;
+    // No line on the container's own edge: a start of exactly 0 is one step in.
+    float x0 = z * mGridOrigin.x;
+    float y0 = z * mGridOrigin.y;
+    if (x0 == 0.0f)
+        x0 = e;
+    if (y0 == 0.0f)
+        y0 = e;
+    const float width = z * size.x;
+    const float height = z * size.y;
+    const int style = mGridStyle;
+
+    // The arms of the plus and cross marks.
+    const float t = std::trunc(e * 0.2f);
+    const float arm =
+        (e < 16.0f || t < 2.0f) ? 0.0f : std::min(t, std::max(2.0f, std::trunc(std::round(2.0f * z))));
+    const int plusArm = static_cast<int>(arm);
+    const int crossArm =
+        arm > 0.0f ? std::max(1, static_cast<int>(std::trunc(std::round(arm * 0.70710677f)))) : 0;
+    float reach = 1.0f;
+    if (style == 2)
+        reach = static_cast<float>(plusArm) + 1.0f;
+    else if (style == 3)
+        reach = static_cast<float>(crossArm) + 1.0f;
+    else if (style != 1)
+        reach = z + 1.0f;
+
+    // Only the points whose marks reach into the canvas: the canvas clips its content to its frame.
+    const Rect& frame = GetFrame();
+    const IndexRange xs = GridIndices(x0, e, width - 1.0f, -mOrigin.x, frame.w - mOrigin.x, reach);
+    const IndexRange ys = GridIndices(y0, e, height - 1.0f, -mOrigin.y, frame.h - mOrigin.y, reach);
+    const auto X = [&](long i) { return x0 + static_cast<float>(i) * e; };
+    const auto Y = [&](long j) { return y0 + static_cast<float>(j) * e; };
+
+    TranslationScope atOrigin(g, mOrigin);
+    mGridMarks.clear();
+    switch (style) {
+    case 1:
+        for (long i = xs.first; i <= xs.last; ++i)
+            mGridMarks.emplace_back(X(i), 0.0f, 1.0f, height);
+        for (long j = ys.first; j <= ys.last; ++j)
+            mGridMarks.emplace_back(0.0f, Y(j), width, 1.0f);
+        break;
+    case 2: {
+        const float u = static_cast<float>(plusArm);
+        for (long i = xs.first; i <= xs.last; ++i) {
+            const float px = std::floor(X(i));
+            for (long j = ys.first; j <= ys.last; ++j) {
+                const float py = std::floor(Y(j));
+                mGridMarks.emplace_back(px - u, py, 2.0f * u + 1.0f, 1.0f);
+                if (plusArm > 0) {
+                    mGridMarks.emplace_back(px, py - u, 1.0f, u);
+                    mGridMarks.emplace_back(px, py + 1.0f, 1.0f, u);
+                }
+            }
+        }
+        break;
+    }
+    case 3:
+        for (long i = xs.first; i <= xs.last; ++i) {
+            const float px = std::floor(X(i));
+            for (long j = ys.first; j <= ys.last; ++j) {
+                const float py = std::floor(Y(j));
+                mGridMarks.emplace_back(px, py, 1.0f, 1.0f);
+                for (int k = 1; k <= crossArm; ++k) {
+                    const float d = static_cast<float>(k);
+                    mGridMarks.emplace_back(px - d, py - d, 1.0f, 1.0f);
+                    mGridMarks.emplace_back(px + d, py - d, 1.0f, 1.0f);
+                    mGridMarks.emplace_back(px - d, py + d, 1.0f, 1.0f);
+                    mGridMarks.emplace_back(px + d, py + d, 1.0f, 1.0f);
+                }
+            }
+        }
+        break;
+    default:
+        for (long i = xs.first; i <= xs.last; ++i)
+            for (long j = ys.first; j <= ys.last; ++j)
+                g.FillCircle({X(i), Y(j)}, z, mGridColor);
+        break;
+    }
+    if (!mGridMarks.empty())
+        g.FillRects(mGridMarks, mGridColor);
+}
+
+void ZBEditorControlSurfaceView::DrawSelection(DrawingTarget& g) {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr || document->GetSelection().IsEmpty())
+        return;
+    const ZBSelection& selection = document->GetSelection();
+    const float z = mZoom;
+    TranslationScope atOrigin(g, mOrigin);
+    for (const ZBControl::Ptr& control : selection.GetControls())
+        g.DrawRect(Scaled(control->GetFrame(), z), 1.0f, kWhite);
+    const Rect block = Scaled(selection.GetFrame(), z);
+    g.DrawRect(block, 1.0f, kWhite);
+    const float left = block.x, top = block.y, right = block.x + block.w, bottom = block.y + block.h;
+    const float midX = block.x + block.w / 2.0f, midY = block.y + block.h / 2.0f;
+    const std::array<glm::vec2, 8> handles = {glm::vec2{left, top}, {midX, top},    {right, top},
+                                              {left, bottom},       {midX, bottom}, {right, bottom},
+                                              {left, midY},         {right, midY}};
+    for (const glm::vec2& handle : handles) {
+        g.FillCircle(handle, kHandleRadius, kBlack);
+        g.DrawCircle(handle, kHandleRadius, 1.0f, kWhite);
+    }
+}
+
+void ZBEditorControlSurfaceView::DrawGesture(DrawingTarget& g) {
+    if (mGestureMode == ZBCanvasGesture::BAND) {
+        const Rect band(std::min(mPressView.x, mPointerView.x), std::min(mPressView.y, mPointerView.y),
+                        std::abs(mPointerView.x - mPressView.x), std::abs(mPointerView.y - mPressView.y));
+        g.FillRect(band, kTranslucentWhite);
+        g.DrawSelectionRect(band, 1.0f, kWhite, kBlack);
+    } else if (mGestureMode == ZBCanvasGesture::LINK) {
+        ZBDocument* document = mDocument.Get();
+        if (document != nullptr && !document->GetSelection().IsEmpty()) {
+            const Rect frame = document->GetSelection().GetFrame();
+            g.DrawRect(Rect(mZoom * frame.x + mOrigin.x, mZoom * frame.y + mOrigin.y, mZoom * frame.w,
+                            mZoom * frame.h),
+                       1.0f, kLinkColour);
+        }
+        g.DrawRoundLine(mPressView, mPointerView, 2.0f, kLinkColour);
+    }
+}
+
+void ZBEditorControlSurfaceView::DrawDimensionGuides(DrawingTarget& g) {
+    const Rect frame = mDocument.Get()->GetSelection().GetFrame();
+    const float z = mZoom;
+    const float u = z * frame.x, t = z * frame.y, o = z * frame.w, l = z * frame.h;
+    const int32_t font = LabelFont();
+    const glm::vec2 shadow{1.0f, 1.0f};
+    const auto label = [&](float x, float y, float value) {
+        g.DrawTextAtWithShadow({x, y}, kGuideTextSize, kWhite, WholeNumber(value), font, shadow, kBlack);
+    };
+    TranslationScope atOrigin(g, mOrigin);
+    // Position: two ticks at the top-left corner with its coordinates.
+    g.FillRect(Rect(u - 15.0f, t, 11.0f, 1.0f), kTranslucentWhite);
+    g.FillRect(Rect(u, t - 15.0f, 1.0f, 11.0f), kTranslucentWhite);
+    label(u - 25.0f, t - 20.0f, u / z);
+    label(u - 25.0f, t - 10.0f, t / z);
+    // Height, right of the block: the line leaves a gap for its label and is not drawn where a
+    // half would be shorter than nothing (blocks under 40 pixels).
+    const float halfHeight = l / 2.0f - 20.0f;
+    g.FillRect(Rect(u + o + 10.0f, t, 11.0f, 1.0f), kTranslucentWhite);
+    g.FillRect(Rect(u + o + 10.0f, t + l, 11.0f, 1.0f), kTranslucentWhite);
+    if (halfHeight > 0.0f) {
+        g.FillRect(Rect(u + o + 15.0f, t + 1.0f, 1.0f, halfHeight), kTranslucentWhite);
+        g.FillRect(Rect(u + o + 15.0f, t + l / 2.0f + 20.0f, 1.0f, halfHeight), kTranslucentWhite);
+    }
+    label(u + o + 10.0f, t + l / 2.0f + 4.0f, l / z);
+    // Width, below the block.
+    const float halfWidth = o / 2.0f - 20.0f;
+    g.FillRect(Rect(u, t + l + 10.0f, 1.0f, 11.0f), kTranslucentWhite);
+    g.FillRect(Rect(u + o, t + l + 10.0f, 1.0f, 11.0f), kTranslucentWhite);
+    if (halfWidth > 0.0f) {
+        g.FillRect(Rect(u + 1.0f, t + l + 15.0f, halfWidth, 1.0f), kTranslucentWhite);
+        g.FillRect(Rect(u + o / 2.0f + 20.0f, t + l + 15.0f, halfWidth, 1.0f), kTranslucentWhite);
+    }
+    label(u + o / 2.0f - 10.0f, t + l + 20.0f, o / z);
+}
+
+void ZBEditorControlSurfaceView::DrawRulers(DrawingTarget& g) {
+    const float z = mZoom;
+    if (!(z > 0.0f) || !std::isfinite(z))
+        return;
+    const Rect& frame = GetFrame();
+    const float W = frame.w;
+    const float H = frame.h;
+    const float s = GetScale();
+    const float R = kRulerThickness * s;
+    const float r = std::round(s);
+    const int32_t font = LabelFont();
+    const int labelSize = static_cast<int>(9.0f * s);
+
+    // The tick unit: n container units, d pixels apart, d within 5 .. 13 where the zoom allows.
+    int n = 10;
+    float d = 10.0f * z;
+    if (d < kMinTickSpacing) {
+        while (d < kMinTickSpacing) {
+            d += z;
+            ++n;
+        }
+    } else {
+        while (d > kMaxTickSpacing && n > 1) {
+            d -= z;
+            --n;
+        }
+    }
+
+    // The first tick at or after the ruler's thickness, so nothing is drawn in the corner, and
+    // its unit count; then the ticks to the end, a label at each major one.
+    const auto axis = [&](float origin, float end, bool horizontal) {
+        float f = origin;
+        long k = 0;
+        if (f > R) {
+            const long steps = static_cast<long>(std::ceil((f - R) / d));
+            f -= static_cast<float>(steps) * d;
+            k -= steps * n;
+        }
+        if (f < R) {
+            const long steps = static_cast<long>(std::ceil((R - f) / d));
+            f += static_cast<float>(steps) * d;
+            k += steps * n;
+        }
+        for (; f < end; f += d, k += n) {
+            if (f < R)
+                continue;
+            float extra = 0.0f;
+            if (k % (10L * n) == 0) {
+                extra = 4.0f;
+                const std::string text = std::to_string(k);
+                if (horizontal)
+                    g.DrawText(Rect(f - R, 1.0f, 2.0f * R + r, 10.0f * s), labelSize, kRulerForeground,
+                               v::AlignH::CENTER, v::AlignV::MIDDLE, text, font, 0);
+                else
+                    g.DrawText(Rect(1.0f, f - R, 10.0f * s, 2.0f * R + r), labelSize, kRulerForeground,
+                               v::AlignH::CENTER, v::AlignV::MIDDLE, text, font, 3);
+            } else if (k % (2L * n) == 0) {
+                extra = 2.0f;
+            }
+            if (horizontal)
+                g.FillRect(Rect(f, 17.0f * s - extra, r, 3.0f * s + extra), kRulerForeground);
+            else
+                g.FillRect(Rect(17.0f * s - extra, f, 3.0f * s + extra, r), kRulerForeground);
+        }
+    };
+
+    TranslationScope canvas(g, {frame.x, frame.y});
+    g.FillRect(Rect(0.0f, 0.0f, W, R), kRulerBackground);
+    axis(mOrigin.x, W, true);
+    g.FillRect(Rect(0.0f, R, R, H - R), kRulerBackground);
+    axis(mOrigin.y, H, false);
+    DrawRulerMarkers(g, R);
+}
+
+void ZBEditorControlSurfaceView::DrawRulerMarkers(DrawingTarget& g, float R) {
+    const float r = std::round(GetScale());
+    const float z = mZoom;
+    if (mGestureMode >= ZBCanvasGesture::MOVE && mGestureMode <= ZBCanvasGesture::LINK) {
+        ZBDocument* document = mDocument.Get();
+        if (document == nullptr || document->GetSelection().IsEmpty())
+            return;
+        const Rect block = document->GetSelection().GetFrame();
+        const float X = z * block.x + mOrigin.x;
+        const float Y = z * block.y + mOrigin.y;
+        g.FillRect(Rect(X, 0.0f, z * block.w, R), kRulerShade);
+        g.FillRect(Rect(X, 0.0f, r, R), kRulerForeground);
+        g.FillRect(Rect(X + z * block.w, 0.0f, r, R), kRulerForeground);
+        g.FillRect(Rect(0.0f, Y, R, z * block.h), kRulerShade);
+        g.FillRect(Rect(0.0f, Y, R, r), kRulerForeground);
+        g.FillRect(Rect(0.0f, Y + z * block.h, R, r), kRulerForeground);
+        return;
+    }
+    const v::Display* display = ZBEditorHost::Get().GetMainDisplay();
+    if (display == nullptr)
+        return;
+    const glm::vec2 p = ConvertToLocal(ConvertFromGUI({display->GetCursorX(), display->GetCursorY()}));
+    const Rect& frame = GetFrame();
+    if (p.x < 0.0f || p.x > frame.w || p.y < 0.0f || p.y > frame.h)
+        return;
+    g.FillRect(Rect(p.x, 0.0f, r, R), kRulerForeground);
+    g.FillRect(Rect(0.0f, p.y, R, r), kRulerForeground);
+}

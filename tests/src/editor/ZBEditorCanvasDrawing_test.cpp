@@ -1,0 +1,829 @@
+// Drawing of the editor canvas. The canvas draws onto a recorder that keeps every call with its
+// rectangles and points moved by the translation in force, so the tables below read the canvas's
+// own pixels: rulers and their tick units, the four grid styles, the selection, the band and the
+// link line, the dimension guides and the ruler markers. On a real GL3 context under Xvfb each grid
+// style is drawn with a selection and a band; the captures without text are compared with the
+// references in tests/data/editor, the one with rulers and guides is only kept for people to look
+// at.
+
+#include "TestSupport.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorControlSurfaceView.h"
+#include "editor/ZBEditorHost.h"
+#include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+#include "surface/ZBControlRenderer.h"
+#include "v/v_App.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Time.h"
+#include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+
+#include <v/v_File.h>
+#include <v_graphics2d/v_Graphics2DResources.h>
+
+#include <Poco/File.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+
+using Rect = v::Rectangle<float>;
+using Target = ZBEditorControlSurfaceView::DrawingTarget;
+
+const v::ColorRGBA kWhite{1, 1, 1, 1};
+const v::ColorRGBA kBlack{0, 0, 0, 1};
+const v::ColorRGBA kGuide{1, 1, 1, 0.33f};
+const v::ColorRGBA kYellow{1, 1, 0, 1};
+const v::ColorRGBA kRulerBack{0.22f, 0.22f, 0.22f, 0.88f};
+const v::ColorRGBA kRulerFore{0.66f, 0.66f, 0.66f, 1};
+const v::ColorRGBA kShade{0, 0, 0, 0.25f};
+
+// One recorded call; fields a call does not have stay at their defaults.
+struct Call {
+    std::string op;
+    Rect rect;
+    v::ColorRGBA colour;
+    float width = 0.0f;
+    float radius = 0.0f;
+    glm::vec2 point{0.0f, 0.0f};
+    glm::vec2 to{0.0f, 0.0f};
+    std::string text;
+    int size = 0;
+    int32_t font = 0;
+    int orientation = 0;
+    float scale = 0.0f;
+    Rect clip;
+    size_t count = 0;
+};
+
+class Recorder : public Target {
+public:
+    std::vector<Call> calls;
+
+    void PushTranslation() override { mStack.push_back(mOrigin); }
+    void PopTranslation() override {
+        ASSERT_FALSE(mStack.empty());
+        mOrigin = mStack.back();
+        mStack.pop_back();
+    }
+    void Translate(const glm::vec2& offset) override { mOrigin += offset; }
+    void FillRect(const Rect& rect, const v::ColorRGBA& colour) override { Add("FillRect", rect, colour); }
+    void FillRects(std::span<const Rect> rects, const v::ColorRGBA& colour) override {
+        for (const Rect& rect : rects)
+            Add("FillRect", rect, colour);
+    }
+    void DrawRect(const Rect& rect, float width, const v::ColorRGBA& colour) override {
+        Add("DrawRect", rect, colour).width = width;
+    }
+    void DrawSelectionRect(const Rect& rect, float width, const v::ColorRGBA& outline,
+                           const v::ColorRGBA& dash) override {
+        Call& c = Add("DrawSelectionRect", rect, outline);
+        c.width = width;
+        c.to = {dash.r, dash.a};
+    }
+    void FillCircle(const glm::vec2& centre, float radius, const v::ColorRGBA& colour) override {
+        Call& c = Add("FillCircle", {}, colour);
+        c.point = centre + mOrigin;
+        c.radius = radius;
+    }
+    void DrawCircle(const glm::vec2& centre, float radius, float width, const v::ColorRGBA& colour) override {
+        Call& c = Add("DrawCircle", {}, colour);
+        c.point = centre + mOrigin;
+        c.radius = radius;
+        c.width = width;
+    }
+    void DrawRoundLine(const glm::vec2& from, const glm::vec2& to, float width,
+                       const v::ColorRGBA& colour) override {
+        Call& c = Add("DrawRoundLine", {}, colour);
+        c.point = from + mOrigin;
+        c.to = to + mOrigin;
+        c.width = width;
+    }
+    void DrawText(const Rect& rect, int size, const v::ColorRGBA& colour, int alignH, int alignV,
+                  const std::string& text, int32_t font, int orientation) override {
+        Call& c = Add("DrawText", rect, colour);
+        c.size = size;
+        c.text = text;
+        c.font = font;
+        c.orientation = orientation;
+        EXPECT_EQ(alignH, 2);
+        EXPECT_EQ(alignV, 2);
+    }
+    void DrawTextAtWithShadow(const glm::vec2& point, int size, const v::ColorRGBA& colour,
+                              const std::string& text, int32_t font, const glm::vec2& shadowOffset,
+                              const v::ColorRGBA& shadowColour) override {
+        Call& c = Add("DrawTextAtWithShadow", {}, colour);
+        c.point = point + mOrigin;
+        c.size = size;
+        c.text = text;
+        c.font = font;
+        EXPECT_EQ(shadowOffset, glm::vec2(1, 1));
+        EXPECT_EQ(shadowColour, kBlack);
+    }
+    void DrawControls(const ZBControl::ChildList& controls, float scale, const glm::vec2& offset,
+                      const Rect& clip) override {
+        Call& c = Add("DrawControls", {}, {});
+        c.point = offset + mOrigin;
+        c.scale = scale;
+        c.clip = clip;
+        c.count = controls.size();
+    }
+
+    std::vector<Call> Of(const std::string& op) const {
+        std::vector<Call> found;
+        for (const Call& c : calls)
+            if (c.op == op)
+                found.push_back(c);
+        return found;
+    }
+    std::vector<Call> Of(const std::string& op, const v::ColorRGBA& colour) const {
+        std::vector<Call> found;
+        for (const Call& c : calls)
+            if (c.op == op && c.colour == colour)
+                found.push_back(c);
+        return found;
+    }
+    bool Has(const std::string& op, const Rect& rect, const v::ColorRGBA& colour) const {
+        for (const Call& c : calls)
+            if (c.op == op && c.colour == colour && Near(c.rect, rect))
+                return true;
+        return false;
+    }
+    std::vector<std::string> Texts(const std::string& op) const {
+        std::vector<std::string> texts;
+        for (const Call& c : Of(op))
+            texts.push_back(c.text);
+        return texts;
+    }
+    size_t Depth() const { return mStack.size(); }
+
+    static bool Near(const Rect& a, const Rect& b) {
+        return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f && std::abs(a.w - b.w) < 0.01f &&
+               std::abs(a.h - b.h) < 0.01f;
+    }
+
+private:
+    Call& Add(const char* op, const Rect& rect, const v::ColorRGBA& colour) {
+        Call c;
+        c.op = op;
+        c.rect = {rect.x + mOrigin.x, rect.y + mOrigin.y, rect.w, rect.h};
+        c.colour = colour;
+        calls.push_back(c);
+        return calls.back();
+    }
+
+    glm::vec2 mOrigin{0.0f, 0.0f};
+    std::vector<glm::vec2> mStack;
+};
+
+// A host whose main window is a windowless display with a pointer position the test sets.
+class DisplayHost : public ZBEditorHost {
+public:
+    DisplayHost() { Install(this); }
+    ~DisplayHost() override { Install(nullptr); }
+    v::Display* GetMainDisplay() override { return &display; }
+
+    guitest::WindowlessDisplay<800, 600> display;
+};
+
+// A 400 x 300 document in an 800 x 600 canvas at UI scale 1, its settings set through the
+// application's store, the pointer outside the window.
+struct CanvasDrawing : ::testing::Test {
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        home = std::make_unique<testsupport::TempUserFolder>();
+        app = std::make_unique<v::App>();
+        document->SetSize(400, 300);
+        document->GetRoot()->SetProperty("color", v::ColorRGBA(0.2f, 0.3f, 0.4f, 1.0f));
+        host.display.SetCursorPosition(-50, -50);
+        canvas = new ZBEditorControlSurfaceView(nullptr, document.get());
+        canvas->SetFrame(Rect(0, 0, 800, 600));
+        canvas->UpdateLayout();
+        monospaced = ZBControlRenderer::GetInstance().GetFontId(1);
+        sans = ZBControlRenderer::GetInstance().GetFontId(0);
+        ZBControlRenderer::GetInstance().SetFonts(7, 9);
+    }
+    void TearDown() override {
+        ZBControlRenderer::GetInstance().SetFonts(sans, monospaced);
+        canvas = nullptr;
+        document->Clear();
+        app.reset();
+    }
+
+    void Set(const char* key, int value) {
+        app->GetConfig().SetInt(key, value);
+        app->GetNotificationQueue()->Dispatch();
+    }
+    void Set(const char* key, bool value) {
+        app->GetConfig().SetBool(key, value);
+        app->GetNotificationQueue()->Dispatch();
+    }
+    Recorder Draw() {
+        Recorder g;
+        canvas->DrawContent(g);
+        EXPECT_EQ(g.Depth(), 0u);
+        return g;
+    }
+    ZBControl::Ptr AddBox(const Rect& frame) {
+        ZBControl::Ptr c(new ZBControl(ZBControlType::BOX, frame, v::ColorRGBA(1, 0.5f, 0, 1)));
+        c->SetProperty("visible", true);
+        c->SetProperty("frame", frame);
+        document->GetRoot()->AddChild(c);
+        return c;
+    }
+
+    std::unique_ptr<testsupport::TempUserFolder> home;
+    std::unique_ptr<v::App> app;
+    DisplayHost host;
+    ZBDocument::Ptr document{new ZBDocument()};
+    ZBEditorControlSurfaceView::Ptr canvas;
+    int32_t monospaced = -1;
+    int32_t sans = -1;
+};
+
+// The ticks of one ruler: foreground rectangles of the tick band, by position along the ruler.
+std::map<float, Rect> Ticks(const Recorder& g, bool horizontal) {
+    std::map<float, Rect> ticks;
+    for (const Call& c : g.Of("FillRect", kRulerFore)) {
+        if (horizontal && c.rect.y > 0 && c.rect.w == 1)
+            ticks[c.rect.x] = c.rect;
+        if (!horizontal && c.rect.x > 0 && c.rect.h == 1)
+            ticks[c.rect.y] = c.rect;
+    }
+    return ticks;
+}
+
+// --- Rulers
+
+TEST_F(CanvasDrawing, RulerTickUnitsFollowTheZoom) {
+    struct Case {
+        float zoom;
+        float spacing; // pixels between ticks
+        int unit;      // container units per tick
+    };
+    const Case cases[] = {{1.0f, 10.0f, 10}, {2.0f, 12.0f, 6}, {0.25f, 5.0f, 20}};
+    for (const Case& k : cases) {
+        document->SetZoom(k.zoom);
+        const Recorder g = Draw();
+        const glm::vec2 origin = canvas->GetOrigin();
+        for (bool horizontal : {true, false}) {
+            const std::map<float, Rect> ticks = Ticks(g, horizontal);
+            ASSERT_GT(ticks.size(), 20u) << k.zoom;
+            float previous = -1.0f;
+            for (const auto& [at, rect] : ticks) {
+                if (previous >= 0.0f) {
+                    EXPECT_NEAR(at - previous, k.spacing, 1e-3) << k.zoom;
+                }
+                previous = at;
+                // Its unit count: major ticks (every ten units) are 4 longer, medium ones 2.
+                const float along = (at - (horizontal ? origin.x : origin.y)) / k.zoom;
+                const long units = std::lround(along);
+                EXPECT_NEAR(along, static_cast<float>(units), 1e-3);
+                const float extra = units % (10 * k.unit) == 0  ? 4.0f
+                                    : units % (2 * k.unit) == 0 ? 2.0f
+                                                                : 0.0f;
+                EXPECT_EQ(horizontal ? rect.h : rect.w, 3.0f + extra) << k.zoom << " at " << units;
+                EXPECT_EQ(horizontal ? rect.y : rect.x, 17.0f - extra);
+            }
+        }
+        // A label at each major tick, centred on it, naming its unit count.
+        int labels = 0;
+        for (const Call& c : g.Of("DrawText")) {
+            const bool horizontal = c.orientation == 0;
+            EXPECT_TRUE(c.orientation == 0 || c.orientation == 3);
+            const float centre = horizontal ? c.rect.x + c.rect.w / 2 : c.rect.y + c.rect.h / 2;
+            const float at = centre - 0.5f; // the tick is one pixel wide
+            const long units = std::stol(c.text);
+            EXPECT_EQ(units % (10 * k.unit), 0) << c.text;
+            EXPECT_NEAR((at - (horizontal ? origin.x : origin.y)) / k.zoom, static_cast<float>(units), 1e-3);
+            EXPECT_EQ(c.size, 9);
+            EXPECT_EQ(c.font, 9) << "the application's monospaced face";
+            EXPECT_EQ(c.colour, kRulerFore);
+            ++labels;
+        }
+        EXPECT_GT(labels, 4) << k.zoom;
+    }
+}
+
+TEST_F(CanvasDrawing, NoRulerTickOrLabelInTheTopLeftCorner) {
+    // With the container's corner at (10, 10) inside the 20 x 20 corner, its 0 ticks are not drawn;
+    // at (30, 30) they are.
+    for (float corner : {10.0f, 30.0f}) {
+        canvas->ScrollTo({corner, corner});
+        ASSERT_EQ(canvas->GetOrigin(), glm::vec2(corner, corner));
+        const Recorder g = Draw();
+        for (bool horizontal : {true, false}) {
+            const std::map<float, Rect> ticks = Ticks(g, horizontal);
+            ASSERT_FALSE(ticks.empty());
+            EXPECT_GE(ticks.begin()->first, 20.0f);
+            EXPECT_NEAR(ticks.begin()->first, 20.0f, 1e-3);
+        }
+        const std::vector<std::string> texts = g.Texts("DrawText");
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "0"), corner < 20 ? 0 : 2) << corner;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "100"), 2) << corner;
+        for (const Call& c : g.Of("DrawText")) {
+            const float centre = c.orientation == 0 ? c.rect.x + c.rect.w / 2 : c.rect.y + c.rect.h / 2;
+            EXPECT_GE(centre, 20.0f) << c.text;
+        }
+    }
+    // The backgrounds: the top band over the whole width, the left band below it.
+    const Recorder g = Draw();
+    EXPECT_TRUE(g.Has("FillRect", Rect(0, 0, 800, 20), kRulerBack));
+    EXPECT_TRUE(g.Has("FillRect", Rect(0, 20, 20, 580), kRulerBack));
+}
+
+TEST_F(CanvasDrawing, RulersOffDrawNoRulers) {
+    Set("editor.rulers", false);
+    const Recorder g = Draw();
+    EXPECT_TRUE(g.Of("FillRect", kRulerBack).empty());
+    EXPECT_TRUE(g.Of("DrawText").empty());
+}
+
+// --- Grid
+
+TEST_F(CanvasDrawing, GridStartsOneStepInAndStopsBeforeTheFarEdge) {
+    const glm::vec2 o = canvas->GetOrigin();
+    struct Case {
+        int step;
+        float first;   // container units of the first point on x
+        size_t across; // points on x
+        size_t down;   // points on y
+    };
+    // 400 by 20 leaves nothing over: the grid origin 0 moves one step in. 400 by 30 leaves 10 over:
+    // the grid starts at 5; 300 by 30 leaves nothing.
+    const Case cases[] = {{20, 20, 19, 14}, {30, 5, 14, 9}};
+    for (const Case& k : cases) {
+        Set("editor.grid.step", k.step);
+        const std::vector<Call> dots = Draw().Of("FillCircle", canvas->GetGridColor());
+        ASSERT_EQ(dots.size(), k.across * k.down) << k.step;
+        std::set<float> xs, ys;
+        for (const Call& c : dots) {
+            xs.insert(c.point.x - o.x);
+            ys.insert(c.point.y - o.y);
+            EXPECT_EQ(c.radius, 1.0f);
+        }
+        EXPECT_FLOAT_EQ(*xs.begin(), k.first);
+        EXPECT_FLOAT_EQ(*ys.begin(), static_cast<float>(k.step));
+        EXPECT_LT(*xs.rbegin(), 399.0f);
+        EXPECT_LT(*ys.rbegin(), 299.0f);
+    }
+    // Style 1: one-pixel lines over the whole container, the vertical ones first.
+    Set("editor.grid.step", 20);
+    Set("editor.grid.style", 1);
+    const std::vector<Call> lines = Draw().Of("FillRect", canvas->GetGridColor());
+    ASSERT_EQ(lines.size(), 19u + 14u);
+    EXPECT_TRUE(Recorder::Near(lines.front().rect, Rect(o.x + 20, o.y, 1, 300)));
+    EXPECT_TRUE(Recorder::Near(lines[19].rect, Rect(o.x, o.y + 20, 400, 1)));
+    // Hidden, no grid at all.
+    Set("editor.grid", false);
+    EXPECT_TRUE(Draw().Of("FillRect", canvas->GetGridColor()).empty());
+}
+
+TEST_F(CanvasDrawing, PlusAndCrossMarksFollowTheStepAndZoom) {
+    struct Case {
+        int style;
+        float zoom;
+        int step;
+        std::vector<Rect> mark; // around the first grid point (e, e), relative to it
+    };
+    const Case cases[] = {
+        // e = 20: arms of 2, a plus 5 pixels across and 5 down.
+        {2, 1.0f, 20, {{-2, 0, 5, 1}, {0, -2, 1, 2}, {0, 1, 1, 2}}},
+        // e = 10 is under 16: single pixels.
+        {2, 1.0f, 10, {{0, 0, 1, 1}}},
+        // e = 40 at zoom 2: three pixels along each diagonal, 13 pixels in all.
+        {3,
+         2.0f,
+         20,
+         {{0, 0, 1, 1},
+          {-1, -1, 1, 1},
+          {1, -1, 1, 1},
+          {-1, 1, 1, 1},
+          {1, 1, 1, 1},
+          {-2, -2, 1, 1},
+          {2, -2, 1, 1},
+          {-2, 2, 1, 1},
+          {2, 2, 1, 1},
+          {-3, -3, 1, 1},
+          {3, -3, 1, 1},
+          {-3, 3, 1, 1},
+          {3, 3, 1, 1}}},
+        // e = 20 at zoom 1: a single diagonal step.
+        {3, 1.0f, 20, {{0, 0, 1, 1}, {-1, -1, 1, 1}, {1, -1, 1, 1}, {-1, 1, 1, 1}, {1, 1, 1, 1}}},
+    };
+    for (const Case& k : cases) {
+        Set("editor.grid.style", k.style);
+        Set("editor.grid.step", k.step);
+        document->SetZoom(k.zoom);
+        const glm::vec2 o = canvas->GetOrigin();
+        const float e = k.zoom * static_cast<float>(k.step);
+        const glm::vec2 point{std::floor(o.x + e), std::floor(o.y + e)};
+        std::vector<Rect> around;
+        for (const Call& c : Draw().Of("FillRect", canvas->GetGridColor()))
+            if (std::abs(c.rect.x - point.x) < e / 2 && std::abs(c.rect.y - point.y) < e / 2)
+                around.push_back(Rect(c.rect.x - point.x, c.rect.y - point.y, c.rect.w, c.rect.h));
+        ASSERT_EQ(around.size(), k.mark.size()) << "style " << k.style << " zoom " << k.zoom;
+        for (size_t i = 0; i < around.size(); ++i)
+            EXPECT_TRUE(Recorder::Near(around[i], k.mark[i]))
+                << "style " << k.style << " zoom " << k.zoom << " part " << i << ": " << around[i].x << ","
+                << around[i].y << " " << around[i].w << "x" << around[i].h;
+    }
+}
+
+TEST_F(CanvasDrawing, GridVisitsOnlyThePointsThatReachIntoTheCanvas) {
+    // At zoom 10 the 4000 x 3000 pixel container is much larger than the canvas: the dots drawn
+    // cover the canvas and a step around it, not the whole container.
+    Set("editor.grid.step", 5);
+    document->SetZoom(10.0f);
+    const glm::vec2 o = canvas->GetOrigin();
+    const std::vector<Call> dots = Draw().Of("FillCircle", canvas->GetGridColor());
+    ASSERT_FALSE(dots.empty());
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const Call& c : dots) {
+        left = std::min(left, c.point.x);
+        right = std::max(right, c.point.x);
+        top = std::min(top, c.point.y);
+        bottom = std::max(bottom, c.point.y);
+        // Every dot lies on the container's grid.
+        const float i = (c.point.x - o.x) / 50.0f;
+        EXPECT_NEAR(i, std::round(i), 1e-4);
+    }
+    EXPECT_LE(left, 10.0f);
+    EXPECT_GE(right, 790.0f);
+    EXPECT_LE(top, 10.0f);
+    EXPECT_GE(bottom, 590.0f);
+    EXPECT_GE(left, -110.0f);
+    EXPECT_LE(right, 910.0f);
+    EXPECT_LE(dots.size(), 20u * 16u);
+}
+
+// --- Container and controls
+
+TEST_F(CanvasDrawing, ContainerAreaAndControlsFollowOriginAndZoomAtTheCanvasPosition) {
+    AddBox({10, 10, 50, 40});
+    AddBox({100, 10, 50, 40});
+    // The canvas sits at (30, 25) in its parent: everything moves with it.
+    canvas->SetFrame(Rect(30, 25, 800, 600));
+    document->SetZoom(2.0f);
+    const glm::vec2 o = canvas->GetOrigin();
+    const Recorder g = Draw();
+    ASSERT_FALSE(g.calls.empty());
+    EXPECT_EQ(g.calls.front().op, "FillRect");
+    EXPECT_TRUE(Recorder::Near(g.calls.front().rect, Rect(30 + o.x, 25 + o.y, 800, 600)));
+    EXPECT_EQ(g.calls.front().colour, v::ColorRGBA(0.2f, 0.3f, 0.4f, 1.0f));
+    const std::vector<Call> drawn = g.Of("DrawControls");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].count, 2u);
+    EXPECT_EQ(drawn[0].scale, 2.0f);
+    EXPECT_EQ(drawn[0].point, glm::vec2(30, 25) + o);
+    EXPECT_TRUE(Recorder::Near(drawn[0].clip, Rect(-o.x / 2, -o.y / 2, 400, 300)));
+    EXPECT_TRUE(g.Has("FillRect", Rect(30, 25, 800, 20), kRulerBack));
+}
+
+TEST_F(CanvasDrawing, APagersPageIsFilledWithTheDimmedBackgroundsOfPagerAndPage) {
+    ZBControl::Ptr pager(
+        new ZBControl(ZBControlType::PAGER, {20, 20, 200, 100}, v::ColorRGBA(0.8f, 0.4f, 1.0f, 1)));
+    pager->SetProperty("background", true);
+    ZBControl::Ptr page(
+        new ZBControl(ZBControlType::GROUP, {0, 0, 200, 100}, v::ColorRGBA(0.4f, 1.0f, 0.8f, 0.5f)));
+    pager->AddChild(page);
+    document->GetRoot()->AddChild(pager);
+    for (bool pageBackground : {true, false}) {
+        page->SetProperty("background", pageBackground);
+        document->SetCurrentContainer(page);
+        const Recorder g = Draw();
+        std::vector<v::ColorRGBA> fills;
+        for (const Call& c : g.calls) {
+            if (c.op == "DrawControls")
+                break;
+            if (c.op == "FillRect" && c.colour != canvas->GetGridColor())
+                fills.push_back(c.colour);
+        }
+        std::vector<v::ColorRGBA> expected = {v::ColorRGBA(0.2f, 0.3f, 0.4f, 1),
+                                              v::ColorRGBA(0.2f, 0.1f, 0.25f, 1)};
+        if (pageBackground)
+            expected.push_back(v::ColorRGBA(0.1f, 0.25f, 0.2f, 0.5f));
+        ASSERT_EQ(fills.size(), expected.size()) << pageBackground;
+        for (size_t i = 0; i < fills.size(); ++i) {
+            EXPECT_NEAR(fills[i].r, expected[i].r, 1e-5);
+            EXPECT_NEAR(fills[i].g, expected[i].g, 1e-5);
+            EXPECT_NEAR(fills[i].b, expected[i].b, 1e-5);
+            EXPECT_NEAR(fills[i].a, expected[i].a, 1e-5);
+        }
+    }
+}
+
+// --- Selection, gestures, guides and markers
+
+TEST_F(CanvasDrawing, GestureModesChooseHandlesGuidesAndRulerMarkers) {
+    const ZBControl::Ptr first = AddBox({100, 80, 60, 50});
+    const ZBControl::Ptr second = AddBox({200, 150, 20, 10});
+    document->GetSelection().Add(first);
+    document->GetSelection().Add(second);
+    // The pointer is over the canvas at (300, 250).
+    host.display.SetCursorPosition(300, 250);
+    const glm::vec2 o = canvas->GetOrigin();
+    struct Case {
+        int mode;
+        bool handles, guides, shades;
+    };
+    const Case cases[] = {
+        {ZBCanvasGesture::IDLE, true, false, false},
+        {ZBCanvasGesture::PAN, true, false, false},
+        {ZBCanvasGesture::BAND, true, false, false},
+        {ZBCanvasGesture::MOVE, false, true, true},
+        {ZBCanvasGesture::RESIZE_TOP_LEFT, false, true, true},
+        {ZBCanvasGesture::RESIZE_BOTTOM_RIGHT, false, true, true},
+        {ZBCanvasGesture::LINK, false, false, true},
+    };
+    for (const Case& k : cases) {
+        canvas->SetGestureForTesting(k.mode, {0, 0}, {0, 0});
+        const Recorder g = Draw();
+        const std::string mode = std::to_string(k.mode);
+        // Handles: a black disc and a white ring of radius 4 at each of the block's eight points.
+        const std::vector<Call> discs = g.Of("FillCircle", kBlack);
+        const std::vector<Call> rings = g.Of("DrawCircle", kWhite);
+        EXPECT_EQ(discs.size(), k.handles ? 8u : 0u) << mode;
+        EXPECT_EQ(rings.size(), k.handles ? 8u : 0u) << mode;
+        if (k.handles) {
+            const glm::vec2 expected[] = {{100, 80},  {160, 80},  {220, 80},  {100, 160},
+                                          {160, 160}, {220, 160}, {100, 120}, {220, 120}};
+            for (size_t i = 0; i < 8; ++i) {
+                EXPECT_EQ(discs[i].point, o + expected[i]) << mode << " handle " << i;
+                EXPECT_EQ(rings[i].point, o + expected[i]);
+                EXPECT_EQ(discs[i].radius, 4.0f);
+                EXPECT_EQ(rings[i].width, 1.0f);
+            }
+            // Each control's outline, then the block's.
+            const std::vector<Call> outlines = g.Of("DrawRect", kWhite);
+            ASSERT_EQ(outlines.size(), 3u);
+            EXPECT_TRUE(Recorder::Near(outlines[0].rect, Rect(o.x + 100, o.y + 80, 60, 50)));
+            EXPECT_TRUE(Recorder::Near(outlines[1].rect, Rect(o.x + 200, o.y + 150, 20, 10)));
+            EXPECT_TRUE(Recorder::Near(outlines[2].rect, Rect(o.x + 100, o.y + 80, 120, 80)));
+        } else {
+            EXPECT_TRUE(g.Of("DrawRect", kWhite).empty()) << mode;
+        }
+        EXPECT_EQ(g.Of("DrawTextAtWithShadow").empty(), !k.guides) << mode;
+        EXPECT_EQ(g.Has("FillRect", Rect(o.x + 100 - 15, o.y + 80, 11, 1), kGuide), k.guides) << mode;
+        // Ruler shades over the block with markers at its edges, or the pointer's markers.
+        EXPECT_EQ(g.Has("FillRect", Rect(o.x + 100, 0, 120, 20), kShade), k.shades) << mode;
+        EXPECT_EQ(g.Has("FillRect", Rect(0, o.y + 80, 20, 80), kShade), k.shades) << mode;
+        EXPECT_EQ(g.Has("FillRect", Rect(o.x + 220, 0, 1, 20), kRulerFore), k.shades) << mode;
+        EXPECT_EQ(g.Has("FillRect", Rect(0, o.y + 160, 20, 1), kRulerFore), k.shades) << mode;
+        EXPECT_EQ(g.Has("FillRect", Rect(300, 0, 1, 20), kRulerFore), !k.shades) << mode;
+        EXPECT_EQ(g.Has("FillRect", Rect(0, 250, 20, 1), kRulerFore), !k.shades) << mode;
+    }
+    // During a move the guides and shades follow the block.
+    canvas->SetGestureForTesting(ZBCanvasGesture::MOVE, {0, 0}, {0, 0});
+    document->GetSelection().MoveTo({140, 100});
+    const Recorder moved = Draw();
+    EXPECT_TRUE(moved.Has("FillRect", Rect(o.x + 140 - 15, o.y + 100, 11, 1), kGuide));
+    EXPECT_TRUE(moved.Has("FillRect", Rect(o.x + 140, 0, 120, 20), kShade));
+    EXPECT_TRUE(moved.Has("FillRect", Rect(0, o.y + 100, 20, 80), kShade));
+    const std::vector<std::string> labels = moved.Texts("DrawTextAtWithShadow");
+    EXPECT_EQ(labels, (std::vector<std::string>{"140", "100", "80", "120"}));
+    // The pointer outside the canvas gets no markers.
+    canvas->SetGestureForTesting(ZBCanvasGesture::IDLE, {0, 0}, {0, 0});
+    host.display.SetCursorPosition(900, 250);
+    for (const Call& c : Draw().Of("FillRect", kRulerFore))
+        EXPECT_TRUE(c.rect.x > 0 && c.rect.y > 0) << "a marker at " << c.rect.x << "," << c.rect.y;
+}
+
+TEST_F(CanvasDrawing, DimensionGuidesOfLargeAndSmallBlocks) {
+    struct Case {
+        Rect frame;
+        float zoom;
+        bool halves; // both halves of each line drawn (none when shorter than nothing)
+    };
+    const Case cases[] = {
+        {{100, 80, 120, 90}, 1.0f, true}, {{100, 80, 30, 24}, 1.0f, false}, {{50, 40, 30, 24}, 2.0f, true}};
+    ZBControl::Ptr box = AddBox({0, 0, 10, 10});
+    document->GetSelection().Add(box);
+    for (const Case& k : cases) {
+        box->SetProperty("frame", k.frame);
+        document->SetZoom(k.zoom);
+        canvas->SetGestureForTesting(ZBCanvasGesture::RESIZE_RIGHT, {0, 0}, {0, 0});
+        const glm::vec2 o = canvas->GetOrigin();
+        const Recorder g = Draw();
+        const float u = o.x + k.zoom * k.frame.x, t = o.y + k.zoom * k.frame.y;
+        const float w = k.zoom * k.frame.w, l = k.zoom * k.frame.h;
+        std::vector<Rect> expected = {
+            {u - 15, t, 11, 1}, {u, t - 15, 1, 11}, {u + w + 10, t, 11, 1}, {u + w + 10, t + l, 11, 1}};
+        if (k.halves) {
+            expected.push_back({u + w + 15, t + 1, 1, l / 2 - 20});
+            expected.push_back({u + w + 15, t + l / 2 + 20, 1, l / 2 - 20});
+        }
+        expected.push_back({u, t + l + 10, 1, 11});
+        expected.push_back({u + w, t + l + 10, 1, 11});
+        if (k.halves) {
+            expected.push_back({u + 1, t + l + 15, w / 2 - 20, 1});
+            expected.push_back({u + w / 2 + 20, t + l + 15, w / 2 - 20, 1});
+        }
+        const std::vector<Call> guides = g.Of("FillRect", kGuide);
+        ASSERT_EQ(guides.size(), expected.size()) << k.frame.w << " at " << k.zoom;
+        for (size_t i = 0; i < guides.size(); ++i) {
+            EXPECT_TRUE(Recorder::Near(guides[i].rect, expected[i])) << i;
+            EXPECT_GT(guides[i].rect.w, 0.0f);
+            EXPECT_GT(guides[i].rect.h, 0.0f);
+        }
+        // The labels in container units, at size 10 in white with the application's monospaced face.
+        const std::vector<Call> labels = g.Of("DrawTextAtWithShadow");
+        ASSERT_EQ(labels.size(), 4u);
+        const std::string texts[] = {
+            std::to_string(static_cast<int>(k.frame.x)), std::to_string(static_cast<int>(k.frame.y)),
+            std::to_string(static_cast<int>(k.frame.h)), std::to_string(static_cast<int>(k.frame.w))};
+        const glm::vec2 points[] = {
+            {u - 25, t - 20}, {u - 25, t - 10}, {u + w + 10, t + l / 2 + 4}, {u + w / 2 - 10, t + l + 20}};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(labels[i].text, texts[i]);
+            EXPECT_EQ(labels[i].point, points[i]) << i;
+            EXPECT_EQ(labels[i].size, 10);
+            EXPECT_EQ(labels[i].colour, kWhite);
+            EXPECT_EQ(labels[i].font, 9);
+        }
+    }
+}
+
+TEST_F(CanvasDrawing, BandAndLinkLine) {
+    const ZBControl::Ptr box = AddBox({100, 80, 60, 50});
+    const glm::vec2 o = canvas->GetOrigin();
+    // The band spans the press and pointer points whichever way it was dragged.
+    canvas->SetGestureForTesting(ZBCanvasGesture::BAND, {300, 200}, {250, 260});
+    Recorder g = Draw();
+    EXPECT_TRUE(g.Has("FillRect", Rect(250, 200, 50, 60), kGuide));
+    ASSERT_EQ(g.Of("DrawSelectionRect").size(), 1u);
+    const Call band = g.Of("DrawSelectionRect").front();
+    EXPECT_TRUE(Recorder::Near(band.rect, Rect(250, 200, 50, 60)));
+    EXPECT_EQ(band.colour, kWhite);
+    EXPECT_EQ(band.to, glm::vec2(0, 1)) << "black dashes";
+    EXPECT_TRUE(g.Of("DrawRoundLine").empty());
+
+    document->GetSelection().Add(box);
+    canvas->SetGestureForTesting(ZBCanvasGesture::LINK, {130, 100}, {350, 260});
+    g = Draw();
+    EXPECT_TRUE(g.Of("DrawSelectionRect").empty());
+    EXPECT_TRUE(g.Has("DrawRect", Rect(o.x + 100, o.y + 80, 60, 50), kYellow));
+    const std::vector<Call> lines = g.Of("DrawRoundLine", kYellow);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].point, glm::vec2(130, 100));
+    EXPECT_EQ(lines[0].to, glm::vec2(350, 260));
+    EXPECT_EQ(lines[0].width, 2.0f);
+}
+
+TEST_F(CanvasDrawing, NothingWithoutADocument) {
+    canvas->SetDocument(nullptr);
+    EXPECT_TRUE(Draw().calls.empty());
+}
+
+// --- On a real context
+
+// The framework clock held still, so the band's dashes stand in the same place in every run.
+class StillClock {
+public:
+    StillClock() : mPrevious(v::SetMicrosSource(&Now)) {}
+    ~StillClock() { v::SetMicrosSource(mPrevious); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
+
+private:
+    static double Now() { return 1.0e6; }
+    v::MicrosSource mPrevious;
+};
+
+std::string ReferencePath(const std::string& name) {
+    return std::string(SONDRELL_SOURCE_DIR) + "/tests/data/editor/" + name + ".png";
+}
+
+// Compares a scene with its reference within a small tolerance per channel; a missing reference is
+// written when SONDRELL_UPDATE_REFERENCES is set, and fails otherwise.
+void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name) {
+    constexpr int kTolerance = 4;
+    const std::string path = ReferencePath(name);
+    if (std::getenv("SONDRELL_UPDATE_REFERENCES") != nullptr) {
+        const std::unique_ptr<v::ByteBuffer> png =
+            v::EncodePNG(scene.rgba.data(), scene.width, scene.height, 4);
+        ASSERT_NE(png, nullptr);
+        Poco::File(std::string(SONDRELL_SOURCE_DIR) + "/tests/data/editor").createDirectories();
+        v::WriteFileData(png->begin(), png->size(), path);
+        return;
+    }
+    ASSERT_TRUE(Poco::File(path).exists()) << "no reference " << path;
+    const std::string bytes = v::ReadFile(path);
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(v::DecodePNG(bytes.data(), bytes.size(), width, height, rgba)) << path;
+    ASSERT_EQ(width, scene.width);
+    ASSERT_EQ(height, scene.height);
+    int differing = 0;
+    int worst = 0;
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        const int d = std::abs(static_cast<int>(rgba[i]) - static_cast<int>(scene.rgba[i]));
+        worst = std::max(worst, d);
+        if (d > kTolerance)
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0) << name << ": " << differing << " channels differ, by up to " << worst;
+}
+
+template <typename B>
+class CanvasScene : public g2dtest::SceneTest<B> {
+protected:
+    void SetUp() override {
+        g2dtest::SceneTest<B>::SetUp();
+        if (this->IsSkipped())
+            return;
+        home = std::make_unique<testsupport::TempUserFolder>();
+        app = std::make_unique<v::App>();
+        // A 200 x 140 document of three boxes in a canvas the size of the scene.
+        document->SetSize(200, 140);
+        document->GetRoot()->SetProperty("color", v::ColorRGBA(0.15f, 0.2f, 0.3f, 1.0f));
+        const Rect frames[] = {{20, 20, 60, 40}, {100, 30, 70, 30}, {40, 80, 120, 40}};
+        for (const Rect& frame : frames) {
+            ZBControl::Ptr c(new ZBControl(ZBControlType::BOX, frame, v::ColorRGBA(1.0f, 0.6f, 0.1f, 1)));
+            c->SetProperty("visible", true);
+            c->SetProperty("frame", frame);
+            document->GetRoot()->AddChild(c);
+        }
+        document->GetSelection().Add(document->GetRoot()->GetChildren()[1]);
+        canvas = new ZBEditorControlSurfaceView(nullptr, document.get());
+        canvas->SetFrame(Rect(0, 0, this->kWidth, this->kHeight));
+        canvas->UpdateLayout();
+    }
+    void TearDown() override {
+        canvas = nullptr;
+        document->Clear();
+        app.reset();
+        g2dtest::SceneTest<B>::TearDown();
+    }
+    void Set(const char* key, int value) {
+        app->GetConfig().SetInt(key, value);
+        app->GetNotificationQueue()->Dispatch();
+    }
+    void Set(const char* key, bool value) {
+        app->GetConfig().SetBool(key, value);
+        app->GetNotificationQueue()->Dispatch();
+    }
+
+    StillClock clock;
+    std::unique_ptr<testsupport::TempUserFolder> home;
+    std::unique_ptr<v::App> app;
+    ZBDocument::Ptr document{new ZBDocument()};
+    ZBEditorControlSurfaceView::Ptr canvas;
+};
+using Backends = testing::Types<gltest::gl3Backend>;
+TYPED_TEST_SUITE(CanvasScene, Backends, gltest::BackendNames);
+
+TYPED_TEST(CanvasScene, EachGridStyleWithASelectionAndABand) {
+    this->Set("editor.rulers", false);
+    this->Set("editor.grid.step", 10);
+    const glm::vec2 o = this->canvas->GetOrigin();
+    this->canvas->SetGestureForTesting(ZBCanvasGesture::BAND, o + glm::vec2(30, 70), o + glm::vec2(150, 130));
+    const char* const names[] = {"canvas-grid-circle", "canvas-grid-lines", "canvas-grid-plus",
+                                 "canvas-grid-cross"};
+    for (int style = 0; style < 4; ++style) {
+        this->Set("editor.grid.style", style);
+        // The zoom of 2 gives the plus and cross marks their arms.
+        this->document->SetZoom(style >= 2 ? 2.0f : 1.0f);
+        const g2dtest::Scene scene = this->Render(
+            names[style], [&](v::Graphics2D& g) { this->canvas->Draw(g); }, v::ColorRGBA(0, 0, 0, 1));
+        ExpectMatchesReference(scene, names[style]);
+        if (style < 2) {
+            // A check of its own: the canvas's background outside the container.
+            const g2dtest::Pixel outside = scene.At(1, 1);
+            EXPECT_NEAR(outside.r, 0.1 * 255, 2);
+            EXPECT_NEAR(outside.b, 0.1 * 255, 2);
+        }
+    }
+}
+
+TYPED_TEST(CanvasScene, RulersAndGuidesWithText) {
+    v::Graphics2DResources& resources = v::Graphics2DResources::GetInstance();
+    const int32_t mono = resources.OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    ASSERT_GE(mono, 0);
+    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    const int32_t sans = renderer.GetFontId(0);
+    const int32_t before = renderer.GetFontId(1);
+    renderer.SetFonts(sans, mono);
+    this->canvas->SetGestureForTesting(ZBCanvasGesture::MOVE, {0, 0}, {0, 0});
+    const g2dtest::Scene scene = this->Render(
+        "canvas-rulers-guides", [&](v::Graphics2D& g) { this->canvas->Draw(g); }, v::ColorRGBA(0, 0, 0, 1));
+    renderer.SetFonts(sans, before);
+    // The ruler band's colour over the canvas's background at the top-left corner.
+    const g2dtest::Pixel corner = scene.At(5, 5);
+    EXPECT_NEAR(corner.r, 0.22 * 0.88 * 255 + 0.1 * 0.12 * 255, 3);
+}
+
+} // namespace
