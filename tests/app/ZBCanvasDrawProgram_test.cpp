@@ -1,0 +1,235 @@
+// The editor started with a grid step the option page never gives (0 and -5) on its command line:
+// the program comes up under Xvfb, draws its grid at the smallest step, takes clicks and keys and
+// ends cleanly. The screen is read back through Xlib and kept as PNG for people to look at
+// (PLAY_CAPTURE_DIR).
+
+#include "TestSupport.h"
+
+#include "document/ZBDocument.h"
+#include "files/ZBDocumentLoader.h"
+
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// Last: it brings in the X11 headers, whose macros clash with names of ours.
+#include "app/Program_testutil.h"
+
+extern char** environ;
+
+namespace {
+
+using programtest::Capture;
+using programtest::CaptureScreen;
+using programtest::Pixel;
+using programtest::SaveCapture;
+using programtest::Sleep;
+using programtest::WaitFor;
+using programtest::XDoTool;
+using testsupport::ReadText;
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+// The document's colour, 153, 26, 26 on the screen.
+const v::ColorRGBA kDocumentColour(0.6f, 0.1f, 0.1f, 1.0f);
+
+bool IsDocument(const Pixel& p) {
+    return std::abs(p.r - 153) <= 3 && std::abs(p.g - 26) <= 3 && std::abs(p.b - 26) <= 3;
+}
+
+// A grid dot: the document's colour lightened by the translucent white of the grid.
+bool IsDot(const Pixel& p) {
+    return p.r > 160 && p.g > 40 && p.b > 40 && p.g < 120;
+}
+
+// The distances between the grid dots of the row of the document's area that holds the most
+// dots, each the distance between the first pixels of two neighbouring runs of dot pixels.
+std::map<int, int> DotSpacings(const Capture& capture) {
+    int left = capture.width, right = -1, top = capture.height, bottom = -1;
+    for (int y = 0; y < capture.height; ++y)
+        for (int x = 0; x < capture.width; ++x)
+            if (IsDocument(capture.At(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    std::vector<int> best;
+    for (int y = top; y <= bottom; ++y) {
+        std::vector<int> starts;
+        for (int x = left + 1; x <= right; ++x)
+            if (IsDot(capture.At(x, y)) && !IsDot(capture.At(x - 1, y)))
+                starts.push_back(x);
+        if (starts.size() > best.size())
+            best = starts;
+    }
+    std::map<int, int> spacings;
+    for (size_t i = 1; i < best.size(); ++i)
+        ++spacings[best[i] - best[i - 1]];
+    return spacings;
+}
+
+int Differences(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Pixel p = a.At(x, y), q = b.At(x, y);
+            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30 ? 1 : 0;
+        }
+    return count;
+}
+
+class CanvasDrawProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        mRoot.createDirectories();
+        for (const char* sub : {"home", "config", "runtime", "work"})
+            Poco::File(Folder(sub)).createDirectories();
+        chmod(Folder("runtime").c_str(), 0700);
+        mEnv["HOME"] = Folder("home");
+        mEnv["XDG_CONFIG_HOME"] = Folder("config");
+        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
+        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+    }
+
+    void TearDown() override {
+        for (pid_t pid : mRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
+    std::string LogText() const { return ReadText(Folder("config") + "/Sondrell/app.log"); }
+
+    // Starts the program in the editor with the arguments and waits until the document is loaded
+    // and drawn.
+    pid_t StartEditor(const std::vector<std::string>& extra, const std::string& output) {
+        const size_t loaded = Count("LoadDocument: ... DONE!");
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
+                envText.push_back(entry);
+        }
+        for (const auto& [key, value] : mEnv)
+            envText.push_back(key + "=" + value);
+        std::vector<std::string> argText = {SONDRELL_BINARY,
+                                            "--general.renderer.noprobe=true",
+                                            "--general.debug=true",
+                                            "--general.usage=false",
+                                            "--general.ui.editor=true",
+                                            "--general.ui.window.position.x=0",
+                                            "--general.ui.window.position.y=0",
+                                            "--general.ui.window.size.width=" + std::to_string(kWidth),
+                                            "--general.ui.window.size.height=" + std::to_string(kHeight)};
+        argText.insert(argText.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string outputPath = Folder(output);
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        if (rc != 0)
+            return -1;
+        mRunning.push_back(pid);
+        EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }))
+            << ReadText(outputPath) << LogText();
+        // Let the first frames draw.
+        Sleep(1500);
+        return pid;
+    }
+
+    size_t Count(const std::string& part) const {
+        const std::string text = LogText();
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Ends the program as a desktop does; its exit code, -1 when it did not end or died of a signal.
+    int Stop(pid_t pid) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60))
+            return -1;
+        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    Poco::TemporaryFile mRoot;
+    std::map<std::string, std::string> mEnv;
+    std::vector<pid_t> mRunning;
+};
+
+TEST_F(CanvasDrawProgram, AGridStepOfZeroOrLessDrawsTheSmallestGridAndTakesInput) {
+    ZBDocument::Ptr document(new ZBDocument());
+    document->SetColor(kDocumentColour);
+    document->SetSize(300, 200);
+    const std::string path = Folder("work") + "/grid.sndr";
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
+
+    size_t exits = 0;
+    for (const char* step : {"0", "-5"}) {
+        const std::string name = std::string("canvas-grid-step") + step;
+        const pid_t program = StartEditor({std::string("--editor.grid.step=") + step, path}, name + ".txt");
+        ASSERT_GT(program, 0);
+        const Capture drawn = CaptureScreen(kWidth, kHeight);
+        SaveCapture(drawn, name);
+        // The grid is drawn at the smallest step: dots 5 pixels apart across the document.
+        const std::map<int, int> spacings = DotSpacings(drawn);
+        ASSERT_FALSE(spacings.empty()) << step;
+        const auto most = std::max_element(spacings.begin(), spacings.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(most->first, 5) << step;
+        EXPECT_GT(most->second, 40) << step;
+        EXPECT_GE(Count(std::string("Grid step ") + step + " is outside 5..100; using 5."), 1u) << LogText();
+
+        // Input still arrives: a click and a key on the canvas, then a click on "File" opens its
+        // menu over the canvas and Escape closes it.
+        ASSERT_EQ(XDoTool({"mousemove", "300", "400", "click", "1"}), 0);
+        ASSERT_EQ(XDoTool({"key", "Right"}), 0);
+        const Capture before = CaptureScreen(kWidth, kHeight);
+        ASSERT_EQ(XDoTool({"mousemove", "29", "12", "click", "1"}), 0);
+        EXPECT_TRUE(WaitFor(
+            [&] { return Differences(before, CaptureScreen(kWidth, kHeight), 0, 30, 190, 200) > 1000; }, 20))
+            << step;
+        SaveCapture(CaptureScreen(kWidth, kHeight), name + "-menu");
+        ASSERT_EQ(XDoTool({"key", "Escape"}), 0);
+        Sleep(300);
+        EXPECT_EQ(Stop(program), 0) << ReadText(Folder(name + ".txt"));
+        EXPECT_EQ(Count("[v.App] Exit... DONE!"), ++exits);
+    }
+}
+
+} // namespace
