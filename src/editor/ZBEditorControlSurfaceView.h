@@ -134,6 +134,36 @@ public:
 
     // --- Input and gestures
 
+    /// Two live pointers pinch-zoom about their centroid (cancelling a move or resize); otherwise
+    /// the first sample pans, selects, moves, resizes, bands, links, switches PAGER tabs and
+    /// enters or leaves containers. Every drag changes frames live and records one undo step on
+    /// release.
+    void OnPointers(const std::vector<v::Pointer>& pointers) override;
+    /// Delete and Backspace delete the selection, Space held pans, the arrows nudge the selection
+    /// by 1 (5 with Shift). True for every key.
+    bool OnKey(const v::Display::KeyEventData& key) override;
+    /// Shows the resize or pan cursor the hover position and the gesture ask for; called before
+    /// every drawing of the canvas.
+    void UpdateCursor();
+    /// Keeps one pushed cursor of the main display in step with the kind (0: none pushed).
+    void SetCursorKind(int kind);
+    /// The topmost child whose frame holds the point (edges included), locked children passed
+    /// over with skipLocked; null for none.
+    static ZBControl::Ptr PickChild(const ZBControl::ChildList& children, const glm::vec2& point,
+                                    bool skipLocked);
+    /// PickChild over the current container's children; null without a document.
+    ZBControl::Ptr PickControl(const glm::vec2& point, bool skipLocked) const;
+    /// Snaps one coordinate to the nearest grid line of its axis when it lies within the snap
+    /// distance (a tie moves up); true when it snapped.
+    bool SnapValue(float& value, float gridOrigin) const;
+    /// Snaps a range by whichever edge lies nearer to a grid line, keeping its length; true when
+    /// it snapped.
+    bool SnapRange(float& start, float length, float gridOrigin) const;
+    /// A handle is hit within this many view pixels of its point.
+    static constexpr float kHandleHitRadius = 8.0f;
+    /// A drag shorter than this (container units) leaves the controls where they were.
+    static constexpr float kMinDragDistance = 3.0f;
+
     // --- Context menu
 
     /// Opens the context menu over a control under the first sample, else the editor's Create
@@ -301,4 +331,21 @@ private:
     void DrawRulerMarkers(DrawingTarget& g, float thickness);
     /// Scratch for the grid's marks, filled together.
     std::vector<v::Rectangle<float>> mGridMarks;
+
+    // Input and gestures
+    /// The press of the first sample: PAGER tabs, a pending local-message target, the selection,
+    /// the context menu and the gesture that starts.
+    void PressSample(const v::Pointer& sample, bool shift, bool alt);
+    /// A move of the first sample, by gesture mode.
+    void DragSample(bool shift, bool ctrl, bool alt);
+    /// A RESIZE mode's move, computed from the frames at the press.
+    void ResizeSelection(bool shift, bool ctrl);
+    /// The release of the first sample: double click, link, and the drag's one undo step.
+    void ReleaseSample(const v::Pointer& sample);
+    /// Gives the selected controls the frames they had at the press during a move or resize.
+    void RestoreDraggedFrames();
+    /// The zoom and scroll of a two-pointer gesture.
+    void Pinch();
+    /// The view point of a sample's window position.
+    glm::vec2 SampleToView(const v::Pointer& sample) const;
 };
