@@ -1,0 +1,268 @@
+// The editor canvas as a user meets it: the program starts under Xvfb in the editor with a
+// document holding one button, xdotool drags the button with the mouse and presses Ctrl+Z. The
+// screen is read back through Xlib after each step and kept as PNG for people to look at
+// (PLAY_CAPTURE_DIR); Ctrl+S writes the document so that the file shows the frames too.
+
+#include "TestSupport.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "files/ZBDocumentLoader.h"
+#include "model/ZBControlType.h"
+
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// Last: it brings in the X11 headers, whose macros clash with names of ours.
+#include "app/Program_testutil.h"
+
+extern char** environ;
+
+namespace {
+
+using programtest::Capture;
+using programtest::CaptureScreen;
+using programtest::Pixel;
+using programtest::SaveCapture;
+using programtest::Sleep;
+using programtest::WaitFor;
+using programtest::XDoTool;
+using testsupport::ReadText;
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+// The button's colour, drawn at full strength in its outline.
+const v::ColorRGBA kButtonColour(1.0f, 0.5f, 0.0f, 1.0f);
+// Its frame: the middle of a 400 x 300 document, on grid lines.
+const v::Rectangle<float> kButtonFrame(160, 100, 80, 100);
+
+// The bounding box of the pixels of the button's colour on the left of the divider, below the
+// menu, toolbar and tabs; a zero box when there are none.
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool Empty() const { return right < left; }
+    int CentreX() const { return (left + right) / 2; }
+    int CentreY() const { return (top + bottom) / 2; }
+};
+
+Box FindButton(const Capture& capture) {
+    Box box{capture.width, capture.height, -1, -1};
+    for (int y = 90; y < capture.height; ++y)
+        for (int x = 0; x < capture.width * 6 / 10; ++x) {
+            const Pixel p = capture.At(x, y);
+            if (p.r > 230 && p.g > 105 && p.g < 150 && p.b < 30) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    return box;
+}
+
+std::string Describe(const Box& box) {
+    std::stringstream text;
+    text << "(" << box.left << ", " << box.top << ") - (" << box.right << ", " << box.bottom << ")";
+    return text.str();
+}
+
+class CanvasProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        mRoot.createDirectories();
+        for (const char* sub : {"home", "config", "runtime", "work"})
+            Poco::File(Folder(sub)).createDirectories();
+        chmod(Folder("runtime").c_str(), 0700);
+        mEnv["HOME"] = Folder("home");
+        mEnv["XDG_CONFIG_HOME"] = Folder("config");
+        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
+        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+    }
+
+    void TearDown() override {
+        for (pid_t pid : mRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
+    std::string LogText() const { return ReadText(Folder("config") + "/Sondrell/app.log"); }
+
+    size_t Count(const std::string& part) const {
+        const std::string text = LogText();
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    pid_t Start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
+                envText.push_back(entry);
+        }
+        for (const auto& [key, value] : mEnv)
+            envText.push_back(key + "=" + value);
+        std::vector<std::string> argText = {SONDRELL_BINARY};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string output = Folder("program.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        mRunning.push_back(pid);
+        return pid;
+    }
+
+    // Starts the editor on the document, waits until it is loaded and lets the first frames draw.
+    void StartEditor(const std::string& document, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
+                                              "--general.debug=true",
+                                              "--general.usage=false",
+                                              "--general.ui.editor=true",
+                                              "--general.ui.window.position.x=0",
+                                              "--general.ui.window.position.y=0",
+                                              "--general.ui.window.size.width=" + std::to_string(kWidth),
+                                              "--general.ui.window.size.height=" + std::to_string(kHeight)};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(document);
+        const size_t loaded = Count("LoadDocument: ... DONE!");
+        Start(arguments);
+        ASSERT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }))
+            << LogText() << ReadText(Folder("program.txt"));
+        Sleep(1500);
+    }
+
+    std::string WriteDocument() {
+        ZBDocument::Ptr document(new ZBDocument());
+        document->SetSize(400, 300);
+        document->SetColor(v::ColorRGBA(0.05f, 0.05f, 0.2f, 1.0f));
+        ZBControl::Ptr button = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+        button->SetFrame(kButtonFrame);
+        button->SetColor(kButtonColour);
+        document->GetRoot()->AddChild(button);
+        const std::string path = Folder("work") + "/canvas.sndr";
+        EXPECT_TRUE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
+        return path;
+    }
+
+    // Ctrl+S, then the button's frame as the written file holds it.
+    v::Rectangle<float> SavedFrame(const std::string& path) {
+        const size_t saved = Count("SaveDocument: ... DONE");
+        EXPECT_EQ(XDoTool({"key", "--delay", "80", "ctrl+s"}), 0);
+        EXPECT_TRUE(WaitFor([&] { return Count("SaveDocument: ... DONE") > saved; }, 20)) << LogText();
+        const ZBDocumentLoader::DocumentList documents = ZBDocumentLoader::LoadFromXMLFile(path);
+        if (documents.size() != 1 || documents.front()->GetRoot()->GetChildren().size() != 1)
+            return v::Rectangle<float>();
+        return documents.front()->GetRoot()->GetChildren().front()->GetFrame();
+    }
+
+    // A press at the point, a drag in small steps by the offset and a release, as a hand would.
+    static void DragBy(int x, int y, int dx, int dy) {
+        XDoTool({"mousemove", std::to_string(x), std::to_string(y)});
+        Sleep(200);
+        XDoTool({"mousedown", "1"});
+        Sleep(100);
+        constexpr int kSteps = 10;
+        for (int i = 1; i <= kSteps; ++i) {
+            XDoTool({"mousemove", std::to_string(x + dx * i / kSteps), std::to_string(y + dy * i / kSteps)});
+            Sleep(30);
+        }
+        Sleep(100);
+        XDoTool({"mouseup", "1"});
+        Sleep(300);
+    }
+
+    // Starts the editor with the extra arguments, drags the button by (60, 40) and takes the move
+    // back with Ctrl+Z, checking the screen and the saved file after each step. Captures are named
+    // after the prefix.
+    void DragAndUndo(const std::vector<std::string>& extra, const std::string& prefix) {
+        const std::string path = WriteDocument();
+        StartEditor(path, extra);
+        const Capture before = CaptureScreen(kWidth, kHeight);
+        SaveCapture(before, prefix + "-before");
+        const Box start = FindButton(before);
+        ASSERT_FALSE(start.Empty()) << "the canvas shows no button";
+        // At zoom 1 the button is drawn at its size.
+        EXPECT_NEAR(start.right - start.left + 1, kButtonFrame.w, 3) << Describe(start);
+        EXPECT_NEAR(start.bottom - start.top + 1, kButtonFrame.h, 3) << Describe(start);
+
+        // Grid lines lie every 20 (or 5) units from the document's corner: a move by (60, 40)
+        // stays on them.
+        DragBy(start.CentreX(), start.CentreY(), 60, 40);
+        XDoTool({"mousemove", "900", "650"});
+        Sleep(500);
+        const Capture moved = CaptureScreen(kWidth, kHeight);
+        SaveCapture(moved, prefix + "-moved");
+        const Box after = FindButton(moved);
+        EXPECT_NEAR(after.left - start.left, 60, 2) << Describe(start) << " -> " << Describe(after);
+        EXPECT_NEAR(after.top - start.top, 40, 2) << Describe(start) << " -> " << Describe(after);
+        EXPECT_EQ(SavedFrame(path), v::Rectangle<float>(kButtonFrame.x + 60, kButtonFrame.y + 40, 80, 100));
+
+        // Ctrl+Z takes the move back in one step.
+        ASSERT_EQ(XDoTool({"key", "--delay", "80", "ctrl+z"}), 0);
+        Sleep(500);
+        const Capture undone = CaptureScreen(kWidth, kHeight);
+        SaveCapture(undone, prefix + "-undone");
+        const Box back = FindButton(undone);
+        EXPECT_NEAR(back.left, start.left, 1) << Describe(start) << " -> " << Describe(back);
+        EXPECT_NEAR(back.top, start.top, 1) << Describe(start) << " -> " << Describe(back);
+        EXPECT_EQ(SavedFrame(path), kButtonFrame);
+    }
+
+    Poco::TemporaryFile mRoot;
+    std::map<std::string, std::string> mEnv;
+    std::vector<pid_t> mRunning;
+};
+
+TEST_F(CanvasProgram, ADraggedControlMovesAndCtrlZPutsItBack) {
+    DragAndUndo({}, "canvas-drag");
+}
+
+// A grid step of 0 or below from the command line is taken as the smallest step: the canvas
+// neither hangs nor divides by it, and still snaps and takes the drag.
+TEST_F(CanvasProgram, AGridStepOfZeroOrBelowStillTakesTheDrag) {
+    DragAndUndo({"--editor.grid.step=0"}, "canvas-drag-step0");
+    for (pid_t pid : mRunning) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    mRunning.clear();
+    DragAndUndo({"--editor.grid.step=-5"}, "canvas-drag-step-5");
+}
+
+} // namespace
