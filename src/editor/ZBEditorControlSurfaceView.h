@@ -333,9 +333,9 @@ private:
     std::vector<v::Rectangle<float>> mGridMarks;
 
     // Input and gestures
-    /// The press of the first sample: PAGER tabs, a pending local-message target, the selection,
-    /// the context menu and the gesture that starts.
-    void PressSample(const v::Pointer& sample, bool shift, bool alt);
+    /// The press of the first of the samples: PAGER tabs, a pending local-message target, the
+    /// selection, the context menu and the gesture that starts.
+    void PressSample(const std::vector<v::Pointer>& pointers, bool shift, bool alt);
     /// A move of the first sample, by gesture mode.
     void DragSample(bool shift, bool ctrl, bool alt);
     /// A RESIZE mode's move, computed from the frames at the press.

@@ -305,7 +305,7 @@ void ZBEditorControlSurfaceView::OnPointers(const std::vector<v::Pointer>& point
     mPointerContainer = ViewToContainer(mPointerView);
     switch (sample.phase) {
     case v::Pointer::DOWN:
-        PressSample(sample, shift, alt);
+        PressSample(pointers, shift, alt);
         break;
     case v::Pointer::MOVE:
         DragSample(shift, ctrl, alt);
@@ -324,7 +324,8 @@ void ZBEditorControlSurfaceView::OnPointers(const std::vector<v::Pointer>& point
     }
 }
 
-void ZBEditorControlSurfaceView::PressSample(const v::Pointer& sample, bool shift, bool alt) {
+void ZBEditorControlSurfaceView::PressSample(const std::vector<v::Pointer>& pointers, bool shift, bool alt) {
+    const v::Pointer& sample = pointers.front();
     mPressView = mPointerView;
     mPressContainer = mPointerContainer;
     if (mGestureMode == Gesture::PAN) {
@@ -391,7 +392,7 @@ void ZBEditorControlSurfaceView::PressSample(const v::Pointer& sample, bool shif
     }
 
     if (sample.button == v::Pointer::RIGHT) {
-        ShowContextMenu({sample});
+        ShowContextMenu(pointers);
         return;
     }
     if (selection.IsEmpty()) {

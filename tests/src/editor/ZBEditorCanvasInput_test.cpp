@@ -719,7 +719,7 @@ TEST_F(CanvasInputSettings, WithSnapOffMovesAndResizesFollowThePointer) {
     EXPECT_EQ(Steps(), 2);
 }
 
-TEST_F(CanvasInputSettings, AStepOf12SnapsTheTieUp) {
+TEST_F(CanvasInputSettings, AStepOf12SnapsTheTieUpAndNoStepBelowTheSmallestReachesSnapping) {
     app->GetConfig().SetInt("editor.grid.step", 12);
     app->GetNotificationQueue()->Dispatch();
     ASSERT_EQ(canvas->GetGridStep(), 12);
@@ -729,6 +729,17 @@ TEST_F(CanvasInputSettings, AStepOf12SnapsTheTieUp) {
     float s = 3;
     EXPECT_TRUE(canvas->SnapRange(s, 6, 0)); // both edges 3 from a line: the tie moves up
     EXPECT_FLOAT_EQ(s, 6);
+    // A step of 0 or below snaps with the smallest step instead of dividing by it.
+    for (int step : {0, -5}) {
+        app->GetConfig().SetInt("editor.grid.step", step);
+        app->GetNotificationQueue()->Dispatch();
+        float value = 26;
+        EXPECT_TRUE(canvas->SnapValue(value, 0)) << step;
+        EXPECT_FLOAT_EQ(value, 25) << step;
+        float start = 22;
+        EXPECT_TRUE(canvas->SnapRange(start, 50, 0)) << step;
+        EXPECT_FLOAT_EQ(start, 20) << step;
+    }
 }
 
 TEST_F(CanvasInputSettings, WithTabsOnAltOnlyAPlainPressOnlySelectsThePager) {
