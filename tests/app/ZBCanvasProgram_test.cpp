@@ -251,6 +251,18 @@ protected:
 
 TEST_F(CanvasProgram, ADraggedControlMovesAndCtrlZPutsItBack) {
     DragAndUndo({}, "canvas-drag");
+    if (HasFatalFailure())
+        return;
+    // The canvas kept the keyboard since the press, and the undo selected the button again:
+    // Shift+Right nudges it by 5 and Delete removes it.
+    ASSERT_EQ(XDoTool({"key", "--delay", "80", "shift+Right"}), 0);
+    EXPECT_EQ(SavedFrame(Folder("work") + "/canvas.sndr"),
+              v::Rectangle<float>(kButtonFrame.x + 5, kButtonFrame.y, kButtonFrame.w, kButtonFrame.h));
+    ASSERT_EQ(XDoTool({"key", "--delay", "80", "Delete"}), 0);
+    Sleep(500);
+    const Capture deleted = CaptureScreen(kWidth, kHeight);
+    SaveCapture(deleted, "canvas-deleted");
+    EXPECT_TRUE(FindButton(deleted).Empty()) << Describe(FindButton(deleted));
 }
 
 // A grid step of 0 or below from the command line is taken as the smallest step: the canvas
