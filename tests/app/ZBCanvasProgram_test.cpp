@@ -8,6 +8,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "files/ZBDocumentLoader.h"
+#include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
 
 #include <Poco/File.h>
@@ -49,7 +50,7 @@ const v::ColorRGBA kButtonColour(1.0f, 0.5f, 0.0f, 1.0f);
 // Its frame: the middle of a 400 x 300 document, on grid lines.
 const v::Rectangle<float> kButtonFrame(160, 100, 80, 100);
 
-// The bounding box of the pixels of the button's colour on the left of the divider, below the
+// The bounding box of the pixels of the button's outline colour on the left of the divider, below the
 // menu, toolbar and tabs; a zero box when there are none.
 struct Box {
     int left = 0, top = 0, right = -1, bottom = -1;
@@ -63,7 +64,8 @@ Box FindButton(const Capture& capture) {
     for (int y = 90; y < capture.height; ++y)
         for (int x = 0; x < capture.width * 6 / 10; ++x) {
             const Pixel p = capture.At(x, y);
-            if (p.r > 230 && p.g > 105 && p.g < 150 && p.b < 30) {
+            // Orange of at least 60% strength: the outline, partly covered pixels included.
+            if (p.r >= 150 && std::abs(2 * p.g - p.r) <= p.r / 4 && p.b < 40) {
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
                 box.right = std::max(box.right, x);
@@ -174,6 +176,9 @@ protected:
         ZBControl::Ptr button = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
         button->SetFrame(kButtonFrame);
         button->SetColor(kButtonColour);
+        // A full outline: the selection's handles, drawn at the corners and edge middles once the
+        // button is selected, leave most of it in view.
+        button->SetProperty("outlineStyle", static_cast<int32_t>(ZBOutlineStyle::FULL));
         document->GetRoot()->AddChild(button);
         const std::string path = Folder("work") + "/canvas.sndr";
         EXPECT_TRUE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
@@ -229,8 +234,9 @@ protected:
         const Capture moved = CaptureScreen(kWidth, kHeight);
         SaveCapture(moved, prefix + "-moved");
         const Box after = FindButton(moved);
-        EXPECT_NEAR(after.left - start.left, 60, 2) << Describe(start) << " -> " << Describe(after);
-        EXPECT_NEAR(after.top - start.top, 40, 2) << Describe(start) << " -> " << Describe(after);
+        // Centres are compared: the selected button wears handles that the first capture lacks.
+        EXPECT_NEAR(after.CentreX() - start.CentreX(), 60, 2) << Describe(start) << " -> " << Describe(after);
+        EXPECT_NEAR(after.CentreY() - start.CentreY(), 40, 2) << Describe(start) << " -> " << Describe(after);
         EXPECT_EQ(SavedFrame(path), v::Rectangle<float>(kButtonFrame.x + 60, kButtonFrame.y + 40, 80, 100));
 
         // Ctrl+Z takes the move back in one step.
@@ -239,8 +245,8 @@ protected:
         const Capture undone = CaptureScreen(kWidth, kHeight);
         SaveCapture(undone, prefix + "-undone");
         const Box back = FindButton(undone);
-        EXPECT_NEAR(back.left, start.left, 1) << Describe(start) << " -> " << Describe(back);
-        EXPECT_NEAR(back.top, start.top, 1) << Describe(start) << " -> " << Describe(back);
+        EXPECT_NEAR(back.CentreX(), start.CentreX(), 2) << Describe(start) << " -> " << Describe(back);
+        EXPECT_NEAR(back.CentreY(), start.CentreY(), 2) << Describe(start) << " -> " << Describe(back);
         EXPECT_EQ(SavedFrame(path), kButtonFrame);
     }
 
