@@ -184,6 +184,8 @@ void ZBEditorControlSurfaceView::DrawRulers(v::Graphics2D& g) {
 }
 
 void ZBEditorControlSurfaceView::DrawContent(DrawingTarget& g) {
+    // The hover cursor follows the mouse and the gesture once per frame.
+    UpdateCursor();
     ZBDocument* document = mDocument.Get();
     if (document == nullptr)
         return;
