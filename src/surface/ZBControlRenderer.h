@@ -95,8 +95,9 @@ public:
     /// Draws the list in order (later over earlier) at scale, shifted by offset (graphics units),
     /// skipping invisible controls, negative sizes and, when clip has a non-zero width and height,
     /// frames that do not overlap it (clip is in the controls' own unscaled coordinates; touching
-    /// edges are outside). Shapes are drawn with the tolerance kCurveTolerance; the translation
-    /// and the context's tolerance are the same afterwards.
+    /// edges are outside). Shapes are drawn with the tolerance kCurveTolerance and with shaded
+    /// curves (circles, arcs and rounded rectangles as distance-shaded quads); the translation, the
+    /// context's tolerance and its shaded-curve setting are the same afterwards.
     void DrawControls(const ControlList& controls, Graphics& g, float scale, const glm::vec2& offset,
                       const v::Rectangle<float>& clip);
     /// One control at the current scale by the normal dispatch table.

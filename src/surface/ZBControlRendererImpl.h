@@ -236,7 +236,9 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
                                                 const v::Rectangle<float>& clip) {
     mScale = scale;
     const float tolerance = g.GetTolerance();
+    const bool shaded = g.GetShadedCurves();
     g.SetTolerance(kCurveTolerance);
+    g.SetShadedCurves(true);
     g.PushTranslation();
     g.Translate(offset);
     const bool cull = clip.w != 0.0f && clip.h != 0.0f;
@@ -268,6 +270,7 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
     }
     g.PopTranslation();
     g.SetTolerance(tolerance);
+    g.SetShadedCurves(shaded);
 }
 
 template <typename Graphics>

@@ -142,6 +142,9 @@ struct Rotation {
 // field.
 
 // The colour and texel bytes of a vertex.
+// The inner edge of a filled shaded shape: far beyond any shape's skeleton.
+constexpr float kShadedFilled = -1.0e7f;
+
 struct VertexEnd {
     unsigned char bytes[12];
 };
@@ -287,11 +290,20 @@ Graphics2D::Graphics2D(int width, int height, std::uint32_t maxVertices, std::ui
                                 false);
     mVertexFormat->AddAttribute("a_texcoord", VertexAttributeType::FLOAT2, VertexAttributeSemantic::TEXCOORD,
                                 0, false);
+    // The shape stream: only the vertices of shaded curves are written there.
+    mVertexFormat->AddAttribute("a_shape", VertexAttributeType::FLOAT4, VertexAttributeSemantic::TEXCOORD, 1,
+                                false);
+    mVertexFormat->AddAttribute("a_shapeextent", VertexAttributeType::FLOAT4,
+                                VertexAttributeSemantic::TEXCOORD, 1, false);
+    static_assert(sizeof(ShapeVertex) == 32);
     poco_debug_f(mLogger, "VERTEX BUFFER: %?d bytes", kBufferVertices * sizeof(Vertex));
     poco_debug_f(mLogger, "INDEX  BUFFER: %?d bytes", kBufferIndices * sizeof(std::uint16_t));
     mVertexBuffer =
         std::make_unique<VertexBuffer>(static_cast<std::int32_t>(kBufferVertices),
                                        static_cast<std::int32_t>(sizeof(Vertex)), BufferUsage::DYNAMIC, 3);
+    mShapeBuffer = std::make_unique<VertexBuffer>(static_cast<std::int32_t>(kBufferVertices),
+                                                  static_cast<std::int32_t>(sizeof(ShapeVertex)),
+                                                  BufferUsage::DYNAMIC, 3);
     mIndexBuffer = std::make_unique<IndexBuffer>(static_cast<std::int32_t>(kBufferIndices),
                                                  static_cast<std::int32_t>(sizeof(std::uint16_t)),
                                                  BufferUsage::DYNAMIC, 3);
@@ -306,6 +318,7 @@ Graphics2D::Graphics2D(int width, int height, std::uint32_t maxVertices, std::ui
     blend.alphaEquation = BlendEquation::ADD;
     mDrawState.vertexFormat = mVertexFormat.get();
     mDrawState.vertexBuffers[0] = mVertexBuffer.get();
+    mDrawState.vertexBuffers[1] = mShapeBuffer.get();
     mDrawState.indexBuffer = mIndexBuffer.get();
     mDrawState.shaders[kVertexSlot] = mShaders[kVertexShader].get();
     mDrawState.shaders[kFragmentSlot] = mShaders[kFragmentShader].get();
@@ -386,6 +399,10 @@ void Graphics2D::Flush() {
         mBuffersLocked = false;
         mVertexBuffer->Unlock();
         mIndexBuffer->Unlock();
+    }
+    if (mShapesLocked) {
+        mShapesLocked = false;
+        mShapeBuffer->Unlock();
     }
     if (mBatches.empty()) {
         return;
@@ -871,6 +888,55 @@ void Graphics2D::WriteRing(const Span& s, const glm::vec2& centre, const glm::ve
     PutIndices(s.indices, ring.indices, indices, s.base);
 }
 
+void Graphics2D::WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
+                                 const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
+                                 float sinHalf, float cosHalf, Color8 colour) {
+    if (ClippedOut(left, top, right, bottom)) {
+        return;
+    }
+    const Span s = Reserve(4, 6);
+    if (!mShapesLocked) {
+        mShapesLocked = true;
+        mShapeData = static_cast<ShapeVertex*>(mShapeBuffer->Lock(1));
+    }
+    // Texture coordinates below 0 mark the vertices as shaded; the shader reads the shape stream.
+    const VertexEnd end = MakeEnd(colour, {-1.0f, -1.0f});
+    const glm::vec2 o = mOrigin;
+    Put(s.vertices, left, top, o, end);
+    Put(s.vertices + 1, right, top, o, end);
+    Put(s.vertices + 2, left, bottom, o, end);
+    Put(s.vertices + 3, right, bottom, o, end);
+    // Lengths in fringes; the corners seen from the centre, turned by the axis.
+    const float unit = 1.0f / mFringe;
+    const float ax = axis.x * unit;
+    const float ay = axis.y * unit;
+    const float l = left - centre.x;
+    const float r = right - centre.x;
+    const float t = top - centre.y;
+    const float b = bottom - centre.y;
+    ShapeVertex shape{0.0f,    0.0f,   outer * unit, inner * unit, extent.x * unit, extent.y * unit,
+                      sinHalf, cosHalf};
+    ShapeVertex* out = mShapeData + s.base;
+    const float corners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    for (int k = 0; k < 4; ++k) {
+        shape.x = corners[k][0] * ax + corners[k][1] * ay;
+        shape.y = corners[k][1] * ax - corners[k][0] * ay;
+        std::memcpy(out + k, &shape, sizeof(shape));
+    }
+    constexpr std::uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
+    for (int k = 0; k < 6; ++k) {
+        s.indices[k] = static_cast<std::uint16_t>(s.base + kIndices[k]);
+    }
+    Commit(4, 6);
+}
+
+void Graphics2D::WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour) {
+    const float reach = radius + mFringe;
+    WriteShadedQuad(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
+                    {1.0f, 0.0f}, radius, inner < 0.0f ? kShadedFilled : inner, {0.0f, 0.0f}, 0.0f, -1.0f,
+                    colour);
+}
+
 void Graphics2D::FillArc(const glm::vec2& centre, float radius, float start, float sweep,
                          const ColorRGBA& colour) {
     FillArc(centre, radius, start, sweep, colour, colour);
@@ -884,6 +950,10 @@ void Graphics2D::FillEllipse(const Rectangle<float>& rect, const ColorRGBA& colo
     const float rx = rect.w / 2.0f;
     const float ry = rect.h / 2.0f;
     const glm::vec2 c{rect.x + rx, rect.y + ry};
+    if (mShadedCurves && segments == 0 && rx == ry && rx > 0.0f) {
+        WriteShadedCircle(c, rx, -1.0f, ToBytes(colour));
+        return;
+    }
     const int n =
         segments != 0 ? ClampSegments(static_cast<float>(segments), 9, 0) : EllipseSegments(std::max(rx, ry));
     const auto vertices = static_cast<std::uint32_t>(2 * n + 1);
@@ -906,6 +976,14 @@ void Graphics2D::FillRoundedRect(const Rectangle<float>& rect, float radius, con
     }
     if (radius == 0.0f) {
         FillRect(rect, colour);
+        return;
+    }
+    if (mShadedCurves && radius > 0.0f && 2.0f * radius <= std::min(rect.w, rect.h)) {
+        const glm::vec2 half{rect.w / 2.0f, rect.h / 2.0f};
+        const float f = mFringe;
+        WriteShadedQuad(rect.x - f, rect.y - f, rect.x + rect.w + f, rect.y + rect.h + f,
+                        {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f}, radius, kShadedFilled,
+                        {half.x - radius, half.y - radius}, 0.0f, -1.0f, ToBytes(colour));
         return;
     }
     FillRoundedRectPoints(RoundedRectPoints(rect, radius, mFringe), radius, colour, 0.0f);

@@ -90,6 +90,22 @@ public:
     /// cuts the outer corner straight, ROUND fills it with a sector.
     enum class LineJoin : std::int32_t { MITER = 0, BEVEL = 1, ROUND = 2 };
 
+    /// The second vertex stream, read only for vertices of distance-shaded curves (those whose u
+    /// is negative), 32 bytes. All lengths are in fringes: position from the shape's centre (turned
+    /// so that an arc lies symmetric about +x), the distances of the outer and the inner edge from
+    /// the shape's skeleton (a circle's centre, a rounded box's inner rectangle), that inner
+    /// rectangle's half size, and the sine and cosine of half an arc's sweep (0 and -1: no ends).
+    struct ShapeVertex {
+        float x;
+        float y;
+        float outer;
+        float inner;
+        float extentX;
+        float extentY;
+        float sinHalfSweep;
+        float cosHalfSweep;
+    };
+
     /// Colour bytes as stored in vertices.
     struct Color8 {
         std::uint8_t r, g, b, a;
@@ -132,6 +148,12 @@ public:
     /// within tolerance pixels; a segment never spans more than a quarter turn, so a full circle
     /// takes at least 4. At least 1; 0 for a non-positive, non-finite radius or tolerance.
     static float ChordSegments(float radius, float sweep, float tolerance);
+    /// With shaded curves on, full circles (ellipses of equal radii, filled or stroked), arcs with
+    /// anti-aliased ends and rounded rectangles (filled or stroked) are each written as one quad
+    /// whose coverage the fragment shader computes from the distance to the shape's edges, fading
+    /// over one fringe as the rings' fringes do, in place of rings of triangles. Off by default.
+    void SetShadedCurves(bool on) { mShadedCurves = on; }
+    bool GetShadedCurves() const { return mShadedCurves; }
     /// Drops pending batches, empties both stacks, origin (0, 0), clipping off, blending on.
     void Begin();
     /// Draws the pending batches in order and resets the counts.
@@ -175,6 +197,8 @@ public:
     std::uint32_t GetIndexLimit() const { return mIndexLimit; }
     VertexBuffer* GetVertexBuffer() const { return mVertexBuffer.get(); }
     IndexBuffer* GetIndexBuffer() const { return mIndexBuffer.get(); }
+    /// The stream of ShapeVertex records, one beside each vertex.
+    VertexBuffer* GetShapeBuffer() const { return mShapeBuffer.get(); }
     const DrawState& GetDrawState() const { return mDrawState; }
     Shader* GetVertexShader() const { return mShaders[kVertexShader].get(); }
     Shader* GetDefaultFragmentShader() const { return mShaders[kFragmentShader].get(); }
@@ -535,6 +559,17 @@ private:
     /// The quad of a shader-filled area over rect, v running upwards.
     void WriteAreaQuad(const Rectangle<float>& rect, Shader* shader);
 
+    /// One quad of a distance-shaded curve over the box left, top, right, bottom (local, the
+    /// fringe included), its shape centred on centre with axis (a unit direction) turned to +x;
+    /// outer, inner and extent in drawing units (a very negative inner: filled), then the sine and
+    /// cosine of half an arc's sweep (0 and -1 for a whole shape).
+    void WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
+                         const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
+                         float sinHalf, float cosHalf, Color8 colour);
+    /// A full ring or disc of one radius as a shaded quad: radius the outer edge, inner the inner
+    /// edge's radius (below 0: filled).
+    void WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour);
+
     /// A text's integer pen position: the point plus the origin, rounded half away from zero.
     glm::vec2 TextPen(float x, float y) const;
     /// DrawText and DrawTextWithShadow: lays text out and answers the aligned pen, or false when
@@ -698,6 +733,12 @@ private:
     /// StrokeSegments' kept counts.
     std::array<SegmentCount, 1 << kSegmentCountBits> mStrokeCounts;
     DirectionRun mLongRun;
+    bool mShadedCurves = false;
+    std::unique_ptr<VertexBuffer> mShapeBuffer;
+    /// Whether the shape stream is locked for writing: from the first shaded quad after a flush
+    /// until the next flush (a frame without one leaves it as it was, unsent).
+    bool mShapesLocked = false;
+    ShapeVertex* mShapeData = nullptr;
     /// Whether both buffers are locked for writing; they stay so from the first shape after a
     /// flush until the next one.
     bool mBuffersLocked = false;

@@ -576,6 +576,17 @@ void Graphics2D::DrawArc(const glm::vec2& centre, float radius, float width, flo
         !std::isfinite(sweep)) {
         return;
     }
+    if (mShadedCurves && antiAliasedEnds && radius > 0.0f && sweep != 0.0f) {
+        // One quad over the whole circle, the arc turned to lie symmetric about +x.
+        constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
+        const float half = std::min(std::fabs(sweep), 360.0f) * 0.5f * kRadians;
+        const float middle = (start + sweep * 0.5f) * kRadians;
+        const float reach = radius + mFringe;
+        WriteShadedQuad(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
+                        {std::cos(middle), std::sin(middle)}, radius, radius - width / 2.0f, {0.0f, 0.0f},
+                        std::sin(half), std::cos(half), ToBytes(colour));
+        return;
+    }
     const float wanted = mTolerance > 0.0f
                              ? static_cast<float>(StrokeSegments(radius, sweep)) + 1.0f
                              : std::max(2.0f, std::trunc(10.0f * ApproxSqrt(radius) * sweep / 360.0f));
@@ -605,6 +616,10 @@ void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const Co
     }
     const float rx = rect.w / 2.0f;
     const float ry = rect.h / 2.0f;
+    if (mShadedCurves && segments == 0 && rx == ry && rx > 0.0f) {
+        WriteShadedCircle({rect.x + rx, rect.y + ry}, rx, std::max(0.0f, rx - width / 2.0f), ToBytes(colour));
+        return;
+    }
     float wanted = 0.0f;
     if (segments != 0) {
         wanted = static_cast<float>(segments);
@@ -733,6 +748,16 @@ void Graphics2D::DrawRoundedRect(const Rectangle<float>& rect, float width, floa
         DrawRect(rect, width, colour);
         return;
     }
+    if (mShadedCurves && radius > 0.0f && 2.0f * radius <= std::min(rect.w, rect.h)) {
+        // The outline straddles the edge, width / 2 thick, as its edge lines do.
+        const float q = width / 4.0f;
+        const float reach = q + mFringe;
+        const glm::vec2 half{rect.w / 2.0f, rect.h / 2.0f};
+        WriteShadedQuad(rect.x - reach, rect.y - reach, rect.x + rect.w + reach, rect.y + rect.h + reach,
+                        {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f}, radius + q, radius - q,
+                        {half.x - radius, half.y - radius}, 0.0f, -1.0f, ToBytes(colour));
+        return;
+    }
     const RoundedOutline o(rect, radius);
     for (int k = 0; k < 8; k += 2) {
         DrawLine(o.lines[k], o.lines[k + 1], width / 2.0f, colour, LineCap::OPEN);
@@ -819,6 +844,27 @@ void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float w
     const float w = rect.w;
     const float h = rect.h;
     const float r = radius;
+    if (mShadedCurves && r > 0.0f && r < length && 2.0f * r <= std::min(w, h)) {
+        // The rounded outline in four quads, each ending length along both sides of its corner
+        // without a fringe, as the open edge lines end.
+        const float q = width / 4.0f;
+        const float reach = q + mFringe;
+        const glm::vec2 half{w / 2.0f, h / 2.0f};
+        const glm::vec2 centre{x + half.x, y + half.y};
+        const glm::vec2 extent{half.x - r, half.y - r};
+        const Color8 c = ToBytes(colour);
+        const float left[2] = {x - reach, x + w - length};
+        const float right[2] = {x + length, x + w + reach};
+        const float top[2] = {y - reach, y + h - length};
+        const float bottom[2] = {y + length, y + h + reach};
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                WriteShadedQuad(left[i], top[j], right[i], bottom[j], centre, {1.0f, 0.0f}, r + q, r - q,
+                                extent, 0.0f, -1.0f, c);
+            }
+        }
+        return;
+    }
     if (r < length) {
         const float d = length - r;
         const glm::vec2 lines[16] = {

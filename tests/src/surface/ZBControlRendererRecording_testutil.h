@@ -40,6 +40,8 @@ struct Call {
     float length = 0.0f;
     /// The context's tolerance when the call was made.
     float tolerance = 0.0f;
+    /// Whether the context drew shaded curves when the call was made.
+    bool shaded = false;
     int segments = 0;
     int direction = 0;
     int cap = 0;
@@ -81,6 +83,8 @@ public:
     glm::vec2 GetOrigin() const { return mOrigin; }
     void SetTolerance(float pixels) { mTolerance = pixels; }
     float GetTolerance() const { return mTolerance; }
+    void SetShadedCurves(bool on) { mShadedCurves = on; }
+    bool GetShadedCurves() const { return mShadedCurves; }
     std::size_t TranslationDepth() const { return mStack.size(); }
     v::Rectangle<int> PushClipRectAbsolute(const v::Rectangle<int>& rect) {
         Call c{"PushClip"};
@@ -256,12 +260,14 @@ private:
         c.rect = {rect.x + mOrigin.x, rect.y + mOrigin.y, rect.w, rect.h};
         c.colour = colour;
         c.tolerance = mTolerance;
+        c.shaded = mShadedCurves;
         calls.push_back(c);
         return calls.back();
     }
 
     glm::vec2 mOrigin{0.0f, 0.0f};
     float mTolerance = 0.0f;
+    bool mShadedCurves = false;
     std::vector<glm::vec2> mStack;
 };
 

@@ -136,7 +136,7 @@ TEST(ZBControlRenderer, ListsAreDrawnInOrderShiftedByTheOffsetAndSkipInvisibleCo
     EXPECT_TRUE(empty.calls.empty());
 }
 
-TEST(ZBControlRenderer, ShapesAreDrawnWithTheCurveToleranceWhichIsRestoredAfterwards) {
+TEST(ZBControlRenderer, ShapesAreDrawnWithTheCurveToleranceAndShadedCurvesWhichAreRestoredAfterwards) {
     Renderer r;
     ZBControl::Ptr radar = Make(ZBControlType::RADAR, {0, 0, 30, 30});
     radar->SetProperty("gridX", true);
@@ -154,9 +154,11 @@ TEST(ZBControlRenderer, ShapesAreDrawnWithTheCurveToleranceWhichIsRestoredAfterw
     for (const Call& c : g.calls) {
         if (c.op != "PushClip" && c.op != "PopClip") {
             EXPECT_EQ(c.tolerance, Renderer::kCurveTolerance) << c.op;
+            EXPECT_TRUE(c.shaded) << c.op;
         }
     }
     EXPECT_EQ(g.GetTolerance(), 0.75f);
+    EXPECT_FALSE(g.GetShadedCurves());
 }
 
 // --- Shapes and boxes

@@ -1,0 +1,97 @@
+#include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
+
+#include <v_graphics2d/v_Graphics2D.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+// Shaded curves on a real back end: each curve drawn as rings of triangles and again as one
+// distance-shaded quad covers the same pixels, with the same anti-aliased edges, to within the
+// rings' own error.
+
+namespace {
+
+const v::ColorRGBA kWhite = v::ColorRGBA::white;
+
+using SceneBackends = testing::Types<gltest::gl3Backend, gltest::es2Backend>;
+
+template <typename B>
+class Graphics2DShadedScene : public g2dtest::SceneTest<B> {};
+TYPED_TEST_SUITE(Graphics2DShadedScene, SceneBackends, gltest::BackendNames);
+
+TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
+    struct Case {
+        const char* name;
+        float scale;
+        std::function<void(v::Graphics2D&)> draw;
+        // How far the covered areas may differ: a hairline's rings fade over a fringe and half its
+        // width, the quad over a fringe beyond its width.
+        double area = 0.02;
+    };
+    const v::Rectangle<float> box{30.5f, 40.25f, 120.0f, 90.0f};
+    const Case cases[] = {
+        {"disc", 1.0f,
+         [](v::Graphics2D& g) {
+             g.FillCircle({90.3f, 85.6f}, 50.5f, kWhite);
+         }},
+        {"ring", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawCircle({90.3f, 85.6f}, 50.0f, 12.0f, kWhite);
+         }},
+        {"hairline-ring", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawCircle({90.3f, 85.6f}, 50.0f, 0.1f, kWhite);
+         },
+         0.04},
+        {"arc", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawArc({90.3f, 85.6f}, 60.0f, 30.0f, 120.0f, 300.0f, kWhite, true);
+         }},
+        {"short-wide-arc", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawArc({90.3f, 85.6f}, 60.0f, 60.0f, 210.0f, 40.0f, kWhite, true);
+         }},
+        {"rounded-rectangle", 1.0f, [&](v::Graphics2D& g) { g.FillRoundedRect(box, 14.0f, kWhite); }},
+        {"rounded-outline", 1.0f, [&](v::Graphics2D& g) { g.DrawRoundedRect(box, 2.0f, 14.0f, kWhite); }},
+        {"rounded-brackets", 1.0f,
+         [&](v::Graphics2D& g) { g.DrawRoundedCornerBrackets(box, 2.0f, 6.0f, kWhite, 25.0f); }},
+        {"arc-at-scale-2", 2.0f,
+         [](v::Graphics2D& g) {
+             g.DrawArc({90.3f, 85.6f}, 60.0f, 20.0f, 10.0f, 100.0f, kWhite, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto render = [&](bool shaded) {
+            this->mGraphics->SetScale(c.scale);
+            this->mGraphics->SetShadedCurves(shaded);
+            // Rings of a fine tolerance (their size rule draws a backwards arc as one chord).
+            this->mGraphics->SetTolerance(0.05f);
+            return this->Render(std::string("shaded-") + c.name + (shaded ? "-quad" : "-rings"), c.draw);
+        };
+        const g2dtest::Scene rings = render(false);
+        const g2dtest::Scene quad = render(true);
+        long ringSum = 0;
+        long quadSum = 0;
+        int worst = 0;
+        for (int y = 0; y < rings.height; ++y) {
+            for (int x = 0; x < rings.width; ++x) {
+                const int a = rings.At(x, y).r;
+                const int b = quad.At(x, y).r;
+                ringSum += a;
+                quadSum += b;
+                worst = std::max(worst, std::abs(a - b));
+            }
+        }
+        // Edges agree within a fraction of a pixel's coverage, and so do the covered areas.
+        EXPECT_GT(ringSum, 255L * 100L);
+        EXPECT_LE(worst, 80);
+        EXPECT_NEAR(static_cast<double>(quadSum), static_cast<double>(ringSum),
+                    c.area * static_cast<double>(ringSum));
+    }
+}
+
+} // namespace
