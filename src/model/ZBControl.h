@@ -19,6 +19,7 @@
 #include "v/v_RefCounted.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -43,12 +44,18 @@ struct lua_State;
 /// other name.
 struct ZBValueKeyLess {
     bool operator()(const std::string& a, const std::string& b) const {
-        static const std::string touch = "touch";
-        if (a == touch)
+        if (IsTouch(a))
             return false;
-        if (b == touch)
+        if (IsTouch(b))
             return true;
+        // Names mostly differ in their first byte ("x", "y", "text"), compared unsigned as the
+        // strings compare their bytes.
+        if (!a.empty() && !b.empty() && a[0] != b[0])
+            return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
         return a < b;
+    }
+    static bool IsTouch(const std::string& name) {
+        return name.size() == 5 && std::memcmp(name.data(), "touch", 5) == 0;
     }
 };
 
