@@ -293,9 +293,7 @@ Graphics2D::Graphics2D(int width, int height, std::uint32_t maxVertices, std::ui
     // The shape stream: only the vertices of shaded curves are written there.
     mVertexFormat->AddAttribute("a_shape", VertexAttributeType::FLOAT4, VertexAttributeSemantic::TEXCOORD, 1,
                                 false);
-    mVertexFormat->AddAttribute("a_shapeextent", VertexAttributeType::FLOAT4,
-                                VertexAttributeSemantic::TEXCOORD, 1, false);
-    static_assert(sizeof(ShapeVertex) == 32);
+    static_assert(sizeof(ShapeVertex) == 16);
     poco_debug_f(mLogger, "VERTEX BUFFER: %?d bytes", kBufferVertices * sizeof(Vertex));
     poco_debug_f(mLogger, "INDEX  BUFFER: %?d bytes", kBufferIndices * sizeof(std::uint16_t));
     mVertexBuffer =
@@ -888,39 +886,33 @@ void Graphics2D::WriteRing(const Span& s, const glm::vec2& centre, const glm::ve
     PutIndices(s.indices, ring.indices, indices, s.base);
 }
 
+void Graphics2D::LockShapes() {
+    mShapesLocked = true;
+    mShapeData = static_cast<ShapeVertex*>(mShapeBuffer->Lock(1));
+}
+
 void Graphics2D::WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
                                  const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
-                                 float sinHalf, float cosHalf, Color8 colour) {
+                                 Color8 colour) {
     if (ClippedOut(left, top, right, bottom)) {
         return;
     }
+    const glm::vec2 corners[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
     const Span s = Reserve(4, 6);
-    if (!mShapesLocked) {
-        mShapesLocked = true;
-        mShapeData = static_cast<ShapeVertex*>(mShapeBuffer->Lock(1));
-    }
-    // Texture coordinates below 0 mark the vertices as shaded; the shader reads the shape stream.
-    const VertexEnd end = MakeEnd(colour, {-1.0f, -1.0f});
-    const glm::vec2 o = mOrigin;
-    Put(s.vertices, left, top, o, end);
-    Put(s.vertices + 1, right, top, o, end);
-    Put(s.vertices + 2, left, bottom, o, end);
-    Put(s.vertices + 3, right, bottom, o, end);
     // Lengths in fringes; the corners seen from the centre, turned by the axis.
-    const float unit = 1.0f / mFringe;
+    const float unit = mScale;
     const float ax = axis.x * unit;
     const float ay = axis.y * unit;
-    const float l = left - centre.x;
-    const float r = right - centre.x;
-    const float t = top - centre.y;
-    const float b = bottom - centre.y;
-    ShapeVertex shape{0.0f,    0.0f,   outer * unit, inner * unit, extent.x * unit, extent.y * unit,
-                      sinHalf, cosHalf};
-    ShapeVertex* out = mShapeData + s.base;
-    const float corners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    const glm::vec2 o = mOrigin;
+    // Arcs keep their sine and cosine as they are; a box's half size is a length.
+    const float e = extent.x < 0.0f ? 1.0f : unit;
+    const ShapeVertex shape{outer * unit, inner * unit, extent.x * e, extent.y * e};
+    ShapeVertex* out = LockedShapes() + s.base;
     for (int k = 0; k < 4; ++k) {
-        shape.x = corners[k][0] * ax + corners[k][1] * ay;
-        shape.y = corners[k][1] * ax - corners[k][0] * ay;
+        const float x = corners[k].x - centre.x;
+        const float y = corners[k].y - centre.y;
+        const glm::vec2 uv{x * ax + y * ay + kShadedOffset, y * ax - x * ay};
+        Put(s.vertices + k, corners[k].x, corners[k].y, o, MakeEnd(colour, uv));
         std::memcpy(out + k, &shape, sizeof(shape));
     }
     constexpr std::uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
@@ -933,8 +925,7 @@ void Graphics2D::WriteShadedQuad(float left, float top, float right, float botto
 void Graphics2D::WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour) {
     const float reach = radius + mFringe;
     WriteShadedQuad(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
-                    {1.0f, 0.0f}, radius, inner < 0.0f ? kShadedFilled : inner, {0.0f, 0.0f}, 0.0f, -1.0f,
-                    colour);
+                    {1.0f, 0.0f}, radius, inner < 0.0f ? kShadedFilled : inner, {0.0f, 0.0f}, colour);
 }
 
 void Graphics2D::FillArc(const glm::vec2& centre, float radius, float start, float sweep,
@@ -950,7 +941,7 @@ void Graphics2D::FillEllipse(const Rectangle<float>& rect, const ColorRGBA& colo
     const float rx = rect.w / 2.0f;
     const float ry = rect.h / 2.0f;
     const glm::vec2 c{rect.x + rx, rect.y + ry};
-    if (mShadedCurves && segments == 0 && rx == ry && rx > 0.0f) {
+    if (segments == 0 && rx == ry && rx > 0.0f && Shaded(rx + mFringe)) {
         WriteShadedCircle(c, rx, -1.0f, ToBytes(colour));
         return;
     }
@@ -978,12 +969,13 @@ void Graphics2D::FillRoundedRect(const Rectangle<float>& rect, float radius, con
         FillRect(rect, colour);
         return;
     }
-    if (mShadedCurves && radius > 0.0f && 2.0f * radius <= std::min(rect.w, rect.h)) {
+    if (radius > 0.0f && 2.0f * radius <= std::min(rect.w, rect.h) &&
+        Shaded(std::max(rect.w, rect.h) / 2.0f + mFringe)) {
         const glm::vec2 half{rect.w / 2.0f, rect.h / 2.0f};
         const float f = mFringe;
         WriteShadedQuad(rect.x - f, rect.y - f, rect.x + rect.w + f, rect.y + rect.h + f,
                         {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f}, radius, kShadedFilled,
-                        {half.x - radius, half.y - radius}, 0.0f, -1.0f, ToBytes(colour));
+                        {half.x - radius, half.y - radius}, ToBytes(colour));
         return;
     }
     FillRoundedRectPoints(RoundedRectPoints(rect, radius, mFringe), radius, colour, 0.0f);

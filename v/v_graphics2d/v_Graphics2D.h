@@ -90,21 +90,22 @@ public:
     /// cuts the outer corner straight, ROUND fills it with a sector.
     enum class LineJoin : std::int32_t { MITER = 0, BEVEL = 1, ROUND = 2 };
 
-    /// The second vertex stream, read only for vertices of distance-shaded curves (those whose u
-    /// is negative), 32 bytes. All lengths are in fringes: position from the shape's centre (turned
-    /// so that an arc lies symmetric about +x), the distances of the outer and the inner edge from
-    /// the shape's skeleton (a circle's centre, a rounded box's inner rectangle), that inner
-    /// rectangle's half size, and the sine and cosine of half an arc's sweep (0 and -1: no ends).
+    /// The second vertex stream, read only for vertices of distance-shaded curves, 16 bytes. Such a
+    /// vertex carries its position from the shape's centre, in fringes and turned so that an arc
+    /// lies symmetric about +x, as its texture coordinates, u moved by kShadedOffset (no texture
+    /// coordinate lies that low). Its record holds, in fringes, the distances of the outer and the
+    /// inner edge from the shape's skeleton (a circle's centre, a rounded box's inner rectangle)
+    /// and that rectangle's half size; an arc (which has no box) holds there the sine and cosine
+    /// of half its sweep, each less 3.
     struct ShapeVertex {
-        float x;
-        float y;
         float outer;
         float inner;
         float extentX;
         float extentY;
-        float sinHalfSweep;
-        float cosHalfSweep;
     };
+    static constexpr float kShadedOffset = -16384.0f;
+    /// Shaded shapes reach at most this many fringes from their centre; larger ones are rings.
+    static constexpr float kShadedReach = 8192.0f;
 
     /// Colour bytes as stored in vertices.
     struct Color8 {
@@ -559,13 +560,23 @@ private:
     /// The quad of a shader-filled area over rect, v running upwards.
     void WriteAreaQuad(const Rectangle<float>& rect, Shader* shader);
 
+    /// The shape stream, locked for writing until the next flush.
+    ShapeVertex* LockedShapes() {
+        if (!mShapesLocked) {
+            LockShapes();
+        }
+        return mShapeData;
+    }
+    void LockShapes();
+    /// Whether a shape reaching reach drawing units from its centre is drawn shaded.
+    bool Shaded(float reach) const { return mShadedCurves && reach * mScale < kShadedReach; }
     /// One quad of a distance-shaded curve over the box left, top, right, bottom (local, the
     /// fringe included), its shape centred on centre with axis (a unit direction) turned to +x;
-    /// outer, inner and extent in drawing units (a very negative inner: filled), then the sine and
-    /// cosine of half an arc's sweep (0 and -1 for a whole shape).
+    /// outer and inner in drawing units (a very negative inner: filled), then the record's last
+    /// pair: a box's half size in drawing units, or an arc's half-sweep sine and cosine less 3.
     void WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
                          const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
-                         float sinHalf, float cosHalf, Color8 colour);
+                         Color8 colour);
     /// A full ring or disc of one radius as a shaded quad: radius the outer edge, inner the inner
     /// edge's radius (below 0: filled).
     void WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour);

@@ -576,15 +576,15 @@ void Graphics2D::DrawArc(const glm::vec2& centre, float radius, float width, flo
         !std::isfinite(sweep)) {
         return;
     }
-    if (mShadedCurves && antiAliasedEnds && radius > 0.0f && sweep != 0.0f) {
+    if (antiAliasedEnds && radius > 0.0f && sweep != 0.0f && Shaded(radius + mFringe)) {
         // One quad over the whole circle, the arc turned to lie symmetric about +x.
         constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
         const float half = std::min(std::fabs(sweep), 360.0f) * 0.5f * kRadians;
         const float middle = (start + sweep * 0.5f) * kRadians;
         const float reach = radius + mFringe;
         WriteShadedQuad(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
-                        {std::cos(middle), std::sin(middle)}, radius, radius - width / 2.0f, {0.0f, 0.0f},
-                        std::sin(half), std::cos(half), ToBytes(colour));
+                        {std::cos(middle), std::sin(middle)}, radius, radius - width / 2.0f,
+                        {std::sin(half) - 3.0f, std::cos(half) - 3.0f}, ToBytes(colour));
         return;
     }
     const float wanted = mTolerance > 0.0f
@@ -616,7 +616,7 @@ void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const Co
     }
     const float rx = rect.w / 2.0f;
     const float ry = rect.h / 2.0f;
-    if (mShadedCurves && segments == 0 && rx == ry && rx > 0.0f) {
+    if (segments == 0 && rx == ry && rx > 0.0f && Shaded(rx + mFringe)) {
         WriteShadedCircle({rect.x + rx, rect.y + ry}, rx, std::max(0.0f, rx - width / 2.0f), ToBytes(colour));
         return;
     }
@@ -748,14 +748,15 @@ void Graphics2D::DrawRoundedRect(const Rectangle<float>& rect, float width, floa
         DrawRect(rect, width, colour);
         return;
     }
-    if (mShadedCurves && radius > 0.0f && 2.0f * radius <= std::min(rect.w, rect.h)) {
+    if (radius > 0.0f && 2.0f * radius <= std::min(rect.w, rect.h) &&
+        Shaded(std::max(rect.w, rect.h) / 2.0f + width / 4.0f + mFringe)) {
         // The outline straddles the edge, width / 2 thick, as its edge lines do.
         const float q = width / 4.0f;
         const float reach = q + mFringe;
         const glm::vec2 half{rect.w / 2.0f, rect.h / 2.0f};
         WriteShadedQuad(rect.x - reach, rect.y - reach, rect.x + rect.w + reach, rect.y + rect.h + reach,
                         {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f}, radius + q, radius - q,
-                        {half.x - radius, half.y - radius}, 0.0f, -1.0f, ToBytes(colour));
+                        {half.x - radius, half.y - radius}, ToBytes(colour));
         return;
     }
     const RoundedOutline o(rect, radius);
@@ -844,7 +845,8 @@ void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float w
     const float w = rect.w;
     const float h = rect.h;
     const float r = radius;
-    if (mShadedCurves && r > 0.0f && r < length && 2.0f * r <= std::min(w, h)) {
+    if (r > 0.0f && r < length && 2.0f * r <= std::min(w, h) &&
+        Shaded(std::max(w, h) / 2.0f + width / 4.0f + mFringe)) {
         // The rounded outline in four quads, each ending length along both sides of its corner
         // without a fringe, as the open edge lines end.
         const float q = width / 4.0f;
@@ -860,7 +862,7 @@ void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float w
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
                 WriteShadedQuad(left[i], top[j], right[i], bottom[j], centre, {1.0f, 0.0f}, r + q, r - q,
-                                extent, 0.0f, -1.0f, c);
+                                extent, c);
             }
         }
         return;

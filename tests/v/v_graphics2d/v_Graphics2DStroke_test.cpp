@@ -731,67 +731,79 @@ TEST_F(Graphics2DStroke, LinesDrawWhatOneDrawLineEachDraws) {
 
 TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
     using Shape = v::Graphics2D::ShapeVertex;
+    constexpr float kOffset = v::Graphics2D::kShadedOffset;
     const Rect box{10, 20, 40, 30};
     constexpr float kFilled = -1.0e6f;
     struct Case {
         const char* what;
         std::function<void(v::Graphics2D&)> draw;
-        // The first quad's top-left corner and its shape record (inner below kFilled: filled).
+        // The first quad's top-left corner, its position from the shape's centre (turned) and
+        // its shape record (inner at most kFilled: filled).
         glm::vec2 corner;
+        glm::vec2 seen;
         Shape shape;
         std::uint32_t quads;
     };
-    // At scale 2 a fringe is half a unit and lengths in the shape records double.
+    // At scale 2 a fringe is half a unit and lengths in fringes double. An arc's record holds the
+    // sine and cosine of half its sweep, less 3.
     const Case cases[] = {
         {"filled circle",
          [](v::Graphics2D& g2) {
              g2.FillCircle({100, 100}, 10.0f, kRed);
          },
          {89.5f, 89.5f},
-         {-21.0f, -21.0f, 20.0f, kFilled, 0.0f, 0.0f, 0.0f, -1.0f},
+         {-21.0f, -21.0f},
+         {20.0f, kFilled, 0.0f, 0.0f},
          1},
         {"circle outline inside its radius, half the width thick",
          [](v::Graphics2D& g2) {
              g2.DrawCircle({100, 100}, 10.0f, 4.0f, kRed);
          },
          {89.5f, 89.5f},
-         {-21.0f, -21.0f, 20.0f, 16.0f, 0.0f, 0.0f, 0.0f, -1.0f},
+         {-21.0f, -21.0f},
+         {20.0f, 16.0f, 0.0f, 0.0f},
          1},
         {"arc turned so that its middle (180 degrees) lies along +x",
          [](v::Graphics2D& g2) {
              g2.DrawArc({100, 100}, 10.0f, 4.0f, 90.0f, 180.0f, kRed, true);
          },
          {89.5f, 89.5f},
-         {21.0f, 21.0f, 20.0f, 16.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+         {21.0f, 21.0f},
+         {20.0f, 16.0f, -2.0f, -3.0f},
          1},
         {"arc swept backwards has the same middle",
          [](v::Graphics2D& g2) {
              g2.DrawArc({100, 100}, 10.0f, 4.0f, 270.0f, -180.0f, kRed, true);
          },
          {89.5f, 89.5f},
-         {21.0f, 21.0f, 20.0f, 16.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+         {21.0f, 21.0f},
+         {20.0f, 16.0f, -2.0f, -3.0f},
          1},
         {"arc of more than a turn is a whole ring",
          [](v::Graphics2D& g2) {
              g2.DrawArc({100, 100}, 10.0f, 4.0f, -20.0f, 400.0f, kRed, true);
          },
          {89.5f, 89.5f},
-         {21.0f, 21.0f, 20.0f, 16.0f, 0.0f, 0.0f, 0.0f, -1.0f},
+         {21.0f, 21.0f},
+         {20.0f, 16.0f, -3.0f, -4.0f},
          1},
         {"rounded rectangle: the inner rectangle's half size",
          [&](v::Graphics2D& g2) { g2.FillRoundedRect(box, 5.0f, kRed); },
          {9.5f, 19.5f},
-         {-41.0f, -31.0f, 10.0f, kFilled, 30.0f, 20.0f, 0.0f, -1.0f},
+         {-41.0f, -31.0f},
+         {10.0f, kFilled, 30.0f, 20.0f},
          1},
         {"rounded outline straddles the edge, half the width thick",
          [&](v::Graphics2D& g2) { g2.DrawRoundedRect(box, 2.0f, 5.0f, kRed); },
          {9.0f, 19.0f},
-         {-42.0f, -32.0f, 11.0f, 9.0f, 30.0f, 20.0f, 0.0f, -1.0f},
+         {-42.0f, -32.0f},
+         {11.0f, 9.0f, 30.0f, 20.0f},
          1},
         {"rounded corner brackets: a quad per corner, length along both sides",
          [&](v::Graphics2D& g2) { g2.DrawRoundedCornerBrackets(box, 2.0f, 3.0f, kRed, 8.0f); },
          {9.0f, 19.0f},
-         {-42.0f, -32.0f, 7.0f, 5.0f, 34.0f, 24.0f, 0.0f, -1.0f},
+         {-42.0f, -32.0f},
+         {7.0f, 5.0f, 34.0f, 24.0f},
          4},
     };
     g->SetShadedCurves(true);
@@ -801,32 +813,30 @@ TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
         const auto vertices = Written(c.draw);
         ASSERT_EQ(vertices.size(), 4u * c.quads);
         for (const Vertex& vx : vertices) {
-            EXPECT_LT(vx.u, 0.0f);
+            EXPECT_LT(vx.u, kOffset / 2.0f);
             EXPECT_EQ(vx.r, 255);
             EXPECT_EQ(vx.a, 255);
         }
         EXPECT_NEAR(vertices[0].x, c.corner.x, 1e-4f);
         EXPECT_NEAR(vertices[0].y, c.corner.y, 1e-4f);
+        EXPECT_NEAR(vertices[0].u - kOffset, c.seen.x, 1e-2f);
+        EXPECT_NEAR(vertices[0].v, c.seen.y, 1e-3f);
         const auto* shapes = static_cast<const Shape*>(g->GetShapeBuffer()->GetData());
-        const Shape& s = shapes[0];
-        EXPECT_NEAR(s.x, c.shape.x, 1e-3f);
-        EXPECT_NEAR(s.y, c.shape.y, 1e-3f);
-        EXPECT_NEAR(s.outer, c.shape.outer, 1e-4f);
-        if (c.shape.inner <= kFilled) {
-            EXPECT_LT(s.inner, kFilled);
-        } else {
-            EXPECT_NEAR(s.inner, c.shape.inner, 1e-4f);
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const Shape& s = shapes[k];
+            EXPECT_NEAR(s.outer, c.shape.outer, 1e-4f);
+            if (c.shape.inner <= kFilled) {
+                EXPECT_LT(s.inner, kFilled);
+            } else {
+                EXPECT_NEAR(s.inner, c.shape.inner, 1e-4f);
+            }
+            EXPECT_NEAR(s.extentX, c.shape.extentX, 1e-5f);
+            EXPECT_NEAR(s.extentY, c.shape.extentY, 1e-5f);
         }
-        EXPECT_NEAR(s.extentX, c.shape.extentX, 1e-4f);
-        EXPECT_NEAR(s.extentY, c.shape.extentY, 1e-4f);
-        EXPECT_NEAR(s.sinHalfSweep, c.shape.sinHalfSweep, 1e-5f);
-        EXPECT_NEAR(s.cosHalfSweep, c.shape.cosHalfSweep, 1e-5f);
         // The opposite corner sees the centre from the other side.
-        const Shape& last = shapes[3];
-        EXPECT_NEAR(last.outer, s.outer, 1e-6f);
         if (c.quads == 1) {
-            EXPECT_NEAR(last.x, -s.x, 1e-3f);
-            EXPECT_NEAR(last.y, -s.y, 1e-3f);
+            EXPECT_NEAR(vertices[3].u - kOffset, -c.seen.x, 1e-2f);
+            EXPECT_NEAR(vertices[3].v, -c.seen.y, 1e-3f);
         }
     }
     // Shaded quads join the batch of plain shapes.
@@ -836,6 +846,10 @@ TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
     g->FillRect({20, 0, 10, 10}, kRed);
     EXPECT_EQ(g->GetBatches().size(), 1u);
     EXPECT_EQ(g->GetIndexCount(), 18u);
+    // A shape reaching further than the shaded reach is drawn as rings.
+    g->SetScale(1.0f);
+    EXPECT_EQ(Counts([](v::Graphics2D& g2) { g2.FillCircle({0, 0}, 8190.0f, kRed); }).first, 4u);
+    EXPECT_GT(Counts([](v::Graphics2D& g2) { g2.FillCircle({0, 0}, 8192.0f, kRed); }).first, 4u);
 }
 
 TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
@@ -857,7 +871,6 @@ TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
             g2.DrawArc({50, 50}, 10.0f, 2.0f, 30.0f, 0.0f, kRed, true);
         },
         [&](v::Graphics2D& g2) { g2.FillRoundedRect(box, 16.0f, kRed); },
-        [&](v::Graphics2D& g2) { g2.DrawRoundedRect(box, 2.0f, 16.0f, kRed); },
         [&](v::Graphics2D& g2) { g2.DrawRoundedCornerBrackets(box, 2.0f, 16.0f, kRed, 20.0f); },
     };
     for (std::size_t k = 0; k < std::size(draws); ++k) {
@@ -871,7 +884,7 @@ TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
         for (std::size_t i = 0; i < rings.size(); ++i) {
             EXPECT_EQ(shaded[i].x, rings[i].x);
             EXPECT_EQ(shaded[i].y, rings[i].y);
-            EXPECT_GE(shaded[i].u, 0.0f);
+            EXPECT_GE(shaded[i].u, v::Graphics2D::kShadedOffset / 2.0f);
         }
     }
     // Off by default.
