@@ -18,6 +18,7 @@
 #include "v/v_Redraw.h"
 #include "v/v_RefCounted.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -48,11 +49,14 @@ struct ZBValueKeyLess {
             return false;
         if (IsTouch(b))
             return true;
-        // Names mostly differ in their first byte ("x", "y", "text"), compared unsigned as the
-        // strings compare their bytes.
-        if (!a.empty() && !b.empty() && a[0] != b[0])
-            return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-        return a < b;
+        // As the strings compare, byte by byte unsigned and then by length, without a library
+        // call: the names are short ("x", "y", "text").
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            if (a[i] != b[i])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        }
+        return a.size() < b.size();
     }
     static bool IsTouch(const std::string& name) {
         return name.size() == 5 && std::memcmp(name.data(), "touch", 5) == 0;

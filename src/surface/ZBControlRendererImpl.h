@@ -99,6 +99,24 @@ inline v::Rectangle<float> Intersect(const v::Rectangle<float>& a, const v::Rect
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+/// Asks the processor for the controls drawn next while control i is drawn: the objects two
+/// ahead (their property reads and values lie together), and the first value of the next one,
+/// whose object the previous call asked for. Drawing a frame reads many controls once each, so
+/// most of them are no longer in the caches.
+inline void PrefetchAhead(std::span<const ZBControl::Ptr> controls, std::size_t i) {
+    if (i + 2 < controls.size() && controls[i + 2]) {
+        const ZBControl& ahead = *controls[i + 2];
+        __builtin_prefetch(&ahead);
+        __builtin_prefetch(&ahead.GetValueMap());
+    }
+    if (i + 1 < controls.size() && controls[i + 1]) {
+        const ZBControl::ValueMap& values = controls[i + 1]->GetValueMap();
+        if (!values.empty()) {
+            __builtin_prefetch(&*values.begin());
+        }
+    }
+}
+
 /// The orientation of a value axis; values outside 0..3 act as NORTH.
 inline int32_t AxisOrientation(const ZBControl& control) {
     const int32_t o = control.GetPropertyInt(kOrientation, 0);
@@ -242,7 +260,10 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
     g.PushTranslation();
     g.Translate(offset);
     const bool cull = clip.w != 0.0f && clip.h != 0.0f;
-    for (const ZBControl::Ptr& entry : controls) {
+    const std::size_t count = controls.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        ZBRender::PrefetchAhead(controls, i);
+        const ZBControl::Ptr& entry = controls[i];
         // The document model never hands in a null entry; a caller's slip skips it.
         if (!entry) {
             continue;

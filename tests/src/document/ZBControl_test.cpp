@@ -403,6 +403,12 @@ TEST(ZBControl, ValueOrderPutsTouchLast) {
     EXPECT_FALSE(less("touch", "touch"));
     EXPECT_TRUE(less("zzz", "touch"));
     EXPECT_TRUE(less("touc", "touchpad"));
+    // Bytes compare unsigned, then the shorter name first, as the strings themselves compare.
+    EXPECT_TRUE(less("z", "\xC3\xA9"));
+    EXPECT_FALSE(less("\xC3\xA9", "z"));
+    EXPECT_TRUE(less("ab", "abc"));
+    EXPECT_FALSE(less("b", "abc"));
+    EXPECT_FALSE(less("x", "x"));
 }
 
 // --- Identity, copies and lifetime

@@ -16,7 +16,7 @@ namespace {
 
 const v::ColorRGBA kWhite = v::ColorRGBA::white;
 
-using SceneBackends = testing::Types<gltest::gl3Backend, gltest::es2Backend>;
+using SceneBackends = testing::Types<gltest::gl3Backend, gltest::gl2Backend, gltest::es2Backend>;
 
 template <typename B>
 class Graphics2DShadedScene : public g2dtest::SceneTest<B> {};
