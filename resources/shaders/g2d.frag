@@ -5,7 +5,10 @@
 // coordinates are its position from the shape's centre with u moved by -16384; v_shape holds the
 // outer and the inner edge's distance from the shape's skeleton, then a rounded box's half size
 // less its corner radius (0 for circles) or, for an arc turned to lie symmetric about +x, the
-// sine and cosine of half its sweep less 3.
+// sine and cosine of half its sweep less 3. A set of spokes (turned to lie symmetric about +x)
+// holds -1 less the middle of their span from the centre, half that span, half their width, and
+// their count plus the angle between them as a fraction of a turn: each point is shaded by the
+// spoke nearest in angle.
 
 layout(binding = 0) uniform sampler2D texture0;
 
@@ -19,12 +22,23 @@ void main() {
     float coverage = texture(texture0, v_texcoord).a;
     if (v_texcoord.x < -4096.0) {
         vec2 p = vec2(v_texcoord.x + 16384.0, v_texcoord.y);
-        vec2 q = abs(p) - max(v_shape.zw, 0.0);
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
-        float edges = min(v_shape.x + 1.0 - d, d - v_shape.y + 1.0);
-        vec2 halfSweep = v_shape.z < -1.5 ? v_shape.zw + 3.0 : vec2(0.0, -1.0);
-        float ends = 1.0 + p.x * halfSweep.x - abs(p.y) * halfSweep.y;
-        coverage = clamp(min(edges, ends), 0.0, 1.0);
+        if (v_shape.x < -0.5) {
+            float count = floor(v_shape.w);
+            float apart = (v_shape.w - count) * 6.2831853;
+            float k = clamp(floor(atan(p.y, p.x + 1.0e-6) / apart + 0.5 * count), 0.0, count - 1.0);
+            float t = (k - 0.5 * (count - 1.0)) * apart;
+            vec2 along = vec2(cos(t), sin(t));
+            vec2 q = abs(vec2(dot(p, along) + 1.0 + v_shape.x, p.y * along.x - p.x * along.y)) - v_shape.yz;
+            float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+            coverage = clamp(1.0 - d, 0.0, 1.0);
+        } else {
+            vec2 q = abs(p) - max(v_shape.zw, 0.0);
+            float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+            float edges = min(v_shape.x + 1.0 - d, d - v_shape.y + 1.0);
+            vec2 halfSweep = v_shape.z < -1.5 ? v_shape.zw + 3.0 : vec2(0.0, -1.0);
+            float ends = 1.0 + p.x * halfSweep.x - abs(p.y) * halfSweep.y;
+            coverage = clamp(min(edges, ends), 0.0, 1.0);
+        }
     }
     fragColor = vec4(v_color.rgb, v_color.a * coverage);
 }

@@ -155,17 +155,6 @@ private:
                             int32_t style, bool stroked);
     void DrawPagerTabs(ZBControl& control, Graphics& g, const v::Rectangle<float>& k);
 
-    /// The headings of a run of grid ticks, tick k at first + k x span / steps degrees (k from 0
-    /// to steps - 1), kept for the last first, span and steps, as neighbouring controls repeat
-    /// them and a heading costs a sine and a cosine.
-    struct TickHeadings {
-        float first = 0.0f;
-        float span = 0.0f;
-        int32_t steps = -1;
-        std::vector<glm::vec2> headings;
-    };
-    static const glm::vec2* GetTickHeadings(TickHeadings& kept, float first, float span, int32_t steps);
-
     float mScale = 0.0f;
     bool mPreview = false;
     int32_t mDefaultFont = -1;
@@ -174,13 +163,7 @@ private:
     /// once these are big enough.
     std::string mText;
     std::string mLabelText;
-    /// The ticks of radials and encoders and the spokes of radars.
-    TickHeadings mRadialTicks;
-    TickHeadings mEncoderTicks;
-    TickHeadings mRadarSpokes;
-    /// Scratch for the ends of the grid lines of one control, drawn together, and for the grid
-    /// lines of faders and XY pads.
-    std::vector<glm::vec2> mLineEnds;
+    /// Scratch for the grid lines of faders and XY pads.
     std::vector<v::Rectangle<float>> mGridRects;
 };
 

@@ -221,24 +221,6 @@ ZBBasicControlRenderer<Graphics>& ZBBasicControlRenderer<Graphics>::GetInstance(
     return renderer;
 }
 
-template <typename Graphics>
-const glm::vec2* ZBBasicControlRenderer<Graphics>::GetTickHeadings(TickHeadings& kept, float first,
-                                                                   float span, int32_t steps) {
-    if (kept.steps != steps || kept.first != first || kept.span != span) {
-        kept.headings.resize(static_cast<std::size_t>(std::max(steps, 0)));
-        for (int32_t k = 0; k < steps; ++k) {
-            // As the ticks were always placed: the angle from 0, then moved by first (adding a
-            // first of 0 to the non-negative angle changes nothing).
-            const float a = first + static_cast<float>(k) * span / static_cast<float>(steps);
-            kept.headings[static_cast<std::size_t>(k)] = ZBRender::Heading(a);
-        }
-        kept.first = first;
-        kept.span = span;
-        kept.steps = steps;
-    }
-    return kept.headings.data();
-}
-
 // --- Entry points
 
 template <typename Graphics>
@@ -771,14 +753,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
     if (control.GetPropertyBool(kGrid, false) && steps > 0) {
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
-        const glm::vec2* headings = GetTickHeadings(mRadialTicks, m, 300.0f, steps);
-        mLineEnds.clear();
-        for (int32_t k = 1; k < steps; ++k) {
-            const glm::vec2 d = headings[k];
-            mLineEnds.push_back(Polar(centre, 0.6f * r, d));
-            mLineEnds.push_back(Polar(centre, 0.9f * r, d));
-        }
-        g.DrawLines(mLineEnds, 0.1f, gridColour, v::Graphics2D::LineCap::ROUND);
+        // Ticks 1 to steps - 1 of steps over the 300 degrees from m.
+        const float apart = 300.0f / static_cast<float>(steps);
+        g.DrawSpokes(centre, 0.6f * r, 0.9f * r, 0.1f, m + apart, apart, steps - 1, gridColour);
     }
 }
 
@@ -801,14 +778,8 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
     const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
     if (control.GetPropertyBool(kGrid, false) && steps > 0) {
         const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
-        const glm::vec2* headings = GetTickHeadings(mEncoderTicks, 0.0f, 360.0f, steps);
-        mLineEnds.clear();
-        for (int32_t k = 0; k < steps; ++k) {
-            const glm::vec2 d = headings[k];
-            mLineEnds.push_back(Polar(centre, 0.6f * r, d));
-            mLineEnds.push_back(Polar(centre, 0.9f * r, d));
-        }
-        g.DrawLines(mLineEnds, 0.1f, gridColour, v::Graphics2D::LineCap::ROUND);
+        g.DrawSpokes(centre, 0.6f * r, 0.9f * r, 0.1f, 0.0f, 360.0f / static_cast<float>(steps), steps,
+                     gridColour);
     }
     if (control.GetPropertyBool(kOutline, false)) {
         g.DrawCircle(centre, r, RoundLineWidth(s), c, 0, v::Graphics2D::StartDirection::UP);
@@ -835,14 +806,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
     }
     const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
     if (control.GetPropertyBool(kGridY, false) && stepsY > 0) {
-        const glm::vec2* headings = GetTickHeadings(mRadarSpokes, 0.0f, 360.0f, stepsY);
-        mLineEnds.clear();
-        for (int32_t k = 0; k < stepsY; ++k) {
-            const glm::vec2 d = headings[k];
-            mLineEnds.push_back(Polar(centre, 0.01f * r, d));
-            mLineEnds.push_back(Polar(centre, 0.99f * r, d));
-        }
-        g.DrawLines(mLineEnds, 0.1f, gridColour, v::Graphics2D::LineCap::ROUND);
+        g.DrawSpokes(centre, 0.01f * r, 0.99f * r, 0.1f, 0.0f, 360.0f / static_cast<float>(stepsY), stepsY,
+                     gridColour);
     }
     g.FillCircle(centre, 2.0f, c, 0, v::Graphics2D::StartDirection::UP);
 

@@ -894,19 +894,24 @@ void Graphics2D::LockShapes() {
 void Graphics2D::WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
                                  const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
                                  Color8 colour) {
+    // Arcs keep their sine and cosine as they are; a box's half size is a length.
+    const float unit = mScale;
+    const float e = extent.x < 0.0f ? 1.0f : unit;
+    WriteShadedRecord(left, top, right, bottom, centre, axis,
+                      {outer * unit, inner * unit, extent.x * e, extent.y * e}, colour);
+}
+
+void Graphics2D::WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
+                                   const glm::vec2& axis, const ShapeVertex& shape, Color8 colour) {
     if (ClippedOut(left, top, right, bottom)) {
         return;
     }
     const glm::vec2 corners[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
     const Span s = Reserve(4, 6);
-    // Lengths in fringes; the corners seen from the centre, turned by the axis.
-    const float unit = mScale;
-    const float ax = axis.x * unit;
-    const float ay = axis.y * unit;
+    // Positions in fringes; the corners seen from the centre, turned by the axis.
+    const float ax = axis.x * mScale;
+    const float ay = axis.y * mScale;
     const glm::vec2 o = mOrigin;
-    // Arcs keep their sine and cosine as they are; a box's half size is a length.
-    const float e = extent.x < 0.0f ? 1.0f : unit;
-    const ShapeVertex shape{outer * unit, inner * unit, extent.x * e, extent.y * e};
     ShapeVertex* out = LockedShapes() + s.base;
     for (int k = 0; k < 4; ++k) {
         const float x = corners[k].x - centre.x;

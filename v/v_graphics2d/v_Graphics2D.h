@@ -96,7 +96,9 @@ public:
     /// coordinate lies that low). Its record holds, in fringes, the distances of the outer and the
     /// inner edge from the shape's skeleton (a circle's centre, a rounded box's inner rectangle)
     /// and that rectangle's half size; an arc (which has no box) holds there the sine and cosine
-    /// of half its sweep, each less 3.
+    /// of half its sweep, each less 3. A set of spokes (turned to lie symmetric about +x) holds
+    /// -1 less the middle of the spokes' span from the centre, half that span, half their width,
+    /// and their count plus the angle between them as a fraction of a turn.
     struct ShapeVertex {
         float outer;
         float inner;
@@ -249,6 +251,11 @@ public:
     /// The lines ends[2k] to ends[2k + 1] (an odd last point is left out), each as DrawLine draws
     /// it; hairlines are written together.
     void DrawLines(std::span<const glm::vec2> ends, float width, const ColorRGBA& colour, LineCap cap);
+    /// count lines radiating from centre, line k from radius inner to outer along first + k x step
+    /// degrees, as DrawLines draws them with flat (BUTT) ends. With shaded curves, a set of at most
+    /// one turn is one shaded quad whose shader finds each point's nearest line.
+    void DrawSpokes(const glm::vec2& centre, float inner, float outer, float width, float first, float step,
+                    int count, const ColorRGBA& colour);
     /// Fewer than two points draw nothing; two are one DrawLine.
     void DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour, LineCap cap,
                       LineJoin join);
@@ -577,6 +584,9 @@ private:
     void WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
                          const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
                          Color8 colour);
+    /// WriteShadedQuad with the shape record given (in fringes).
+    void WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
+                           const glm::vec2& axis, const ShapeVertex& shape, Color8 colour);
     /// A full ring or disc of one radius as a shaded quad: radius the outer edge, inner the inner
     /// edge's radius (below 0: filled).
     void WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour);
@@ -736,6 +746,8 @@ private:
     };
     PendingText mPendingText;
     bool mSegmentsClampLogged = false;
+    /// DrawSpokes' line ends when it draws lines.
+    std::vector<glm::vec2> mSpokeEnds;
     /// Stored rings in pairs: a ring may sit in either place of its pair, so two rings that
     /// hash alike and alternate are both kept.
     std::array<DirectionRun, 256> mDirectionRuns;

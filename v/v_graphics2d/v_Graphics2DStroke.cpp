@@ -259,6 +259,40 @@ void Graphics2D::DrawLines(std::span<const glm::vec2> ends, float width, const C
     }
 }
 
+void Graphics2D::DrawSpokes(const glm::vec2& centre, float inner, float outer, float width, float first,
+                            float step, int count, const ColorRGBA& colour) {
+    if (count < 1 || !Finite(centre) || !std::isfinite(inner) || !std::isfinite(outer) ||
+        !std::isfinite(width) || !std::isfinite(first) || !std::isfinite(step)) {
+        return;
+    }
+    const float hw = width / 2.0f;
+    const float f = mFringe;
+    const float turn = static_cast<float>(count) * std::fabs(step);
+    const bool oneTurn = count == 1 || (step != 0.0f && turn <= 360.0f);
+    if (oneTurn && width >= 0.0f && inner >= 0.0f && outer > inner && Shaded(outer + hw + f)) {
+        // The set turned so that its middle spoke (or gap) lies along +x.
+        constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
+        const float middle = (first + 0.5f * static_cast<float>(count - 1) * step) * kRadians;
+        const float apart = count == 1 ? 0.5f : std::fabs(step) / 360.0f;
+        const float unit = mScale;
+        const float reach = outer + hw + f;
+        WriteShadedRecord(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
+                          {std::cos(middle), std::sin(middle)},
+                          {-1.0f - 0.5f * (inner + outer) * unit, 0.5f * (outer - inner) * unit, hw * unit,
+                           static_cast<float>(count) + apart},
+                          ToBytes(colour));
+        return;
+    }
+    mSpokeEnds.clear();
+    for (int k = 0; k < count; ++k) {
+        const float a = (first + static_cast<float>(k) * step) * (std::numbers::pi_v<float> / 180.0f);
+        const glm::vec2 d{std::cos(a), std::sin(a)};
+        mSpokeEnds.push_back(centre + inner * d);
+        mSpokeEnds.push_back(centre + outer * d);
+    }
+    DrawLines(mSpokeEnds, width, colour, LineCap::BUTT);
+}
+
 void Graphics2D::DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour,
                               LineCap cap, LineJoin join) {
     const std::size_t n = points.size();

@@ -18,6 +18,7 @@
 #include <glm/vec2.hpp>
 
 #include <cmath>
+#include <numbers>
 #include <span>
 #include <string>
 #include <utility>
@@ -199,6 +200,16 @@ public:
     void DrawLines(std::span<const glm::vec2> ends, float width, const v::ColorRGBA& colour, LineCap cap) {
         for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
             DrawLine(ends[k], ends[k + 1], width, colour, cap);
+        }
+    }
+
+    /// Recorded as one DrawLine with flat ends per spoke.
+    void DrawSpokes(const glm::vec2& centre, float inner, float outer, float width, float first, float step,
+                    int count, const v::ColorRGBA& colour) {
+        for (int k = 0; k < count; ++k) {
+            const float a = (first + static_cast<float>(k) * step) * std::numbers::pi_v<float> / 180.0f;
+            const glm::vec2 d{std::cos(a), std::sin(a)};
+            DrawLine(centre + inner * d, centre + outer * d, width, colour, LineCap::BUTT);
         }
     }
 

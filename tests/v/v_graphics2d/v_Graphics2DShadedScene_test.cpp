@@ -58,6 +58,19 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
         {"rounded-outline", 1.0f, [&](v::Graphics2D& g) { g.DrawRoundedRect(box, 2.0f, 14.0f, kWhite); }},
         {"rounded-brackets", 1.0f,
          [&](v::Graphics2D& g) { g.DrawRoundedCornerBrackets(box, 2.0f, 6.0f, kWhite, 25.0f); }},
+        {"ticks", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawSpokes({90.3f, 85.6f}, 45.0f, 70.0f, 1.5f, 150.0f, 30.0f, 9, kWhite);
+         }},
+        {"spokes-all-round", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawSpokes({90.3f, 85.6f}, 8.0f, 69.3f, 2.0f, 0.0f, 36.0f, 10, kWhite);
+         }},
+        {"hairline-ticks", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawSpokes({90.3f, 85.6f}, 42.0f, 63.0f, 0.1f, 0.0f, 18.0f, 20, kWhite);
+         },
+         0.06},
         {"arc-at-scale-2", 2.0f,
          [](v::Graphics2D& g) {
              g.DrawArc({90.3f, 85.6f}, 60.0f, 20.0f, 10.0f, 100.0f, kWhite, true);

@@ -891,4 +891,51 @@ TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
     EXPECT_FALSE(v::Graphics2D(64, 64, 1024, 4096).GetShadedCurves());
 }
 
+TEST_F(Graphics2DStroke, SpokesAreLinesOrOneShadedQuad) {
+    const glm::vec2 c{100, 100};
+    // Without shaded curves: exactly the lines from inner to outer at first + k x step.
+    std::vector<glm::vec2> ends;
+    for (int k = 0; k < 5; ++k) {
+        const float a = (30.0f + static_cast<float>(k) * 45.0f) * std::numbers::pi_v<float> / 180.0f;
+        ends.push_back(c + 20.0f * glm::vec2(std::cos(a), std::sin(a)));
+        ends.push_back(c + 40.0f * glm::vec2(std::cos(a), std::sin(a)));
+    }
+    const auto lines = Written([&](v::Graphics2D& g2) { g2.DrawLines(ends, 0.1f, kRed, Cap::BUTT); });
+    const auto spokes =
+        Written([&](v::Graphics2D& g2) { g2.DrawSpokes(c, 20.0f, 40.0f, 0.1f, 30.0f, 45.0f, 5, kRed); });
+    ASSERT_EQ(spokes.size(), lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_NEAR(spokes[k].x, lines[k].x, 1e-4f);
+        EXPECT_NEAR(spokes[k].y, lines[k].y, 1e-4f);
+    }
+    EXPECT_EQ(
+        Counts([&](v::Graphics2D& g2) { g2.DrawSpokes(c, 20.0f, 40.0f, 0.1f, 0.0f, 45.0f, 0, kRed); }).first,
+        0u);
+
+    // Shaded: one quad over the outer circle, turned to the middle spoke (30 + 2 x 45 = 120
+    // degrees); the record holds -1 less the middle of the span, half the span and half the
+    // width in fringes, then the count plus the angle between spokes as a fraction of a turn.
+    g->SetShadedCurves(true);
+    g->SetScale(2.0f);
+    const auto quad =
+        Written([&](v::Graphics2D& g2) { g2.DrawSpokes(c, 20.0f, 40.0f, 1.0f, 30.0f, 45.0f, 5, kRed); });
+    ASSERT_EQ(quad.size(), 4u);
+    EXPECT_NEAR(quad[0].x, 100.0f - 41.0f, 1e-4f);
+    EXPECT_NEAR(quad[0].y, 100.0f - 41.0f, 1e-4f);
+    // The corner (-41, -41) turned by -120 degrees, in fringes.
+    const float a = 120.0f * std::numbers::pi_v<float> / 180.0f;
+    EXPECT_NEAR(quad[0].u - v::Graphics2D::kShadedOffset, 2.0f * (-41.0f * std::cos(a) - 41.0f * std::sin(a)),
+                1e-2f);
+    EXPECT_NEAR(quad[0].v, 2.0f * (-41.0f * std::cos(a) + 41.0f * std::sin(a)), 1e-2f);
+    const auto* shape = static_cast<const v::Graphics2D::ShapeVertex*>(g->GetShapeBuffer()->GetData());
+    EXPECT_NEAR(shape[0].outer, -1.0f - 60.0f, 1e-4f);
+    EXPECT_NEAR(shape[0].inner, 20.0f, 1e-4f);
+    EXPECT_NEAR(shape[0].extentX, 1.0f, 1e-4f);
+    EXPECT_NEAR(shape[0].extentY, 5.0f + 0.125f, 1e-5f);
+    // A set of more than one turn is drawn as lines.
+    EXPECT_EQ(
+        Counts([&](v::Graphics2D& g2) { g2.DrawSpokes(c, 20.0f, 40.0f, 1.0f, 0.0f, 45.0f, 9, kRed); }).first,
+        9u * 12u);
+}
+
 } // namespace
