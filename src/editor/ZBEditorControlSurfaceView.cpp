@@ -60,6 +60,7 @@ ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorDocumentView* own
         Subscribe(*document);
     }
     UpdateGridOrigin();
+    BuildContextMenus();
 
     mVerticalBar = new v::GUIScrollbar();
     mVerticalBar->SetWidth(kScrollbarSize);
@@ -105,6 +106,7 @@ ZBEditorControlSurfaceView::~ZBEditorControlSurfaceView() {
         Unsubscribe(*document);
     for (v::GUIScrollbar* bar : {mVerticalBar, mHorizontalBar})
         bar->Changed.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnScrollbarChanged));
+    ReleaseContextMenus();
 }
 
 // --- Document

@@ -21,6 +21,7 @@
 #include "v/v_Link.h"
 #include "v/v_Notification.h"
 #include "v/v_Rectangle.h"
+#include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIView.h"
 
 #include <Poco/Logger.h>
@@ -167,8 +168,23 @@ public:
     // --- Context menu
 
     /// Opens the context menu over a control under the first sample, else the editor's Create
-    /// menu.
+    /// menu. The press points become the first sample's point; locked controls are not hit. The
+    /// menu shows on the main window's GUI (the canvas's own without one) below the sample; with
+    /// neither, or over empty space outside an editor shell, nothing is shown.
     void ShowContextMenu(const std::vector<v::Pointer>& pointers);
+    /// The item-chosen handler of the canvas's six menus, and of the shell's Create menu while the
+    /// canvas is the last to have shown it: carries out the sender's current item. Clipboard,
+    /// delete, group and message-clipboard items post their commands through the editor host;
+    /// arrangement and Lock act on the canvas's document view. Unknown items do nothing. Always
+    /// true.
+    bool OnContextCommand(void* sender, v::VoidEventArg& arg);
+    v::GUIMenu* GetContextMenu() { return mContextMenu.get(); }
+    /// The Messages submenu: one item per message-clipboard action, each opening the kind menu.
+    v::GUIMenu* GetMessagesMenu() { return mMessagesMenu.get(); }
+    v::GUIMenu* GetMessageKindMenu() { return mMessageKindMenu.get(); }
+    v::GUIMenu* GetArrangeMenu() { return mArrangeMenu.get(); }
+    v::GUIMenu* GetAlignMenu() { return mAlignMenu.get(); }
+    v::GUIMenu* GetDistributeMenu() { return mDistributeMenu.get(); }
 
     // --- Drawing
 
@@ -348,4 +364,20 @@ private:
     void Pinch();
     /// The view point of a sample's window position.
     glm::vec2 SampleToView(const v::Pointer& sample) const;
+
+    // Context menu: building the menus, and handing the shell's Create menu and the canvas's own
+    // menus back at teardown; Lock; the canvas's menu and its five submenus; the shell's Create
+    // menu while this canvas was the last to take over its item event.
+    void BuildContextMenus();
+    void ReleaseContextMenus();
+    /// Locks the selected controls of the active document (this canvas's) as one step and leaves
+    /// nothing selected.
+    void LockSelection();
+    v::GUIMenu::Ptr mContextMenu;
+    v::GUIMenu::Ptr mMessagesMenu;
+    v::GUIMenu::Ptr mMessageKindMenu;
+    v::GUIMenu::Ptr mArrangeMenu;
+    v::GUIMenu::Ptr mAlignMenu;
+    v::GUIMenu::Ptr mDistributeMenu;
+    v::GUIMenu::Ptr mCreateMenu;
 };

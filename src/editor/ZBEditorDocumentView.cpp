@@ -503,6 +503,22 @@ void ZBEditorDocumentView::SelectControlByID(const std::string& id) {
         document->GetSelection().Add(control);
 }
 
+// --- Properties
+
+void ZBEditorDocumentView::SetBoolProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                           bool value) {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr || controls.empty())
+        return;
+    if (controls.size() == 1 && controls.front()->GetPropertyBool(name, false) == value)
+        return;
+    const ZBDocument::Ptr keep(document, true);
+    ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
+    ZBUAControlGroup::AddBoolProperties(*group, controls, name, value);
+    group->Redo();
+    document->GetUndoManager().Push(group);
+}
+
 // --- Undo and redo
 
 void ZBEditorDocumentView::Undo() {

@@ -141,6 +141,13 @@ public:
     /// the limiting axis, and centres the canvas on it. No undo step.
     void ZoomToFit();
 
+    // --- Properties
+
+    /// The bool property of the name on every listed control, as one step. Nothing for an empty
+    /// list, nor for one control that already has the value; several controls always record a
+    /// step.
+    void SetBoolProperty(const ZBControl::ControlList& controls, const std::string& name, bool value);
+
     // --- Messages
 
     void AddMIDIMessage(const v::RefPtr<ZBMIDIMessageDesc>& description);

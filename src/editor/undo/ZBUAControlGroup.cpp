@@ -1,5 +1,6 @@
 #include "editor/undo/ZBUAControlGroup.h"
 
+#include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
 
 #include <Poco/Exception.h>
@@ -36,4 +37,12 @@ void ZBUAControlGroup::AddControlPositionOffsets(v::UndoableActionGroup& group,
                                                  const ZBControl::Point& offset) {
     for (const auto& control : controls)
         group.Add(v::UndoableAction::Ptr(new ZBUAControlPositionOffset(control, offset)));
+}
+
+void ZBUAControlGroup::AddBoolProperties(v::UndoableActionGroup& group,
+                                         const ZBControl::ControlList& controls, const std::string& name,
+                                         bool value) {
+    for (const auto& control : controls)
+        group.Add(v::UndoableAction::Ptr(
+            new ZBUAControlProperty<bool>(control, name, control->GetPropertyBool(name, false), value)));
 }

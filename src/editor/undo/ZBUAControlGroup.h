@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 /// The undo step of one editing command: its actions in order, and the editing context of the
 /// moment it was built (the current container, that container's shown page and the selection),
@@ -38,6 +39,10 @@ public:
     static void AddControlPositionOffsets(v::UndoableActionGroup& group,
                                           const ZBControl::ControlList& controls,
                                           const ZBControl::Point& offset);
+    /// Sets the bool property of the name to the value; each undo value is the control's bool
+    /// property read now (false when it has none).
+    static void AddBoolProperties(v::UndoableActionGroup& group, const ZBControl::ControlList& controls,
+                                  const std::string& name, bool value);
 
 private:
     ZBControl::Ptr mContainer;
