@@ -12,8 +12,6 @@
 #include "v/v_Notification.h"
 #include "v_gui/v_GUI.h"
 
-#include <Poco/Logger.h>
-
 #include <string>
 
 namespace {
@@ -179,10 +177,9 @@ void ZBEditorControlSurfaceView::ShowContextMenu(const std::vector<v::Pointer>& 
         menu = mContextMenu.get();
     } else {
         ZBEditorView* shell = FindShell(*this);
-        if (shell == nullptr) {
-            poco_debug(mLogger, "No editor shell around the canvas: no Create menu to show.");
+        // A canvas outside an editor shell has no Create menu to offer.
+        if (shell == nullptr)
             return;
-        }
         menu = shell->GetCreateMenu();
         const bool inside = container->GetParent() != nullptr && container->IsGroupOrPager();
         menu->SetItemVisible("ascend_sep", inside);
@@ -195,10 +192,8 @@ void ZBEditorControlSurfaceView::ShowContextMenu(const std::vector<v::Pointer>& 
     v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
     if (gui == nullptr)
         gui = GetGUI();
-    if (gui == nullptr) {
-        poco_debug(mLogger, "No GUI to show the canvas's menu on.");
+    if (gui == nullptr)
         return;
-    }
     gui->ShowPopup(menu, this, v::Rectangle<float>(sample.x, sample.y, 0.0f, 0.0f), kBelow, false);
 }
 
@@ -292,10 +287,8 @@ void ZBEditorControlSurfaceView::LockSelection() {
     // The selection is the application's active document's; a canvas of another document would
     // record that document's controls in its own history, so it leaves them alone.
     const ZBDocument::Ptr active = ZBEditorHost::Get().GetActiveDocument();
-    if (active.get() != document) {
-        poco_debug(mLogger, "Lock asked of a canvas whose document is not the active one; nothing locked.");
+    if (active.get() != document)
         return;
-    }
     const ZBSelection locked(document->GetSelection());
     mDocumentView->ClearSelection();
     mDocumentView->SetBoolProperty(locked.GetControls(), "locked", true);
