@@ -51,20 +51,6 @@ void AddItems(v::GUIMenu& menu, std::initializer_list<Item> items) {
     }
 }
 
-// The topmost child whose frame holds the point (edges included), passing over locked ones.
-ZBControl::Ptr PickUnlocked(const ZBControl::ControlList& children, const glm::vec2& point) {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        const ZBControl::Ptr& child = *it;
-        if (child->GetPropertyBool("locked", false))
-            continue;
-        const v::Rectangle<float> frame = child->GetFrame();
-        if (frame.x <= point.x && point.x <= frame.x + frame.w && frame.y <= point.y &&
-            point.y <= frame.y + frame.h)
-            return child;
-    }
-    return ZBControl::Ptr();
-}
-
 // The editor shell the canvas lives in, or null.
 ZBEditorView* FindShell(v::GUIView& canvas) {
     for (v::GUIView* view = canvas.GetParent(); view != nullptr; view = view->GetParent()) {
@@ -163,11 +149,11 @@ void ZBEditorControlSurfaceView::ShowContextMenu(const std::vector<v::Pointer>& 
     if (pointers.empty() || document == nullptr)
         return;
     const v::Pointer& sample = pointers.front();
-    mPressView = ConvertToLocal(ConvertFromGUI({sample.x, sample.y}));
+    mPressView = SampleToView(sample);
     mPressContainer = ViewToContainer(mPressView);
 
     const ZBControl::Ptr container = document->GetCurrentContainer();
-    const ZBControl::Ptr hit = PickUnlocked(container->GetChildren(), mPressContainer);
+    const ZBControl::Ptr hit = PickChild(container->GetChildren(), mPressContainer, true);
     v::GUIMenu* menu = nullptr;
     if (!hit.isNull()) {
         mContextMenu->SetItemEnabledByName("paste", !ZBEditorHost::Get().GetControlClipboard().IsEmpty());
