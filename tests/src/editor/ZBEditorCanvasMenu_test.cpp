@@ -529,4 +529,29 @@ TEST_F(CanvasMenu, AClosedCanvasLeavesTheCreateMenuWithoutItsHandler) {
     EXPECT_EQ(root->GetChildren().size(), 5u);
 }
 
+TEST_F(CanvasMenu, ARightPressThroughTheWindowSelectsTheControlAndOpensItsMenu) {
+    const auto press = [this](const glm::vec2& point) {
+        v::Pointer sample;
+        const glm::vec2 at = ToGUI(point);
+        sample.x = at.x;
+        sample.y = at.y;
+        sample.button = v::Pointer::RIGHT;
+        sample.phase = v::Pointer::DOWN;
+        gui->DeliverPointer(sample);
+    };
+    press({120, 100});
+    EXPECT_EQ(Shown(), canvas->GetContextMenu());
+    EXPECT_EQ(Selection().GetControls(), ZBControl::ControlList{fader});
+    gui->ClosePopups();
+
+    // A locked control is empty space: the Create menu inserts where the press was.
+    fader->SetProperty("locked", true);
+    press({120, 100});
+    ASSERT_EQ(Shown(), shell->GetCreateMenu());
+    ChooseText(shell->GetCreateMenu(), "LABEL");
+    ASSERT_EQ(root->GetChildren().size(), 6u);
+    EXPECT_EQ(root->GetChildren().back()->GetFrame().x, 120);
+    EXPECT_EQ(root->GetChildren().back()->GetFrame().y, 100);
+}
+
 } // namespace
