@@ -54,13 +54,19 @@ bool Dark(const Pixel& p) {
     return p.r < 10 && p.g < 10 && p.b < 10;
 }
 
+bool Bright(const Pixel& p) {
+    return p.r + p.g + p.b > 150;
+}
+
 // The column of the divider's grey dot: a light pixel with the divider's black edges four columns either
 // side, in the middle rows of the window; -1 when there is none.
 int DividerX(const Capture& capture) {
     for (int y = capture.height / 2 - 30; y < capture.height / 2 + 60; ++y)
         for (int x = 100; x < capture.width - 100; ++x) {
             const Pixel p = capture.At(x, y);
-            if (p.r + p.g + p.b > 150 && Dark(capture.At(x - 4, y)) && Dark(capture.At(x + 4, y)))
+            // The divider's dot is taller than the canvas's grid dots, which are as bright.
+            if (Bright(p) && Bright(capture.At(x, y - 2)) && Bright(capture.At(x, y + 2)) &&
+                Dark(capture.At(x - 4, y)) && Dark(capture.At(x + 4, y)))
                 return x;
         }
     return -1;

@@ -129,9 +129,10 @@ TEST_F(EditorViewScene, TwoTabsUnderTheToolbar) {
     shell->SelectDocumentTab(1);
     const g2dtest::Scene scene = Render("editor-two-tabs", *shell);
 
-    // The toolbar's grey right of its buttons, the black tab bar, the dark canvas.
+    // The toolbar's grey right of its buttons, and on the canvas the new document's black area
+    // between two grid dots.
     G2DTEST_EXPECT_PIXEL(scene.At(kWidth - 4, 15), 71, 71, 71, 255);
-    G2DTEST_EXPECT_PIXEL(scene.At(400, 300), 26, 26, 26, 255);
+    G2DTEST_EXPECT_PIXEL(scene.At(400, 300), 0, 0, 0, 255);
     shell = nullptr;
     for (auto& document : host.documents)
         document->Clear();

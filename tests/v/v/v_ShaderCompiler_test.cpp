@@ -412,8 +412,9 @@ TEST(ShaderCompilerTest, MetalAndCppTextsOfEveryBuiltinShader) {
 TEST(ShaderCompilerTest, ReflectNamesInterfaceAndSamplers) {
     sc::SPIRVCross cross;
     const std::map<std::string, int> vertex = cross.Reflect(Builtin("v.Internal.G2D.Shader.Vertex").module);
-    const std::map<std::string, int> expectedVertex = {
-        {"a_position", 0}, {"a_color", 1}, {"a_texcoord", 2}, {"v_color", 0}, {"v_texcoord", 1}};
+    const std::map<std::string, int> expectedVertex = {{"a_position", 0}, {"a_color", 1}, {"a_texcoord", 2},
+                                                       {"a_shape", 3},    {"v_color", 0}, {"v_texcoord", 1},
+                                                       {"v_shape", 2}};
     EXPECT_EQ(vertex, expectedVertex);
 
     const std::map<std::string, int> yuv =
