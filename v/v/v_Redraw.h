@@ -14,7 +14,7 @@ namespace v {
 class RedrawSchedule {
 public:
     /// The longest time between two frames of an idle program.
-    static constexpr double kIdleRefreshMillis = 1000.0;
+    static constexpr double kIdleRefreshMillis = 3000.0;
     /// A frame drawn for a request is followed by this many more, so that what a frame's layout
     /// changes is on screen as well.
     static constexpr int kSettleFrames = 1;

@@ -287,9 +287,10 @@ TEST_F(AppRedrawTest, AnAnimationGetsItsStepsAndAnIdleProgramItsSlowRefresh) {
     // One second of turns: a frame every 56 ms (the first turn after each step), not 125.
     EXPECT_GE(frames, 16);
     EXPECT_LE(frames, 20);
-    // Once it stops, only the refresh is left: one frame a second.
+    // Once it stops, only the slow refresh is left: one frame per refresh period (turns of 8 ms).
     FramesIn(10);
-    EXPECT_EQ(FramesIn(4 * 125), 4);
+    const int turnsPerRefresh = static_cast<int>(v::RedrawSchedule::kIdleRefreshMillis / 8.0);
+    EXPECT_EQ(FramesIn(4 * turnsPerRefresh), 4);
 }
 
 TEST_F(AppRedrawTest, ARedrawAskedForByAnotherThreadEndsTheMainLoopsWait) {
