@@ -43,8 +43,9 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 # Here every GL back end must start: a fixture whose context does not come up fails instead of
 # skipping itself.
 # Tests that type and click through the X server need its keyboard focus, which any other test's
-# window could take: they run afterwards, alone on an X server of their own.
-OWN_X='RealXInput'
+# window could take: they run afterwards, alone on an X server of their own. So does the idle
+# program's processor time, which the other tests' load would inflate.
+OWN_X='RealXInput|CanvasProgram|AnIdleProgramDoesNotSpin'
 # Under load the shared X server now and then refuses a test's connection (a device that cannot
 # be made, a window system that does not start). A failed test runs once more; a fault of ours
 # fails both times.
