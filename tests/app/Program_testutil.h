@@ -1,17 +1,25 @@
 #pragma once
 
 // Helpers of the tests that run the program under Xvfb: waiting for a condition, running a tool
-// with an argument vector, and capturing the X screen.
+// with an argument vector, capturing the X screen, and a fixture whose programs run in folders of
+// their own.
 
+#include "TestSupport.h"
 #include "v/v_File.h"
 
 #include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -113,5 +121,79 @@ inline void SaveCapture(const Capture& capture, const std::string& name) {
     if (png != nullptr)
         v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
 }
+
+// A program run in a temporary folder of its own: home, settings, runtime and work folders there,
+// every program still running killed and the folder removed at the end.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        mRoot.createDirectories();
+        for (const char* sub : {"home", "config", "runtime", "work"})
+            Poco::File(Folder(sub)).createDirectories();
+        chmod(Folder("runtime").c_str(), 0700);
+        mEnv["HOME"] = Folder("home");
+        mEnv["XDG_CONFIG_HOME"] = Folder("config");
+        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
+        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+    }
+
+    void TearDown() override {
+        for (pid_t pid : mRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
+    std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
+    std::string LogText() const { return testsupport::ReadText(ConfigFolder() + "/app.log"); }
+
+    // Starts a program (the product when program is empty, else found on PATH) with the arguments
+    // in the work folder, its output written to (or, with append, added to) the file.
+    pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& output, bool append = false) {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
+                envText.push_back(entry);
+        }
+        for (const auto& [key, value] : mEnv)
+            envText.push_back(key + "=" + value);
+        std::vector<std::string> argText = {program.empty() ? std::string(SONDRELL_BINARY) : program};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : argText)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
+                                         O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, argText[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << argText[0];
+        if (rc != 0)
+            return -1;
+        mRunning.push_back(pid);
+        return pid;
+    }
+
+    Poco::TemporaryFile mRoot;
+    std::map<std::string, std::string> mEnv;
+    std::vector<pid_t> mRunning;
+};
 
 } // namespace programtest

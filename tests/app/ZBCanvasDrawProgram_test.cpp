@@ -91,48 +91,13 @@ int Differences(const Capture& a, const Capture& b, int x0, int y0, int x1, int 
     return count;
 }
 
-class CanvasDrawProgram : public ::testing::Test {
+class CanvasDrawProgram : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        mRoot.createDirectories();
-        for (const char* sub : {"home", "config", "runtime", "work"})
-            Poco::File(Folder(sub)).createDirectories();
-        chmod(Folder("runtime").c_str(), 0700);
-        mEnv["HOME"] = Folder("home");
-        mEnv["XDG_CONFIG_HOME"] = Folder("config");
-        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
-        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
-        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
-    }
-
-    void TearDown() override {
-        for (pid_t pid : mRunning) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (mRoot.exists())
-            mRoot.remove(true);
-    }
-
-    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
-    std::string LogText() const { return ReadText(Folder("config") + "/Sondrell/app.log"); }
-
     // Starts the program in the editor with the arguments and waits until the document is loaded
     // and drawn.
     pid_t StartEditor(const std::vector<std::string>& extra, const std::string& output) {
         const size_t loaded = Count("LoadDocument: ... DONE!");
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
-                envText.push_back(entry);
-        }
-        for (const auto& [key, value] : mEnv)
-            envText.push_back(key + "=" + value);
-        std::vector<std::string> argText = {SONDRELL_BINARY,
-                                            "--general.renderer.noprobe=true",
+        std::vector<std::string> argText = {"--general.renderer.noprobe=true",
                                             "--general.debug=true",
                                             "--general.usage=false",
                                             "--general.ui.editor=true",
@@ -141,27 +106,10 @@ protected:
                                             "--general.ui.window.size.width=" + std::to_string(kWidth),
                                             "--general.ui.window.size.height=" + std::to_string(kHeight)};
         argText.insert(argText.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& a : argText)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : envText)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const std::string outputPath = Folder(output);
-        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0);
-        if (rc != 0)
+        const pid_t pid = Spawn("", argText, outputPath);
+        if (pid < 0)
             return -1;
-        mRunning.push_back(pid);
         EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }))
             << ReadText(outputPath) << LogText();
         // Let the first frames draw.
@@ -186,10 +134,6 @@ protected:
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-
-    Poco::TemporaryFile mRoot;
-    std::map<std::string, std::string> mEnv;
-    std::vector<pid_t> mRunning;
 };
 
 TEST_F(CanvasDrawProgram, AGridStepOfZeroOrLessDrawsTheSmallestGridAndTakesInput) {

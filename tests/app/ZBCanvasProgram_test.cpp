@@ -81,34 +81,8 @@ std::string Describe(const Box& box) {
     return text.str();
 }
 
-class CanvasProgram : public ::testing::Test {
+class CanvasProgram : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        mRoot.createDirectories();
-        for (const char* sub : {"home", "config", "runtime", "work"})
-            Poco::File(Folder(sub)).createDirectories();
-        chmod(Folder("runtime").c_str(), 0700);
-        mEnv["HOME"] = Folder("home");
-        mEnv["XDG_CONFIG_HOME"] = Folder("config");
-        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
-        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
-        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
-    }
-
-    void TearDown() override {
-        for (pid_t pid : mRunning) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (mRoot.exists())
-            mRoot.remove(true);
-    }
-
-    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
-    std::string LogText() const { return ReadText(Folder("config") + "/Sondrell/app.log"); }
-
     size_t Count(const std::string& part) const {
         const std::string text = LogText();
         size_t count = 0;
@@ -118,36 +92,7 @@ protected:
     }
 
     pid_t Start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
-                envText.push_back(entry);
-        }
-        for (const auto& [key, value] : mEnv)
-            envText.push_back(key + "=" + value);
-        std::vector<std::string> argText = {SONDRELL_BINARY};
-        argText.insert(argText.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : argText)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : envText)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string output = Folder("program.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0);
-        mRunning.push_back(pid);
-        return pid;
+        return Spawn("", arguments, Folder("program.txt"));
     }
 
     // Starts the editor on the document, waits until it is loaded and lets the first frames draw.
@@ -249,10 +194,6 @@ protected:
         EXPECT_NEAR(back.CentreY(), start.CentreY(), 2) << Describe(start) << " -> " << Describe(back);
         EXPECT_EQ(SavedFrame(path), kButtonFrame);
     }
-
-    Poco::TemporaryFile mRoot;
-    std::map<std::string, std::string> mEnv;
-    std::vector<pid_t> mRunning;
 };
 
 TEST_F(CanvasProgram, ADraggedControlMovesAndCtrlZPutsItBack) {

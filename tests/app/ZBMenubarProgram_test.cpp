@@ -112,20 +112,13 @@ std::pair<uint32_t, uint32_t> PNGSize(const std::string& path) {
     return {word(16), word(20)};
 }
 
-class MenubarProgram : public ::testing::Test {
+class MenubarProgram : public programtest::ProgramTest {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        mRoot.createDirectories();
-        for (const char* sub : {"home", "config", "runtime", "work", "bin"})
-            Poco::File(Folder(sub)).createDirectories();
-        chmod(Folder("runtime").c_str(), 0700);
-        mEnv["HOME"] = Folder("home");
-        mEnv["XDG_CONFIG_HOME"] = Folder("config");
-        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
-        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
-        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+        ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        Poco::File(Folder("bin")).createDirectories();
         // The stand-in dialog keeps each argument on a line and answers with the prepared path.
         const std::string zenity = Folder("bin") + "/zenity";
         std::ofstream(zenity) << "#!/bin/sh\n"
@@ -138,31 +131,10 @@ protected:
         mEnv["PATH"] = Folder("bin") + ":" + (path != nullptr ? path : "");
     }
 
-    void TearDown() override {
-        for (pid_t pid : mRunning) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (mRoot.exists())
-            mRoot.remove(true);
-    }
-
-    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
-    std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
-    std::string LogText() const { return ReadText(ConfigFolder() + "/app.log"); }
     std::vector<std::string> DialogArgs() const { return Lines(ReadText(Folder("bin") + "/zenity.args")); }
 
     pid_t Start(const std::vector<std::string>& extra) {
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
-                envText.push_back(entry);
-        }
-        for (const auto& [key, value] : mEnv)
-            envText.push_back(key + "=" + value);
-        std::vector<std::string> argText = {SONDRELL_BINARY,
-                                            "--general.renderer.noprobe=true",
+        std::vector<std::string> argText = {"--general.renderer.noprobe=true",
                                             "--general.debug=true",
                                             "--general.usage=false",
                                             "--general.ui.editor=true",
@@ -171,25 +143,8 @@ protected:
                                             "--general.ui.window.size.width=" + std::to_string(kWidth),
                                             "--general.ui.window.size.height=" + std::to_string(kHeight)};
         argText.insert(argText.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& a : argText)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : envText)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const std::string output = Folder("program.txt");
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0);
-        mRunning.push_back(pid);
+        const pid_t pid = Spawn("", argText, output, true);
         EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
             << ReadText(output);
         // The first frames are drawn before keys are pressed.
@@ -216,10 +171,6 @@ protected:
         }
         return cfg;
     }
-
-    Poco::TemporaryFile mRoot;
-    std::map<std::string, std::string> mEnv;
-    std::vector<pid_t> mRunning;
 };
 
 TEST_F(MenubarProgram, SaveRewritesTheOpenedFileAndItBecomesTheFirstRecentFile) {

@@ -78,67 +78,12 @@ bool Near(const Pixel& p, int r, int g, int b, int tolerance = 3) {
     return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
 }
 
-class Play : public ::testing::Test {
+class Play : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        mRoot.createDirectories();
-        for (const char* sub : {"home", "config", "runtime", "work"})
-            Poco::File(Folder(sub)).createDirectories();
-        chmod(Folder("runtime").c_str(), 0700);
-        mEnv["HOME"] = Folder("home");
-        mEnv["XDG_CONFIG_HOME"] = Folder("config");
-        mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
-        mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
-        mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
-    }
-
-    void TearDown() override {
-        for (pid_t pid : mRunning) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (mRoot.exists())
-            mRoot.remove(true);
-    }
-
-    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
-    std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
-    std::string LogText() const { return ReadText(ConfigFolder() + "/app.log"); }
-
     // Starts a program (the product when program is empty) with its output in the file.
     pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& output) {
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            if (mEnv.count(entry.substr(0, entry.find('='))) == 0)
-                envText.push_back(entry);
-        }
-        for (const auto& [key, value] : mEnv)
-            envText.push_back(key + "=" + value);
-        std::vector<std::string> argText = {program.empty() ? std::string(SONDRELL_BINARY) : program};
-        argText.insert(argText.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : argText)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : envText)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
-        pid_t pid = -1;
-        const int rc = posix_spawnp(&pid, argText[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << argText[0];
-        mRunning.push_back(pid);
-        return pid;
+        return Spawn(program, arguments, output);
     }
 
     void Stop(pid_t pid) {
@@ -208,10 +153,6 @@ protected:
     }
 
     size_t EditorEntries() const { return Count(LogText(), "Setting script timeout to: 'EDITOR'"); }
-
-    Poco::TemporaryFile mRoot;
-    std::map<std::string, std::string> mEnv;
-    std::vector<pid_t> mRunning;
 };
 
 // The values of the "/fader1 f" lines oscdump printed, in order.
