@@ -437,6 +437,22 @@ void MakeGlyphQuad(Graphics2DGlyphQuad& q, const Graphics2DGlyph* g, float e) {
 // its own, so the pen stays in registers. They answer the floats written, or -1 for the general
 // way.
 
+/// The kept quad of one byte: from the Latin tables when current there, else from find; null to
+/// skip the byte, or null with generalWay set when the text must take the general way.
+template <typename Find>
+[[gnu::always_inline]] inline const Graphics2DGlyphQuad*
+PlainQuad(const std::uint32_t cp, const Graphics2DGlyph* const* const latin,
+          const Graphics2DGlyphQuad* const quads, const Find& find, bool& generalWay) {
+    const Graphics2DGlyph* const g = latin[cp];
+    const Graphics2DGlyphQuad* const q = quads + cp;
+    if (g != nullptr && q->glyph == g) [[likely]] {
+        return q;
+    }
+    const auto found = find(cp);
+    generalWay = found.generalWay;
+    return found.generalWay ? nullptr : found.quad;
+}
+
 template <bool kMoved, typename Find>
 std::ptrdiff_t LayoutPlainSse(float* o, const unsigned char* p, const unsigned char* const end,
                               const Graphics2DGlyph* const* const latin,
@@ -459,18 +475,13 @@ std::ptrdiff_t LayoutPlainSse(float* o, const unsigned char* p, const unsigned c
                               _mm_castsi128_ps(_mm_setr_epi32(0, c, 0, 0))};
     float laidOut = 0.0f;
     for (; p != end; ++p) {
-        const std::uint32_t cp = *p;
-        const Graphics2DGlyph* const g = latin[cp];
-        const Graphics2DGlyphQuad* q = quads + cp;
-        if (g == nullptr || q->glyph != g) [[unlikely]] {
-            const auto found = find(cp);
-            if (found.generalWay) {
+        bool generalWay = false;
+        const Graphics2DGlyphQuad* const q = PlainQuad(*p, latin, quads, find, generalWay);
+        if (q == nullptr) [[unlikely]] {
+            if (generalWay) {
                 return -1;
             }
-            if (found.quad == nullptr) {
-                continue;
-            }
-            q = found.quad;
+            continue;
         }
         if (maxWidth > 0.0f && laidOut + q->advanceX > maxWidth) {
             break;
@@ -519,18 +530,13 @@ LayoutPlainAvx(float* o, const unsigned char* p, const unsigned char* const end,
     const __m128 colour2 = _mm_castsi128_ps(_mm_setr_epi32(0, c, 0, 0));
     float laidOut = 0.0f;
     for (; p != end; ++p) {
-        const std::uint32_t cp = *p;
-        const Graphics2DGlyph* const g = latin[cp];
-        const Graphics2DGlyphQuad* q = quads + cp;
-        if (g == nullptr || q->glyph != g) [[unlikely]] {
-            const auto found = find(cp);
-            if (found.generalWay) {
+        bool generalWay = false;
+        const Graphics2DGlyphQuad* const q = PlainQuad(*p, latin, quads, find, generalWay);
+        if (q == nullptr) [[unlikely]] {
+            if (generalWay) {
                 return -1;
             }
-            if (found.quad == nullptr) {
-                continue;
-            }
-            q = found.quad;
+            continue;
         }
         if (maxWidth > 0.0f && laidOut + q->advanceX > maxWidth) {
             break;
