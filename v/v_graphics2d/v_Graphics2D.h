@@ -546,16 +546,14 @@ private:
     /// Makes run the ring of that kind, start, sweep and count.
     static Ring MakeRun(DirectionRun& run, RingKind kind, float start, float sweep, int n);
 
-    /// Writes n rings of four vertices (fade, stroke inner, stroke outer, fade) on the directions
-    /// dirs from centre, ring j vertex k at centre + radii[k] x dirs[j], joining consecutive rings
-    /// and, when closed, the last to the first. With ends, a faded ring moved by the fringe along
-    /// the tangent goes before the first and after the last.
+    /// Writes n rings of K vertices on the directions dirs from centre, ring j vertex k at
+    /// centre + radii[k] x dirs[j], the outer two faded: four for a stroke (fade, stroke inner,
+    /// stroke outer, fade), three for a stroke whose body is drawn as one line (fade, middle,
+    /// fade). Consecutive rings are joined and, when closed, the last to the first. With ends, a
+    /// faded ring moved by the fringe along the tangent goes before the first and after the last.
+    template <std::size_t K>
     void StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
-                     const std::array<glm::vec2, 4>& radii, Color8 colour, bool closed, bool ends);
-    /// StrokeRings of a stroke whose body is drawn as one line: rings of three vertices (fade,
-    /// middle, fade) on the radii.
-    void StrokeThinRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
-                         const std::array<glm::vec2, 3>& radii, Color8 colour, bool closed, bool ends);
+                     const std::array<glm::vec2, K>& radii, Color8 colour, bool closed, bool ends);
     /// The ring count of a stroke: wanted clamped so the rings (plus extra) fit the buffers.
     int RingCount(float wanted, int extra);
     /// The points of a regular polygon inscribed in rect, or none when clipped out.

@@ -35,22 +35,29 @@ float AngleOf(const glm::vec2& d) {
     return std::atan2(d.y, d.x) * kDegrees;
 }
 
-/// The indices joining two rings of four vertices, counted from the first ring's first vertex
-/// when the second ring follows it (4 further on).
-constexpr std::uint16_t kJoinedRings[18] = {1, 5, 0, 0, 5, 4, 2, 6, 1, 1, 6, 5, 3, 7, 2, 2, 7, 6};
-
-/// The indices joining the rings whose first vertices are k and next. Written straight into
-/// out: a local array of 16-bit entries copied out stalls on the partial stores.
-void JoinRings(std::uint16_t* out, std::uint16_t k, std::uint16_t next) {
-    for (int i = 0; i < 18; ++i) {
-        const std::uint16_t p = kJoinedRings[i];
-        out[i] = static_cast<std::uint16_t>(p < 4 ? k + p : next + (p - 4));
+/// The indices joining two rings of K vertices, counted from the first ring's first vertex when
+/// the second ring follows it (K further on): two triangles between each pair of neighbouring
+/// lanes.
+template <std::size_t K>
+constexpr std::array<std::uint16_t, 6 * (K - 1)> JoinedRings() {
+    std::array<std::uint16_t, 6 * (K - 1)> pattern{};
+    for (std::size_t i = 0; i + 1 < K; ++i) {
+        const auto a = static_cast<std::uint16_t>(i);
+        const auto b = static_cast<std::uint16_t>(K + i);
+        const std::uint16_t lane[6] = {static_cast<std::uint16_t>(a + 1),
+                                       static_cast<std::uint16_t>(b + 1),
+                                       a,
+                                       a,
+                                       static_cast<std::uint16_t>(b + 1),
+                                       b};
+        for (std::size_t k = 0; k < 6; ++k) {
+            pattern[6 * i + k] = lane[k];
+        }
     }
+    return pattern;
 }
 
-/// The indices joining two rings of three vertices (fade, middle, fade), counted from the
-/// first ring's first vertex when the second ring follows it (3 further on).
-constexpr std::uint16_t kJoinedThinRings[12] = {1, 4, 0, 0, 4, 3, 2, 5, 1, 1, 5, 4};
+constexpr std::array<std::uint16_t, 18> kJoinedRings = JoinedRings<4>();
 
 /// Writes vertices with the origin and white texel read once (read through the drawing context
 /// they would be read again after every vertex stored, as the store might have changed them),
@@ -495,110 +502,62 @@ int Graphics2D::RingCount(float wanted, int extra) {
     return std::max(0, static_cast<int>(wanted));
 }
 
+template <std::size_t K>
 void Graphics2D::StrokeRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
-                             const std::array<glm::vec2, 4>& radii, Color8 colour, bool closed, bool ends) {
+                             const std::array<glm::vec2, K>& radii, Color8 colour, bool closed, bool ends) {
+    static constexpr std::array<std::uint16_t, 6 * (K - 1)> kJoined = JoinedRings<K>();
     if (n < 1) {
         return;
     }
     const int rings = n + (ends ? 2 : 0);
-    const auto vertices = static_cast<std::uint32_t>(4 * rings);
+    const auto vertices = static_cast<std::uint32_t>(K * rings);
     const int gaps = closed ? rings : rings - 1;
-    const auto indices = static_cast<std::uint32_t>(18 * gaps);
+    const auto indices = static_cast<std::uint32_t>(kJoined.size() * gaps);
     const Color8 edge{colour.r, colour.g, colour.b, 0};
     const Span s = Reserve(vertices, indices);
     const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
     // Read once into locals: they are references the vertex stores might alias.
     const glm::vec2 c = centre;
-    const std::array<glm::vec2, 4> r = radii;
-    Vertex* v = s.vertices + (ends ? 4 : 0);
-    for (int j = 0; j < n; ++j, v += 4) {
+    const std::array<glm::vec2, K> r = radii;
+    Vertex* v = s.vertices + (ends ? K : 0);
+    for (int j = 0; j < n; ++j, v += K) {
         const glm::vec2 d = dirs[j];
-        make(&v[0], c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
-        make(&v[1], c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
-        make(&v[2], c.x + r[2].x * d.x, c.y + r[2].y * d.y, colour);
-        make(&v[3], c.x + r[3].x * d.x, c.y + r[3].y * d.y, edge);
+        for (std::size_t k = 0; k < K; ++k) {
+            make(&v[k], c.x + r[k].x * d.x, c.y + r[k].y * d.y, k == 0 || k + 1 == K ? edge : colour);
+        }
     }
     if (ends) {
         // The tangent towards increasing angles at direction d is (-d.y, d.x).
         const glm::vec2 back{dirs[0].y * mFringe, -dirs[0].x * mFringe};
         const glm::vec2 on{-dirs[n - 1].y * mFringe, dirs[n - 1].x * mFringe};
-        Vertex* last = s.vertices + 4 * (n + 1);
-        for (int k = 0; k < 4; ++k) {
-            s.vertices[k] = s.vertices[4 + k];
+        Vertex* last = s.vertices + K * (n + 1);
+        for (std::size_t k = 0; k < K; ++k) {
+            s.vertices[k] = s.vertices[K + k];
             s.vertices[k].x += back.x;
             s.vertices[k].y += back.y;
             s.vertices[k].a = 0;
-            last[k] = *(last - 4 + k);
+            last[k] = *(last - K + k);
             last[k].x += on.x;
             last[k].y += on.y;
             last[k].a = 0;
         }
     }
-    // Every gap but a closed ring's last joins a ring to the one after it.
+    // Every gap but a closed ring's last joins a ring to the one after it; the closing gap joins
+    // the last ring to the first. Written straight into the buffer: a local array of 16-bit
+    // entries copied out stalls on the partial stores.
     const int following = closed ? gaps - 1 : gaps;
     std::uint16_t* out = s.indices;
-    for (int g = 0; g < following; ++g, out += 18) {
-        const auto k = static_cast<std::uint16_t>(s.base + 4 * g);
-        for (int i = 0; i < 18; ++i) {
-            out[i] = static_cast<std::uint16_t>(k + kJoinedRings[i]);
+    for (int g = 0; g < following; ++g, out += kJoined.size()) {
+        const auto k = static_cast<std::uint16_t>(s.base + K * g);
+        for (std::size_t i = 0; i < kJoined.size(); ++i) {
+            out[i] = static_cast<std::uint16_t>(k + kJoined[i]);
         }
     }
     if (closed) {
-        JoinRings(out, static_cast<std::uint16_t>(s.base + 4 * (rings - 1)), s.base);
-    }
-    Commit(vertices, indices);
-}
-
-void Graphics2D::StrokeThinRings(const glm::vec2& centre, const glm::vec2* dirs, int n,
-                                 const std::array<glm::vec2, 3>& radii, Color8 colour, bool closed,
-                                 bool ends) {
-    if (n < 1) {
-        return;
-    }
-    const int rings = n + (ends ? 2 : 0);
-    const auto vertices = static_cast<std::uint32_t>(3 * rings);
-    const int gaps = closed ? rings : rings - 1;
-    const auto indices = static_cast<std::uint32_t>(12 * gaps);
-    const Color8 edge{colour.r, colour.g, colour.b, 0};
-    const Span s = Reserve(vertices, indices);
-    const VertexMaker make{mOrigin.x, mOrigin.y, mWhiteTexel.x, mWhiteTexel.y};
-    const glm::vec2 c = centre;
-    const std::array<glm::vec2, 3> r = radii;
-    Vertex* v = s.vertices + (ends ? 3 : 0);
-    for (int j = 0; j < n; ++j, v += 3) {
-        const glm::vec2 d = dirs[j];
-        make(&v[0], c.x + r[0].x * d.x, c.y + r[0].y * d.y, edge);
-        make(&v[1], c.x + r[1].x * d.x, c.y + r[1].y * d.y, colour);
-        make(&v[2], c.x + r[2].x * d.x, c.y + r[2].y * d.y, edge);
-    }
-    if (ends) {
-        const glm::vec2 back{dirs[0].y * mFringe, -dirs[0].x * mFringe};
-        const glm::vec2 on{-dirs[n - 1].y * mFringe, dirs[n - 1].x * mFringe};
-        Vertex* last = s.vertices + 3 * (n + 1);
-        for (int k = 0; k < 3; ++k) {
-            s.vertices[k] = s.vertices[3 + k];
-            s.vertices[k].x += back.x;
-            s.vertices[k].y += back.y;
-            s.vertices[k].a = 0;
-            last[k] = *(last - 3 + k);
-            last[k].x += on.x;
-            last[k].y += on.y;
-            last[k].a = 0;
-        }
-    }
-    const int following = closed ? gaps - 1 : gaps;
-    std::uint16_t* out = s.indices;
-    for (int g = 0; g < following; ++g, out += 12) {
-        const auto k = static_cast<std::uint16_t>(s.base + 3 * g);
-        for (int i = 0; i < 12; ++i) {
-            out[i] = static_cast<std::uint16_t>(k + kJoinedThinRings[i]);
-        }
-    }
-    if (closed) {
-        const auto k = static_cast<std::uint16_t>(s.base + 3 * (rings - 1));
-        for (int i = 0; i < 12; ++i) {
-            const std::uint16_t p = kJoinedThinRings[i];
-            out[i] = static_cast<std::uint16_t>(p < 3 ? k + p : s.base + (p - 3));
+        const auto k = static_cast<std::uint16_t>(s.base + K * (rings - 1));
+        for (std::size_t i = 0; i < kJoined.size(); ++i) {
+            const std::uint16_t p = kJoined[i];
+            out[i] = static_cast<std::uint16_t>(p < K ? k + p : s.base + (p - K));
         }
     }
     Commit(vertices, indices);
@@ -633,13 +592,13 @@ void Graphics2D::DrawArc(const glm::vec2& centre, float radius, float width, flo
     const Ring ring = Directions(false, start, sweep, n);
     if (ThinBody(hw)) {
         const float r[3] = {radius - f - hw, radius - hw / 2.0f, radius + f};
-        StrokeThinRings(centre, ring.directions, n, {{{r[0], r[0]}, {r[1], r[1]}, {r[2], r[2]}}},
-                        ToBytes(colour), false, antiAliasedEnds);
+        StrokeRings<3>(centre, ring.directions, n, {{{r[0], r[0]}, {r[1], r[1]}, {r[2], r[2]}}},
+                       ToBytes(colour), false, antiAliasedEnds);
         return;
     }
     const float r[4] = {radius - f - hw, radius - hw, radius, radius + f};
-    StrokeRings(centre, ring.directions, n, {{{r[0], r[0]}, {r[1], r[1]}, {r[2], r[2]}, {r[3], r[3]}}},
-                ToBytes(colour), false, antiAliasedEnds);
+    StrokeRings<4>(centre, ring.directions, n, {{{r[0], r[0]}, {r[1], r[1]}, {r[2], r[2]}, {r[3], r[3]}}},
+                   ToBytes(colour), false, antiAliasedEnds);
 }
 
 void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const ColorRGBA& colour, int segments,
@@ -668,14 +627,14 @@ void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const Co
     const float f = mFringe;
     const Ring ring = Directions(true, static_cast<float>(static_cast<int>(start)), 0.0f, n);
     if (ThinBody(hw)) {
-        StrokeThinRings({rect.x + rx, rect.y + ry}, ring.directions, n,
-                        {{{rx - f - hw, ry - f - hw}, {rx - hw / 2.0f, ry - hw / 2.0f}, {rx + f, ry + f}}},
-                        ToBytes(colour), true, false);
+        StrokeRings<3>({rect.x + rx, rect.y + ry}, ring.directions, n,
+                       {{{rx - f - hw, ry - f - hw}, {rx - hw / 2.0f, ry - hw / 2.0f}, {rx + f, ry + f}}},
+                       ToBytes(colour), true, false);
         return;
     }
-    StrokeRings({rect.x + rx, rect.y + ry}, ring.directions, n,
-                {{{rx - f - hw, ry - f - hw}, {rx - hw, ry - hw}, {rx, ry}, {rx + f, ry + f}}},
-                ToBytes(colour), true, false);
+    StrokeRings<4>({rect.x + rx, rect.y + ry}, ring.directions, n,
+                   {{{rx - f - hw, ry - f - hw}, {rx - hw, ry - hw}, {rx, ry}, {rx + f, ry + f}}},
+                   ToBytes(colour), true, false);
 }
 
 void Graphics2D::DrawCircle(const glm::vec2& centre, float radius, float width, const ColorRGBA& colour,
