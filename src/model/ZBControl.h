@@ -19,10 +19,12 @@
 #include "v/v_RefCounted.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -262,6 +264,24 @@ public:
     v::ColorRGBA GetPropertyColor(const ZBPropertyKey& key, const v::ColorRGBA& fallback) const;
     v::Rectangle<float> GetPropertyRectangle(const ZBPropertyKey& key,
                                              const v::Rectangle<float>& fallback) const;
+    /// The room a kept record may take (GetKeptRecord).
+    static constexpr std::size_t kKeptRecordSize = 128;
+    /// A record a drawing layer derives from this control's properties, kept in the control until
+    /// one of its properties changes: the first call after a change stores fill(), later calls
+    /// answer the stored record without reading a property. The control keeps one record at a
+    /// time; asking for another record type replaces it. The record lies next to the control's
+    /// type and pointer count, so reading it costs a frame few cache lines.
+    template <typename Record, typename Fill>
+    const Record& GetKeptRecord(Fill&& fill) const {
+        static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) <= kKeptRecordSize &&
+                      alignof(Record) <= alignof(std::max_align_t));
+        if (mKeptTag != &kKeptRecordTag<Record>) {
+            const Record record = fill();
+            std::memcpy(mKept, &record, sizeof(Record));
+            mKeptTag = &kKeptRecordTag<Record>;
+        }
+        return *std::launder(reinterpret_cast<const Record*>(mKept));
+    }
 
     /// Resolves "parent." steps and an optional ".r"/".x" ... component suffix to a control, a
     /// property name and a component (-1 for the whole property).
@@ -454,7 +474,13 @@ public:
 
 private:
     /// Called on anything that may add, remove, replace or change cells of the property map.
-    void ForgetKeyedCells() const { mKeyedReads.clear(); }
+    void ForgetKeyedCells() const {
+        mKeyedReads.clear();
+        mKeptTag = nullptr;
+    }
+    /// One address per kept record type, naming the record a control holds.
+    template <typename Record>
+    static inline const char kKeptRecordTag = 0;
     /// What a read through a key answered: kind 0 when not read since the last change, the
     /// reading getter's kind, or kAbsent when no property has the key's name.
     struct KeyedRead {
@@ -515,6 +541,9 @@ private:
     float mMinHeight = 10.0f;
     int32_t mTouchCount = 0;
     bool mSquare = false;
+    /// The kept record and the tag of its type (nullptr: none). Never copied with the control.
+    mutable const char* mKeptTag = nullptr;
+    alignas(std::max_align_t) mutable unsigned char mKept[kKeptRecordSize];
     v::Link<ZBControl> mParent;
     ChildList mChildren;
     bool mChanged = true;

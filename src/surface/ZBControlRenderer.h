@@ -3,8 +3,8 @@
 // Draws controls of a document into a 2D drawing context at a given scale: boxes and shapes,
 // the value controls, labels and texts, and the containers with their children. The play-mode
 // view, the editor canvas and the navigator thumbnail all draw through the one process-wide
-// renderer, which keeps no state per control: every frame it reads each drawn control's
-// properties and values anew.
+// renderer, which keeps no state per control of its own: every frame it reads each drawn control's
+// values anew, and its properties through a record the control keeps until one of them changes.
 //
 // Main thread only; the renderer's fields and its two shared text views are unsynchronised.
 // Drawing has no error results: a property a routine needs and the control lacks takes the

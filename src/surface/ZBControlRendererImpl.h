@@ -99,33 +99,114 @@ inline v::Rectangle<float> Intersect(const v::Rectangle<float>& a, const v::Rect
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-/// Asks the processor for the controls drawn next while control i is drawn: the objects two
-/// ahead (their property reads and values lie together), and the first value of the next one,
-/// whose object the previous call asked for. Drawing a frame reads many controls once each, so
-/// most of them are no longer in the caches.
+/// What drawing reads of a control's own properties, kept in the control (ZBControl::GetKeptRecord)
+/// until one of them changes, so a frame reads a control's look from two cache lines instead of
+/// a dozen scattered reads. The fallbacks are those each routine reads with. x and y point at
+/// the control's values of those names when it has them (a value, once added, lives as long as
+/// its control); without one, drawing reads the value by name.
+struct Look {
+    v::Rectangle<float> frame;
+    v::ColorRGBA colour;
+    v::ColorRGBA gridColour;
+    const ZBControlValue* x;
+    const ZBControlValue* y;
+    float cornerRadius;
+    int32_t shape;
+    int32_t orientation;
+    int32_t outlineStyle;
+    int32_t gridSteps;
+    int32_t gridStepsX;
+    int32_t gridStepsY;
+    int32_t steps;
+    int32_t radioType;
+    int32_t cursorDisplay;
+    int32_t barDisplay;
+    int32_t linesDisplay;
+    bool visible;
+    bool background;
+    bool outline;
+    bool cursor;
+    bool bar;
+    bool lines;
+    bool grid;
+    bool gridX;
+    bool gridY;
+    bool centered;
+    bool inverted;
+};
+
+inline const ZBControlValue* FindValue(const ZBControl& control, const std::string& key) {
+    const ZBControl::ValueMap& values = control.GetValueMap();
+    const auto it = values.find(key);
+    return it != values.end() ? &it->second : nullptr;
+}
+
+/// The control's look, read anew after any change of its properties.
+inline const Look& LookOf(const ZBControl& control) {
+    return control.GetKeptRecord<Look>([&control] {
+        Look k{};
+        k.frame = control.GetPropertyRectangle(kFrame, {});
+        k.colour = control.GetPropertyColor(kColor, kTransparent);
+        k.gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+        k.x = FindValue(control, kX);
+        k.y = FindValue(control, kY);
+        k.cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+        k.shape = control.GetPropertyInt(kShape, 0);
+        k.orientation = control.GetPropertyInt(kOrientation, 0);
+        k.outlineStyle = control.GetPropertyInt(kOutlineStyle, 0);
+        k.gridSteps = control.GetPropertyInt(kGridSteps, 0);
+        k.gridStepsX = control.GetPropertyInt(kGridStepsX, 0);
+        k.gridStepsY = control.GetPropertyInt(kGridStepsY, 0);
+        k.steps = control.GetPropertyInt(kSteps, 0);
+        k.radioType = control.GetPropertyInt(kRadioType, 0);
+        k.cursorDisplay = control.GetPropertyInt(kCursorDisplay, 0);
+        k.barDisplay = control.GetPropertyInt(kBarDisplay, 0);
+        k.linesDisplay = control.GetPropertyInt(kLinesDisplay, 0);
+        k.visible = control.GetPropertyBool(kVisible, false);
+        k.background = control.GetPropertyBool(kBackground, false);
+        k.outline = control.GetPropertyBool(kOutline, false);
+        k.cursor = control.GetPropertyBool(kCursor, false);
+        k.bar = control.GetPropertyBool(kBar, false);
+        k.lines = control.GetPropertyBool(kLines, false);
+        k.grid = control.GetPropertyBool(kGrid, false);
+        k.gridX = control.GetPropertyBool(kGridX, false);
+        k.gridY = control.GetPropertyBool(kGridY, false);
+        k.centered = control.GetPropertyBool(kCentered, false);
+        k.inverted = control.GetPropertyBool(kInverted, false);
+        return k;
+    });
+}
+
+/// A value's current cell as a number, through the look's pointer when the control has the value.
+inline float ValueFloat(const ZBControl& control, const ZBControlValue* value, const std::string& key) {
+    return value != nullptr ? value->GetFloat() : control.GetValueFloat(key);
+}
+
+inline int32_t ValueInt(const ZBControl& control, const ZBControlValue* value, const std::string& key) {
+    return value != nullptr ? value->GetInt() : control.GetValueInt(key);
+}
+
+/// Asks the processor for the control drawn after the next one while control i is drawn: its
+/// object, where its kept look lies. Drawing a frame reads many controls once each, so most of
+/// them are no longer in the caches.
 inline void PrefetchAhead(std::span<const ZBControl::Ptr> controls, std::size_t i) {
     if (i + 2 < controls.size() && controls[i + 2]) {
         const ZBControl& ahead = *controls[i + 2];
-        __builtin_prefetch(&ahead);
-        __builtin_prefetch(&ahead.GetValueMap());
-    }
-    if (i + 1 < controls.size() && controls[i + 1]) {
-        const ZBControl::ValueMap& values = controls[i + 1]->GetValueMap();
-        if (!values.empty()) {
-            __builtin_prefetch(&*values.begin());
-        }
+        const char* bytes = reinterpret_cast<const char*>(&ahead);
+        __builtin_prefetch(bytes + 64);
+        __builtin_prefetch(bytes + 128);
+        __builtin_prefetch(bytes + 192);
     }
 }
 
 /// The orientation of a value axis; values outside 0..3 act as NORTH.
-inline int32_t AxisOrientation(const ZBControl& control) {
-    const int32_t o = control.GetPropertyInt(kOrientation, 0);
+inline int32_t AxisOrientation(int32_t o) {
     return o >= v::Orientation::NORTH && o <= v::Orientation::WEST ? o : v::Orientation::NORTH;
 }
 
-/// The display rule of a display property.
-inline bool Shown(const ZBControl& control, const ZBPropertyKey& displayProperty) {
-    switch (control.GetPropertyInt(displayProperty, 0)) {
+/// The display rule of a display property's value.
+inline bool Shown(const ZBControl& control, int32_t display) {
+    switch (display) {
     case 0:
         return true;
     case 1:
@@ -253,11 +334,11 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
         // The list is const, its controls are not (drawing lays out changed containers); the
         // pointer type only hands out const references from a const pointer.
         ZBControl& control = const_cast<ZBControl&>(*entry);
-        if (!control.GetPropertyBool(ZBRender::kVisible, false)) {
+        const ZBRender::Look& look = ZBRender::LookOf(control);
+        if (!look.visible) {
             continue;
         }
-        const v::Rectangle<float> frame =
-            control.GetPropertyRectangle(ZBRender::kFrame, v::Rectangle<float>());
+        const v::Rectangle<float>& frame = look.frame;
         if (frame.w < 0.0f || frame.h < 0.0f) {
             continue;
         }
@@ -320,18 +401,18 @@ void ZBBasicControlRenderer<Graphics>::DrawControlPreview(ZBControl& control, Gr
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawBox(ZBControl& control, Graphics& g, float factor) {
     using namespace ZBRender;
-    const int32_t shape = control.GetPropertyInt(kShape, 0);
-    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), mScale);
-    const int32_t orientation = control.GetPropertyInt(kOrientation, 0);
-    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
-    const v::ColorRGBA colour = control.GetPropertyColor(kColor, kTransparent);
-    if (control.GetPropertyBool(kBackground, false)) {
+    const Look& look = LookOf(control);
+    const int32_t shape = look.shape;
+    const v::Rectangle<float> rect = Scaled(look.frame, mScale);
+    const int32_t orientation = look.orientation;
+    const float cornerRadius = look.cornerRadius;
+    const v::ColorRGBA colour = look.colour;
+    if (look.background) {
         DrawShape(g, mScale, shape, rect, orientation, cornerRadius, AtFactor(colour, factor), kTransparent,
                   0);
     }
-    if (control.GetPropertyBool(kOutline, false)) {
-        DrawShape(g, mScale, shape, rect, orientation, cornerRadius, kTransparent, colour,
-                  control.GetPropertyInt(kOutlineStyle, 0));
+    if (look.outline) {
+        DrawShape(g, mScale, shape, rect, orientation, cornerRadius, kTransparent, colour, look.outlineStyle);
     }
 }
 
@@ -473,37 +554,38 @@ void ZBBasicControlRenderer<Graphics>::DrawLabelText(Graphics& g, const v::Recta
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawButton(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     DrawBox(control, g, 0.25f);
-    const float value = control.GetValueFloat(kX);
+    const float value = ValueFloat(control, look.x, kX);
     if (value == 0.0f) {
         return;
     }
     const float s = mScale;
-    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const v::Rectangle<float> r = Scaled(look.frame, s);
     const float i = Inset(s);
     const v::Rectangle<float> inner{r.x + i, r.y + i, std::max(0.0f, r.w - 2.0f * i),
                                     std::max(0.0f, r.h - 2.0f * i)};
-    v::ColorRGBA fill = control.GetPropertyColor(kColor, kTransparent);
+    v::ColorRGBA fill = look.colour;
     fill.a *= value;
-    DrawShape(g, s, control.GetPropertyInt(kShape, 0), inner, control.GetPropertyInt(kOrientation, 0),
-              control.GetPropertyFloat(kCornerRadius, 0.0f), fill, kTransparent, 0);
+    DrawShape(g, s, look.shape, inner, look.orientation, look.cornerRadius, fill, kTransparent, 0);
 }
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     const float s = mScale;
-    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
-    const int32_t o = AxisOrientation(control);
-    const int32_t orientation = control.GetPropertyInt(kOrientation, 0);
-    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
-    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
-    const bool cursorShown = control.GetPropertyBool(kCursor, false) && Shown(control, kCursorDisplay);
-    const bool barShown = control.GetPropertyBool(kBar, false) && Shown(control, kBarDisplay);
+    const v::Rectangle<float> r = Scaled(look.frame, s);
+    const int32_t o = AxisOrientation(look.orientation);
+    const int32_t orientation = look.orientation;
+    const float cornerRadius = look.cornerRadius;
+    const v::ColorRGBA c = look.colour;
+    const bool cursorShown = look.cursor && Shown(control, look.cursorDisplay);
+    const bool barShown = look.bar && Shown(control, look.barDisplay);
     const float t = cursorShown ? 25.0f * s : 0.0f;
     const bool vertical = o == v::Orientation::NORTH || o == v::Orientation::SOUTH;
 
-    float value = control.GetValueFloat(kX);
+    float value = ValueFloat(control, look.x, kX);
     if (o == v::Orientation::NORTH || o == v::Orientation::WEST) {
         value = 1.0f - value;
     }
@@ -529,7 +611,7 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
         barEnd = r.w;
         break;
     }
-    if (control.GetPropertyBool(kCentered, false)) {
+    if (look.centered) {
         const float middle = (vertical ? r.h : r.w) * 0.5f;
         if (travel < middle - t) {
             barStart = travel;
@@ -543,7 +625,7 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
                                             ? v::Rectangle<float>{0.0f, barStart, r.w, barEnd - barStart}
                                             : v::Rectangle<float>{barStart, 0.0f, barEnd - barStart, r.h};
 
-    if (control.GetPropertyBool(kBackground, false)) {
+    if (look.background) {
         DrawShape(g, s, ZBControlShape::RECTANGLE, r, orientation, cornerRadius, AtFactor(c, 0.25f),
                   kTransparent, 0);
     }
@@ -561,9 +643,9 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
         DrawShape(g, s, ZBControlShape::RECTANGLE, Intersect(cursorRect, area), orientation, cornerRadius, c,
                   kTransparent, 0);
     }
-    const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
-    if (control.GetPropertyBool(kGrid, false) && steps > 0) {
-        const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+    const int32_t steps = look.gridSteps;
+    if (look.grid && steps > 0) {
+        const v::ColorRGBA gridColour = look.gridColour;
         const float n = static_cast<float>(steps);
         mGridRects.clear();
         for (int32_t k = 1; k < steps; ++k) {
@@ -577,34 +659,35 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
         g.FillRects(mGridRects, gridColour);
     }
     g.PopTranslation();
-    if (control.GetPropertyBool(kOutline, false)) {
+    if (look.outline) {
         DrawShape(g, s, ZBControlShape::RECTANGLE, r, orientation, cornerRadius, kTransparent, c,
-                  control.GetPropertyInt(kOutlineStyle, 0));
+                  look.outlineStyle);
     }
 }
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     DrawBox(control, g, 0.25f);
     const float s = mScale;
-    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
-    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const v::Rectangle<float> r = Scaled(look.frame, s);
+    const v::ColorRGBA c = look.colour;
     g.PushTranslation();
     g.Translate(glm::vec2(r.x, r.y));
 
-    const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+    const v::ColorRGBA gridColour = look.gridColour;
     mGridRects.clear();
-    const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
-    if (control.GetPropertyBool(kGridY, false) && stepsY != 0) {
+    const int32_t stepsY = look.gridStepsY;
+    if (look.gridY && stepsY != 0) {
         for (int32_t k = 1; k < stepsY; ++k) {
             mGridRects.push_back({4.0f,
                                   static_cast<float>(k) * (r.h - 4.0f) / static_cast<float>(stepsY) + 2.0f,
                                   r.w - 8.0f, 1.0f});
         }
     }
-    const int32_t stepsX = control.GetPropertyInt(kGridStepsX, 0);
-    if (control.GetPropertyBool(kGridX, false) && stepsX != 0) {
+    const int32_t stepsX = look.gridStepsX;
+    if (look.gridX && stepsX != 0) {
         for (int32_t k = 1; k < stepsX; ++k) {
             mGridRects.push_back({static_cast<float>(k) * (r.w - 4.0f) / static_cast<float>(stepsX) + 2.0f,
                                   4.0f, 1.0f, r.h - 8.0f});
@@ -612,11 +695,11 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     }
     g.FillRects(mGridRects, gridColour);
 
-    const float x = control.GetValueFloat(kX);
-    const float y = control.GetValueFloat(kY);
+    const float x = ValueFloat(control, look.x, kX);
+    const float y = ValueFloat(control, look.y, kY);
     float fx = x;
     float fy = 1.0f - y;
-    switch (AxisOrientation(control)) {
+    switch (AxisOrientation(look.orientation)) {
     case v::Orientation::EAST:
         fy = y;
         break;
@@ -634,14 +717,13 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     const float e = d * 0.5f;
     const float cx = std::round((r.w - d) * fx + e);
     const float cy = std::round((r.h - d) * fy + e);
-    if (control.GetPropertyBool(kLines, false) && Shown(control, kLinesDisplay)) {
+    if (look.lines && Shown(control, look.linesDisplay)) {
         g.FillRect({cx, 0.0f, 1.0f, r.h}, c);
         g.FillRect({0.0f, cy, r.w, 1.0f}, c);
     }
-    if (control.GetPropertyBool(kCursor, false) && Shown(control, kCursorDisplay)) {
-        DrawShape(g, s, ZBControlShape::RECTANGLE, {cx - e, cy - e, d, d},
-                  control.GetPropertyInt(kOrientation, 0), control.GetPropertyFloat(kCornerRadius, 0.0f), c,
-                  kTransparent, 0);
+    if (look.cursor && Shown(control, look.cursorDisplay)) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, {cx - e, cy - e, d, d}, look.orientation,
+                  look.cornerRadius, c, kTransparent, 0);
     }
     g.PopTranslation();
 }
@@ -649,13 +731,14 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     const float s = mScale;
-    const v::Rectangle<float> r = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
-    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
-    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
-    const int32_t n = control.GetPropertyInt(kSteps, 0);
+    const v::Rectangle<float> r = Scaled(look.frame, s);
+    const v::ColorRGBA c = look.colour;
+    const float cornerRadius = look.cornerRadius;
+    const int32_t n = look.steps;
     if (n > 0) {
-        const int32_t o = AxisOrientation(control);
+        const int32_t o = AxisOrientation(look.orientation);
         const float d = Inset(s);
         const float innerW = std::max(0.0f, r.w - 2.0f * d);
         const float innerH = std::max(0.0f, r.h - 2.0f * d);
@@ -663,9 +746,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g
         const bool vertical = o == v::Orientation::NORTH || o == v::Orientation::SOUTH;
         const bool reversed = o == v::Orientation::NORTH || o == v::Orientation::WEST;
         const float cell = std::max(0.0f, ((vertical ? innerH : innerW) - gaps) / static_cast<float>(n));
-        const int32_t value = control.GetValueInt(kX);
-        const bool meter = control.GetPropertyInt(kRadioType, 0) == RadioType::METER;
-        const bool background = control.GetPropertyBool(kBackground, false);
+        const int32_t value = ValueInt(control, look.x, kX);
+        const bool meter = look.radioType == RadioType::METER;
+        const bool background = look.background;
         const v::ColorRGBA dim = AtFactor(c, 0.25f);
         for (int32_t k = 0; k < n; ++k) {
             const int32_t step = reversed ? n - 1 - k : k;
@@ -680,9 +763,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g
             DrawShape(g, s, ZBControlShape::RECTANGLE, rect, 0, cornerRadius, lit ? c : dim, kTransparent, 0);
         }
     }
-    if (control.GetPropertyBool(kOutline, false)) {
-        DrawShape(g, s, ZBControlShape::RECTANGLE, r, 0, cornerRadius, kTransparent, c,
-                  control.GetPropertyInt(kOutlineStyle, 0));
+    if (look.outline) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, r, 0, cornerRadius, kTransparent, c, look.outlineStyle);
     }
 }
 
@@ -691,21 +773,22 @@ void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     static constexpr float kStart[4] = {120.0f, 210.0f, 300.0f, 30.0f};
     const float s = mScale;
-    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const v::Rectangle<float> rect = Scaled(look.frame, s);
     const float r = rect.w * 0.5f;
     const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
-    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
-    const float m = kStart[AxisOrientation(control)];
-    const bool inverted = control.GetPropertyBool(kInverted, false);
-    const bool centered = control.GetPropertyBool(kCentered, false);
+    const v::ColorRGBA c = look.colour;
+    const float m = kStart[AxisOrientation(look.orientation)];
+    const bool inverted = look.inverted;
+    const bool centered = look.centered;
     const float lw0 = RoundLineWidth(s);
 
-    if (control.GetPropertyBool(kBackground, false)) {
+    if (look.background) {
         g.DrawArc(centre, r, r, m, 300.0f, AtFactor(c, 0.25f), true);
     }
-    float v = control.GetValueFloat(kX);
+    float v = ValueFloat(control, look.x, kX);
     float start = m;
     float sweep = 0.0f;
     if (!centered) {
@@ -730,9 +813,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     g.DrawLine(Polar(centre, r * 0.5f, toZero), Polar(centre, r - lw0 * 0.5f, toZero), 0.65f * lw0, c,
                v::Graphics2D::LineCap::BUTT);
 
-    if (control.GetPropertyBool(kOutline, false)) {
+    if (look.outline) {
         const float g1 = (5.0f * s / r) * 180.0f / std::numbers::pi_v<float>;
-        switch (control.GetPropertyInt(kOutlineStyle, 0)) {
+        switch (look.outlineStyle) {
         case ZBOutlineStyle::FULL:
             g.DrawArc(centre, r, lw0, m, 300.0f, c, true);
             break;
@@ -750,9 +833,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
             break;
         }
     }
-    const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
-    if (control.GetPropertyBool(kGrid, false) && steps > 0) {
-        const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+    const int32_t steps = look.gridSteps;
+    if (look.grid && steps > 0) {
+        const v::ColorRGBA gridColour = look.gridColour;
         // Ticks 1 to steps - 1 of steps over the 300 degrees from m.
         const float apart = 300.0f / static_cast<float>(steps);
         g.DrawSpokes(centre, 0.6f * r, 0.9f * r, 0.1f, m + apart, apart, steps - 1, gridColour);
@@ -762,26 +845,27 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     const float s = mScale;
-    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const v::Rectangle<float> rect = Scaled(look.frame, s);
     const float r = rect.w * 0.5f;
     const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
-    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const v::ColorRGBA c = look.colour;
 
-    if (control.GetPropertyBool(kBackground, false)) {
+    if (look.background) {
         g.DrawCircle(centre, r, r, AtFactor(c, 0.25f), 0, v::Graphics2D::StartDirection::UP);
     }
-    if (control.GetPropertyBool(kCursor, false) && Shown(control, kCursorDisplay)) {
-        const float v = control.GetValueFloat(kX) + TurnOffset(AxisOrientation(control));
+    if (look.cursor && Shown(control, look.cursorDisplay)) {
+        const float v = ValueFloat(control, look.x, kX) + TurnOffset(AxisOrientation(look.orientation));
         g.DrawArc(centre, r, r, v * 360.0f - 20.0f, 40.0f, c, true);
     }
-    const int32_t steps = control.GetPropertyInt(kGridSteps, 0);
-    if (control.GetPropertyBool(kGrid, false) && steps > 0) {
-        const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+    const int32_t steps = look.gridSteps;
+    if (look.grid && steps > 0) {
+        const v::ColorRGBA gridColour = look.gridColour;
         g.DrawSpokes(centre, 0.6f * r, 0.9f * r, 0.1f, 0.0f, 360.0f / static_cast<float>(steps), steps,
                      gridColour);
     }
-    if (control.GetPropertyBool(kOutline, false)) {
+    if (look.outline) {
         g.DrawCircle(centre, r, RoundLineWidth(s), c, 0, v::Graphics2D::StartDirection::UP);
     }
 }
@@ -789,41 +873,43 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     DrawBox(control, g, 0.25f);
     const float s = mScale;
-    const v::Rectangle<float> rect = Scaled(control.GetPropertyRectangle(kFrame, {}), s);
+    const v::Rectangle<float> rect = Scaled(look.frame, s);
     const float r = rect.w * 0.5f;
     const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
-    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
-    const v::ColorRGBA gridColour = control.GetPropertyColor(kGridColor, kTransparent);
+    const v::ColorRGBA c = look.colour;
+    const v::ColorRGBA gridColour = look.gridColour;
 
-    const int32_t stepsX = control.GetPropertyInt(kGridStepsX, 0);
-    if (control.GetPropertyBool(kGridX, false) && stepsX > 0) {
+    const int32_t stepsX = look.gridStepsX;
+    if (look.gridX && stepsX > 0) {
         for (int32_t k = 0; k < stepsX; ++k) {
             g.DrawCircle(centre, r * static_cast<float>(k) / static_cast<float>(stepsX), 0.1f, gridColour, 0,
                          v::Graphics2D::StartDirection::UP);
         }
     }
-    const int32_t stepsY = control.GetPropertyInt(kGridStepsY, 0);
-    if (control.GetPropertyBool(kGridY, false) && stepsY > 0) {
+    const int32_t stepsY = look.gridStepsY;
+    if (look.gridY && stepsY > 0) {
         g.DrawSpokes(centre, 0.01f * r, 0.99f * r, 0.1f, 0.0f, 360.0f / static_cast<float>(stepsY), stepsY,
                      gridColour);
     }
     g.FillCircle(centre, 2.0f, c, 0, v::Graphics2D::StartDirection::UP);
 
-    const bool cursor = control.GetPropertyBool(kCursor, false);
-    const bool lines = control.GetPropertyBool(kLines, false);
+    const bool cursor = look.cursor;
+    const bool lines = look.lines;
     if (!cursor && !lines) {
         return;
     }
-    const float distance = control.GetValueFloat(kX) * r;
-    const float angle = (control.GetValueFloat(kY) + TurnOffset(AxisOrientation(control))) * 360.0f;
+    const float distance = ValueFloat(control, look.x, kX) * r;
+    const float angle =
+        (ValueFloat(control, look.y, kY) + TurnOffset(AxisOrientation(look.orientation))) * 360.0f;
     const glm::vec2 p = Polar(centre, distance, angle);
-    if (lines && Shown(control, kLinesDisplay)) {
+    if (lines && Shown(control, look.linesDisplay)) {
         g.DrawLine(centre, p, 1.0f, c, v::Graphics2D::LineCap::BUTT);
         g.DrawCircle(centre, distance, 1.0f, c, 0, v::Graphics2D::StartDirection::UP);
     }
-    if (cursor && Shown(control, kCursorDisplay)) {
+    if (cursor && Shown(control, look.cursorDisplay)) {
         g.FillCircle(p, 0.025f * rect.w, c, 0, v::Graphics2D::StartDirection::UP);
     }
 }
@@ -833,25 +919,26 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawLabel(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     DrawBox(control, g, 0.25f);
     ReadValueText(control, kText, mText);
-    DrawLabelText(g, Scaled(control.GetPropertyRectangle(kFrame, {}), mScale), mScale, mText,
-                  control.GetPropertyFloat(kTextSize, 0.0f), control.GetPropertyInt(kTextLength, 0),
-                  control.GetPropertyColor(kTextColor, kTransparent),
+    DrawLabelText(g, Scaled(look.frame, mScale), mScale, mText, control.GetPropertyFloat(kTextSize, 0.0f),
+                  control.GetPropertyInt(kTextLength, 0), control.GetPropertyColor(kTextColor, kTransparent),
                   v::GUIAlign{control.GetPropertyInt(kTextAlignH, 0), control.GetPropertyInt(kTextAlignV, 0)},
-                  control.GetPropertyInt(kOrientation, 0), control.GetPropertyBool(kTextClip, false),
+                  look.orientation, control.GetPropertyBool(kTextClip, false),
                   GetFontId(control.GetPropertyInt(kFont, 0)));
 }
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     DrawBox(control, g, 0.25f);
     // One text view for every TEXT control, configured completely before each use, never
     // attached to a view tree and never destroyed; its line storage is reused.
     static v::GUITextView* const view = new v::GUITextView();
     const float s = mScale;
-    view->SetFrame(Scaled(control.GetPropertyRectangle(kFrame, {}), s));
+    view->SetFrame(Scaled(look.frame, s));
     view->SetBackgroundColor(kTransparent);
     view->SetFont(GetFontId(control.GetPropertyInt(kFont, 0)));
     view->SetFontSize(static_cast<int32_t>(control.GetPropertyFloat(kTextSize, 0.0f) * s));
@@ -864,7 +951,7 @@ void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g)
         v::GUIAlign{control.GetPropertyInt(kTextAlignH, 0), control.GetPropertyInt(kTextAlignV, 0)});
     view->SetClip(control.GetPropertyBool(kTextClip, false));
     view->SetTextWrap(control.GetPropertyBool(kTextWrap, false));
-    view->SetOrientation(control.GetPropertyInt(kOrientation, 0));
+    view->SetOrientation(look.orientation);
     ZBDrawTextView(g, *view);
 }
 
@@ -874,13 +961,14 @@ void ZBBasicControlRenderer<Graphics>::DrawContainer(ZBControl& control, Graphic
     if (control.IsChanged()) {
         control.UpdateGrid();
     }
+    const Look& look = LookOf(control);
     const float s = mScale;
-    const v::Rectangle<float> frame = control.GetPropertyRectangle(kFrame, {});
+    const v::Rectangle<float> frame = look.frame;
     const v::Rectangle<float> k = Scaled(frame, s);
-    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
-    const v::ColorRGBA c = control.GetPropertyColor(kColor, kTransparent);
+    const float cornerRadius = look.cornerRadius;
+    const v::ColorRGBA c = look.colour;
     const uint32_t type = control.GetType();
-    if (control.GetPropertyBool(kBackground, false) && type != ZBControlType::GRID) {
+    if (look.background && type != ZBControlType::GRID) {
         DrawShape(g, s, ZBControlShape::RECTANGLE, k, 0, cornerRadius, AtFactor(c, 0.25f), kTransparent, 0);
     }
     const ControlList& children = control.GetChildren();
@@ -907,9 +995,8 @@ void ZBBasicControlRenderer<Graphics>::DrawContainer(ZBControl& control, Graphic
     if (type == ZBControlType::PAGER && control.GetPropertyBool(kTabbar, false)) {
         DrawPagerTabs(control, g, k);
     }
-    if (control.GetPropertyBool(kOutline, false)) {
-        DrawShape(g, s, ZBControlShape::RECTANGLE, k, 0, cornerRadius, kTransparent, c,
-                  control.GetPropertyInt(kOutlineStyle, 0));
+    if (look.outline) {
+        DrawShape(g, s, ZBControlShape::RECTANGLE, k, 0, cornerRadius, kTransparent, c, look.outlineStyle);
     }
 }
 
@@ -917,13 +1004,14 @@ template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawPagerTabs(ZBControl& control, Graphics& g,
                                                      const v::Rectangle<float>& k) {
     using namespace ZBRender;
+    const Look& look = LookOf(control);
     const ControlList& pages = control.GetChildren();
     if (pages.empty()) {
         return;
     }
     const float s = mScale;
     const float t = control.GetPropertyFloat(kTabbarSize, 0.0f) * s;
-    const int32_t orientation = control.GetPropertyInt(kOrientation, 0);
+    const int32_t orientation = look.orientation;
     v::Rectangle<float> bar;
     switch (orientation) {
     case v::Orientation::NORTH:
@@ -948,7 +1036,7 @@ void ZBBasicControlRenderer<Graphics>::DrawPagerTabs(ZBControl& control, Graphic
     const bool across = orientation == v::Orientation::NORTH || orientation == v::Orientation::SOUTH;
     const float size = ((across ? bar.w : bar.h) - (count - 1.0f) * gap) / count;
     const int current = control.GetCurrentPage();
-    const float cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+    const float cornerRadius = look.cornerRadius;
     const bool labels = control.GetPropertyBool(kTabLabels, false) && !mPreview;
     const float sizeOn = control.GetPropertyFloat(kTextSizeOn, 0.0f);
     const float sizeOff = control.GetPropertyFloat(kTextSizeOff, 0.0f);

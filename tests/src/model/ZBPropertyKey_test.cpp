@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,58 @@ TEST(ZBPropertyKey, GridCellsFollowTheirTemplate) {
     ASSERT_EQ(grid->GetChildren()[1].get(), cell);
     EXPECT_EQ(cell->GetPropertyInt("orientation", -1), after);
     EXPECT_EQ(cell->GetPropertyInt(kOrientation, -1), after);
+}
+
+// A record kept in the control is filled once and answered until a property changes, by any of
+// the ways a kept read is forgotten; the control keeps one record type at a time.
+TEST(ZBPropertyKey, KeptRecordsAreFilledAgainAfterEveryChange) {
+    struct Look {
+        float cornerRadius;
+        int32_t orientation;
+    };
+    struct Other {
+        int32_t value;
+    };
+    int fills = 0;
+    const auto read = [&fills](const ZBControl& c) {
+        return c.GetKeptRecord<Look>([&] {
+            ++fills;
+            return Look{c.GetPropertyFloat(kCornerRadius, -1.0f), c.GetPropertyInt(kOrientation, -1)};
+        });
+    };
+    const std::vector<std::pair<const char*, std::function<void(ZBControl&)>>> changes = {
+        {"set value", [](ZBControl& c) { c.SetProperty("cornerRadius", 2.5f); }},
+        {"cell changed through the map", [](ZBControl& c) { c.GetProperties().at("orientation").Set(3); }},
+        {"cell removed", [](ZBControl& c) { c.GetProperties().erase("cornerRadius"); }},
+        {"property added", [](ZBControl& c) { c.SetProperty("cornerRadius", 7.0f); }},
+    };
+    ZBControl::Ptr c = MakeBox();
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        read(*c);
+        const int before = fills;
+        change(*c);
+        const Look look = read(*c);
+        EXPECT_EQ(fills, before + 1);
+        EXPECT_EQ(look.cornerRadius, c->GetPropertyFloat("cornerRadius", -1.0f));
+        EXPECT_EQ(look.orientation, c->GetPropertyInt("orientation", -1));
+        read(*c);
+        EXPECT_EQ(fills, before + 1);
+    }
+    // A value change is no property change; a refused write changes nothing either.
+    const int kept = fills;
+    c->SetValue("x", 0.5f, 0);
+    c->SetProperty("cornerRadius", std::numeric_limits<float>::quiet_NaN());
+    read(*c);
+    EXPECT_EQ(fills, kept);
+    // Another record type replaces the kept one.
+    EXPECT_EQ(c->GetKeptRecord<Other>([] { return Other{41}; }).value, 41);
+    read(*c);
+    EXPECT_EQ(fills, kept + 1);
+    // A copied control keeps no record of the original's.
+    const ZBControl copy(*c);
+    read(copy);
+    EXPECT_EQ(fills, kept + 2);
 }
 
 } // namespace

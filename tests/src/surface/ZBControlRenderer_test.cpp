@@ -136,6 +136,32 @@ TEST(ZBControlRenderer, ListsAreDrawnInOrderShiftedByTheOffsetAndSkipInvisibleCo
     EXPECT_TRUE(empty.calls.empty());
 }
 
+// Each frame draws what the control holds now: a property or value changed between two frames
+// is drawn by the second, however the control keeps what drawing reads of it.
+TEST(ZBControlRenderer, ChangesBetweenFramesAreDrawnByTheNextFrame) {
+    Renderer r;
+    ZBControl::Ptr button = Make(ZBControlType::BUTTON, {0, 0, 40, 40});
+    button->SetProperty("shape", int32_t{ZBControlShape::RECTANGLE});
+    button->SetValue("x", 1.0f, ZBValueSource::TOUCH);
+    ASSERT_EQ(Draw(r, button).calls.size(), 1u);
+
+    button->SetValue("x", 0.25f, ZBValueSource::TOUCH);
+    button->SetProperty("color", kRed);
+    button->SetProperty("frame", v::Rectangle<float>(10, 20, 50, 60));
+    RecordingGraphics g = Draw(r, button);
+    ASSERT_EQ(g.calls.size(), 1u);
+    ExpectRect(g.calls[0].rect, {13, 23, 44, 54}, "the new frame");
+    EXPECT_EQ(g.calls[0].colour, v::ColorRGBA(1.0f, 0.0f, 0.0f, 0.25f));
+
+    button->GetProperties().at("background").Set(true);
+    g = Draw(r, button);
+    ASSERT_EQ(g.calls.size(), 2u);
+    EXPECT_EQ(g.calls[0].colour, v::ColorRGBA(0.25f, 0.0f, 0.0f, 1.0f));
+
+    button->SetProperty("visible", false);
+    EXPECT_TRUE(Draw(r, button).calls.empty());
+}
+
 TEST(ZBControlRenderer, ShapesAreDrawnWithTheCurveToleranceAndShadedCurvesWhichAreRestoredAfterwards) {
     Renderer r;
     ZBControl::Ptr radar = Make(ZBControlType::RADAR, {0, 0, 30, 30});
