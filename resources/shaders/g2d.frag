@@ -8,7 +8,8 @@
 // sine and cosine of half its sweep less 3. A set of spokes (turned to lie symmetric about +x)
 // holds -1 less the middle of their span from the centre, half that span, half their width, and
 // their count plus the angle between them as a fraction of a turn: each point is shaded by the
-// spoke nearest in angle.
+// spoke nearest in angle. A set of concentric rings holds -1, less the distance between
+// neighbouring rings, half their width and their count.
 
 layout(binding = 0) uniform sampler2D texture0;
 
@@ -22,7 +23,23 @@ void main() {
     float coverage = texture(texture0, v_texcoord).a;
     if (v_texcoord.x < -4096.0) {
         vec2 p = vec2(v_texcoord.x + 16384.0, v_texcoord.y);
-        if (v_shape.x < -0.5) {
+        if (v_shape.x < -0.5 && v_shape.y < 0.0) {
+            // Concentric rings, each as a shaded circle draws it; the rings' coverages are
+            // composed as the separate circles would blend over each other.
+            float apart = -v_shape.y;
+            float d = length(p);
+            float nearest = floor(d / apart + 0.5);
+            float through = 1.0;
+            for (int i = -2; i <= 2; ++i) {
+                float k = nearest + float(i);
+                if (k >= 1.0 && k < v_shape.w) {
+                    float outer = k * apart;
+                    float ring = clamp(min(outer + 1.0 - d, d - max(outer - v_shape.z, 0.0) + 1.0), 0.0, 1.0);
+                    through *= 1.0 - v_color.a * ring;
+                }
+            }
+            coverage = v_color.a > 0.0 ? (1.0 - through) / v_color.a : 0.0;
+        } else if (v_shape.x < -0.5) {
             float count = floor(v_shape.w);
             float apart = (v_shape.w - count) * 6.2831853;
             float k = clamp(floor(atan(p.y, p.x + 1.0e-6) / apart + 0.5 * count), 0.0, count - 1.0);

@@ -98,7 +98,9 @@ public:
     /// and that rectangle's half size; an arc (which has no box) holds there the sine and cosine
     /// of half its sweep, each less 3. A set of spokes (turned to lie symmetric about +x) holds
     /// -1 less the middle of the spokes' span from the centre, half that span, half their width,
-    /// and their count plus the angle between them as a fraction of a turn.
+    /// and their count plus the angle between them as a fraction of a turn. A set of concentric
+    /// rings holds -1, less the distance between neighbouring rings, half their width and their
+    /// count.
     struct ShapeVertex {
         float outer;
         float inner;
@@ -256,6 +258,11 @@ public:
     /// one turn is one shaded quad whose shader finds each point's nearest line.
     void DrawSpokes(const glm::vec2& centre, float inner, float outer, float width, float first, float step,
                     int count, const ColorRGBA& colour);
+    /// Concentric circles about centre, circle k of radius k x step for k from 1 to count - 1 (the
+    /// first of count rings, of radius 0, is a point and draws nothing), each as DrawCircle draws
+    /// it. With shaded curves, rings far enough apart for the shader to find every ring a point
+    /// lies near are one shaded quad, blended as the separate circles would blend over each other.
+    void DrawRings(const glm::vec2& centre, float step, int count, float width, const ColorRGBA& colour);
     /// Fewer than two points draw nothing; two are one DrawLine.
     void DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour, LineCap cap,
                       LineJoin join);

@@ -300,6 +300,29 @@ void Graphics2D::DrawSpokes(const glm::vec2& centre, float inner, float outer, f
     DrawLines(mSpokeEnds, width, colour, LineCap::BUTT);
 }
 
+void Graphics2D::DrawRings(const glm::vec2& centre, float step, int count, float width,
+                           const ColorRGBA& colour) {
+    if (count < 2 || !Finite(centre) || !std::isfinite(step) || !std::isfinite(width)) {
+        return;
+    }
+    const float hw = width / 2.0f;
+    const float outermost = static_cast<float>(count - 1) * step;
+    // The shader looks at the two rings on either side of a point's nearest one, so every ring
+    // whose edge fades over the point must lie within two and a half steps of it.
+    const float unit = mScale;
+    const bool near = 2.5f * step * unit >= 1.0f + hw * unit;
+    if (step > 0.0f && width >= 0.0f && near && Shaded(outermost + mFringe)) {
+        const float reach = outermost + mFringe;
+        WriteShadedRecord(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
+                          {1.0f, 0.0f}, {-1.0f, -step * unit, hw * unit, static_cast<float>(count)},
+                          ToBytes(colour));
+        return;
+    }
+    for (int k = 1; k < count; ++k) {
+        DrawCircle(centre, static_cast<float>(k) * step, width, colour, 0, StartDirection::UP);
+    }
+}
+
 void Graphics2D::DrawPolyline(const std::vector<glm::vec2>& points, float width, const ColorRGBA& colour,
                               LineCap cap, LineJoin join) {
     const std::size_t n = points.size();

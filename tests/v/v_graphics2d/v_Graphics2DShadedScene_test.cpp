@@ -30,6 +30,8 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
         // How far the covered areas may differ: a hairline's rings fade over a fringe and half its
         // width, the quad over a fringe beyond its width.
         double area = 0.02;
+        // How far one pixel may differ.
+        int worst = 80;
     };
     const v::Rectangle<float> box{30.5f, 40.25f, 120.0f, 90.0f};
     const Case cases[] = {
@@ -71,6 +73,21 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
              g.DrawSpokes({90.3f, 85.6f}, 42.0f, 63.0f, 0.1f, 0.0f, 18.0f, 20, kWhite);
          },
          0.06},
+        {"rings", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawRings({90.3f, 85.6f}, 6.5f, 10, 1.0f, kWhite);
+         }},
+        // A radar's grid: hairline rings whose fading edges overlap, in a translucent colour, so
+        // the quad must compose the rings as the separate circles blend over each other.
+        {"close-translucent-rings", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawRings({90.3f, 85.6f}, 1.5f, 30, 0.1f, v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
+         },
+         0.04, 16},
+        {"rings-at-scale-2", 2.0f,
+         [](v::Graphics2D& g) {
+             g.DrawRings({90.3f, 85.6f}, 4.0f, 9, 2.0f, kWhite);
+         }},
         {"arc-at-scale-2", 2.0f,
          [](v::Graphics2D& g) {
              g.DrawArc({90.3f, 85.6f}, 60.0f, 20.0f, 10.0f, 100.0f, kWhite, true);
@@ -101,7 +118,7 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
         }
         // Edges agree within a fraction of a pixel's coverage, and so do the covered areas.
         EXPECT_GT(ringSum, 255L * 100L);
-        EXPECT_LE(worst, 80);
+        EXPECT_LE(worst, c.worst);
         EXPECT_NEAR(static_cast<double>(quadSum), static_cast<double>(ringSum),
                     c.area * static_cast<double>(ringSum));
     }

@@ -938,4 +938,48 @@ TEST_F(Graphics2DStroke, SpokesAreLinesOrOneShadedQuad) {
         9u * 12u);
 }
 
+TEST_F(Graphics2DStroke, RingsAreCirclesOrOneShadedQuad) {
+    const glm::vec2 c{100, 100};
+    const auto circles = [&](float step, int count, float width) {
+        return Written([&](v::Graphics2D& g2) {
+            for (int k = 1; k < count; ++k) {
+                g2.DrawCircle(c, static_cast<float>(k) * step, width, kRed);
+            }
+        });
+    };
+    const auto rings = [&](float step, int count, float width) {
+        return Written([&](v::Graphics2D& g2) { g2.DrawRings(c, step, count, width, kRed); });
+    };
+    const auto same = [](const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].x, b[k].x);
+            EXPECT_EQ(a[k].y, b[k].y);
+            EXPECT_EQ(a[k].u, b[k].u);
+        }
+    };
+    // Without shaded curves: exactly the circles of radius k x step past the centre.
+    same(rings(3.0f, 5, 1.0f), circles(3.0f, 5, 1.0f));
+    EXPECT_TRUE(rings(3.0f, 1, 1.0f).empty());
+
+    // Shaded: one quad over the outermost ring and its fringe, the record holding -1, less the
+    // step, half the width and the count, in fringes.
+    g->SetShadedCurves(true);
+    g->SetScale(2.0f);
+    const auto quad = rings(3.0f, 5, 1.0f);
+    ASSERT_EQ(quad.size(), 4u);
+    EXPECT_NEAR(quad[0].x, 100.0f - 12.5f, 1e-4f);
+    EXPECT_NEAR(quad[3].y, 100.0f + 12.5f, 1e-4f);
+    EXPECT_NEAR(quad[0].u - v::Graphics2D::kShadedOffset, 2.0f * -12.5f, 1e-3f);
+    const auto* shape = static_cast<const v::Graphics2D::ShapeVertex*>(g->GetShapeBuffer()->GetData());
+    EXPECT_EQ(shape[0].outer, -1.0f);
+    EXPECT_EQ(shape[0].inner, -6.0f);
+    EXPECT_EQ(shape[0].extentX, 1.0f);
+    EXPECT_EQ(shape[0].extentY, 5.0f);
+    // Rings too close for the shader to see every ring fading over a point stay circles.
+    g->SetScale(1.0f);
+    same(rings(0.3f, 5, 0.1f), circles(0.3f, 5, 0.1f));
+    EXPECT_TRUE(rings(3.0f, 1, 1.0f).empty());
+}
+
 } // namespace
