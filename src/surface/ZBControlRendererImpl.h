@@ -884,10 +884,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
 
     const int32_t stepsX = look.gridStepsX;
     if (look.gridX && stepsX > 0) {
-        for (int32_t k = 0; k < stepsX; ++k) {
-            g.DrawCircle(centre, r * static_cast<float>(k) / static_cast<float>(stepsX), 0.1f, gridColour, 0,
-                         v::Graphics2D::StartDirection::UP);
-        }
+        // Rings at k / stepsX of the radius; the first, at the centre, is a point.
+        g.DrawRings(centre, r / static_cast<float>(stepsX), stepsX, 0.1f, gridColour);
     }
     const int32_t stepsY = look.gridStepsY;
     if (look.gridY && stepsY > 0) {

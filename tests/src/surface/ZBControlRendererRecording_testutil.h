@@ -203,6 +203,13 @@ public:
         }
     }
 
+    /// Recorded as one DrawCircle per ring past the centre.
+    void DrawRings(const glm::vec2& centre, float step, int count, float width, const v::ColorRGBA& colour) {
+        for (int k = 1; k < count; ++k) {
+            DrawCircle(centre, static_cast<float>(k) * step, width, colour, 0, StartDirection::UP);
+        }
+    }
+
     /// Recorded as one DrawLine with flat ends per spoke.
     void DrawSpokes(const glm::vec2& centre, float inner, float outer, float width, float first, float step,
                     int count, const v::ColorRGBA& colour) {

@@ -772,9 +772,9 @@ TEST(ZBControlRenderer, RadarRingsSpokesAndCursor) {
     radar->SetProperty("gridStepsX", int32_t{4});
     radar->SetProperty("gridColor", kRed);
     const std::vector<Call> rings = Draw(r, radar).Of("DrawCircle");
-    ASSERT_EQ(rings.size(), 4u);
-    const float radii[] = {0.0f, 25.0f, 50.0f, 75.0f};
-    for (int k = 0; k < 4; ++k) {
+    ASSERT_EQ(rings.size(), 3u);
+    const float radii[] = {25.0f, 50.0f, 75.0f};
+    for (int k = 0; k < 3; ++k) {
         EXPECT_FLOAT_EQ(rings[k].radius, radii[k]);
         EXPECT_EQ(rings[k].colour, kRed);
     }
