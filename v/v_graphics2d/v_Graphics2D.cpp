@@ -605,10 +605,12 @@ void Graphics2D::FillRects(std::span<const Rectangle<float>> rects, const ColorR
         const Span s = Reserve(static_cast<std::uint32_t>(4 * (end - first)),
                                static_cast<std::uint32_t>(6 * (end - first)));
         const glm::vec2 o = mOrigin;
+        // Without a clip rectangle nothing is clipped out, and the loop asks no rectangle.
+        const bool clipped = mClipEnabled;
         std::uint32_t kept = 0;
         for (std::size_t k = first; k < end; ++k) {
             const Rectangle<float>& r = rects[k];
-            if (ClippedOut(r.x, r.y, r.x + r.w, r.y + r.h)) {
+            if (clipped && ClippedOut(r.x, r.y, r.x + r.w, r.y + r.h)) {
                 continue;
             }
             Vertex* v = s.vertices + 4 * kept;
@@ -617,9 +619,9 @@ void Graphics2D::FillRects(std::span<const Rectangle<float>> rects, const ColorR
             Put(v + 2, r.x, r.y + r.h, o, c);
             Put(v + 3, r.x + r.w, r.y + r.h, o, c);
             const auto base = static_cast<std::uint16_t>(s.base + 4 * kept);
+            std::uint16_t* out = s.indices + 6 * kept;
             for (int i = 0; i < 6; ++i) {
-                s.indices[6 * kept + static_cast<std::uint32_t>(i)] =
-                    static_cast<std::uint16_t>(base + kIndices[i]);
+                out[i] = static_cast<std::uint16_t>(base + kIndices[i]);
             }
             ++kept;
         }
@@ -903,28 +905,59 @@ void Graphics2D::WriteShadedQuad(float left, float top, float right, float botto
 
 void Graphics2D::WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
                                    const glm::vec2& axis, const ShapeVertex& shape, Color8 colour) {
-    if (ClippedOut(left, top, right, bottom)) {
+    const ShadedBox box{left, top, right, bottom};
+    WriteShadedRecords({&box, 1}, centre, axis, shape, colour);
+}
+
+void Graphics2D::WriteShadedRecords(std::span<const ShadedBox> boxes, const glm::vec2& centre,
+                                    const glm::vec2& axis, const ShapeVertex& shape, Color8 colour) {
+    // The boxes left after clipping, at most four: a shape writes that many quads at once.
+    std::array<const ShadedBox*, 4> kept{};
+    std::uint32_t count = 0;
+    for (const ShadedBox& box : boxes) {
+        if (count < kept.size() && !ClippedOut(box[0], box[1], box[2], box[3])) {
+            kept[count++] = &box;
+        }
+    }
+    WriteShadedBoxes(kept.data(), count, centre, axis, shape, colour);
+}
+
+void Graphics2D::WriteShadedBoxes(const ShadedBox* const* boxes, std::uint32_t count, const glm::vec2& centre,
+                                  const glm::vec2& axis, const ShapeVertex& shape, Color8 colour) {
+    if (count == 0) {
         return;
     }
-    const glm::vec2 corners[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-    const Span s = Reserve(4, 6);
-    // Positions in fringes; the corners seen from the centre, turned by the axis.
+    const Span s = Reserve(4 * count, 6 * count);
+    // Positions in fringes; the corners seen from the centre, turned by the axis. A box's two
+    // sides and two ends give each product once for its two corners.
     const float ax = axis.x * mScale;
     const float ay = axis.y * mScale;
     const glm::vec2 o = mOrigin;
     ShapeVertex* out = LockedShapes() + s.base;
-    for (int k = 0; k < 4; ++k) {
-        const float x = corners[k].x - centre.x;
-        const float y = corners[k].y - centre.y;
-        const glm::vec2 uv{x * ax + y * ay + kShadedOffset, y * ax - x * ay};
-        Put(s.vertices + k, corners[k].x, corners[k].y, o, MakeEnd(colour, uv));
-        std::memcpy(out + k, &shape, sizeof(shape));
-    }
+    Vertex* vertices = s.vertices;
+    std::uint16_t* indices = s.indices;
     constexpr std::uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
-    for (int k = 0; k < 6; ++k) {
-        s.indices[k] = static_cast<std::uint16_t>(s.base + kIndices[k]);
+    for (std::uint32_t b = 0; b < count; ++b, vertices += 4, out += 4, indices += 6) {
+        const ShadedBox& box = *boxes[b];
+        const float x[2] = {box[0] - centre.x, box[2] - centre.x};
+        const float y[2] = {box[1] - centre.y, box[3] - centre.y};
+        const float xa[2] = {x[0] * ax, x[1] * ax};
+        const float xb[2] = {x[0] * ay, x[1] * ay};
+        const float ya[2] = {y[0] * ay, y[1] * ay};
+        const float yb[2] = {y[0] * ax, y[1] * ax};
+        for (int k = 0; k < 4; ++k) {
+            const int i = k & 1;
+            const int j = k >> 1;
+            const glm::vec2 uv{xa[i] + ya[j] + kShadedOffset, yb[j] - xb[i]};
+            Put(vertices + k, box[2 * i], box[2 * j + 1], o, MakeEnd(colour, uv));
+            std::memcpy(out + k, &shape, sizeof(shape));
+        }
+        const auto base = static_cast<std::uint16_t>(s.base + 4 * b);
+        for (int k = 0; k < 6; ++k) {
+            indices[k] = static_cast<std::uint16_t>(base + kIndices[k]);
+        }
     }
-    Commit(4, 6);
+    Commit(4 * count, 6 * count);
 }
 
 void Graphics2D::WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour) {
@@ -976,11 +1009,16 @@ void Graphics2D::FillRoundedRect(const Rectangle<float>& rect, float radius, con
     }
     if (radius > 0.0f && 2.0f * radius <= std::min(rect.w, rect.h) &&
         Shaded(std::max(rect.w, rect.h) / 2.0f + mFringe)) {
+        // The rectangle is not clipped out, so neither is the quad over it and its fringe.
         const glm::vec2 half{rect.w / 2.0f, rect.h / 2.0f};
         const float f = mFringe;
-        WriteShadedQuad(rect.x - f, rect.y - f, rect.x + rect.w + f, rect.y + rect.h + f,
-                        {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f}, radius, kShadedFilled,
-                        {half.x - radius, half.y - radius}, ToBytes(colour));
+        const float unit = mScale;
+        const ShadedBox box{rect.x - f, rect.y - f, rect.x + rect.w + f, rect.y + rect.h + f};
+        const ShadedBox* const boxes[1] = {&box};
+        WriteShadedBoxes(
+            boxes, 1, {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f},
+            {radius * unit, kShadedFilled * unit, (half.x - radius) * unit, (half.y - radius) * unit},
+            ToBytes(colour));
         return;
     }
     FillRoundedRectPoints(RoundedRectPoints(rect, radius, mFringe), radius, colour, 0.0f);

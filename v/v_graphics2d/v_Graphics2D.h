@@ -592,6 +592,14 @@ private:
     /// WriteShadedQuad with the shape record given (in fringes).
     void WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
                            const glm::vec2& axis, const ShapeVertex& shape, Color8 colour);
+    /// The box of one shaded quad: left, top, right and bottom, local, the fringe included.
+    using ShadedBox = std::array<float, 4>;
+    /// WriteShadedRecord of each box in turn, all of one shape, written together.
+    void WriteShadedRecords(std::span<const ShadedBox> boxes, const glm::vec2& centre, const glm::vec2& axis,
+                            const ShapeVertex& shape, Color8 colour);
+    /// WriteShadedRecords of boxes already known not to be clipped out.
+    void WriteShadedBoxes(const ShadedBox* const* boxes, std::uint32_t count, const glm::vec2& centre,
+                          const glm::vec2& axis, const ShapeVertex& shape, Color8 colour);
     /// A full ring or disc of one radius as a shaded quad: radius the outer edge, inner the inner
     /// edge's radius (below 0: filled).
     void WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour);

@@ -875,12 +875,14 @@ void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float w
         const float right[2] = {x + length, x + w + reach};
         const float top[2] = {y - reach, y + h - length};
         const float bottom[2] = {y + length, y + h + reach};
-        for (int i = 0; i < 2; ++i) {
-            for (int j = 0; j < 2; ++j) {
-                WriteShadedQuad(left[i], top[j], right[i], bottom[j], centre, {1.0f, 0.0f}, r + q, r - q,
-                                extent, c);
-            }
-        }
+        const ShadedBox boxes[4] = {{left[0], top[0], right[0], bottom[0]},
+                                    {left[0], top[1], right[0], bottom[1]},
+                                    {left[1], top[0], right[1], bottom[0]},
+                                    {left[1], top[1], right[1], bottom[1]}};
+        // The record as WriteShadedQuad makes it: the box's half size is a length.
+        const float unit = mScale;
+        WriteShadedRecords(boxes, centre, {1.0f, 0.0f},
+                           {(r + q) * unit, (r - q) * unit, extent.x * unit, extent.y * unit}, c);
         return;
     }
     if (r < length) {
