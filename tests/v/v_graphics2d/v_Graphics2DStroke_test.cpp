@@ -839,6 +839,27 @@ TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
             EXPECT_NEAR(vertices[3].v, -c.seen.y, 1e-3f);
         }
     }
+    // Corner brackets keep the quads that reach into the clip rectangle, each indexing its own
+    // vertices: here the two on the right, top first, after a plain rectangle.
+    g->Begin();
+    g->PushClipRectAbsolute({41, 0, 20, 100});
+    g->FillRect({45, 50, 1, 1}, kRed);
+    g->DrawRoundedCornerBrackets(box, 2.0f, 3.0f, kRed, 8.0f);
+    ASSERT_EQ(g->GetVertexCount(), 4u + 8u);
+    mContext->draws.clear();
+    g->Flush();
+    ASSERT_EQ(mContext->draws.size(), 1u);
+    const auto& clipped = mContext->draws[0];
+    EXPECT_EQ(clipped.vertices[4].x, 42.0f);
+    EXPECT_EQ(clipped.vertices[4].y, 19.0f);
+    EXPECT_EQ(clipped.vertices[8].x, 42.0f);
+    EXPECT_EQ(clipped.vertices[8].y, 42.0f);
+    ASSERT_GE(clipped.indices.size(), 18u);
+    const auto first = clipped.indices.begin() + 6;
+    EXPECT_EQ(*std::min_element(first, first + 6), 4u);
+    EXPECT_EQ(*std::max_element(first, first + 6), 7u);
+    EXPECT_EQ(*std::min_element(first + 6, first + 12), 8u);
+    EXPECT_EQ(*std::max_element(first + 6, first + 12), 11u);
     // Shaded quads join the batch of plain shapes.
     g->Begin();
     g->FillRect({0, 0, 10, 10}, kRed);
