@@ -9,7 +9,9 @@
 // holds -1 less the middle of their span from the centre, half that span, half their width, and
 // their count plus the angle between them as a fraction of a turn: each point is shaded by the
 // spoke nearest in angle. A set of concentric rings holds -1, less the distance between
-// neighbouring rings, half their width and their count.
+// neighbouring rings, half their width and their count. A run of rectangles, seen from the
+// first one's top-left corner, holds -1, the step between them, their size along the run and -1
+// for a run along x (-2 along y).
 
 layout(binding = 0) uniform sampler2D texture0;
 
@@ -39,6 +41,12 @@ void main() {
                 }
             }
             coverage = v_color.a > 0.0 ? (1.0 - through) / v_color.a : 0.0;
+        } else if (v_shape.x < -0.5 && v_shape.w < 0.0) {
+            // A run of rectangles: the pixels whose centres fall in one, as plain rectangles are
+            // filled (the left and top edges in, the right and bottom ones out).
+            float t = (v_shape.w < -1.5 ? p.y : p.x) + 0.004;
+            float m = t - floor(t / v_shape.y) * v_shape.y;
+            coverage = m < v_shape.z ? 1.0 : 0.0;
         } else if (v_shape.x < -0.5) {
             float count = floor(v_shape.w);
             float apart = (v_shape.w - count) * 6.2831853;

@@ -163,8 +163,6 @@ private:
     /// once these are big enough.
     std::string mText;
     std::string mLabelText;
-    /// Scratch for the grid lines of faders and XY pads.
-    std::vector<v::Rectangle<float>> mGridRects;
 };
 
 using ZBControlRenderer = ZBBasicControlRenderer<v::Graphics2D>;

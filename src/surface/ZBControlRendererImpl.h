@@ -644,19 +644,16 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
                   kTransparent, 0);
     }
     const int32_t steps = look.gridSteps;
-    if (look.grid && steps > 0) {
-        const v::ColorRGBA gridColour = look.gridColour;
+    if (look.grid && steps > 1) {
+        // Lines 1 to steps - 1 of steps across the travel, 2 in from its ends.
         const float n = static_cast<float>(steps);
-        mGridRects.clear();
-        for (int32_t k = 1; k < steps; ++k) {
-            const float f = static_cast<float>(k);
-            if (vertical) {
-                mGridRects.push_back({4.0f, f * (r.h - 4.0f) / n + 2.0f, r.w - 8.0f, 1.0f});
-            } else {
-                mGridRects.push_back({f * (r.w - 4.0f) / n + 2.0f, 4.0f, 1.0f, r.h - 8.0f});
-            }
+        if (vertical) {
+            const float apart = (r.h - 4.0f) / n;
+            g.FillRectRun({4.0f, apart + 2.0f, r.w - 8.0f, 1.0f}, apart, steps - 1, false, look.gridColour);
+        } else {
+            const float apart = (r.w - 4.0f) / n;
+            g.FillRectRun({apart + 2.0f, 4.0f, 1.0f, r.h - 8.0f}, apart, steps - 1, true, look.gridColour);
         }
-        g.FillRects(mGridRects, gridColour);
     }
     g.PopTranslation();
     if (look.outline) {
@@ -676,24 +673,17 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     g.PushTranslation();
     g.Translate(glm::vec2(r.x, r.y));
 
-    const v::ColorRGBA gridColour = look.gridColour;
-    mGridRects.clear();
+    // Lines 1 to steps - 1 of steps each way, 2 in from the edges: the rows, then the columns.
     const int32_t stepsY = look.gridStepsY;
-    if (look.gridY && stepsY != 0) {
-        for (int32_t k = 1; k < stepsY; ++k) {
-            mGridRects.push_back({4.0f,
-                                  static_cast<float>(k) * (r.h - 4.0f) / static_cast<float>(stepsY) + 2.0f,
-                                  r.w - 8.0f, 1.0f});
-        }
+    if (look.gridY && stepsY > 1) {
+        const float apart = (r.h - 4.0f) / static_cast<float>(stepsY);
+        g.FillRectRun({4.0f, apart + 2.0f, r.w - 8.0f, 1.0f}, apart, stepsY - 1, false, look.gridColour);
     }
     const int32_t stepsX = look.gridStepsX;
-    if (look.gridX && stepsX != 0) {
-        for (int32_t k = 1; k < stepsX; ++k) {
-            mGridRects.push_back({static_cast<float>(k) * (r.w - 4.0f) / static_cast<float>(stepsX) + 2.0f,
-                                  4.0f, 1.0f, r.h - 8.0f});
-        }
+    if (look.gridX && stepsX > 1) {
+        const float apart = (r.w - 4.0f) / static_cast<float>(stepsX);
+        g.FillRectRun({apart + 2.0f, 4.0f, 1.0f, r.h - 8.0f}, apart, stepsX - 1, true, look.gridColour);
     }
-    g.FillRects(mGridRects, gridColour);
 
     const float x = ValueFloat(control, look.x, kX);
     const float y = ValueFloat(control, look.y, kY);

@@ -596,6 +596,30 @@ void Graphics2D::FillRect(const Rectangle<float>& rect, const ColorRGBA& colour)
     FillRectBytes(rect, c, c, c, c);
 }
 
+void Graphics2D::FillRectRun(const Rectangle<float>& first, float step, int count, bool alongX,
+                             const ColorRGBA& colour) {
+    if (count < 1 || !Finite(first) || !std::isfinite(step)) {
+        return;
+    }
+    const float size = alongX ? first.w : first.h;
+    const float across = alongX ? first.h : first.w;
+    const float length = static_cast<float>(count - 1) * step + size;
+    if (count > 1 && size > 0.0f && across > 0.0f && step >= size && Shaded(std::max(length, across))) {
+        const float unit = mScale;
+        const float right = alongX ? first.x + length : first.x + first.w;
+        const float bottom = alongX ? first.y + first.h : first.y + length;
+        WriteShadedRecord(first.x, first.y, right, bottom, {first.x, first.y}, {1.0f, 0.0f},
+                          {-1.0f, step * unit, size * unit, alongX ? -1.0f : -2.0f}, ToBytes(colour));
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const float along = static_cast<float>(k) * step;
+        FillRect(alongX ? Rectangle<float>{first.x + along, first.y, first.w, first.h}
+                        : Rectangle<float>{first.x, first.y + along, first.w, first.h},
+                 colour);
+    }
+}
+
 void Graphics2D::FillRects(std::span<const Rectangle<float>> rects, const ColorRGBA& colour) {
     const VertexEnd c = MakeEnd(ToBytes(colour), mWhiteTexel);
     constexpr std::size_t kRun = 1024;

@@ -100,7 +100,9 @@ public:
     /// -1 less the middle of the spokes' span from the centre, half that span, half their width,
     /// and their count plus the angle between them as a fraction of a turn. A set of concentric
     /// rings holds -1, less the distance between neighbouring rings, half their width and their
-    /// count.
+    /// count. A run of rectangles, seen from the first one's top-left corner, holds -1, the step
+    /// from one rectangle to the next, their size along the run, then -1 for a run along x and -2
+    /// for one along y.
     struct ShapeVertex {
         float outer;
         float inner;
@@ -218,6 +220,11 @@ public:
     void FillRect(const Rectangle<float>& rect, const ColorRGBA& colour);
     /// Each rectangle as FillRect fills it, in order, written together.
     void FillRects(std::span<const Rectangle<float>> rects, const ColorRGBA& colour);
+    /// count rectangles like first, rectangle k moved k x step along x (alongX) or y, each as
+    /// FillRect fills it. With shaded curves, a run whose rectangles do not overlap is one shaded
+    /// quad whose shader fills the pixels whose centres fall in a rectangle, as FillRect does.
+    void FillRectRun(const Rectangle<float>& first, float step, int count, bool alongX,
+                     const ColorRGBA& colour);
     void FillQuad(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, const glm::vec2& p3,
                   const ColorRGBA& colour);
     void FillTriangle(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, const ColorRGBA& colour);

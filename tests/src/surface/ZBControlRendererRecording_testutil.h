@@ -106,6 +106,16 @@ public:
             FillRect(rect, colour);
         }
     }
+    /// Recorded as one FillRect per rectangle of the run.
+    void FillRectRun(const v::Rectangle<float>& first, float step, int count, bool alongX,
+                     const v::ColorRGBA& colour) {
+        for (int k = 0; k < count; ++k) {
+            const float along = static_cast<float>(k) * step;
+            FillRect(alongX ? v::Rectangle<float>{first.x + along, first.y, first.w, first.h}
+                            : v::Rectangle<float>{first.x, first.y + along, first.w, first.h},
+                     colour);
+        }
+    }
     void DrawRect(const v::Rectangle<float>& rect, float width, const v::ColorRGBA& colour) {
         Add("DrawRect", rect, colour).width = width;
     }

@@ -88,6 +88,28 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
          [](v::Graphics2D& g) {
              g.DrawRings({90.3f, 85.6f}, 4.0f, 9, 2.0f, kWhite);
          }},
+        // Runs of rectangles fill exactly the pixels the separate rectangles fill, at fractional
+        // positions and steps too.
+        {"rect-run-across", 1.0f,
+         [](v::Graphics2D& g) {
+             g.FillRectRun({20.3f, 30.7f, 1.0f, 120.0f}, 2.6f, 60, true, kWhite);
+         },
+         0.0, 0},
+        {"rect-run-down", 1.0f,
+         [](v::Graphics2D& g) {
+             g.FillRectRun({15.0f, 20.25f, 200.0f, 1.0f}, 3.4f, 45, false, kWhite);
+         },
+         0.0, 0},
+        {"wide-rect-run", 1.0f,
+         [](v::Graphics2D& g) {
+             g.FillRectRun({10.5f, 10.0f, 4.25f, 100.0f}, 7.5f, 30, true, kWhite);
+         },
+         0.0, 0},
+        {"rect-run-at-scale-2", 2.0f,
+         [](v::Graphics2D& g) {
+             g.FillRectRun({10.3f, 10.0f, 1.0f, 60.0f}, 2.6f, 40, true, kWhite);
+         },
+         0.0, 0},
         {"arc-at-scale-2", 2.0f,
          [](v::Graphics2D& g) {
              g.DrawArc({90.3f, 85.6f}, 60.0f, 20.0f, 10.0f, 100.0f, kWhite, true);

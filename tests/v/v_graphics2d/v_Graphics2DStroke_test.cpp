@@ -1003,4 +1003,58 @@ TEST_F(Graphics2DStroke, RingsAreCirclesOrOneShadedQuad) {
     EXPECT_TRUE(rings(3.0f, 1, 1.0f).empty());
 }
 
+TEST_F(Graphics2DStroke, RectangleRunsAreRectanglesOrOneShadedQuad) {
+    const Rect first{10.5f, 20.0f, 1.0f, 30.0f};
+    const auto separate = [&](bool alongX) {
+        return Written([&](v::Graphics2D& g2) {
+            for (int k = 0; k < 4; ++k) {
+                const float along = static_cast<float>(k) * 2.5f;
+                g2.FillRect(alongX ? Rect{first.x + along, first.y, first.w, first.h}
+                                   : Rect{first.x, first.y + along, first.w, first.h},
+                            kRed);
+            }
+        });
+    };
+    const auto run = [&](bool alongX, const Rect& r, float step) {
+        return Written([&](v::Graphics2D& g2) { g2.FillRectRun(r, step, 4, alongX, kRed); });
+    };
+    const auto same = [](const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].x, b[k].x);
+            EXPECT_EQ(a[k].y, b[k].y);
+        }
+    };
+    // Without shaded curves: the rectangles one by one.
+    same(run(true, first, 2.5f), separate(true));
+    same(run(false, first, 2.5f), separate(false));
+
+    // Shaded: one quad over the whole run, seen from the first rectangle's corner, its record
+    // holding -1, the step and the size along the run in fringes, and the run's direction.
+    g->SetShadedCurves(true);
+    g->SetScale(2.0f);
+    const auto quad = run(true, first, 2.5f);
+    ASSERT_EQ(quad.size(), 4u);
+    EXPECT_EQ(quad[0].x, 10.5f);
+    EXPECT_EQ(quad[0].y, 20.0f);
+    EXPECT_EQ(quad[3].x, 10.5f + 3.0f * 2.5f + 1.0f);
+    EXPECT_EQ(quad[3].y, 50.0f);
+    EXPECT_EQ(quad[0].u, v::Graphics2D::kShadedOffset);
+    EXPECT_EQ(quad[3].v, 60.0f);
+    const auto* shape = static_cast<const v::Graphics2D::ShapeVertex*>(g->GetShapeBuffer()->GetData());
+    EXPECT_EQ(shape[0].outer, -1.0f);
+    EXPECT_EQ(shape[0].inner, 5.0f);
+    EXPECT_EQ(shape[0].extentX, 2.0f);
+    EXPECT_EQ(shape[0].extentY, -1.0f);
+    const auto down = run(false, {10, 20, 30, 1}, 2.5f);
+    ASSERT_EQ(down.size(), 4u);
+    EXPECT_EQ(down[3].y, 20.0f + 3.0f * 2.5f + 1.0f);
+    shape = static_cast<const v::Graphics2D::ShapeVertex*>(g->GetShapeBuffer()->GetData());
+    EXPECT_EQ(shape[0].extentY, -2.0f);
+    // Overlapping rectangles, and rectangles of no size, stay separate rectangles.
+    g->SetScale(1.0f);
+    EXPECT_EQ(run(true, {10, 20, 3, 30}, 2.5f).size(), 16u);
+    EXPECT_EQ(run(true, {10, 20, 1, -30}, 2.5f).size(), 16u);
+}
+
 } // namespace
