@@ -282,6 +282,12 @@ public:
         }
         return *std::launder(reinterpret_cast<const Record*>(mKept));
     }
+    /// The kept record of that type, or nullptr when the control keeps none (GetKeptRecord).
+    template <typename Record>
+    const Record* FindKeptRecord() const {
+        return mKeptTag == &kKeptRecordTag<Record> ? std::launder(reinterpret_cast<const Record*>(mKept))
+                                                   : nullptr;
+    }
 
     /// Resolves "parent." steps and an optional ".r"/".x" ... component suffix to a control, a
     /// property name and a component (-1 for the whole property).

@@ -186,16 +186,22 @@ inline int32_t ValueInt(const ZBControl& control, const ZBControlValue* value, c
     return value != nullptr ? value->GetInt() : control.GetValueInt(key);
 }
 
-/// Asks the processor for the control drawn after the next one while control i is drawn: its
-/// object, where its kept look lies. Drawing a frame reads many controls once each, so most of
-/// them are no longer in the caches.
+/// Asks the processor for what drawing reads next while control i is drawn: the object of the
+/// control after the next one, where its kept look lies, and the first value of the next one,
+/// whose look the previous call brought in. Drawing a frame reads many controls once each, so
+/// most of them are no longer in the caches.
 inline void PrefetchAhead(std::span<const ZBControl::Ptr> controls, std::size_t i) {
     if (i + 2 < controls.size() && controls[i + 2]) {
-        const ZBControl& ahead = *controls[i + 2];
-        const char* bytes = reinterpret_cast<const char*>(&ahead);
+        const char* bytes = reinterpret_cast<const char*>(controls[i + 2].get());
         __builtin_prefetch(bytes + 64);
         __builtin_prefetch(bytes + 128);
         __builtin_prefetch(bytes + 192);
+    }
+    if (i + 1 < controls.size() && controls[i + 1]) {
+        if (const Look* look = controls[i + 1]->FindKeptRecord<Look>();
+            look != nullptr && look->x != nullptr) {
+            __builtin_prefetch(look->x);
+        }
     }
 }
 
