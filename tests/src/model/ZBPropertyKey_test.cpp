@@ -146,11 +146,15 @@ TEST(ZBPropertyKey, KeptRecordsAreFilledAgainAfterEveryChange) {
         {"property added", [](ZBControl& c) { c.SetProperty("cornerRadius", 7.0f); }},
     };
     ZBControl::Ptr c = MakeBox();
+    EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
+    EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr) << "finding fills nothing";
+    EXPECT_EQ(&read(*c), c->FindKeptRecord<Look>());
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
         read(*c);
         const int before = fills;
         change(*c);
+        EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
         const Look look = read(*c);
         EXPECT_EQ(fills, before + 1);
         EXPECT_EQ(look.cornerRadius, c->GetPropertyFloat("cornerRadius", -1.0f));
@@ -166,6 +170,7 @@ TEST(ZBPropertyKey, KeptRecordsAreFilledAgainAfterEveryChange) {
     EXPECT_EQ(fills, kept);
     // Another record type replaces the kept one.
     EXPECT_EQ(c->GetKeptRecord<Other>([] { return Other{41}; }).value, 41);
+    EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
     read(*c);
     EXPECT_EQ(fills, kept + 1);
     // A copied control keeps no record of the original's.
