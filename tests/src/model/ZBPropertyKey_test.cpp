@@ -133,7 +133,7 @@ TEST(ZBPropertyKey, KeptRecordsAreFilledAgainAfterEveryChange) {
         int32_t value;
     };
     int fills = 0;
-    const auto read = [&fills](const ZBControl& c) {
+    const auto read = [&fills](const ZBControl& c) -> const Look& {
         return c.GetKeptRecord<Look>([&] {
             ++fills;
             return Look{c.GetPropertyFloat(kCornerRadius, -1.0f), c.GetPropertyInt(kOrientation, -1)};
