@@ -148,7 +148,8 @@ TEST(ZBPropertyKey, KeptRecordsAreFilledAgainAfterEveryChange) {
     ZBControl::Ptr c = MakeBox();
     EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
     EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr) << "finding fills nothing";
-    EXPECT_EQ(&read(*c), c->FindKeptRecord<Look>());
+    const Look* kept = &read(*c);
+    EXPECT_EQ(c->FindKeptRecord<Look>(), kept);
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
         read(*c);
@@ -163,20 +164,20 @@ TEST(ZBPropertyKey, KeptRecordsAreFilledAgainAfterEveryChange) {
         EXPECT_EQ(fills, before + 1);
     }
     // A value change is no property change; a refused write changes nothing either.
-    const int kept = fills;
+    const int keptFills = fills;
     c->SetValue("x", 0.5f, 0);
     c->SetProperty("cornerRadius", std::numeric_limits<float>::quiet_NaN());
     read(*c);
-    EXPECT_EQ(fills, kept);
+    EXPECT_EQ(fills, keptFills);
     // Another record type replaces the kept one.
     EXPECT_EQ(c->GetKeptRecord<Other>([] { return Other{41}; }).value, 41);
     EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
     read(*c);
-    EXPECT_EQ(fills, kept + 1);
+    EXPECT_EQ(fills, keptFills + 1);
     // A copied control keeps no record of the original's.
     const ZBControl copy(*c);
     read(copy);
-    EXPECT_EQ(fills, kept + 2);
+    EXPECT_EQ(fills, keptFills + 2);
 }
 
 } // namespace
