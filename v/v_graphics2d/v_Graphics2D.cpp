@@ -249,6 +249,18 @@ Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
 #endif
 }
 
+glm::vec2 Graphics2D::CosSin(float radians) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &radians, sizeof(bits));
+    // Each angle has one place, chosen by a multiplicative hash of its bits.
+    KeptAngle& kept = mKeptAngles[(bits * 0x9E3779B1u) >> (32 - kKeptAngleBits)];
+    if (kept.bits != bits) {
+        kept.bits = bits;
+        kept.cosSin = {std::cos(radians), std::sin(radians)};
+    }
+    return kept.cosSin;
+}
+
 void Graphics2D::AddFallbackFont(std::int32_t fontId) {
     if (fontId != -1) {
         FallbackFonts().push_back(fontId);

@@ -284,7 +284,7 @@ void Graphics2D::DrawSpokes(const glm::vec2& centre, float inner, float outer, f
         const float unit = mScale;
         const float reach = outer + hw + f;
         WriteShadedRecord(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
-                          {std::cos(middle), std::sin(middle)},
+                          CosSin(middle),
                           {-1.0f - 0.5f * (inner + outer) * unit, 0.5f * (outer - inner) * unit, hw * unit,
                            static_cast<float>(count) + apart},
                           ToBytes(colour));
@@ -597,10 +597,11 @@ void Graphics2D::DrawArc(const glm::vec2& centre, float radius, float width, flo
         constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
         const float half = std::min(std::fabs(sweep), 360.0f) * 0.5f * kRadians;
         const float middle = (start + sweep * 0.5f) * kRadians;
+        const glm::vec2 halfSweep = CosSin(half);
         const float reach = radius + mFringe;
         WriteShadedQuad(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, centre,
-                        {std::cos(middle), std::sin(middle)}, radius, radius - width / 2.0f,
-                        {std::sin(half) - 3.0f, std::cos(half) - 3.0f}, ToBytes(colour));
+                        CosSin(middle), radius, radius - width / 2.0f,
+                        {halfSweep.y - 3.0f, halfSweep.x - 3.0f}, ToBytes(colour));
         return;
     }
     const float wanted = mTolerance > 0.0f
