@@ -20,6 +20,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 /// Draws a shared text view into the program's drawing context.
 inline void ZBDrawTextView(v::Graphics2D& g, v::GUIView& view) {
     view.Draw(g);
@@ -78,9 +82,17 @@ inline const std::string kText = "text";
 
 inline constexpr v::ColorRGBA kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
 
-/// Red, green and blue multiplied by factor, alpha kept.
+/// Red, green and blue multiplied by factor, alpha kept. The four channels are made and stored
+/// at once, so the drawing call reading them back as one piece waits for no single channel.
 inline v::ColorRGBA AtFactor(const v::ColorRGBA& c, float factor) {
+#if defined(__SSE2__)
+    static_assert(sizeof(v::ColorRGBA) == 4 * sizeof(float));
+    v::ColorRGBA out;
+    _mm_storeu_ps(&out.r, _mm_mul_ps(_mm_loadu_ps(&c.r), _mm_setr_ps(factor, factor, factor, 1.0f)));
+    return out;
+#else
     return {c.r * factor, c.g * factor, c.b * factor, c.a};
+#endif
 }
 
 inline v::Rectangle<float> Scaled(const v::Rectangle<float>& r, float s) {
@@ -285,9 +297,10 @@ inline void ReadPropertyText(const ZBControl& control, const std::string& name, 
     }
 }
 
-/// The outline width of shapes: 1 below scale 4/3, 2 from there.
+/// The outline width of shapes: 1 below scale 4/3, 2 from there (the whole part of 1.5 x scale
+/// held to 1..2).
 inline float ShapeLineWidth(float scale) {
-    return std::floor(std::min(2.0f, std::max(1.0f, scale * 1.5f)));
+    return scale * 1.5f >= 2.0f ? 2.0f : 1.0f;
 }
 
 /// The outline width of the circular controls, not rounded.
@@ -297,7 +310,14 @@ inline float RoundLineWidth(float scale) {
 
 /// The inset of button shapes, fader bars and radio cells.
 inline float Inset(float scale) {
-    return std::max(1.0f, std::round(3.0f * scale));
+    const float x = 3.0f * scale;
+    // Halves away from zero as std::round rounds them, without its library call for the sizes
+    // drawing meets (the fraction of such a number is exact).
+    if (x >= 0.0f && x < 1.0e6f) {
+        const auto whole = static_cast<float>(static_cast<int32_t>(x));
+        return std::max(1.0f, x - whole >= 0.5f ? whole + 1.0f : whole);
+    }
+    return std::max(1.0f, std::round(x));
 }
 
 } // namespace ZBRender

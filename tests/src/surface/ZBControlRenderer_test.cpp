@@ -405,6 +405,7 @@ TEST(ZBControlRenderer, ButtonInnerShapeIsInsetAndFadesWithItsValue) {
         {"value 0.5 halves the alpha", {10, 10, 40, 40}, 1.0f, 0.5f, {13, 13, 34, 34}, 0.5f},
         {"scale 2 insets by 6", {10, 10, 40, 40}, 2.0f, 1.0f, {26, 26, 68, 68}, 1.0f},
         {"scale 0.1 insets by at least 1", {10, 10, 40, 40}, 0.1f, 1.0f, {2, 2, 2, 2}, 1.0f},
+        {"scale 0.5 rounds an inset of 1.5 up", {10, 10, 40, 40}, 0.5f, 1.0f, {7, 7, 16, 16}, 1.0f},
     };
     for (const Case& c : cases) {
         Renderer r;
