@@ -199,12 +199,12 @@ inline int32_t ValueInt(const ZBControl& control, const ZBControlValue* value, c
 }
 
 /// Asks the processor for what drawing reads next while control i is drawn: the object of the
-/// control after the next one, where its kept look lies, and the first value of the next one,
-/// whose look the previous call brought in. Drawing a frame reads many controls once each, so
+/// control three ahead, where its kept look lies, and the first value of the next one, whose look
+/// earlier calls brought in. Drawing a frame reads many controls once each, so
 /// most of them are no longer in the caches.
 inline void PrefetchAhead(std::span<const ZBControl::Ptr> controls, std::size_t i) {
-    if (i + 2 < controls.size() && controls[i + 2]) {
-        const char* bytes = reinterpret_cast<const char*>(controls[i + 2].get());
+    if (i + 3 < controls.size() && controls[i + 3]) {
+        const char* bytes = reinterpret_cast<const char*>(controls[i + 3].get());
         __builtin_prefetch(bytes + 64);
         __builtin_prefetch(bytes + 128);
         __builtin_prefetch(bytes + 192);
