@@ -11,7 +11,10 @@
 // spoke nearest in angle. A set of concentric rings holds -1, less the distance between
 // neighbouring rings, half their width and their count. A run of rectangles, seen from the
 // first one's top-left corner, holds -1, the step between them, their size along the run and -1
-// for a run along x (-2 along y).
+// for a run along x (-2 along y). An ellipse (not turned) holds its outer edge's x radius, its
+// inner edge's x radius (0 or less: filled), -4 less the outer edge's y radius and the inner
+// edge's y radius; its distance to an edge is the first-order one, the edge's implicit function
+// over the length of its gradient, worked out without screen-space derivatives.
 
 layout(binding = 0) uniform sampler2D texture0;
 
@@ -20,6 +23,15 @@ layout(location = 1) in vec2 v_texcoord;
 layout(location = 2) in vec4 v_shape;
 
 layout(location = 0) out vec4 fragColor;
+
+// The distance (in fringes, below 0 inside) from p to the ellipse of radii r about the origin: with
+// k = |p / r|, (k - 1) over the length of k's gradient, |p / r^2| / k. The small terms keep the
+// centre, where both lengths vanish, at -r.x.
+float ellipseDistance(vec2 p, vec2 r) {
+    vec2 q = p / r;
+    float k = length(q);
+    return (k - 1.0) * (k + 1.0e-4) / (length(q / r) + 1.0e-4 / r.x);
+}
 
 void main() {
     float coverage = texture(texture0, v_texcoord).r;
@@ -56,6 +68,12 @@ void main() {
             vec2 q = abs(vec2(dot(p, along) + 1.0 + v_shape.x, p.y * along.x - p.x * along.y)) - v_shape.yz;
             float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
             coverage = clamp(1.0 - d, 0.0, 1.0);
+        } else if (v_shape.z < -3.5) {
+            float edges = 1.0 - ellipseDistance(p, vec2(v_shape.x, -4.0 - v_shape.z));
+            if (v_shape.y > 0.0) {
+                edges = min(edges, 1.0 + ellipseDistance(p, v_shape.yw));
+            }
+            coverage = clamp(edges, 0.0, 1.0);
         } else {
             vec2 q = abs(p) - max(v_shape.zw, 0.0);
             float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);

@@ -1002,6 +1002,25 @@ void Graphics2D::WriteShadedCircle(const glm::vec2& centre, float radius, float 
                     {1.0f, 0.0f}, radius, inner < 0.0f ? kShadedFilled : inner, {0.0f, 0.0f}, colour);
 }
 
+bool Graphics2D::ShadedEllipse(float rx, float ry, float hw) const {
+    const auto slender = [](float a, float b) {
+        return std::max(a, b) <= kShadedEccentricity * std::min(a, b);
+    };
+    if (!Shaded(std::max(rx, ry) + mFringe) || !slender(rx, ry)) {
+        return false;
+    }
+    return hw < 0.0f || (rx - hw > 0.0f && ry - hw > 0.0f && slender(rx - hw, ry - hw));
+}
+
+void Graphics2D::WriteShadedEllipse(const glm::vec2& centre, float rx, float ry, float hw, Color8 colour) {
+    const float f = mFringe;
+    const float unit = mScale;
+    const float innerX = hw < 0.0f ? kShadedFilled : rx - hw;
+    const float innerY = hw < 0.0f ? kShadedFilled : ry - hw;
+    WriteShadedRecord(centre.x - rx - f, centre.y - ry - f, centre.x + rx + f, centre.y + ry + f, centre,
+                      {1.0f, 0.0f}, {rx * unit, innerX * unit, -4.0f - ry * unit, innerY * unit}, colour);
+}
+
 void Graphics2D::FillArc(const glm::vec2& centre, float radius, float start, float sweep,
                          const ColorRGBA& colour) {
     FillArc(centre, radius, start, sweep, colour, colour);
@@ -1017,6 +1036,14 @@ void Graphics2D::FillEllipse(const Rectangle<float>& rect, const ColorRGBA& colo
     const glm::vec2 c{rect.x + rx, rect.y + ry};
     if (segments == 0 && rx == ry && rx > 0.0f && Shaded(rx + mFringe)) {
         WriteShadedCircle(c, rx, -1.0f, ToBytes(colour));
+        return;
+    }
+    if (segments == 0 && rx > 0.0f && ry > 0.0f && ShadedEllipse(rx, ry, -1.0f)) {
+        WriteShadedEllipse(c, rx, ry, -1.0f, ToBytes(colour));
+        return;
+    }
+    // A point chooses no segments: its ring would be a lone centre vertex covering nothing.
+    if (segments == 0 && rx == 0.0f && ry == 0.0f) {
         return;
     }
     const int n =

@@ -102,7 +102,9 @@ public:
     /// rings holds -1, less the distance between neighbouring rings, half their width and their
     /// count. A run of rectangles, seen from the first one's top-left corner, holds -1, the step
     /// from one rectangle to the next, their size along the run, then -1 for a run along x and -2
-    /// for one along y.
+    /// for one along y. An ellipse (not turned) holds its outer edge's x radius, its inner edge's
+    /// x radius (filled: very negative), -4 less the outer edge's y radius and the inner edge's y
+    /// radius.
     struct ShapeVertex {
         float outer;
         float inner;
@@ -155,8 +157,9 @@ public:
     /// within tolerance pixels; a segment never spans more than a quarter turn, so a full circle
     /// takes at least 4. At least 1; 0 for a non-positive, non-finite radius or tolerance.
     static float ChordSegments(float radius, float sweep, float tolerance);
-    /// With shaded curves on, full circles (ellipses of equal radii, filled or stroked), arcs with
-    /// anti-aliased ends and rounded rectangles (filled or stroked) are each written as one quad
+    /// With shaded curves on, full circles and ellipses (filled or stroked, of a size chosen
+    /// segment count; see ShadedEllipse), arcs with anti-aliased ends and rounded rectangles
+    /// (filled or stroked) are each written as one quad
     /// whose coverage the fragment shader computes from the distance to the shape's edges, fading
     /// over one fringe as the rings' fringes do, in place of rings of triangles. Off by default.
     void SetShadedCurves(bool on) { mShadedCurves = on; }
@@ -612,6 +615,17 @@ private:
     /// A full ring or disc of one radius as a shaded quad: radius the outer edge, inner the inner
     /// edge's radius (below 0: filled).
     void WriteShadedCircle(const glm::vec2& centre, float radius, float inner, Color8 colour);
+    /// Whether an ellipse of radii rx and ry (both above 0, unequal) stroked half width hw thick
+    /// inside them (or filled: hw below 0) is drawn as a shaded quad: its coverage comes from a
+    /// first-order distance to each edge, which strays from the true distance as an edge grows
+    /// eccentric, so each edge drawn (the outer one and a stroke's inner one, whose radii must
+    /// stay above 0) may be at most kShadedEccentricity times as long as it is wide. Others are
+    /// rings.
+    bool ShadedEllipse(float rx, float ry, float hw) const;
+    static constexpr float kShadedEccentricity = 4.0f;
+    /// A full ellipse (not a circle) as a shaded quad: outer radii rx, ry, the inner edge's radii
+    /// hw less (hw below 0: filled).
+    void WriteShadedEllipse(const glm::vec2& centre, float rx, float ry, float hw, Color8 colour);
 
     /// A text's integer pen position: the point plus the origin, rounded half away from zero.
     glm::vec2 TextPen(float x, float y) const;

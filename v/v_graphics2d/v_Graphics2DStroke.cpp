@@ -637,6 +637,14 @@ void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const Co
         WriteShadedCircle({rect.x + rx, rect.y + ry}, rx, std::max(0.0f, rx - width / 2.0f), ToBytes(colour));
         return;
     }
+    if (segments == 0 && rx > 0.0f && ry > 0.0f && width >= 0.0f && ShadedEllipse(rx, ry, width / 2.0f)) {
+        WriteShadedEllipse({rect.x + rx, rect.y + ry}, rx, ry, width / 2.0f, ToBytes(colour));
+        return;
+    }
+    // A point chooses no segments, so its rings are never written, whatever the width.
+    if (segments == 0 && rx == 0.0f && ry == 0.0f) {
+        return;
+    }
     float wanted = 0.0f;
     if (segments != 0) {
         wanted = static_cast<float>(segments);

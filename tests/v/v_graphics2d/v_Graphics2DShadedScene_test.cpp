@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -32,8 +33,11 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
         double area = 0.02;
         // How far one pixel may differ.
         int worst = 80;
+        // The shaded quads the curve is drawn as.
+        std::uint32_t quads = 1;
     };
     const v::Rectangle<float> box{30.5f, 40.25f, 120.0f, 90.0f};
+    const v::Rectangle<float> oval{20.3f, 40.6f, 210.0f, 110.0f};
     const Case cases[] = {
         {"disc", 1.0f,
          [](v::Graphics2D& g) {
@@ -59,7 +63,7 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
         {"rounded-rectangle", 1.0f, [&](v::Graphics2D& g) { g.FillRoundedRect(box, 14.0f, kWhite); }},
         {"rounded-outline", 1.0f, [&](v::Graphics2D& g) { g.DrawRoundedRect(box, 2.0f, 14.0f, kWhite); }},
         {"rounded-brackets", 1.0f,
-         [&](v::Graphics2D& g) { g.DrawRoundedCornerBrackets(box, 2.0f, 6.0f, kWhite, 25.0f); }},
+         [&](v::Graphics2D& g) { g.DrawRoundedCornerBrackets(box, 2.0f, 6.0f, kWhite, 25.0f); }, 0.02, 80, 4},
         {"ticks", 1.0f,
          [](v::Graphics2D& g) {
              g.DrawSpokes({90.3f, 85.6f}, 45.0f, 70.0f, 1.5f, 150.0f, 30.0f, 9, kWhite);
@@ -114,18 +118,44 @@ TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
          [](v::Graphics2D& g) {
              g.DrawArc({90.3f, 85.6f}, 60.0f, 20.0f, 10.0f, 100.0f, kWhite, true);
          }},
+        {"ellipse", 1.0f, [&](v::Graphics2D& g) { g.FillEllipse(oval, kWhite); }},
+        {"ellipse-outline", 1.0f, [&](v::Graphics2D& g) { g.DrawEllipse(oval, 2.0f, kWhite); }},
+        // The rings' fade also narrows where the ellipse bends fastest: they cover less than the
+        // quad, whose fade is a fringe wide all round.
+        {"hairline-ellipse", 1.0f, [&](v::Graphics2D& g) { g.DrawEllipse(oval, 0.1f, kWhite); }, 0.06},
+        // A radar's frame, outlined at scale 1.
+        {"radar-ellipse", 1.0f,
+         [](v::Graphics2D& g) {
+             g.DrawEllipse({100.4f, 80.3f, 30.0f, 26.0f}, 1.0f, kWhite);
+         }},
+        // Its inner edge is rounder than its outer one.
+        {"wide-ellipse-outline-at-scale-2", 2.0f,
+         [](v::Graphics2D& g) {
+             g.DrawEllipse({10.3f, 15.6f, 100.0f, 60.0f}, 24.0f, kWhite);
+         }},
+        {"slenderest-shaded-ellipse", 1.0f,
+         [](v::Graphics2D& g) {
+             g.FillEllipse({20.3f, 70.6f, 200.0f, 50.0f}, kWhite);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::uint32_t written = 0;
         const auto render = [&](bool shaded) {
             this->mGraphics->SetScale(c.scale);
             this->mGraphics->SetShadedCurves(shaded);
             // Rings of a fine tolerance (their size rule draws a backwards arc as one chord).
             this->mGraphics->SetTolerance(0.05f);
-            return this->Render(std::string("shaded-") + c.name + (shaded ? "-quad" : "-rings"), c.draw);
+            return this->Render(std::string("shaded-") + c.name + (shaded ? "-quad" : "-rings"),
+                                [&](v::Graphics2D& g) {
+                                    c.draw(g);
+                                    written = g.GetVertexCount();
+                                });
         };
         const g2dtest::Scene rings = render(false);
+        EXPECT_GT(written, 4u * c.quads);
         const g2dtest::Scene quad = render(true);
+        EXPECT_EQ(written, 4u * c.quads);
         long ringSum = 0;
         long quadSum = 0;
         int worst = 0;

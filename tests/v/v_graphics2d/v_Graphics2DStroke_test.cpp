@@ -805,6 +805,34 @@ TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
          {-42.0f, -32.0f},
          {7.0f, 5.0f, 34.0f, 24.0f},
          4},
+        {"filled ellipse: x radius, -4 less the y radius",
+         [&](v::Graphics2D& g2) { g2.FillEllipse(box, kRed); },
+         {9.5f, 19.5f},
+         {-41.0f, -31.0f},
+         {40.0f, kFilled, -34.0f, kFilled},
+         1},
+        {"ellipse outline: both inner radii half the width less",
+         [&](v::Graphics2D& g2) { g2.DrawEllipse(box, 4.0f, kRed); },
+         {9.5f, 19.5f},
+         {-41.0f, -31.0f},
+         {40.0f, 36.0f, -34.0f, 26.0f},
+         1},
+        {"ellipse four times as wide as high",
+         [](v::Graphics2D& g2) {
+             g2.FillEllipse({0, 0, 80, 20}, kRed);
+         },
+         {-0.5f, -0.5f},
+         {-81.0f, -21.0f},
+         {80.0f, kFilled, -24.0f, kFilled},
+         1},
+        {"ellipse outline whose inner edge is four times as wide as high",
+         [](v::Graphics2D& g2) {
+             g2.DrawEllipse({0, 0, 84, 24}, 4.0f, kRed);
+         },
+         {-0.5f, -0.5f},
+         {-85.0f, -25.0f},
+         {84.0f, 80.0f, -28.0f, 20.0f},
+         1},
     };
     g->SetShadedCurves(true);
     g->SetScale(2.0f);
@@ -824,14 +852,17 @@ TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
         const auto* shapes = static_cast<const Shape*>(g->GetShapeBuffer()->GetData());
         for (std::uint32_t k = 0; k < 4; ++k) {
             const Shape& s = shapes[k];
-            EXPECT_NEAR(s.outer, c.shape.outer, 1e-4f);
-            if (c.shape.inner <= kFilled) {
-                EXPECT_LT(s.inner, kFilled);
-            } else {
-                EXPECT_NEAR(s.inner, c.shape.inner, 1e-4f);
-            }
-            EXPECT_NEAR(s.extentX, c.shape.extentX, 1e-5f);
-            EXPECT_NEAR(s.extentY, c.shape.extentY, 1e-5f);
+            const auto expectField = [&](float got, float wanted) {
+                if (wanted <= kFilled) {
+                    EXPECT_LT(got, kFilled);
+                } else {
+                    EXPECT_NEAR(got, wanted, 1e-4f);
+                }
+            };
+            expectField(s.outer, c.shape.outer);
+            expectField(s.inner, c.shape.inner);
+            expectField(s.extentX, c.shape.extentX);
+            expectField(s.extentY, c.shape.extentY);
         }
         // The opposite corner sees the centre from the other side.
         if (c.quads == 1) {
@@ -876,11 +907,25 @@ TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
 TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
     const Rect box{10, 20, 40, 30};
     const std::function<void(v::Graphics2D&)> draws[] = {
+        // Ellipses more than four times as wide as high, at either edge.
         [](v::Graphics2D& g2) {
-            g2.FillEllipse({10, 10, 40, 20}, kRed);
+            g2.FillEllipse({10, 10, 81, 20}, kRed);
         },
         [](v::Graphics2D& g2) {
-            g2.DrawEllipse({10, 10, 40, 20}, 2.0f, kRed);
+            g2.DrawEllipse({10, 10, 20, 81}, 2.0f, kRed);
+        },
+        [](v::Graphics2D& g2) {
+            g2.DrawEllipse({10, 10, 84.5f, 24}, 4.0f, kRed);
+        },
+        // An outline as wide as the ellipse is high, and one of negative width.
+        [](v::Graphics2D& g2) {
+            g2.DrawEllipse({10, 10, 40, 20}, 20.0f, kRed);
+        },
+        [](v::Graphics2D& g2) {
+            g2.DrawEllipse({10, 10, 40, 20}, -2.0f, kRed);
+        },
+        [](v::Graphics2D& g2) {
+            g2.DrawEllipse({10, 10, 40, 20}, 2.0f, kRed, 12);
         },
         [](v::Graphics2D& g2) {
             g2.FillCircle({50, 50}, 10.0f, kRed, 6);
@@ -910,6 +955,46 @@ TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
     }
     // Off by default.
     EXPECT_FALSE(v::Graphics2D(64, 64, 1024, 4096).GetShadedCurves());
+}
+
+TEST_F(Graphics2DStroke, EllipsesOfNoSizeWriteNothing) {
+    // A radar's innermost grid ring has radius 0: its size rule gives it no segments, so neither
+    // its rings nor a quad would cover a pixel, whatever the width, tolerance or scale.
+    const std::function<void(v::Graphics2D&)> draws[] = {
+        [](v::Graphics2D& g2) {
+            g2.DrawCircle({50, 50}, 0.0f, 0.1f, kRed);
+        },
+        [](v::Graphics2D& g2) {
+            g2.DrawCircle({50, 50}, 0.0f, 8.0f, kRed);
+        },
+        [](v::Graphics2D& g2) {
+            g2.DrawEllipse({50, 50, 0, 0}, 1.0f, kRed);
+        },
+        [](v::Graphics2D& g2) {
+            g2.FillCircle({50, 50}, 0.0f, kRed);
+        },
+        [](v::Graphics2D& g2) {
+            g2.FillEllipse({50, 50, 0, 0}, kRed);
+        },
+    };
+    for (const bool shaded : {false, true}) {
+        for (const float tolerance : {0.0f, 0.25f}) {
+            for (const float scale : {1.0f, 3.0f}) {
+                g->SetShadedCurves(shaded);
+                g->SetTolerance(tolerance);
+                g->SetScale(scale);
+                for (std::size_t k = 0; k < std::size(draws); ++k) {
+                    SCOPED_TRACE(testing::Message() << "draw " << k << " shaded " << shaded << " tolerance "
+                                                    << tolerance << " scale " << scale);
+                    EXPECT_EQ(Counts(draws[k]), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+                    EXPECT_TRUE(g->GetBatches().empty());
+                }
+            }
+        }
+    }
+    // One of the smallest size still has its ring.
+    g->SetShadedCurves(false);
+    EXPECT_GT(Counts([](v::Graphics2D& g2) { g2.FillEllipse({50, 50, 0.02f, 0.02f}, kRed); }).second, 0u);
 }
 
 TEST_F(Graphics2DStroke, SpokesAreLinesOrOneShadedQuad) {
