@@ -157,11 +157,11 @@ public:
     /// within tolerance pixels; a segment never spans more than a quarter turn, so a full circle
     /// takes at least 4. At least 1; 0 for a non-positive, non-finite radius or tolerance.
     static float ChordSegments(float radius, float sweep, float tolerance);
-    /// With shaded curves on, full circles and ellipses (filled or stroked, of a size chosen
-    /// segment count; see ShadedEllipse), arcs with anti-aliased ends and rounded rectangles
-    /// (filled or stroked) are each written as one quad
-    /// whose coverage the fragment shader computes from the distance to the shape's edges, fading
-    /// over one fringe as the rings' fringes do, in place of rings of triangles. Off by default.
+    /// With shaded curves on, full circles and ellipses that choose their own segment count
+    /// (filled or stroked; ellipses at most four times as long as wide), arcs with anti-aliased
+    /// ends and rounded rectangles (filled or stroked) are each written as one quad whose
+    /// coverage the fragment shader computes from the distance to the shape's edges, fading over
+    /// one fringe as the rings' fringes do, in place of rings of triangles. Off by default.
     void SetShadedCurves(bool on) { mShadedCurves = on; }
     bool GetShadedCurves() const { return mShadedCurves; }
     /// Drops pending batches, empties both stacks, origin (0, 0), clipping off, blending on.
