@@ -907,7 +907,7 @@ TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
 TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
     const Rect box{10, 20, 40, 30};
     const std::function<void(v::Graphics2D&)> draws[] = {
-        // Ellipses more than four times as wide as high, at either edge.
+        // Ellipses more than four times as long as wide: wide, tall, or a stroke's inner edge.
         [](v::Graphics2D& g2) {
             g2.FillEllipse({10, 10, 81, 20}, kRed);
         },
@@ -917,7 +917,7 @@ TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
         [](v::Graphics2D& g2) {
             g2.DrawEllipse({10, 10, 84.5f, 24}, 4.0f, kRed);
         },
-        // An outline as wide as the ellipse is high, and one of negative width.
+        // An outline reaching the centre, one of negative width and one of a given segment count.
         [](v::Graphics2D& g2) {
             g2.DrawEllipse({10, 10, 40, 20}, 20.0f, kRed);
         },
