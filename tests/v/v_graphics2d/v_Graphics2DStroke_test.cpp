@@ -958,8 +958,8 @@ TEST_F(Graphics2DStroke, ShadedCurvesLeaveOtherShapesToTheirRings) {
 }
 
 TEST_F(Graphics2DStroke, EllipsesOfNoSizeWriteNothing) {
-    // A radar's innermost grid ring has radius 0: its size rule gives it no segments, so neither
-    // its rings nor a quad would cover a pixel, whatever the width, tolerance or scale.
+    // A circle of radius 0 gets no segments from its size rule, so neither its rings nor a quad
+    // would cover a pixel, whatever the width, tolerance or scale.
     const std::function<void(v::Graphics2D&)> draws[] = {
         [](v::Graphics2D& g2) {
             g2.DrawCircle({50, 50}, 0.0f, 0.1f, kRed);
