@@ -542,10 +542,7 @@ void Graphics2D::MakeRoom(std::uint32_t vertices, std::uint32_t indices) {
     }
 }
 
-bool Graphics2D::ClippedOut(float left, float top, float right, float bottom) const {
-    if (!mClipEnabled) {
-        return false;
-    }
+bool Graphics2D::OutsideClipRect(float left, float top, float right, float bottom) const {
     left += mOrigin.x;
     right += mOrigin.x;
     top += mOrigin.y;
@@ -641,12 +638,10 @@ void Graphics2D::FillRects(std::span<const Rectangle<float>> rects, const ColorR
         const Span s = Reserve(static_cast<std::uint32_t>(4 * (end - first)),
                                static_cast<std::uint32_t>(6 * (end - first)));
         const glm::vec2 o = mOrigin;
-        // Without a clip rectangle nothing is clipped out, and the loop asks no rectangle.
-        const bool clipped = mClipEnabled;
         std::uint32_t kept = 0;
         for (std::size_t k = first; k < end; ++k) {
             const Rectangle<float>& r = rects[k];
-            if (clipped && ClippedOut(r.x, r.y, r.x + r.w, r.y + r.h)) {
+            if (ClippedOut(r.x, r.y, r.x + r.w, r.y + r.h)) {
                 continue;
             }
             Vertex* v = s.vertices + 4 * kept;

@@ -475,7 +475,11 @@ private:
                batch.shader == shader && batch.texture == texture && batch.blend == mBlendEnabled;
     }
     /// True when the box (local coordinates) lies outside the clip rectangle.
-    bool ClippedOut(float left, float top, float right, float bottom) const;
+    bool ClippedOut(float left, float top, float right, float bottom) const {
+        return mClipEnabled && OutsideClipRect(left, top, right, bottom);
+    }
+    /// ClippedOut while a clip rectangle is set.
+    bool OutsideClipRect(float left, float top, float right, float bottom) const;
     /// A segment count that keeps a shape of 2n + 1 vertices and perRing x n indices (plus
     /// extraIndices) inside the limits.
     int ClampSegments(float wanted, std::uint32_t perRing, std::int64_t extraIndices);
