@@ -180,41 +180,9 @@ ZBControl::ChildList MakeTexts(int32_t orientation) {
     return list;
 }
 
-std::string ReferencePath(const std::string& name) {
-    return std::string(SONDRELL_SOURCE_DIR) + "/tests/data/surface/" + name + ".png";
-}
-
-// Compares a scene with its reference, within tolerance per channel; a missing reference is
-// written when SONDRELL_UPDATE_REFERENCES is set, and fails otherwise.
+// Compares a scene with its reference in tests/data/surface.
 void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name) {
-    constexpr int kTolerance = 4;
-    const std::string path = ReferencePath(name);
-    if (std::getenv("SONDRELL_UPDATE_REFERENCES") != nullptr) {
-        const std::unique_ptr<v::ByteBuffer> png =
-            v::EncodePNG(scene.rgba.data(), scene.width, scene.height, 4);
-        ASSERT_NE(png, nullptr);
-        Poco::File(std::string(SONDRELL_SOURCE_DIR) + "/tests/data/surface").createDirectories();
-        v::WriteFileData(png->begin(), png->size(), path);
-        return;
-    }
-    ASSERT_TRUE(Poco::File(path).exists()) << "no reference " << path;
-    const std::string bytes = v::ReadFile(path);
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-    ASSERT_TRUE(v::DecodePNG(bytes.data(), bytes.size(), width, height, rgba)) << path;
-    ASSERT_EQ(width, scene.width);
-    ASSERT_EQ(height, scene.height);
-    int differing = 0;
-    int worst = 0;
-    for (std::size_t i = 0; i < rgba.size(); ++i) {
-        const int d = std::abs(static_cast<int>(rgba[i]) - static_cast<int>(scene.rgba[i]));
-        worst = std::max(worst, d);
-        if (d > kTolerance) {
-            ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0) << name << ": " << differing << " channels differ, by up to " << worst;
+    g2dtest::ExpectMatchesReference(scene, std::string(SONDRELL_SOURCE_DIR) + "/tests/data/surface", name);
 }
 
 TYPED_TEST(ZBControlRendererScene, EveryTypeInEveryOrientationNormalAndPreview) {

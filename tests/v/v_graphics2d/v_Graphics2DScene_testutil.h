@@ -19,6 +19,8 @@
 #include <Poco/File.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -119,6 +121,39 @@ protected:
     v::RenderTarget mTarget;
     std::unique_ptr<v::Graphics2D> mGraphics;
 };
+
+// Compares a scene with the reference directory/name.png within tolerance per channel; a missing
+// reference is written when SONDRELL_UPDATE_REFERENCES is set, and fails otherwise.
+inline void ExpectMatchesReference(const Scene& scene, const std::string& directory, const std::string& name,
+                                   int tolerance = 4) {
+    const std::string path = directory + "/" + name + ".png";
+    if (std::getenv("SONDRELL_UPDATE_REFERENCES") != nullptr) {
+        const std::unique_ptr<v::ByteBuffer> png =
+            v::EncodePNG(scene.rgba.data(), scene.width, scene.height, 4);
+        ASSERT_NE(png, nullptr);
+        Poco::File(directory).createDirectories();
+        v::WriteFileData(png->begin(), png->size(), path);
+        return;
+    }
+    ASSERT_TRUE(Poco::File(path).exists()) << "no reference " << path;
+    const std::string bytes = v::ReadFile(path);
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(v::DecodePNG(bytes.data(), bytes.size(), width, height, rgba)) << path;
+    ASSERT_EQ(width, scene.width);
+    ASSERT_EQ(height, scene.height);
+    int differing = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        const int d = std::abs(static_cast<int>(rgba[i]) - static_cast<int>(scene.rgba[i]));
+        worst = std::max(worst, d);
+        if (d > tolerance) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << name << ": " << differing << " channels differ, by up to " << worst;
+}
 
 } // namespace g2dtest
 
