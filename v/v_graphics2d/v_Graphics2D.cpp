@@ -927,11 +927,14 @@ void Graphics2D::LockShapes() {
 void Graphics2D::WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
                                  const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
                                  Color8 colour) {
+    WriteShadedRecord(left, top, right, bottom, centre, axis, ShadedRecord(outer, inner, extent), colour);
+}
+
+Graphics2D::ShapeVertex Graphics2D::ShadedRecord(float outer, float inner, const glm::vec2& extent) const {
     // Arcs keep their sine and cosine as they are; a box's half size is a length.
     const float unit = mScale;
     const float e = extent.x < 0.0f ? 1.0f : unit;
-    WriteShadedRecord(left, top, right, bottom, centre, axis,
-                      {outer * unit, inner * unit, extent.x * e, extent.y * e}, colour);
+    return {outer * unit, inner * unit, extent.x * e, extent.y * e};
 }
 
 void Graphics2D::WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
@@ -942,12 +945,17 @@ void Graphics2D::WriteShadedRecord(float left, float top, float right, float bot
 
 void Graphics2D::WriteShadedRecords(std::span<const ShadedBox> boxes, const glm::vec2& centre,
                                     const glm::vec2& axis, const ShapeVertex& shape, Color8 colour) {
-    // The boxes left after clipping, at most four: a shape writes that many quads at once.
+    // The boxes left after clipping, four at a time.
     std::array<const ShadedBox*, 4> kept{};
     std::uint32_t count = 0;
     for (const ShadedBox& box : boxes) {
-        if (count < kept.size() && !ClippedOut(box[0], box[1], box[2], box[3])) {
-            kept[count++] = &box;
+        if (ClippedOut(box[0], box[1], box[2], box[3])) {
+            continue;
+        }
+        kept[count++] = &box;
+        if (count == kept.size()) {
+            WriteShadedBoxes(kept.data(), count, centre, axis, shape, colour);
+            count = 0;
         }
     }
     WriteShadedBoxes(kept.data(), count, centre, axis, shape, colour);
@@ -1120,13 +1128,11 @@ void Graphics2D::FillRoundedRect(const Rectangle<float>& rect, float radius, con
         // The rectangle is not clipped out, so neither is the quad over it and its fringe.
         const glm::vec2 half{rect.w / 2.0f, rect.h / 2.0f};
         const float f = mFringe;
-        const float unit = mScale;
         const ShadedBox box{rect.x - f, rect.y - f, rect.x + rect.w + f, rect.y + rect.h + f};
         const ShadedBox* const boxes[1] = {&box};
-        WriteShadedBoxes(
-            boxes, 1, {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f},
-            {radius * unit, kShadedFilled * unit, (half.x - radius) * unit, (half.y - radius) * unit},
-            ToBytes(colour));
+        WriteShadedBoxes(boxes, 1, {rect.x + half.x, rect.y + half.y}, {1.0f, 0.0f},
+                         ShadedRecord(radius, kShadedFilled, {half.x - radius, half.y - radius}),
+                         ToBytes(colour));
         return;
     }
     FillRoundedRectPoints(RoundedRectPoints(rect, radius, mFringe), radius, colour, 0.0f);

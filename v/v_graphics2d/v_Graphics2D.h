@@ -605,12 +605,14 @@ private:
     void WriteShadedQuad(float left, float top, float right, float bottom, const glm::vec2& centre,
                          const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
                          Color8 colour);
+    /// The shape record (in fringes) of WriteShadedQuad's outer, inner and extent.
+    ShapeVertex ShadedRecord(float outer, float inner, const glm::vec2& extent) const;
     /// WriteShadedQuad with the shape record given (in fringes).
     void WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
                            const glm::vec2& axis, const ShapeVertex& shape, Color8 colour);
     /// The box of one shaded quad: left, top, right and bottom, local, the fringe included.
     using ShadedBox = std::array<float, 4>;
-    /// WriteShadedRecord of each box in turn, all of one shape, written together.
+    /// WriteShadedRecord of each box in turn, all of one shape, written together four at a time.
     void WriteShadedRecords(std::span<const ShadedBox> boxes, const glm::vec2& centre, const glm::vec2& axis,
                             const ShapeVertex& shape, Color8 colour);
     /// WriteShadedRecords of boxes already known not to be clipped out.

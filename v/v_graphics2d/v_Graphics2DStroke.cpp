@@ -888,10 +888,7 @@ void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float w
                                     {left[0], top[1], right[0], bottom[1]},
                                     {left[1], top[0], right[1], bottom[0]},
                                     {left[1], top[1], right[1], bottom[1]}};
-        // The record as WriteShadedQuad makes it: the box's half size is a length.
-        const float unit = mScale;
-        WriteShadedRecords(boxes, centre, {1.0f, 0.0f},
-                           {(r + q) * unit, (r - q) * unit, extent.x * unit, extent.y * unit}, c);
+        WriteShadedRecords(boxes, centre, {1.0f, 0.0f}, ShadedRecord(r + q, r - q, extent), c);
         return;
     }
     if (r < length) {
