@@ -282,6 +282,15 @@ public:
         }
         return *std::launder(reinterpret_cast<const Record*>(mKept));
     }
+    /// Asks the processor for the kept record's storage ahead of reading it.
+    void PrefetchKeptRecord() const {
+        // The tag, then every cache line the record's storage touches.
+        __builtin_prefetch(&mKeptTag);
+        for (std::size_t at = 0; at < kKeptRecordSize; at += 64) {
+            __builtin_prefetch(mKept + at);
+        }
+        __builtin_prefetch(mKept + kKeptRecordSize - 1);
+    }
     /// The kept record of that type, or nullptr when the control keeps none (GetKeptRecord).
     template <typename Record>
     const Record* FindKeptRecord() const {

@@ -204,10 +204,7 @@ inline int32_t ValueInt(const ZBControl& control, const ZBControlValue* value, c
 /// most of them are no longer in the caches.
 inline void PrefetchAhead(std::span<const ZBControl::Ptr> controls, std::size_t i) {
     if (i + 3 < controls.size() && controls[i + 3]) {
-        const char* bytes = reinterpret_cast<const char*>(controls[i + 3].get());
-        __builtin_prefetch(bytes + 64);
-        __builtin_prefetch(bytes + 128);
-        __builtin_prefetch(bytes + 192);
+        controls[i + 3]->PrefetchKeptRecord();
     }
     if (i + 1 < controls.size() && controls[i + 1]) {
         if (const Look* look = controls[i + 1]->FindKeptRecord<Look>();
