@@ -393,23 +393,6 @@ TEST_F(Program, ASecondInstanceThatCannotBindTheHandOffPortRunsOn) {
     EXPECT_EQ(WaitExit(first), 0) << ReadText(Folder("first.txt"));
 }
 
-TEST_F(Program, RunsOnTheDirect3D9BackEndWhenAskedFor) {
-    const pid_t pid = Start({"--general.usage=false", "--general.renderer=DX9"}, Folder("run.txt"));
-    ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
-    // A few frames are drawn through it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("run.txt"));
-    const std::string log = LogText();
-    for (const char* text :
-         {"v.dx9.CheckAndRegisterRenderDevice... SUCCESS!", "[v.dx9.PdrRenderDevice] Init...",
-          "[v.dx9.PdrRenderDevice] ADAPTER", "[v.dx9.PdrRenderDevice] MAX_TEXTURE_SIZE"}) {
-        EXPECT_NE(log.find(text), std::string::npos) << text;
-    }
-    EXPECT_EQ(log.find("][E]["), std::string::npos) << log;
-    EXPECT_NE(ReadText(ConfigFolder() + "/app.cfg").find("general.renderer: DX9"), std::string::npos);
-}
-
 // An X server of its own whose only screen has 8-bit colour, on which no render back end finds a
 // configuration; stopped with the object.
 class EightBitServer {

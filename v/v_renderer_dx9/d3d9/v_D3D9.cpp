@@ -211,6 +211,24 @@ struct Level {
     RECT lockedRect{};
 };
 
+// The texture the draws' unit cache records on the active unit (unit 0 outside a draw's set-up) for
+// the binding, or 0 when the cache holds nothing there (defined with the device).
+GLuint RecordedOnActiveUnit(GLenum binding);
+
+// Binds a texture on the active unit for an upload or a creation and, when it ends, binds again
+// what the draws' unit cache records there: a draw sends only stages whose texture changed, so a
+// unit left holding another texture (or none) would be sampled as if it held the recorded one.
+class ActiveUnitBinding {
+public:
+    ActiveUnitBinding(GLenum binding, GLuint texture) : mBinding(binding) { glBindTexture(binding, texture); }
+    ~ActiveUnitBinding() { glBindTexture(mBinding, RecordedOnActiveUnit(mBinding)); }
+    ActiveUnitBinding(const ActiveUnitBinding&) = delete;
+    ActiveUnitBinding& operator=(const ActiveUnitBinding&) = delete;
+
+private:
+    GLenum mBinding;
+};
+
 // Locks a rectangle of a level's CPU copy; only levels with a CPU copy can be locked.
 HRESULT LockLevel(Level& level, const FormatInfo& info, D3DLOCKED_RECT* locked, const RECT* rect) {
     if (locked == nullptr || level.bytes.empty() || level.locked) {
@@ -246,8 +264,8 @@ HRESULT UnlockLevel(Level& level, const FormatInfo& info) {
     }
     EnsureCurrent();
     const RECT& r = level.lockedRect;
-    GLenum binding = level.target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
-    glBindTexture(binding, level.texture);
+    const ActiveUnitBinding bound(level.target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP,
+                                  level.texture);
     if (info.compressed) {
         glCompressedTexSubImage2D(level.target, level.level, 0, 0, static_cast<GLsizei>(level.width),
                                   static_cast<GLsizei>(level.height), info.internal,
@@ -262,14 +280,13 @@ HRESULT UnlockLevel(Level& level, const FormatInfo& info) {
                         info.layout, info.type, level.bytes.data() + offset);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
-    glBindTexture(binding, 0);
     return D3D_OK;
 }
 
 GLuint MakeTexture(GLenum binding, const FormatInfo& info, UINT width, UINT height, UINT levels, bool cube) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(binding, name);
+    const ActiveUnitBinding bound(binding, name);
     glTexParameteri(binding, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
     if (info.alphaOnly) {
         const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
@@ -296,7 +313,6 @@ GLuint MakeTexture(GLenum binding, const FormatInfo& info, UINT width, UINT heig
             }
         }
     }
-    glBindTexture(binding, 0);
     return name;
 }
 
@@ -1092,6 +1108,15 @@ public:
     /// Forgets the texture units' bindings: a deleted texture's name may be given out again.
     void ForgetUnits() { mUnits.fill({}); }
 
+    /// The texture the unit cache records on unit 0 for the binding; 0 when it records none.
+    GLuint RecordedOnUnitZero(GLenum binding) const {
+        const Unit& unit = mUnits[0];
+        if (!unit.valid) {
+            return 0;
+        }
+        return binding == GL_TEXTURE_CUBE_MAP ? unit.cube : unit.texture2D;
+    }
+
     /// Drops the programs linked with a shader that is being destroyed.
     void ForgetShader(const void* shader) {
         for (auto it = mPrograms.begin(); it != mPrograms.end();) {
@@ -1527,6 +1552,10 @@ void ForgetTextureUnits() {
     if (gDevice != nullptr) {
         gDevice->ForgetUnits();
     }
+}
+
+GLuint RecordedOnActiveUnit(GLenum binding) {
+    return gDevice != nullptr ? gDevice->RecordedOnUnitZero(binding) : 0;
 }
 
 template <typename Interface>
