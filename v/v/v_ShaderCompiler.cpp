@@ -49,6 +49,39 @@ bool ToLanguage(int stage, EShLanguage& language) {
     }
 }
 
+// The Metal generator with the push-constant blocks laid out by Metal's own rules: a member the
+// shader uses loses the block's offset and is placed at the first offset its Metal alignment allows
+// after the member before it; a member it does not use keeps its offset unless that lies inside the
+// member before it. Without any offset every member would claim offset 0, which the generator
+// cannot represent.
+class MetalCompiler : public spirv_cross::CompilerMSL {
+public:
+    using spirv_cross::CompilerMSL::CompilerMSL;
+
+    void LayOutPushConstantsNaturally(const spirv_cross::ShaderResources& resources) {
+        for (const spirv_cross::Resource& block : resources.push_constant_buffers) {
+            const spirv_cross::SPIRType& type = get_type(block.base_type_id);
+            std::vector<bool> active(type.member_types.size(), false);
+            for (const spirv_cross::BufferRange& range : get_active_buffer_ranges(block.id)) {
+                active[range.index] = true;
+                unset_member_decoration(block.base_type_id, range.index, spv::DecorationOffset);
+            }
+            std::uint32_t end = 0;
+            for (std::uint32_t i = 0; i < type.member_types.size(); ++i) {
+                const std::uint32_t alignment =
+                    std::max(get_declared_struct_member_alignment_msl(type, i), 1u);
+                std::uint32_t offset = (end + alignment - 1) / alignment * alignment;
+                if (!active[i]) {
+                    offset =
+                        std::max(offset, get_member_decoration(block.base_type_id, i, spv::DecorationOffset));
+                }
+                set_member_decoration(block.base_type_id, i, spv::DecorationOffset, offset);
+                end = offset + get_declared_struct_member_size_msl(type, i);
+            }
+        }
+    }
+};
+
 std::string UnknownStageLog(int stage) {
     return "ERROR: unknown shader stage code " + std::to_string(stage) + "\n";
 }
@@ -254,7 +287,7 @@ std::string SPIRVCross::Compile(const std::vector<std::uint32_t>& module, const 
 }
 
 std::string SPIRVCross::CompileMetal(const std::vector<std::uint32_t>& module) {
-    spirv_cross::CompilerMSL compiler(module);
+    MetalCompiler compiler(module);
     const spirv_cross::ShaderResources resources = compiler.get_shader_resources();
     std::vector<spirv_cross::MSLResourceBinding> bindings;
     // A sampled image named with a trailing number N uses Metal texture and sampler N.
@@ -274,18 +307,8 @@ std::string SPIRVCross::CompileMetal(const std::vector<std::uint32_t>& module) {
         binding.msl_sampler = static_cast<std::uint32_t>(number);
         bindings.push_back(binding);
     }
-    // Push constants live in buffer 16 of every stage. A block of one member drops its offset so
-    // that Metal packs it naturally; a block of several keeps them, since without them every
-    // member would claim offset 0, which the generator refuses.
-    for (const auto& block : resources.push_constant_buffers) {
-        const auto ranges = compiler.get_active_buffer_ranges(block.id);
-        if (compiler.get_type(block.base_type_id).member_types.size() != 1) {
-            continue;
-        }
-        for (const spirv_cross::BufferRange& range : ranges) {
-            compiler.unset_member_decoration(block.base_type_id, range.index, spv::DecorationOffset);
-        }
-    }
+    // Push constants live in buffer 16 of every stage, laid out as Metal packs them.
+    compiler.LayOutPushConstantsNaturally(resources);
     for (spv::ExecutionModel stage :
          {spv::ExecutionModelVertex, spv::ExecutionModelFragment, spv::ExecutionModelGLCompute}) {
         spirv_cross::MSLResourceBinding binding;

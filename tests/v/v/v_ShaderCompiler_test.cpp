@@ -314,7 +314,8 @@ TEST(ShaderCompilerTest, LinkTouchesOnlyTheGivenStages) {
 }
 
 // Metal: numbered samplers take their number as texture and sampler index, other samplers get no
-// binding of ours, and the push constants are buffer 16 in every stage that has them.
+// binding of ours, and the push constants are buffer 16 in every stage that has them, laid out by
+// Metal's own rules.
 TEST(ShaderCompilerTest, MetalBindingsFollowTheSamplerNumbersAndPushConstantBuffer) {
     sc::SPIRVCross cross;
     struct Case {
@@ -353,6 +354,26 @@ layout(location = 0) out vec4 v_color;
 void main() { gl_Position = vs_pcs.mvp * a_position; v_color = vs_pcs.tint; })",
          {"vs_pcs [[buffer(16)]]", "vertex "},
          {"[[buffer(0)]]"}},
+        // Every block is laid out as Metal packs it, whatever its number of members: no packed
+        // vector keeps the block's offsets, and no padding is added.
+        {"two push constants, a three-component vector first",
+         sc::Glslang::VERTEX,
+         R"(#version 450
+layout(push_constant) uniform PushConstants { vec3 tint; float alpha; } vs_pcs;
+layout(location = 0) in vec4 a_position;
+layout(location = 0) out vec4 v_color;
+void main() { gl_Position = a_position; v_color = vec4(vs_pcs.tint, vs_pcs.alpha); })",
+         {"vs_pcs [[buffer(16)]]", "    float3 tint;\n    float alpha;\n"},
+         {"packed_float3", "_pad"}},
+        {"a push constant the shader does not use between two it uses",
+         sc::Glslang::VERTEX,
+         R"(#version 450
+layout(push_constant) uniform PushConstants { vec3 tint; float unused; vec4 color; } vs_pcs;
+layout(location = 0) in vec4 a_position;
+layout(location = 0) out vec4 v_color;
+void main() { gl_Position = a_position; v_color = vec4(vs_pcs.tint, 1.0) * vs_pcs.color; })",
+         {"vs_pcs [[buffer(16)]]", "    float3 tint;\n    float unused;\n    float4 color;\n"},
+         {"packed_float3", "_pad"}},
         {"fragment push constants",
          sc::Glslang::FRAGMENT,
          R"(#version 450
