@@ -2,6 +2,7 @@
 
 #include "v/v_File.h"
 #include "v/v_Log.h"
+#include "v/v_Platform.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Shader.h"
 #include "v_renderer_dx9/d3d9/v_D3D9Shader.h"
@@ -134,7 +135,8 @@ struct CompilerLibrary {
     D3DCompileFunction compile = nullptr;
     // Kept loaded until the process ends: compiled code may be in use until then.
     std::unique_ptr<Poco::SharedLibrary> shared;
-    std::string file = SONDRELL_D3DCOMPILER_FILE;
+    // Beside the running executable, wherever the build or installation was moved.
+    std::string file = GetExecutableFolder() + SONDRELL_D3DCOMPILER_NAME;
 };
 
 CompilerLibrary& GetCompilerLibrary() {

@@ -108,7 +108,8 @@ private:
     IDirect3DPixelShader9* mShader = nullptr;
 };
 
-/// The file of the compiler library: the build's own unless set (tests name other files).
+/// The file of the compiler library: the one in the running executable's folder unless set (tests
+/// name other files).
 void SetShaderCompilerFile(const std::string& path);
 const std::string& GetShaderCompilerFile();
 /// Loads the compiler library once per process; false while it cannot be loaded.

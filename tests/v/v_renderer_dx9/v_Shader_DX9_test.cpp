@@ -4,6 +4,7 @@
 #include "v_DX9_testutil.h"
 
 #include <v/v_File.h>
+#include <v/v_Platform.h>
 #include <v_renderer_dx9/d3d9/v_D3D9Shader.h>
 #include <v_renderer_dx9/v_Shader_DX9.h>
 
@@ -203,6 +204,20 @@ TEST_F(DX9Fixture, Base64BytecodeNeverReachesTheCompiler) {
     }
     EXPECT_FALSE(log.Mentions("Compile failed"));
     EXPECT_EQ(d3d9trace::CallsOf("IDirect3DDevice9::CreatePixelShader").size(), 1u);
+}
+
+// The compiler library is looked for beside the running executable, not where it was built: this
+// test binary and the program each have a copy in their own folder.
+TEST(DX9Compiler, TheLibraryIsFoundBesideTheExecutable) {
+    const std::string folder = v::GetExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(v::dx9::GetShaderCompilerFile(), folder + "libv_d3dcompiler.so");
+    testsupport::LogCapture log("v");
+    EXPECT_TRUE(v::dx9::LoadShaderCompiler());
+    EXPECT_TRUE(log.Contains("Loading " + folder + "libv_d3dcompiler.so... DONE!"));
+    std::vector<DWORD> code;
+    std::string messages;
+    EXPECT_EQ(v::dx9::CompileShader(kVertex, "x", "vs_main", "vs_3_0", code, messages), D3D_OK) << messages;
 }
 
 TEST(DX9Compiler, WithoutTheLibraryHLSLFailsAndBytecodeStillWorks) {
