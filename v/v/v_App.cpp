@@ -70,7 +70,10 @@ void WakeMainThread() {
 // The reverse-domain prefix of the application ID and the maker's contact page.
 constexpr const char* kAppIDPrefix = "app.sondrell.";
 constexpr const char* kContactAddress = "https://sondrell.app/contact";
-constexpr const char* kBuildType = "Release";
+// The banner names the build type the program was built with; the system information keeps the
+// release name its readers expect.
+constexpr const char* kBuildType = SONDRELL_BUILD_TYPE;
+constexpr const char* kSystemInfoBuildType = "Release";
 constexpr const char* kBuildDate = __DATE__ " " __TIME__;
 
 const std::string kSeparator(80, '/');
@@ -441,7 +444,7 @@ std::string App::GetResPath() const {
 
 std::string App::GetSystemInfo() const {
     std::string info = Poco::format("%s %s %s %s\n", GetAppID(), GetAppVersionString(),
-                                    std::string(kBuildType), std::string(kBuildDate));
+                                    std::string(kSystemInfoBuildType), std::string(kBuildDate));
     info += Poco::format("%s %s %s %?d-bit %s\n", GetOSName(), GetOSVersion(), GetOSArchitecture(),
                          GetPlatformBits(), GetLocale());
     // The render device, created from the preference list when there is none yet.

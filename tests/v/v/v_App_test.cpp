@@ -95,10 +95,16 @@ TEST_F(AppTest, FixesIdentityAndFoldersAndWritesTheBannerFirst) {
     const std::string separator(80, '/');
     const std::string firstLine = log.substr(0, log.find('\n'));
     EXPECT_EQ(firstLine.substr(firstLine.size() - 81), " " + separator);
-    for (const char* text : {"BUILD TYPE       : Release", "APP NAME         : '", "CONFIG DIRECTORY : '",
-                             "RES DIRECTORY    : '", "Creating instance... DONE!"}) {
+    for (const char* text : {"APP NAME         : '", "CONFIG DIRECTORY : '", "RES DIRECTORY    : '",
+                             "Creating instance... DONE!"}) {
         EXPECT_NE(log.find(text), std::string::npos) << text;
     }
+    // The build type the program was built with, not a fixed name.
+    const std::string buildType = "BUILD TYPE       : ";
+    const std::size_t at = log.find(buildType);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = log.substr(at, log.find_first_of("\r\n", at) - at);
+    EXPECT_EQ(line, buildType + SONDRELL_BUILD_TYPE);
 }
 
 TEST_F(AppTest, FirstRunOnlyWhenTheConfigurationFolderWasMissing) {
