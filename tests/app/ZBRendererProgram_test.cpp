@@ -1,6 +1,6 @@
 // The program draws the same on its OpenGL 3 and its Direct3D 9 back ends: it starts under Xvfb in
-// the editor with a document of text (a label, a button with a caption, a fader), once on each back
-// end, each run with settings of its own. When the window has settled the screen is read back
+// the editor and is handed a document of text (a label, a button with a caption, a fader), once on
+// each back end, each run with settings of its own. When the window has settled the screen is read back
 // through Xlib and the two captures must match within a small tolerance: text drawn as boxes, a
 // missing menu bar or a blank canvas differ by far more. Both captures and their differences are
 // kept as PNG for people to look at (PLAY_CAPTURE_DIR). Nothing is sent to the X server.
@@ -89,10 +89,14 @@ size_t Colours(const Capture& capture, int top, int bottom) {
     return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
 
-// Whether most of the screen shows something: the screen around the window is black.
+// Whether the window shows its menu bar: the screen around the window is black.
 bool Shown(const Capture& capture) {
-    const auto black = std::count(capture.rgb.begin(), capture.rgb.end(), uint8_t{0});
-    return !capture.rgb.empty() && static_cast<size_t>(black) < capture.rgb.size() / 2;
+    const size_t strip = static_cast<size_t>(capture.width) * kMenuBarHeight * 3;
+    if (capture.rgb.size() < strip)
+        return false;
+    const auto black =
+        std::count(capture.rgb.begin(), capture.rgb.begin() + static_cast<std::ptrdiff_t>(strip), uint8_t{0});
+    return static_cast<size_t>(black) < strip / 2;
 }
 
 class RendererProgram : public programtest::ProgramTest {
@@ -129,27 +133,9 @@ protected:
         return Folder("config-" + renderer) + "/Sondrell";
     }
 
-    // Runs the program in the editor on the back end with the document and settings of its own,
-    // and gives the screen once two captures half a second apart are the same; the program is
-    // asked to quit afterwards and must end cleanly.
-    Capture Draw(const std::string& renderer, const std::string& document) {
-        mEnv["XDG_CONFIG_HOME"] = Folder("config-" + renderer);
-        Poco::File(mEnv["XDG_CONFIG_HOME"]).createDirectories();
-        const std::string output = Folder("program-" + renderer + ".txt");
-        const std::string log = RunConfigFolder(renderer) + "/app.log";
-        const pid_t pid = Spawn("",
-                                {"--general.renderer.noprobe=true", "--general.renderer=" + renderer,
-                                 "--general.usage=false", "--general.ui.editor=true",
-                                 "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-                                 "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                 "--general.ui.window.size.height=" + std::to_string(kHeight), document},
-                                output);
-        Capture settled;
-        EXPECT_TRUE(WaitFor([&] {
-            return ReadText(log).find("LoadFromXMLFile: DONE!") != std::string::npos;
-        })) << ReadText(output)
-            << ReadText(log);
-        // The screen is black until the window shows its first frame.
+    // The screen once two captures half a second apart are the same; the screen is black until the
+    // window shows its first frame.
+    Capture Settled(const std::string& renderer) {
         Capture last = CaptureScreen(kWidth, kHeight);
         const bool steady = WaitFor(
             [&] {
@@ -161,7 +147,38 @@ protected:
             },
             60);
         EXPECT_TRUE(steady) << renderer << ": the window never settled";
-        settled = last;
+        return last;
+    }
+
+    // Runs the program in the editor on the back end with settings of its own; once its window has
+    // settled, a second start hands it the document, so that the document's texts are drawn for the
+    // first time frames after the first one, as when a user opens a file. Gives the settled screen;
+    // the program is asked to quit afterwards and must end cleanly.
+    Capture Draw(const std::string& renderer, const std::string& document) {
+        mEnv["XDG_CONFIG_HOME"] = Folder("config-" + renderer);
+        Poco::File(mEnv["XDG_CONFIG_HOME"]).createDirectories();
+        const std::string output = Folder("program-" + renderer + ".txt");
+        const std::string log = RunConfigFolder(renderer) + "/app.log";
+        const pid_t pid = Spawn("",
+                                {"--general.renderer.noprobe=true", "--general.renderer=" + renderer,
+                                 "--general.usage=false", "--general.ui.editor=true",
+                                 "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+                                 "--general.ui.window.size.width=" + std::to_string(kWidth),
+                                 "--general.ui.window.size.height=" + std::to_string(kHeight)},
+                                output);
+        Settled(renderer);
+        // The hand-off socket is bound just after start-up; a document sent before that is lost.
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            const pid_t second = Spawn("", {document}, Folder("second-" + renderer + ".txt"));
+            int status = 0;
+            WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }, 60);
+            mRunning.erase(std::find(mRunning.begin(), mRunning.end(), second));
+            opened =
+                WaitFor([&] { return ReadText(log).find("LoadFromXMLFile: DONE!") != std::string::npos; }, 3);
+        }
+        EXPECT_TRUE(opened) << ReadText(output) << ReadText(log);
+        const Capture settled = Settled(renderer);
         kill(pid, SIGTERM);
         int status = 0;
         EXPECT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60)) << renderer;
