@@ -23,6 +23,18 @@ EventQueue* ApplicationEventQueue() {
     return app ? app->GetEventQueue() : nullptr;
 }
 
+Poco::Logger& UDPLog() {
+    return GetLogger("v.UDPSocket");
+}
+
+Poco::Logger& ClientLog() {
+    return GetLogger("v.TCPClientSocket");
+}
+
+Poco::Logger& ServerLog() {
+    return GetLogger("v.TCPServerSocket");
+}
+
 bool IsIPv6(int family) {
     return family == static_cast<int>(Poco::Net::AddressFamily::IPv6);
 }
@@ -77,11 +89,12 @@ void SetDualStack(Poco::Net::Socket& socket) {
     socket.impl()->setOption(IPPROTO_IPV6, IPV6_V6ONLY, 0);
 }
 
-// Writes all bytes; a stream socket may accept fewer than offered in one call.
+// Writes all bytes; a stream socket may accept fewer than offered in one call. A peer that has
+// gone makes the send fail instead of raising SIGPIPE, which would end the process.
 void SendAll(Poco::Net::StreamSocket& socket, const char* bytes, std::size_t length) {
     while (length > 0) {
         const int chunk = static_cast<int>(std::min<std::size_t>(length, 1 << 30));
-        const int sent = socket.sendBytes(bytes, chunk);
+        const int sent = socket.sendBytes(bytes, chunk, MSG_NOSIGNAL);
         if (sent <= 0) {
             throw Poco::Net::NetException("connection closed while sending");
         }
@@ -301,11 +314,13 @@ UDPReceivedPacket::UDPReceivedPacket(const char* bytes, std::size_t length,
 
 UDPSocket::UDPSocket(const Poco::Net::SocketAddress& address) {
     mPacket.SetQueue(ApplicationEventQueue());
+    mStopped.SetQueue(ApplicationEventQueue());
     Setup(address);
 }
 
 UDPSocket::UDPSocket(Poco::UInt16 port, int family) {
     mPacket.SetQueue(ApplicationEventQueue());
+    mStopped.SetQueue(ApplicationEventQueue());
     Setup(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port));
 }
 
@@ -313,6 +328,7 @@ void UDPSocket::Setup(const Poco::Net::SocketAddress& address) {
     const OpenResult result = OpenFallingBackToIPv4(
         address, [this](const Poco::Net::SocketAddress& at) { Open(at); },
         [this] {
+            mReceiving = false;
             mThread.reset();
             mOutgoing.reset();
             mSocket.reset();
@@ -339,8 +355,10 @@ void UDPSocket::Open(const Poco::Net::SocketAddress& address) {
         // The system's own size stays.
     }
     mSocket->bind(address, false, false);
+    mPort = mSocket->address().port();
     mOutgoing = std::make_shared<UDPOutgoing>(mSocket->impl()->sockfd());
     mThread = std::make_unique<Poco::Thread>();
+    mReceiving = true;
     mThread->start(*this);
 }
 
@@ -401,11 +419,16 @@ void UDPSocket::run() {
     }
     // Larger than any datagram.
     std::vector<char> buffer(65536);
+    std::string failure;
     while (!mStopping) {
         try {
             Poco::Net::SocketAddress sender;
             const int n = mSocket->receiveFrom(buffer.data(), static_cast<int>(buffer.size()), sender, 0);
-            if (n < 0 || mStopping) {
+            if (mStopping) {
+                break;
+            }
+            if (n < 0) {
+                failure = "the receive call failed";
                 break;
             }
             if (n == 0) {
@@ -421,10 +444,19 @@ void UDPSocket::run() {
             continue;
         } catch (const Poco::Net::ConnectionResetException&) {
             continue; // an earlier datagram to a closed port was refused
-        } catch (const Poco::Exception&) {
+        } catch (const Poco::Exception& e) {
+            if (!mStopping) {
+                failure = e.displayText();
+            }
             break;
         }
     }
+    if (failure.empty()) {
+        return; // the destructor ended the thread
+    }
+    mReceiving = false;
+    poco_error_f2(UDPLog(), "UDP socket on port %?d stopped receiving: %s", mPort, failure);
+    mStopped.Notify(this, failure);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -522,11 +554,15 @@ void TCPClientSocket::Disconnect() {
     mDisconnected.Notify(this);
 }
 
-void TCPClientSocket::DisconnectIfCurrent(const Poco::Net::SocketImpl* served) {
+bool TCPClientSocket::DisconnectIfCurrent(const Poco::Net::SocketImpl* served,
+                                          Poco::Net::SocketAddress& peer) {
     std::lock_guard<std::recursive_mutex> guard(mSocketLock);
-    if (mSocket && mSocket->impl() == served) {
-        Disconnect();
+    if (!mSocket || mSocket->impl() != served) {
+        return false;
     }
+    peer = GetPeerAddress();
+    Disconnect();
+    return true;
 }
 
 bool TCPClientSocket::IsConnected() const {
@@ -570,13 +606,19 @@ void TCPClientSocket::run() {
         }
         socket = *mSocket; // shares the connection
     }
+    std::string failure;
     try {
         while (ReadInto(socket, mReceiveBuffer, mReadBuffer) > 0) {
             mData.Notify(this);
         }
-    } catch (const Poco::Exception&) {
+    } catch (const Poco::Exception& e) {
+        failure = e.displayText();
     }
-    DisconnectIfCurrent(socket.impl());
+    // A connection given up on this side (Disconnect, a new Connect) ends its reads on purpose.
+    Poco::Net::SocketAddress peer;
+    if (DisconnectIfCurrent(socket.impl(), peer) && !failure.empty()) {
+        poco_error_f2(ClientLog(), "TCP connection to %s: reading failed: %s", peer.toString(), failure);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -618,6 +660,7 @@ void TCPServerSocket::Open(const Poco::Net::SocketAddress& address) {
     // Listen before the constructor returns, so that clients can connect at once and a second
     // server on the same port fails to bind.
     mServer->listen(64);
+    mPort = mServer->address().port();
     mThread = std::make_unique<Poco::Thread>();
     mThread->start(*this);
 }
@@ -675,14 +718,29 @@ Poco::Net::SocketAddress TCPServerSocket::GetClientAddress() const {
 }
 
 void TCPServerSocket::Send(const char* bytes, std::size_t length) {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
-    if (!mClient) {
-        return;
+    std::string failure;
+    Poco::Net::SocketAddress client;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        if (!mClient) {
+            return;
+        }
+        try {
+            SendAll(*mClient, bytes, length);
+        } catch (const Poco::Exception& e) {
+            // The connection stays until its reads end; a caller that goes on sending to it is
+            // told once.
+            if (!mSendFailed) {
+                mSendFailed = true;
+                failure = e.displayText();
+                client = mClientAddress;
+            }
+        }
     }
-    try {
-        SendAll(*mClient, bytes, length);
-    } catch (const Poco::Exception&) {
-        // The connection stays until its reads end.
+    // Logged outside the lock: a log channel may itself send through a socket.
+    if (!failure.empty()) {
+        poco_error_f3(ServerLog(), "TCP server on port %?d: sending to client %s failed: %s", mPort,
+                      client.toString(), failure);
     }
 }
 
@@ -707,15 +765,22 @@ void TCPServerSocket::run() {
             }
             mClient = std::make_unique<Poco::Net::StreamSocket>(client);
             mClientAddress = clientAddress;
+            mSendFailed = false;
         }
         // A new connection starts a new stream: bytes left by the previous client are dropped.
         mReceiveBuffer.drain();
         mClientConnected.Notify(this, clientAddress);
+        std::string failure;
         try {
             while (ReadInto(client, mReceiveBuffer, scratch) > 0) {
                 mData.Notify(this);
             }
-        } catch (const Poco::Exception&) {
+        } catch (const Poco::Exception& e) {
+            failure = e.displayText();
+        }
+        if (!failure.empty() && !mStopping) {
+            poco_error_f3(ServerLog(), "TCP server on port %?d: reading from client %s failed: %s", mPort,
+                          clientAddress.toString(), failure);
         }
         {
             std::lock_guard<std::recursive_mutex> guard(mLock);

@@ -13,8 +13,14 @@
 // When an IPv6 socket cannot be made or bound on the wildcard address (a host without IPv6), the
 // socket falls back to IPv4 and keeps the reason, so that its owner can say so.
 //
-// No class here writes to the log: failures surface as events, or as the set-up error and the
-// fallback reason that the owner reads.
+// Set-up failures and fallbacks are not logged here: they surface as the set-up error and the
+// fallback reason that the owner reads. Failures after set-up are logged, one line each with the
+// peer, the port and the library's text, on the loggers "v.UDPSocket", "v.TCPClientSocket" and
+// "v.TCPServerSocket": a read that fails (a reset, not a close by either side), a send of the
+// server to its client (once per client connection), and a datagram receive thread that stops on
+// an unexpected error, which also raises the socket's stopped event. A client's failed send gives
+// the connection up (disconnected event); failed datagram sends lose the datagram, as datagrams
+// may be lost.
 
 #include "v/v_Event.h"
 
@@ -110,6 +116,9 @@ public:
 
     /// False when set-up failed.
     bool IsOpen() const { return mSocket != nullptr; }
+    /// True while the receive thread runs: false when set-up failed or the thread stopped on an
+    /// error (see mStopped).
+    bool IsReceiving() const { return mReceiving; }
     /// The underlying socket, or none when set-up failed.
     Poco::Net::MulticastSocket* GetSocket() const { return mSocket.get(); }
     /// The bound local address; the empty address when set-up failed.
@@ -126,6 +135,9 @@ public:
 
     /// One payload per datagram received while a handler is registered.
     Event<Poco::SharedPtr<UDPReceivedPacket>> mPacket;
+    /// Raised once, with the library's text, when the receive thread stops on an unexpected error:
+    /// the socket receives nothing more (its sends still go out). Not raised by the destructor.
+    Event<std::string> mStopped;
 
 private:
     void Setup(const Poco::Net::SocketAddress& address);
@@ -138,7 +150,9 @@ private:
     std::unique_ptr<Poco::Net::MulticastSocket> mSocket;
     std::unique_ptr<Poco::Thread> mThread;
     std::atomic<bool> mStopping{false};
+    std::atomic<bool> mReceiving{false};
     int mFamily = 0;
+    Poco::UInt16 mPort = 0;
     /// The datagrams held back by a send batch; shared with the batch that will send them.
     std::shared_ptr<UDPOutgoing> mOutgoing;
 };
@@ -182,8 +196,9 @@ public:
     Event<VoidEventArg> mData;
 
 private:
-    /// Gives up the connection only when it is still the one the receive thread served.
-    void DisconnectIfCurrent(const Poco::Net::SocketImpl* served);
+    /// Gives up the connection only when it is still the one the receive thread served; true
+    /// when it was, with the peer it had.
+    bool DisconnectIfCurrent(const Poco::Net::SocketImpl* served, Poco::Net::SocketAddress& peer);
 
     mutable std::recursive_mutex mSocketLock;
     /// The held connection's peer, readable without waiting for a send in progress.
@@ -212,7 +227,8 @@ public:
     TCPServerSocket(const TCPServerSocket&) = delete;
     TCPServerSocket& operator=(const TCPServerSocket&) = delete;
 
-    /// Writes the bytes to the current client; failures are ignored. Nothing without a client.
+    /// Writes the bytes to the current client. A failure is logged (once per client connection)
+    /// and leaves the connection to its reads. Nothing without a client.
     void Send(const char* bytes, std::size_t length);
 
     bool IsOpen() const { return mServer != nullptr; }
@@ -251,9 +267,12 @@ private:
     std::unique_ptr<Poco::Net::ServerSocket> mServer;
     std::unique_ptr<Poco::Net::StreamSocket> mClient;
     Poco::Net::SocketAddress mClientAddress;
+    /// Whether a send to the current client has failed and been logged.
+    bool mSendFailed = false;
     Poco::FIFOBuffer mReceiveBuffer;
     std::atomic<bool> mStopping{false};
     int mFamily = 0;
+    Poco::UInt16 mPort = 0;
 };
 
 /// A log channel that writes each record's text and a line end to a TCP connection (IPv4). Records

@@ -1,5 +1,6 @@
 #include "v/v_Socket.h"
 
+#include "TestSupport.h"
 #include "v/v/v_TestNetwork.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <Poco/Net/DatagramSocket.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -408,6 +411,171 @@ TEST(NetworkChannel, SendsEachRecordAsOneLineWhileConnected) {
 TEST(IPv6Address, IPv4AddressesAreMapped) {
     EXPECT_EQ(v::ToIPv6Address(Poco::Net::IPAddress("10.1.2.3")), Poco::Net::IPAddress("::ffff:10.1.2.3"));
     EXPECT_EQ(v::ToIPv6Address(Poco::Net::IPAddress("fe80::1")), Poco::Net::IPAddress("fe80::1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures after set-up are logged
+
+// Ends a connection with a reset instead of an orderly close.
+void Reset(Poco::Net::StreamSocket& socket) {
+    socket.setLinger(true, 0);
+    socket.close();
+}
+
+TEST(SocketFailures, AReadEndedByAResetIsLoggedWithThePeerAndAnOrderlyCloseIsNot) {
+    struct Case {
+        const char* what;
+        bool server; // the reading side: the server, or the client
+        bool reset;
+    };
+    const Case cases[] = {
+        {"client, peer resets", false, true},
+        {"client, peer closes", false, false},
+        {"server, peer resets", true, true},
+        {"server, peer closes", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture clientLog("v.TCPClientSocket");
+        testsupport::LogCapture serverLog("v.TCPServerSocket");
+        v::EventQueue queue;
+        std::string expected;
+        if (c.server) {
+            auto server = std::make_unique<v::TCPServerSocket>(kLoopbackAnyPort);
+            ASSERT_TRUE(server->IsOpen());
+            Poco::Net::StreamSocket peer;
+            peer.connect(server->GetAddress());
+            ASSERT_TRUE(FlushUntil(queue, [&] { return server->HasClient(); }));
+            expected = "TCP server on port " + std::to_string(server->GetAddress().port()) +
+                       ": reading from client " + peer.address().toString() + " failed: ";
+            c.reset ? Reset(peer) : peer.close();
+            if (c.reset) {
+                ASSERT_TRUE(FlushUntil(queue, [&] { return serverLog.ContainsPrefix(expected); }));
+            }
+            // Joins the thread: whatever it would log is logged.
+            server.reset();
+        } else {
+            Poco::Net::ServerSocket listener(kLoopbackAnyPort);
+            auto client = std::make_unique<v::TCPClientSocket>(0);
+            client->Connect(listener.address());
+            ASSERT_TRUE(client->IsConnected());
+            Poco::Net::StreamSocket peer = listener.acceptConnection();
+            expected = "TCP connection to " + listener.address().toString() + ": reading failed: ";
+            c.reset ? Reset(peer) : peer.close();
+            ASSERT_TRUE(FlushUntil(queue, [&] { return !client->IsConnected(); }));
+            if (c.reset) {
+                ASSERT_TRUE(FlushUntil(queue, [&] { return clientLog.ContainsPrefix(expected); }));
+            }
+            client.reset();
+        }
+        const std::vector<std::string> lines = c.server ? serverLog.Lines() : clientLog.Lines();
+        if (c.reset) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind(expected, 0), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("reset"), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines[0];
+        }
+        EXPECT_TRUE((c.server ? clientLog : serverLog).Lines().empty());
+    }
+}
+
+TEST(SocketFailures, AServerSendToAPeerThatHasGoneIsLoggedOncePerConnection) {
+    testsupport::LogCapture log("v.TCPServerSocket");
+    v::EventQueue queue;
+    v::TCPServerSocket server(kLoopbackAnyPort);
+    ASSERT_TRUE(server.IsOpen());
+    // The receive thread is held in the data handler, so the server keeps the connection as its
+    // current client after the peer has gone, as it does until its next read.
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool On(void*, v::VoidEventArg&) {
+            std::unique_lock<std::mutex> guard(lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(20), [&] { return released; });
+            return false;
+        }
+        void Release() {
+            std::lock_guard<std::mutex> guard(lock);
+            released = true;
+            changed.notify_all();
+        }
+        bool Entered() {
+            std::lock_guard<std::mutex> guard(lock);
+            return entered;
+        }
+    } hold;
+    server.mData.SetQueue(nullptr);
+    server.mData.AddHandler(v::EventHandler<Hold, v::VoidEventArg>(&hold, &Hold::On));
+
+    // Twice: each connection's first failure is said.
+    for (int connection = 0; connection < 2; ++connection) {
+        SCOPED_TRACE(connection);
+        log.Clear();
+        {
+            std::lock_guard<std::mutex> guard(hold.lock);
+            hold.entered = false;
+            hold.released = false;
+        }
+        Poco::Net::StreamSocket peer;
+        peer.connect(server.GetAddress());
+        const std::string expected = "TCP server on port " + std::to_string(server.GetAddress().port()) +
+                                     ": sending to client " + peer.address().toString() + " failed: ";
+        peer.sendBytes("x", 1);
+        ASSERT_TRUE(FlushUntil(queue, [&] { return hold.Entered(); }));
+        ASSERT_TRUE(server.HasClient());
+        Reset(peer);
+
+        // Sends go on failing (a peer that has gone never raises SIGPIPE); the first failure is said.
+        ASSERT_TRUE(FlushUntil(queue, [&] {
+            server.Send("data", 4);
+            return log.ContainsPrefix(expected);
+        }));
+        for (int i = 0; i < 5; ++i) {
+            server.Send("more", 4);
+        }
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(expected, 0), 0u) << lines[0];
+        hold.Release();
+        ASSERT_TRUE(FlushUntil(queue, [&] { return !server.HasClient(); }));
+    }
+}
+
+TEST(SocketFailures, AReceiveSocketClosedUnderItsThreadStopsItLoggedAndAnnounced) {
+    testsupport::LogCapture log("v.UDPSocket");
+    v::EventQueue queue;
+    v::UDPSocket udp(kLoopbackAnyPort);
+    ASSERT_TRUE(udp.IsOpen());
+    EXPECT_TRUE(udp.IsReceiving());
+    udp.mStopped.SetQueue(&queue);
+    Recorder<std::string> stopped;
+    stopped.Attach(udp.mStopped);
+    const std::string expected =
+        "UDP socket on port " + std::to_string(udp.GetAddress().port()) + " stopped receiving: ";
+
+    ASSERT_TRUE(vtest::CloseUnderThread(*udp.GetSocket()));
+    ASSERT_TRUE(FlushUntil(queue, [&] { return stopped.Count() == 1; }));
+    EXPECT_FALSE(stopped.Items()[0].empty());
+    EXPECT_EQ(stopped.Senders()[0], &udp);
+    EXPECT_FALSE(udp.IsReceiving());
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], expected + stopped.Items()[0]);
+
+    // A socket that is simply destroyed stops without a word.
+    log.Clear();
+    Recorder<std::string> quiet;
+    {
+        v::UDPSocket other(kLoopbackAnyPort);
+        quiet.Attach(other.mStopped);
+    }
+    EXPECT_EQ(quiet.Count(), 0u);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 // ---------------------------------------------------------------------------------------------

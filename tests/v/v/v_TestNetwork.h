@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <Poco/Net/Socket.h>
+#include <Poco/Net/SocketImpl.h>
+
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
@@ -75,6 +79,19 @@ private:
     std::vector<T> mItems;
     std::vector<void*> mSenders;
 };
+
+// Makes a socket's descriptor stand for /dev/null: the socket is closed under its receive thread
+// without the object knowing, and the number is not given to another socket. False when that
+// cannot be done.
+inline bool CloseUnderThread(Poco::Net::Socket& socket) {
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null < 0) {
+        return false;
+    }
+    const bool replaced = ::dup2(null, socket.impl()->sockfd()) >= 0;
+    ::close(null);
+    return replaced;
+}
 
 inline constexpr const char* kPrivateNetworkVariable = "SONDRELL_PRIVATE_NETWORK";
 
