@@ -19,8 +19,7 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Format.h>
-#include <Poco/Net/DNS.h>
-#include <Poco/Net/HostEntry.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
 #include <Poco/String.h>
@@ -189,7 +188,7 @@ ZBConnections::~ZBConnections() {
     Stop();
     {
         std::unique_lock<std::mutex> lock(mConnectLock);
-        mConnectDone.wait(lock, [this] { return mPendingConnects == 0; });
+        mConnectDone.wait(lock, [this] { return mPendingConnects == 0 && mPendingLookups == 0; });
     }
     mRetiredClients.clear();
     if (mMIDI != nullptr) {
@@ -562,6 +561,7 @@ bool ZBConnections::SaveGamePadConnections(const std::string& path) {
 void ZBConnections::Start() {
     if (mStarted.exchange(1) != 0)
         return;
+    ++mStartCount;
     poco_information(mLogger, "Start...");
     ReleaseRetiredClients();
 
@@ -589,6 +589,9 @@ v::OSCUDPSocket& ZBConnections::GetUDPSocket(int32_t key, int port) {
     socket->mMessage.SetQueue(mHost->GetEventQueue());
     socket->mMessage.AddHandler(v::EventHandler<ZBConnections, Poco::SharedPtr<v::OSCReceivedMessage>>(
         this, &ZBConnections::OnReceiveOSC));
+    socket->GetSocket().mStopped.SetQueue(mHost->GetEventQueue());
+    socket->GetSocket().mStopped.AddHandler(
+        v::EventHandler<ZBConnections, std::string>(this, &ZBConnections::OnUDPSocketStopped));
     v::OSCUDPSocket& result = *socket;
     ReportSocketSetup("UDP", port, socket->GetSocket().GetSetupError(),
                       socket->GetSocket().GetFallbackReason());
@@ -614,7 +617,7 @@ bool ZBConnections::IsListening(size_t index) const {
         return false;
     v::OSCSocket* socket = mOSCConnections[index].socket;
     if (auto* udp = dynamic_cast<v::OSCUDPSocket*>(socket))
-        return mOSCConnections[index].portIn >= 0 && udp->GetSocket().IsOpen();
+        return mOSCConnections[index].portIn >= 0 && udp->GetSocket().IsReceiving();
     if (auto* server = dynamic_cast<v::OSCTCPServerSocket*>(socket))
         return server->GetServer().IsOpen();
     return false;
@@ -728,34 +731,97 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
 }
 
 void ZBConnections::StartBridge(ZBBridgeConnectionDescription& bridge, size_t index) {
+    BridgeLookup lookup;
+    lookup.index = index;
+    lookup.host = bridge.host;
+    lookup.start = mStartCount;
+    Poco::Net::IPAddress address;
+    // A bridge for any sender has no address to look up, a numeric one needs no lookup.
+    if (bridge.host[0] == '<' || Poco::Net::IPAddress::tryParse(bridge.host, address)) {
+        if (bridge.host[0] != '<')
+            lookup.addresses.push_back(address);
+        FinishBridge(bridge, index, lookup);
+        return;
+    }
+    // A name may take long to look up: the pool does it, and the bridge starts in the Update after.
+    if (!mLookupTask)
+        mLookupTask = std::make_unique<Poco::ActiveMethod<void, BridgeLookup, ZBConnections>>(
+            this, &ZBConnections::RunLookupTask);
+    {
+        std::lock_guard<std::mutex> lock(mConnectLock);
+        ++mPendingLookups;
+    }
+    try {
+        (*mLookupTask)(lookup);
+    } catch (const Poco::Exception& e) {
+        poco_warning_f2(mLogger, "Cannot start the lookup of bridge host '%s': %s", bridge.host,
+                        e.displayText());
+        EndTask(mPendingLookups);
+    }
+}
+
+void ZBConnections::RunLookupTask(const BridgeLookup& lookup) {
+    BridgeLookup result = lookup;
+    try {
+        result.addresses = mHost->LookUpHost(lookup.host);
+        if (result.addresses.empty())
+            throw Poco::Net::HostNotFoundException("No address found for host", lookup.host);
+    } catch (const Poco::Exception& e) {
+        result.error = e.displayText();
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    }
+    std::lock_guard<std::mutex> lock(mConnectLock);
+    mFinishedLookups.push_back(std::move(result));
+    mLookupsFinished = true;
+    --mPendingLookups;
+    mConnectDone.notify_all();
+}
+
+void ZBConnections::FinishBridgeLookups() {
+    if (!mLookupsFinished.load())
+        return;
+    std::vector<BridgeLookup> finished;
+    {
+        std::lock_guard<std::mutex> lock(mConnectLock);
+        finished.swap(mFinishedLookups);
+        mLookupsFinished = false;
+    }
+    for (const BridgeLookup& lookup : finished) {
+        // A lookup of an earlier start, or of a bridge changed since, is dropped.
+        if (!IsStarted() || lookup.start != mStartCount || lookup.index >= mBridgeConnections.size())
+            continue;
+        ZBBridgeConnectionDescription& bridge = mBridgeConnections[lookup.index];
+        if (bridge.enabled && bridge.host == lookup.host && bridge.socket == nullptr)
+            FinishBridge(bridge, lookup.index, lookup);
+    }
+}
+
+void ZBConnections::FinishBridge(ZBBridgeConnectionDescription& bridge, size_t index,
+                                 const BridgeLookup& lookup) {
     if (bridge.host[0] == '<') {
         poco_warning_f2(mLogger, "Bridge %?d (host '%s') accepts MIDI from any sender", index + 1,
                         bridge.host);
-    } else {
-        try {
-            Poco::Net::IPAddress address;
-            if (Poco::Net::IPAddress::tryParse(bridge.host, address)) {
-                bridge.senders.push_back(v::ToIPv6Address(address));
-            } else {
-                for (const Poco::Net::IPAddress& each : Poco::Net::DNS::hostByName(bridge.host).addresses())
-                    bridge.senders.push_back(v::ToIPv6Address(each));
-            }
-        } catch (const Poco::Exception& e) {
-            poco_error_f2(mLogger, "Bridge host '%s' does not resolve; MIDI from it is dropped: %s",
-                          bridge.host, e.displayText());
-        }
+    } else if (!lookup.error.empty()) {
+        poco_error_f2(mLogger, "Bridge host '%s' does not resolve; MIDI from it is dropped: %s", bridge.host,
+                      lookup.error);
     }
+    for (const Poco::Net::IPAddress& each : lookup.addresses)
+        bridge.senders.push_back(v::ToIPv6Address(each));
     const int localPort = mHost->GetBridgeLocalPort();
     const int remotePort = mHost->GetBridgeRemotePort();
     v::OSCUDPSocket& socket = GetUDPSocket(localPort, IsPort(localPort) ? localPort : 0);
     bridge.socket = &socket;
-    try {
-        if (!IsPort(remotePort))
-            throw Poco::InvalidArgumentException("Invalid port", std::to_string(remotePort));
-        bridge.destination = Poco::Net::SocketAddress(bridge.host, static_cast<Poco::UInt16>(remotePort));
-    } catch (const Poco::Exception& e) {
+    if (!IsPort(remotePort)) {
+        poco_error_f2(
+            mLogger, "Error creating destination socket address for '%s': %s", bridge.host,
+            Poco::InvalidArgumentException("Invalid port", std::to_string(remotePort)).displayText());
+    } else if (!lookup.addresses.empty()) {
+        bridge.destination =
+            Poco::Net::SocketAddress(lookup.addresses.front(), static_cast<Poco::UInt16>(remotePort));
+    } else if (!lookup.error.empty()) {
         poco_error_f2(mLogger, "Error creating destination socket address for '%s': %s", bridge.host,
-                      e.displayText());
+                      lookup.error);
     }
     ZBBridge::WriteGreeting(mPacket);
     socket.SendTo(mHost->GetBridgeGreetingHost(), static_cast<Poco::UInt16>(remotePort), mPacket);
@@ -807,6 +873,7 @@ void ZBConnections::ReleaseRetiredClients() {
 }
 
 void ZBConnections::Update() {
+    FinishBridgeLookups();
     const Poco::Timestamp::TimeDiff now = mHost->GetMonotonicMicros();
     if (now - mLastTCPRetry < kTCPRetryMicros)
         return;
@@ -816,7 +883,8 @@ void ZBConnections::Update() {
         if (description.type != ZBOSCConnectionType::TCP_CLIENT || description.socket == nullptr)
             continue;
         auto* socket = dynamic_cast<v::OSCTCPClientSocket*>(description.socket);
-        if (socket == nullptr || socket->GetClient().IsConnected())
+        // One attempt per socket at a time: a lookup or connect still under way is left to end.
+        if (socket == nullptr || socket->GetClient().IsConnected() || IsConnecting(socket))
             continue;
         poco_debug_f2(mLogger, "Trying to connect TCP Socket to '%s:%?d'", description.host,
                       description.portOut);
@@ -832,21 +900,35 @@ void ZBConnections::StartConnectTask(const ZBOSCConnectionDescription& descripti
     }
     if (!request.socket)
         return;
+    {
+        std::lock_guard<std::mutex> lock(mConnectLock);
+        if (!mConnecting.insert(request.socket.get()).second)
+            return;
+        ++mPendingConnects;
+    }
     if (!mConnectTask)
         mConnectTask = std::make_unique<Poco::ActiveMethod<void, ConnectRequest, ZBConnections>>(
             this, &ZBConnections::RunConnectTask);
-    {
-        std::lock_guard<std::mutex> lock(mConnectLock);
-        ++mPendingConnects;
-    }
     try {
         (*mConnectTask)(request);
     } catch (const Poco::Exception& e) {
         poco_warning_f1(mLogger, "Cannot start a TCP connect attempt: %s", e.displayText());
         std::lock_guard<std::mutex> lock(mConnectLock);
+        mConnecting.erase(request.socket.get());
         --mPendingConnects;
         mConnectDone.notify_all();
     }
+}
+
+bool ZBConnections::IsConnecting(const v::OSCSocket* socket) const {
+    std::lock_guard<std::mutex> lock(mConnectLock);
+    return mConnecting.count(socket) != 0;
+}
+
+void ZBConnections::EndTask(int& pending) {
+    std::lock_guard<std::mutex> lock(mConnectLock);
+    --pending;
+    mConnectDone.notify_all();
 }
 
 void ZBConnections::RunConnectTask(const ConnectRequest& request) {
@@ -857,6 +939,7 @@ void ZBConnections::RunConnectTask(const ConnectRequest& request) {
                         std::string(e.what()));
     }
     std::lock_guard<std::mutex> lock(mConnectLock);
+    mConnecting.erase(request.socket.get());
     --mPendingConnects;
     mConnectDone.notify_all();
 }
@@ -865,7 +948,21 @@ void ZBConnections::ConnectTCPSocket(const ZBOSCConnectionDescription& descripti
     auto* socket = dynamic_cast<v::OSCTCPClientSocket*>(description.socket);
     if (socket == nullptr || !IsPort(description.portOut))
         return;
-    socket->Connect(description.host, static_cast<Poco::UInt16>(description.portOut));
+    const auto port = static_cast<Poco::UInt16>(description.portOut);
+    Poco::Net::SocketAddress address;
+    try {
+        const std::vector<Poco::Net::IPAddress> addresses = mHost->LookUpHost(description.host);
+        if (addresses.empty())
+            throw Poco::Net::HostNotFoundException("No address found for host", description.host);
+        address = Poco::Net::SocketAddress(addresses.front(), port);
+    } catch (const Poco::Exception& e) {
+        // As a connect to an address that cannot be made: the attempt ends disconnected.
+        poco_debug_f2(mLogger, "TCP host '%s' cannot be looked up: %s", description.host, e.displayText());
+        v::TCPClientSocket& client = socket->GetClient();
+        client.mDisconnected.Notify(&client);
+        return;
+    }
+    socket->Connect(address);
     // On the pool thread: the report only writes to the log.
     ReportSocketSetup("TCP", description.portOut, std::string(), socket->GetClient().GetFallbackReason());
 }
@@ -873,6 +970,11 @@ void ZBConnections::ConnectTCPSocket(const ZBOSCConnectionDescription& descripti
 int ZBConnections::GetPendingConnects() const {
     std::lock_guard<std::mutex> lock(mConnectLock);
     return mPendingConnects;
+}
+
+int ZBConnections::GetPendingLookups() const {
+    std::lock_guard<std::mutex> lock(mConnectLock);
+    return mPendingLookups;
 }
 
 bool ZBConnections::OnTCPClientConnect(void*, v::VoidEventArg&) {
@@ -892,6 +994,28 @@ bool ZBConnections::OnTCPServerConnect(void*, Poco::Net::SocketAddress&) {
 
 bool ZBConnections::OnTCPServerDisconnect(void*, v::VoidEventArg&) {
     poco_debug(mLogger, "OnTCPServerDisconnect");
+    return false;
+}
+
+bool ZBConnections::OnUDPSocketStopped(void* sender, std::string& reason) {
+    for (const auto& [port, socket] : mUDPSockets) {
+        if (&socket->GetSocket() != sender)
+            continue;
+        std::string osc;
+        for (size_t i = 0; i < mOSCConnections.size(); ++i) {
+            if (mOSCConnections[i].socket == socket.get())
+                osc += (osc.empty() ? "" : " ") + std::to_string(i + 1);
+        }
+        std::string bridges;
+        for (size_t i = 0; i < mBridgeConnections.size(); ++i) {
+            if (mBridgeConnections[i].socket == socket.get())
+                bridges += (bridges.empty() ? "" : " ") + std::to_string(i + 1);
+        }
+        poco_error_f4(mLogger,
+                      "UDP port %?d stopped receiving (%s); OSC connections (%s) and bridges (%s) receive "
+                      "nothing until the connections restart",
+                      port, reason, osc, bridges);
+    }
     return false;
 }
 

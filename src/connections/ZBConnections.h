@@ -13,8 +13,10 @@
 // of the active document; outgoing MIDI messages and OSC packets go to every enabled connection
 // whose bit is set.
 //
-// Everything runs on the main thread except the TCP connect task, which connects one TCP client
-// socket on a thread of the default thread pool. Socket, MIDI and gamepad events reach the
+// Everything runs on the main thread except the work that may wait for the network, which runs on
+// threads of the default thread pool: the TCP connect task, which looks up and connects one TCP
+// client socket (one attempt per socket at a time), and the lookup of the bridges' host names,
+// whose results start their bridges in the next Update. Socket, MIDI and gamepad events reach the
 // handlers through the host's event queue.
 
 #include "connections/ZBBridgeConnectionDescription.h"
@@ -152,12 +154,14 @@ public:
     std::string FormatBridgeConnections() const;
     std::string FormatGamePadConnections() const;
 
-    /// Opens every enabled connection; nothing when started.
+    /// Opens every enabled connection; nothing when started. Never waits for the network: a bridge
+    /// whose host is a name starts once its lookup has finished (see Update).
     void Start();
     /// Closes everything; nothing when stopped.
     void Stop();
     void Restart();
-    /// Per frame: every 9 seconds, a connect attempt for each unconnected TCP client.
+    /// Per frame: starts the bridges whose host lookup has finished; every 9 seconds, a connect
+    /// attempt for each unconnected TCP client that has no attempt in flight.
     void Update();
     bool IsStarted() const { return mStarted.load() != 0; }
     /// Whether the OSC connection at the index (0..9) receives: started, with a local port whose
@@ -179,6 +183,8 @@ public:
     void ConnectTCPSocket(const ZBOSCConnectionDescription& description);
     /// Connect attempts started and not finished yet.
     int GetPendingConnects() const;
+    /// Bridge host lookups started and not finished yet.
+    int GetPendingLookups() const;
 
     /// Sends one MIDI message to the output endpoint or bridge of every enabled MIDI connection
     /// whose bit is set, once per connection. A malformed message is discarded (and logged).
@@ -224,6 +230,8 @@ public:
     bool OnTCPClientDisconnect(void* sender, v::VoidEventArg& arg);
     bool OnTCPServerConnect(void* sender, Poco::Net::SocketAddress& address);
     bool OnTCPServerDisconnect(void* sender, v::VoidEventArg& arg);
+    /// A UDP socket's receive thread stopped: says which connections receive nothing more.
+    bool OnUDPSocketStopped(void* sender, std::string& reason);
     void OnConfigNotification(v::ConfigNotification* notification);
 
     bool GetNoteOffVelocity() const { return mNoteOffVelocity; }
@@ -238,9 +246,23 @@ private:
         std::shared_ptr<v::OSCTCPClientSocket> socket;
     };
     using TCPClientKey = std::pair<std::string, int32_t>;
+    /// The lookup of one bridge's host for the Start it belongs to, and its result.
+    struct BridgeLookup {
+        size_t index = 0;
+        std::string host;
+        uint64_t start = 0;
+        std::vector<Poco::Net::IPAddress> addresses;
+        std::string error;
+    };
 
     void RunConnectTask(const ConnectRequest& request);
+    bool IsConnecting(const v::OSCSocket* socket) const;
     void StartConnectTask(const ZBOSCConnectionDescription& description);
+    void RunLookupTask(const BridgeLookup& lookup);
+    void FinishBridgeLookups();
+    void FinishBridge(ZBBridgeConnectionDescription& bridge, size_t index, const BridgeLookup& lookup);
+    /// One pool task fewer; wakes the destructor.
+    void EndTask(int& pending);
     bool SaveFile(const std::string& path, const std::string& text);
     void LoadFile(const std::string& path,
                   const std::function<std::vector<FileProblem>(const std::string&)>& parse);
@@ -258,6 +280,7 @@ private:
 
     std::unique_ptr<ZBConnectionsHost> mHost;
     std::unique_ptr<Poco::ActiveMethod<void, ConnectRequest, ZBConnections>> mConnectTask;
+    std::unique_ptr<Poco::ActiveMethod<void, BridgeLookup, ZBConnections>> mLookupTask;
     OSCList mOSCConnections;
     MIDIList mMIDIConnections;
     BridgeList mBridgeConnections;
@@ -281,9 +304,16 @@ private:
     std::atomic<int> mStarted{0};
     v::OSCOutboundPacket mPacket;
     v::NotificationQueue* mNotificationQueue = nullptr;
-    /// Connect attempts in flight; the destructor waits for them.
+    /// Counts every Start, so that a lookup finishing after a Stop is dropped.
+    uint64_t mStartCount = 0;
+    /// Pool tasks in flight (connect attempts, lookups); the destructor waits for them. The lock
+    /// also guards the sockets being connected and the finished lookups.
     mutable std::mutex mConnectLock;
     std::condition_variable mConnectDone;
     int mPendingConnects = 0;
+    int mPendingLookups = 0;
+    std::set<const v::OSCSocket*> mConnecting;
+    std::vector<BridgeLookup> mFinishedLookups;
+    std::atomic<bool> mLookupsFinished{false};
     Poco::Logger& mLogger;
 };

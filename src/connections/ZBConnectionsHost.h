@@ -3,10 +3,12 @@
 #include "model/ZBConnectionBits.h"
 #include "v/v_GamePadInput.h"
 
+#include <Poco/Net/IPAddress.h>
 #include <Poco/SharedPtr.h>
 #include <Poco/Timestamp.h>
 
 #include <string>
+#include <vector>
 
 namespace v {
 class Config;
@@ -56,6 +58,10 @@ public:
     virtual std::string GetComputerName();
     /// Microseconds of a monotonic clock.
     virtual Poco::Timestamp::TimeDiff GetMonotonicMicros();
+    /// The addresses of a host name, or the address a numeric host text spells, in the system's
+    /// order; throws the library's exception when there are none. Called on threads of the default
+    /// thread pool, never on the main thread: a name lookup may take long.
+    virtual std::vector<Poco::Net::IPAddress> LookUpHost(const std::string& host);
     /// The bridge's local and remote UDP ports and where the greeting goes.
     virtual int GetBridgeLocalPort();
     virtual int GetBridgeRemotePort();

@@ -21,10 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,10 +69,62 @@ public:
         return std::any_of(mTexts.begin(), mTexts.end(),
                            [&](const std::string& text) { return text.rfind(prefix, 0) == 0; });
     }
+    // The first text that begins with the prefix; empty when there is none.
+    std::string Find(const std::string& prefix) const {
+        std::lock_guard<std::mutex> guard(mLock);
+        for (const std::string& text : mTexts) {
+            if (text.rfind(prefix, 0) == 0)
+                return text;
+        }
+        return std::string();
+    }
 
 private:
     mutable std::mutex mLock;
     std::vector<std::string> mTexts;
+};
+
+// Host lookups that the test holds: each call notes its host and thread, then waits until the
+// test releases it and answers 127.0.0.1.
+class HeldLookups {
+public:
+    std::vector<Poco::Net::IPAddress> LookUp(const std::string& host) {
+        std::unique_lock<std::mutex> guard(mLock);
+        mHosts.push_back(host);
+        mThreads.push_back(std::this_thread::get_id());
+        mChanged.notify_all();
+        // The limit only keeps a broken test from hanging.
+        mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mReleased; });
+        return {Poco::Net::IPAddress("127.0.0.1")};
+    }
+    void Hold() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mReleased = false;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    bool WaitForCalls(size_t count) {
+        std::unique_lock<std::mutex> guard(mLock);
+        return mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mHosts.size() >= count; });
+    }
+    size_t Calls() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mHosts.size();
+    }
+    std::vector<std::thread::id> Threads() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mThreads;
+    }
+
+private:
+    mutable std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mReleased = false;
+    std::vector<std::string> mHosts;
+    std::vector<std::thread::id> mThreads;
 };
 
 // The address and arguments of one OSC packet as text: "/midi m:0064 3c90" style is too loose, so
@@ -693,8 +748,113 @@ TEST_F(ConnectionsNetworkBridge, AnOSCConnectionOnTheBridgePortSharesTheSocket) 
     EXPECT_TRUE(mState.TakeRouted().empty());
 }
 
+TEST_F(ConnectionsNetworkBridge, ABridgeHostNameIsLookedUpOnThePoolAndTheBridgeStartsWhenItIsKnown) {
+    StartMIDI();
+    HeldLookups held;
+    mState.lookUp = [&](const std::string& host) { return held.LookUp(host); };
+    ZBConnections& set = MakeBridges({{true, "bridge.test"}}, {{true, "<Bridge 1>", ""}});
+    const ZBBridgeConnectionDescription& bridge = set.GetBridgeConnections()[0];
+
+    // Start returns while the lookup is held on another thread; until it ends the bridge is not
+    // started.
+    set.Start();
+    ASSERT_TRUE(held.WaitForCalls(1));
+    EXPECT_NE(held.Threads()[0], std::this_thread::get_id());
+    EXPECT_EQ(set.GetPendingLookups(), 1);
+    set.Update();
+    EXPECT_EQ(bridge.socket, nullptr);
+    Settle();
+    EXPECT_TRUE(mBridge->received.empty());
+
+    held.Release();
+    ASSERT_TRUE(Until([&] {
+        set.Update();
+        return bridge.socket != nullptr;
+    }));
+    EXPECT_EQ(bridge.destination.toString(), "127.0.0.1:12101");
+    EXPECT_EQ(bridge.senders,
+              (std::vector<Poco::Net::IPAddress>{v::ToIPv6Address(Poco::Net::IPAddress("127.0.0.1"))}));
+    ASSERT_TRUE(Until([&] { return mBridge->received.size() == 1; }));
+    EXPECT_EQ(mBridge->Take(), std::vector<std::string>{"/ping"});
+    set.SendMIDI(v::MIDIMessage(0, 0x90, 60, 100), ZBConnectionBits<10>::FromString("1"));
+    ASSERT_TRUE(Until([&] { return mBridge->received.size() == 1; }));
+    EXPECT_EQ(mBridge->Take(), std::vector<std::string>{"/midi m:00 64 3C 90"});
+
+    // A lookup that ends after its start was stopped starts nothing.
+    held.Hold();
+    set.Restart();
+    ASSERT_TRUE(held.WaitForCalls(2));
+    set.Stop();
+    held.Release();
+    ASSERT_TRUE(Until([&] { return set.GetPendingLookups() == 0; }));
+    set.Update();
+    EXPECT_EQ(bridge.socket, nullptr);
+    Settle();
+    EXPECT_EQ(mBridge->Take(), std::vector<std::string>{"/pong"});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Receive sockets that stop
+
+TEST_F(ConnectionsNetwork, AReceiveSocketThatStopsIsReportedWithItsConnectionsAndNoLongerListens) {
+    ZBConnections& set = MakeWith({UDP(9710), UDP(9711), UDP(9710)});
+    set.Start();
+    ASSERT_TRUE(set.IsListening(0));
+    auto* udp = dynamic_cast<v::OSCUDPSocket*>(set.GetOSCConnections()[0].socket);
+    ASSERT_NE(udp, nullptr);
+    ASSERT_TRUE(vtest::CloseUnderThread(*udp->GetSocket().GetSocket()));
+    const std::string prefix = "UDP port 9710 stopped receiving (";
+    ASSERT_TRUE(Until([&] { return mChannel->Has(prefix); }));
+    EXPECT_EQ(mChannel->CountPrefix(prefix), 1);
+    EXPECT_NE(mChannel->Find(prefix).find(
+                  "); OSC connections (1 3) and bridges () receive nothing until the connections restart"),
+              std::string::npos)
+        << mChannel->Find(prefix);
+    EXPECT_FALSE(set.IsListening(0));
+    EXPECT_TRUE(set.IsListening(1));
+    EXPECT_FALSE(set.IsListening(2));
+
+    // A restart opens it again.
+    set.Restart();
+    EXPECT_TRUE(set.IsListening(0));
+    EXPECT_TRUE(set.IsListening(2));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // TCP retries
+
+TEST_F(ConnectionsNetwork, AConnectWhoseLookupOutlastsTheRetryPeriodStaysTheOnlyAttemptOnItsSocket) {
+    using T = ZBOSCConnectionType;
+    HeldLookups held;
+    mState.lookUp = [&](const std::string& host) { return held.LookUp(host); };
+    auto peer = std::make_unique<v::OSCTCPServerSocket>(Poco::Net::SocketAddress("127.0.0.1", 0),
+                                                        ZBOSCFraming::OSC_1_1);
+    const int port = peer->GetServer().GetAddress().port();
+    ZBConnections& set = MakeWith({TCP(T::TCP_CLIENT, -1, "held.test", port)});
+    set.Start();
+    ASSERT_TRUE(held.WaitForCalls(1));
+
+    // Two retry periods pass while the lookup is held: no second attempt on the socket.
+    for (int turn = 0; turn < 2; ++turn) {
+        mState.now += ZBConnections::kTCPRetryMicros;
+        set.Update();
+    }
+    EXPECT_EQ(set.GetPendingConnects(), 1);
+    held.Release();
+    ASSERT_TRUE(Until([&] { return set.GetPendingConnects() == 0 && peer->GetServer().HasClient(); }));
+    EXPECT_EQ(held.Calls(), 1u);
+    auto* client = dynamic_cast<v::OSCTCPClientSocket*>(set.GetOSCConnections()[0].socket);
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(client->GetClient().IsConnected());
+
+    // Once the attempt is over, a socket that is not connected is tried again.
+    peer.reset();
+    ASSERT_TRUE(Until([&] { return !client->GetClient().IsConnected(); }));
+    mState.now += ZBConnections::kTCPRetryMicros;
+    set.Update();
+    ASSERT_TRUE(Until([&] { return set.GetPendingConnects() == 0; }));
+    EXPECT_EQ(held.Calls(), 2u);
+}
 
 TEST_F(ConnectionsNetwork, TCPClientsConnectOnThePoolSoStartAndRestartNeverWaitForAPeer) {
     // Inside the namespace these addresses go out over the loopback device and are never answered:

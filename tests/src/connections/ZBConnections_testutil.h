@@ -21,6 +21,7 @@
 #include <Poco/TemporaryFile.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,8 @@ struct HostState {
     int bridgeRemotePort = 12101;
     std::string greetingHost = "255.255.255.255";
     std::string computerName = "testbox";
+    /// Answers the host lookups (on pool threads) when set; else the system does.
+    std::function<std::vector<Poco::Net::IPAddress>(const std::string&)> lookUp;
 
     std::vector<Routed> TakeRouted() {
         std::vector<Routed> taken;
@@ -138,6 +141,9 @@ public:
     int GetBridgeLocalPort() override { return mState.bridgeLocalPort; }
     int GetBridgeRemotePort() override { return mState.bridgeRemotePort; }
     std::string GetBridgeGreetingHost() override { return mState.greetingHost; }
+    std::vector<Poco::Net::IPAddress> LookUpHost(const std::string& host) override {
+        return mState.lookUp ? mState.lookUp(host) : ZBConnectionsHost::LookUpHost(host);
+    }
 
 private:
     HostState& mState;
