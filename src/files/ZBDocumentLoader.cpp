@@ -8,7 +8,6 @@
 #include "model/ZBTriggerCondition.h"
 #include "v/v_File.h"
 #include "v/v_GamePadInput.h"
-#include "v/v_Platform.h"
 #include "v/v_Text.h"
 #include "v/v_XML.h"
 
@@ -355,18 +354,30 @@ Poco::Logger& ZBDocumentLoader::GetLogger() {
     return GetInstance().mLogger;
 }
 
+ZBDocumentAlerts::~ZBDocumentAlerts() = default;
+
+void ZBDocumentLoader::InstallAlerts(ZBDocumentAlerts* alerts) {
+    GetInstance().mAlerts = alerts;
+}
+
+ZBDocumentAlerts* ZBDocumentLoader::GetAlerts() {
+    return GetInstance().mAlerts;
+}
+
 void ZBDocumentLoader::ShowNewerVersionWarning() {
     const std::string text = "This document was created with a newer version of Sondrell and might not load "
                              "properly.\n\nPlease update to the latest version to avoid problems.";
     poco_warning(GetLogger(), text);
-    // Loading and every frame go on while the box is shown: it never waits for the user. Until the
-    // application's own alert exists this is the platform's box in a process of its own.
-    v::ShowAlert("Warning", text);
+    // Loading and every frame go on while the alert is shown: it never waits for the user.
+    if (ZBDocumentAlerts* alerts = GetAlerts())
+        alerts->ShowWarning(text);
 }
 
-void ZBDocumentLoader::ShowErrorDialog(const std::string& message) {
-    // Until the application's own error dialog exists this is the platform's message box.
-    v::ShowMessageBox("Error", message);
+void ZBDocumentLoader::ShowError(const std::string& message) {
+    if (ZBDocumentAlerts* alerts = GetAlerts())
+        alerts->ShowError(message);
+    else
+        poco_error(GetLogger(), message);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -500,7 +511,7 @@ bool ZBDocumentLoader::SaveToXML(const DocumentList& documents, const std::strin
     if (!ok) {
         poco_error(logger, "Cannot write to file!");
         poco_error_f(logger, "SaveToXML: '%s': %s", path, reason);
-        ShowErrorDialog(Poco::format(
+        ShowError(Poco::format(
             "The document could not be saved to '%s'.\nPlease make sure the path is writeable and try again.",
             path));
         return false;

@@ -18,6 +18,17 @@ namespace Poco::XML {
 class Element;
 }
 
+/// Where the document loader's messages for the user go. The application shows them in its own
+/// alerts, which never wait for the user; while none is installed they are only logged.
+class ZBDocumentAlerts {
+public:
+    virtual ~ZBDocumentAlerts();
+    /// The document being read comes from a newer version; reading goes on at once.
+    virtual void ShowWarning(const std::string& text) = 0;
+    /// A document could not be saved.
+    virtual void ShowError(const std::string& text) = 0;
+};
+
 /// Reads and writes documents in the application's document format: XML with the root element
 /// `zubml` (version 6) holding one `node` element per document, stored either compressed as one
 /// zlib stream (the ".sndr" file) or as plain XML with a line feed after every element (the XML
@@ -53,12 +64,15 @@ public:
     static ZBDocumentLoader& GetInstance();
     /// The logger "zb.DocumentLoader".
     static Poco::Logger& GetLogger();
+    /// Sets where the messages for the user go (not owned; null: they are only logged).
+    static void InstallAlerts(ZBDocumentAlerts* alerts);
+    static ZBDocumentAlerts* GetAlerts();
 
     // --- Writing
 
     /// Writes the documents to the path, compressed or as plain XML. The previous file is only
     /// replaced once the new content is completely written (a temporary file in the same folder
-    /// is renamed over it). On failure logs "Cannot write to file!", shows the error dialog and
+    /// is renamed over it). On failure logs "Cannot write to file!", shows the error alert and
     /// returns false; the file at the path is left as it was.
     static bool SaveToXML(const DocumentList& documents, const std::string& path, bool compressed);
     static bool SaveDocumentToXML(const ZBDocument::Ptr& document, const std::string& path, bool compressed);
@@ -120,9 +134,10 @@ private:
     /// The warning shown when a document comes from a newer version of the program.
     static void ShowNewerVersionWarning();
     /// The error shown when a document cannot be saved.
-    static void ShowErrorDialog(const std::string& message);
+    static void ShowError(const std::string& message);
 
     Poco::Logger& mLogger;
+    ZBDocumentAlerts* mAlerts = nullptr;
     int32_t mVersion = 0;
     size_t mControlCount = 0;
     size_t mMessageCount = 0;

@@ -42,8 +42,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// The document loader's messages, shown in the application's own alerts.
+class DocumentAlerts : public ZBDocumentAlerts {
+public:
+    explicit DocumentAlerts(Zub& app) : mApp(app) {}
+    void ShowWarning(const std::string& text) override { mApp.ShowWarningDialog(text); }
+    void ShowError(const std::string& text) override { mApp.ShowErrorDialog(text); }
+
+private:
+    Zub& mApp;
+};
+
+} // namespace
+
 Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
     poco_information(mLogger, "CONSTRUCTOR");
+    mDocumentAlerts = std::make_unique<DocumentAlerts>(*this);
+    ZBDocumentLoader::InstallAlerts(mDocumentAlerts.get());
     ZBControlEnvironment::Install(&mEnvironment);
     mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
     ZBEditorHost::Install(mEditorHost.get());
@@ -62,6 +79,8 @@ Zub::~Zub() {
     mEditorHost->SetEditorNetworkState(nullptr);
     if (&ZBEditorHost::Get() == mEditorHost.get())
         ZBEditorHost::Install(nullptr);
+    if (ZBDocumentLoader::GetAlerts() == mDocumentAlerts.get())
+        ZBDocumentLoader::InstallAlerts(nullptr);
     // The program never destroys its application object; a test that does leaves no socket of
     // the connection set bound to this object's queues.
     if (mConnections != nullptr)

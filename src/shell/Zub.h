@@ -35,6 +35,7 @@ class ZBConnectionsView;
 class ZBControlSurfaceView;
 class ZBDialogNetworkInterfaces;
 class ZBDocument;
+class ZBDocumentAlerts;
 class ZBEditorNetworkState;
 class ZBEditorAppHost;
 class ZBEditorView;
@@ -208,6 +209,9 @@ public:
 
     /// Shows the shared error dialog with the text.
     void ShowErrorDialog(const std::string& text);
+    /// Shows the shared warning dialog with the text. Like every dialog it never waits for the
+    /// user: the loop goes on drawing frames.
+    void ShowWarningDialog(const std::string& text);
     /// Registers the handlers of the application's own command notifications on its queue.
     void RegisterCommandHandlers();
 
@@ -252,6 +256,7 @@ public:
 
     /// The dialogs made so far; null before their first use.
     v::GUIDialogAlert* GetErrorDialog() { return mErrorDialog.get(); }
+    v::GUIDialogAlert* GetWarningDialog() { return mWarningDialog.get(); }
     ZBAboutView* GetAboutView() { return mAboutView.get(); }
     ZBOptionsView* GetOptionsView() { return mOptionsView.get(); }
     ZBDialogMappingOverview* GetMappingOverviewDialog() { return mMappingOverview.get(); }
@@ -326,6 +331,9 @@ private:
 
     bool mScreenshotRequested = false;
     v::RefPtr<v::GUIDialogAlert> mErrorDialog;
+    v::RefPtr<v::GUIDialogAlert> mWarningDialog;
+    /// Shows the document loader's messages in the dialogs above.
+    std::unique_ptr<ZBDocumentAlerts> mDocumentAlerts;
     v::RefPtr<ZBAboutView> mAboutView;
     v::RefPtr<ZBOptionsView> mOptionsView;
     v::RefPtr<ZBDialogMappingOverview> mMappingOverview;

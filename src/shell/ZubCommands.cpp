@@ -127,6 +127,18 @@ void Zub::ShowErrorDialog(const std::string& text) {
     ShowDialog(mErrorDialog.get());
 }
 
+void Zub::ShowWarningDialog(const std::string& text) {
+    if (!mWarningDialog) {
+        mWarningDialog = new v::GUIDialogAlert();
+        mWarningDialog->SetTitle("Warning");
+        mWarningDialog->GetContent()->SetHeight(85.0f);
+        mWarningDialog->GetCancelButton()->SetVisible(false);
+        mWarningDialog->GetOtherButton()->SetVisible(false);
+    }
+    mWarningDialog->GetMessageView()->SetText(text);
+    ShowDialog(mWarningDialog.get());
+}
+
 void Zub::OnAboutNotification(v::AboutNotification* /*notification*/) {
     ZBAboutView* about = MakeOnce(mAboutView);
     about->GetTabPanel()->SelectTab(0);

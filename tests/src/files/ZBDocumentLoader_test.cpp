@@ -70,8 +70,17 @@ private:
     bool mHad = false;
 };
 
-// A temporary folder with a fake zenity first on PATH and a display set, so that every message box
-// the loader shows is recorded in a log instead of waiting for a user.
+// Keeps the messages the loader shows the user, each as "<kind>: <text>" and a line end.
+class RecordingAlerts : public ZBDocumentAlerts {
+public:
+    void ShowWarning(const std::string& text) override { shown += "Warning: " + text + "\n"; }
+    void ShowError(const std::string& text) override { shown += "Error: " + text + "\n"; }
+    std::string shown;
+};
+
+// A temporary folder with a fake zenity first on PATH and a display set, and the loader's alerts
+// recorded: the loader shows its messages in the application's alerts and never runs a message
+// box program, which the fake zenity would note in its log.
 class DocumentLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,45 +88,29 @@ protected:
         Poco::File(mDir).createDirectories();
         Poco::File(mDir + "bin").createDirectories();
         const std::string zenity = mDir + "bin/zenity";
-        // With a file "hold" in the folder the box stays open, as for a user who does not click,
-        // until a file "release" appears; one that is never released notes that in the log.
         WriteAll(zenity, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + mDir +
-                             "zenity.log\"; done\necho ---- >> \"" + mDir + "zenity.log\"\n" + "if [ -e \"" +
-                             mDir + "hold\" ]; then i=0; while [ ! -e \"" + mDir +
-                             "release\" ]; do i=$((i+1)); if [ $i -gt 200 ]; then echo 'still open' >> \"" +
-                             mDir + "zenity.log\"; exit 0; fi; sleep 0.1; done; fi\nexit 0\n");
+                             "zenity.log\"; done\necho ---- >> \"" + mDir + "zenity.log\"\nexit 0\n");
         ::chmod(zenity.c_str(), 0755);
         const char* path = std::getenv("PATH");
         mPath =
             std::make_unique<ScopedEnv>("PATH", (mDir + "bin:" + (path ? path : "/usr/bin:/bin")).c_str());
         mDisplay = std::make_unique<ScopedEnv>("DISPLAY", ":97");
+        ZBDocumentLoader::InstallAlerts(&mAlerts);
     }
     void TearDown() override {
+        ZBDocumentLoader::InstallAlerts(nullptr);
         mPath.reset();
         mDisplay.reset();
         Poco::File(mDir).remove(true);
     }
 
-    // Every message box shown so far, as one text.
+    // Every message box program run so far, as one text.
     std::string Dialogs() { return ReadAll(mDir + "zenity.log"); }
-    // Waits until that many boxes have been shown (a box may be a process of its own); false when
-    // they do not come. The limit only stops a broken test from hanging.
-    bool WaitForDialogs(size_t count) {
-        for (int i = 0; i < 1000; ++i) {
-            const std::string text = Dialogs();
-            size_t seen = 0;
-            for (size_t at = text.find("----\n"); at != std::string::npos; at = text.find("----\n", at + 1))
-                ++seen;
-            if (seen >= count)
-                return true;
-            Poco::Thread::sleep(10);
-        }
-        return false;
-    }
 
     std::string mDir;
     std::unique_ptr<ScopedEnv> mPath;
     std::unique_ptr<ScopedEnv> mDisplay;
+    RecordingAlerts mAlerts;
 };
 
 ZBControl::Ptr Make(ZBControlType::Type type, const std::string& id = std::string()) {
@@ -876,30 +869,34 @@ TEST_F(DocumentLoaderTest, OlderVersionsConvertConnectionsAndLocalTriggers) {
     }
 }
 
-TEST_F(DocumentLoaderTest, NewerVersionWarnsOncePerParseWithoutWaitingAndStillLoads) {
+TEST_F(DocumentLoaderTest, NewerVersionWarnsOncePerParseInTheAlertAndStillLoads) {
     const std::string text =
         "<zubml version='7'><node type='FADER'><future/></node><node type='BUTTON'/></zubml>";
-    // Nobody clicks the box: loading must not wait for it.
-    WriteAll(mDir + "hold", "");
+    const std::string once =
+        "Warning: This document was created with a newer version of Sondrell and might not "
+        "load properly.\n\nPlease update to the latest version to avoid problems.\n";
     testsupport::LogCapture log("zb.DocumentLoader");
     DocumentList documents = ZBDocumentLoader::ParseXML(text);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0]->GetRoot()->GetType(), ZBControlType::FADER);
     EXPECT_TRUE(log.ContainsPrefix("This document was created with a newer version of Sondrell"));
-    ASSERT_TRUE(WaitForDialogs(1));
-    WriteAll(mDir + "release", "");
-    EXPECT_EQ(Dialogs(),
-              "--warning\n--no-markup\n--title=Warning\n--text=This document was created with a newer "
-              "version of Sondrell and might not load properly.\n\nPlease update to the latest version to "
-              "avoid problems.\n----\n");
-    const std::string once = Dialogs();
+    EXPECT_EQ(mAlerts.shown, once);
     ZBDocumentLoader::ParseXML(text);
-    ASSERT_TRUE(WaitForDialogs(2));
-    EXPECT_EQ(Dialogs(), once + once);
+    EXPECT_EQ(mAlerts.shown, once + once);
+    // No message box program runs beside the loop.
+    EXPECT_EQ(Dialogs(), "");
 
     // Version 6 and below show nothing.
-    WriteAll(mDir + "zenity.log", "");
+    mAlerts.shown.clear();
     ZBDocumentLoader::ParseXML("<zubml version='6'><node/></zubml>");
+    EXPECT_EQ(mAlerts.shown, "");
+
+    // Without the application's alerts the warning is only logged.
+    ZBDocumentLoader::InstallAlerts(nullptr);
+    log.Clear();
+    EXPECT_EQ(ZBDocumentLoader::ParseXML(text).size(), 2u);
+    EXPECT_TRUE(log.ContainsPrefix("This document was created with a newer version of Sondrell"));
+    EXPECT_EQ(mAlerts.shown, "");
     EXPECT_EQ(Dialogs(), "");
 }
 
@@ -1237,18 +1234,18 @@ TEST_F(DocumentLoaderTest, SavingReplacesTheFileWholeAndKeepsItOnFailure) {
     const std::string before = ReadAll(path);
     for (const std::string& bad : {mDir + "bin", mDir + "no/such/folder/doc.sndr", std::string()}) {
         SCOPED_TRACE(bad);
-        WriteAll(mDir + "zenity.log", "");
+        mAlerts.shown.clear();
         EXPECT_FALSE(ZBDocumentLoader::SaveDocumentToXML(document, bad, true));
-        EXPECT_EQ(Dialogs(),
-                  "--error\n--no-markup\n--title=Error\n--text=The document could not be saved to '" + bad +
-                      "'.\nPlease make sure the path is writeable and try again.\n----\n");
+        EXPECT_EQ(mAlerts.shown, "Error: The document could not be saved to '" + bad +
+                                     "'.\nPlease make sure the path is writeable and try again.\n");
     }
+    EXPECT_EQ(Dialogs(), "");
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_TRUE(Poco::File(mDir + "bin").isDirectory());
     std::vector<std::string> names;
     Poco::File(mDir).list(names);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bin", "doc.sndr", "link.sndr", "zenity.log"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bin", "doc.sndr", "link.sndr"}));
 }
 
 TEST_F(DocumentLoaderTest, SavingStoppedAfterTheTemporaryFileKeepsTheOldDocumentWhole) {
@@ -1259,7 +1256,6 @@ TEST_F(DocumentLoaderTest, SavingStoppedAfterTheTemporaryFileKeepsTheOldDocument
     const std::string oldName = document->GetRoot()->GetName();
 
     document->GetRoot()->SetName("changed");
-    WriteAll(mDir + "zenity.log", "");
     {
         testsupport::InterruptFileReplacement interrupt;
         EXPECT_FALSE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
@@ -1270,11 +1266,11 @@ TEST_F(DocumentLoaderTest, SavingStoppedAfterTheTemporaryFileKeepsTheOldDocument
     const DocumentList loaded = ZBDocumentLoader::LoadFromXMLFile(path);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->GetRoot()->GetName(), oldName);
-    EXPECT_NE(Dialogs().find("--text=The document could not be saved to '" + path + "'."), std::string::npos);
+    EXPECT_EQ(mAlerts.shown.rfind("Error: The document could not be saved to '" + path + "'.", 0), 0u);
     std::vector<std::string> names;
     Poco::File(mDir).list(names);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bin", "doc.sndr", "zenity.log"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bin", "doc.sndr"}));
 }
 
 // --- Stock layouts

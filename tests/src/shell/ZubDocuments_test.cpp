@@ -574,6 +574,60 @@ TEST_F(ZubDocumentsTest, AMissingFileShowsTheErrorAndChangesNothing) {
     EXPECT_EQ(mZub->GetDocuments().size(), 2u);
 }
 
+TEST_F(ZubDocumentsTest, TheLoadersMessagesShowInTheAppsAlertWhileFramesGoOn) {
+    WriteText(mDir + "newer.sndr", "<zubml version='7'><node type='FADER'/></zubml>");
+    WriteText(mDir + "broken.sndr", "<zubml version='6'><node");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<v::GUIDialogAlert*()> alert;
+        const char* title;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"a document of a newer version",
+         [&] {
+             mZub->GetNotificationQueue()->Post(
+                 new v::FileNotification(v::FileNotification::OPEN, mDir + "newer.sndr"));
+             Run();
+         },
+         [&] { return mZub->GetWarningDialog(); }, "Warning",
+         "This document was created with a newer version of Sondrell and might not load properly."},
+        {"a failed save", [&] { mZub->SaveDocument(mDir + "missing/A.sndr"); },
+         [&] { return mZub->GetErrorDialog(); }, "Error", "The document could not be saved to '"},
+        {"a failed load",
+         [&] {
+             mZub->GetNotificationQueue()->Post(
+                 new v::FileNotification(v::FileNotification::OPEN, mDir + "broken.sndr"));
+             Run();
+         },
+         [&] { return mZub->GetErrorDialog(); }, "Error", "Error opening document."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mGUI->CloseModal(nullptr);
+        c.act();
+        v::GUIDialogAlert* alert = c.alert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(mGUI->GetModalView(), alert);
+        EXPECT_EQ(alert->GetTitleLabel()->GetText(), c.title);
+        EXPECT_EQ(alert->GetMessageView()->GetText().rfind(c.shown, 0), 0u)
+            << alert->GetMessageView()->GetText();
+        EXPECT_FALSE(alert->GetCancelButton()->IsVisible());
+        EXPECT_FALSE(alert->GetOtherButton()->IsVisible());
+        // No message box program ran beside the loop.
+        EXPECT_TRUE(DialogArgs().empty());
+        // The loop goes on: frames are drawn with the alert shown.
+        for (int frame = 0; frame < 3; ++frame) {
+            mZub->Update();
+            mZub->Render();
+        }
+        EXPECT_EQ(mGUI->GetModalView(), alert);
+        EXPECT_GT(alert->GetFrame().w, 0.0f);
+    }
+    mGUI->CloseModal(nullptr);
+}
+
 TEST_F(ZubDocumentsTest, AnOpenFileIsShownInsteadOfReadAgain) {
     MakeDocuments("A,B", 1);
     const std::string path = mDir + "A.sndr";
