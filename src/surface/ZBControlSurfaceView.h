@@ -60,11 +60,13 @@ public:
 
     // --- Pointer pass
     //
-    // Samples are queued as they arrive, latest per pointer id. Once per frame the pass maps them
-    // to document coordinates, binds each pointer (in ascending id order) to the topmost
-    // interactive control under it, kept while a control or one of its ancestors grabs the focus,
-    // and hands each control's samples to ZBControlPointerHandler. The per-control lists stay
-    // until the next pass: they are the records scripts read as `pointers`.
+    // Samples are queued as they arrive, latest per pointer id; a press keeps its phase until a
+    // pass has seen it, and what follows it in the same frame (its release, a next press) waits
+    // for the next passes, one step each, so a quick tap is a press and then a release like a
+    // slow one. Once per frame the pass maps them to document coordinates, binds each pointer (in ascending
+    // id order) to the topmost interactive control under it, kept while a control or one of its ancestors
+    // grabs the focus, and hands each control's samples to ZBControlPointerHandler. The per-control lists
+    // stay until the next pass: they are the records scripts read as `pointers`.
 
     /// Queues the pointer samples for the next update.
     void OnPointers(const std::vector<v::Pointer>& pointers) override;
@@ -168,6 +170,9 @@ private:
 
     /// Pointer id -> latest sample, in window coordinates.
     std::map<int, v::Pointer> mPendingPointers;
+    /// Pointer id -> the samples that arrived after a press or release that no pass has seen yet,
+    /// oldest first; the next passes take them one by one. Only ids with a pending sample.
+    std::map<int, std::vector<v::Pointer>> mLaterPointers;
     ZBPointerCreationTimes mPointerCreationTimes;
     /// Pointer id -> the control it is bound to.
     std::map<int, ZBControl::Ptr> mPointerCaptures;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -37,6 +38,24 @@ const ZBPropertyKey& InteractiveKey() {
 
 bool IsEnding(const v::Pointer& sample) {
     return sample.phase == v::Pointer::UP || sample.phase == v::Pointer::CANCEL;
+}
+
+// Folds a newer sample of a pointer into its queued one that no pass has seen yet. False when the
+// newer one must wait for a later pass: the release (or cancel) of a press, and a press after a
+// release, so that every press and every release is dispatched. A press that moves stays a press,
+// at the newer place; what comes after a release other than a press is dropped.
+bool FoldInto(v::Pointer& queued, const v::Pointer& sample) {
+    if (queued.phase == v::Pointer::DOWN) {
+        if (IsEnding(sample) || sample.phase == v::Pointer::DOWN)
+            return false;
+        queued = sample;
+        queued.phase = v::Pointer::DOWN;
+        return true;
+    }
+    if (IsEnding(queued))
+        return sample.phase != v::Pointer::DOWN;
+    queued = sample;
+    return true;
 }
 
 // Inside the regular polygon with n vertices in the frame of size (w, h), the first at the start
@@ -93,8 +112,18 @@ ZBControl::Ptr NearestCell(const ZBControl::Ptr& grid, const Point& point) {
 // --- Pointer pass
 
 void ZBControlSurfaceView::OnPointers(const std::vector<v::Pointer>& pointers) {
-    for (const v::Pointer& sample : pointers)
-        mPendingPointers[sample.id] = sample;
+    for (const v::Pointer& sample : pointers) {
+        if (const auto later = mLaterPointers.find(sample.id); later != mLaterPointers.end()) {
+            if (!FoldInto(later->second.back(), sample))
+                later->second.push_back(sample);
+            continue;
+        }
+        const auto pending = mPendingPointers.find(sample.id);
+        if (pending == mPendingPointers.end())
+            mPendingPointers.emplace(sample.id, sample);
+        else if (!FoldInto(pending->second, sample))
+            mLaterPointers[sample.id].push_back(sample);
+    }
 }
 
 void ZBControlSurfaceView::Update() {
@@ -103,6 +132,7 @@ void ZBControlSurfaceView::Update() {
 
 void ZBControlSurfaceView::ResetPointers() {
     mPendingPointers.clear();
+    mLaterPointers.clear();
     mControlPointers.clear();
     mPointerCaptures.clear();
 }
@@ -194,6 +224,13 @@ void ZBControlSurfaceView::ProcessPointers() {
             it->second.phase = v::Pointer::STATIONARY;
             ++it;
         }
+    }
+    // A sample that waited for this pass is the one of the next.
+    for (auto it = mLaterPointers.begin(); it != mLaterPointers.end();) {
+        std::vector<v::Pointer>& waiting = it->second;
+        mPendingPointers[it->first] = waiting.front();
+        waiting.erase(waiting.begin());
+        it = waiting.empty() ? mLaterPointers.erase(it) : std::next(it);
     }
 }
 

@@ -1,8 +1,8 @@
 // A document played end to end, as a user meets it: the program starts under Xvfb with a document
-// and an OSC connection file, in play mode. xdotool drags a fader and clicks the button that
-// returns to the editor, oscdump hears what the program sends and oscsend moves the fader from
-// outside. The screen is read back through Xlib; every capture is kept as PNG for people to look
-// at (PLAY_CAPTURE_DIR).
+// and an OSC connection file, in play mode. xdotool drags a fader, clicks a toggle button and the
+// button that returns to the editor, oscdump hears what the program sends and oscsend moves the
+// fader from outside. The screen is read back through Xlib; every capture is kept as PNG for
+// people to look at (PLAY_CAPTURE_DIR).
 
 #include "TestSupport.h"
 
@@ -14,8 +14,6 @@
 #include "v/v_File.h"
 
 #include <Poco/File.h>
-#include <Poco/Net/DatagramSocket.h>
-#include <Poco/Net/SocketAddress.h>
 #include <Poco/TemporaryFile.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -45,6 +44,7 @@ namespace {
 
 using programtest::Capture;
 using programtest::CaptureScreen;
+using programtest::FreeUDPPort;
 using programtest::Pixel;
 using programtest::RunTool;
 using programtest::SaveCapture;
@@ -60,12 +60,6 @@ const v::ColorRGBA kRootColour(0.2f, 0.3f, 0.4f, 1.0f);
 // The fader runs from y 40 to 440 at x 40..120.
 const v::Rectangle<float> kFaderFrame(40, 40, 80, 400);
 const v::Rectangle<float> kLabelFrame(200, 200, 200, 60);
-
-// A UDP port on the loopback address that is free now.
-int FreePort() {
-    Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), false);
-    return socket.address().port();
-}
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -93,9 +87,9 @@ protected:
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
     }
 
-    // The played document: a fader with its default OSC message, a button, and a label that the
-    // fader's script writes its value into.
-    std::string WriteDocument(float width, float height) {
+    // The played document: a fader and a button (of that "buttonType") with their default OSC
+    // messages, and a label that the fader's script writes its value into.
+    std::string WriteDocument(float width, float height, int32_t buttonType = 0) {
         ZBDocument::Ptr document(new ZBDocument());
         document->SetSize(width, height);
         document->SetColor(kRootColour);
@@ -111,6 +105,7 @@ protected:
         ZBControl::Ptr button = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
         button->SetName("button1");
         button->SetFrame(v::Rectangle<float>(200, 40, 120, 120));
+        button->SetProperty("buttonType", buttonType);
         ZBControl::Ptr label = ZBControlFactory::CreateControl(ZBControlType::LABEL);
         label->SetName("label1");
         label->SetFrame(kLabelFrame);
@@ -118,6 +113,7 @@ protected:
         for (const ZBControl::Ptr& control : {fader, button, label})
             document->GetRoot()->AddChild(control);
         ZBControlFactory::AddOSCMessage(fader);
+        ZBControlFactory::AddOSCMessage(button);
         const std::string path = Folder("work") + "/played.sndr";
         EXPECT_TRUE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
         return path;
@@ -155,17 +151,22 @@ protected:
     size_t EditorEntries() const { return Count(LogText(), "Setting script timeout to: 'EDITOR'"); }
 };
 
-// The values of the "/fader1 f" lines oscdump printed, in order.
-std::vector<float> FaderValues(const std::string& dump) {
+// The values of the lines of one address with a float that oscdump printed, in order.
+std::vector<float> Values(const std::string& dump, const std::string& address) {
+    const std::string prefix = address + " f ";
     std::vector<float> values;
     std::stringstream in(dump);
     std::string line;
     while (std::getline(in, line)) {
-        const auto at = line.find("/fader1 f ");
+        const auto at = line.find(prefix);
         if (at != std::string::npos)
-            values.push_back(std::stof(line.substr(at + 10)));
+            values.push_back(std::stof(line.substr(at + prefix.size())));
     }
     return values;
+}
+
+std::vector<float> FaderValues(const std::string& dump) {
+    return Values(dump, "/fader1");
 }
 
 // The fader's drawn height: the rows of its middle column that differ from its look at value 0.
@@ -180,8 +181,8 @@ int FilledRows(const Capture& capture, const Capture& empty) {
 }
 
 TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
-    const int portIn = FreePort();
-    const int portOut = FreePort();
+    const int portIn = FreeUDPPort();
+    const int portOut = FreeUDPPort();
     WriteConnections(portIn, portOut);
     const std::string document = WriteDocument(kWidth, kHeight);
     const std::string dumpFile = Folder("oscdump.txt");
@@ -248,6 +249,30 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
     const Capture editor = CaptureScreen(kWidth, kHeight);
     SaveCapture(editor, "play-editor");
     EXPECT_FALSE(Near(editor.At(600, 460), 51, 76, 102)) << "the document is still shown";
+    Stop(program);
+}
+
+TEST_F(Play, AQuickClickTogglesAButtonThatTogglesOnRelease) {
+    const int portIn = FreeUDPPort();
+    const int portOut = FreeUDPPort();
+    WriteConnections(portIn, portOut);
+    const std::string document = WriteDocument(kWidth, kHeight, 1);
+    const std::string dumpFile = Folder("oscdump.txt");
+    Start("oscdump", {"-L", std::to_string(portOut)}, dumpFile);
+    const pid_t program = StartPlaying(document, {});
+    // xdotool presses and releases at once, so both reach the program between two of its frames.
+    ASSERT_EQ(XDoTool({"mousemove", "260", "100", "click", "1"}), 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f}; }, 20))
+        << ReadText(dumpFile) << LogText();
+    // The next click turns it off.
+    ASSERT_EQ(XDoTool({"click", "1"}), 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f, 0.0f};
+        },
+        20))
+        << ReadText(dumpFile) << LogText();
     Stop(program);
 }
 

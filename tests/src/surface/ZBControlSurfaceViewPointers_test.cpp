@@ -1,12 +1,16 @@
 #include "surface/ZBControlSurfaceView.h"
 
 #include "document/ZBDocument.h"
+#include "document/ZBOutgoing_testutil.h"
 #include "model/ZBControlShape.h"
+#include "model/ZBMIDIMessageDesc.h"
+#include "model/ZBTriggerCondition.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBPointer_testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,10 @@ constexpr int DOWN = v::Pointer::DOWN;
 constexpr int MOVE = v::Pointer::MOVE;
 constexpr int UP = v::Pointer::UP;
 constexpr int STILL = v::Pointer::STATIONARY;
+// The stored values of a button's "buttonType".
+constexpr int kPush = 0;
+constexpr int kToggleOnRelease = 1;
+constexpr int kToggleOnPress = 2;
 
 // A script that appends the state of every pointer it is handed to `states`.
 const char* const kStateLog = "states = ''\n"
@@ -45,21 +53,81 @@ protected:
     ZBControl::Ptr root;
 };
 
-TEST_F(ZBPlayPointersTest, ATapBetweenFramesBindsNothing) {
-    ZBControl::Ptr button = Add(root, ZBControlType::BUTTON, Rect(100, 100, 100, 100));
-    Frame({Sample(1, 150, 150, DOWN), Sample(1, 150, 150, UP)});
-    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
-    EXPECT_EQ(view->GetControlPointers(*button), nullptr);
-    Frame();
-    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
-
-    // The same tap over two frames presses and releases.
-    Frame({Sample(1, 150, 150, DOWN)});
-    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 1.0f);
-    EXPECT_EQ(button->GetTouchCount(), 1);
-    Frame({Sample(1, 150, 150, UP)});
-    EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
-    EXPECT_EQ(button->GetTouchCount(), 0);
+TEST_F(ZBPlayPointersTest, ATapBetweenFramesIsAPressInOnePassAndItsReleaseInTheNext) {
+    // Each button sends its value as a control change; what it sends in each pass is what a
+    // performer's peer hears.
+    zbtest::OutgoingHarness harness;
+    using Bytes = std::vector<std::vector<uint8_t>>;
+    const Bytes none;
+    const Bytes on = {{0xB0, 7, 127}};
+    const Bytes off = {{0xB0, 7, 0}};
+    const struct Case {
+        const char* what;
+        int buttonType;
+        std::vector<std::vector<v::Pointer>> frames;
+        std::vector<Bytes> sent;
+        const char* states;
+    } cases[] = {
+        {"push",
+         kPush,
+         {{Sample(1, 150, 150, DOWN), Sample(1, 150, 150, UP)}, {}, {}},
+         {on, off, none},
+         "0,3,"},
+        {"toggle on release",
+         kToggleOnRelease,
+         {{Sample(1, 150, 150, DOWN), Sample(1, 150, 150, UP)}, {}, {}},
+         {none, on, none},
+         "0,3,"},
+        {"toggle on press",
+         kToggleOnPress,
+         {{Sample(1, 150, 150, DOWN), Sample(1, 150, 150, UP)}, {}, {}},
+         {on, none, none},
+         "0,3,"},
+        // A press that moves before the frame is still a press, where the pointer is now.
+        {"push that moves",
+         kPush,
+         {{Sample(1, 120, 120, DOWN), Sample(1, 130, 130, MOVE), Sample(1, 140, 140, UP)}, {}},
+         {on, off},
+         "0,3,"},
+        // Two taps in one frame (a double click): press, release, press, release, a pass each.
+        {"double tap on a toggle",
+         kToggleOnPress,
+         {{Sample(1, 150, 150, DOWN), Sample(1, 150, 150, UP), Sample(1, 150, 150, DOWN, 0.0, 2),
+           Sample(1, 150, 150, UP, 0.0, 2)},
+          {},
+          {},
+          {},
+          {}},
+         {on, none, off, none, none},
+         "0,3,0,3,"},
+        // The same tap over two frames, as a slower hand makes it.
+        {"slow push",
+         kPush,
+         {{Sample(1, 150, 150, DOWN)}, {Sample(1, 150, 150, UP)}, {}},
+         {on, off, none},
+         "0,3,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZBControl::Ptr button = Add(root, ZBControlType::BUTTON, Rect(100, 100, 100, 100));
+        button->SetProperty("buttonType", c.buttonType);
+        v::RefPtr<ZBMIDIMessageDesc> message(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
+        message->GetMessage().SetData1(7);
+        message->GetValues()[ZBMIDIMessageDesc::DATA2] =
+            ZBMIDIMessageValue{ZBMessagePartSource::VALUE, "x", 0, 127};
+        message->SetConnections(ZBConnectionBits<10>::FromString("0000000001"));
+        message->GetTriggers()["x"] = ZBTriggerCondition::ANY;
+        button->GetMIDIMessages().push_back(message);
+        LoadScript(*button, kStateLog);
+        document->RebuildRoutes();
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            Frame(c.frames[i]);
+            EXPECT_EQ(harness.TakeMIDI("synth.out"), c.sent[i]) << "pass " << i;
+        }
+        EXPECT_EQ(Eval(*button, "states"), c.states);
+        EXPECT_EQ(button->GetTouchCount(), 0);
+        root->RemoveChild(button.get());
+    }
 }
 
 TEST_F(ZBPlayPointersTest, AHeldFingerIsActiveEveryFrameInTheControlsParentSpace) {
