@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ void LoadWindowIcon() {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     const std::string product = SONDRELL_PRODUCT_NAME;
-    const std::uint16_t port = v::GetHandOffPort(product);
+    const std::uint16_t port = v::ChooseHandOffPort(product, std::getenv("SONDRELL_HANDOFF_PORT"));
 
     // Held for the whole run; the system drops it when the process ends.
     static v::PdrInstanceLock instanceLock(v::PdrInstanceLock::GetDefaultPath(product));

@@ -8,6 +8,8 @@
 #include "v/v_File.h"
 
 #include <Poco/File.h>
+#include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/SocketAddress.h>
 #include <Poco/TemporaryFile.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -60,6 +62,12 @@ inline int RunTool(const std::string& program, const std::vector<std::string>& a
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A UDP port on the loopback address that is free now.
+inline int FreeUDPPort() {
+    Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), false);
+    return socket.address().port();
 }
 
 inline int XDoTool(const std::vector<std::string>& arguments) {
@@ -123,7 +131,8 @@ inline void SaveCapture(const Capture& capture, const std::string& name) {
 }
 
 // A program run in a temporary folder of its own: home, settings, runtime and work folders there,
-// every program still running killed and the folder removed at the end.
+// a hand-off port of its own, every program still running killed and the folder removed at the
+// end.
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,6 +147,8 @@ protected:
         mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
         mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
         mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+        // A hand-off port of the test's own, whatever else runs on the machine.
+        mEnv["SONDRELL_HANDOFF_PORT"] = std::to_string(FreeUDPPort());
     }
 
     void TearDown() override {

@@ -5,8 +5,11 @@
 
 #include "document/ZBDocument.h"
 #include "files/ZBDocumentLoader.h"
+#include "v/v_HandOff.h"
 
 #include <Poco/File.h>
+#include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/SocketAddress.h>
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -124,6 +128,8 @@ protected:
         mEnv["XDG_CONFIG_HOME"] = Folder("config");
         mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
         mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        // A hand-off port of the test's own, whatever else runs on the machine.
+        mEnv["SONDRELL_HANDOFF_PORT"] = std::to_string(programtest::FreeUDPPort());
     }
 
     void TearDown() override {
@@ -296,6 +302,14 @@ TEST_F(Program, QuitsOnInterruptOrHangUpSavingTheSettingsAndStartsAgainAfterward
 }
 
 TEST_F(Program, StartsCleanWithItsTitleAndFollowsTheModeAndScriptTimeoutOptions) {
+    // The product's own hand-off port is held, as a program started elsewhere on the machine holds
+    // it (when something holds it already, so much the better).
+    std::optional<Poco::Net::DatagramSocket> elsewhere;
+    try {
+        elsewhere.emplace(Poco::Net::SocketAddress("127.0.0.1", v::GetHandOffPort(SONDRELL_PRODUCT_NAME)),
+                          false);
+    } catch (const Poco::Exception&) {
+    }
     const pid_t pid = Start({"--general.usage=false", "--general.ui.editor=false", "--general.debug=true"},
                             Folder("run.txt"));
     ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));

@@ -17,6 +17,19 @@ std::uint16_t GetHandOffPort(const std::string& productName) {
     return static_cast<std::uint16_t>(HashDJB2(productName.c_str()) % 55500u + 10035u);
 }
 
+std::uint16_t ChooseHandOffPort(const std::string& productName, const char* requested) {
+    if (requested == nullptr)
+        return GetHandOffPort(productName);
+    const std::string text(requested);
+    if (!text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos) {
+        const unsigned long port = std::stoul(text);
+        if (port >= 1 && port <= 65535)
+            return static_cast<std::uint16_t>(port);
+    }
+    poco_warning_f1(GetLogger("v"), "Ignoring hand-off port '%s': not a port number", text);
+    return GetHandOffPort(productName);
+}
+
 bool SendHandOff(std::uint16_t port, const std::string& text) {
     try {
         Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress::IPv4);

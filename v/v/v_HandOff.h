@@ -15,6 +15,12 @@ namespace v {
 /// The hand-off port of a product: djb2 hash of its name mod 55500, plus 10035.
 std::uint16_t GetHandOffPort(const std::string& productName);
 
+/// The port an instance uses: the requested one when the text is a whole number from 1 to 65535
+/// (the program reads it from the environment variable SONDRELL_HANDOFF_PORT, so that instances
+/// started by tests keep apart from a running program), else the product's port; other text is
+/// logged and ignored.
+std::uint16_t ChooseHandOffPort(const std::string& productName, const char* requested);
+
 /// Sends the text as one datagram to the local host at the port; false when it
 /// could not be sent.
 bool SendHandOff(std::uint16_t port, const std::string& text);

@@ -21,6 +21,29 @@ TEST(HandOff, PortFollowsTheDJB2HashOfTheProductName) {
     EXPECT_EQ(v::GetHandOffPort(""), 5381 % 55500 + 10035);
 }
 
+TEST(HandOff, ARequestedPortIsTakenWhenItIsAPortNumber) {
+    const struct {
+        const char* requested;
+        int port;
+    } cases[] = {
+        {nullptr, 42987},
+        {"12345", 12345},
+        {"1", 1},
+        {"65535", 65535},
+        {"", 42987},
+        {"0", 42987},
+        {"65536", 42987},
+        {"-5", 42987},
+        {"12a", 42987},
+        {" 123", 42987},
+        {"99999999999999999999", 42987},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(v::ChooseHandOffPort("Sondrell", c.requested), c.port)
+            << (c.requested != nullptr ? c.requested : "(none)");
+    }
+}
+
 class HandOffFiles : public ::testing::Test {
 protected:
     void SetUp() override {
