@@ -12,10 +12,10 @@ function(sondrell_target_defaults target)
 endfunction()
 
 # One test executable per folder of tests: every *_test.cpp in the given folders, linked with the
-# given libraries only. Tests are discovered when ctest runs, so a build does not run them. LOCK
-# names a resource the binary's tests hold one at a time against every other test that names it.
+# given libraries only. Tests are discovered when ctest runs, so a build does not run them. OWN_X
+# marks a binary all of whose tests need the X server to themselves.
 function(sondrell_add_tests name)
-  cmake_parse_arguments(ARG "" "LOCK" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_X" "" "DIRS;LIBS" ${ARGN})
   set(test_sources "")
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -33,10 +33,19 @@ function(sondrell_add_tests name)
   # Only tests know the checkout's path, so library objects do not depend on where it lies.
   target_compile_definitions(${name} PRIVATE SONDRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties ENVIRONMENT "SONDRELL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
-  if(ARG_LOCK)
-    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+  # Tests that send X input need the X server to themselves: every test of an OWN_X binary, and in
+  # the others each test whose name holds "RealX" (the X input helper of the tests fails any other
+  # that sends it). They carry the label own_x, which scripts/test.sh runs one at a time on an X
+  # server of its own.
+  if(ARG_OWN_X)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties} LABELS own_x
+      DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*RealX*" PROPERTIES ${properties}
+      DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*RealX*" PROPERTIES ${properties}
+      LABELS own_x DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Embeds whole files in a target through an assembler stub: each SYMBOL=path pair becomes the

@@ -40,27 +40,54 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:inte
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 
+SCREEN="-screen 0 1280x1024x24"
+# Under load the shared X server now and then refuses a test's connection (a device that cannot
+# be made, a window system that does not start). The tests that fail in a run therefore run once
+# more, one at a time on an X server of their own; a fault of ours fails both times. Every test
+# that needed its second attempt is listed at the end of the log.
+RETRIED="$BUILD/retried-tests.txt"
+: >"$RETRIED"
+list_retried() {
+  echo "==== Tests that needed a second attempt ===="
+  if [ -s "$RETRIED" ]; then sed 's/^/  /' "$RETRIED"; else echo "  none"; fi
+}
+trap list_retried EXIT
+
+# run_tests VAR=VALUE... -- CTEST-ARGUMENTS...: runs the selected tests under a virtual X server of
+# their own with the variables set, and the failed ones once more.
+run_tests() {
+  local vars=()
+  while [ "$1" != "--" ]; do vars+=("$1"); shift; done
+  shift
+  local failed="$BUILD/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$failed"
+  if env "${vars[@]}" xvfb-run -a -s "$SCREEN" ctest --test-dir "$BUILD" --output-on-failure --timeout 300 "$@"; then
+    return 0
+  fi
+  [ -s "$failed" ] || return 1
+  local first
+  first=$(cut -d: -f2- "$failed")
+  echo "Running the failed tests once more, one at a time:"
+  echo "$first" | sed 's/^/  /'
+  env "${vars[@]}" xvfb-run -a -s "$SCREEN" ctest --test-dir "$BUILD" --output-on-failure --timeout 300 \
+    --rerun-failed || return 1
+  echo "$first" >>"$RETRIED"
+}
+
 # Here every GL back end must start: a fixture whose context does not come up fails instead of
 # skipping itself.
-# Tests that type and click through the X server need its keyboard focus, which any other test's
-# window could take: they run afterwards, alone on an X server of their own. So does the idle
-# program's processor time, which the other tests' load would inflate.
-OWN_X='RealXInput|CanvasProgram|AnIdleProgramDoesNotSpin'
-# Under load the shared X server now and then refuses a test's connection (a device that cannot
-# be made, a window system that does not start). A failed test runs once more; a fault of ours
-# fails both times.
-RETRY="--repeat until-pass:2"
-SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 $RETRY -E "$OWN_X"
-SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD" --output-on-failure --timeout 300 $RETRY -R "$OWN_X"
+# Tests that send X input (labelled own_x where they are declared: see sondrell_add_tests) need
+# the pointer and keyboard focus of their X server, which any other test's window could take: they
+# run afterwards, one at a time on an X server of their own. So do the program tests, among them
+# the idle program's processor time, which the other tests' load would inflate.
+run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
+run_tests SONDRELL_REQUIRE_GL=all -- -L own_x
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
-# can come up there, and they must.
-MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 300 $RETRY -R '^GL'
+# can come up there, and they must; only their cases run.
+run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 -- \
+  -j "$JOBS" -R '^GL[A-Za-z]*\..*<GL[A-Za-z]*/(GL2|ES2)\.'
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'

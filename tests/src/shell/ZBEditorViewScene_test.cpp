@@ -45,8 +45,9 @@ protected:
 
     void SetUp() override {
         GLTEST_REQUIRE_WINDOW_SYSTEM();
-        if (!B::Register(false))
-            GTEST_SKIP() << B::key << " contexts do not come up on this display";
+        if (!B::Register(false)) {
+            GLTEST_SKIP_UNLESS_REQUIRED(B::key, B::key << " contexts do not come up on this display");
+        }
         g2dtest::LoadFrameworkShaders();
         v::RenderDevice::ReleaseDefaultRenderDevice();
         mDevice = static_cast<B::Device*>(v::RenderDevice::GetRenderDevice(B::key));

@@ -37,7 +37,17 @@ protected:
 using LogCapture = testsupport::LogCapture;
 
 // Runs xdotool with the arguments (no shell); its exit code, -1 when it cannot be started.
+// A test that sends X input needs the server's pointer and keyboard focus to itself, so its name
+// must hold "RealX": such tests get the CTest label own_x (cmake/Sondrell.cmake), and
+// scripts/test.sh runs them one at a time on an X server of their own. Any other test that
+// calls this fails here.
 inline int XDoTool(const std::vector<std::string>& arguments) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test != nullptr &&
+        (std::string(test->test_suite_name()) + "." + test->name()).find("RealX") == std::string::npos) {
+        ADD_FAILURE() << "a test that sends X input must hold \"RealX\" in its name";
+        return -1;
+    }
     try {
         Poco::ProcessHandle process = Poco::Process::launch("xdotool", arguments);
         return process.wait();

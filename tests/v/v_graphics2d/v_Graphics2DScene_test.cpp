@@ -175,8 +175,9 @@ TYPED_TEST(Graphics2DScene, EveryFill) {
 
 // Start-up under a real driver: the notice lines in order, the atlas at the cap.
 TEST(Graphics2DStartUp, NoticeLinesInOrderWithTheCappedAtlas) {
-    if (!gltest::WindowSystem::Available() || !gltest::gl3Backend::Register(false)) {
-        GTEST_SKIP() << "no GL3 context on this display";
+    GLTEST_REQUIRE_WINDOW_SYSTEM();
+    if (!gltest::gl3Backend::Register(false)) {
+        GLTEST_SKIP_UNLESS_REQUIRED("GL3", "no GL3 context on this display");
     }
     v::RenderDevice::ReleaseDefaultRenderDevice();
     ASSERT_NE(v::RenderDevice::GetRenderDevice("GL3"), nullptr);

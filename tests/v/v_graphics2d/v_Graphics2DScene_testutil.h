@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         GLTEST_REQUIRE_WINDOW_SYSTEM();
         if (!B::Register(false)) {
-            GTEST_SKIP() << B::key << " contexts do not come up on this display";
+            GLTEST_SKIP_UNLESS_REQUIRED(B::key, B::key << " contexts do not come up on this display");
         }
         LoadFrameworkShaders();
         v::RenderDevice::ReleaseDefaultRenderDevice();

@@ -1,8 +1,8 @@
 #pragma once
 
 // A real GL3 window's fixture for tests that type and click through the X server with xdotool.
-// Such tests need the keyboard focus of their X server, so scripts/test.sh runs them (their
-// names hold "RealXInput") alone on a server of their own.
+// Such tests need the keyboard focus of their X server, so their names hold "RealX": that gives
+// them the label own_x, and scripts/test.sh runs them one at a time on a server of their own.
 
 #include "v/v/v_Display_testutil.h"
 
