@@ -56,7 +56,9 @@ bool ZBUAControlInsert::Undo() {
 // --- Delete
 
 ZBUAControlDelete::ZBUAControlDelete(const ZBControl::Ptr& control, const ZBControl::Ptr& parent)
-    : ZBUARoot(control), mParent(parent), mIndex(parent->IndexOfChild(control.get())) {}
+    : ZBUARoot(control), mParent(parent), mIndex(parent->IndexOfChild(control.get())) {
+    mOutline.Take(*control);
+}
 
 v::UndoableAction::Ptr ZBUAControlDelete::Create(const ZBControl::ControlList& controls,
                                                  const ZBControl::Ptr& parent) {
@@ -66,14 +68,19 @@ v::UndoableAction::Ptr ZBUAControlDelete::Create(const ZBControl::ControlList& c
 }
 
 bool ZBUAControlDelete::Redo() {
-    if (mIndex >= 0)
-        mParent->RemoveChild(mTarget.get());
+    if (mIndex < 0)
+        return true;
+    mOutline.Take(*mTarget);
+    mParent->RemoveChild(mTarget.get());
     return true;
 }
 
 bool ZBUAControlDelete::Undo() {
-    if (mIndex >= 0)
-        mParent->InsertChild(mTarget, static_cast<size_t>(mIndex));
+    if (mIndex < 0)
+        return true;
+    mParent->InsertChild(mTarget, static_cast<size_t>(mIndex));
+    if (mParent->GetType() == ZBControlType::PAGER && mTarget->GetParent() == mParent.get())
+        mOutline.PutBack(*mTarget);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // built, while every control is still in place. Every Undo and Redo returns true; an insert that
 // the container refuses changes nothing. Main thread only.
 
+#include "editor/undo/ZBUAKeptProperty.h"
 #include "editor/undo/ZBUARoot.h"
 #include "v/v_Rectangle.h"
 
@@ -35,7 +36,9 @@ private:
 };
 
 /// Removes the control from the parent; undo puts it back at the index it had when the action was
-/// built. A control that was not a child then makes both directions do nothing.
+/// built. A control that was not a child then makes both directions do nothing. A page put back
+/// into a pager gets back the outline it had when it was taken out, which the pager's insertion
+/// would clear.
 class ZBUAControlDelete : public ZBUARoot {
 public:
     ZBUAControlDelete(const ZBControl::Ptr& control, const ZBControl::Ptr& parent);
@@ -54,6 +57,7 @@ public:
 private:
     ZBControl::Ptr mParent;
     int mIndex;
+    ZBUAKeptProperty mOutline{"outline"};
 };
 
 /// Sets a new frame; undo sets the frame the control had when the action was built.

@@ -27,15 +27,17 @@ ZBControlValue& ZBUAControlValueRoot::Value() {
 ZBUAControlValueSlotEdit::ZBUAControlValueSlotEdit(const ZBControl::Ptr& control, const std::string& name,
                                                    int32_t slot, std::string newText)
     : ZBUAControlValueRoot(control, name), mSlot(slot), mOldText(Existing(control, name).ToString(slot, -1)),
-      mNewText(std::move(newText)) {}
+      mNewText(std::move(newText)), mBefore(Existing(control, name)) {}
 
 bool ZBUAControlValueSlotEdit::Redo() {
-    Value().Set<std::string>(mNewText, mSlot, -1);
+    ZBControlValue& value = Value();
+    mBefore = value;
+    value.Set<std::string>(mNewText, mSlot, -1);
     return true;
 }
 
 bool ZBUAControlValueSlotEdit::Undo() {
-    Value().Set<std::string>(mOldText, mSlot, -1);
+    Value() = mBefore;
     return true;
 }
 

@@ -26,7 +26,9 @@ protected:
     std::string mName;
 };
 
-/// Sets the CURRENT or DEFAULT slot from a text; undo sets the slot's text from before.
+/// Sets the CURRENT or DEFAULT slot from a text. The write may reach further than the slot (a
+/// CURRENT write keeps the slot's text from before as LAST, a value that ties CURRENT and DEFAULT
+/// together writes both), so undo gives the value back every slot it had before the write.
 class ZBUAControlValueSlotEdit : public ZBUAControlValueRoot {
 public:
     ZBUAControlValueSlotEdit(const ZBControl::Ptr& control, const std::string& name, int32_t slot,
@@ -35,10 +37,15 @@ public:
     bool Redo() override;
     bool Undo() override;
 
+    const std::string& GetOldText() const { return mOldText; }
+    const std::string& GetNewText() const { return mNewText; }
+
 private:
     int32_t mSlot;
     std::string mOldText;
     std::string mNewText;
+    /// The value as the latest Redo found it (as the constructor found it before the first).
+    ZBControlValue mBefore;
 };
 
 class ZBUAControlValueCurrentEdit : public ZBUAControlValueSlotEdit {

@@ -22,19 +22,19 @@ bool ZBUADocumentColor::Undo() {
 
 ZBUADocumentRouting::ZBUADocumentRouting(const ZBDocument::Ptr& document,
                                          const ZBDocument::RoutingWords& routing)
-    : ZBUADocumentRoot(document), mOld(ZBDocument::Ptr(document)->GetRouter().GetRouting()), mNew(routing),
-      mHadText(document->GetRoot()->HasProperty("routing")) {}
+    : ZBUADocumentRoot(document), mOld(ZBDocument::Ptr(document)->GetRouter().GetRouting()), mNew(routing) {
+    mOldText.Take(*document->GetRoot());
+}
 
 bool ZBUADocumentRouting::Redo() {
+    mOldText.Take(*mDocument->GetRoot());
     mDocument->SetRouting(mNew);
     return true;
 }
 
 bool ZBUADocumentRouting::Undo() {
     mDocument->SetRouting(mOld);
-    // A document without the text routes everything, as the old matrix says.
-    if (!mHadText)
-        mDocument->GetRoot()->GetProperties().erase("routing");
+    mOldText.PutBack(*mDocument->GetRoot());
     return true;
 }
 

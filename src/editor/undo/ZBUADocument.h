@@ -11,6 +11,7 @@
 // only.
 
 #include "document/ZBDocument.h"
+#include "editor/undo/ZBUAKeptProperty.h"
 #include "v_gui/v_UndoableAction.h"
 
 #include <cstddef>
@@ -45,13 +46,14 @@ public:
     ZBUADocumentRouting(const ZBDocument::Ptr& document, const ZBDocument::RoutingWords& routing);
 
     bool Redo() override;
-    /// Also takes the root's routing text away again when the document had none.
+    /// Also gives the root its routing text back as it was written, byte for byte (a short text,
+    /// one the document refused, or none at all), not the matrix's own text form.
     bool Undo() override;
 
 private:
     ZBDocument::RoutingWords mOld;
     ZBDocument::RoutingWords mNew;
-    bool mHadText;
+    ZBUAKeptProperty mOldText{"routing"};
 };
 
 class ZBUADocumentSize : public ZBUADocumentRoot {

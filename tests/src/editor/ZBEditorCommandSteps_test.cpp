@@ -22,6 +22,14 @@ struct Case {
 
 void Nothing(World&) {}
 
+// The fader's x with its current and default slots apart, then tied together.
+void TieDefaultToCurrent(World& w) {
+    ZBControlValue& x = w.fader->GetValueMap().at("x");
+    x.Set<float>(0.25f, ValueField::CURRENT, -1);
+    x.Set<float>(0.5f, ValueField::DEFAULT, -1);
+    x.SetLockedDefaultCurrent(true);
+}
+
 v::RefPtr<ZBGamePadMessageDesc> NewGamePad() {
     return v::RefPtr<ZBGamePadMessageDesc>(new ZBGamePadMessageDesc());
 }
@@ -72,6 +80,14 @@ const Case kCases[] = {
     {"ungroup a group and a pager",
      [](World& w) {
          w.Select({w.group, w.pager});
+     },
+     [](World& w) { w.view->Ungroup(); }, 1},
+    {"ungroup a pager whose pages differ in their outlines",
+     [](World& w) {
+         ZBControl::Ptr outlined = w.pager->GetChildren()[0], bare = w.pager->GetChildren()[1];
+         outlined->SetProperty("outline", true);
+         bare->GetProperties().erase("outline");
+         w.Select({w.pager});
      },
      [](World& w) { w.view->Ungroup(); }, 1},
     {"ungroup a button",
@@ -198,6 +214,18 @@ const Case kCases[] = {
          w.view->SetDocumentRouting({1, 2, 3, 4, 5});
      },
      1},
+    {"document routing over the short text it was written with",
+     [](World& w) { w.root->SetProperty("routing", std::string("1111111111111111")); },
+     [](World& w) {
+         w.view->SetDocumentRouting({1, 2, 3, 4, 5});
+     },
+     1},
+    {"document routing over a text it refused",
+     [](World& w) { w.root->SetProperty("routing", std::string("11x1")); },
+     [](World& w) {
+         w.view->SetDocumentRouting({1, 2, 3, 4, 5});
+     },
+     1},
     {"document size", Nothing, [](World& w) { w.view->SetDocumentSize(320, 480); }, 1},
     {"document size unchanged", Nothing, [](World& w) { w.view->SetDocumentSize(640, 860); }, 0},
     {"zoom to fit", Nothing, [](World& w) { w.view->ZoomToFit(); }, 0},
@@ -284,6 +312,10 @@ const Case kCases[] = {
     {"set the current value of a locked value",
      [](World& w) { w.fader->GetValueMap().at("x").SetLocked(true); },
      [](World& w) { w.view->SetValueCurrent(w.fader, "x", "0.25"); }, 0},
+    {"set the current slot of a value tied to its default", TieDefaultToCurrent,
+     [](World& w) { w.view->SetValueCurrent(w.fader, "x", "0.75"); }, 1},
+    {"set the default slot of a value tied to its current", TieDefaultToCurrent,
+     [](World& w) { w.view->SetValueDefault(w.fader, "x", "0.75"); }, 1},
     {"set a default value", Nothing, [](World& w) { w.view->SetValueDefault(w.fader, "x", "0.75"); }, 1},
     {"lock a value", Nothing, [](World& w) { w.view->SetValueLocked(w.fader, "x", true); }, 1},
     {"tie default and current", Nothing,
