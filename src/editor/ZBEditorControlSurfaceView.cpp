@@ -115,12 +115,14 @@ void ZBEditorControlSurfaceView::Subscribe(ZBDocument& document) {
     document.SizeChanged.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnDocumentResized));
     document.ZoomChanged.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnZoomChanged));
     document.ContainerChanged.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnContainerChanged));
+    document.GetSelection().AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnSelectionChanged));
 }
 
 void ZBEditorControlSurfaceView::Unsubscribe(ZBDocument& document) {
     document.SizeChanged.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnDocumentResized));
     document.ZoomChanged.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnZoomChanged));
     document.ContainerChanged.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnContainerChanged));
+    document.GetSelection().RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnSelectionChanged));
 }
 
 void ZBEditorControlSurfaceView::SetDocument(ZBDocument* document) {

@@ -92,6 +92,10 @@ public:
     bool OnDocumentResized(void* sender, v::VoidEventArg& arg);
     bool OnZoomChanged(void* sender, v::VoidEventArg& arg);
     bool OnContainerChanged(void* sender, v::VoidEventArg& arg);
+    /// A change of the selection during a move, resize or link (an undo or redo from the keyboard
+    /// while the button is held) ends the gesture as a cancel does: the dragged controls get their
+    /// frames from the press back and nothing is recorded.
+    bool OnSelectionChanged(void* sender, v::VoidEventArg& arg);
     /// Follows the grid, ruler and navigation settings; other keys are ignored.
     void OnConfigNotification(v::ConfigNotification* notification);
 
@@ -323,8 +327,8 @@ private:
     v::NotificationQueue* mQueue = nullptr;
 
     // Gesture state: the mode, the press and pointer points in view and container coordinates,
-    // the origin when a pan began, the selection's frame and its controls' frames at the press,
-    // and the press point less the saved frame's origin.
+    // the origin when a pan began, the selection's frame, its controls and their frames at the
+    // press, and the press point less the saved frame's origin.
     int mGestureMode = ZBCanvasGesture::IDLE;
     glm::vec2 mPressView{0.0f, 0.0f};
     glm::vec2 mPressContainer{0.0f, 0.0f};
@@ -333,6 +337,7 @@ private:
     glm::vec2 mPanStartOrigin{0.0f, 0.0f};
     v::Rectangle<float> mSavedFrame;
     std::vector<v::Rectangle<float>> mSavedFrames;
+    ZBControl::ControlList mDraggedControls;
     glm::vec2 mGrabOffset{0.0f, 0.0f};
     int mCursorKind = 0;
 
@@ -358,8 +363,14 @@ private:
     void ResizeSelection(bool shift, bool ctrl);
     /// The release of the first sample: double click, link, and the drag's one undo step.
     void ReleaseSample(const v::Pointer& sample);
-    /// Gives the selected controls the frames they had at the press during a move or resize.
+    /// During a move or resize: gives the controls selected at the press the frames they had
+    /// then, each its own whatever the selection lists now.
     void RestoreDraggedFrames();
+    /// Ends a gesture without a step: the frames of a move or resize go back, the mode is IDLE.
+    void CancelGesture();
+    /// Ends a move or resize at the release: one step with the frames it reached, or the frames
+    /// put back when it changed nothing or moved less than the least drag.
+    void FinishDrag();
     /// The zoom and scroll of a two-pointer gesture.
     void Pinch();
     /// The view point of a sample's window position.

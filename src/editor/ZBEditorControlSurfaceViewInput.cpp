@@ -252,17 +252,31 @@ glm::vec2 ZBEditorControlSurfaceView::SampleToView(const v::Pointer& sample) con
 }
 
 void ZBEditorControlSurfaceView::RestoreDraggedFrames() {
-    ZBDocument* document = mDocument.Get();
-    if (document == nullptr || document->GetSelection().IsEmpty() || !IsDragMode(mGestureMode))
+    if (!IsDragMode(mGestureMode))
         return;
-    document->GetSelection().SetFrames(mSavedFrames);
+    const size_t count = std::min(mDraggedControls.size(), mSavedFrames.size());
+    for (size_t i = 0; i < count; ++i)
+        mDraggedControls[i]->SetProperty("frame", mSavedFrames[i]);
+}
+
+void ZBEditorControlSurfaceView::CancelGesture() {
+    RestoreDraggedFrames();
+    mGestureMode = Gesture::IDLE;
+    mDraggedControls.clear();
+}
+
+bool ZBEditorControlSurfaceView::OnSelectionChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    // The band changes the selection as its work; the other gestures work on the selection of the
+    // press and must not carry on with another.
+    if (IsDragMode(mGestureMode) || mGestureMode == Gesture::LINK)
+        CancelGesture();
+    return false;
 }
 
 void ZBEditorControlSurfaceView::Pinch() {
     PointerTable& table = GetPointerTable();
     // A second finger cancels a move or resize: the frames go back to where the press found them.
-    RestoreDraggedFrames();
-    mGestureMode = Gesture::IDLE;
+    CancelGesture();
     const v::Pointer& first = table.live.begin()->second;
     const v::Pointer& second = std::next(table.live.begin())->second;
     const glm::vec2 a{first.x, first.y};
@@ -316,8 +330,7 @@ void ZBEditorControlSurfaceView::OnPointers(const std::vector<v::Pointer>& point
     case v::Pointer::CANCEL:
         // An interrupted move or resize leaves nothing behind: no step is recorded for it, so
         // the frames go back to where the press found them.
-        RestoreDraggedFrames();
-        mGestureMode = Gesture::IDLE;
+        CancelGesture();
         break;
     default:
         break;
@@ -401,6 +414,7 @@ void ZBEditorControlSurfaceView::PressSample(const std::vector<v::Pointer>& poin
     }
     mSavedFrame = selection.GetFrame();
     mSavedFrames = selection.GetFrames();
+    mDraggedControls = selection.GetControls();
     mGrabOffset = mPressContainer - glm::vec2(mSavedFrame.x, mSavedFrame.y);
     if (alt) {
         mGestureMode = Gesture::LINK;
@@ -550,6 +564,9 @@ void ZBEditorControlSurfaceView::ReleaseSample(const v::Pointer& sample) {
     }
     const ZBDocument::Ptr keep(document, true);
     ZBSelection& selection = document->GetSelection();
+    // The drag ends first: entering a container on a double click clears the selection, and a
+    // drag must never leave moved frames without a step.
+    FinishDrag();
     if (sample.clickCount == 2) {
         const ZBControl::Ptr container = document->GetCurrentContainer();
         const bool containerSelected = selection.GetCount() == 1 &&
@@ -587,17 +604,28 @@ void ZBEditorControlSurfaceView::ReleaseSample(const v::Pointer& sample) {
         }
     }
 
-    if (IsDragMode(mGestureMode) && !selection.IsEmpty()) {
-        const Rect frame = selection.GetFrame();
-        if (!(frame == mSavedFrame)) {
-            const std::vector<Rect> frames = selection.GetFrames();
-            selection.SetFrames(mSavedFrames);
-            if (glm::distance(mPressContainer, mPointerContainer) >= kMinDragDistance &&
-                mDocumentView != nullptr)
-                mDocumentView->SetSelectionFrames(frames);
-        }
-    }
     mGestureMode = Gesture::IDLE;
+}
+
+void ZBEditorControlSurfaceView::FinishDrag() {
+    ZBDocument* document = mDocument.Get();
+    if (!IsDragMode(mGestureMode) || document == nullptr) {
+        mDraggedControls.clear();
+        return;
+    }
+    // Any change of the selection since the press has ended the gesture, so the selection still
+    // lists the dragged controls.
+    ZBSelection& selection = document->GetSelection();
+    const bool changed = !selection.IsEmpty() && !(selection.GetFrame() == mSavedFrame);
+    const std::vector<Rect> frames = selection.GetFrames();
+    if (changed)
+        RestoreDraggedFrames();
+    // Idle before the step is recorded: what recording does to the selection finds no gesture.
+    mGestureMode = Gesture::IDLE;
+    mDraggedControls.clear();
+    if (changed && glm::distance(mPressContainer, mPointerContainer) >= kMinDragDistance &&
+        mDocumentView != nullptr)
+        mDocumentView->SetSelectionFrames(frames);
 }
 
 // --- Keys

@@ -422,6 +422,87 @@ TEST_F(CanvasInput, DoubleClickEntersASelectedGroupAndOutsideLeavesIt) {
     EXPECT_EQ(Steps(), 0);
 }
 
+// The second press of a double click on the selected group moves before its release: the drag
+// ends before the group is entered, put back when it moved less than the least drag and recorded
+// otherwise, so that undoing every step gives the document's first snapshot back.
+TEST_F(CanvasInput, ADoubleClickThatMovesEndsItsDragBeforeEnteringTheGroup) {
+    struct Case {
+        const char* name;
+        glm::vec2 release;
+        Rect framePutBackOrRecorded;
+        int steps;
+    };
+    // 103 is 3 from a grid line: a jitter of one pixel snaps the group to 100.
+    const Case cases[] = {
+        {"a jitter of one pixel", {151, 150}, Rect(103, 100, 100, 80), 0},
+        {"a move of thirty", {181, 150}, Rect(140, 100, 100, 80), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document->SetCurrentContainer(root);
+        ZBControl::Ptr group = Add(ZBControlType::GROUP, "group", Rect(103, 100, 100, 80));
+        Add(ZBControlType::BOX, "inner", Rect(10, 10, 20, 20), group);
+        const editortest::State first = editortest::Capture(*document);
+        Click({150, 150});
+        Send(v::Pointer::DOWN, {150, 150}, 0, 0, 0, 2);
+        Send(v::Pointer::MOVE, c.release, 0, 0, 0, 2);
+        ASSERT_NE(group->GetFrame(), Rect(103, 100, 100, 80)) << "the drag is live";
+        Send(v::Pointer::UP, c.release, 0, 0, 0, 2);
+        EXPECT_EQ(document->GetCurrentContainer(), group);
+        EXPECT_EQ(group->GetFrame(), c.framePutBackOrRecorded);
+        EXPECT_EQ(Steps(), c.steps);
+        while (Steps() > 0)
+            view->Undo();
+        EXPECT_TRUE(editortest::Capture(*document) == first);
+        document->SetCurrentContainer(root);
+        root->RemoveChild(group.get());
+    }
+}
+
+// Ctrl+Z or Ctrl+Shift+Z while the button is held replaces the selection under a move: the move
+// ends there, its frames put back and nothing recorded, and the rest of the drag does nothing.
+TEST_F(CanvasInput, AnUndoOrRedoDuringADragEndsTheDragWithoutAStep) {
+    enum Kind { UNDO, REDO };
+    for (const Kind kind : {UNDO, REDO}) {
+        SCOPED_TRACE(kind == UNDO ? "undo" : "redo");
+        ZBControl::Ptr a = Add(ZBControlType::BOX, "a", Rect(110, 110, 40, 40));
+        ZBControl::Ptr b = Add(ZBControlType::BOX, "b", Rect(210, 110, 40, 80));
+        const editortest::State first = editortest::Capture(*document);
+        // One step that moves b, with b selected; for a redo it is undone first.
+        Click({230, 130});
+        Drag({230, 130}, {230, 170});
+        ASSERT_EQ(Steps(), 1);
+        ASSERT_EQ(b->GetFrame(), Rect(210, 150, 40, 80));
+        if (kind == REDO)
+            view->Undo();
+        const Rect bBefore = b->GetFrame();
+        Click({130, 130});
+        ASSERT_EQ(document->GetSelection().GetControls(), ZBControl::ControlList{a});
+        Send(v::Pointer::DOWN, {130, 130});
+        Send(v::Pointer::MOVE, {170, 170});
+        ASSERT_EQ(a->GetFrame(), Rect(150, 150, 40, 40));
+        if (kind == UNDO)
+            view->Undo();
+        else
+            view->Redo();
+        const Rect bStepped = b->GetFrame();
+        ASSERT_NE(bStepped, bBefore);
+        EXPECT_EQ(a->GetFrame(), Rect(110, 110, 40, 40));
+        EXPECT_EQ(canvas->GetGestureMode(), Gesture::IDLE);
+        Send(v::Pointer::MOVE, {190, 190});
+        Send(v::Pointer::UP, {190, 190});
+        EXPECT_EQ(a->GetFrame(), Rect(110, 110, 40, 40));
+        EXPECT_EQ(b->GetFrame(), bStepped);
+        EXPECT_EQ(Steps(), kind == UNDO ? 0 : 1);
+        while (Steps() > 0)
+            view->Undo();
+        EXPECT_TRUE(editortest::Capture(*document) == first);
+        document->GetSelection().Clear();
+        root->RemoveChild(a.get());
+        root->RemoveChild(b.get());
+    }
+}
+
 TEST_F(CanvasInput, AnAltDragOntoAControlWithValuesAddsOneLocalMessagePerSelectedControlWithValues) {
     ZBControl::Ptr button = Add(ZBControlType::BUTTON, "button", Rect(10, 10, 40, 40));
     ZBControl::Ptr fader = Add(ZBControlType::FADER, "fader", Rect(60, 10, 40, 100));
