@@ -4,6 +4,7 @@
 // their destructors on the way to the protected call that catches it.
 #include <lua.hpp>
 
+#include "lua/ZBLuaHolder.h"
 #include "v/v_Link.h"
 
 #include <array>
@@ -18,8 +19,6 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-class ZBControl;
 
 /// The binding layer between Lua and the program: memory-capped states, protected calls with a
 /// traceback handler, chunk loading, value conversion, C++ callables as Lua functions (with
@@ -162,15 +161,11 @@ public:
     /// Pushes a copy owned by Lua (destroyed when collected) and answers it.
     template <class T>
     static T& PushValue(lua_State* L, T value);
-    /// How objects of a type pushed by pointer or reference are held: plainly by default (the
-    /// object must outlive its use); a type whose objects may die while scripts keep them names a
-    /// holder made from the pointer (see PushHeld). Specialised below this class only, so that
-    /// every user of this header sees the same choice.
+    /// How objects of a type pushed by pointer or reference are held (see ZBLuaHolder).
     template <class T>
-    struct Holder {
-        using Type = void;
-    };
-    /// Pushes an object owned elsewhere, through its Holder; nil for null.
+    using Holder = ZBLuaHolder<T>;
+    /// Pushes an object owned elsewhere, through its Holder; nil for null. The type must be
+    /// complete here, so that its holder is the one its own header chose.
     template <class T>
     static void PushReference(lua_State* L, T* object);
     /// Pushes an object reached through a holder owned by Lua: H::Get() answers the object, or
@@ -318,12 +313,6 @@ private:
     static int OverloadThunk(lua_State* L);
     template <class P>
     static const char* ExpectedName();
-};
-
-/// Controls die with their document while scripts may keep them: scripts hold them weakly.
-template <>
-struct ZBLua::Holder<ZBControl> {
-    using Type = v::Link<ZBControl>;
 };
 
 // --- Protected execution
@@ -517,6 +506,7 @@ T& ZBLua::PushValue(lua_State* L, T value) {
 template <class T>
 void ZBLua::PushReference(lua_State* L, T* object) {
     using U = std::remove_cv_t<T>;
+    static_assert(sizeof(U) > 0, "push objects of complete types only");
     if (object == nullptr) {
         lua_pushnil(L);
     } else if constexpr (!std::is_void_v<typename Holder<U>::Type>) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lua/ZBLuaHolder.h"
 #include "model/ZBControlProxies.h"
 #include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
@@ -588,4 +589,10 @@ private:
     ZBOSCMessagesProxy mOSCMessagesProxy{this};
     ZBLocalMessagesProxy mLocalMessagesProxy{this};
     ZBGamePadMessagesProxy mGamePadMessagesProxy{this};
+};
+
+/// Controls die with their document while scripts may keep them: scripts hold them weakly.
+template <>
+struct ZBLuaHolder<ZBControl> {
+    using Type = v::Link<ZBControl>;
 };
