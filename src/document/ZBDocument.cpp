@@ -1,7 +1,8 @@
 #include "document/ZBDocument.h"
 
 #include "document/ZBControlCodec.h"
-#include "v/v_App.h"
+#include "model/ZBControlEnvironment.h"
+#include "v/v_Config.h"
 #include "v/v_Log.h"
 #include "v/v_Text.h"
 
@@ -26,9 +27,9 @@ const v::ColorRGBA kRootColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 float SettingSize(const char* key, int32_t fallback) {
     int32_t size = fallback;
-    if (v::App* app = v::App::GetInstance()) {
+    if (v::Config* config = ZBControlEnvironment::Get().GetConfig()) {
         try {
-            size = app->GetConfig().GetInt(key, fallback);
+            size = config->GetInt(key, fallback);
         } catch (const Poco::Exception&) {
             size = fallback;
         }

@@ -14,3 +14,12 @@ std::optional<std::string> ZBDocumentEnvironment::ResolveRequire(const std::stri
         return std::nullopt;
     return document->AddRequire(name, requester);
 }
+
+ZBDocument* ZBDocumentEnvironment::GetActive() {
+    const ZBDocumentEnvironment* environment = From(ZBControlEnvironment::Get());
+    return environment != nullptr ? environment->GetActiveDocument() : nullptr;
+}
+
+const ZBDocumentEnvironment* ZBDocumentEnvironment::From(const ZBControlEnvironment& environment) {
+    return dynamic_cast<const ZBDocumentEnvironment*>(&environment);
+}

@@ -2,13 +2,26 @@
 
 #include "model/ZBControlEnvironment.h"
 
-/// An environment whose route index and shared scripts are those of its active document: the
-/// application's and the tests' environments answer the rest.
+class ZBDocument;
+
+/// The one answer to "which document is active" for every layer from this one up, and an
+/// environment whose route index and shared scripts are those of that document: the application's
+/// and the tests' environments answer the rest. It is installed like any control environment
+/// (ZBControlEnvironment::Install); while the installed environment is not one of these, no
+/// document is active. Main thread only.
 class ZBDocumentEnvironment : public ZBControlEnvironment {
 public:
+    /// The active document, or null when none is open.
+    virtual ZBDocument* GetActiveDocument() const = 0;
     /// The active document's router, or null.
     ZBRouteIndex* GetLiveRouteIndex() const override;
     /// The active document's shared script, recorded as the requester's dependency.
     std::optional<std::string> ResolveRequire(const std::string& name,
                                               const std::string& requester) const override;
+
+    /// The installed environment's active document; null when none is open or the installed
+    /// environment has no documents.
+    static ZBDocument* GetActive();
+    /// The environment as a document environment, or null.
+    static const ZBDocumentEnvironment* From(const ZBControlEnvironment& environment);
 };

@@ -1,7 +1,7 @@
 #include "document/ZBSelection.h"
 
 #include "document/ZBDocument.h"
-#include "model/ZBControlEnvironment.h"
+#include "document/ZBDocumentEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +210,7 @@ void ZBSelection::SetFrames(const std::vector<v::Rectangle<float>>& frames) {
 
 ZBSelection ZBSelection::GetEditTargets() {
     ZBSelection targets;
-    ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument();
+    ZBDocument* document = ZBDocumentEnvironment::GetActive();
     if (document == nullptr)
         return targets;
     const ZBSelection& selection = document->GetSelection();

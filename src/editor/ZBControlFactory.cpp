@@ -1,7 +1,7 @@
 #include "editor/ZBControlFactory.h"
 
 #include "document/ZBDocument.h"
-#include "model/ZBControlEnvironment.h"
+#include "document/ZBDocumentEnvironment.h"
 
 #include <Poco/Exception.h>
 
@@ -101,7 +101,7 @@ ZBControl::Ptr ZBControlFactory::CreateControl(uint32_t type) {
     } else if (type == ZBControlType::GRID) {
         control->UpdateGrid();
     }
-    ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument();
+    ZBDocument* document = ZBDocumentEnvironment::GetActive();
     if (document != nullptr)
         control->SetName(document->MakeControlName(static_cast<int32_t>(type)));
     else

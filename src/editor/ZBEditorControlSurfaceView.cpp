@@ -2,8 +2,9 @@
 
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorHost.h"
+#include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
-#include "v/v_App.h"
+#include "v/v_Config.h"
 #include "v/v_Log.h"
 #include "v/v_NotificationQueue.h"
 #include "v_gui/v_GUILayout.h"
@@ -36,8 +37,8 @@ constexpr float kRulerThickness = 20.0f;
 
 template <typename T>
 T ReadSetting(const char* key, const T& fallback) {
-    v::App* app = v::App::GetInstance();
-    return app != nullptr ? app->GetConfig().GetValue<T>(key, fallback) : fallback;
+    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    return config != nullptr ? config->GetValue<T>(key, fallback) : fallback;
 }
 
 bool IsDown(const v::Display* display, int left, int right) {
@@ -89,11 +90,9 @@ ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorDocumentView* own
     if (mMagnifyDisplay != nullptr)
         mMagnifyDisplay->MagnifyEvent.AddHandler(
             MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
-    if (v::App* app = v::App::GetInstance()) {
-        mQueue = app->GetNotificationQueue();
-        if (mQueue != nullptr)
-            mQueue->AddHandler(ConfigHandler(this, &ZBEditorControlSurfaceView::OnConfigNotification));
-    }
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBEditorControlSurfaceView::OnConfigNotification));
 }
 
 ZBEditorControlSurfaceView::~ZBEditorControlSurfaceView() {

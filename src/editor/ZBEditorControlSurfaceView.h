@@ -8,7 +8,7 @@
 // view = origin + zoom x container.
 //
 // The canvas follows the grid, ruler and navigation settings through the application's
-// notification queue (none without an application object) and its document's size, zoom and
+// notification queue (see ZBControlEnvironment; none without one) and its document's size, zoom and
 // container events, all delivered at once on the main thread. Every layout, scroll and zoom
 // operation does nothing while the canvas has no document. A grid step outside 5..100 from the
 // settings file or the command line is clamped into that range, with one log line, so the grid

@@ -2,6 +2,7 @@
 // menu over empty space, and the commands of their items.
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "document/ZBSelection.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
@@ -272,7 +273,7 @@ void ZBEditorControlSurfaceView::LockSelection() {
         return;
     // The selection is the application's active document's; a canvas of another document would
     // record that document's controls in its own history, so it leaves them alone.
-    const ZBDocument::Ptr active = ZBEditorHost::Get().GetActiveDocument();
+    const ZBDocument::Ptr active(ZBDocumentEnvironment::GetActive(), true);
     if (active.get() != document)
         return;
     const ZBSelection locked(document->GetSelection());

@@ -6,7 +6,8 @@
 #include "editor/undo/ZBUAControlPages.h"
 #include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
-#include "v/v_App.h"
+#include "model/ZBControlEnvironment.h"
+#include "v/v_Config.h"
 #include "v/v_NotificationQueue.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -25,8 +26,8 @@ using ConfigHandler = v::NotificationHandler<ZBEditorDocumentView, v::ConfigNoti
 
 // A bool setting; the fallback without an application or without the key.
 bool ReadSetting(const char* key, bool fallback) {
-    v::App* app = v::App::GetInstance();
-    return app != nullptr ? app->GetConfig().GetValue<bool>(key, fallback) : fallback;
+    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    return config != nullptr ? config->GetValue<bool>(key, fallback) : fallback;
 }
 
 bool ReadCopyName() {
@@ -60,11 +61,9 @@ ZBEditorDocumentView::ZBEditorDocumentView(const ZBDocument::Ptr& document)
     AddView(mCanvas);
     mCanvas->Release();
     mCopyName = ReadCopyName();
-    if (v::App* app = v::App::GetInstance()) {
-        mQueue = app->GetNotificationQueue();
-        if (mQueue != nullptr)
-            mQueue->AddHandler(ConfigHandler(this, &ZBEditorDocumentView::OnConfigNotification));
-    }
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBEditorDocumentView::OnConfigNotification));
 }
 
 ZBEditorDocumentView::~ZBEditorDocumentView() {

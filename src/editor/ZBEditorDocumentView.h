@@ -6,7 +6,7 @@
 // precondition fails or nothing would change. Undo and redo which restore the container, page and selection
 // recorded in a control group before the history steps. It keeps a weak link to its document, so a closed
 // document is simply gone for it. It follows the setting "editor.auto.copy.name" through a handler
-// on the application's notification queue (none without an application object). As a view it
+// on the application's notification queue (see ZBControlEnvironment; none without one). As a view it
 // holds one child, its canvas, which fills it. Main thread only.
 
 #include "document/ZBDocument.h"

@@ -1,6 +1,6 @@
 #include "editor/ZBEditorHost.h"
 
-#include "v/v_App.h"
+#include "model/ZBControlEnvironment.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
@@ -18,9 +18,7 @@ void ZBEditorHost::ShowErrorDialog(const std::string& text) {
 void ZBEditorHost::PostNotification(v::Notification* notification) {
     if (notification == nullptr)
         return;
-    v::App* app = v::App::GetInstance();
-    v::NotificationQueue* queue = app != nullptr ? app->GetNotificationQueue() : nullptr;
-    if (queue != nullptr)
+    if (v::NotificationQueue* queue = ZBControlEnvironment::Get().GetNotificationQueue())
         queue->Post(notification);
     else
         notification->Release();

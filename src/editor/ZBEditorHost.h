@@ -35,13 +35,13 @@ struct ZBMessageClipboard {
 
 /// What the editor reaches of the application: the control clipboard and the message clipboard
 /// that every document view shares, the error dialog and the rebuild of the side panel, and for
-/// the editor shell, its toolbar and canvases the document list's active document, the tab
-/// commands that go through the application, the events they follow, the main window, the
-/// notification queue and the views of the side area (which live in later layers). The
-/// application installs its own host; until then a process-wide default one holds the
-/// clipboards and three events of its own, shows errors in the platform's message box, has no
-/// document, no main window and no panel, and posts to the application object's queue when
-/// there is one. Main thread only.
+/// the editor shell, its toolbar and canvases the tab commands that go through the application,
+/// the events they follow (the active document itself is ZBDocumentEnvironment::GetActive()),
+/// the main window, the notification queue and the views of the side area (which live in later
+/// layers). The application installs its own host; until then a process-wide default one holds
+/// the clipboards and three events of its own, shows errors in the platform's message box, has
+/// no main window and no panel, and posts to the notification queue of the installed control
+/// environment when there is one. Main thread only.
 class ZBEditorHost {
 public:
     ZBEditorHost() = default;
@@ -63,8 +63,6 @@ public:
 
     // --- The application around the editor shell
 
-    /// The application's active document; none by default.
-    virtual ZBDocument::Ptr GetActiveDocument() { return ZBDocument::Ptr(); }
     /// Makes the document at the index active (the application then selects its tab).
     virtual void SetActiveDocument(size_t /*index*/) {}
     /// Closes the document at the index through the unsaved-changes prompt.
@@ -72,7 +70,7 @@ public:
     /// True while this instance is the editor network server.
     virtual bool IsEditorNetworkServer() { return false; }
     /// Posts a command on the application's notification queue, taking the caller's reference;
-    /// without an application object the notification is released unposted.
+    /// without a queue (see ZBControlEnvironment) the notification is released unposted.
     virtual void PostNotification(v::Notification* notification);
     /// The main window, whose magnify gestures and modifier keys the canvases follow; none by
     /// default.

@@ -1,12 +1,14 @@
 #include "editor/ZBEditorToolbarView.h"
 
+#include "document/ZBDocumentEnvironment.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
+#include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
-#include "v/v_App.h"
+#include "v/v_Config.h"
 #include "v/v_NotificationQueue.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -40,8 +42,8 @@ constexpr GridItem kGridItems[] = {{"Show Grid", "grid_show", "editor.grid"},
                                    {"Show Rulers", "rulers_show", "editor.rulers"}};
 
 bool ReadBool(const char* key, bool fallback) {
-    v::App* app = v::App::GetInstance();
-    return app != nullptr ? app->GetConfig().GetValue<bool>(key, fallback) : fallback;
+    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    return config != nullptr ? config->GetValue<bool>(key, fallback) : fallback;
 }
 
 bool IsGroupOrPager(const ZBControl& control) {
@@ -120,11 +122,9 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell) {
     host.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::AttachActiveDocument));
     host.GetClipboardChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdatePasteButton));
     host.GetEditorNetworkChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdateNetworkButton));
-    if (v::App* app = v::App::GetInstance()) {
-        mQueue = app->GetNotificationQueue();
-        if (mQueue != nullptr)
-            mQueue->AddHandler(ConfigHandler(this, &ZBEditorToolbarView::OnConfigNotification));
-    }
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBEditorToolbarView::OnConfigNotification));
 }
 
 ZBEditorToolbarView::~ZBEditorToolbarView() {
@@ -242,8 +242,8 @@ bool ZBEditorToolbarView::OnMenuOrStepper(void* sender, v::VoidEventArg& /*arg*/
         for (const GridItem& item : kGridItems) {
             if (name == item.name) {
                 // The check mark follows when the change notification arrives.
-                if (v::App* app = v::App::GetInstance())
-                    app->GetConfig().SetBool(item.key, !mGridMenu->IsItemChecked(index));
+                if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+                    config->SetBool(item.key, !mGridMenu->IsItemChecked(index));
             }
         }
     }
@@ -263,7 +263,7 @@ void ZBEditorToolbarView::Detach() {
 
 void ZBEditorToolbarView::Attach() {
     Detach();
-    ZBDocument::Ptr active = ZBEditorHost::Get().GetActiveDocument();
+    ZBDocument::Ptr active(ZBDocumentEnvironment::GetActive(), true);
     mDocument.Reset();
     mDocument.Set(active.get());
     if (ZBDocument* document = mDocument.Get()) {

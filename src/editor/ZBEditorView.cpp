@@ -4,8 +4,9 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorToolbarView.h"
+#include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
-#include "v/v_App.h"
+#include "v/v_Config.h"
 #include "v/v_Log.h"
 #include "v/v_NotificationQueue.h"
 #include "v_gui/text/v_GUITextArea.h"
@@ -45,8 +46,7 @@ constexpr ZBControlType::Type kCreateTypes[] = {
     ZBControlType::GRID};
 
 v::Config* GetConfig() {
-    v::App* app = v::App::GetInstance();
-    return app != nullptr ? &app->GetConfig() : nullptr;
+    return ZBControlEnvironment::Get().GetConfig();
 }
 
 bool ReadFeedbackWarning() {
@@ -178,13 +178,11 @@ ZBEditorView::ZBEditorView() {
     mCreateMenu->SetItemVisible("ascend_sep", false);
     mCreateMenu->SetItemVisible("ascend", false);
 
-    if (v::App* app = v::App::GetInstance()) {
-        mQueue = app->GetNotificationQueue();
-        if (mQueue != nullptr) {
-            mQueue->AddHandler(ArrangeHandler(this, &ZBEditorView::OnArrangeNotification));
-            mQueue->AddHandler(AlignHandler(this, &ZBEditorView::OnAlignNotification));
-            mQueue->AddHandler(DistributeHandler(this, &ZBEditorView::OnDistributeNotification));
-        }
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr) {
+        mQueue->AddHandler(ArrangeHandler(this, &ZBEditorView::OnArrangeNotification));
+        mQueue->AddHandler(AlignHandler(this, &ZBEditorView::OnAlignNotification));
+        mQueue->AddHandler(DistributeHandler(this, &ZBEditorView::OnDistributeNotification));
     }
 }
 

@@ -1,14 +1,13 @@
 #include "files/ZBDocumentLoaderLegacy.h"
 
+#include "document/ZBDocumentEnvironment.h"
 #include "model/ValueType.h"
-#include "model/ZBControlEnvironment.h"
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBOSCMessageDesc.h"
 #include "model/ZBOSCMessagePart.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_App.h"
 #include "v/v_Config.h"
 #include "v/v_File.h"
 #include "v/v_Log.h"
@@ -50,24 +49,34 @@ public:
 
 // While a layout is imported, the new controls follow no live router and run no script: the
 // document being built is not the active one.
-class ImportEnvironment : public ZBControlEnvironment {
+class ImportEnvironment : public ZBDocumentEnvironment {
 public:
-    ImportEnvironment() : mPrevious(&ZBControlEnvironment::Get()) { ZBControlEnvironment::Install(this); }
+    ImportEnvironment()
+        : mPrevious(&ZBControlEnvironment::Get()),
+          mPreviousDocuments(ZBDocumentEnvironment::From(*mPrevious)) {
+        ZBControlEnvironment::Install(this);
+    }
     ~ImportEnvironment() override { ZBControlEnvironment::Install(mPrevious); }
     ImportEnvironment(const ImportEnvironment&) = delete;
     ImportEnvironment& operator=(const ImportEnvironment&) = delete;
     bool IsEditorShown() const override { return true; }
     bool IsLoading() const override { return true; }
     bool IsEditorNetworkClient() const override { return mPrevious->IsEditorNetworkClient(); }
-    ZBDocument* GetActiveDocument() const override { return mPrevious->GetActiveDocument(); }
+    ZBDocument* GetActiveDocument() const override {
+        return mPreviousDocuments != nullptr ? mPreviousDocuments->GetActiveDocument() : nullptr;
+    }
     ZBRouteIndex* GetLiveRouteIndex() const override { return mPrevious->GetLiveRouteIndex(); }
     std::optional<std::string> ResolveRequire(const std::string& name,
                                               const std::string& requester) const override {
         return mPrevious->ResolveRequire(name, requester);
     }
+    v::Config* GetConfig() const override { return mPrevious->GetConfig(); }
+    v::NotificationQueue* GetNotificationQueue() const override { return mPrevious->GetNotificationQueue(); }
+    v::Version GetAppVersion() const override { return mPrevious->GetAppVersion(); }
 
 private:
     const ZBControlEnvironment* mPrevious;
+    const ZBDocumentEnvironment* mPreviousDocuments;
 };
 
 // Coordinates and sizes beyond this are taken as the bound: no layout needs them, and they keep
@@ -477,8 +486,7 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromXMLFile(const std::string& path)
 }
 
 ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text) {
-    v::App* app = v::App::GetInstance();
-    return Import(text, Settings::Read(app != nullptr ? &app->GetConfig() : nullptr));
+    return Import(text, Settings::Read(ZBControlEnvironment::Get().GetConfig()));
 }
 
 ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text, const Settings& settings) {

@@ -8,7 +8,6 @@ public:
     bool IsEditorShown() const override { return true; }
     bool IsLoading() const override { return false; }
     bool IsEditorNetworkClient() const override { return false; }
-    ZBDocument* GetActiveDocument() const override { return nullptr; }
     ZBRouteIndex* GetLiveRouteIndex() const override { return nullptr; }
     std::optional<std::string> ResolveRequire(const std::string&, const std::string&) const override {
         return std::nullopt;

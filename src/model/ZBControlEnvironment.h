@@ -1,17 +1,27 @@
 #pragma once
 
+#include "v/v_Version.h"
+
 #include <optional>
 #include <string>
 
-class ZBDocument;
+namespace v {
+class Config;
+class NotificationQueue;
+} // namespace v
 class ZBRouteIndex;
 
 /// What the document model reads of the application's state while it works: whether the editor
 /// is shown, whether a document is being loaded, whether this instance is an editor network client,
-/// the active document with the route index that follows route changes, and the shared scripts
-/// that `require` loads. Until an environment is installed, the model works as without an
-/// application: the editor is shown, nothing is loading and there is no document. The application
-/// installs its environment at start; tests and tools may install one of their own.
+/// the route index that follows route changes, and the shared scripts that `require` loads (the
+/// active document they come from is the document layer's, see ZBDocumentEnvironment). It is also
+/// how every layer below the application object reaches the application's settings store, the
+/// queue that carries the store's change notifications and the application's commands, and the
+/// program's version. Until an environment is installed, the model works as without an
+/// application: the editor is shown, nothing is loading, there is no route index and no shared
+/// script, no settings store (every setting reads its default) and no queue, and the version is
+/// 0.0.0.1. The application installs its environment at start; tests and tools may install one of
+/// their own. Main thread only.
 class ZBControlEnvironment {
 public:
     ZBControlEnvironment() = default;
@@ -25,14 +35,20 @@ public:
     virtual bool IsLoading() const = 0;
     /// True while this instance is a client of the editor network link.
     virtual bool IsEditorNetworkClient() const = 0;
-    /// The active document, or null when none is open.
-    virtual ZBDocument* GetActiveDocument() const = 0;
     /// The route index of the active document, or null when none is open.
     virtual ZBRouteIndex* GetLiveRouteIndex() const = 0;
     /// The source of the shared script `name` required by the control with the ID `requester`,
     /// recorded as that control's dependency; nothing when there is no such script.
     virtual std::optional<std::string> ResolveRequire(const std::string& name,
                                                       const std::string& requester) const = 0;
+
+    /// The application's settings store; none by default.
+    virtual v::Config* GetConfig() const { return nullptr; }
+    /// The application's notification queue, where the settings store announces each change and
+    /// commands are posted; none by default.
+    virtual v::NotificationQueue* GetNotificationQueue() const { return nullptr; }
+    /// The program's version; 0.0.0.1 (a default-made version) by default.
+    virtual v::Version GetAppVersion() const { return v::Version(); }
 
     /// The environment in use.
     static const ZBControlEnvironment& Get();

@@ -7,7 +7,6 @@
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBScript.h"
 #include "routing/ZBLocalLogSink.h"
-#include "v/v_App.h"
 #include "v/v_Config.h"
 #include "v/v_Log.h"
 #include "v/v_Notification.h"
@@ -50,8 +49,8 @@ v::NotificationHandler<ZBRouter, v::ConfigNotification> ConfigHandler(ZBRouter* 
 }
 
 bool ReadLogControlPath() {
-    v::App* app = v::App::GetInstance();
-    return app != nullptr && app->GetConfig().GetBool(kLogControlPathKey, false);
+    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    return config != nullptr && config->GetBool(kLogControlPathKey, false);
 }
 
 bool IsNumericType(int32_t type) {
@@ -196,11 +195,9 @@ ZBRouter::ZBRouter()
     : mPacket(std::make_unique<v::OSCOutboundPacket>(kPacketSize)), mLogger(v::GetLogger("zb.Router")) {
     mRouting.fill(ROUTE_ALL);
     mLogControlPath = ReadLogControlPath();
-    if (v::App* app = v::App::GetInstance()) {
-        mQueue = app->GetNotificationQueue();
-        if (mQueue != nullptr)
-            mQueue->AddHandler(ConfigHandler(this));
-    }
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this));
 }
 
 ZBRouter::~ZBRouter() {

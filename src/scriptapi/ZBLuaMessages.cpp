@@ -1,9 +1,9 @@
 #include "scriptapi/ZBLuaMessages.h"
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
-#include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBLuaControl.h"
@@ -100,7 +100,7 @@ void Trigger(D& description) {
         if (!description.IsSend())
             return;
     }
-    ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument();
+    ZBDocument* document = ZBDocumentEnvironment::GetActive();
     if (document == nullptr)
         return;
     // Sends may run other scripts: the control, description and document stay alive meanwhile.

@@ -1,10 +1,10 @@
 #include "scriptapi/ZBScriptGlobals.h"
 
 #include "lua/ZBLua.h"
+#include "model/ZBControlEnvironment.h"
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptJSON.h"
 #include "scriptapi/ZBScriptSend.h"
-#include "v/v_App.h"
 #include "v/v_Platform.h"
 #include "v/v_PowerState.h"
 
@@ -70,9 +70,7 @@ float ZBScriptGlobals::GetBatteryLevel(const std::string& folder) {
 void ZBScriptGlobals::Register(lua_State* L) {
     using Rest = ZBLua::Rest;
     ZBLua::SetGlobalFunction(L, "getVersion", [](lua_State* S, Rest) {
-        v::Version version;
-        if (v::App* app = v::App::GetInstance())
-            version = app->GetAppVersion();
+        const v::Version version = ZBControlEnvironment::Get().GetAppVersion();
         return PushList(S,
                         {static_cast<double>(version.GetMajor()), static_cast<double>(version.GetMinor()),
                          static_cast<double>(version.GetPatch()), static_cast<double>(version.GetBuild())});

@@ -18,3 +18,15 @@ bool ZBAppEnvironment::IsEditorNetworkClient() const {
 ZBDocument* ZBAppEnvironment::GetActiveDocument() const {
     return mApp.GetActiveDocument().get();
 }
+
+v::Config* ZBAppEnvironment::GetConfig() const {
+    return &mApp.GetConfig();
+}
+
+v::NotificationQueue* ZBAppEnvironment::GetNotificationQueue() const {
+    return mApp.GetNotificationQueue();
+}
+
+v::Version ZBAppEnvironment::GetAppVersion() const {
+    return mApp.GetAppVersion();
+}

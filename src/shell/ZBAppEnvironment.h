@@ -4,8 +4,9 @@
 
 class Zub;
 
-/// The application's answers to the document model: its mode, its loading flag, the editor
-/// network link and its active document. The application installs it for its lifetime.
+/// The application's answers to the layers below it: its mode, its loading flag, the editor
+/// network link, its active document, its settings store and notification queue, and its version.
+/// The application installs it for its lifetime.
 class ZBAppEnvironment : public ZBDocumentEnvironment {
 public:
     explicit ZBAppEnvironment(Zub& app) : mApp(app) {}
@@ -14,6 +15,9 @@ public:
     bool IsLoading() const override;
     bool IsEditorNetworkClient() const override;
     ZBDocument* GetActiveDocument() const override;
+    v::Config* GetConfig() const override;
+    v::NotificationQueue* GetNotificationQueue() const override;
+    v::Version GetAppVersion() const override;
 
 private:
     Zub& mApp;

@@ -52,10 +52,6 @@ v::GUI* ZBEditorAppHost::GetMainGUI() {
     return display != nullptr ? display->GetGUI() : nullptr;
 }
 
-ZBDocument::Ptr ZBEditorAppHost::GetActiveDocument() {
-    return mApp.GetActiveDocument();
-}
-
 void ZBEditorAppHost::SetActiveDocument(size_t index) {
     mApp.SetActiveDocument(index);
 }

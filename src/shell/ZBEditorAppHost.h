@@ -1,10 +1,9 @@
 #pragma once
 
-// The editor's view of the running application (Zub): the active document and the document
-// list's events, the main window, the icon face, the error dialog, the shell's side panel, the
-// editor network state and closing a document through the application's prompt. The
-// application makes one, installs it for its lifetime and hands it the shell and the network
-// state once they exist; until then those parts answer like the default host. Main thread only.
+// The editor's view of the running application (Zub): the document list's events, the main window, the icon
+// face, the error dialog, the shell's side panel, the editor network state and closing a document through the
+// application's prompt. The application makes one, installs it for its lifetime and hands it the shell and
+// the network state once they exist; until then those parts answer like the default host. Main thread only.
 
 #include "editor/ZBEditorHost.h"
 #include "network/ZBEditorNetworkState.h"
@@ -29,7 +28,6 @@ public:
     void ShowErrorDialog(const std::string& text) override;
     void RefreshPanel() override;
     v::GUI* GetMainGUI() override;
-    ZBDocument::Ptr GetActiveDocument() override;
     void SetActiveDocument(size_t index) override;
     void CloseDocument(size_t index) override;
     bool IsEditorNetworkServer() override;

@@ -385,8 +385,10 @@ void Zub::ExportScreenshot() {
         return static_cast<int>(std::clamp(pixels, 0.0, 1e9));
     };
     std::vector<uint8_t> pixels;
-    if (mControlSurfaceView)
-        pixels = mControlSurfaceView->Screenshot(1.0f);
+    if (mControlSurfaceView) {
+        const std::vector<v::Display*> displays = GetDisplays();
+        pixels = mControlSurfaceView->Screenshot(1.0f, displays.empty() ? nullptr : displays.front());
+    }
     WriteScreenshot(pixels, side(frame.w), side(frame.h));
 }
 

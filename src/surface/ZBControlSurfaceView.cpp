@@ -1,11 +1,11 @@
 #include "surface/ZBControlSurfaceView.h"
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
 
 #include "v/v_Align.h"
-#include "v/v_App.h"
 #include "v/v_Config.h"
 #include "v/v_Display.h"
 #include "v/v_Log.h"
@@ -54,8 +54,7 @@ const char* const kPaddingKeys[] = {"controlsurface.padding.top", "controlsurfac
                                     "controlsurface.padding.left", "controlsurface.padding.right"};
 
 v::Config* GetConfig() {
-    v::App* app = v::App::GetInstance();
-    return app != nullptr ? &app->GetConfig() : nullptr;
+    return ZBControlEnvironment::Get().GetConfig();
 }
 
 int ReadInt(const char* key, int def) {
@@ -173,11 +172,9 @@ ZBControlSurfaceView::ZBControlSurfaceView() : mLogger(v::GetLogger("zb.ControlS
 
     v::VoidEventArg none;
     OnActiveDocumentChanged(nullptr, none);
-    if (v::App* app = v::App::GetInstance()) {
-        mQueue = app->GetNotificationQueue();
-        if (mQueue != nullptr)
-            mQueue->AddHandler(ConfigHandler(this, &ZBControlSurfaceView::OnConfigNotification));
-    }
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBControlSurfaceView::OnConfigNotification));
 }
 
 ZBControlSurfaceView::~ZBControlSurfaceView() {
@@ -249,7 +246,7 @@ ZBDocument* ZBControlSurfaceView::GetDocument() const {
 bool ZBControlSurfaceView::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {
     if (ZBDocument* old = mDocument.Get())
         old->SizeChanged.RemoveHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
-    ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument();
+    ZBDocument* document = ZBDocumentEnvironment::GetActive();
     mDocument.Set(document);
     if (document != nullptr)
         document->SizeChanged.AddHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
@@ -497,11 +494,7 @@ void ZBControlSurfaceView::DrawContent(v::Graphics2D& graphics) {
 
 // --- Screenshots
 
-std::vector<uint8_t> ZBControlSurfaceView::Screenshot(float factor) {
-    v::App* app = v::App::GetInstance();
-    const std::vector<v::Display*> displays =
-        app != nullptr ? app->GetDisplays() : std::vector<v::Display*>();
-    v::Display* display = displays.empty() ? nullptr : displays.front();
+std::vector<uint8_t> ZBControlSurfaceView::Screenshot(float factor, v::Display* display) {
     v::GUI* gui = display != nullptr ? display->GetGUI() : nullptr;
     v::Graphics2D* graphics = gui != nullptr ? gui->GetGraphics() : nullptr;
     if (display == nullptr || graphics == nullptr || display->GetRenderContext() == nullptr) {

@@ -128,7 +128,7 @@ public:
     void RenderDocument(v::RenderContext* context, v::Graphics2D& graphics);
     /// The active document drawn at the factor as RGBA rows, on the application's main display;
     /// empty when it cannot be read back.
-    std::vector<uint8_t> Screenshot(float factor);
+    std::vector<uint8_t> Screenshot(float factor, v::Display* display);
     /// The same with the render context, graphics and content scale of a display.
     std::vector<uint8_t> Screenshot(float factor, v::RenderContext* context, v::Graphics2D& graphics,
                                     float contentScale);

@@ -1,7 +1,7 @@
 #include "views/ZBDialogMappingOverview.h"
 
 #include "editor/ZBNotifications.h"
-#include "v/v_App.h"
+#include "model/ZBControlEnvironment.h"
 #include "v/v_NotificationQueue.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
@@ -72,7 +72,7 @@ std::string ZBDialogMappingOverview::ToCSV() const {
 bool ZBDialogMappingOverview::OnDialogButton(void* /*sender*/, v::GUIDialogButton::Type& button) {
     if (button != v::GUIDialogButton::OTHER)
         return false;
-    if (v::App* app = v::App::GetInstance())
-        app->GetNotificationQueue()->Post(new ZBExportNotification(kExportMappingKind));
+    if (v::NotificationQueue* queue = ZBControlEnvironment::Get().GetNotificationQueue())
+        queue->Post(new ZBExportNotification(kExportMappingKind));
     return true;
 }

@@ -1,7 +1,7 @@
 #include "views/ZBScriptLogView.h"
 
 #include "model/ZBControl.h"
-#include "v/v_App.h"
+#include "model/ZBControlEnvironment.h"
 #include "v/v_Config.h"
 #include "v/v_Redraw.h"
 
@@ -12,8 +12,8 @@ ZBScriptLogView* gOpenView = nullptr;
 } // namespace
 
 ZBScriptLogView::ZBScriptLogView() {
-    if (v::App* app = v::App::GetInstance())
-        mControlPath = app->GetConfig().GetBool("log.control.path", false);
+    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+        mControlPath = config->GetBool("log.control.path", false);
 }
 
 ZBScriptLogView::~ZBScriptLogView() {

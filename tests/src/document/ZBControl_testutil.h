@@ -4,7 +4,8 @@
 #include "document/ZBDocumentEnvironment.h"
 
 // Puts the document model in a chosen application state for the life of the object: the mode,
-// the loading and editor-network flags, and the active document.
+// the loading and editor-network flags, and the active document. The settings store, the queue and
+// the version are those of the environment installed before it (see ScopedSettings).
 class ScopedEnvironment : public ZBDocumentEnvironment {
 public:
     explicit ScopedEnvironment(ZBDocument* document = nullptr, bool editor = false)
@@ -17,6 +18,9 @@ public:
     bool IsLoading() const override { return mLoading; }
     bool IsEditorNetworkClient() const override { return false; }
     ZBDocument* GetActiveDocument() const override { return mDocument; }
+    v::Config* GetConfig() const override { return mPrevious->GetConfig(); }
+    v::NotificationQueue* GetNotificationQueue() const override { return mPrevious->GetNotificationQueue(); }
+    v::Version GetAppVersion() const override { return mPrevious->GetAppVersion(); }
 
     void SetActiveDocument(ZBDocument* document) { mDocument = document; }
     void SetEditorShown(bool editor) { mEditor = editor; }

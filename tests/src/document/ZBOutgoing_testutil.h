@@ -10,7 +10,7 @@
 #include "connections/ZBConnections.h"
 #include "connections/ZBConnections_testutil.h"
 #include "document/ZBDocument.h"
-#include "model/ZBControlEnvironment.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "routing/ZBRouter.h"
 #include "v/native/v_MIDI_JUCE.h"
 #include "v/native/v_MIDI_LOOPBACK.h"
@@ -32,12 +32,12 @@ public:
     using TestHost::TestHost;
     void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
                      const ZBConnectionBits<10>& bits) override {
-        if (ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument())
+        if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
             document->GetRouter().OnReceiveMIDI(message, bits);
     }
     void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& message,
                     const ZBConnectionBits<10>& bits) override {
-        if (ZBDocument* document = ZBControlEnvironment::Get().GetActiveDocument())
+        if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
             document->GetRouter().OnReceiveOSC(message, bits);
     }
 };

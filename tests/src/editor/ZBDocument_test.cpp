@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "document/ZBControlCodec.h"
 #include "document/ZBControl_testutil.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 
 #include <Poco/Exception.h>
@@ -89,6 +90,28 @@ TEST(ZBDocument, AFreshDocument) {
 
     document->SetFilePath("/home/user/Layouts/mixer.v2.sndr");
     EXPECT_EQ(document->GetName(), "mixer.v2");
+}
+
+// A new document takes its size from the settings the environment offers; sizes below 10 are
+// raised to 10, and an unreadable value counts as absent.
+TEST(ZBDocument, ANewDocumentTakesItsSizeFromTheSettings) {
+    ScopedSettings settings;
+    const struct {
+        const char* width;
+        const char* height;
+        v::Rectangle<float> frame;
+    } cases[] = {
+        {"300", "200", {0, 0, 300, 200}},
+        {"4", "-7", {0, 0, 10, 10}},
+        {"wide", "900", {0, 0, 640, 900}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        settings.Config().SetString("editor.document.new.width", c.width);
+        settings.Config().SetString("editor.document.new.height", c.height);
+        ZBDocument::Ptr document(new ZBDocument());
+        EXPECT_EQ(document->GetRoot()->GetFrame(), c.frame);
+    }
 }
 
 TEST(ZBDocument, NameCounters) {

@@ -6,15 +6,13 @@
 // references in tests/data/editor, the one with rulers and guides is only kept for people to look
 // at.
 
-#include "TestSupport.h"
 #include "document/ZBDocument.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorHost.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
-#include "v/v_App.h"
-#include "v/v_NotificationQueue.h"
 #include "v/v_Time.h"
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
@@ -201,10 +199,6 @@ public:
 // application's store, the pointer outside the window.
 struct CanvasDrawing : ::testing::Test {
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        home = std::make_unique<testsupport::TempUserFolder>();
-        app = std::make_unique<v::App>();
         document->SetSize(400, 300);
         document->GetRoot()->SetProperty("color", v::ColorRGBA(0.2f, 0.3f, 0.4f, 1.0f));
         host.display.SetCursorPosition(-50, -50);
@@ -219,16 +213,15 @@ struct CanvasDrawing : ::testing::Test {
         ZBControlRenderer::GetInstance().SetFonts(sans, monospaced);
         canvas = nullptr;
         document->Clear();
-        app.reset();
     }
 
     void Set(const char* key, int value) {
-        app->GetConfig().SetInt(key, value);
-        app->GetNotificationQueue()->Dispatch();
+        settings.Config().SetInt(key, value);
+        settings.Dispatch();
     }
     void Set(const char* key, bool value) {
-        app->GetConfig().SetBool(key, value);
-        app->GetNotificationQueue()->Dispatch();
+        settings.Config().SetBool(key, value);
+        settings.Dispatch();
     }
     Recorder Draw() {
         Recorder g;
@@ -244,8 +237,7 @@ struct CanvasDrawing : ::testing::Test {
         return c;
     }
 
-    std::unique_ptr<testsupport::TempUserFolder> home;
-    std::unique_ptr<v::App> app;
+    ScopedSettings settings;
     DisplayHost host;
     ZBDocument::Ptr document{new ZBDocument()};
     ZBEditorControlSurfaceView::Ptr canvas;
@@ -714,8 +706,6 @@ protected:
         g2dtest::SceneTest<B>::SetUp();
         if (this->IsSkipped())
             return;
-        home = std::make_unique<testsupport::TempUserFolder>();
-        app = std::make_unique<v::App>();
         // A 200 x 140 document of three boxes in a canvas the size of the scene.
         document->SetSize(200, 140);
         document->GetRoot()->SetProperty("color", v::ColorRGBA(0.15f, 0.2f, 0.3f, 1.0f));
@@ -734,21 +724,19 @@ protected:
     void TearDown() override {
         canvas = nullptr;
         document->Clear();
-        app.reset();
         g2dtest::SceneTest<B>::TearDown();
     }
     void Set(const char* key, int value) {
-        app->GetConfig().SetInt(key, value);
-        app->GetNotificationQueue()->Dispatch();
+        settings.Config().SetInt(key, value);
+        settings.Dispatch();
     }
     void Set(const char* key, bool value) {
-        app->GetConfig().SetBool(key, value);
-        app->GetNotificationQueue()->Dispatch();
+        settings.Config().SetBool(key, value);
+        settings.Dispatch();
     }
 
     StillClock clock;
-    std::unique_ptr<testsupport::TempUserFolder> home;
-    std::unique_ptr<v::App> app;
+    ScopedSettings settings;
     ZBDocument::Ptr document{new ZBDocument()};
     ZBEditorControlSurfaceView::Ptr canvas;
 };

@@ -1,19 +1,16 @@
-#include "TestSupport.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCommands_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
-#include "v/v_App.h"
-#include "v/v_NotificationQueue.h"
 #include "v/v_Shortcut.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -761,26 +758,12 @@ TEST_F(CanvasInput, APressOnAPagerTabSwitchesItsPage) {
 
 // Settings reach the canvas through the application's notification queue.
 struct CanvasInputSettings : CanvasInput {
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        home = std::make_unique<testsupport::TempUserFolder>();
-        app = std::make_unique<v::App>();
-        CanvasInput::SetUp();
-    }
-    void TearDown() override {
-        if (!app)
-            return;
-        CanvasInput::TearDown();
-        app.reset();
-    }
     void Set(const std::string& key, bool value) {
-        app->GetConfig().SetBool(key, value);
-        app->GetNotificationQueue()->Dispatch();
+        settings.Config().SetBool(key, value);
+        settings.Dispatch();
     }
 
-    std::unique_ptr<testsupport::TempUserFolder> home;
-    std::unique_ptr<v::App> app;
+    ScopedSettings settings;
 };
 
 TEST_F(CanvasInputSettings, WithSnapOffMovesAndResizesFollowThePointer) {
@@ -801,8 +784,8 @@ TEST_F(CanvasInputSettings, WithSnapOffMovesAndResizesFollowThePointer) {
 }
 
 TEST_F(CanvasInputSettings, AStepOf12SnapsTheTieUpAndNoStepBelowTheSmallestReachesSnapping) {
-    app->GetConfig().SetInt("editor.grid.step", 12);
-    app->GetNotificationQueue()->Dispatch();
+    settings.Config().SetInt("editor.grid.step", 12);
+    settings.Dispatch();
     ASSERT_EQ(canvas->GetGridStep(), 12);
     float v = 6;
     EXPECT_TRUE(canvas->SnapValue(v, 0));
@@ -812,8 +795,8 @@ TEST_F(CanvasInputSettings, AStepOf12SnapsTheTieUpAndNoStepBelowTheSmallestReach
     EXPECT_FLOAT_EQ(s, 6);
     // A step of 0 or below snaps with the smallest step instead of dividing by it.
     for (int step : {0, -5}) {
-        app->GetConfig().SetInt("editor.grid.step", step);
-        app->GetNotificationQueue()->Dispatch();
+        settings.Config().SetInt("editor.grid.step", step);
+        settings.Dispatch();
         float value = 26;
         EXPECT_TRUE(canvas->SnapValue(value, 0)) << step;
         EXPECT_FLOAT_EQ(value, 25) << step;

@@ -27,14 +27,13 @@ namespace {
 
 using Rect = v::Rectangle<float>;
 
-// The application as the canvas sees it: one active document, a main window whose GUI shows the
-// popups, and the posted commands written down as text.
+// The application as the canvas sees it: a main window whose GUI shows the popups, and the posted
+// commands written down as text.
 class MenuHost : public ZBEditorHost {
 public:
     MenuHost() { Install(this); }
     ~MenuHost() override { Install(nullptr); }
 
-    ZBDocument::Ptr GetActiveDocument() override { return active; }
     v::GUI* GetMainGUI() override { return gui; }
     v::Display* GetMainDisplay() override { return &display; }
     void PostNotification(v::Notification* notification) override {
@@ -54,7 +53,6 @@ public:
         notification->Release();
     }
 
-    ZBDocument::Ptr active;
     v::GUI* gui = nullptr;
     std::vector<std::string> posted;
     guitest::WindowlessDisplay<1000, 700> display;
@@ -91,7 +89,6 @@ struct CanvasMenu : ::testing::Test {
         grid = Add(root, ZBControlType::GRID, Rect(20, 250, 150, 100));
         document->Init();
         document->SetCurrentContainer(root);
-        host.active = document;
 
         gui = host.display.GetGUI();
         ASSERT_NE(gui, nullptr);
@@ -419,11 +416,13 @@ TEST_F(CanvasMenu, LockOnThreeControlsClearsTheSelectionInOneStepThatUndoReverts
 
 TEST_F(CanvasMenu, LockActsOnlyOnTheActiveDocument) {
     Select({button});
-    host.active = ZBDocument::Ptr(new ZBDocument());
+    ZBDocument::Ptr other(new ZBDocument());
+    environment.SetActiveDocument(other.get());
     Choose(canvas->GetContextMenu(), "lock");
     EXPECT_FALSE(button->IsLocked());
     EXPECT_EQ(Selection().GetControls(), ZBControl::ControlList{button});
     EXPECT_EQ(Steps(), 0);
+    environment.SetActiveDocument(document.get());
 }
 
 TEST_F(CanvasMenu, SetBoolPropertyRecordsAStepUnlessOneControlAlreadyHasTheValue) {

@@ -1,17 +1,15 @@
 #include "TestSupport.h"
 #include "document/ZBDocument.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorHost.h"
-#include "v/v_App.h"
-#include "v/v_NotificationQueue.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUIScrollPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -233,18 +231,9 @@ TEST_F(Canvas, FollowsItsDocumentAndDoesNothingWithoutOne) {
 
 // Settings reach the canvas through the application's notification queue.
 struct CanvasSettings : ::testing::Test {
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        home = std::make_unique<testsupport::TempUserFolder>();
-        app = std::make_unique<v::App>();
-        document->SetSize(400, 300);
-    }
-    void TearDown() override {
-        document->Clear();
-        app.reset();
-    }
-    void Dispatch() { app->GetNotificationQueue()->Dispatch(); }
+    void SetUp() override { document->SetSize(400, 300); }
+    void TearDown() override { document->Clear(); }
+    void Dispatch() { settings.Dispatch(); }
     ZBEditorControlSurfaceView::Ptr MakeCanvas() {
         ZBEditorControlSurfaceView::Ptr canvas(new ZBEditorControlSurfaceView(nullptr, document.get()));
         canvas->SetFrame(Rect(0, 0, 800, 600));
@@ -252,14 +241,13 @@ struct CanvasSettings : ::testing::Test {
         return canvas;
     }
 
-    std::unique_ptr<testsupport::TempUserFolder> home;
-    std::unique_ptr<v::App> app;
+    ScopedSettings settings;
     ZBDocument::Ptr document{new ZBDocument()};
 };
 
 TEST_F(CanvasSettings, RulersOffMoveViewportAndBarsToTheEdges) {
     ZBEditorControlSurfaceView::Ptr canvas = MakeCanvas();
-    app->GetConfig().SetBool("editor.rulers", false);
+    settings.Config().SetBool("editor.rulers", false);
     Dispatch();
     EXPECT_FALSE(canvas->AreRulersVisible());
     EXPECT_EQ(canvas->GetViewport(), Rect(0, 0, 785, 585));
@@ -267,28 +255,28 @@ TEST_F(CanvasSettings, RulersOffMoveViewportAndBarsToTheEdges) {
     EXPECT_EQ(canvas->GetHorizontalScrollbar()->GetMargins().left, 0);
     EXPECT_EQ(canvas->GetVerticalScrollbar()->GetFrame().h, 585);
     // The other settings follow too; keys of others are ignored.
-    app->GetConfig().SetBool("editor.grid", false);
-    app->GetConfig().SetBool("editor.grid.snap", false);
-    app->GetConfig().SetInt("editor.grid.style", 2);
-    app->GetConfig().SetString("editor.grid.color", "FF000080");
-    app->GetConfig().SetBool("editor.nav.group.alt", true);
-    app->GetConfig().SetBool("editor.other", true);
+    settings.Config().SetBool("editor.grid", false);
+    settings.Config().SetBool("editor.grid.snap", false);
+    settings.Config().SetInt("editor.grid.style", 2);
+    settings.Config().SetString("editor.grid.color", "FF000080");
+    settings.Config().SetBool("editor.nav.group.alt", true);
+    settings.Config().SetBool("editor.other", true);
     Dispatch();
     EXPECT_FALSE(canvas->IsGridVisible());
     EXPECT_FALSE(canvas->IsSnapToGrid());
     EXPECT_EQ(canvas->GetGridStyle(), 2);
     EXPECT_EQ(canvas->GetGridColor(), v::ColorRGBA::FromHexString("FF000080"));
     EXPECT_TRUE(canvas->IsPagerTabsAltOnly());
-    const size_t handlers = app->GetNotificationQueue()->CountHandlers();
+    const size_t handlers = settings.Queue().CountHandlers();
     canvas = nullptr;
-    EXPECT_EQ(app->GetNotificationQueue()->CountHandlers(), handlers - 1);
+    EXPECT_EQ(settings.Queue().CountHandlers(), handlers - 1);
 }
 
 TEST_F(CanvasSettings, GridStepsOutsideTheOptionRangeAreClampedWithOneLogLine) {
     testsupport::LogCapture log("zb.EditorControlSurfaceView");
     for (int step : {0, -5}) {
         log.Clear();
-        app->GetConfig().SetInt("editor.grid.step", step);
+        settings.Config().SetInt("editor.grid.step", step);
         Dispatch();
         ZBEditorControlSurfaceView::Ptr canvas = MakeCanvas();
         EXPECT_EQ(canvas->GetGridStep(), 5) << step;
@@ -296,23 +284,23 @@ TEST_F(CanvasSettings, GridStepsOutsideTheOptionRangeAreClampedWithOneLogLine) {
         EXPECT_TRUE(std::isfinite(canvas->GetGridOrigin().x));
         EXPECT_TRUE(std::isfinite(canvas->GetGridOrigin().y));
     }
-    app->GetConfig().SetInt("editor.grid.step", 20);
+    settings.Config().SetInt("editor.grid.step", 20);
     Dispatch();
     ZBEditorControlSurfaceView::Ptr canvas = MakeCanvas();
     log.Clear();
     for (int step : {0, -5}) {
-        app->GetConfig().SetInt("editor.grid.step", step);
+        settings.Config().SetInt("editor.grid.step", step);
         Dispatch();
         EXPECT_EQ(canvas->GetGridStep(), 5) << step;
         EXPECT_TRUE(std::isfinite(canvas->GetGridOrigin().x));
     }
     EXPECT_EQ(log.Lines().size(), 2u);
     // Above the range is clamped too; inside it is taken as it is, without a word.
-    app->GetConfig().SetInt("editor.grid.step", 500);
+    settings.Config().SetInt("editor.grid.step", 500);
     Dispatch();
     EXPECT_EQ(canvas->GetGridStep(), 100);
     log.Clear();
-    app->GetConfig().SetInt("editor.grid.step", 30);
+    settings.Config().SetInt("editor.grid.step", 30);
     Dispatch();
     EXPECT_EQ(canvas->GetGridStep(), 30);
     EXPECT_NEAR(canvas->GetGridOrigin().x, 5, 1e-4); // 400 by 30: 10 left over

@@ -1,16 +1,14 @@
-#include "TestSupport.h"
 #include "document/ZBControl_testutil.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "editor/undo/ZBUADocument.h"
-#include "v/v_App.h"
 #include "v/v_NotificationQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -128,31 +126,28 @@ TEST(ZBEditorDocumentView, CopyNameFollowsTheSettingLive) {
         ZBEditorDocumentView plain{ZBDocument::Ptr()}; // no application: the key reads as absent
         EXPECT_FALSE(plain.IsCopyName());
     }
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    testsupport::TempUserFolder home;
-    auto app = std::make_unique<v::App>();
-    v::NotificationQueue& queue = *app->GetNotificationQueue();
+    ScopedSettings settings;
+    v::NotificationQueue& queue = settings.Queue();
     const size_t handlers = queue.CountHandlers();
-    app->GetConfig().SetBool("editor.auto.copy.name", true);
+    settings.Config().SetBool("editor.auto.copy.name", true);
     queue.Dispatch();
     {
         ZBEditorDocumentView view{ZBDocument::Ptr()};
         EXPECT_TRUE(view.IsCopyName());
         // The view's handler and its canvas's.
         EXPECT_EQ(queue.CountHandlers(), handlers + 2);
-        app->GetConfig().SetBool("editor.auto.copy.name", false);
+        settings.Config().SetBool("editor.auto.copy.name", false);
         queue.Dispatch();
         EXPECT_FALSE(view.IsCopyName());
-        app->GetConfig().SetBool("editor.other", true);
+        settings.Config().SetBool("editor.other", true);
         queue.Dispatch();
         EXPECT_FALSE(view.IsCopyName());
-        app->GetConfig().SetBool("editor.auto.copy.name", true);
+        settings.Config().SetBool("editor.auto.copy.name", true);
         queue.Dispatch();
         EXPECT_TRUE(view.IsCopyName());
     }
     EXPECT_EQ(queue.CountHandlers(), handlers);
-    app->GetConfig().SetBool("editor.auto.copy.name", false);
+    settings.Config().SetBool("editor.auto.copy.name", false);
     queue.Dispatch();
 }
 

@@ -1,15 +1,11 @@
 #include "ZBEditorCommands_testutil.h"
 
+#include "document/ZBSettings_testutil.h"
 #include "routing/ZBOSCTree.h"
-#include "v/v_App.h"
-#include "v/v_NotificationQueue.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 
-#include "TestSupport.h"
-
-#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -89,14 +85,11 @@ TEST_F(Structure, PastePutsCopiesOverTheOriginalsOnTop) {
 }
 
 TEST(StructureWithSettings, PasteNamesCopiesAfterTheSetting) {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    testsupport::TempUserFolder home;
-    auto app = std::make_unique<v::App>();
+    ScopedSettings settings;
     for (const bool copyName : {true, false}) {
         SCOPED_TRACE(copyName);
-        app->GetConfig().SetBool("editor.auto.copy.name", copyName);
-        app->GetNotificationQueue()->Dispatch();
+        settings.Config().SetBool("editor.auto.copy.name", copyName);
+        settings.Dispatch();
         World w;
         ASSERT_EQ(w.view->IsCopyName(), copyName);
         const std::string next =

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
@@ -8,8 +8,6 @@
 #include "editor/ZBEditorToolbarView.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
-#include "v/v_App.h"
-#include "v/v_NotificationQueue.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
@@ -23,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -34,21 +31,22 @@ namespace {
 using Rect = v::Rectangle<float>;
 using Toolbar = ZBEditorToolbarView;
 
-// The application as the shell sees it: a document list whose active document selects its tab
-// and fires the active-document event, closes that remove the document and its tab, a network
-// flag, a main window and the posted commands.
+// The application as the shell sees it: a document list whose active document is the
+// environment's, selects its tab and fires the active-document event, closes that remove the
+// document and its tab, a network flag, a main window and the posted commands.
 class ShellHost : public ZBEditorHost {
 public:
     ShellHost() { Install(this); }
     ~ShellHost() override { Install(nullptr); }
 
-    ZBDocument::Ptr GetActiveDocument() override {
+    ZBDocument::Ptr Active() const {
         return active < documents.size() ? documents[active] : ZBDocument::Ptr();
     }
     void SetActiveDocument(size_t index) override {
         if (index >= documents.size())
             return;
         active = index;
+        environment.SetActiveDocument(Active().get());
         if (shell != nullptr)
             shell->SelectDocumentTab(index);
         GetActiveDocumentChanged().Notify(this);
@@ -58,6 +56,7 @@ public:
         if (index >= documents.size())
             return;
         documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(index));
+        environment.SetActiveDocument(Active().get());
         shell->CloseDocumentTab(index);
         if (!documents.empty())
             SetActiveDocument(std::min(index, documents.size() - 1));
@@ -91,6 +90,7 @@ public:
         return count;
     }
 
+    ScopedEnvironment environment{nullptr, true};
     std::vector<ZBDocument::Ptr> documents;
     size_t active = 0;
     std::vector<size_t> closes;
@@ -105,7 +105,7 @@ public:
 
 struct Shell : ::testing::Test {
     ShellHost host;
-    ScopedEnvironment environment{nullptr, true};
+    ScopedEnvironment& environment = host.environment;
     ZBEditorView::Ptr shell{new ZBEditorView()};
     int clipboardEvents = 0;
 
@@ -142,7 +142,7 @@ struct Shell : ::testing::Test {
         menu->SetHighlightedItem(menu->IndexOfItemWithText(label));
         menu->ItemSelected.Notify(menu);
     }
-    ZBDocument& Active() { return *host.GetActiveDocument(); }
+    ZBDocument& Active() { return *host.Active(); }
 };
 
 TEST_F(Shell, BuildsTheCreateMenuAndTheSplitArea) {
@@ -494,23 +494,15 @@ TEST_F(Shell, SwitchingTabsUpdatesEveryToolbarState) {
 
 // The settings the shell and the toolbar read and write live in the application's store.
 struct ShellSettings : ::testing::Test {
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        home = std::make_unique<testsupport::TempUserFolder>();
-        app = std::make_unique<v::App>();
-        host = std::make_unique<ShellHost>();
-    }
+    void SetUp() override { host = std::make_unique<ShellHost>(); }
     void TearDown() override {
         shell = nullptr;
         host.reset();
-        app.reset();
     }
-    void Dispatch() { app->GetNotificationQueue()->Dispatch(); }
-    v::Config& Config() { return app->GetConfig(); }
+    void Dispatch() { settings.Dispatch(); }
+    v::Config& Config() { return settings.Config(); }
 
-    std::unique_ptr<testsupport::TempUserFolder> home;
-    std::unique_ptr<v::App> app;
+    ScopedSettings settings;
     std::unique_ptr<ShellHost> host;
     ZBEditorView::Ptr shell;
 };
@@ -538,9 +530,9 @@ TEST_F(ShellSettings, GridMenuFlipsItsSettingAndTheMarkFollowsTheNotification) {
     EXPECT_TRUE(Config().GetValue<bool>("editor.grid.snap", false));
     EXPECT_TRUE(menu->IsItemChecked(1));
     // Removed from the queue with the shell: the shell's three, the toolbar's, and each tab's two.
-    const size_t handlers = app->GetNotificationQueue()->CountHandlers();
+    const size_t handlers = settings.Queue().CountHandlers();
     shell = nullptr;
-    EXPECT_EQ(app->GetNotificationQueue()->CountHandlers(), handlers - 4);
+    EXPECT_EQ(settings.Queue().CountHandlers(), handlers - 4);
 }
 
 TEST_F(ShellSettings, SplitRatioIsReadAtConstructionAndStored) {

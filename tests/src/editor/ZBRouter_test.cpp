@@ -2,18 +2,16 @@
 
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
-#include "v/v_App.h"
 #include "v/v_NotificationQueue.h"
 
 #include <gtest/gtest.h>
 
-#include <Poco/Environment.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/TemporaryFile.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -175,32 +173,26 @@ TEST(ZBRouter, ARouterTakesItsHandlerOffControlsThatOutliveIt) {
 }
 
 TEST(ZBRouter, FollowsTheControlPathSettingThroughTheApplicationQueue) {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    Poco::TemporaryFile home;
-    home.createDirectories();
-    Poco::Environment::set("HOME", home.path());
-    Poco::Environment::set("XDG_CONFIG_HOME", home.path() + "/config");
-    auto app = std::make_unique<v::App>();
-    v::NotificationQueue& queue = *app->GetNotificationQueue();
+    ScopedSettings settings;
+    v::NotificationQueue& queue = settings.Queue();
     const size_t handlers = queue.CountHandlers();
-    app->GetConfig().SetBool("log.control.path", true);
+    settings.Config().SetBool("log.control.path", true);
     queue.Dispatch();
     {
         ZBRouter router;
         EXPECT_TRUE(router.IsLogControlPath());
         EXPECT_EQ(queue.CountHandlers(), handlers + 1);
-        app->GetConfig().SetBool("log.control.path", false);
+        settings.Config().SetBool("log.control.path", false);
         queue.Dispatch();
         EXPECT_FALSE(router.IsLogControlPath());
-        app->GetConfig().SetBool("log.other", true);
-        app->GetConfig().SetBool("log.control.path", true);
+        settings.Config().SetBool("log.other", true);
+        settings.Config().SetBool("log.control.path", true);
         queue.Dispatch();
         EXPECT_TRUE(router.IsLogControlPath());
     }
     // The router's handler left with it: dispatching reaches nothing that is gone.
     EXPECT_EQ(queue.CountHandlers(), handlers);
-    app->GetConfig().SetBool("log.control.path", false);
+    settings.Config().SetBool("log.control.path", false);
     queue.Dispatch();
 }
 

@@ -1,5 +1,6 @@
 #include "files/ZBDocumentLoaderLegacy.h"
 
+#include "document/ZBSettings_testutil.h"
 #include "model/ZBScript.h"
 #include "v/v_File.h"
 #include "v/v_MIDIMessage.h"
@@ -535,6 +536,16 @@ TEST_F(LegacyTest, RootScriptsFollowTheSettings) {
     settings.oscAccelerometer = true;
     document = Import(Layout("", ""), settings);
     EXPECT_EQ(document->GetRoot()->GetScript(), Loader::RootUpdateScript(false, true));
+}
+
+// Without settings of its own, an import reads them from the application's store.
+TEST_F(LegacyTest, ImportReadsTheApplicationsSettings) {
+    EXPECT_EQ(L().Import(Layout("", ""))->GetRoot()->GetScript(), "");
+    ScopedSettings settings;
+    settings.Config().SetBool("import.osc.vibrate", true);
+    settings.Config().SetBool("import.osc.ping", true);
+    EXPECT_EQ(L().Import(Layout("", ""))->GetRoot()->GetScript(),
+              Loader::VibrateScript() + Loader::RootUpdateScript(true, false));
 }
 
 // --- Control kinds

@@ -23,7 +23,6 @@ public:
     bool IsEditorShown() const override { return editor; }
     bool IsLoading() const override { return false; }
     bool IsEditorNetworkClient() const override { return client; }
-    ZBDocument* GetActiveDocument() const override { return nullptr; }
     ZBRouteIndex* GetLiveRouteIndex() const override { return const_cast<TestEnvironment*>(this); }
     std::optional<std::string> ResolveRequire(const std::string& name,
                                               const std::string& requester) const override {
@@ -59,7 +58,6 @@ TEST(ZBControlEnvironment, WithoutAnApplicationTheEditorIsShownAndNothingIsThere
     EXPECT_TRUE(none.IsEditorShown());
     EXPECT_FALSE(none.IsLoading());
     EXPECT_FALSE(none.IsEditorNetworkClient());
-    EXPECT_EQ(none.GetActiveDocument(), nullptr);
     EXPECT_EQ(none.GetLiveRouteIndex(), nullptr);
     EXPECT_EQ(none.ResolveRequire("any", "id"), std::nullopt);
     {

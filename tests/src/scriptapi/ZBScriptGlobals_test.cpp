@@ -1,8 +1,8 @@
 #include "scriptapi/ZBScriptGlobals.h"
 
+#include "document/ZBSettings_testutil.h"
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptRun_testutil.h"
-#include "v/v_App.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace {
@@ -91,17 +90,10 @@ TEST(ZBScriptGlobals, BatteryLevelFollowsThePowerStatus) {
 TEST(ZBScriptGlobals, VersionOfTheApplication) {
     zbtest::ScriptRunner runner;
     EXPECT_EQ(runner.Eval("#getVersion()"), "4");
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    Poco::TemporaryFile home;
-    home.createDirectories();
-    Poco::Environment::set("HOME", home.path());
-    Poco::Environment::set("XDG_CONFIG_HOME", home.path() + "/config");
-    auto app = std::make_unique<v::App>();
-    app->GetProperties()["appVersion"] = v::Version(1, 5, 5, 270);
+    EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "0.0.0.1");
+    ScopedSettings settings;
+    settings.SetVersion(v::Version(1, 5, 5, 270));
     EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "1.5.5.270");
-    app.reset();
-    home.remove(true);
 }
 
 } // namespace

@@ -37,10 +37,10 @@ TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) 
     ZBEditorAppHost host(*app);
     ZBEditorHost::Install(&host);
 
-    EXPECT_TRUE(host.GetActiveDocument().isNull());
+    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
     app->NewDocument();
     app->NewDocument();
-    EXPECT_EQ(host.GetActiveDocument(), app->GetActiveDocument());
+    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), app->GetActiveDocument().get());
     host.SetActiveDocument(0);
     EXPECT_EQ(app->GetActiveIndex(), 0u);
     EXPECT_EQ(&host.GetActiveDocumentChanged(), &app->ActiveDocumentChanged);

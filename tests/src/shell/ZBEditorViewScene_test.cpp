@@ -1,6 +1,7 @@
 // The editor shell with two document tabs and its toolbar drawn on a real GL3 context under Xvfb,
 // with the application's faces, written as PNG for people to look at.
 
+#include "document/ZBControl_testutil.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorView.h"
 #include "shell/ZBApplicationFonts.h"
@@ -32,10 +33,15 @@ class SceneHost : public ZBEditorHost {
 public:
     SceneHost() { Install(this); }
     ~SceneHost() override { Install(nullptr); }
-    ZBDocument::Ptr GetActiveDocument() override { return documents.empty() ? nullptr : documents.back(); }
     int32_t GetIconFont() override { return icons; }
+    // Adds a document and makes it the environment's active one.
+    void Add(ZBDocument::Ptr document) {
+        documents.push_back(document);
+        environment.SetActiveDocument(document.get());
+    }
 
     std::vector<ZBDocument::Ptr> documents;
+    ScopedEnvironment environment{nullptr, true};
     int32_t icons = 0;
 };
 
@@ -124,7 +130,7 @@ TEST_F(EditorViewScene, TwoTabsUnderTheToolbar) {
     for (const char* path : {"/songs/Live Set.sndr", "/songs/Drums.sndr"}) {
         ZBDocument::Ptr document(new ZBDocument());
         document->SetFilePath(path);
-        host.documents.push_back(document);
+        host.Add(document);
         shell->OpenDocument(document);
     }
     shell->SelectDocumentTab(1);

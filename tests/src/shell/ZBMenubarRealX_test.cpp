@@ -7,6 +7,7 @@
 #include "v/v/v_Display_testutil.h"
 
 #include "editor/ZBNotifications.h"
+#include "model/ZBControlEnvironment.h"
 #include "model/ZBUIText.h"
 #include "shell/ZBApplicationFonts.h"
 #include "shell/ZBSettings.h"
@@ -67,6 +68,26 @@ protected:
     }
 };
 
+// The layers below the application reach its settings and queue through the environment, as the
+// program's do; commands the bar posts through the editor's host arrive on the app's queue.
+class BarEnvironment : public ZBControlEnvironment {
+public:
+    explicit BarEnvironment(v::App& app) : mApp(app) { Install(this); }
+    ~BarEnvironment() override { Install(nullptr); }
+    bool IsEditorShown() const override { return true; }
+    bool IsLoading() const override { return false; }
+    bool IsEditorNetworkClient() const override { return false; }
+    ZBRouteIndex* GetLiveRouteIndex() const override { return nullptr; }
+    std::optional<std::string> ResolveRequire(const std::string&, const std::string&) const override {
+        return std::nullopt;
+    }
+    v::Config* GetConfig() const override { return &mApp.GetConfig(); }
+    v::NotificationQueue* GetNotificationQueue() const override { return mApp.GetNotificationQueue(); }
+
+private:
+    v::App& mApp;
+};
+
 class ZBMenubarRealX : public testsupport::UserFolderTest {
 protected:
     void SetUp() override {
@@ -75,6 +96,7 @@ protected:
         if (XDoTool({"version"}) != 0)
             GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
         app = std::make_unique<BarApp>();
+        environment = std::make_unique<BarEnvironment>(*app);
         ZBSetConfigDefaults(app->GetConfig());
         mSavedPreferred = v::RenderDevice::PreferredRenderDevices;
         v::RenderDevice::PreferredRenderDevices = {"GL3"};
@@ -98,6 +120,7 @@ protected:
         if (gui != nullptr)
             gui->ClosePopups();
         bar = nullptr;
+        environment.reset();
         app.reset();
         v::RenderDevice::ReleaseDefaultRenderDevice();
         v::RenderDevice::PreferredRenderDevices = mSavedPreferred;
@@ -145,6 +168,7 @@ protected:
                XDoTool({"click", "1"}) == 0;
     }
     std::unique_ptr<BarApp> app;
+    std::unique_ptr<BarEnvironment> environment;
     v::Display* display = nullptr;
     v::GUI* gui = nullptr;
     GLFWwindow* window = nullptr;

@@ -5,6 +5,7 @@
 #include "connections/ZBConnections.h"
 #include "connections/ZBConnectionsHost.h"
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "editor/ZBControlFactory.h"
 #include "files/ZBDocumentLoader.h"
 #include "model/ZBControlEnvironment.h"
@@ -364,8 +365,12 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelWhileItLives) {
     const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
     ZBDocument* document = mZub->GetActiveDocument().get();
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(environment.GetActiveDocument(), document);
+    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), document);
     EXPECT_EQ(environment.GetLiveRouteIndex(), &document->GetRouter());
+    // The layers below reach the application's settings, queue and version through it.
+    EXPECT_EQ(environment.GetConfig(), &mZub->GetConfig());
+    EXPECT_EQ(environment.GetNotificationQueue(), mZub->GetNotificationQueue());
+    EXPECT_EQ(environment.GetAppVersion(), mZub->GetAppVersion());
     EXPECT_TRUE(environment.IsEditorShown());
     EXPECT_FALSE(environment.IsLoading());
     mZub->ToggleEditor();
@@ -379,7 +384,9 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelWhileItLives) {
     mZub.reset();
     const ZBControlEnvironment& none = ZBControlEnvironment::Get();
     EXPECT_TRUE(none.IsEditorShown());
-    EXPECT_EQ(none.GetActiveDocument(), nullptr);
+    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
+    EXPECT_EQ(none.GetConfig(), nullptr);
+    EXPECT_EQ(none.GetNotificationQueue(), nullptr);
 }
 
 TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTimeLimit) {

@@ -10,11 +10,11 @@
 
 #include "TestSupport.h"
 #include "document/ZBControl_testutil.h"
+#include "document/ZBSettings_testutil.h"
 #include "surface/ZBPointer_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
 #include <v/v_Align.h>
-#include <v/v_App.h>
 #include <v/v_Config.h>
 #include <v/v_NotificationQueue.h>
 #include <v/v_Resource.h>
@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,21 +266,10 @@ TEST(ZBControlSurfaceToggleButton, OnlyTheReleaseCompletingTheTapsAsksForTheEdit
 
 class ZBControlSurfaceViewSettings : public testing::Test {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        mHome = std::make_unique<testsupport::TempUserFolder>();
-        mApp = std::make_unique<v::App>();
-    }
-    void TearDown() override {
-        mApp.reset();
-        mHome.reset();
-    }
-    v::Config& Config() { return mApp->GetConfig(); }
-    void Dispatch() { mApp->GetNotificationQueue()->Dispatch(); }
+    v::Config& Config() { return settings.Config(); }
+    void Dispatch() { settings.Dispatch(); }
 
-    std::unique_ptr<testsupport::TempUserFolder> mHome;
-    std::unique_ptr<v::App> mApp;
+    ScopedSettings settings;
 };
 
 TEST_F(ZBControlSurfaceViewSettings, FilterAndTapCountAreClamped) {
@@ -406,10 +394,7 @@ TYPED_TEST(ZBControlSurfaceViewScene, TurnsThePictureLikeThePointers) {
     // 100 x 50 with a red 10 x 10 marker at the top-left, on blue, in a 256 x 192 view.
     ZBDocument::Ptr document = MakeDocument(100, 50, v::ColorRGBA(0, 0, 1, 1), true);
     ScopedEnvironment environment(document.get());
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP();
-    testsupport::TempUserFolder home;
-    v::App app;
+    ScopedSettings settings;
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
     view->SetFrame({0, 0, 256, 192});
     struct Case {
@@ -429,8 +414,8 @@ TYPED_TEST(ZBControlSurfaceViewScene, TurnsThePictureLikeThePointers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
-        app.GetConfig().SetString("controlsurface.orientation", c.orientation);
-        app.GetNotificationQueue()->Dispatch();
+        settings.Config().SetString("controlsurface.orientation", c.orientation);
+        settings.Dispatch();
         const g2dtest::Scene scene = this->Show(*view, std::string("surface-view-") + c.orientation);
         G2DTEST_EXPECT_PIXEL(scene.At(c.markerX, c.markerY), 255, 0, 0, 255);
         G2DTEST_EXPECT_PIXEL(scene.At(c.blueX, c.blueY), 0, 0, 255, 255);
@@ -446,11 +431,11 @@ TYPED_TEST(ZBControlSurfaceViewScene, TurnsThePictureLikeThePointers) {
         {2, {54, 54, 54, 255}, {18, 18, 18, 255}},
         {3, {255, 0, 0, 255}, {0, 0, 255, 255}},
     };
-    app.GetConfig().SetString("controlsurface.orientation", "NORTH");
+    settings.Config().SetString("controlsurface.orientation", "NORTH");
     for (const auto& f : filters) {
         SCOPED_TRACE(testing::Message() << "filter " << f.filter);
-        app.GetConfig().SetInt("controlsurface.filter", f.filter);
-        app.GetNotificationQueue()->Dispatch();
+        settings.Config().SetInt("controlsurface.filter", f.filter);
+        settings.Dispatch();
         const g2dtest::Scene scene = this->Show(*view, "surface-view-filter" + std::to_string(f.filter));
         G2DTEST_EXPECT_PIXEL(scene.At(5, 37), f.marker.r, f.marker.g, f.marker.b, f.marker.a);
         G2DTEST_EXPECT_PIXEL(scene.At(250, 155), f.background.r, f.background.g, f.background.b,
@@ -459,9 +444,9 @@ TYPED_TEST(ZBControlSurfaceViewScene, TurnsThePictureLikeThePointers) {
 
     // Automatic orientation: this wide document stays upright in a wide view, and a tall one turns
     // WEST when that shows it larger; a square one always stays upright.
-    app.GetConfig().SetInt("controlsurface.filter", 0);
-    app.GetConfig().SetBool("controlsurface.orientation.auto", true);
-    app.GetNotificationQueue()->Dispatch();
+    settings.Config().SetInt("controlsurface.filter", 0);
+    settings.Config().SetBool("controlsurface.orientation.auto", true);
+    settings.Dispatch();
     const struct {
         float w, h;
         int orientation;
@@ -486,10 +471,9 @@ TYPED_TEST(ZBControlSurfaceViewScene, ScreenshotOfANewDocumentIsUprightAndUnfilt
     box->SetProperty("outline", false);
     document->GetRoot()->AddChild(box);
     ScopedEnvironment environment(document.get());
-    testsupport::TempUserFolder home;
-    v::App app;
-    app.GetConfig().SetInt("controlsurface.filter", 1);
-    app.GetConfig().SetString("controlsurface.orientation", "EAST");
+    ScopedSettings settings;
+    settings.Config().SetInt("controlsurface.filter", 1);
+    settings.Config().SetString("controlsurface.orientation", "EAST");
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
     view->SetFrame({3, 4, 256, 192});
 

@@ -4,18 +4,14 @@
 #include "views/ZBAppDialogs.h"
 #include "views/ZBDialogMappingOverview.h"
 
-#include "TestSupport.h"
-
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBNotifications.h"
-#include "v/v_App.h"
-#include "v/v_NotificationQueue.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUITabPanel.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,17 +64,14 @@ TEST(ZBAppDialogs, TheExportButtonAsksTheApplicationForTheCSVExport) {
     // Without an application nothing is asked.
     overview->OnButton(overview->GetOtherButton(), pressed);
 
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "the application needs an X display (run under xvfb-run)";
-    testsupport::TempUserFolder user;
-    v::App app;
+    ScopedSettings settings;
     Exports exports;
-    app.GetNotificationQueue()->AddHandler(
+    settings.Queue().AddHandler(
         v::NotificationHandler<Exports, ZBExportNotification>(&exports, &Exports::On));
     EXPECT_EQ(overview->GetOtherButton()->GetLabel()->GetText(), "Export...");
     overview->OnButton(overview->GetOtherButton(), pressed);
     overview->OnButton(overview->GetOKButton(), pressed);
-    app.GetNotificationQueue()->Dispatch();
+    settings.Dispatch();
     EXPECT_EQ(exports.kinds, std::vector<int>{2});
 }
 

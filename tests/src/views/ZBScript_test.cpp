@@ -3,6 +3,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "document/ZBScriptInclude.h"
+#include "document/ZBSettings_testutil.h"
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
 #include "views/ZBScriptLogView.h"
@@ -172,6 +173,18 @@ TEST_F(ZBScriptTest, SandboxGlobals) {
     // The document's own script has no require.
     auto document = Load("function init() return require == nil end", false);
     EXPECT_TRUE(document->Call(ZBScript::INIT));
+}
+
+// A new script page takes its control-path flag from the application's settings.
+TEST_F(ZBScriptTest, AScriptPageStartsWithTheControlPathSetting) {
+    for (const bool on : {false, true}) {
+        ScopedSettings settings;
+        settings.Config().SetBool("log.control.path", on);
+        ZBScriptLogView page;
+        page.SetActive(true);
+        page.AddMessage(mBox.get(), "t");
+        EXPECT_EQ(page.GetLines().front(), on ? "CONTROL(/box) t" : "CONTROL(box) t");
+    }
 }
 
 TEST_F(ZBScriptTest, PrintGoesToTheScriptLog) {
