@@ -1,5 +1,9 @@
 #pragma once
 
+// The connection layer's process-wide slots; a test sets those it needs and restores them:
+//   ZBConnections::SetInstanceHost   the host of the process's connection set (this interface)
+//   ZBConnectionsLog::SetOpen        the log view's pages while the view is open
+
 #include "model/ZBConnectionBits.h"
 #include "v/v_GamePadInput.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The document layer has no slot of its own: a ZBDocumentEnvironment is installed with the model's
+// ZBControlEnvironment::Install, and with it the active document.
+
 #include "model/ZBControlEnvironment.h"
 
 class ZBDocument;

@@ -1,5 +1,10 @@
 #pragma once
 
+// The editor layer's process-wide slot: ZBEditorHost::Install (this interface; a default host
+// answers until one is installed). The editor reads settings, the queue and the active document
+// through the installed control environment (model/ZBControlEnvironment.h,
+// document/ZBDocumentEnvironment.h), and draws with the surface layer's renderer.
+
 #include "document/ZBDocument.h"
 #include "document/ZBSelection.h"
 #include "model/ZBControl.h"

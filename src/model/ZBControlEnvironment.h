@@ -1,5 +1,16 @@
 #pragma once
 
+// The model layer's process-wide slots. The application fills them at start; until then each
+// answers as without an application. A test sets those it needs and restores them:
+//   ZBControlEnvironment::Install   mode, loading, route index, shared scripts, settings store,
+//                                   queue and version (a ZBDocumentEnvironment adds the active
+//                                   document); every layer below the application object reads
+//                                   these through it
+//   ZBScript::SetAPIBinder          the API bound into new script states (ZBInstallScriptAPI)
+//   ZBScriptLogSink::SetOpen        where script output goes (the open script log page)
+//   ZBUIText::SetLanguage           the language of the interface texts
+//   ZBScript::TimeLimitMs, InvalidAccessAction, MemoryLimit   the scripts' limits
+
 #include "v/v_Version.h"
 
 #include <optional>

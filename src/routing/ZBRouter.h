@@ -1,5 +1,10 @@
 #pragma once
 
+// The routing layer's process-wide slots; a test sets those it needs and restores them:
+//   ZBRouter::SetConnections   the connection set outgoing traffic goes through
+//   ZBLocalLogSink::SetOpen    where local-message traces go (the open local log page)
+// A router reads its setting and follows its changes through the model's ZBControlEnvironment.
+
 #include "model/ZBConnectionBits.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlValue.h"

@@ -1,5 +1,11 @@
 #pragma once
 
+// The script API layer's process-wide slots; a test sets those it needs and restores them:
+//   ZBInstallScriptAPI()       puts this layer's API into the model's ZBScript::SetAPIBinder
+//   ZBPointerSource::Install   the pointers scripts read (the surface's pointer handler)
+// Scripts read the program's version and the active document through the model's and the
+// document layer's environment.
+
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,11 @@
 
 // The play-mode view: shows the active document in CONTROL_SURFACE mode and turns the pointers it
 // receives into control behaviour. Main thread only.
+//
+// The surface layer's process-wide slots: the faces of ZBControlRenderer::GetInstance().SetFonts,
+// and ZBControlPointerHandler::GetInstance(), which installs itself as the scripts' pointer source.
+// Settings, the queue and the active document come through the installed control environment
+// (model/ZBControlEnvironment.h, document/ZBDocumentEnvironment.h).
 
 #include "model/ZBControl.h"
 #include "scriptapi/ZBPointerSource.h"
