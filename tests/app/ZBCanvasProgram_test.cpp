@@ -175,10 +175,19 @@ protected:
         // stays on them.
         DragBy(start.CentreX(), start.CentreY(), 60, 40);
         XDoTool({"mousemove", "900", "650"});
-        Sleep(500);
-        const Capture moved = CaptureScreen(kWidth, kHeight);
+        // A busy program draws the drag's last state a few frames later: the screen is read until
+        // it shows the button where the drag left it, or it is time to give up.
+        Capture moved;
+        Box after;
+        WaitFor(
+            [&] {
+                moved = CaptureScreen(kWidth, kHeight);
+                after = FindButton(moved);
+                return std::abs(after.CentreX() - start.CentreX() - 60) <= 2 &&
+                       std::abs(after.CentreY() - start.CentreY() - 40) <= 2;
+            },
+            20);
         SaveCapture(moved, prefix + "-moved");
-        const Box after = FindButton(moved);
         // Centres are compared: the selected button wears handles that the first capture lacks.
         EXPECT_NEAR(after.CentreX() - start.CentreX(), 60, 2) << Describe(start) << " -> " << Describe(after);
         EXPECT_NEAR(after.CentreY() - start.CentreY(), 40, 2) << Describe(start) << " -> " << Describe(after);
@@ -186,10 +195,17 @@ protected:
 
         // Ctrl+Z takes the move back in one step.
         ASSERT_EQ(XDoTool({"key", "--delay", "80", "ctrl+z"}), 0);
-        Sleep(500);
-        const Capture undone = CaptureScreen(kWidth, kHeight);
+        Capture undone;
+        Box back;
+        WaitFor(
+            [&] {
+                undone = CaptureScreen(kWidth, kHeight);
+                back = FindButton(undone);
+                return std::abs(back.CentreX() - start.CentreX()) <= 2 &&
+                       std::abs(back.CentreY() - start.CentreY()) <= 2;
+            },
+            20);
         SaveCapture(undone, prefix + "-undone");
-        const Box back = FindButton(undone);
         EXPECT_NEAR(back.CentreX(), start.CentreX(), 2) << Describe(start) << " -> " << Describe(back);
         EXPECT_NEAR(back.CentreY(), start.CentreY(), 2) << Describe(start) << " -> " << Describe(back);
         EXPECT_EQ(SavedFrame(path), kButtonFrame);

@@ -132,6 +132,15 @@ int DisplayInput::UpdateModifiers() {
     return modifiers;
 }
 
+void DisplayInput::GetReportedCursorPosition(double& x, double& y) {
+    if (!mMotionReported) {
+        mSource->GetCursorPosition(x, y);
+        return;
+    }
+    x = mMotionX;
+    y = mMotionY;
+}
+
 void DisplayInput::OnKey(int key, int scancode, int action, int lockModifiers) {
     const int modifiers = UpdateModifiers();
     if (key == 0 || scancode == 0) {
@@ -165,7 +174,7 @@ void DisplayInput::OnMouseButton(int button, int action) {
     }
     double x = 0.0;
     double y = 0.0;
-    mSource->GetCursorPosition(x, y);
+    GetReportedCursorPosition(x, y);
     const int modifiers = UpdateModifiers();
     const int pointerButton = kPointerButtons[button];
 
@@ -191,6 +200,9 @@ void DisplayInput::OnMouseButton(int button, int action) {
 }
 
 void DisplayInput::OnCursorPosition(double x, double y) {
+    mMotionReported = true;
+    mMotionX = x;
+    mMotionY = y;
     mDisplay.SetCursorPosition(static_cast<float>(x), static_cast<float>(y));
     if (mPressedButtons.none()) {
         return;

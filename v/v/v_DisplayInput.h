@@ -45,7 +45,9 @@ public:
     /// Character report: one code point, delivered as UTF-8 text.
     void OnCharacter(unsigned int codepoint);
     /// Mouse-button report: the window system's button (0 left, 1 right, 2 middle) and
-    /// KEY_PRESS or KEY_RELEASE.
+    /// KEY_PRESS or KEY_RELEASE. The pointer is placed where the latest motion report left the
+    /// cursor (where the source says it is before the first one): a report handled late must not
+    /// take the place the cursor has moved on to since.
     void OnMouseButton(int button, int action);
     /// Cursor-motion report in window coordinates.
     void OnCursorPosition(double x, double y);
@@ -71,11 +73,16 @@ public:
 private:
     /// Recomputes the modifier bits from the live state of the eight modifier keys.
     int UpdateModifiers();
+    /// Where the reports so far leave the cursor.
+    void GetReportedCursorPosition(double& x, double& y);
 
     Display& mDisplay;
     std::unique_ptr<Source> mSource;
     std::bitset<3> mPressedButtons;
     int mModifiers = 0;
+    bool mMotionReported = false;
+    double mMotionX = 0.0;
+    double mMotionY = 0.0;
 };
 
 } // namespace v

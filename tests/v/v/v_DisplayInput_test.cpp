@@ -368,6 +368,33 @@ TEST_F(DisplayInputTest, APressMakesTheDisplayCurrentAndMotionReportsEveryPresse
     EXPECT_FLOAT_EQ(display->GetCursorX(), 40.0f);
 }
 
+// A program busy drawing handles a press late, when the cursor has moved on: the press and the
+// release are placed where the motion reported before them left the cursor, so a drag starts
+// where the button went down and ends where it came up.
+TEST_F(DisplayInputTest, PressAndReleaseTakeThePlaceOfTheMotionBeforeThem) {
+    // Before any motion the source's place is all there is.
+    Click(0, kGLFWPress, 10.0, 7, 8);
+    Click(0, kGLFWRelease, 10.1, 7, 8);
+    input->OnCursorPosition(100, 200);
+    Click(0, kGLFWPress, 20.0, 160, 240);
+    input->OnCursorPosition(130, 220);
+    Click(0, kGLFWRelease, 20.5, 900, 650);
+    Flush();
+    ASSERT_EQ(recorder->pointers.size(), 5u);
+    const struct {
+        int phase;
+        float x, y;
+    } expected[] = {{1, 7, 8}, {3, 7, 8}, {1, 100, 200}, {2, 130, 220}, {3, 130, 220}};
+    for (size_t i = 0; i < recorder->pointers.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(recorder->pointers[i].size(), 1u);
+        const v::Pointer& p = recorder->pointers[i].front();
+        EXPECT_EQ(p.phase, expected[i].phase);
+        EXPECT_FLOAT_EQ(p.x, expected[i].x);
+        EXPECT_FLOAT_EQ(p.y, expected[i].y);
+    }
+}
+
 TEST_F(DisplayInputTest, TouchesReportMovementAndDoubleTapsOnRelease) {
     source->time = 70.0;
     input->OnTouch(7, v::DisplayInput::TOUCH_DOWN, 100, 100);
