@@ -923,9 +923,11 @@ TEST_F(ConnectionsNetwork, UnconnectedTCPClientsAreRetriedEveryNineSecondsOnTheP
     EXPECT_EQ(mChannel->Count(trying), 2);
 
     // Stopping while an attempt may still run: the attempt keeps its socket until it ends.
+    // Start's own attempt runs on the pool; the retry round starts only once it has ended.
     set.Stop();
     peer.reset();
     set.Start();
+    ASSERT_TRUE(Until([&] { return set.GetPendingConnects() == 0; }));
     mState.now += ZBConnections::kTCPRetryMicros;
     set.Update();
     set.Stop();
