@@ -10,6 +10,9 @@
 #include <Poco/Util/OptionProcessor.h>
 #include <Poco/Util/OptionSet.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using T = ZBSettingType;
@@ -251,6 +254,12 @@ ZBCommandLine ZBParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     return result;
+}
+
+double ZBClampUIScale(double scale) {
+    if (std::isnan(scale))
+        return kZBUIScaleMin;
+    return std::clamp(scale, kZBUIScaleMin, kZBUIScaleMax);
 }
 
 int EditorNetworkStateFromString(const std::string& text) {

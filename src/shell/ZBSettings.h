@@ -53,6 +53,12 @@ struct ZBCommandLine {
 /// documents end up in `ignored`.
 ZBCommandLine ZBParseCommandLine(const std::vector<std::string>& arguments);
 
+/// The range of the interface scale ("general.ui.scale") that the General options page accepts.
+inline constexpr double kZBUIScaleMin = 1.0;
+inline constexpr double kZBUIScaleMax = 5.0;
+/// The interface scale clamped into that range; a value that is not a number gives the minimum.
+double ZBClampUIScale(double scale);
+
 /// Editor network state: "OFF" 0, "CLIENT" 1, "SERVER" 2; any other text 0.
 int EditorNetworkStateFromString(const std::string& text);
 /// Invalid script access action: "ERROR" 0, "WARN" 1, "IGNORE" 2; any other text 1.

@@ -257,7 +257,7 @@ void Zub::OnInit() {
     mConnections->Start();
 
     // The interface scale; a first run takes the monitor's.
-    double scale = std::clamp(config.GetDouble("general.ui.scale", 1.0), 1.0, 5.0);
+    double scale = ZBClampUIScale(config.GetDouble("general.ui.scale", 1.0));
     const auto firstRun = GetProperties().find("FIRST_RUN");
     bool isFirstRun = false;
     if (firstRun != GetProperties().end() && !firstRun->second.isEmpty()) {
@@ -268,7 +268,7 @@ void Zub::OnInit() {
         }
     }
     if (isFirstRun) {
-        scale = std::clamp(static_cast<double>(mMainDisplay->GetScale()), 1.0, 5.0);
+        scale = ZBClampUIScale(static_cast<double>(mMainDisplay->GetScale()));
         config.SetDouble("general.ui.scale", scale);
     }
     if (scale != 1.0) {

@@ -6,7 +6,9 @@
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -294,6 +296,21 @@ TEST(Settings, EnumeratedTextForms) {
     EXPECT_EQ(ScriptRuntimeTimeoutToString(2000), "LONG");
     EXPECT_EQ(ScriptRuntimeTimeoutToString(4000), "EDITOR");
     EXPECT_EQ(ScriptRuntimeTimeoutToString(3), "SHORT");
+}
+
+// The interface scale read from app.cfg reaches the GUI only inside the range the General options
+// page accepts; a value that is not a number is the smallest scale.
+TEST(Settings, InterfaceScaleIsClampedToTheOptionsPageRange) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        double read;
+        double used;
+    } cases[] = {
+        {7.0, 5.0}, {0.5, 1.0},  {2.5, 2.5},   {-3.0, 1.0},
+        {0.0, 1.0}, {kInf, 5.0}, {-kInf, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZBClampUIScale(c.read), c.used) << c.read;
 }
 
 } // namespace
