@@ -90,10 +90,10 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell) {
     mZoomStepper = new v::GUIStepper<int>();
     mZoomStepper->SetName("zoom");
     mZoomStepper->SetWidth(100);
-    mZoomStepper->mMin = 10;
-    mZoomStepper->mMax = 1000;
-    mZoomStepper->mStep = 5;
-    mZoomStepper->mSuffix = std::string(1, '%');
+    mZoomStepper->SetMin(10);
+    mZoomStepper->SetMax(1000);
+    mZoomStepper->SetStep(5);
+    mZoomStepper->SetSuffix(std::string(1, '%'));
     mZoomStepper->SetValue(100);
     mZoomStepper->ValueChanged.AddHandler(VoidHandler(this, &ZBEditorToolbarView::OnMenuOrStepper));
     mBar->AddView(mZoomStepper);

@@ -171,11 +171,11 @@ void GUI::DeliverPointer(const Pointer& pointer) {
         }
         GUIView::Ptr top = mPopups.back();
         top->OnPointerCancel(0, 0, 0.0f, 0.0f);
-        GUIView::Ptr owner = Hold(mPopupOwner);
+        GUIView::Ptr owner = Hold(mPopupOwner.Get());
         if (mForwardToOwner && owner)
             Deliver(owner.get(), pointer, pointer.phase);
         if (pointer.phase != Pointer::MOVE) {
-            if (GetTreeRoot()->HitTest(point, GUIViewFlag::TAKES_POINTERS) != mPopupOwner ||
+            if (GetTreeRoot()->HitTest(point, GUIViewFlag::TAKES_POINTERS) != owner.get() ||
                 mPopupPointerDown)
                 ClosePopups();
         }

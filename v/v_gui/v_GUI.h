@@ -139,7 +139,8 @@ private:
     bool mModalClosesOnEscape = false;
     std::vector<GUIView::Ptr> mPopups;
     GUIView::Ptr mPopupRoot;
-    GUIView* mPopupOwner = nullptr;
+    /// Empty once the owner dies while its popups are shown.
+    GUIViewLink<GUIView> mPopupOwner;
     bool mForwardToOwner = false;
     bool mPopupPointerDown = false;
     GUIView::Ptr mFocused;

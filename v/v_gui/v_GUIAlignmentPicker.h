@@ -31,12 +31,14 @@ public:
     GUIAlign GetAlignment() const;
     /// Checks the box of that pair and unchecks the others; fires nothing.
     void SetAlignment(const GUIAlign& alignment);
-    GUICheckbox* GetBox(std::size_t index) const { return index < mBoxes.size() ? mBoxes[index] : nullptr; }
+    GUICheckbox* GetBox(std::size_t index) const {
+        return index < mBoxes.size() ? mBoxes[index].Get() : nullptr;
+    }
 
 private:
     bool OnBoxClicked(void* sender, VoidEventArg& arg);
 
-    std::array<GUICheckbox*, 9> mBoxes{};
+    std::array<GUIPart<GUICheckbox>, 9> mBoxes;
 };
 
 } // namespace v

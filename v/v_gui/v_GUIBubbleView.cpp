@@ -3,6 +3,7 @@
 #include "v/v_Factory.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIMenu.h"
@@ -26,7 +27,7 @@ ColorRGBA RestingColour(const GUIView* bubble) {
     const auto it = bubble->Properties.find("bg");
     if (it != bubble->Properties.end() && it->second.type() == typeid(ColorRGBA))
         return it->second.extract<ColorRGBA>();
-    return ColorRGBA::lightGray;
+    return GUILightGray;
 }
 
 } // namespace
@@ -51,12 +52,9 @@ GUIBubbleView::GUIBubbleView() {
 }
 
 GUIBubbleView::~GUIBubbleView() {
-    if (mDragged != nullptr)
-        mDragged->Release();
     mMenu->ItemSelected.RemoveHandler(
         EventHandler<GUIBubbleView, VoidEventArg>(this, &GUIBubbleView::OnMenuItemSelected));
     // A menu still shown stays with the GUI's popups until they close.
-    mMenu->Release();
 }
 
 // --- Bubbles
@@ -73,8 +71,8 @@ void GUIBubbleView::AddBubble(const std::string& text) {
     bubble->SetAutoWidth(true);
     bubble->SetWidth(5.0f);
     bubble->SetHeight(mBubbleHeight);
-    bubble->SetBackgroundColor(ColorRGBA::lightGray);
-    bubble->Properties["bg"] = ColorRGBA::lightGray;
+    bubble->SetBackgroundColor(GUILightGray);
+    bubble->Properties["bg"] = GUILightGray;
     bubble->SetForegroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
     bubble->SetFlag(GUIViewFlag::SHADING, true);
     bubble->SetFlag(GUIViewFlag::ROUNDED, true);
@@ -169,8 +167,7 @@ void GUIBubbleView::OnPointerDown(uint32_t, int32_t button, float x, float y) {
     if (hit != nullptr && hit != this)
         index = IndexOfView(hit);
     if (index >= 0 && button == Pointer::LEFT && mReorderable && mDragged == nullptr) {
-        mDragged = GetChild(static_cast<std::size_t>(index));
-        mDragged->AddRef();
+        mDragged = GUIView::Ptr(GetChild(static_cast<std::size_t>(index)), true);
         mDragged->SetEnabled(false);
         mDragStart = index;
         mPointer = {p.x - GetFrame().x, p.y - GetFrame().y};
@@ -197,7 +194,7 @@ void GUIBubbleView::OnPointerMove(uint32_t, int32_t, float x, float y) {
         target = nullptr;
     if (target == nullptr) {
         for (GUIView* child : GetChildren()) {
-            if (child == mDragged)
+            if (child == mDragged.get())
                 continue;
             const Rectangle<float>& f = child->GetFrame();
             if (f.y <= centre.y && centre.y <= f.y + f.h && (target == nullptr || f.x <= centre.x))
@@ -206,11 +203,11 @@ void GUIBubbleView::OnPointerMove(uint32_t, int32_t, float x, float y) {
     }
     if (target == nullptr)
         return;
-    const int t = IndexOfView(mDragged);
+    const int t = IndexOfView(mDragged.get());
     const int r = IndexOfView(target);
     const float u = target->GetFrame().x + target->GetFrame().w * 0.5f;
     const bool after = t < r ? e.x + dragged.w > u : e.x >= u;
-    GUIView* bubble = mDragged;
+    GUIView* bubble = mDragged.get();
     RemoveView(bubble);
     const int insertAt = std::max(0, IndexOfView(target) + (after ? 1 : 0));
     InsertView(static_cast<std::size_t>(insertAt), bubble);
@@ -221,10 +218,9 @@ void GUIBubbleView::OnPointerMove(uint32_t, int32_t, float x, float y) {
 bool GUIBubbleView::EndDrag() {
     if (mDragged == nullptr)
         return false;
-    GUIView* bubble = mDragged;
+    GUIView::Ptr bubble = mDragged;
     mDragged = nullptr;
     bubble->SetEnabled(true);
-    bubble->Release();
     return true;
 }
 
@@ -247,7 +243,7 @@ void GUIBubbleView::OnPointerUp(uint32_t, int32_t button, float, float) {
         const Rectangle<float>& f = GetFrame();
         const Rectangle<float>& b = bubble->GetFrame();
         const glm::vec2 origin = ConvertToGUI({f.x + b.x, f.y + b.y});
-        gui->ShowPopup(mMenu, this, {origin.x, origin.y, b.w, b.h}, 1, false);
+        gui->ShowPopup(mMenu.get(), this, {origin.x, origin.y, b.w, b.h}, 1, false);
     }
 }
 
@@ -286,7 +282,7 @@ void GUIBubbleView::DrawChildren(Graphics2D& g) {
     g.PushTranslation();
     g.Translate({f.x, f.y});
     for (GUIView* child : GetChildren()) {
-        if (child != mDragged)
+        if (child != mDragged.get())
             child->Draw(g);
     }
     const glm::vec2 e = GetDragPosition();

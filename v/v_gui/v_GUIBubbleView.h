@@ -34,7 +34,8 @@ public:
     Event<std::pair<int, int>> BubbleMoved;
 
     /// The primary button drags bubbles.
-    bool mReorderable = false;
+    void SetReorderable(bool on) { mReorderable = on; }
+    bool IsReorderable() const { return mReorderable; }
 
     void OnPointerDown(uint32_t id, int32_t button, float x, float y) override;
     void OnPointerMove(uint32_t id, int32_t button, float x, float y) override;
@@ -62,20 +63,21 @@ public:
     glm::vec2 GetDragPosition() const;
     bool IsDragging() const { return mDragged != nullptr; }
     GUILabel* GetBubble(int index) const;
-    GUIMenu* GetMenu() const { return mMenu; }
+    GUIMenu* GetMenu() const { return const_cast<GUIMenu*>(mMenu.get()); }
 
 private:
     bool OnMenuItemSelected(void* sender, VoidEventArg& arg);
     /// Ends a drag where the bubble is now; answers whether one was running.
     bool EndDrag();
 
+    bool mReorderable = false;
     float mBubbleHeight = 20.0f;
     int mSelected = -1;
-    GUIView* mDragged = nullptr;
+    GUIView::Ptr mDragged;
     int mDragStart = -1;
     glm::vec2 mPointer{0.0f, 0.0f};
     glm::vec2 mGrab{0.0f, 0.0f};
-    GUIMenu* mMenu = nullptr;
+    RefPtr<GUIMenu> mMenu;
 };
 
 } // namespace v

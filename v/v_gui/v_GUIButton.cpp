@@ -33,6 +33,8 @@ GUIButton::GUIButton() {
     mLabel->Release();
 }
 
+GUIButton::~GUIButton() = default;
+
 void GUIButton::SetOn(bool on) {
     if (on == mOn)
         return;

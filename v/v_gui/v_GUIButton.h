@@ -24,7 +24,7 @@ public:
 
     /// Off, push mode, colours from the style table, an empty label filling the button.
     GUIButton();
-    ~GUIButton() override = default;
+    ~GUIButton() override;
 
     /// True at a pointer's down, false at its release over the button; the button is the sender.
     Event<bool> Pressed;
@@ -62,7 +62,7 @@ private:
 
     bool mOn = false;
     bool mToggleMode = false;
-    GUILabel* mLabel = nullptr;
+    GUIPart<GUILabel> mLabel;
     ColorRGBA mBackgroundOff;
     ColorRGBA mBackgroundOn;
     ColorRGBA mForegroundOn;

@@ -5,6 +5,7 @@
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUIStyle.h"
 
@@ -38,6 +39,8 @@ GUICheckbox::GUICheckbox(bool checked)
     mIcon->Release();
     PlaceIcon();
 }
+
+GUICheckbox::~GUICheckbox() = default;
 
 void GUICheckbox::PlaceIcon() {
     const float h = GetFrame().h;
@@ -116,8 +119,8 @@ void GUICheckbox::Draw(Graphics2D& g) {
 }
 
 void GUICheckbox::SetScale(float scale) {
-    if (scale > 0.0f && std::isfinite(scale) && scale != GetScale())
-        mFontSize = static_cast<int32_t>(static_cast<float>(mFontSize) * (scale / GetScale()));
+    if (IsUsableScale(scale) && scale != GetScale())
+        mFontSize = ScaleFontSize(mFontSize, scale / GetScale());
     GUIView::SetScale(scale);
 }
 

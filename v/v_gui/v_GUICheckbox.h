@@ -22,7 +22,7 @@ public:
     /// Unchecked.
     GUICheckbox();
     explicit GUICheckbox(bool checked);
-    ~GUICheckbox() override = default;
+    ~GUICheckbox() override;
 
     /// Fired with the box as sender after every click on it, toggled or not; read the state with
     /// IsChecked.
@@ -58,7 +58,7 @@ private:
     std::string mText;
     int32_t mFontSize;
     int32_t mFont;
-    GUIStandardIcon* mIcon;
+    GUIPart<GUIStandardIcon> mIcon;
 };
 
 } // namespace v

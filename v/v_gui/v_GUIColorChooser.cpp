@@ -87,7 +87,7 @@ GUIColorChooserDialog::GUIColorChooserDialog() {
         mSliders[i] = slider;
         auto* field = new GUITextField();
         field->SetWidth(35.0f);
-        field->mSelectAllOnFocus = true;
+        field->SetSelectAllOnFocus(true);
         field->SetTextAlignment({GUIAlign::END, GUIAlign::CENTER});
         field->SetText("255");
         field->TextChanged.AddHandler(
@@ -100,7 +100,7 @@ GUIColorChooserDialog::GUIColorChooserDialog() {
     mHexField = new GUITextField();
     mHexField->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     mHexField->SetHeight(20.0f);
-    mHexField->mSelectAllOnFocus = true;
+    mHexField->SetSelectAllOnFocus(true);
     mHexField->SetTextAlignment({GUIAlign::START, GUIAlign::CENTER});
     mHexField->SetText(ColorRGBA::ToHexString(mColor));
     mHexField->TextChanged.AddHandler(
@@ -315,7 +315,6 @@ GUIColorChooser::~GUIColorChooser() {
         EventHandler<GUIColorChooser, VoidEventArg>(this, &GUIColorChooser::OnDialogChanged));
     mDialog->Closed.RemoveHandler(
         EventHandler<GUIColorChooser, VoidEventArg>(this, &GUIColorChooser::OnDialogClosed));
-    mDialog->Release();
 }
 
 void GUIColorChooser::SetColor(const ColorRGBA& colour) {
@@ -332,7 +331,7 @@ void GUIColorChooser::OnPointerDown(uint32_t, int32_t, float, float) {
         return;
     const Rectangle<float>& f = GetFrame();
     const glm::vec2 origin = ConvertToGUI({f.x, f.y});
-    gui->ShowPopup(mDialog, this, {origin.x, origin.y, f.w, f.h}, 1, false);
+    gui->ShowPopup(mDialog.get(), this, {origin.x, origin.y, f.w, f.h}, 1, false);
 }
 
 bool GUIColorChooser::FollowDialog() {

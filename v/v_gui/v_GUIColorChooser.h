@@ -69,10 +69,10 @@ private:
     float& Component(std::size_t index);
 
     ColorRGBA mColor{1.0f, 1.0f, 1.0f, 1.0f};
-    GUIView* mField = nullptr;
-    std::array<GUISlider*, 4> mSliders{};
-    std::array<GUITextField*, 4> mValueFields{};
-    GUITextField* mHexField = nullptr;
+    GUIPart<GUIView> mField;
+    std::array<GUIPart<GUISlider>, 4> mSliders;
+    std::array<GUIPart<GUITextField>, 4> mValueFields;
+    GUIPart<GUITextField> mHexField;
     bool mShowAlpha = true;
     bool mShowHex = true;
     bool mDragging = false;
@@ -101,7 +101,7 @@ public:
     void SetColor(const ColorRGBA& colour);
     /// The colour is the background colour.
     const ColorRGBA& GetColor() const { return GetBackgroundColor(); }
-    GUIColorChooserDialog* GetDialog() const { return mDialog; }
+    GUIColorChooserDialog* GetDialog() const { return const_cast<GUIColorChooserDialog*>(mDialog.get()); }
 
 private:
     bool OnDialogChanged(void* sender, VoidEventArg& arg);
@@ -109,7 +109,7 @@ private:
     /// Takes the dialog's colour when it differs; answers whether it did.
     bool FollowDialog();
 
-    GUIColorChooserDialog* mDialog = nullptr;
+    RefPtr<GUIColorChooserDialog> mDialog;
 };
 
 } // namespace v

@@ -193,6 +193,8 @@ GUIDialogPreferences::GUIDialogPreferences() {
     pages->Release();
 }
 
+GUIDialogPreferences::~GUIDialogPreferences() = default;
+
 void GUIDialogPreferences::AddPage(const std::string& title, GUIView* page) {
     auto* scroll = new GUIScrollPanel();
     scroll->SetName("scrollView");
@@ -246,5 +248,7 @@ GUIDialogAlert::GUIDialogAlert() {
     SetContent(row);
     row->Release();
 }
+
+GUIDialogAlert::~GUIDialogAlert() = default;
 
 } // namespace v

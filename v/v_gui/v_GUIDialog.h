@@ -68,14 +68,14 @@ public:
     bool GetShadow() const { return mShadow; }
 
 private:
-    GUIView* mTitleBar = nullptr;
-    GUIStandardIcon* mIcon = nullptr;
-    GUILabel* mTitle = nullptr;
-    GUIView* mContent = nullptr;
-    GUIView* mButtons = nullptr;
-    GUIButton* mOK = nullptr;
-    GUIButton* mCancel = nullptr;
-    GUIButton* mOther = nullptr;
+    GUIPart<GUIView> mTitleBar;
+    GUIPart<GUIStandardIcon> mIcon;
+    GUIPart<GUILabel> mTitle;
+    GUIPart<GUIView> mContent;
+    GUIPart<GUIView> mButtons;
+    GUIPart<GUIButton> mOK;
+    GUIPart<GUIButton> mCancel;
+    GUIPart<GUIButton> mOther;
     bool mShadow = true;
 };
 
@@ -86,7 +86,7 @@ public:
     using Ptr = RefPtr<GUIDialogPreferences>;
 
     GUIDialogPreferences();
-    ~GUIDialogPreferences() override = default;
+    ~GUIDialogPreferences() override;
 
     void OnLayout() override {}
 
@@ -100,7 +100,7 @@ public:
     GUITabPanel* GetTabPanel() const { return mTabPanel; }
 
 private:
-    GUITabPanel* mTabPanel = nullptr;
+    GUIPart<GUITabPanel> mTabPanel;
 };
 
 /// A "Warning" dialog: a warning icon beside a read-only message; all three buttons shown.
@@ -109,15 +109,15 @@ public:
     using Ptr = RefPtr<GUIDialogAlert>;
 
     GUIDialogAlert();
-    ~GUIDialogAlert() override = default;
+    ~GUIDialogAlert() override;
 
     GUIStandardIcon* GetWarningIcon() const { return mWarningIcon; }
     /// Callers set the message through its SetText.
     GUITextArea* GetMessageView() const { return mMessage; }
 
 private:
-    GUIStandardIcon* mWarningIcon = nullptr;
-    GUITextArea* mMessage = nullptr;
+    GUIPart<GUIStandardIcon> mWarningIcon;
+    GUIPart<GUITextArea> mMessage;
 };
 
 } // namespace v

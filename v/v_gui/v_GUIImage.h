@@ -21,11 +21,14 @@ public:
     ~GUIImage() override;
 
     /// Bit 0 mirrors horizontally, bit 1 vertically; both draw the image turned half a turn.
-    uint32_t mMirror = 0;
+    void SetMirror(uint32_t mirror) { mMirror = mirror; }
+    uint32_t GetMirror() const { return mMirror; }
     /// A scaling mode of Graphics2D::DrawImage (FILL, FIT, NATURAL); any other value stretches.
-    int mImageMode = 0;
+    void SetImageMode(int mode) { mImageMode = mode; }
+    int GetImageMode() const { return mImageMode; }
     /// Where a filled or fitted image sits: 2 centre, 3 end, any other value start.
-    GUIAlign mImageAlignment{GUIAlign::CENTER, GUIAlign::CENTER};
+    void SetImageAlignment(const GUIAlign& alignment) { mImageAlignment = alignment; }
+    const GUIAlign& GetImageAlignment() const { return mImageAlignment; }
 
     void DrawContent(Graphics2D& g) override;
     /// Links the texture (null: none); the same texture again changes nothing.
@@ -33,6 +36,9 @@ public:
     Texture* GetTexture() const { return mTexture.Get(); }
 
 private:
+    uint32_t mMirror = 0;
+    int mImageMode = 0;
+    GUIAlign mImageAlignment{GUIAlign::CENTER, GUIAlign::CENTER};
     v::Link<Texture> mTexture;
 };
 

@@ -4,6 +4,7 @@
 #include "v/v_Platform.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
 
 #include <algorithm>
@@ -96,13 +97,10 @@ void GUILabel::DrawContent(Graphics2D& g) {
 }
 
 void GUILabel::SetScale(float scale) {
-    if (scale > 0.0f && scale != GetScale()) {
+    if (IsUsableScale(scale) && scale != GetScale()) {
         const float ratio = scale / GetScale();
-        mFontSize = static_cast<int32_t>(static_cast<float>(mFontSize) * ratio);
-        mPadding.top *= ratio;
-        mPadding.bottom *= ratio;
-        mPadding.left *= ratio;
-        mPadding.right *= ratio;
+        mFontSize = ScaleFontSize(mFontSize, ratio);
+        mPadding = ScaleInsets(mPadding, ratio);
         mMetricsDirty = true;
         mWidthPending = true;
     }

@@ -1,6 +1,7 @@
 #include "v_gui/v_GUILayout.h"
 
 #include "v/v_Factory.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIView.h"
 
 #include <algorithm>
@@ -38,10 +39,6 @@ constexpr Axis kHorizontal{true};
 constexpr Axis kVertical{false};
 
 // Finite scale factors only: a view never hands on any other.
-bool UsableScale(float scale) {
-    return scale > 0.0f && std::isfinite(scale);
-}
-
 // A column (main axis vertical) or a row (main axis horizontal).
 void LayoutLinear(GUILayout& layout, GUIView& view, const Axis& main, const Axis& cross,
                   int32_t (GUILayout::*mode)(const GUIView&) const, int32_t defaultAlign,
@@ -155,7 +152,7 @@ void GUILayout::Update(GUIView& view) {
 }
 
 void GUILayout::SetScale(float scale) {
-    if (scale == mScale || !UsableScale(scale))
+    if (scale == mScale || !IsUsableScale(scale))
         return;
     const float r = scale / mScale;
     mPadding = {std::round(mPadding.top * r), std::round(mPadding.bottom * r), std::round(mPadding.left * r),
@@ -287,7 +284,7 @@ void GUILayoutGrid::SetRowHeight(float height) {
 }
 
 void GUILayoutGrid::SetScale(float scale) {
-    if (scale != GetScale() && UsableScale(scale))
+    if (scale != GetScale() && IsUsableScale(scale))
         mRowHeight *= scale / GetScale();
     GUILayout::SetScale(scale);
 }

@@ -153,7 +153,7 @@ void GUIList::AddColumn(const std::string& title, bool sortable) {
     button->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     auto* icon = new GUIStandardIcon(GUIStandardIcon::TRIANGLE_DOWN);
     icon->SetName("icon");
-    icon->SetForegroundColor(ColorRGBA::lightGray);
+    icon->SetForegroundColor(GUILightGray);
     icon->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
     icon->SetAlignment(GUIAlign::END, GUIAlign::CENTER);
     icon->SetSize(3.0f, 2.0f);

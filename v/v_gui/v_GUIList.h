@@ -88,9 +88,9 @@ private:
     void UpdateRowCells();
     void Select(int32_t index);
 
-    GUIListViewHeaderView* mHeader = nullptr;
-    GUIView* mRows = nullptr;
-    GUIScrollPanel* mScrollPanel = nullptr;
+    GUIPart<GUIListViewHeaderView> mHeader;
+    GUIPart<GUIView> mRows;
+    GUIPart<GUIScrollPanel> mScrollPanel;
     float mRowHeight;
     int32_t mSelected = -1;
     bool mSorting = false;

@@ -235,7 +235,7 @@ bool GUIMenu::IsItemVisible(int index) const {
 
 GUIView* GUIMenu::GetItemRow(int index) const {
     const Item* item = ItemAt(index);
-    return item != nullptr ? item->row : nullptr;
+    return item != nullptr ? item->row.Get() : nullptr;
 }
 
 int GUIMenu::ItemIndexAtY(float y) const {
@@ -457,10 +457,11 @@ void GUIMenu::SetFixedHeight(bool fixed) {
 
 void GUIMenu::ShowSubmenu(const Item& item) {
     GUI* gui = CurrentGUI();
-    if (gui == nullptr || item.submenu == nullptr)
+    GUIMenu* submenu = item.submenu.Get();
+    if (gui == nullptr || submenu == nullptr)
         return;
     const glm::vec2 origin = ConvertToGUI({GetFrame().x, GetFrame().y + item.row->GetFrame().y});
-    gui->ShowPopup(item.submenu, this, {origin.x, origin.y, GetFrame().w, mItemHeight}, 0, false);
+    gui->ShowPopup(submenu, this, {origin.x, origin.y, GetFrame().w, mItemHeight}, 0, false);
 }
 
 void GUIMenu::Track(float x, float y) {

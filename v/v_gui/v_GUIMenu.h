@@ -111,12 +111,13 @@ private:
         bool enabled = true;
         bool hasSubmenu = false;
         bool separator = false;
-        GUIView* row = nullptr;
-        GUIStandardIcon* check = nullptr;
-        GUILabel* label = nullptr;
-        GUILabel* shortcut = nullptr;
-        GUIStandardIcon* arrow = nullptr;
-        GUIMenu* submenu = nullptr;
+        GUIPart<GUIView> row;
+        GUIPart<GUIStandardIcon> check;
+        GUIPart<GUILabel> label;
+        GUIPart<GUILabel> shortcut;
+        GUIPart<GUIStandardIcon> arrow;
+        /// Not owned: the caller keeps the submenu, which may die first.
+        GUIViewLink<GUIMenu> submenu;
     };
 
     const Item* ItemAt(int index) const;
@@ -127,7 +128,7 @@ private:
     void ShowSubmenu(const Item& item);
     void ApplyTextColor(const Item& item, const ColorRGBA& colour);
 
-    GUIView* mColumn = nullptr;
+    GUIPart<GUIView> mColumn;
     bool mFixedHeight = false;
     int mHighlighted = -1;
     float mItemHeight = 25.0f;

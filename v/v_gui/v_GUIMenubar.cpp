@@ -37,6 +37,14 @@ void GUIMenubar::AddMenu(const std::string& title, GUIMenu* menu) {
     mEntries.emplace_back(label, menu);
 }
 
+GUILabel* GUIMenubar::GetTitle(std::size_t index) const {
+    return index < mEntries.size() ? mEntries[index].first.Get() : nullptr;
+}
+
+GUIMenu* GUIMenubar::GetMenu(std::size_t index) const {
+    return index < mEntries.size() ? mEntries[index].second.Get() : nullptr;
+}
+
 int GUIMenubar::TitleIndexAtX(float x) const {
     for (std::size_t i = 0; i < mEntries.size(); ++i) {
         const Rectangle<float>& f = mEntries[i].first->GetFrame();
@@ -56,7 +64,10 @@ void GUIMenubar::Open(float x, float y) {
     const int index = TitleIndexAtX(p.x - bar.x);
     if (index < 0)
         return;
-    const auto& [title, menu] = mEntries[static_cast<std::size_t>(index)];
+    const auto& [title, link] = mEntries[static_cast<std::size_t>(index)];
+    GUIMenu* menu = link.Get();
+    if (menu == nullptr)
+        return;
     const glm::vec2 origin = ConvertToGUI({bar.x + title->GetFrame().x, bar.y});
     Display* display = Display::GetCurrent();
     GUI* gui = display != nullptr ? display->GetGUI() : nullptr;

@@ -25,17 +25,14 @@ public:
     ~GUIMenubar() override;
 
     /// Adds a title, its text width plus 20 on each side, that opens the menu. The caller keeps
-    /// the menu alive as long as the bar.
+    /// the menu alive; once it has died its title opens nothing.
     void AddMenu(const std::string& title, GUIMenu* menu);
     /// The first title whose span (bar coordinates, edges included) holds x, or -1.
     int TitleIndexAtX(float x) const;
     std::size_t GetMenuCount() const { return mEntries.size(); }
-    GUILabel* GetTitle(std::size_t index) const {
-        return index < mEntries.size() ? mEntries[index].first : nullptr;
-    }
-    GUIMenu* GetMenu(std::size_t index) const {
-        return index < mEntries.size() ? mEntries[index].second : nullptr;
-    }
+    GUILabel* GetTitle(std::size_t index) const;
+    /// The menu of a title, or null when it has died.
+    GUIMenu* GetMenu(std::size_t index) const;
 
     void OnPointerDown(uint32_t id, int32_t button, float x, float y) override;
     void OnPointerMove(uint32_t id, int32_t button, float x, float y) override;
@@ -43,7 +40,8 @@ public:
 private:
     void Open(float x, float y);
 
-    std::vector<std::pair<GUILabel*, GUIMenu*>> mEntries;
+    /// Each title label with its menu, which the caller keeps and which may die first.
+    std::vector<std::pair<GUIPart<GUILabel>, GUIViewLink<GUIMenu>>> mEntries;
 };
 
 } // namespace v

@@ -72,6 +72,8 @@ GUIPanelHeader::GUIPanelHeader(GUIPanelList* list, const std::string& title) : m
     mLabel->Release();
 }
 
+GUIPanelHeader::~GUIPanelHeader() = default;
+
 void GUIPanelHeader::SetOpen(bool open) {
     mClosedIcon->SetVisible(!open);
     ShowIfChanged(mOpenIcon, open);
@@ -117,11 +119,13 @@ void GUIPanelHeader::SetIcon(int32_t type) {
 
 void GUIPanelHeader::OnPointerDown(uint32_t, int32_t, float x, float y) {
     mPressPosition = {x, y};
-    mPressIndex = mList != nullptr ? mList->IndexOfPanel(GetParent()) : -1;
+    GUIPanelList* list = mList.Get();
+    mPressIndex = list != nullptr ? list->IndexOfPanel(GetParent()) : -1;
 }
 
 void GUIPanelHeader::OnPointerMove(uint32_t, int32_t, float /*x*/, float y) {
-    if (mList == nullptr || !mList->mReorderable)
+    GUIPanelList* list = mList.Get();
+    if (list == nullptr || !list->IsReorderable())
         return;
     if (!mDragging) {
         if (std::fabs(y - mPressPosition.y) > kDragThreshold) {
@@ -130,7 +134,7 @@ void GUIPanelHeader::OnPointerMove(uint32_t, int32_t, float /*x*/, float y) {
         }
         return;
     }
-    mList->DragPanel(GetParent(), y);
+    list->DragPanel(GetParent(), y);
 }
 
 void GUIPanelHeader::OnPointerUp(uint32_t, int32_t, float x, float y) {
@@ -138,10 +142,11 @@ void GUIPanelHeader::OnPointerUp(uint32_t, int32_t, float x, float y) {
     if (mDragging) {
         SetEnabled(true);
         mDragging = false;
-        const int index = mList != nullptr ? mList->IndexOfPanel(GetParent()) : -1;
-        if (index != mPressIndex && mList != nullptr) {
+        GUIPanelList* list = mList.Get();
+        const int index = list != nullptr ? list->IndexOfPanel(GetParent()) : -1;
+        if (index != mPressIndex && list != nullptr) {
             std::pair<int, int> move{mPressIndex, index};
-            mList->PanelMoved.Notify(mList, move);
+            list->PanelMoved.Notify(list, move);
         }
         return;
     }
@@ -172,6 +177,8 @@ GUIPanelList::GUIPanelList(uint32_t nestingDepth) : mNestingDepth(nestingDepth) 
     mContainer->Release();
 }
 
+GUIPanelList::~GUIPanelList() = default;
+
 void GUIPanelList::InvalidateAround() {
     mContainer->InvalidateLayouts();
     InvalidateLayouts();
@@ -194,7 +201,7 @@ void GUIPanelList::InsertPanel(std::size_t index, const std::string& title, GUIV
     header->mClosedIcon->SetVisible(!open);
     header->mOpenIcon->SetVisible(open);
     header->Clicked.AddHandler(
-        EventHandler<GUIPanelList, VoidEventArg>(this, &GUIPanelList::OnHeaderClicked));
+        GUIViewEventHandler<GUIPanelList, VoidEventArg>(this, &GUIPanelList::OnHeaderClicked));
     header->SetName("header");
     panel->AddView(header);
     header->Release();

@@ -26,7 +26,7 @@ public:
     using Ptr = RefPtr<GUIPanelHeader>;
 
     GUIPanelHeader(GUIPanelList* list, const std::string& title);
-    ~GUIPanelHeader() override = default;
+    ~GUIPanelHeader() override;
 
     /// A pointer was pressed and released on the header without dragging it.
     Event<VoidEventArg> Clicked;
@@ -56,11 +56,12 @@ private:
     glm::vec2 mPressPosition{0.0f, 0.0f};
     bool mDragging = false;
     int32_t mPressIndex = -1;
-    GUIPanelList* mList;
-    GUILabel* mLabel = nullptr;
-    GUIStandardIcon* mClosedIcon = nullptr;
-    GUIStandardIcon* mOpenIcon = nullptr;
-    GUIStandardIcon* mIcon = nullptr;
+    /// Empty once the list has died, for instance while the header is still pressed.
+    GUIViewLink<GUIPanelList> mList;
+    GUIPart<GUILabel> mLabel;
+    GUIPart<GUIStandardIcon> mClosedIcon;
+    GUIPart<GUIStandardIcon> mOpenIcon;
+    GUIPart<GUIStandardIcon> mIcon;
 };
 
 class GUIPanelList : public GUIView {
@@ -68,7 +69,7 @@ public:
     using Ptr = RefPtr<GUIPanelList>;
 
     explicit GUIPanelList(uint32_t nestingDepth = 0);
-    ~GUIPanelList() override = default;
+    ~GUIPanelList() override;
 
     /// A header click toggled the panel at mLastToggled.
     Event<VoidEventArg> PanelToggled;
@@ -76,11 +77,13 @@ public:
     Event<std::pair<int, int>> PanelMoved;
 
     /// Headers may be dragged to reorder the panels.
-    bool mReorderable = false;
+    void SetReorderable(bool on) { mReorderable = on; }
+    bool IsReorderable() const { return mReorderable; }
     /// Header clicks animate the opening and closing.
-    bool mAnimated = true;
+    void SetAnimated(bool on) { mAnimated = on; }
+    bool IsAnimated() const { return mAnimated; }
     /// The panel toggled by the last header click.
-    std::size_t mLastToggled = 0;
+    std::size_t GetLastToggled() const { return mLastToggled; }
 
     /// Builds a panel of a header with the title and the content; open when the content is
     /// visible. An index past the end appends.
@@ -115,8 +118,11 @@ private:
     bool OnHeaderClicked(void* sender, VoidEventArg& arg);
     void InvalidateAround();
 
+    bool mReorderable = false;
+    bool mAnimated = true;
+    std::size_t mLastToggled = 0;
     uint32_t mNestingDepth;
-    GUIView* mContainer = nullptr;
+    GUIPart<GUIView> mContainer;
 };
 
 } // namespace v

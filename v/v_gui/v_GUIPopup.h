@@ -65,8 +65,8 @@ private:
     bool OnMenuItemSelected(void* sender, VoidEventArg& arg);
 
     int mSelectedIndex = -1;
-    GUILabel* mLabel = nullptr;
-    GUIStandardIcon* mArrow = nullptr;
+    GUIPart<GUILabel> mLabel;
+    GUIPart<GUIStandardIcon> mArrow;
     int32_t mMarkIconType;
     RefPtr<GUIMenu> mMenu;
 };

@@ -126,7 +126,7 @@ GUIColorChooser* AddColorRow(GUIView* container, const std::string& caption) {
 GUIImage* AddImageRow(GUIView* container, const std::string& caption) {
     auto* image = new GUIImage();
     image->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
-    image->mImageMode = 3;
+    image->SetImageMode(3);
     AddRow(container, caption, image);
     if (GUIView* row = container->FindView(caption))
         row->SetHeight(100.0f);

@@ -128,8 +128,7 @@ GUIScrollPanel::GUIScrollPanel() {
     mCorner->SetAlignment(GUIAlign::END, GUIAlign::END);
     mCorner->SetBackgroundColor(mVertical->GetBackgroundColor());
 
-    for (GUIView* part :
-         {mContainer, static_cast<GUIView*>(mVertical), static_cast<GUIView*>(mHorizontal), mCorner}) {
+    for (GUIView* part : std::initializer_list<GUIView*>{mContainer, mVertical, mHorizontal, mCorner}) {
         AddView(part);
         part->Release();
     }

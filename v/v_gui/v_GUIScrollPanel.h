@@ -105,11 +105,11 @@ private:
     bool OnFrameChanged(void* sender, VoidEventArg& arg);
     bool OnScrollbarChanged(void* sender, VoidEventArg& arg);
 
-    GUIView* mContent = nullptr;
-    GUIView* mContainer = nullptr;
-    GUIScrollbar* mVertical = nullptr;
-    GUIScrollbar* mHorizontal = nullptr;
-    GUIView* mCorner = nullptr;
+    GUIPart<GUIView> mContent;
+    GUIPart<GUIView> mContainer;
+    GUIPart<GUIScrollbar> mVertical;
+    GUIPart<GUIScrollbar> mHorizontal;
+    GUIPart<GUIView> mCorner;
     int mVerticalPolicy = 0;
     int mHorizontalPolicy = 0;
     float mExtraWidth = 0.0f;

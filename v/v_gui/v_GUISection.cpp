@@ -47,6 +47,8 @@ GUISection::GUISection() {
     mContent->Release();
 }
 
+GUISection::~GUISection() = default;
+
 class sectionViewFactory final : public RegisteredFactory<GUIView, GUISection> {
 public:
     sectionViewFactory() : RegisteredFactory("section") {}

@@ -16,7 +16,7 @@ public:
 
     /// Header with the title "Section", then an empty content panel.
     GUISection();
-    ~GUISection() override = default;
+    ~GUISection() override;
 
     /// The header row; views added after the title sit to its right, centred, 5 apart.
     GUIView* GetHeader() const { return mHeader; }
@@ -26,9 +26,9 @@ public:
     GUIView* GetContent() const { return mContent; }
 
 private:
-    GUIView* mHeader = nullptr;
-    GUILabel* mTitle = nullptr;
-    GUIView* mContent = nullptr;
+    GUIPart<GUIView> mHeader;
+    GUIPart<GUILabel> mTitle;
+    GUIPart<GUIView> mContent;
 };
 
 } // namespace v

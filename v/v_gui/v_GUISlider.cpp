@@ -6,6 +6,7 @@
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
 
 #include <Poco/NumberFormatter.h>
@@ -47,6 +48,8 @@ GUISlider::GUISlider() {
     layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(layout);
 }
+
+GUISlider::~GUISlider() = default;
 
 void GUISlider::SetValue(float value) {
     // NaN fails both comparisons: it is taken as below the range.
@@ -153,7 +156,7 @@ void GUISlider::DrawTicks(Graphics2D& g, float w, float h, const ColorRGBA& fore
 void GUISlider::SetScale(float scale) {
     const float current = GetScale();
     // The view ignores a scale that is not a positive finite number; so do the insets.
-    if (scale != current && scale > 0.0f && std::isfinite(scale)) {
+    if (scale != current && IsUsableScale(scale)) {
         const float factor = scale / current;
         mInsets = {RoundInset(mInsets.top * factor), RoundInset(mInsets.bottom * factor),
                    RoundInset(mInsets.left * factor), RoundInset(mInsets.right * factor)};
@@ -183,6 +186,8 @@ GUISliderInput::GUISliderInput() {
     AddView(mTextField);
     mTextField->Release();
 }
+
+GUISliderInput::~GUISliderInput() = default;
 
 void GUISliderInput::SetValue(float value) {
     mSlider->SetValue(value);

@@ -26,16 +26,19 @@ public:
 
     /// Value 0, bar mode, no ticks, insets of 1, the style's slider colours.
     GUISlider();
-    ~GUISlider() override = default;
+    ~GUISlider() override;
 
     /// Fired with the slider as sender after every pointer down, move and up that set the value.
     Event<VoidEventArg> ValueChanged;
 
     /// A square knob at the value instead of a filled bar.
-    bool mKnobMode = false;
-    /// Tick marks along the bottom edge, mTickSpacing of the width apart.
-    bool mShowTicks = false;
-    float mTickSpacing = 0.125f;
+    void SetKnobMode(bool on) { mKnobMode = on; }
+    bool IsKnobMode() const { return mKnobMode; }
+    /// Tick marks along the bottom edge, the tick spacing (a fraction of the width) apart.
+    void SetShowTicks(bool on) { mShowTicks = on; }
+    bool GetShowTicks() const { return mShowTicks; }
+    void SetTickSpacing(float spacing) { mTickSpacing = spacing; }
+    float GetTickSpacing() const { return mTickSpacing; }
 
     void OnPointers(const std::vector<Pointer>& pointers) override;
     void DrawContent(Graphics2D& g) override;
@@ -59,9 +62,12 @@ public:
 private:
     void DrawTicks(Graphics2D& g, float w, float h, const ColorRGBA& foreground) const;
 
+    bool mKnobMode = false;
+    bool mShowTicks = false;
+    float mTickSpacing = 0.125f;
     float mValue = 0.0f;
     GUIInsets mInsets{1.0f, 1.0f, 1.0f, 1.0f};
-    GUILabel* mValueLabel = nullptr;
+    GUIPart<GUILabel> mValueLabel;
 };
 
 class GUISliderInput : public GUIView {
@@ -71,7 +77,7 @@ public:
     /// A slider ("slider") taking the width that a 35 wide text field ("textField") leaves; the
     /// field starts empty.
     GUISliderInput();
-    ~GUISliderInput() override = default;
+    ~GUISliderInput() override;
 
     /// Fired with the slider input as sender after every change of the slider and every changed
     /// text of the field.
@@ -87,8 +93,8 @@ public:
 private:
     bool OnPartChanged(void* sender, VoidEventArg& arg);
 
-    GUISlider* mSlider = nullptr;
-    GUITextField* mTextField = nullptr;
+    GUIPart<GUISlider> mSlider;
+    GUIPart<GUITextField> mTextField;
 };
 
 /// The value with exactly two digits after the point.

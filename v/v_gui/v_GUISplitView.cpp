@@ -69,11 +69,13 @@ GUISplitView::GUISplitView() {
     mSplitter->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
     mSecondPane = MakePane(mSecondSizing);
 
-    for (GUIView* part : {mFirstPane, static_cast<GUIView*>(mSplitter), mSecondPane}) {
+    for (GUIView* part : std::initializer_list<GUIView*>{mFirstPane, mSplitter, mSecondPane}) {
         AddView(part);
         part->Release();
     }
 }
+
+GUISplitView::~GUISplitView() = default;
 
 glm::vec2 GUISplitView::ToLocal(float x, float y) const {
     const glm::vec2 p = ConvertFromGUI({x, y});

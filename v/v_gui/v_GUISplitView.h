@@ -31,7 +31,7 @@ public:
 
     /// Side by side at ratio 0.5; first pane, splitter and second pane as children.
     GUISplitView();
-    ~GUISplitView() override = default;
+    ~GUISplitView() override;
 
     /// The split view itself is hit on the visible divider, so it receives the press.
     GUIView* HitTest(const glm::vec2& point, int flag) override;
@@ -66,9 +66,9 @@ private:
 
     float mRatio = 0.5f;
     float mSavedRatio = 0.5f;
-    GUIView* mFirstPane = nullptr;
-    GUIView* mSecondPane = nullptr;
-    GUISplitViewSplitter* mSplitter = nullptr;
+    GUIPart<GUIView> mFirstPane;
+    GUIPart<GUIView> mSecondPane;
+    GUIPart<GUISplitViewSplitter> mSplitter;
     GUISizing mFirstSizing{GUISizing::FILL, GUISizing::FILL, 50.0f, 50.0f};
     GUISizing mSecondSizing{GUISizing::FILL, GUISizing::FILL, 50.0f, 50.0f};
     bool mDragging = false;

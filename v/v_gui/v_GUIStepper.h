@@ -33,15 +33,22 @@ public:
     /// Fired with the stepper as sender after every button step and every typed change.
     Event<VoidEventArg> ValueChanged;
 
-    T mMin = 0;
-    T mMax = 1;
-    T mStep = 1;
+    /// The range and the step; stored as given, read by the next SetValue and step.
+    void SetMin(T min) { mMin = min; }
+    T GetMin() const { return mMin; }
+    void SetMax(T max) { mMax = max; }
+    T GetMax() const { return mMax; }
+    void SetStep(T step) { mStep = step; }
+    T GetStep() const { return mStep; }
     /// 0: the shortest text of the value. Otherwise, for float and double, that many digits after
     /// the point; for int, a width the number is padded to with leading spaces (at most 32).
-    int mDecimals = 0;
+    void SetDecimals(int decimals) { mDecimals = decimals; }
+    int GetDecimals() const { return mDecimals; }
     /// Written around the number while the field is not being edited.
-    std::string mPrefix;
-    std::string mSuffix;
+    void SetPrefix(const std::string& prefix) { mPrefix = prefix; }
+    const std::string& GetPrefix() const { return mPrefix; }
+    void SetSuffix(const std::string& suffix) { mSuffix = suffix; }
+    const std::string& GetSuffix() const { return mSuffix; }
 
     /// Rounded corners go to the parts and the stepper, shading to the parts only.
     void SetFlag(int bit, bool on) override;
@@ -76,13 +83,19 @@ private:
     bool OnEndEditing(void* sender, VoidEventArg& arg);
     void FireChanged();
 
+    T mMin = 0;
+    T mMax = 1;
+    T mStep = 1;
+    int mDecimals = 0;
+    std::string mPrefix;
+    std::string mSuffix;
     double mPressTime;
     bool mPressed = false;
     bool mRepeating = false;
     T mValue = 0;
-    GUITextField* mTextField = nullptr;
-    GUIButton* mUpButton = nullptr;
-    GUIButton* mDownButton = nullptr;
+    GUIPart<GUITextField> mTextField;
+    GUIPart<GUIButton> mUpButton;
+    GUIPart<GUIButton> mDownButton;
 };
 
 extern template class GUIStepper<int>;

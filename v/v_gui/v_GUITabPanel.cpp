@@ -77,7 +77,7 @@ GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
     SetFlag(GUIViewFlag::TAKES_SCROLL, true);
     SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
 
-    const auto makeScrollButton = [this](int32_t iconType, int32_t align, GUIStandardIcon*& icon) {
+    const auto makeScrollButton = [this](int32_t iconType, int32_t align, GUIPart<GUIStandardIcon>& icon) {
         auto* button = new GUIButton();
         button->SetVisible(false);
         button->SetWidth(30.0f);
@@ -110,7 +110,7 @@ GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
     mClip->AddView(mRow);
     mRow->Release();
 
-    for (GUIView* part : {static_cast<GUIView*>(mBack), mClip, static_cast<GUIView*>(mForward)}) {
+    for (GUIView* part : std::initializer_list<GUIView*>{mBack, mClip, mForward}) {
         AddView(part);
         part->Release();
     }

@@ -106,12 +106,12 @@ private:
     int mSelected = -1;
     float mTabWidth = 110.0f;
     float mTabHeight = 30.0f;
-    GUIView* mClip = nullptr;
-    GUIView* mRow = nullptr;
-    GUIButton* mBack = nullptr;
-    GUIButton* mForward = nullptr;
-    GUIStandardIcon* mBackIcon = nullptr;
-    GUIStandardIcon* mForwardIcon = nullptr;
+    GUIPart<GUIView> mClip;
+    GUIPart<GUIView> mRow;
+    GUIPart<GUIButton> mBack;
+    GUIPart<GUIButton> mForward;
+    GUIPart<GUIStandardIcon> mBackIcon;
+    GUIPart<GUIStandardIcon> mForwardIcon;
     float mScrollPosition = 0.0f;
     /// Where the running slide of the row ends.
     float mSlideTarget = 0.0f;
@@ -170,8 +170,8 @@ private:
 
     int mSelected = -1;
     int mBarPosition = 0;
-    GUITabBar* mBar = nullptr;
-    GUIView* mContent = nullptr;
+    GUIPart<GUITabBar> mBar;
+    GUIPart<GUIView> mContent;
 };
 
 } // namespace v

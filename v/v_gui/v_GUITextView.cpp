@@ -3,6 +3,7 @@
 #include "v/v_Text.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
 
 #include <utf8.h>
@@ -18,14 +19,6 @@ namespace {
 constexpr int kTabWidth = 4;
 
 /// A float truncated towards zero and kept inside the int range; NaN gives 0.
-int32_t TruncToInt(float value) {
-    if (std::isnan(value))
-        return 0;
-    constexpr float kLow = static_cast<float>(std::numeric_limits<int32_t>::min());
-    constexpr float kHigh = 2147483520.0f; // the largest float below 2^31
-    return static_cast<int32_t>(std::clamp(value, kLow, kHigh));
-}
-
 /// The bytes of the first count code points of text. Where the UTF-8 breaks off, the rest of the
 /// text counts as one piece, so a non-empty text always gives at least one byte for a count of
 /// one or more.
@@ -179,13 +172,10 @@ void GUITextView::OnLayout() {
 }
 
 void GUITextView::SetScale(float scale) {
-    if (scale > 0.0f && std::isfinite(scale) && scale != GetScale()) {
+    if (IsUsableScale(scale) && scale != GetScale()) {
         const float r = scale / GetScale();
-        mFontSize = TruncToInt(static_cast<float>(mFontSize) * r);
-        mPadding.top *= r;
-        mPadding.bottom *= r;
-        mPadding.left *= r;
-        mPadding.right *= r;
+        mFontSize = ScaleFontSize(mFontSize, r);
+        mPadding = ScaleInsets(mPadding, r);
         SetMetricsAndLayoutDirty();
     }
     GUIView::SetScale(scale);

@@ -9,6 +9,7 @@
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIAnimator.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
 
 #include <Poco/Logger.h>
@@ -80,6 +81,7 @@ GUIView::GUIView(const Rectangle<float>& frame, const ColorRGBA& background)
 }
 
 GUIView::~GUIView() {
+    mLinkTarget.reset();
     GUIAnimator::FinishAnimation(this);
     if (GUI::GetHoveredView() == this) {
         GUI::ForgetHoveredView(this);
@@ -105,6 +107,12 @@ GUIView::~GUIView() {
         child->Release();
     }
     RefCounted::ReleaseRef(mLayout);
+}
+
+GUIViewLinkTarget* GUIView::GetLinkTarget() {
+    if (!mLinkTarget)
+        mLinkTarget = std::make_unique<GUIViewLinkTarget>(this);
+    return mLinkTarget.get();
 }
 
 // --- Flags
@@ -441,7 +449,7 @@ void GUIView::LayoutIfNeeded() {
 }
 
 void GUIView::SetScale(float scale) {
-    if (!(scale > 0.0f) || !std::isfinite(scale)) {
+    if (!IsUsableScale(scale)) {
         poco_warning_f1(ViewLogger(), "v::GUIView::SetScale: Ignoring scale %f.", static_cast<double>(scale));
         return;
     }

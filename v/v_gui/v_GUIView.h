@@ -11,6 +11,7 @@
 #include "v/v_Display.h"
 #include "v/v_Event.h"
 #include "v/v_GUISizing.h"
+#include "v/v_Link.h"
 #include "v/v_Pointer.h"
 #include "v/v_Rectangle.h"
 #include "v/v_RefCounted.h"
@@ -20,6 +21,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,9 +30,22 @@ namespace v {
 
 class GUI;
 class GUILayout;
+class GUIView;
 class Graphics2D;
 class RenderContext;
 class Texture2D;
+
+/// What a view link points at. Each view makes one when it is first linked to and destroys it
+/// first thing in the view base's destructor, so every link to the view is empty before the view
+/// lets go of its children and its memory is freed.
+class GUIViewLinkTarget : public LinkTarget<GUIViewLinkTarget> {
+public:
+    explicit GUIViewLinkTarget(GUIView* view) : mView(view) {}
+    GUIView* GetView() const { return mView; }
+
+private:
+    GUIView* mView;
+};
 
 /// The flag bits of a view.
 struct GUIViewFlag {
@@ -218,6 +233,9 @@ public:
     /// the animator, which moves views without going through the setters' split by component.
     void ChangeFrame(const Rectangle<float>& frame);
 
+    /// The target of the links to this view (see GUIViewLink), made on first use.
+    GUIViewLinkTarget* GetLinkTarget();
+
 private:
     friend void RenderToTexture(GUIView* view, Texture2D* texture, bool fit, RenderContext* context,
                                 Graphics2D* g);
@@ -247,6 +265,80 @@ private:
     GUIAlign mAlignment;
     float mScale = 1.0f;
     std::bitset<GUIViewFlag::COUNT> mFlags;
+    std::unique_ptr<GUIViewLinkTarget> mLinkTarget;
+};
+
+/// A view's reference to another view that it does not own and that may die first (a popup's
+/// owner, a header's list). It never keeps the view alive and reads null from the moment the view
+/// starts to be destroyed; every use checks it.
+template <class T>
+class GUIViewLink {
+public:
+    GUIViewLink() = default;
+    explicit GUIViewLink(T* view) { Set(view); }
+
+    void Set(T* view) { mLink.Set(view != nullptr ? static_cast<GUIView*>(view)->GetLinkTarget() : nullptr); }
+    GUIViewLink& operator=(T* view) {
+        Set(view);
+        return *this;
+    }
+    /// The view, or null once it has died (or was never set).
+    T* Get() const {
+        const GUIViewLinkTarget* target = mLink.Get();
+        return target != nullptr ? static_cast<T*>(target->GetView()) : nullptr;
+    }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    v::Link<GUIViewLinkTarget> mLink;
+};
+
+/// A widget's counted reference to one of its own parts: a child or deeper descendant that it
+/// made or was given. The part lives at least as long as the widget holds it, also when someone
+/// else takes it out of the tree. Assigning takes a reference of its own, so a creator still
+/// releases the one it got from new.
+template <class T>
+class GUIPart {
+public:
+    GUIPart() = default;
+    explicit GUIPart(T* view) : mView(view, true) {}
+
+    GUIPart& operator=(T* view) {
+        mView.assign(view, true);
+        return *this;
+    }
+    T* Get() const { return const_cast<T*>(mView.get()); }
+    T* operator->() const { return Get(); }
+    operator T*() const { return Get(); }
+
+private:
+    RefPtr<T> mView;
+};
+
+/// An event handler that reaches its view through a view link: once the view has died the handler
+/// does nothing. For a view subscribed to an event of a view that may outlive it.
+template <class C, class T>
+class GUIViewEventHandler : public AbstractEventHandler<T> {
+public:
+    using Method = bool (C::*)(void* sender, T& payload);
+
+    GUIViewEventHandler(C* view, Method method) : mView(view), mMethod(method) {}
+
+    bool Invoke(void* sender, T& payload) const override {
+        C* view = mView.Get();
+        if (view == nullptr || mMethod == nullptr)
+            return false;
+        return (view->*mMethod)(sender, payload);
+    }
+    bool Equals(const AbstractEventHandler<T>& other) const override {
+        const auto* handler = dynamic_cast<const GUIViewEventHandler*>(&other);
+        return handler != nullptr && handler->mView.Get() == mView.Get() && handler->mMethod == mMethod;
+    }
+    AbstractEventHandler<T>* Clone() const override { return new GUIViewEventHandler(*this); }
+
+private:
+    GUIViewLink<C> mView;
+    Method mMethod;
 };
 
 /// Draws a view tree into a texture through the render context (null: the current display's)

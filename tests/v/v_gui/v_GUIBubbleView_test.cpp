@@ -119,7 +119,7 @@ TEST_F(BubbleViewTest, PressesSelectAndClearWithTheirColours) {
 }
 
 TEST_F(BubbleViewTest, DraggingReordersAndReportsOnRelease) {
-    view->mReorderable = true;
+    view->SetReorderable(true);
     Send(v::Pointer::DOWN, 10, 10);
     EXPECT_TRUE(view->IsDragging());
     Send(v::Pointer::MOVE, 40, 10);

@@ -86,14 +86,14 @@ TEST_F(ImageTest, TheWeakLinkFollowsTheTexture) {
 
 TEST_F(ImageTest, FitAlignmentMirrorAndDisabledTint) {
     image->SetTexture(wide.get());
-    image->mImageMode = v::Graphics2D::FIT;
+    image->SetImageMode(v::Graphics2D::FIT);
     EXPECT_EQ(Bounds(Draw()), (Rect{0, 25, 100, 50})) << "centred by default";
-    image->mImageAlignment = {1, 1};
+    image->SetImageAlignment(v::GUIAlign{1, 1});
     EXPECT_EQ(Bounds(Draw()), (Rect{0, 0, 100, 50})) << "top left";
 
-    image->mImageMode = 0;
+    image->SetImageMode(0);
     const auto plain = Draw();
-    image->mMirror = 3;
+    image->SetMirror(3);
     const auto turned = Draw();
     ASSERT_EQ(plain.size(), turned.size());
     // Both axes mirrored is a half turn: every corner samples the opposite corner's texel.

@@ -27,7 +27,7 @@ using PanelDisplay = guitest::WindowlessDisplay<400, 600>;
 class PanelListTest : public g2dtest::RecordingTest {
 public:
     bool OnToggled(void*, v::VoidEventArg&) {
-        toggled.push_back(static_cast<int>(list->mLastToggled));
+        toggled.push_back(static_cast<int>(list->GetLastToggled()));
         return false;
     }
     bool OnMoved(void*, std::pair<int, int>& move) {
@@ -162,7 +162,7 @@ TEST_F(PanelListTest, ClosingAnimatesThenRestoresTheSizing) {
     EXPECT_FALSE(list->GetPanelContent(0)->IsVisible());
 
     // Without animation a click shows the content at once.
-    list->mAnimated = false;
+    list->SetAnimated(false);
     list->LayoutIfNeeded();
     Send(v::Pointer::DOWN, 50, HeaderY(0));
     Send(v::Pointer::UP, 50, HeaderY(0));
@@ -171,8 +171,8 @@ TEST_F(PanelListTest, ClosingAnimatesThenRestoresTheSizing) {
 }
 
 TEST_F(PanelListTest, TenUnitsIsAClickElevenADrag) {
-    list->mAnimated = false;
-    list->mReorderable = true;
+    list->SetAnimated(false);
+    list->SetReorderable(true);
     Fill(2, 40);
     const float y = HeaderY(0);
     Send(v::Pointer::DOWN, 50, y);
@@ -191,7 +191,7 @@ TEST_F(PanelListTest, TenUnitsIsAClickElevenADrag) {
     EXPECT_TRUE(list->GetPanelHeader(0)->IsEnabled());
 
     // With reordering off a move never starts a drag.
-    list->mReorderable = false;
+    list->SetReorderable(false);
     Send(v::Pointer::DOWN, 50, y);
     Send(v::Pointer::MOVE, 50, y + 100);
     EXPECT_FALSE(list->GetPanelHeader(0)->IsDragging());
@@ -200,8 +200,8 @@ TEST_F(PanelListTest, TenUnitsIsAClickElevenADrag) {
 }
 
 TEST_F(PanelListTest, DraggingReordersAndReportsTheMove) {
-    list->mAnimated = false;
-    list->mReorderable = true;
+    list->SetAnimated(false);
+    list->SetReorderable(true);
     Fill(5, 40);
     // The third panel over the header of the second.
     const float start = HeaderY(2);

@@ -69,7 +69,7 @@ TEST_F(PropertyRowsTest, TextFieldRowsStackWithCaptionsAndFillTheRest) {
 TEST_F(PropertyRowsTest, RowKindsHeightsAndAccessors) {
     v::GUIImage* image = rows::AddImageRow(column, "image");
     EXPECT_EQ(column->FindView("image")->GetFrame().h, 100.0f);
-    EXPECT_EQ(image->mImageMode, 3);
+    EXPECT_EQ(image->GetImageMode(), 3);
     v::GUICheckbox* first = rows::AddCheckBoxRow(column, "same");
     v::GUICheckbox* second = rows::AddCheckBoxRow(column, "same");
     rows::SetRowChecked(column, "same", true);

@@ -70,9 +70,9 @@ TEST_F(SliderTest, ConstructionAndFactories) {
     v::GUIStyle& style = v::GUIStyle::Get();
     GUISlider fresh;
     EXPECT_EQ(fresh.GetValue(), 0.0f);
-    EXPECT_FALSE(fresh.mKnobMode);
-    EXPECT_FALSE(fresh.mShowTicks);
-    EXPECT_EQ(fresh.mTickSpacing, 0.125f);
+    EXPECT_FALSE(fresh.IsKnobMode());
+    EXPECT_FALSE(fresh.GetShowTicks());
+    EXPECT_EQ(fresh.GetTickSpacing(), 0.125f);
     EXPECT_EQ(fresh.GetInsets(), (v::GUIInsets{1, 1, 1, 1}));
     EXPECT_EQ(fresh.GetForegroundColor(), style.GetColor("slider.value"));
     EXPECT_EQ(fresh.GetBackgroundColor(), style.GetColor("slider.background"));
@@ -150,7 +150,7 @@ TEST_F(SliderTest, BarKnobInsetsAndScale) {
     EXPECT_EQ(slider->GetValueRect(), (Rect{1, 1, 0, 18})) << "W x v - l - r is negative";
     slider->SetValue(0.5f);
     EXPECT_EQ(slider->GetValueRect(), (Rect{1, 1, 48, 18}));
-    slider->mKnobMode = true;
+    slider->SetKnobMode(true);
     // k = min(20 - 2, 20 - 2) = 18, x = (100 - 2 - 18) x 0.5 + 1.
     EXPECT_EQ(slider->GetValueRect(), (Rect{41, 1, 18, 18}));
     slider->SetInsets({2.5f, 1, 1, 1});
@@ -174,12 +174,12 @@ TEST_F(SliderTest, DisabledFillHasHalfAlphaAndTicksStopForBadSpacing) {
     EXPECT_EQ(enabled[0].a, alpha);
     EXPECT_EQ(disabled[0].a, static_cast<int>(std::lround(slider->GetForegroundColor().a * 0.5f * 255.0f)));
 
-    slider->mShowTicks = true;
+    slider->SetShowTicks(true);
     const auto withTicks = Record([&](v::Graphics2D& gr) { slider->DrawContent(gr); });
     EXPECT_GT(withTicks.size(), disabled.size());
     // A spacing of 0, NaN or under a pixel draws no ticks at all (and returns).
     for (float spacing : {0.0f, -0.1f, std::numeric_limits<float>::quiet_NaN(), 0.001f}) {
-        slider->mTickSpacing = spacing;
+        slider->SetTickSpacing(spacing);
         const auto none = Record([&](v::Graphics2D& gr) { slider->DrawContent(gr); });
         EXPECT_EQ(none.size(), disabled.size()) << spacing;
     }

@@ -83,9 +83,9 @@ using DoubleStepperTest = StepperFixture<double>;
 TEST_F(IntStepperTest, ConstructionPartsAndFlags) {
     EXPECT_EQ(Shown(), "0");
     EXPECT_EQ(stepper->GetValue(), 0);
-    EXPECT_EQ(stepper->mMin, 0);
-    EXPECT_EQ(stepper->mMax, 1);
-    EXPECT_EQ(stepper->mStep, 1);
+    EXPECT_EQ(stepper->GetMin(), 0);
+    EXPECT_EQ(stepper->GetMax(), 1);
+    EXPECT_EQ(stepper->GetStep(), 1);
     EXPECT_EQ(stepper->GetBackgroundColor(), v::GUIStyle::Get().GetColor("stepper.background"));
     ASSERT_EQ(stepper->GetChildCount(), 3u);
     EXPECT_EQ(stepper->GetChild(0)->GetName(), "buttonDown");
@@ -113,31 +113,31 @@ TEST_F(IntStepperTest, ConstructionPartsAndFlags) {
 }
 
 TEST_F(IntStepperTest, ClampingFormattingAndBounds) {
-    stepper->mMin = 5;
-    stepper->mMax = 2;
+    stepper->SetMin(5);
+    stepper->SetMax(2);
     stepper->SetValue(0);
     EXPECT_EQ(stepper->GetValue(), 2) << "the upper bound wins";
 
-    stepper->mMin = 0;
-    stepper->mMax = 10;
+    stepper->SetMin(0);
+    stepper->SetMax(10);
     stepper->SetValue(10);
     ClickUp();
     EXPECT_EQ(stepper->GetValue(), 10);
     EXPECT_EQ(events, 1) << "a step stopped by the bound still fires";
 
-    stepper->mDecimals = 3;
+    stepper->SetDecimals(3);
     stepper->SetValue(5);
     EXPECT_EQ(Shown(), "  5");
-    stepper->mDecimals = 0;
-    stepper->mSuffix = "%";
+    stepper->SetDecimals(0);
+    stepper->SetSuffix("%");
     stepper->SetValue(5);
     EXPECT_EQ(Shown(), "5%");
 
     // Steps stop at the type's limits instead of wrapping.
-    stepper->mSuffix.clear();
-    stepper->mMin = std::numeric_limits<int>::min();
-    stepper->mMax = std::numeric_limits<int>::max();
-    stepper->mStep = std::numeric_limits<int>::max();
+    stepper->SetSuffix(std::string());
+    stepper->SetMin(std::numeric_limits<int>::min());
+    stepper->SetMax(std::numeric_limits<int>::max());
+    stepper->SetStep(std::numeric_limits<int>::max());
     stepper->SetValue(std::numeric_limits<int>::max() - 1);
     stepper->SetValue(stepper->GetValue());
     ClickUp();
@@ -149,8 +149,8 @@ TEST_F(IntStepperTest, ClampingFormattingAndBounds) {
 }
 
 TEST_F(IntStepperTest, TypingWithSuffixAndThousandsSeparator) {
-    stepper->mMax = 2000;
-    stepper->mSuffix = "%";
+    stepper->SetMax(2000);
+    stepper->SetSuffix("%");
     stepper->SetValue(5);
     gui->SetFocus(stepper->GetTextField());
     EXPECT_EQ(Shown(), "5") << "the bare number while editing";
@@ -193,7 +193,7 @@ TEST_F(IntStepperTest, ReleaseOutsideMakesNoStep) {
 
 TEST_F(IntStepperTest, HoldingRepeatsAfterTheDelayOnTheMonotonicClock) {
     testsupport::FakeClock clock;
-    stepper->mMax = 100;
+    stepper->SetMax(100);
     Send(v::Pointer::DOWN, 137);
     for (int t = 16; t <= 1000; t += 16) {
         clock.SetMillis(t);
@@ -222,23 +222,23 @@ TEST_F(IntStepperTest, HoldingRepeatsAfterTheDelayOnTheMonotonicClock) {
 }
 
 TEST_F(FloatStepperTest, StepsSnapToMultiplesAndBadStepsDoNothing) {
-    stepper->mMin = -10;
-    stepper->mMax = 10;
-    stepper->mStep = 0.25f;
+    stepper->SetMin(-10);
+    stepper->SetMax(10);
+    stepper->SetStep(0.25f);
     stepper->SetValue(0.3f);
     ClickUp();
     EXPECT_FLOAT_EQ(stepper->GetValue(), 0.5f);
     stepper->SetValue(0.3f);
     ClickDown();
     EXPECT_FLOAT_EQ(stepper->GetValue(), 0.0f);
-    stepper->mStep = 0.1f;
+    stepper->SetStep(0.1f);
     stepper->SetValue(0.47f);
     stepper->Increment();
     EXPECT_FLOAT_EQ(stepper->GetValue(), 0.6f);
 
     for (float bad :
          {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        stepper->mStep = bad;
+        stepper->SetStep(bad);
         stepper->SetValue(1.5f);
         stepper->Increment();
         stepper->Decrement();
@@ -249,11 +249,11 @@ TEST_F(FloatStepperTest, StepsSnapToMultiplesAndBadStepsDoNothing) {
 }
 
 TEST_F(DoubleStepperTest, DecimalsAndNonFiniteTyping) {
-    stepper->mMax = 5;
-    stepper->mDecimals = 2;
+    stepper->SetMax(5);
+    stepper->SetDecimals(2);
     stepper->SetValue(1);
     EXPECT_EQ(Shown(), "1.00");
-    stepper->mDecimals = 0;
+    stepper->SetDecimals(0);
     stepper->SetValue(1);
     EXPECT_EQ(Shown(), "1");
     for (const char* bad : {"nan", "inf", "-inf", "abc"}) {

@@ -46,8 +46,8 @@ TEST_F(StepperRealXInputTest, TypingIntoAStepperAndTheHexField) {
     gui->AddView(stepper);
     stepper->Release();
     stepper->SetFrame({20, 20, 150, 24});
-    stepper->mMax = 2000;
-    stepper->mSuffix = " ms";
+    stepper->SetMax(2000);
+    stepper->SetSuffix(" ms");
     stepper->SetValue(5);
     auto* chooser = new v::GUIColorChooser();
     gui->AddView(chooser);

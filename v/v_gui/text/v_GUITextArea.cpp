@@ -5,6 +5,7 @@
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIScrollPanel.h"
 #include "v_gui/v_GUIStyle.h"
 
@@ -302,7 +303,7 @@ void GUITextArea::SetFont(int32_t font) {
 }
 
 void GUITextArea::SetFontSize(int32_t size) {
-    const auto scaled = static_cast<int32_t>(std::floor(static_cast<float>(size) * GetScale()));
+    const int32_t scaled = TruncToInt(std::floor(static_cast<float>(size) * GetScale()));
     if (scaled == mFontSize)
         return;
     mFontSize = scaled;
@@ -324,10 +325,10 @@ void GUITextArea::SetWordWrap(bool on) {
 
 void GUITextArea::SetScale(float scale) {
     const float old = GetScale();
-    if (scale != old && old > 0.0f) {
+    if (IsUsableScale(scale) && scale != old) {
         const float k = scale / old;
-        mFontSize = static_cast<int32_t>(static_cast<float>(mFontSize) * k);
-        mPadding = {mPadding.top * k, mPadding.bottom * k, mPadding.left * k, mPadding.right * k};
+        mFontSize = ScaleFontSize(mFontSize, k);
+        mPadding = ScaleInsets(mPadding, k);
         mMetricsDirty = mLayoutDirty = mScrollbarsDirty = mCursorDirty = true;
     }
     GUIView::SetScale(scale);

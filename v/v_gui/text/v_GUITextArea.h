@@ -121,8 +121,11 @@ public:
     GUIView* GetScrollCorner() const { return mScrollCorner; }
 
     /// Spaces per tab when text is set.
-    int mTabWidth = 4;
-    ScrollbarPolicy mScrollbarPolicy;
+    void SetTabWidth(int width) { mTabWidth = width; }
+    int GetTabWidth() const { return mTabWidth; }
+    /// Read at the next scrollbar pass.
+    void SetScrollbarPolicy(const ScrollbarPolicy& policy) { mScrollbarPolicy = policy; }
+    const ScrollbarPolicy& GetScrollbarPolicy() const { return mScrollbarPolicy; }
 
 private:
     bool OnScrollbarChanged(void* sender, VoidEventArg& arg);
@@ -133,6 +136,8 @@ private:
     void RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffset);
     void SetContentSize(const glm::vec2& size);
 
+    int mTabWidth = 4;
+    ScrollbarPolicy mScrollbarPolicy;
     std::vector<Line> mLines;
     bool mFocused = false;
     bool mEdited = false;
@@ -140,9 +145,9 @@ private:
     GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};
     glm::vec2 mContentSize{0.0f, 0.0f};
     glm::vec2 mScrollOffset{0.0f, 0.0f};
-    GUIScrollbar* mScrollbarH = nullptr;
-    GUIScrollbar* mScrollbarV = nullptr;
-    GUIView* mScrollCorner = nullptr;
+    GUIPart<GUIScrollbar> mScrollbarH;
+    GUIPart<GUIScrollbar> mScrollbarV;
+    GUIPart<GUIView> mScrollCorner;
     bool mWordWrap = true;
     bool mMetricsDirty = true;
     bool mLayoutDirty = true;

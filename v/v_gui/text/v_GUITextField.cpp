@@ -9,6 +9,7 @@
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
 
 #include <algorithm>
@@ -625,13 +626,10 @@ void GUITextField::OnLayout() {
 }
 
 void GUITextField::SetScale(float scale) {
-    if (scale > 0.0f && std::isfinite(scale) && scale != GetScale()) {
+    if (IsUsableScale(scale) && scale != GetScale()) {
         const float ratio = scale / GetScale();
-        mFontSize = static_cast<int32_t>(static_cast<float>(mFontSize) * ratio);
-        mPadding.top *= ratio;
-        mPadding.bottom *= ratio;
-        mPadding.left *= ratio;
-        mPadding.right *= ratio;
+        mFontSize = ScaleFontSize(mFontSize, ratio);
+        mPadding = ScaleInsets(mPadding, ratio);
         mMetricsDirty = true;
         mTextDirty = true;
         mOffsetDirty = true;

@@ -47,15 +47,19 @@ public:
     Event<VoidEventArg> EditingEnded;
 
     /// Focus selects the whole text.
-    bool mSelectAllOnFocus = true;
+    void SetSelectAllOnFocus(bool on) { mSelectAllOnFocus = on; }
+    bool GetSelectAllOnFocus() const { return mSelectAllOnFocus; }
     /// Shown, faded, while the field is unfocused and empty.
-    std::string mPlaceholder;
+    void SetPlaceholder(const std::string& text) { mPlaceholder = text; }
+    const std::string& GetPlaceholder() const { return mPlaceholder; }
 
     /// Horizontal and vertical: 1 start, 2 centre, 3 end.
     void SetTextAlignment(const GUIAlign& alignment);
     const GUIAlign& GetTextAlignment() const { return mTextAlignment; }
     void SetFontSize(int32_t size);
     int32_t GetFontSize() const { return mFontSize; }
+    /// The space between the frame and the text; scaled with the view.
+    const GUIInsets& GetPadding() const { return mPadding; }
     void SetFont(int32_t font);
     int32_t GetFont() const { return mFont; }
 
@@ -156,6 +160,8 @@ private:
     float WidthBefore(Graphics2D& g, std::size_t column) const;
     void Measure(Graphics2D& g);
 
+    bool mSelectAllOnFocus = true;
+    std::string mPlaceholder;
     std::string mText;
     std::string mComposition;
     std::size_t mLength = 0;

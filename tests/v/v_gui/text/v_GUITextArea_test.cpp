@@ -220,7 +220,7 @@ TEST_F(TextAreaLayoutTest, TallTextShowsTheVerticalBarAndTakesTheWheel) {
 
 TEST_F(TextAreaLayoutTest, BothBarsShowTheCorner) {
     area->SetWordWrap(false);
-    area->mScrollbarPolicy = {1, 1};
+    area->SetScrollbarPolicy({1, 1});
     area->SetText("x");
     Layout(200.0f, 60.0f);
     EXPECT_TRUE(area->GetVerticalScrollbar()->IsVisible());

@@ -133,7 +133,7 @@ v::GUITextSelection Sel(std::size_t start, std::size_t end, int direction) {
 TEST(GUITextField, DefaultsAndFactory) {
     v::RefPtr<GUITextField> field(new GUITextField());
     EXPECT_TRUE(field->IsEditable());
-    EXPECT_TRUE(field->mSelectAllOnFocus);
+    EXPECT_TRUE(field->GetSelectAllOnFocus());
     EXPECT_EQ(field->GetTextAlignment(), (v::GUIAlign{1, 2}));
     EXPECT_EQ(field->GetTextRect(), Rect(4, 2, 92, 6));
     for (int bit : {GUIViewFlag::SHADING, GUIViewFlag::SHADING_REVERSED, GUIViewFlag::TAKES_POINTERS,
@@ -235,7 +235,7 @@ TEST_F(TextFieldTest, FocusSelectsAllAndTypingReplacesItInTwoUndoSteps) {
 
     // Without select-all the focus leaves the cursor where it was.
     GUITextField* plain = Add({0, 30, 200, 20}, "abc");
-    plain->mSelectAllOnFocus = false;
+    plain->SetSelectAllOnFocus(false);
     gui->SetFocus(plain);
     EXPECT_FALSE(plain->HasSelection());
     gui->OnDisplayText("x");
@@ -303,7 +303,7 @@ TEST_F(TextFieldTest, SetTextOfTheSameTextOnlyClearsUndo) {
 
 TEST_F(TextFieldTest, BackspaceAndDeleteRecordOneStepEachAndNothingAtTheEnds) {
     GUITextField* field = Add({0, 0, 200, 20}, "ab\xC3\xA9");
-    field->mSelectAllOnFocus = false;
+    field->SetSelectAllOnFocus(false);
     gui->SetFocus(field);
     Key(kBackspace);
     EXPECT_EQ(field->GetText(), "ab\xC3\xA9");
@@ -410,7 +410,7 @@ TEST_F(TextFieldTest, ArrowHomeAndEndKeysWithAndWithoutShift) {
         {"Shift+Down", 3, 3, kDown, kShift, Sel(3, 5, 2)},
     };
     GUITextField* field = Add({0, 0, 200, 20}, "hello");
-    field->mSelectAllOnFocus = false;
+    field->SetSelectAllOnFocus(false);
     gui->SetFocus(field);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -462,7 +462,7 @@ TEST_F(TextFieldTest, SelectionQueriesClampIntoTheText) {
 
 TEST_F(TextFieldTest, PointerPlacesTheCursorAndDragsASelection) {
     GUITextField* field = Add({10, 10, 300, 20}, "abcdef");
-    field->mSelectAllOnFocus = false;
+    field->SetSelectAllOnFocus(false);
     Render();
     const float left = field->GetTextRect().x;
     const float y = 20.0f;
@@ -508,7 +508,7 @@ TEST_F(TextFieldTest, PointerPlacesTheCursorAndDragsASelection) {
 TEST_F(TextFieldTest, LongTextScrollsTheCursorToTheEdgeAndReturnsOnFocusLoss) {
     const std::string text = "a rather long text that cannot fit into the narrow field";
     GUITextField* field = Add({0, 0, 80, 20}, text);
-    field->mSelectAllOnFocus = false;
+    field->SetSelectAllOnFocus(false);
     Render();
     ASSERT_GT(field->GetTextWidth(), field->GetTextRect().w);
     gui->SetFocus(field);
@@ -645,7 +645,7 @@ TEST_F(TextFieldTest, PlaceholderShowsFadedWhileUnfocusedAndEmpty) {
     GUITextField* field = Add({0, 0, 200, 20});
     field->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f));
     field->SetFlag(GUIViewFlag::SHADING, false);
-    field->mPlaceholder = "Name";
+    field->SetPlaceholder("Name");
     const v::ColorRGBA faded(1.0f, 1.0f, 1.0f, 1.0f / 3.0f);
     mContext->draws.clear();
     Render();

@@ -1,0 +1,45 @@
+#pragma once
+
+// The one conversion from a view's scale to the sizes it derives from it. A scale that is not a
+// positive finite number is refused by every view: nothing of the view changes. A font size is
+// truncated towards zero into the range of a 32-bit int, so a huge scale gives the largest size
+// rather than a wrapped negative one. Plain functions, any thread.
+
+#include "v/v_GUISizing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace v {
+
+/// Whether a view takes the scale: a positive finite number.
+inline bool IsUsableScale(float scale) {
+    return scale > 0.0f && std::isfinite(scale);
+}
+
+/// Truncates towards zero, clamped into the int32 range; NaN gives 0.
+inline int32_t TruncToInt(float value) {
+    if (std::isnan(value))
+        return 0;
+    constexpr float kLow = static_cast<float>(std::numeric_limits<int32_t>::min());
+    constexpr float kHigh = 2147483520.0f; // the largest float below 2^31
+    return static_cast<int32_t>(std::clamp(value, kLow, kHigh));
+}
+
+/// A font size times a scale ratio, truncated towards zero and clamped.
+inline int32_t ScaleFontSize(int32_t size, float ratio) {
+    return TruncToInt(static_cast<float>(size) * ratio);
+}
+
+/// A padding times a scale ratio, each side kept finite (not rounded).
+inline GUIInsets ScaleInsets(const GUIInsets& insets, float ratio) {
+    const auto side = [ratio](float value) {
+        return std::clamp(value * ratio, std::numeric_limits<float>::lowest(),
+                          std::numeric_limits<float>::max());
+    };
+    return {side(insets.top), side(insets.bottom), side(insets.left), side(insets.right)};
+}
+
+} // namespace v
