@@ -1,7 +1,7 @@
 #pragma once
 
 #include "v/v_Event.h"
-#include "v_gui/v_UndoStack.h"
+#include "v/v_UndoStack.h"
 
 #include <Poco/Logger.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ZBControl.h"
-#include "v_gui/v_UndoableAction.h"
+#include "v/v_UndoableAction.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,10 +16,10 @@
 #include "v/v_Key.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_UndoableAction.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
-#include "v_gui/v_UndoableAction.h"
 
 #include <Poco/File.h>
 #include <Poco/Path.h>

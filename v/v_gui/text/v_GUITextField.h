@@ -17,8 +17,8 @@
 #include "v/v_Event.h"
 #include "v/v_GUISizing.h"
 #include "v/v_Rectangle.h"
+#include "v/v_UndoStack.h"
 #include "v_gui/text/v_GUITextResponder.h"
-#include "v_gui/v_UndoStack.h"
 
 #include <glm/vec2.hpp>
 

@@ -1,4 +1,4 @@
-#include "v_gui/v_UndoableAction.h"
+#include "v/v_UndoableAction.h"
 
 namespace v {
 

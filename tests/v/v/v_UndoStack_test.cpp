@@ -1,4 +1,4 @@
-#include "v_gui/v_UndoStack.h"
+#include "v/v_UndoStack.h"
 
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
