@@ -27,8 +27,6 @@ function(sondrell_add_tests name)
   add_executable(${name} ${test_sources})
   sondrell_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The GUI toolkit's objects go whole into every test executable.
-  target_link_libraries(${name} PRIVATE v_gui)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/src)
   # Only tests know the checkout's path, so library objects do not depend on where it lies.
   target_compile_definitions(${name} PRIVATE SONDRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,78 +1,583 @@
 #!/usr/bin/env python3
-"""Lists the folders each application folder includes and fails on an include against the layering.
+"""Fails when a file includes a header of a target that the file's own target does not link.
 
-The folders of src/ form layers, lowest first; a folder may include only folders before it (and
-itself) and the framework under v/. Tests under tests/src/<folder>/ follow the same rule, and no
-source under src/ includes anything from tests/. Platform back ends (v/native/) are private to the
-framework: only the composition root (shell) includes them.
+Every quoted include is resolved through the file system (the includer's folder first, then the
+include roots), and both files are mapped to the targets that own them. A target owns the sources
+its build file lists and the headers in the folders of those sources; a folder of headers alone
+belongs to the target of its name (v/v_renderer_gl3 to v_renderer_gl3). A file under tests/ stands
+for the folder it mirrors (tests/src/model for src/model) and may also use what its test binary
+links. The link lists come from the build files themselves, read by a small reader of the idioms
+they use (see CMakeReader), so the check needs no configured build.
+
+Beside the link rule:
+- the folders of src/ are the layers named, lowest first, in src/layers.txt (the build reads the
+  same file); a folder of src/ that is not listed fails;
+- the platform back ends (v/v/native/) are private to the framework and the composition root
+  (shell, app); tests may use them as stand-ins;
+- no source outside tests/ includes test code.
 
 Usage: scripts/check_layers.py [checkout]    (exit status 1 on a violation)
 """
 
+import fnmatch
+import glob
 import os
 import re
 import sys
 
-LAYERS = ["lua", "model", "connections", "routing", "document", "scriptapi", "files", "surface",
-          "editor", "panels", "views", "network", "mcp", "shell"]
-RANK = {name: index for index, name in enumerate(LAYERS)}
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+LAYER_FILE = os.path.join("src", "layers.txt")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
+# Folders whose quoted includes are checked, and the roots an include is looked up in after the
+# includer's own folder (the include directories the build files give).
+CHECKED = ("src", "v", "tests", "app", "benchmarks", "fuzz")
+INCLUDE_ROOTS = ("src", "v", "tests", os.path.join("tests", "src"))
+# What the program is built from; tests, benchmarks and fuzz targets may also use the test code
+# under tests/ and the platform back ends' stand-ins.
+PRODUCT = ("src", "v", "app")
+# The platform back ends and the targets of the composition root that may include them.
+NATIVE = os.path.join("v", "v", "native")
+COMPOSITION_ROOT = ("zb_shell", "sondrell")
+
+
+def read_layers(checkout):
+    """The layer names of src/layers.txt, lowest first: one a line, '#' starts a comment line."""
+    with open(os.path.join(checkout, LAYER_FILE), encoding="utf-8") as handle:
+        return [line.strip() for line in handle if re.fullmatch(r"[a-z]+", line.strip())]
+
+
+# --- The build files
+
+
+class Target:
+    def __init__(self, name, kind):
+        self.name = name
+        self.kind = kind
+        self.sources = set()
+        self.links = []  # (scope, name), scope one of PUBLIC, PRIVATE, INTERFACE
+
+
+TRUE_WORDS = ("ON", "YES", "TRUE", "Y")
+FALSE_WORDS = ("OFF", "NO", "FALSE", "N", "IGNORE", "")
+
+
+class Return(Exception):
+    pass
+
+
+def tokenize(text):
+    """The commands of a CMake file as (name, [(argument, quoted)]), comments dropped. Parentheses
+    inside the arguments are words of their own."""
+    commands = []
+    pos = 0
+    space = re.compile(r"(?:\s+|#[^\n]*)*")
+    command = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(")
+    while True:
+        pos = space.match(text, pos).end()
+        if pos >= len(text):
+            return commands
+        match = command.match(text, pos)
+        if not match:
+            raise ValueError(f"cannot read the build file near {text[pos:pos + 40]!r}")
+        pos = match.end()
+        args = []
+        depth = 0
+        while True:
+            pos = space.match(text, pos).end()
+            char = text[pos]
+            if char == ")" and depth == 0:
+                pos += 1
+                break
+            if char in "()":
+                depth += 1 if char == "(" else -1
+                args.append((char, False))
+                pos += 1
+            elif char == '"':
+                end = pos + 1
+                while text[end] != '"':
+                    end += 2 if text[end] == "\\" else 1
+                args.append((text[pos + 1:end].replace('\\"', '"'), True))
+                pos = end + 1
+            else:
+                end = pos
+                while end < len(text) and not text[end].isspace() and text[end] not in "()":
+                    if text[end] == '"':  # a quoted part inside an unquoted argument
+                        end = text.index('"', end + 1)
+                    end += 1
+                args.append((text[pos:end], False))
+                pos = end
+        commands.append((match.group(1).lower(), args))
+
+
+def blocks(commands, start, openers, closers):
+    """The index of the command closing the block opened at start."""
+    depth = 0
+    for index in range(start, len(commands)):
+        name = commands[index][0]
+        if name in openers:
+            depth += 1
+        elif name in closers:
+            depth -= 1
+            if depth == 0:
+                return index
+    raise ValueError(f"{commands[start][0]} without its end")
+
+
+class CMakeReader:
+    """Reads the project's build files far enough to know each target's sources and link list.
+
+    It runs set, list, foreach, if, function, include, add_subdirectory, file(GLOB|STRINGS),
+    get_filename_component, cmake_parse_arguments and the target commands; every other command
+    (finding packages, compile options, custom commands) is passed over. Variables it does not
+    know are empty, as in CMake, so a package reads as not found; every option reads as on.
+    """
+
+    def __init__(self, checkout):
+        self.checkout = checkout
+        self.targets = {}
+        self.aliases = {}
+        self.functions = {}
+        # Libraries that are linked only through an interface target of another name (an archive
+        # linked whole): the interface's name stands for them.
+        self.fronts = {}
+        self.cache = {"PROJECT_SOURCE_DIR": checkout, "CMAKE_SOURCE_DIR": checkout,
+                      "PROJECT_BINARY_DIR": os.path.join(checkout, "build"),
+                      "CMAKE_DL_LIBS": ""}
+
+    def run(self):
+        self.directory(self.checkout, [])
+        return self.targets
+
+    # --- Scopes and words
+
+    def lookup(self, scopes, name):
+        for scope in reversed(scopes):
+            if name in scope:
+                return scope[name]
+        return self.cache.get(name, "")
+
+    def expand(self, scopes, text):
+        pattern = re.compile(r"\$\{([^${}]*)\}")
+        while True:
+            replaced = pattern.sub(lambda m: self.lookup(scopes, m.group(1)), text)
+            if replaced == text:
+                return text
+            text = replaced
+
+    def arguments(self, scopes, args):
+        words = []
+        for text, quoted in args:
+            value = self.expand(scopes, text)
+            if quoted:
+                words.append(value)
+            elif value:
+                words.extend(part for part in value.split(";") if part)
+        return words
+
+    # --- Running
+
+    def directory(self, folder, parent):
+        """Runs a folder's build file in a scope of its own below the scopes of its parent."""
+        scopes = parent + [{}]
+        scopes[-1]["CMAKE_CURRENT_SOURCE_DIR"] = folder
+        scopes[-1]["CMAKE_CURRENT_LIST_DIR"] = folder
+        scopes[-1]["CMAKE_CURRENT_BINARY_DIR"] = os.path.join(self.checkout, "build",
+                                                              os.path.relpath(folder, self.checkout))
+        self.file(os.path.join(folder, "CMakeLists.txt"), scopes)
+        return scopes[-1]
+
+    def file(self, path, scopes):
+        with open(path, encoding="utf-8") as handle:
+            self.block(tokenize(handle.read()), scopes)
+
+    def block(self, commands, scopes):
+        index = 0
+        while index < len(commands):
+            name, args = commands[index]
+            if name in ("foreach", "function", "macro", "if"):
+                if name == "if":
+                    end = self.conditional(commands, index, scopes)
+                else:
+                    closers = {"foreach": ("endforeach",), "function": ("endfunction",),
+                               "macro": ("endmacro",)}[name]
+                    end = blocks(commands, index, (name,), closers)
+                    body = commands[index + 1:end]
+                    if name == "foreach":
+                        self.loop(args, body, scopes)
+                    else:
+                        words = self.arguments(scopes, args)
+                        self.functions[words[0].lower()] = (words[1:], body)
+                index = end + 1
+                continue
+            self.command(name, args, scopes)
+            index += 1
+
+    def conditional(self, commands, start, scopes):
+        end = blocks(commands, start, ("if",), ("endif",))
+        branches = []
+        depth = 0
+        current = (commands[start][1], start + 1)
+        for index in range(start + 1, end):
+            name = commands[index][0]
+            if name == "if":
+                depth += 1
+            elif name == "endif":
+                depth -= 1
+            elif depth == 0 and name in ("elseif", "else"):
+                branches.append((current[0], commands[current[1]:index]))
+                current = (commands[index][1] if name == "elseif" else None, index + 1)
+        branches.append((current[0], commands[current[1]:end]))
+        for condition, body in branches:
+            if condition is None or self.condition(self.arguments(scopes, condition), scopes):
+                self.block(body, scopes)
+                break
+        return end
+
+    def condition(self, words, scopes):
+        """if(): OR of ANDs of terms; a term is NOT term, TARGET x, EXISTS x, x STREQUAL y or a value."""
+
+        def term(index):
+            word = words[index]
+            if word == "NOT":
+                value, index = term(index + 1)
+                return not value, index
+            if word == "TARGET":
+                return words[index + 1] in self.targets or words[index + 1] in self.aliases, index + 2
+            if word == "EXISTS":
+                return os.path.exists(words[index + 1]), index + 2
+            if index + 2 < len(words) and words[index + 1] == "STREQUAL":
+                left = self.lookup(scopes, word) or word
+                return left == words[index + 2], index + 3
+            # A constant stands for itself, any other word for the variable of that name.
+            return truthy(word if constant(word) else self.lookup(scopes, word)), index + 1
+
+        def constant(value):
+            return value.upper() in TRUE_WORDS + FALSE_WORDS or re.fullmatch(r"-?[0-9.]+", value) \
+                or value.upper().endswith("NOTFOUND")
+
+        def truthy(value):
+            if value.upper() in TRUE_WORDS or re.fullmatch(r"-?[0-9.]*[1-9][0-9.]*", value):
+                return True
+            return bool(value) and value.upper() not in FALSE_WORDS and not value.upper().endswith("NOTFOUND") \
+                and not re.fullmatch(r"-?[0.]+", value)
+
+        result = False
+        index = 0
+        while index < len(words):
+            value, index = term(index)
+            while index < len(words) and words[index] == "AND":
+                other, index = term(index + 1)
+                value = value and other
+            result = result or value
+            if index < len(words) and words[index] == "OR":
+                index += 1
+        return result
+
+    def loop(self, args, body, scopes):
+        words = self.arguments(scopes, args)
+        variable, items = words[0], words[1:]
+        if items[:1] == ["IN"]:
+            values = []
+            mode = None
+            for word in items[1:]:
+                if word in ("LISTS", "ITEMS"):
+                    mode = word
+                elif mode == "LISTS":
+                    values.extend(part for part in self.lookup(scopes, word).split(";") if part)
+                else:
+                    values.append(word)
+            items = values
+        for item in items:
+            scopes[-1][variable] = item
+            self.block(body, scopes)
+
+    def command(self, name, args, scopes):
+        words = self.arguments(scopes, args)
+        here = self.lookup(scopes, "CMAKE_CURRENT_SOURCE_DIR")
+        if name == "set":
+            self.assign(scopes, words)
+        elif name == "option":
+            # Every option on: the check sees every target the build can make (tests, benchmarks,
+            # fuzz targets).
+            self.cache[words[0]] = "ON"
+        elif name == "list" and words[0] in ("APPEND", "PREPEND"):
+            old = [part for part in self.lookup(scopes, words[1]).split(";") if part]
+            new = old + words[2:] if words[0] == "APPEND" else words[2:] + old
+            scopes[-1][words[1]] = ";".join(new)
+        elif name == "file" and words[0] in ("GLOB", "GLOB_RECURSE"):
+            found = []
+            for pattern in words[2:]:
+                if pattern == "CONFIGURE_DEPENDS":
+                    continue
+                pattern = pattern if os.path.isabs(pattern) else os.path.join(here, pattern)
+                found.extend(sorted(glob.glob(pattern, recursive=words[0] == "GLOB_RECURSE")))
+            scopes[-1][words[1]] = ";".join(found)
+        elif name == "file" and words[0] == "STRINGS":
+            path = words[1] if os.path.isabs(words[1]) else os.path.join(here, words[1])
+            with open(path, encoding="utf-8") as handle:
+                lines = handle.read().splitlines()
+            if "REGEX" in words:
+                regex = re.compile(words[words.index("REGEX") + 1])
+                lines = [line for line in lines if regex.search(line)]
+            scopes[-1][words[2]] = ";".join(lines)
+        elif name == "get_filename_component" and words[2] == "NAME_WE":
+            scopes[-1][words[0]] = os.path.basename(words[1]).split(".")[0]
+        elif name == "cmake_parse_arguments":
+            self.parse_arguments(scopes, words)
+        elif name == "include":
+            path = words[0] if os.path.isabs(words[0]) else os.path.join(self.checkout, words[0])
+            if os.path.isfile(path):
+                self.file(path, scopes)
+        elif name == "add_subdirectory":
+            self.directory(os.path.join(here, words[0]), scopes)
+        elif name in ("add_library", "add_executable"):
+            self.add_target(name, words, here)
+        elif name == "target_sources":
+            target = self.target(words[0])
+            if target:
+                target.sources.update(self.source_paths(words[1:], here))
+        elif name == "target_link_libraries":
+            target = self.target(words[0])
+            if target:
+                scope = "PUBLIC" if target.kind != "INTERFACE" else "INTERFACE"
+                for word in words[1:]:
+                    if word in ("PUBLIC", "PRIVATE", "INTERFACE"):
+                        scope = word
+                    else:
+                        feature = re.fullmatch(r"\$<LINK_LIBRARY:[A-Z_]+,([^>]+)>", word)
+                        if feature and target.kind == "INTERFACE":
+                            self.fronts[feature.group(1)] = target.name
+                        target.links.append((scope, feature.group(1) if feature else word))
+        elif name == "return":
+            raise Return()
+        elif name in self.functions:
+            self.call(name, words, scopes)
+
+    def assign(self, scopes, words):
+        variable, values = words[0], words[1:]
+        for keyword in ("CACHE", "PARENT_SCOPE"):
+            if keyword in values:
+                where = values.index(keyword)
+                value = ";".join(values[:where])
+                if keyword == "CACHE":
+                    self.cache[variable] = value
+                elif len(scopes) > 1:
+                    scopes[-2][variable] = value
+                return
+        scopes[-1][variable] = ";".join(values)
+
+    def parse_arguments(self, scopes, words):
+        prefix, options, single, multi = words[0], words[1], words[2], words[3]
+        options, single, multi = (set(part for part in group.split(";") if part)
+                                  for group in (options, single, multi))
+        values = {}
+        current = None
+        for word in words[4:]:
+            if word in options:
+                values[word] = "TRUE"
+                current = None
+            elif word in single or word in multi:
+                current = word
+                values.setdefault(word, "")
+            elif current:
+                values[current] = f"{values[current]};{word}" if values[current] else word
+                if current in single:
+                    current = None
+        for key in options | single | multi:
+            scopes[-1][f"{prefix}_{key}"] = values.get(key, "")
+
+    def call(self, name, words, scopes):
+        params, body = self.functions[name]
+        frame = {param: words[index] if index < len(words) else "" for index, param in enumerate(params)}
+        frame["ARGN"] = ";".join(words[len(params):])
+        frame["ARGV"] = ";".join(words)
+        try:
+            self.block(body, scopes + [frame])
+        except Return:
+            pass
+
+    def target(self, name):
+        return self.targets.get(self.aliases.get(name, name))
+
+    def source_paths(self, words, here):
+        paths = set()
+        for word in words:
+            if word in ("PUBLIC", "PRIVATE", "INTERFACE") or word.startswith("$<"):
+                continue
+            path = os.path.normpath(word if os.path.isabs(word) else os.path.join(here, word))
+            if os.path.isfile(path):
+                paths.add(path)
+        return paths
+
+    def add_target(self, command, words, here):
+        name = words[0]
+        rest = words[1:]
+        if "IMPORTED" in rest:
+            return
+        if rest[:1] == ["ALIAS"]:
+            self.aliases[name] = rest[1]
+            return
+        kind = "EXECUTABLE" if command == "add_executable" else "STATIC"
+        if rest[:1] and rest[0] in ("STATIC", "SHARED", "MODULE", "OBJECT", "INTERFACE"):
+            kind = rest[0]
+        target = self.targets.setdefault(name, Target(name, kind))
+        target.sources.update(self.source_paths(rest, here))
+
+
+# --- Owners
+
+
+class Owners:
+    """Maps files of the checkout to the targets that own them and says what a target may use."""
+
+    def __init__(self, checkout, targets, aliases, fronts):
+        self.checkout = checkout
+        self.targets = targets
+        self.aliases = aliases
+        self.by_file = {}
+        self.by_folder = {}
+        tools = {}
+        for target in targets.values():
+            name = fronts.get(target.name, target.name)
+            for path in target.sources:
+                self.by_file.setdefault(path, set()).add(name)
+                folders = tools if target.kind == "EXECUTABLE" else self.by_folder
+                folders.setdefault(os.path.dirname(path), set()).add(name)
+        # A program that compiles a library's source beside its own (a build tool) does not own the
+        # library's folder.
+        for folder, names in tools.items():
+            self.by_folder.setdefault(folder, names)
+        self.reach_cache = {}
+
+    def of(self, path):
+        """The targets owning a file outside tests/ (empty when none). A header goes with the
+        targets of its folder and those that compile its source."""
+        if path in self.by_file:
+            return self.by_file[path]
+        folder = os.path.dirname(path)
+        stem = os.path.splitext(path)[0]
+        beside = set().union(*(self.by_file.get(stem + suffix, set()) for suffix in (".cpp", ".cc")))
+        if folder in self.by_folder:
+            return self.by_folder[folder] | beside
+        name = os.path.basename(folder)
+        return ({name} if name in self.targets else set()) | beside
+
+    def mirrored(self, path):
+        """The path a file under tests/ stands for (tests/src/model/X -> src/model/X), or None."""
+        relative = os.path.relpath(path, self.checkout).split(os.sep)
+        if relative[0] != "tests" or len(relative) < 3:
+            return None
+        return os.path.join(self.checkout, *relative[1:])
+
+    def reach(self, name):
+        """The targets whose headers a target may include: itself, what it links, and what those
+        pass on to their users (their PUBLIC and INTERFACE links), transitively."""
+        if name in self.reach_cache:
+            return self.reach_cache[name]
+        found = {name}
+        pending = [(name, True)]
+        while pending:
+            current, direct = pending.pop()
+            target = self.targets.get(current)
+            if not target:
+                continue
+            for scope, link in target.links:
+                link = self.aliases.get(link, link)
+                if link in found or (not direct and scope == "PRIVATE"):
+                    continue
+                found.add(link)
+                pending.append((link, False))
+        self.reach_cache[name] = found
+        return found
+
+
+# --- The check
 
 
 def sources(root):
-    for folder, _, files in os.walk(root):
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = sorted(name for name in subfolders if name not in ("build", "data", "corpus"))
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):
                 yield os.path.join(folder, name)
 
 
-def layer_of(relative):
-    """The layer a path below src/ or tests/src/ belongs to, or None."""
-    parts = relative.split(os.sep)
-    return parts[0] if parts and parts[0] in RANK else None
+def resolve(checkout, includer, spelled):
+    for base in [os.path.dirname(includer)] + [os.path.join(checkout, root) for root in INCLUDE_ROOTS]:
+        path = os.path.normpath(os.path.join(base, spelled))
+        if os.path.isfile(path):
+            return path
+    return None
 
 
 def check(checkout):
+    """(problems, uses): each problem a line; uses maps each includer's targets to the targets it
+    includes from."""
+    layers = read_layers(checkout)
+    reader = CMakeReader(checkout)
+    targets = reader.run()
+    owners = Owners(checkout, targets, reader.aliases, reader.fronts)
     problems = []
     uses = {}
-    for base, label in ((os.path.join(checkout, "src"), "src"), (os.path.join(checkout, "tests", "src"), "tests/src")):
-        if not os.path.isdir(base):
-            continue
-        for path in sources(base):
-            relative = os.path.relpath(path, base)
-            layer = layer_of(relative)
-            shown = os.path.join(label, relative)
-            if layer is None:
-                if label == "src" and os.sep in relative:
-                    problems.append(f"{shown}: folder is not a known layer")
-                continue
+
+    src = os.path.join(checkout, "src")
+    for name in sorted(os.listdir(src)) if os.path.isdir(src) else []:
+        if os.path.isdir(os.path.join(src, name)) and name not in layers:
+            problems.append(f"src/{name}: folder is not a layer of {LAYER_FILE}")
+    for layer in layers:
+        if f"zb_{layer}" not in targets:
+            problems.append(f"{LAYER_FILE}: layer {layer} has no library zb_{layer}")
+
+    for top in CHECKED:
+        for path in sources(os.path.join(checkout, top)):
+            shown = os.path.relpath(path, checkout)
+            mirror = owners.mirrored(path)
+            in_tests = top == "tests"
+            own = owners.of(mirror) if mirror else owners.by_file.get(path, set()) if in_tests else owners.of(path)
+            allowed = set()
+            for name in own | (owners.by_file.get(path, set()) if in_tests else set()):
+                allowed |= owners.reach(name)
             with open(path, encoding="utf-8", errors="replace") as handle:
                 text = handle.read()
-            for target in INCLUDE.findall(text):
-                head = target.split("/")[0]
-                uses.setdefault((label, layer), set()).add(head)
-                if label == "src" and (target.startswith("tests/") or target.endswith("_testutil.h")):
-                    problems.append(f"{shown}: includes test code \"{target}\"")
-                elif target.startswith("v/native/") and not (label == "src" and layer == "shell") and label == "src":
-                    problems.append(f"{shown}: includes the platform back end \"{target}\"")
-                elif head in RANK and RANK[head] > RANK[layer]:
-                    problems.append(f"{shown}: {layer} includes the later folder \"{target}\"")
-    for (label, layer) in sorted(uses, key=lambda key: (key[0], RANK[key[1]])):
-        heads = sorted(uses[(label, layer)], key=lambda head: (RANK.get(head, -1), head))
-        print(f"{label}/{layer}: {' '.join(heads)}")
-    return problems
+            for spelled in INCLUDE.findall(text):
+                included = resolve(checkout, path, spelled)
+                if included is None:
+                    continue
+                relative = os.path.relpath(included, checkout)
+                if relative.startswith("tests" + os.sep):
+                    if top in PRODUCT:
+                        problems.append(f"{shown}: includes test code \"{spelled}\"")
+                        continue
+                    included_mirror = owners.mirrored(included)
+                    theirs = owners.of(included_mirror) if included_mirror else set()
+                else:
+                    theirs = owners.of(included)
+                if not own or not theirs or theirs & own:
+                    continue
+                uses.setdefault(" ".join(sorted(own)) or shown, set()).update(theirs)
+                if not theirs & allowed:
+                    names = " or ".join(sorted(theirs))
+                    mine = " or ".join(sorted(own))
+                    problems.append(f"{shown}: includes \"{spelled}\" ({relative}, of {names}), "
+                                    f"which {mine} does not link")
+                elif (os.path.dirname(included) == os.path.join(checkout, NATIVE) and top in PRODUCT
+                      and not own & ({"v"} | set(COMPOSITION_ROOT))):
+                    problems.append(f"{shown}: includes the platform back end \"{spelled}\", private "
+                                    f"to the framework and the composition root")
+    return problems, uses
 
 
 def main():
     checkout = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    problems = check(os.path.abspath(checkout))
+    problems, uses = check(os.path.abspath(checkout))
+    for user in sorted(uses):
+        print(f"{user}: {' '.join(sorted(uses[user]))}")
     for problem in problems:
         print(f"layering: {problem}", file=sys.stderr)
     if problems:
-        print(f"layering: {len(problems)} include(s) against the layers", file=sys.stderr)
+        print(f"layering: {len(problems)} include(s) against the targets' links", file=sys.stderr)
         return 1
-    print("layering: no include points to a later folder")
+    print("layering: every include is of a target its includer links")
     return 0
 
 

@@ -1,3 +1,0 @@
-#include "model/ZBThing.h"
-
-#include "shell/Zub.h"

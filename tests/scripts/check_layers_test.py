@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""The layering check on scratch trees: a copy of the checkout's build files and sources with one
+file planted or one line changed, which the check must refuse with the line given here.
+
+Usage: tests/scripts/check_layers_test.py CASE    (exit status 0 when the check does as the case says)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CHECKOUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+CHECKER = os.path.join(CHECKOUT, "scripts", "check_layers.py")
+# What the check reads: the build files and the sources they list.
+COPIED = ("CMakeLists.txt", "cmake", "src", "v", "tests", "app", "benchmarks", "fuzz")
+SKIPPED = shutil.ignore_patterns("build", "data", "corpus", "*.png", "*.xml", "*.json")
+
+# Each case: files to plant (path -> text), lines to change (path -> (old, new)) and the line the
+# check must print.
+CASES = {
+    "RelativeUpwardInclude": (
+        {"src/model/ZBScratch.cpp": '#include "../shell/Zub.h"\n'}, {},
+        'src/model/ZBScratch.cpp: includes "../shell/Zub.h" (src/shell/Zub.h, of zb_shell), '
+        "which zb_model does not link"),
+    "ModelIncludesShell": (
+        {"src/model/ZBScratch.h": '#pragma once\n#include "shell/Zub.h"\n'}, {},
+        'src/model/ZBScratch.h: includes "shell/Zub.h" (src/shell/Zub.h, of zb_shell), '
+        "which zb_model does not link"),
+    "FrameworkIncludesToolkit": (
+        {"v/v/v_Scratch.cpp": '#include "v_gui/v_GUILabel.h"\n'}, {},
+        'v/v/v_Scratch.cpp: includes "v_gui/v_GUILabel.h" (v/v_gui/v_GUILabel.h, of v_gui), '
+        "which v does not link"),
+    "LayerIncludesToolkitUndeclared": (
+        {"src/document/ZBScratch.cpp": '#include "v_gui/v_GUITextView.h"\n'}, {},
+        'src/document/ZBScratch.cpp: includes "v_gui/v_GUITextView.h" (v/v_gui/v_GUITextView.h, '
+        "of v_gui), which zb_document does not link"),
+    "LinkListReadFromTheBuildFiles": (
+        {}, {"src/CMakeLists.txt": ("target_link_libraries(zb_surface PUBLIC v_graphics2d v_gui)",
+                                    "target_link_libraries(zb_surface PUBLIC v_graphics2d)")},
+        'src/surface/ZBControlSurfaceView.h: includes "v_gui/v_GUIView.h" (v/v_gui/v_GUIView.h, '
+        "of v_gui), which zb_surface does not link"),
+    "LayerOrderReadFromTheLayerFile": (
+        {}, {"src/layers.txt": ("surface\neditor\n", "editor\nsurface\n")},
+        'src/editor/ZBEditorControlSurfaceViewInput.cpp: includes "surface/ZBControlSurfaceView.h" '
+        "(src/surface/ZBControlSurfaceView.h, of zb_surface), which zb_editor does not link"),
+    "UnlistedFolder": (
+        {"src/scratch/ZBScratch.cpp": '#include "model/ZBControl.h"\n'}, {},
+        "src/scratch: folder is not a layer of src/layers.txt"),
+    "PlatformBackEnd": (
+        {"src/connections/ZBScratch.cpp": '#include "v/native/v_MIDI_LOOPBACK.h"\n'}, {},
+        'src/connections/ZBScratch.cpp: includes the platform back end "v/native/v_MIDI_LOOPBACK.h", '
+        "private to the framework and the composition root"),
+    "TestCode": (
+        {"src/editor/ZBScratch.cpp": '#include "document/ZBControl_testutil.h"\n'}, {},
+        'src/editor/ZBScratch.cpp: includes test code "document/ZBControl_testutil.h"'),
+}
+
+
+def run(case):
+    planted, changed, expected = CASES[case]
+    with tempfile.TemporaryDirectory(prefix="layers-") as scratch:
+        for name in COPIED:
+            source = os.path.join(CHECKOUT, name)
+            if os.path.isdir(source):
+                shutil.copytree(source, os.path.join(scratch, name), ignore=SKIPPED)
+            else:
+                shutil.copy(source, scratch)
+        for path, text in planted.items():
+            os.makedirs(os.path.dirname(os.path.join(scratch, path)), exist_ok=True)
+            with open(os.path.join(scratch, path), "w", encoding="utf-8") as handle:
+                handle.write(text)
+        for path, (old, new) in changed.items():
+            with open(os.path.join(scratch, path), encoding="utf-8") as handle:
+                text = handle.read()
+            if old not in text:
+                print(f"{case}: {path} no longer holds {old!r}; update the case")
+                return 1
+            with open(os.path.join(scratch, path), "w", encoding="utf-8") as handle:
+                handle.write(text.replace(old, new))
+        result = subprocess.run([sys.executable, CHECKER, scratch], capture_output=True, text=True)
+    lines = result.stderr.splitlines()
+    if result.returncode != 1 or f"layering: {expected}" not in lines:
+        print(f"{case}: expected exit status 1 and the line\n  layering: {expected}\n"
+              f"got exit status {result.returncode} and\n{result.stderr}")
+        return 1
+    print(f"{case}: refused with: {expected}")
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
+        print(f"usage: {sys.argv[0]} {'|'.join(CASES)}", file=sys.stderr)
+        sys.exit(2)
+    sys.exit(run(sys.argv[1]))
