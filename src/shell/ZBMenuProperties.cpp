@@ -1,21 +1,102 @@
 #include "shell/ZBMenuProperties.h"
 
 #include "model/ZBControl.h"
+#include "model/ZBControlDefaults.h"
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace {
 
-// One property item: label, type text, property path.
-struct Row {
-    const char* label;
-    const char* type;
+// The label of each property the menus offer, in the order they list them. Which properties a
+// menu lists, and the type text beside each, come from the defaults table: the main menu has the
+// properties every control has, a type's submenu those its type adds.
+struct Label {
     const char* path;
+    const char* text;
+};
+constexpr Label kLabels[] = {
+    // Every control's
+    {"name", "Name"},
+    {"tag", "Tag"},
+    {"background", "Background"},
+    {"cornerRadius", "Corner"},
+    {"grabFocus", "Grab Focus"},
+    {"pointerPriority", "Pointer"},
+    {"interactive", "Interactive"},
+    {"orientation", "Orientation"},
+    {"outline", "Outline"},
+    {"outlineStyle", "Outline Style"},
+    {"visible", "Visible"},
+    // A type's own
+    {"shape", "Shape"},
+    {"buttonType", "Type"},
+    {"press", "Press"},
+    {"release", "Release"},
+    {"valuePosition", "Value Pos."},
+    {"font", "Font"},
+    {"textSize", "Size"},
+    {"textLength", "Length"},
+    {"textAlignH", "Align H"},
+    {"textAlignV", "Align V"},
+    {"textClip", "Clip"},
+    {"textWrap", "Wrap"},
+    {"textColor", "Color"},
+    {"cursor", "Cursor"},
+    {"cursorDisplay", "Cursor Disp."},
+    {"bar", "Bar"},
+    {"barDisplay", "Bar Disp."},
+    {"inverted", "Inverted"},
+    {"centered", "Centered"},
+    {"lines", "Lines"},
+    {"linesDisplay", "Lines Disp."},
+    {"lockX", "Lock X"},
+    {"lockY", "Lock Y"},
+    {"response", "Response"},
+    {"responseFactor", "Resp.Factor"},
+    {"grid", "Grid"},
+    {"gridSteps", "Grid Steps"},
+    {"gridX", "Grid X"},
+    {"gridStepsX", "Grid Steps X"},
+    {"gridY", "Grid Y"},
+    {"gridStepsY", "Grid Steps Y"},
+    {"gridColor", "Grid Color"},
+    {"steps", "Steps"},
+    {"radioType", "Type"},
+    {"tabbar", "Bar"},
+    {"tabbarSize", "Bar Size"},
+    {"tabbarDoubleTap", "Double Tap"},
+    {"tabLabels", "Labels"},
+    {"textSizeOff", "Text Size Off"},
+    {"textSizeOn", "Text Size On"},
 };
 
-void AddRows(v::GUIMenu& menu, std::initializer_list<Row> rows) {
-    for (const Row& row : rows)
-        menu.AddItemWithShortcut(row.label, row.type, row.path);
+// Every control has a shape, but only these types let it be chosen: their submenus list it.
+constexpr std::array<uint32_t, 2> kShapedTypes = {ZBControlType::BOX, ZBControlType::BUTTON};
+// The types with a submenu. A grid's own properties lay out the cells it makes, which have menus
+// of their own, so a grid has none; a group adds no property.
+constexpr std::array<uint32_t, 11> kMenuTypes = {
+    ZBControlType::BOX,   ZBControlType::BUTTON, ZBControlType::LABEL,  ZBControlType::TEXT,
+    ZBControlType::FADER, ZBControlType::XY,     ZBControlType::RADIAL, ZBControlType::ENCODER,
+    ZBControlType::RADAR, ZBControlType::RADIO,  ZBControlType::PAGER};
+
+// The text beside an item: the type of the property's default cell.
+const char* TypeText(const ZBTypedVar& cell) {
+    switch (cell.GetType()) {
+    case ValueType::BOOLEAN:
+        return "BOOL";
+    case ValueType::INTEGER:
+        return "INT";
+    case ValueType::FLOAT:
+        return "FLOAT";
+    case ValueType::COLOR:
+        return "COLOR";
+    case ValueType::RECTANGLE:
+        return "RECT";
+    default:
+        return "STRING";
+    }
 }
 
 // The four components of a colour property, labelled with the prefix ("Grid R").
@@ -23,6 +104,35 @@ void AddColorRows(v::GUIMenu& menu, const std::string& labelPrefix, const std::s
     for (const char* component : {"R", "G", "B", "A"}) {
         const std::string suffix = std::string(".") + static_cast<char>(component[0] - 'A' + 'a');
         menu.AddItemWithShortcut(labelPrefix + component, "FLOAT", path + suffix);
+    }
+}
+
+// The labelled properties of the defaults that pass the filter, in the labels' order; a colour is
+// followed by its components, labelled with the colour's label less "Color" ("Grid R").
+template <typename Filter>
+void AddProperties(v::GUIMenu& menu, const ZBControlDefaults& defaults, Filter&& wanted) {
+    for (const Label& label : kLabels) {
+        const ZBControlDefaults::Property* property = defaults.FindProperty(label.path);
+        if (property == nullptr || !wanted(property->name))
+            continue;
+        menu.AddItemWithShortcut(label.text, TypeText(property->cell), label.path);
+        if (property->cell.GetType() == ValueType::COLOR) {
+            std::string prefix = label.text;
+            prefix.erase(prefix.size() - std::string("Color").size());
+            AddColorRows(menu, prefix, label.path);
+        }
+    }
+}
+
+// Type submenus are wide enough for their longest label.
+float TypeMenuWidth(uint32_t type) {
+    switch (type) {
+    case ZBControlType::BOX:
+        return 100;
+    case ZBControlType::PAGER:
+        return 130;
+    default:
+        return 120;
     }
 }
 
@@ -34,28 +144,20 @@ ZBMenuProperties::ZBMenuProperties(int depth) {
     SetWidth(140);
 
     mFrameMenu = MakeSubmenu(100);
-    AddRows(*mFrameMenu, {{"Frame", "RECT", "frame"},
-                          {"X", "INT", "frame.x"},
-                          {"Y", "INT", "frame.y"},
-                          {"W", "INT", "frame.w"},
-                          {"H", "INT", "frame.h"}});
+    mFrameMenu->AddItemWithShortcut("Frame", "RECT", "frame");
+    for (const char* component : {"x", "y", "w", "h"}) {
+        const std::string label(1, static_cast<char>(component[0] - 'a' + 'A'));
+        mFrameMenu->AddItemWithShortcut(label, "INT", std::string("frame.") + component);
+    }
     mColorMenu = MakeSubmenu(100);
     mColorMenu->AddItemWithShortcut("Color", "COLOR", "color");
     AddColorRows(*mColorMenu, "", "color");
 
     AddItem("Color", mColorMenu.get(), "");
     AddItem("Frame", mFrameMenu.get(), "");
-    AddRows(*this, {{"Name", "STRING", "name"},
-                    {"Tag", "STRING", "tag"},
-                    {"Background", "BOOL", "background"},
-                    {"Corner", "INT", "cornerRadius"},
-                    {"Grab Focus", "BOOL", "grabFocus"},
-                    {"Pointer", "INT", "pointerPriority"},
-                    {"Interactive", "BOOL", "interactive"},
-                    {"Orientation", "INT", "orientation"},
-                    {"Outline", "BOOL", "outline"},
-                    {"Outline Style", "INT", "outlineStyle"},
-                    {"Visible", "BOOL", "visible"}});
+    // A code that names no type has the properties every control has.
+    const ZBControlDefaults& common = ZBControlDefaults::ForType(~0u);
+    AddProperties(*this, common, [](const std::string& name) { return name != "shape"; });
 
     if (depth != 0) {
         mParentMenu = new ZBMenuProperties(depth - 1);
@@ -63,99 +165,14 @@ ZBMenuProperties::ZBMenuProperties(int depth) {
             v::EventHandler<ZBMenuProperties, std::string>(this, &ZBMenuProperties::OnParentPicked));
     }
 
-    auto type = [this](ZBControlType::Type code, float width, std::initializer_list<Row> rows) {
-        v::GUIMenu::Ptr menu = MakeSubmenu(width);
-        AddRows(*menu, rows);
-        mTypeMenus[code] = menu;
-        return menu;
-    };
-    const std::initializer_list<Row> grid = {{"Grid", "BOOL", "grid"}, {"Grid Steps", "INT", "gridSteps"}};
-    const std::initializer_list<Row> gridXY = {{"Grid X", "BOOL", "gridX"},
-                                               {"Grid Steps X", "INT", "gridStepsX"},
-                                               {"Grid Y", "BOOL", "gridY"},
-                                               {"Grid Steps Y", "INT", "gridStepsY"}};
-    auto gridColor = [](v::GUIMenu& menu) {
-        menu.AddItemWithShortcut("Grid Color", "COLOR", "gridColor");
-        AddColorRows(menu, "Grid ", "gridColor");
-    };
-
-    type(ZBControlType::BOX, 100, {{"Shape", "INT", "shape"}});
-    type(ZBControlType::BUTTON, 120,
-         {{"Shape", "INT", "shape"},
-          {"Type", "INT", "buttonType"},
-          {"Press", "BOOL", "press"},
-          {"Release", "BOOL", "release"},
-          {"Value Pos.", "BOOL", "valuePosition"}});
-    v::GUIMenu::Ptr label = type(ZBControlType::LABEL, 120,
-                                 {{"Font", "INT", "font"},
-                                  {"Size", "INT", "textSize"},
-                                  {"Length", "INT", "textLength"},
-                                  {"Align H", "INT", "textAlignH"},
-                                  {"Align V", "INT", "textAlignV"},
-                                  {"Clip", "BOOL", "textClip"},
-                                  {"Color", "COLOR", "textColor"}});
-    AddColorRows(*label, "", "textColor");
-    v::GUIMenu::Ptr text = type(ZBControlType::TEXT, 120,
-                                {{"Font", "INT", "font"},
-                                 {"Size", "INT", "textSize"},
-                                 {"Align H", "INT", "textAlignH"},
-                                 {"Align V", "INT", "textAlignV"},
-                                 {"Clip", "BOOL", "textClip"},
-                                 {"Wrap", "BOOL", "textWrap"},
-                                 {"Color", "COLOR", "textColor"}});
-    AddColorRows(*text, "", "textColor");
-    v::GUIMenu::Ptr fader = type(ZBControlType::FADER, 120,
-                                 {{"Cursor", "BOOL", "cursor"},
-                                  {"Cursor Disp.", "INT", "cursorDisplay"},
-                                  {"Bar", "BOOL", "bar"},
-                                  {"Bar Disp.", "INT", "barDisplay"},
-                                  {"Centered", "BOOL", "centered"},
-                                  {"Response", "INT", "response"},
-                                  {"Resp.Factor", "INT", "responseFactor"}});
-    AddRows(*fader, grid);
-    gridColor(*fader);
-    v::GUIMenu::Ptr xy = type(ZBControlType::XY, 120,
-                              {{"Cursor", "BOOL", "cursor"},
-                               {"Cursor Disp.", "INT", "cursorDisplay"},
-                               {"Lines", "BOOL", "lines"},
-                               {"Lines Disp.", "INT", "linesDisplay"},
-                               {"Lock X", "BOOL", "lockX"},
-                               {"Lock Y", "BOOL", "lockY"},
-                               {"Response", "INT", "response"},
-                               {"Resp.Factor", "INT", "responseFactor"}});
-    AddRows(*xy, gridXY);
-    gridColor(*xy);
-    v::GUIMenu::Ptr radial = type(ZBControlType::RADIAL, 120,
-                                  {{"Inverted", "BOOL", "inverted"},
-                                   {"Centered", "BOOL", "centered"},
-                                   {"Response", "INT", "response"},
-                                   {"Resp.Factor", "INT", "responseFactor"}});
-    AddRows(*radial, grid);
-    gridColor(*radial);
-    v::GUIMenu::Ptr encoder = type(ZBControlType::ENCODER, 120,
-                                   {{"Cursor", "BOOL", "cursor"},
-                                    {"Cursor Disp.", "INT", "cursorDisplay"},
-                                    {"Response", "INT", "response"},
-                                    {"Resp.Factor", "INT", "responseFactor"}});
-    AddRows(*encoder, grid);
-    gridColor(*encoder);
-    v::GUIMenu::Ptr radar = type(ZBControlType::RADAR, 120,
-                                 {{"Cursor", "BOOL", "cursor"},
-                                  {"Cursor Disp.", "INT", "cursorDisplay"},
-                                  {"Lines", "BOOL", "lines"},
-                                  {"Lines Disp.", "INT", "linesDisplay"},
-                                  {"Lock X", "BOOL", "lockX"},
-                                  {"Lock Y", "BOOL", "lockY"}});
-    AddRows(*radar, gridXY);
-    gridColor(*radar);
-    type(ZBControlType::RADIO, 120, {{"Steps", "INT", "steps"}, {"Type", "INT", "radioType"}});
-    type(ZBControlType::PAGER, 130,
-         {{"Bar", "BOOL", "tabbar"},
-          {"Bar Size", "INT", "tabbarSize"},
-          {"Double Tap", "BOOL", "tabbarDoubleTap"},
-          {"Labels", "BOOL", "tabLabels"},
-          {"Text Size Off", "INT", "textSizeOff"},
-          {"Text Size On", "INT", "textSizeOn"}});
+    for (const uint32_t type : kMenuTypes) {
+        const bool shaped = std::find(kShapedTypes.begin(), kShapedTypes.end(), type) != kShapedTypes.end();
+        v::GUIMenu::Ptr menu = MakeSubmenu(TypeMenuWidth(type));
+        AddProperties(*menu, ZBControlDefaults::ForType(type), [&](const std::string& name) {
+            return name == "shape" ? shaped : common.FindProperty(name) == nullptr;
+        });
+        mTypeMenus[type] = menu;
+    }
 }
 
 ZBMenuProperties::~ZBMenuProperties() {

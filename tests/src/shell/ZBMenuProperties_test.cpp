@@ -4,6 +4,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "model/ZBControl.h"
+#include "model/ZBControlDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,47 @@ TEST_F(PropertyMenu, TypeSubmenusListTheirPropertiesAndGroupsHaveNone) {
     ZBControl::Ptr grid = Add(document->GetRoot(), ZBControlType::GRID);
     menu->SetControl(grid.get());
     EXPECT_EQ(menu->GetItemCount(), 13);
+}
+
+// The menus follow the defaults table: each item names a property of the menu's controls, with
+// the type of its default cell beside it, and a type's submenu offers every property the type adds
+// to those every control has (a grid's lay out its cells and are not offered).
+TEST_F(PropertyMenu, ItemsNameTheDefaultsTablesPropertiesWithTheirCellTypes) {
+    const auto typeText = [](const ZBTypedVar& cell) -> std::string {
+        const char* texts[] = {"BOOL", "INT", "FLOAT", "STRING", "COLOR", "RECT"};
+        return texts[cell.GetType()];
+    };
+    const auto checkItems = [&](v::GUIMenu& items, const ZBControlDefaults& defaults,
+                                const std::string& where) {
+        for (int i = 0; i < items.GetItemCount(); ++i) {
+            const std::string path = items.GetItemName(i);
+            if (path.empty())
+                continue; // a submenu
+            const std::string property = path.substr(0, path.find('.'));
+            const ZBControlDefaults::Property* found = defaults.FindProperty(property);
+            ASSERT_NE(found, nullptr) << where << ": " << path;
+            if (property == path) {
+                EXPECT_EQ(items.GetItemShortcut(i), typeText(found->cell)) << where << ": " << path;
+            }
+        }
+    };
+    const ZBControlDefaults& common = ZBControlDefaults::ForType(~0u);
+    checkItems(*menu, common, "main menu");
+    for (uint32_t type :
+         {ZBControlType::BOX, ZBControlType::BUTTON, ZBControlType::LABEL, ZBControlType::TEXT,
+          ZBControlType::FADER, ZBControlType::XY, ZBControlType::RADIAL, ZBControlType::ENCODER,
+          ZBControlType::RADAR, ZBControlType::RADIO, ZBControlType::PAGER}) {
+        const std::string where = ZBControlType::ToString(type);
+        const ZBControlDefaults& defaults = ZBControlDefaults::ForType(type);
+        v::GUIMenu* items = menu->GetTypeMenu(type);
+        ASSERT_NE(items, nullptr) << where;
+        checkItems(*items, defaults, where);
+        for (const ZBControlDefaults::Property& property : defaults.properties) {
+            if (common.FindProperty(property.name) == nullptr) {
+                EXPECT_GE(items->IndexOfItem(property.name), 0) << where << " offers " << property.name;
+            }
+        }
+    }
 }
 
 TEST(ValueMenu, ListsTheValueNamesAndFiresTheLabel) {
