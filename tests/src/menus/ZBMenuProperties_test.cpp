@@ -1,5 +1,5 @@
-#include "shell/ZBMenuProperties.h"
-#include "shell/ZBMenuValues.h"
+#include "menus/ZBMenuProperties.h"
+#include "menus/ZBMenuValues.h"
 
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"

@@ -1,4 +1,4 @@
-#include "shell/ZBMenuValues.h"
+#include "menus/ZBMenuValues.h"
 
 #include "model/ZBControl.h"
 

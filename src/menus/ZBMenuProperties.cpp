@@ -1,4 +1,4 @@
-#include "shell/ZBMenuProperties.h"
+#include "menus/ZBMenuProperties.h"
 
 #include "model/ZBControl.h"
 #include "model/ZBControlDefaults.h"
