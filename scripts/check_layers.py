@@ -14,7 +14,9 @@ Beside the link rule:
   same file); a folder of src/ that is not listed fails;
 - the platform back ends (v/v/native/) are private to the framework and the composition root
   (shell, app); tests may use them as stand-ins;
-- no source outside tests/ includes test code.
+- no source outside tests/ includes test code;
+- below the shell, no layer asks for the application object (v::App::GetInstance()): a layer
+  reaches settings and state through its host seam.
 
 Usage: scripts/check_layers.py [checkout]    (exit status 1 on a violation)
 """
@@ -38,6 +40,8 @@ PRODUCT = ("src", "v", "app")
 # The platform back ends and the targets of the composition root that may include them.
 NATIVE = os.path.join("v", "v", "native")
 COMPOSITION_ROOT = ("zb_shell", "sondrell")
+APP_INSTANCE = re.compile(r"\bApp::GetInstance\s*\(")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 
 
 def read_layers(checkout):
@@ -539,6 +543,12 @@ def check(checkout):
                 allowed |= owners.reach(name)
             with open(path, encoding="utf-8", errors="replace") as handle:
                 text = handle.read()
+            if top == "src" and own and not own & set(COMPOSITION_ROOT):
+                code = COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+                for match in APP_INSTANCE.finditer(code):
+                    line = code.count("\n", 0, match.start()) + 1
+                    problems.append(f"{shown}:{line}: asks for the application object "
+                                    f"(v::App::GetInstance()), which only the shell may")
             for spelled in INCLUDE.findall(text):
                 included = resolve(checkout, path, spelled)
                 if included is None:
@@ -575,7 +585,7 @@ def main():
     for problem in problems:
         print(f"layering: {problem}", file=sys.stderr)
     if problems:
-        print(f"layering: {len(problems)} include(s) against the targets' links", file=sys.stderr)
+        print(f"layering: {len(problems)} problem(s) with the layers", file=sys.stderr)
         return 1
     print("layering: every include is of a target its includer links")
     return 0

@@ -52,6 +52,11 @@ CASES = {
         {"src/connections/ZBScratch.cpp": '#include "v/native/v_MIDI_LOOPBACK.h"\n'}, {},
         'src/connections/ZBScratch.cpp: includes the platform back end "v/native/v_MIDI_LOOPBACK.h", '
         "private to the framework and the composition root"),
+    "ApplicationObjectBelowTheShell": (
+        {"src/routing/ZBScratch.cpp": '#include "v/v_App.h"\n\n// Not v::App::GetInstance() here.\n'
+                                      "void Scratch() {\n    v::App::GetInstance()->Quit();\n}\n"}, {},
+        "src/routing/ZBScratch.cpp:5: asks for the application object (v::App::GetInstance()), "
+        "which only the shell may"),
     "TestCode": (
         {"src/editor/ZBScratch.cpp": '#include "document/ZBControl_testutil.h"\n'}, {},
         'src/editor/ZBScratch.cpp: includes test code "document/ZBControl_testutil.h"'),
