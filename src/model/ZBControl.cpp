@@ -148,6 +148,12 @@ ZBControl::~ZBControl() {
     mParent.Reset();
 }
 
+std::uint64_t ZBControl::NextRevision() {
+    // Controls are made and changed on more than one thread (documents load in the background).
+    static std::atomic<std::uint64_t> sequence{0};
+    return sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::string ZBControl::NewID() {
     return Poco::UUIDGenerator::defaultGenerator().create().toString();
 }
@@ -195,6 +201,7 @@ void ZBControl::InsertChild(Ptr child, size_t index) {
     // Registered first, the grid sees a cell's change before the router does.
     if (mType == ZBControlType::GRID)
         child->mValueEvent.AddHandlerFirst(CellHandler());
+    NoteChange();
     mChanged = true;
     v::RequestRedraw();
 }
@@ -217,6 +224,7 @@ void ZBControl::RemoveChild(const ZBControl* child) {
     }
     if (mType == ZBControlType::GRID)
         keep->mValueEvent.RemoveHandler(CellHandler());
+    NoteChange();
     mChanged = true;
     v::RequestRedraw();
 }
@@ -226,6 +234,7 @@ ZBControl::Ptr ZBControl::TakeChildAt(size_t index) {
         return Ptr();
     Ptr child = mChildren[index];
     mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
+    NoteChange();
     mChanged = true;
     v::RequestRedraw();
     return child;
@@ -236,6 +245,7 @@ void ZBControl::PutChildAt(Ptr child, size_t index) {
         throw Poco::NullPointerException("ZBControl::PutChildAt: null child");
     index = std::min(index, mChildren.size());
     mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(index), child);
+    NoteChange();
     mChanged = true;
     v::RequestRedraw();
 }
@@ -246,6 +256,7 @@ void ZBControl::MoveChild(size_t from, size_t to) {
     Ptr child = mChildren[from];
     mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(from));
     mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(to), child);
+    NoteChange();
     mChanged = true;
     v::RequestRedraw();
 }
@@ -540,6 +551,7 @@ void ZBControl::KeepFiniteScales() {
 }
 
 void ZBControl::AfterValueChange(const std::string& key, int32_t source) {
+    NoteChange();
     // A value arriving from a device or a script is shown at once.
     v::RequestRedraw();
     // Handlers may take the control out of its tree; it stays alive until the change is through.
@@ -912,6 +924,7 @@ ZBControl::ValueMap& ZBControl::GetValuesForUpdate() {
         }
         control = &*control->mChildren.front();
     }
+    control->NoteChange();
     return control->mValues;
 }
 
@@ -928,6 +941,7 @@ std::string ZBControl::GetPrimaryValueName() const {
 }
 
 void ZBControl::Reset() {
+    NoteChange();
     for (auto& value : mValues)
         value.second.Reset();
     mScript->SetSource(GetScript());
@@ -963,6 +977,7 @@ bool ZBControl::OnCellValueChanged(void* sender, ZBValueEventData& data) {
             if (value == other->mValues.end())
                 continue;
             value->second.ResetKeepingLast();
+            other->NoteChange();
             if (value->second.GetChange() != 0) {
                 ZBValueEventData reset;
                 reset.key = data.key;
@@ -981,6 +996,7 @@ void ZBControl::Update() {
         for (auto& value : mValues) {
             if (!value.second.PullToDefault())
                 continue;
+            NoteChange();
             if (!mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, value.first, ZBValueSource::NONE)) {
                 ZBValueEventData data;
                 data.key = value.first;

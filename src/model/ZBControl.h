@@ -25,7 +25,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -134,6 +133,13 @@ public:
     void SetTouchCount(int32_t count) { mTouchCount = count; }
     bool IsSquare() const { return mSquare; }
     void SetSquare(bool square) { mSquare = square; }
+    /// A number that changes with every change of a value, a property or the child list, for
+    /// readers that keep what they derived from the control. Each change takes the next number
+    /// of one process-wide sequence, so no two states of any controls share one: a record kept
+    /// under a control's address and revision never answers for another control that later
+    /// takes the same address. Changes made through a reference from GetProperties() or
+    /// GetValueMap() count when the reference is taken.
+    std::uint64_t GetRevision() const { return mRevision; }
     bool IsChanged() const { return mChanged; }
     void SetChanged(bool changed) { mChanged = changed; }
     int32_t GetDrivingPointer() const { return mDrivingPointer; }
@@ -265,40 +271,6 @@ public:
     v::ColorRGBA GetPropertyColor(const ZBPropertyKey& key, const v::ColorRGBA& fallback) const;
     v::Rectangle<float> GetPropertyRectangle(const ZBPropertyKey& key,
                                              const v::Rectangle<float>& fallback) const;
-    /// The room a kept record may take (GetKeptRecord).
-    static constexpr std::size_t kKeptRecordSize = 128;
-    /// A record a drawing layer derives from this control's properties, kept in the control until
-    /// one of its properties changes: the first call after a change stores fill(), later calls
-    /// answer the stored record without reading a property. The control keeps one record at a
-    /// time; asking for another record type replaces it. The record lies next to the control's
-    /// type and pointer count, so reading it costs a frame few cache lines.
-    template <typename Record, typename Fill>
-    const Record& GetKeptRecord(Fill&& fill) const {
-        static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) <= kKeptRecordSize &&
-                      alignof(Record) <= alignof(std::max_align_t));
-        if (mKeptTag != &kKeptRecordTag<Record>) {
-            const Record record = fill();
-            std::memcpy(mKept, &record, sizeof(Record));
-            mKeptTag = &kKeptRecordTag<Record>;
-        }
-        return *std::launder(reinterpret_cast<const Record*>(mKept));
-    }
-    /// Asks the processor for the kept record's storage ahead of reading it.
-    void PrefetchKeptRecord() const {
-        // The tag, then every cache line the record's storage touches.
-        __builtin_prefetch(&mKeptTag);
-        for (std::size_t at = 0; at < kKeptRecordSize; at += 64) {
-            __builtin_prefetch(mKept + at);
-        }
-        __builtin_prefetch(mKept + kKeptRecordSize - 1);
-    }
-    /// The kept record of that type, or nullptr when the control keeps none (GetKeptRecord).
-    template <typename Record>
-    const Record* FindKeptRecord() const {
-        return mKeptTag == &kKeptRecordTag<Record> ? std::launder(reinterpret_cast<const Record*>(mKept))
-                                                   : nullptr;
-    }
-
     /// Resolves "parent." steps and an optional ".r"/".x" ... component suffix to a control, a
     /// property name and a component (-1 for the whole property).
     bool ResolvePropertyPath(const std::string& path, const ZBControl*& control, std::string& name,
@@ -328,7 +300,11 @@ public:
     // --- Values
 
     const ValueMap& GetValueMap() const { return mValues; }
-    ValueMap& GetValueMap() { return mValues; }
+    /// Open to changes of any kind, so the revision moves on.
+    ValueMap& GetValueMap() {
+        NoteChange();
+        return mValues;
+    }
     bool HasValue(const std::string& key) const { return mValues.count(key) != 0; }
     /// The value map; a GRID answers with its first cell's (repeatedly while that is a GRID), an
     /// empty map when it has no cell.
@@ -489,14 +465,15 @@ public:
     static std::string NewID();
 
 private:
+    /// The next number of the revision sequence.
+    static std::uint64_t NextRevision();
+    /// Called on anything that may change a value or the child list.
+    void NoteChange() { mRevision = NextRevision(); }
     /// Called on anything that may add, remove, replace or change cells of the property map.
-    void ForgetKeyedCells() const {
+    void ForgetKeyedCells() {
         mKeyedReads.clear();
-        mKeptTag = nullptr;
+        NoteChange();
     }
-    /// One address per kept record type, naming the record a control holds.
-    template <typename Record>
-    static inline const char kKeptRecordTag = 0;
     /// What a read through a key answered: kind 0 when not read since the last change, the
     /// reading getter's kind, or kAbsent when no property has the key's name.
     struct KeyedRead {
@@ -557,9 +534,7 @@ private:
     float mMinHeight = 10.0f;
     int32_t mTouchCount = 0;
     bool mSquare = false;
-    /// The kept record and the tag of its type (nullptr: none). Never copied with the control.
-    mutable const char* mKeptTag = nullptr;
-    alignas(std::max_align_t) mutable unsigned char mKept[kKeptRecordSize];
+    std::uint64_t mRevision = NextRevision();
     v::Link<ZBControl> mParent;
     ChildList mChildren;
     bool mChanged = true;

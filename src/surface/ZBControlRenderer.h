@@ -3,8 +3,8 @@
 // Draws controls of a document into a 2D drawing context at a given scale: boxes and shapes,
 // the value controls, labels and texts, and the containers with their children. The play-mode
 // view, the editor canvas and the navigator thumbnail all draw through the one process-wide
-// renderer, which keeps no state per control of its own: every frame it reads each drawn control's
-// values anew, and its properties through a record the control keeps until one of them changes.
+// renderer, which keeps a record of what it reads of each drawn control (ZBControlLookCache) and
+// reads it anew once the control has changed.
 //
 // Main thread only; the renderer's fields and its two shared text views are unsynchronised.
 // Drawing has no error results: a property a routine needs and the control lacks takes the
@@ -16,6 +16,7 @@
 // instantiate the same code over a context that records each call (ZBControlRendererImpl.h).
 
 #include "model/ZBControl.h"
+#include "surface/ZBControlLookCache.h"
 
 #include "v/v_Color.h"
 #include "v/v_GUISizing.h"
@@ -85,6 +86,8 @@ public:
         mDefaultFont = defaultFont;
         mMonospacedFont = monospacedFont;
     }
+    /// What the renderer keeps of the controls it drew.
+    const ZBControlLookCache& GetLooks() const { return mLooks; }
     /// The font id the `font` property value selects.
     int32_t GetFontId(int32_t fontProperty) const {
         return fontProperty != 0 ? mMonospacedFont : mDefaultFont;
@@ -141,6 +144,8 @@ private:
         void (ZBBasicControlRenderer::*normal)(ZBControl&, Graphics&);
         void (ZBBasicControlRenderer::*preview)(ZBControl&, Graphics&);
     };
+    /// The control's look from the renderer's records.
+    const ZBControlLook& LookOf(const ZBControl& control);
     /// The dispatch table's entry of a type code; codes outside the table draw as boxes.
     static const Dispatch& DispatchFor(uint32_t type);
 
@@ -163,6 +168,7 @@ private:
     /// once these are big enough.
     std::string mText;
     std::string mLabelText;
+    ZBControlLookCache mLooks;
 };
 
 using ZBControlRenderer = ZBBasicControlRenderer<v::Graphics2D>;

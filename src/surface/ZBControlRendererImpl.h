@@ -111,107 +111,62 @@ inline v::Rectangle<float> Intersect(const v::Rectangle<float>& a, const v::Rect
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-/// What drawing reads of a control's own properties, kept in the control (ZBControl::GetKeptRecord)
-/// until one of them changes, so a frame reads a control's look from two cache lines instead of
-/// a dozen scattered reads. The fallbacks are those each routine reads with. x and y point at
-/// the control's values of those names when it has them (a value, once added, lives as long as
-/// its control); without one, drawing reads the value by name.
-struct Look {
-    v::Rectangle<float> frame;
-    v::ColorRGBA colour;
-    v::ColorRGBA gridColour;
-    const ZBControlValue* x;
-    const ZBControlValue* y;
-    float cornerRadius;
-    int32_t shape;
-    int32_t orientation;
-    int32_t outlineStyle;
-    int32_t gridSteps;
-    int32_t gridStepsX;
-    int32_t gridStepsY;
-    int32_t steps;
-    int32_t radioType;
-    int32_t cursorDisplay;
-    int32_t barDisplay;
-    int32_t linesDisplay;
-    bool visible;
-    bool background;
-    bool outline;
-    bool cursor;
-    bool bar;
-    bool lines;
-    bool grid;
-    bool gridX;
-    bool gridY;
-    bool centered;
-    bool inverted;
-};
+using Look = ZBControlLook;
 
-inline const ZBControlValue* FindValue(const ZBControl& control, const std::string& key) {
+/// The control's look as its properties and values hold it now.
+inline Look ReadLook(const ZBControl& control) {
+    Look k{};
+    k.frame = control.GetPropertyRectangle(kFrame, {});
+    k.colour = control.GetPropertyColor(kColor, kTransparent);
+    k.gridColour = control.GetPropertyColor(kGridColor, kTransparent);
     const ZBControl::ValueMap& values = control.GetValueMap();
-    const auto it = values.find(key);
-    return it != values.end() ? &it->second : nullptr;
-}
-
-/// The control's look, read anew after any change of its properties.
-inline const Look& LookOf(const ZBControl& control) {
-    return control.GetKeptRecord<Look>([&control] {
-        Look k{};
-        k.frame = control.GetPropertyRectangle(kFrame, {});
-        k.colour = control.GetPropertyColor(kColor, kTransparent);
-        k.gridColour = control.GetPropertyColor(kGridColor, kTransparent);
-        k.x = FindValue(control, kX);
-        k.y = FindValue(control, kY);
-        k.cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
-        k.shape = control.GetPropertyInt(kShape, 0);
-        k.orientation = control.GetPropertyInt(kOrientation, 0);
-        k.outlineStyle = control.GetPropertyInt(kOutlineStyle, 0);
-        k.gridSteps = control.GetPropertyInt(kGridSteps, 0);
-        k.gridStepsX = control.GetPropertyInt(kGridStepsX, 0);
-        k.gridStepsY = control.GetPropertyInt(kGridStepsY, 0);
-        k.steps = control.GetPropertyInt(kSteps, 0);
-        k.radioType = control.GetPropertyInt(kRadioType, 0);
-        k.cursorDisplay = control.GetPropertyInt(kCursorDisplay, 0);
-        k.barDisplay = control.GetPropertyInt(kBarDisplay, 0);
-        k.linesDisplay = control.GetPropertyInt(kLinesDisplay, 0);
-        k.visible = control.GetPropertyBool(kVisible, false);
-        k.background = control.GetPropertyBool(kBackground, false);
-        k.outline = control.GetPropertyBool(kOutline, false);
-        k.cursor = control.GetPropertyBool(kCursor, false);
-        k.bar = control.GetPropertyBool(kBar, false);
-        k.lines = control.GetPropertyBool(kLines, false);
-        k.grid = control.GetPropertyBool(kGrid, false);
-        k.gridX = control.GetPropertyBool(kGridX, false);
-        k.gridY = control.GetPropertyBool(kGridY, false);
-        k.centered = control.GetPropertyBool(kCentered, false);
-        k.inverted = control.GetPropertyBool(kInverted, false);
-        return k;
-    });
-}
-
-/// A value's current cell as a number, through the look's pointer when the control has the value.
-inline float ValueFloat(const ZBControl& control, const ZBControlValue* value, const std::string& key) {
-    return value != nullptr ? value->GetFloat() : control.GetValueFloat(key);
-}
-
-inline int32_t ValueInt(const ZBControl& control, const ZBControlValue* value, const std::string& key) {
-    return value != nullptr ? value->GetInt() : control.GetValueInt(key);
-}
-
-/// Asks the processor for what drawing reads next while control i is drawn: the object of the
-/// control three ahead, where its kept look lies, and the first value of the next one, whose look
-/// earlier calls brought in. Drawing a frame reads many controls once each, so
-/// most of them are no longer in the caches.
-inline void PrefetchAhead(std::span<const ZBControl::Ptr> controls, std::size_t i) {
-    if (i + 3 < controls.size() && controls[i + 3]) {
-        controls[i + 3]->PrefetchKeptRecord();
+    if (const auto x = values.find(kX); x != values.end()) {
+        k.hasX = true;
+        k.x = x->second.GetFloat();
+        k.xWhole = x->second.GetInt();
     }
-    if (i + 1 < controls.size() && controls[i + 1]) {
-        if (const Look* look = controls[i + 1]->FindKeptRecord<Look>();
-            look != nullptr && look->x != nullptr) {
-            __builtin_prefetch(look->x);
-        }
+    if (const auto y = values.find(kY); y != values.end()) {
+        k.hasY = true;
+        k.y = y->second.GetFloat();
     }
+    k.cornerRadius = control.GetPropertyFloat(kCornerRadius, 0.0f);
+    k.shape = control.GetPropertyInt(kShape, 0);
+    k.orientation = control.GetPropertyInt(kOrientation, 0);
+    k.outlineStyle = control.GetPropertyInt(kOutlineStyle, 0);
+    k.gridSteps = control.GetPropertyInt(kGridSteps, 0);
+    k.gridStepsX = control.GetPropertyInt(kGridStepsX, 0);
+    k.gridStepsY = control.GetPropertyInt(kGridStepsY, 0);
+    k.steps = control.GetPropertyInt(kSteps, 0);
+    k.radioType = control.GetPropertyInt(kRadioType, 0);
+    k.cursorDisplay = control.GetPropertyInt(kCursorDisplay, 0);
+    k.barDisplay = control.GetPropertyInt(kBarDisplay, 0);
+    k.linesDisplay = control.GetPropertyInt(kLinesDisplay, 0);
+    k.visible = control.GetPropertyBool(kVisible, false);
+    k.background = control.GetPropertyBool(kBackground, false);
+    k.outline = control.GetPropertyBool(kOutline, false);
+    k.cursor = control.GetPropertyBool(kCursor, false);
+    k.bar = control.GetPropertyBool(kBar, false);
+    k.lines = control.GetPropertyBool(kLines, false);
+    k.grid = control.GetPropertyBool(kGrid, false);
+    k.gridX = control.GetPropertyBool(kGridX, false);
+    k.gridY = control.GetPropertyBool(kGridY, false);
+    k.centered = control.GetPropertyBool(kCentered, false);
+    k.inverted = control.GetPropertyBool(kInverted, false);
+    return k;
+}
+
+/// The current cell of the value "x" as a number and as a whole number, and of "y": from the
+/// look when the control has the value, else by name.
+inline float ValueX(const ZBControl& control, const Look& look) {
+    return look.hasX ? look.x : control.GetValueFloat(kX);
+}
+
+inline int32_t ValueXWhole(const ZBControl& control, const Look& look) {
+    return look.hasX ? look.xWhole : control.GetValueInt(kX);
+}
+
+inline float ValueY(const ZBControl& control, const Look& look) {
+    return look.hasY ? look.y : control.GetValueFloat(kY);
 }
 
 /// The orientation of a value axis; values outside 0..3 act as NORTH.
@@ -331,6 +286,7 @@ template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawControls(const ControlList& controls, Graphics& g, float scale,
                                                     const glm::vec2& offset,
                                                     const v::Rectangle<float>& clip) {
+    mLooks.StartFrame();
     DrawList(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), g, scale, offset, clip);
 }
 
@@ -348,7 +304,6 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
     const bool cull = clip.w != 0.0f && clip.h != 0.0f;
     const std::size_t count = controls.size();
     for (std::size_t i = 0; i < count; ++i) {
-        ZBRender::PrefetchAhead(controls, i);
         const ZBControl::Ptr& entry = controls[i];
         // The document model never hands in a null entry; a caller's slip skips it.
         if (!entry) {
@@ -357,7 +312,7 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
         // The list is const, its controls are not (drawing lays out changed containers); the
         // pointer type only hands out const references from a const pointer.
         ZBControl& control = const_cast<ZBControl&>(*entry);
-        const ZBRender::Look& look = ZBRender::LookOf(control);
+        const ZBRender::Look& look = LookOf(control);
         if (!look.visible) {
             continue;
         }
@@ -378,6 +333,11 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
     g.PopTranslation();
     g.SetTolerance(tolerance);
     g.SetShadedCurves(shaded);
+}
+
+template <typename Graphics>
+const ZBControlLook& ZBBasicControlRenderer<Graphics>::LookOf(const ZBControl& control) {
+    return mLooks.Get(control, [&control] { return ZBRender::ReadLook(control); });
 }
 
 template <typename Graphics>
@@ -579,7 +539,7 @@ void ZBBasicControlRenderer<Graphics>::DrawButton(ZBControl& control, Graphics& 
     using namespace ZBRender;
     const Look& look = LookOf(control);
     DrawBox(control, g, 0.25f);
-    const float value = ValueFloat(control, look.x, kX);
+    const float value = ValueX(control, look);
     if (value == 0.0f) {
         return;
     }
@@ -608,7 +568,7 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
     const float t = cursorShown ? 25.0f * s : 0.0f;
     const bool vertical = o == v::Orientation::NORTH || o == v::Orientation::SOUTH;
 
-    float value = ValueFloat(control, look.x, kX);
+    float value = ValueX(control, look);
     if (o == v::Orientation::NORTH || o == v::Orientation::WEST) {
         value = 1.0f - value;
     }
@@ -708,8 +668,8 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
         g.FillRectRun({apart + 2.0f, 4.0f, 1.0f, r.h - 8.0f}, apart, stepsX - 1, true, look.gridColour);
     }
 
-    const float x = ValueFloat(control, look.x, kX);
-    const float y = ValueFloat(control, look.y, kY);
+    const float x = ValueX(control, look);
+    const float y = ValueY(control, look);
     float fx = x;
     float fy = 1.0f - y;
     switch (AxisOrientation(look.orientation)) {
@@ -759,7 +719,7 @@ void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g
         const bool vertical = o == v::Orientation::NORTH || o == v::Orientation::SOUTH;
         const bool reversed = o == v::Orientation::NORTH || o == v::Orientation::WEST;
         const float cell = std::max(0.0f, ((vertical ? innerH : innerW) - gaps) / static_cast<float>(n));
-        const int32_t value = ValueInt(control, look.x, kX);
+        const int32_t value = ValueXWhole(control, look);
         const bool meter = look.radioType == RadioType::METER;
         const bool background = look.background;
         const v::ColorRGBA dim = AtFactor(c, 0.25f);
@@ -801,7 +761,7 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     if (look.background) {
         g.DrawArc(centre, r, r, m, 300.0f, AtFactor(c, 0.25f), true);
     }
-    float v = ValueFloat(control, look.x, kX);
+    float v = ValueX(control, look);
     float start = m;
     float sweep = 0.0f;
     if (!centered) {
@@ -869,7 +829,7 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
         g.DrawCircle(centre, r, r, AtFactor(c, 0.25f), 0, v::Graphics2D::StartDirection::UP);
     }
     if (look.cursor && Shown(control, look.cursorDisplay)) {
-        const float v = ValueFloat(control, look.x, kX) + TurnOffset(AxisOrientation(look.orientation));
+        const float v = ValueX(control, look) + TurnOffset(AxisOrientation(look.orientation));
         g.DrawArc(centre, r, r, v * 360.0f - 20.0f, 40.0f, c, true);
     }
     const int32_t steps = look.gridSteps;
@@ -912,9 +872,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
     if (!cursor && !lines) {
         return;
     }
-    const float distance = ValueFloat(control, look.x, kX) * r;
-    const float angle =
-        (ValueFloat(control, look.y, kY) + TurnOffset(AxisOrientation(look.orientation))) * 360.0f;
+    const float distance = ValueX(control, look) * r;
+    const float angle = (ValueY(control, look) + TurnOffset(AxisOrientation(look.orientation))) * 360.0f;
     const glm::vec2 p = Polar(centre, distance, angle);
     if (lines && Shown(control, look.linesDisplay)) {
         g.DrawLine(centre, p, 1.0f, c, v::Graphics2D::LineCap::BUTT);
@@ -997,10 +956,10 @@ void ZBBasicControlRenderer<Graphics>::DrawContainer(ZBControl& control, Graphic
             g.PushClipRectAbsolute(v::Rectangle<int>(static_cast<int>(k.x + origin.x),
                                                      static_cast<int>(k.y + origin.y), static_cast<int>(k.w),
                                                      static_cast<int>(k.h)));
-            DrawControls(children, g, s, offset, own);
+            DrawList(children, g, s, offset, own);
             g.PopClipRect();
         } else {
-            DrawControls(children, g, s, offset, own);
+            DrawList(children, g, s, offset, own);
         }
     }
     if (type == ZBControlType::PAGER && control.GetPropertyBool(kTabbar, false)) {

@@ -122,62 +122,52 @@ TEST(ZBPropertyKey, GridCellsFollowTheirTemplate) {
     EXPECT_EQ(cell->GetPropertyInt(kOrientation, -1), after);
 }
 
-// A record kept in the control is filled once and answered until a property changes, by any of
-// the ways a kept read is forgotten; the control keeps one record type at a time.
-TEST(ZBPropertyKey, KeptRecordsAreFilledAgainAfterEveryChange) {
-    struct Look {
-        float cornerRadius;
-        int32_t orientation;
-    };
-    struct Other {
-        int32_t value;
-    };
-    int fills = 0;
-    const auto read = [&fills](const ZBControl& c) -> const Look& {
-        return c.GetKeptRecord<Look>([&] {
-            ++fills;
-            return Look{c.GetPropertyFloat(kCornerRadius, -1.0f), c.GetPropertyInt(kOrientation, -1)};
-        });
-    };
+// The revision moves on with every change of a property (by any of the ways a kept read is
+// forgotten), of a value and of the child list, and with nothing else; a copy has its own.
+TEST(ZBControlRevision, MovesOnWithEveryChangeAndOnlyThen) {
     const std::vector<std::pair<const char*, std::function<void(ZBControl&)>>> changes = {
-        {"set value", [](ZBControl& c) { c.SetProperty("cornerRadius", 2.5f); }},
+        {"set property", [](ZBControl& c) { c.SetProperty("cornerRadius", 2.5f); }},
         {"cell changed through the map", [](ZBControl& c) { c.GetProperties().at("orientation").Set(3); }},
         {"cell removed", [](ZBControl& c) { c.GetProperties().erase("cornerRadius"); }},
         {"property added", [](ZBControl& c) { c.SetProperty("cornerRadius", 7.0f); }},
+        {"set value", [](ZBControl& c) { c.SetValue("x", 0.5f, 0); }},
+        {"value changed through the map", [](ZBControl& c) { c.GetValueMap().at("x").Set(0.75f); }},
+        {"values reset", [](ZBControl& c) { c.Reset(); }},
+        {"child added", [](ZBControl& c) { c.AddChild(MakeBox()); }},
+        {"child moved", [](ZBControl& c) { c.MoveChild(1, 0); }},
+        {"child taken", [](ZBControl& c) { c.TakeChildAt(0); }},
+        {"child put back", [](ZBControl& c) { c.PutChildAt(MakeBox(), 0); }},
+        {"child removed", [](ZBControl& c) { c.RemoveChild(c.GetChildren().front().get()); }},
     };
-    ZBControl::Ptr c = MakeBox();
-    EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
-    EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr) << "finding fills nothing";
-    const Look* kept = &read(*c);
-    EXPECT_EQ(c->FindKeptRecord<Look>(), kept);
+    ZBControl::Ptr c(
+        new ZBControl(ZBControlType::GROUP, {10, 20, 100, 50}, v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f)));
+    c->GetValueMap().emplace("x", ZBControlValue(ValueType::FLOAT));
+    c->AddChild(MakeBox());
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
-        read(*c);
-        const int before = fills;
+        const std::uint64_t before = c->GetRevision();
         change(*c);
-        EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
-        const Look look = read(*c);
-        EXPECT_EQ(fills, before + 1);
-        EXPECT_EQ(look.cornerRadius, c->GetPropertyFloat("cornerRadius", -1.0f));
-        EXPECT_EQ(look.orientation, c->GetPropertyInt("orientation", -1));
-        read(*c);
-        EXPECT_EQ(fills, before + 1);
+        EXPECT_NE(c->GetRevision(), before);
     }
-    // A value change is no property change; a refused write changes nothing either.
-    const int keptFills = fills;
-    c->SetValue("x", 0.5f, 0);
-    c->SetProperty("cornerRadius", std::numeric_limits<float>::quiet_NaN());
-    read(*c);
-    EXPECT_EQ(fills, keptFills);
-    // Another record type replaces the kept one.
-    EXPECT_EQ(c->GetKeptRecord<Other>([] { return Other{41}; }).value, 41);
-    EXPECT_EQ(c->FindKeptRecord<Look>(), nullptr);
-    read(*c);
-    EXPECT_EQ(fills, keptFills + 1);
-    // A copied control keeps no record of the original's.
+    // Reads and refused writes change nothing.
+    const std::vector<std::pair<const char*, std::function<void(ZBControl&)>>> nothing = {
+        {"keyed read", [](ZBControl& c) { c.GetPropertyFloat(kCornerRadius, -1.0f); }},
+        {"value read", [](ZBControl& c) { c.GetValueFloat("x"); }},
+        {"non-finite property",
+         [](ZBControl& c) { c.SetProperty("cornerRadius", std::numeric_limits<float>::quiet_NaN()); }},
+        {"non-finite value",
+         [](ZBControl& c) { c.SetValue("x", std::numeric_limits<float>::quiet_NaN(), 0); }},
+    };
+    for (const auto& [what, read] : nothing) {
+        SCOPED_TRACE(what);
+        const std::uint64_t kept = c->GetRevision();
+        read(*c);
+        EXPECT_EQ(c->GetRevision(), kept);
+    }
+    // A copy, and any other control, never shares a revision with the original.
     const ZBControl copy(*c);
-    read(copy);
-    EXPECT_EQ(fills, keptFills + 2);
+    EXPECT_NE(copy.GetRevision(), c->GetRevision());
+    EXPECT_NE(MakeBox()->GetRevision(), c->GetRevision());
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,6 +163,49 @@ TEST(ZBControlRenderer, ChangesBetweenFramesAreDrawnByTheNextFrame) {
 
     button->SetProperty("visible", false);
     EXPECT_TRUE(Draw(r, button).calls.empty());
+}
+
+// The renderer reads a control's look once and again only after the control changed, by any
+// way, value cells written through the map included; the looks of controls no longer drawn are
+// dropped within two sweeps.
+TEST(ZBControlRenderer, LooksAreReadAgainOnlyAfterAChangeAndDroppedWhenNoLongerDrawn) {
+    Renderer r;
+    ZBControl::Ptr fader = Make(ZBControlType::FADER, {0, 0, 20, 100});
+    fader->SetProperty("bar", true);
+    SetRaw(*fader, "x", 0.5f);
+    const ZBControlLookCache& looks = r.GetLooks();
+    const std::vector<std::pair<const char*, std::function<void(ZBControl&)>>> changes = {
+        {"property set", [](ZBControl& c) { c.SetProperty("color", kRed); }},
+        {"property cell through the map", [](ZBControl& c) { c.GetProperties().at("bar").Set(true); }},
+        {"value set", [](ZBControl& c) { c.SetValue("x", 0.25f, ZBValueSource::TOUCH); }},
+        {"value cell through the map", [](ZBControl& c) { c.GetValueMap().at("x").Set(0.75f); }},
+    };
+    Draw(r, fader);
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const std::uint64_t fills = looks.GetFills();
+        Draw(r, fader);
+        EXPECT_EQ(looks.GetFills(), fills) << "an unchanged control is drawn from its kept look";
+        change(*fader);
+        const RecordingGraphics g = Draw(r, fader);
+        EXPECT_EQ(looks.GetFills(), fills + 1);
+        ASSERT_FALSE(g.calls.empty());
+        Renderer fresh;
+        const RecordingGraphics expected = Draw(fresh, fader);
+        ASSERT_EQ(expected.calls.size(), g.calls.size());
+        for (std::size_t k = 0; k < g.calls.size(); ++k) {
+            ExpectRect(g.calls[k].rect, expected.calls[k].rect, "as a renderer drawing it first draws it");
+            EXPECT_EQ(g.calls[k].op, expected.calls[k].op);
+            EXPECT_EQ(g.calls[k].colour, expected.calls[k].colour);
+        }
+    }
+    EXPECT_EQ(looks.GetSize(), 1u);
+    ZBControl::Ptr other = Make(ZBControlType::BOX, {0, 0, 10, 10});
+    fader = nullptr;
+    for (std::uint64_t frame = 0; frame < 2 * ZBControlLookCache::kSweepFrames; ++frame) {
+        Draw(r, other);
+    }
+    EXPECT_EQ(looks.GetSize(), 1u) << "only the drawn box's look is kept";
 }
 
 TEST(ZBControlRenderer, ShapesAreDrawnWithTheCurveToleranceAndShadedCurvesWhichAreRestoredAfterwards) {
