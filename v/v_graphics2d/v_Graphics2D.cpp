@@ -8,6 +8,7 @@
 #include "v/v_Shader.h"
 #include "v/v_Texture.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_graphics2d/v_Simd.h"
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>
@@ -18,7 +19,7 @@
 #include <limits>
 #include <numbers>
 
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -172,7 +173,7 @@ inline void Put(Graphics2D::Vertex* out, float x, float y, const glm::vec2& orig
 void PutRing(Graphics2D::Vertex* out, const glm::vec2& centre, const glm::vec2& origin,
              const glm::vec2& radii, const glm::vec2& outer, const glm::vec2* directions, int n,
              const VertexEnd& rimEnd, const VertexEnd& fringeEnd) {
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
     // Both vertices of a segment come from one packed (rim x, rim y, fringe x, fringe y), with
     // the same operations in the same order as one coordinate at a time. The 40 bytes of a
     // segment are the rim position, the rim's colour and u, then (rim v, fringe position,
@@ -220,7 +221,7 @@ void PutIndices(std::uint16_t* out, const std::uint16_t* pattern, std::uint32_t 
 // --- Helpers
 
 Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
     // All four channels at once, with the results of the scalar form below: max returns its
     // second operand (0) when the first is NaN, and the product is taken in float. The product
     // less its truncation is exact, so rounding up from a fraction of a half is round(x) with
@@ -975,7 +976,7 @@ void Graphics2D::WriteShadedBoxes(const ShadedBox* const* boxes, std::uint32_t c
     ShapeVertex* out = LockedShapes() + s.base;
     Vertex* vertices = s.vertices;
     std::uint16_t* indices = s.indices;
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
     // The four corners at once, with the operations of the scalar form below in the same order.
     // A vertex is its position, colour and texture coordinates in 20 bytes: each is written as a
     // position pair, the colour and a coordinate pair.

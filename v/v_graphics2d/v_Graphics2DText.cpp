@@ -4,11 +4,12 @@
 #include "v/v_Text.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_graphics2d/v_Simd.h"
 #include "v_graphics2d/v_TextureAtlas.h"
 
 #include <utf8.h>
 
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
 #include <immintrin.h>
 #endif
 
@@ -360,7 +361,7 @@ void Graphics2D::LayoutTextQuads(float& width, int size, const ColorRGBA& colour
     mTextQuads.resize(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n, 0)));
 }
 
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
 
 namespace {
 
@@ -665,7 +666,7 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, const glm::vec2 at, f
                                         const int orientation, const float maxWidth) {
     // The fringe is 1 / scale, computed so by SetScale.
     const float e = mFringe;
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
     if (orientation == 0 && IsPlainText(text)) {
         const std::ptrdiff_t n =
             LayoutPlainGlyphs<kMoved>(out, at, width, p0, e, TextColour(colour), text, f, maxWidth);
@@ -811,7 +812,7 @@ namespace {
 /// std::round of both coordinates without a library call: halves away from zero, whole numbers,
 /// infinities and NaN as they are, the sign of a zero result kept.
 inline glm::vec2 RoundHalfAway(float x, float y) {
-#if defined(__SSE2__)
+#if V_SIMD_SSE2
     // Both at once and without branches, as pens fall on any fraction.
     const __m128 v = _mm_setr_ps(x, y, 0.0f, 0.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
