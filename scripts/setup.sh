@@ -18,7 +18,7 @@ PACKAGES=(
   # font build: source faces and fontTools (node and npm are checked below)
   fonts-dejavu-core fonts-noto-cjk python3-fonttools
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libbenchmark-tools python3-scipy
   xvfb xauth x11-utils libx11-dev libgl1-mesa-dri libegl-mesa0 libgles2 mesa-utils
   zenity xdg-utils xdotool liblo-tools avahi-daemon avahi-utils dbus iproute2
 )
