@@ -2,7 +2,9 @@
 // triangles and pie sectors: colour conversion, flush tests, geometry, batching), beside the
 // floor: the very same vertices and indices, captured once, written by a plain loop into the
 // same buffers and drawn with one Draw per buffer load. Both run on a render context without a
-// driver, so only the 2D layer's own work is measured. Goal: within 2x of the floor.
+// driver, so only the 2D layer's own work is measured. Goal: within 2x of the floor. The fills
+// are drawn both ways the context offers for curves (second argument): as rings of triangles (0,
+// the context's default) and as distance-shaded quads (1), the arm the control renderer takes.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
@@ -50,6 +52,7 @@ void BM_Graphics2DMixedFills(benchmark::State& state) {
     Setup setup;
     v::Graphics2D g(1280, 720, 16384, 65536);
     const int fills = static_cast<int>(state.range(0));
+    g.SetShadedCurves(state.range(1) != 0);
     for (auto _ : state) {
         g.Begin();
         DrawMixed(g, fills);
@@ -58,7 +61,7 @@ void BM_Graphics2DMixedFills(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * fills);
 }
-BENCHMARK(BM_Graphics2DMixedFills)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Graphics2DMixedFills)->ArgsProduct({{1000, 10000}, {0, 1}});
 
 // One buffer load as the drawing context wrote it.
 struct Load {
