@@ -20,10 +20,6 @@
 #include <cmath>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
 /// Draws a shared text view into the program's drawing context.
 inline void ZBDrawTextView(v::Graphics2D& g, v::GUIView& view) {
     view.Draw(g);
@@ -82,17 +78,9 @@ inline const std::string kText = "text";
 
 inline constexpr v::ColorRGBA kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
 
-/// Red, green and blue multiplied by factor, alpha kept. The four channels are made and stored
-/// at once, so the drawing call reading them back as one piece waits for no single channel.
+/// Red, green and blue multiplied by factor, alpha kept.
 inline v::ColorRGBA AtFactor(const v::ColorRGBA& c, float factor) {
-#if defined(__SSE2__)
-    static_assert(sizeof(v::ColorRGBA) == 4 * sizeof(float));
-    v::ColorRGBA out;
-    _mm_storeu_ps(&out.r, _mm_mul_ps(_mm_loadu_ps(&c.r), _mm_setr_ps(factor, factor, factor, 1.0f)));
-    return out;
-#else
     return {c.r * factor, c.g * factor, c.b * factor, c.a};
-#endif
 }
 
 inline v::Rectangle<float> Scaled(const v::Rectangle<float>& r, float s) {

@@ -221,24 +221,6 @@ void PutIndices(std::uint16_t* out, const std::uint16_t* pattern, std::uint32_t 
 // --- Helpers
 
 Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
-#if V_SIMD_SSE2
-    // All four channels at once, with the results of the scalar form below: max returns its
-    // second operand (0) when the first is NaN, and the product is taken in float. The product
-    // less its truncation is exact, so rounding up from a fraction of a half is round(x) with
-    // halves away from zero; the compare gives -1 in the lanes that round up.
-    static_assert(sizeof(ColorRGBA) == 16);
-    const __m128 clamped =
-        _mm_min_ps(_mm_max_ps(_mm_loadu_ps(&colour.r), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    const __m128 scaled = _mm_mul_ps(clamped, _mm_set1_ps(255.0f));
-    const __m128i whole = _mm_cvttps_epi32(scaled);
-    const __m128 fraction = _mm_sub_ps(scaled, _mm_cvtepi32_ps(whole));
-    const __m128i rounded = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
-    const __m128i words = _mm_packs_epi32(rounded, _mm_setzero_si128());
-    const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-    Color8 bytes;
-    std::memcpy(&bytes, &packed, 4);
-    return bytes;
-#else
     const auto byte = [](float c) {
         // NaN fails both comparisons and becomes 0.
         const float clamped = c > 0.0f ? std::min(c, 1.0f) : 0.0f;
@@ -247,19 +229,6 @@ Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
         return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(clamped * 255.0f) + 0.5));
     };
     return {byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
-#endif
-}
-
-glm::vec2 Graphics2D::CosSin(float radians) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &radians, sizeof(bits));
-    // Each angle has one place, chosen by a multiplicative hash of its bits.
-    KeptAngle& kept = mKeptAngles[(bits * 0x9E3779B1u) >> (32 - kKeptAngleBits)];
-    if (kept.bits != bits) {
-        kept.bits = bits;
-        kept.cosSin = {std::cos(radians), std::sin(radians)};
-    }
-    return kept.cosSin;
 }
 
 void Graphics2D::AddFallbackFont(std::int32_t fontId) {
@@ -976,55 +945,6 @@ void Graphics2D::WriteShadedBoxes(const ShadedBox* const* boxes, std::uint32_t c
     ShapeVertex* out = LockedShapes() + s.base;
     Vertex* vertices = s.vertices;
     std::uint16_t* indices = s.indices;
-#if V_SIMD_SSE2
-    // The four corners at once, with the operations of the scalar form below in the same order.
-    // A vertex is its position, colour and texture coordinates in 20 bytes: each is written as a
-    // position pair, the colour and a coordinate pair.
-    static_assert(sizeof(Vertex) == 20 && offsetof(Vertex, r) == 8 && offsetof(Vertex, u) == 12);
-    const __m128 cx = _mm_set1_ps(centre.x);
-    const __m128 cy = _mm_set1_ps(centre.y);
-    const __m128 vax = _mm_set1_ps(ax);
-    const __m128 vay = _mm_set1_ps(ay);
-    const __m128 offset = _mm_set1_ps(kShadedOffset);
-    const __m128 ox = _mm_set1_ps(o.x);
-    const __m128 oy = _mm_set1_ps(o.y);
-    const __m128 record = _mm_loadu_ps(&shape.outer);
-    std::int32_t colourBits;
-    std::memcpy(&colourBits, &colour, 4);
-    for (std::uint32_t b = 0; b < count; ++b, vertices += 4, out += 4, indices += 6) {
-        const ShadedBox& box = *boxes[b];
-        const __m128 xs = _mm_setr_ps(box[0], box[2], box[0], box[2]);
-        const __m128 ys = _mm_setr_ps(box[1], box[1], box[3], box[3]);
-        const __m128 dx = _mm_sub_ps(xs, cx);
-        const __m128 dy = _mm_sub_ps(ys, cy);
-        const __m128 u = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, vax), _mm_mul_ps(dy, vay)), offset);
-        const __m128 v = _mm_sub_ps(_mm_mul_ps(dy, vax), _mm_mul_ps(dx, vay));
-        const __m128 px = _mm_add_ps(xs, ox);
-        const __m128 py = _mm_add_ps(ys, oy);
-        const __m128 positions[2] = {_mm_unpacklo_ps(px, py), _mm_unpackhi_ps(px, py)};
-        const __m128 coordinates[2] = {_mm_unpacklo_ps(u, v), _mm_unpackhi_ps(u, v)};
-        auto* bytes = reinterpret_cast<unsigned char*>(vertices);
-        for (int k = 0; k < 4; ++k, bytes += sizeof(Vertex)) {
-            const __m128 position = positions[k >> 1];
-            const __m128 coordinate = coordinates[k >> 1];
-            if ((k & 1) == 0) {
-                _mm_storel_pi(reinterpret_cast<__m64*>(bytes), position);
-                _mm_storel_pi(reinterpret_cast<__m64*>(bytes + 12), coordinate);
-            } else {
-                _mm_storeh_pi(reinterpret_cast<__m64*>(bytes), position);
-                _mm_storeh_pi(reinterpret_cast<__m64*>(bytes + 12), coordinate);
-            }
-            std::memcpy(bytes + 8, &colourBits, 4);
-            _mm_storeu_ps(&out[k].outer, record);
-        }
-        // The six indices 0 1 2 2 1 3 past the box's first vertex, in one 8- and one 4-byte store.
-        const std::uint64_t first = s.base + 4u * b;
-        const std::uint64_t low = 0x0002000200010000ull + first * 0x0001000100010001ull;
-        const auto high = static_cast<std::uint32_t>(0x00030001u + first * 0x00010001u);
-        std::memcpy(indices, &low, 8);
-        std::memcpy(indices + 4, &high, 4);
-    }
-#else
     constexpr std::uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
     for (std::uint32_t b = 0; b < count; ++b, vertices += 4, out += 4, indices += 6) {
         const ShadedBox& box = *boxes[b];
@@ -1046,7 +966,6 @@ void Graphics2D::WriteShadedBoxes(const ShadedBox* const* boxes, std::uint32_t c
             indices[k] = static_cast<std::uint16_t>(base + kIndices[k]);
         }
     }
-#endif
     Commit(4 * count, 6 * count);
 }
 

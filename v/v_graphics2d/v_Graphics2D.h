@@ -24,6 +24,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -594,8 +595,8 @@ private:
         return mShapeData;
     }
     void LockShapes();
-    /// The cosine and sine of radians, as std::cos and std::sin give them, kept for a few angles.
-    glm::vec2 CosSin(float radians);
+    /// The cosine and sine of radians.
+    static glm::vec2 CosSin(float radians) { return {std::cos(radians), std::sin(radians)}; }
     /// Whether a shape reaching reach drawing units from its centre is drawn shaded.
     bool Shaded(float reach) const { return mShadedCurves && reach * mScale < kShadedReach; }
     /// One quad of a distance-shaded curve over the box left, top, right, bottom (local, the
@@ -790,15 +791,6 @@ private:
     bool mSegmentsClampLogged = false;
     /// DrawSpokes' line ends when it draws lines.
     std::vector<glm::vec2> mSpokeEnds;
-    /// The last few angles (radians, compared bit for bit) whose cosine and sine the shaded
-    /// curves asked for: a control's arcs and spokes, and those of like controls drawn in turn,
-    /// often repeat them.
-    struct KeptAngle {
-        std::uint32_t bits = 0x7FC00000u; // a quiet NaN, which no angle asks for
-        glm::vec2 cosSin{0.0f, 0.0f};
-    };
-    static constexpr std::uint32_t kKeptAngleBits = 4;
-    std::array<KeptAngle, std::size_t{1} << kKeptAngleBits> mKeptAngles{};
     /// Stored rings in pairs: a ring may sit in either place of its pair, so two rings that
     /// hash alike and alternate are both kept.
     std::array<DirectionRun, 256> mDirectionRuns;
