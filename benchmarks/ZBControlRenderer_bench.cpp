@@ -3,7 +3,8 @@
 // included, beside the floor: one plain FillRect and one DrawRect per control, the least a
 // control with a background and an outline could draw, through the same drawing context. Both
 // run on a render context without a driver, so only the renderer's and the 2D layer's work is
-// measured. Goal: within 3x of the floor. A second run draws the same controls with their grids
+// measured. Goal: the median of repetitions within 3x of the floor's median, both from one run
+// (scripts/bench_compare.py ratio). A second run draws the same controls with their grids
 // off, which shows how much of a frame the grids' rings and ticks take. Each run also reports the
 // indices one frame sends to the driver, a measure of how much geometry it makes.
 

@@ -2,7 +2,8 @@
 // warm glyph cache (layout, glyph lookups, alignment, chunked writing, batching), beside the
 // floor: the very same quads, laid out once, copied into the same buffers and recorded with one
 // AddBatch per buffer load. Both run on a render context without a driver, so only the 2D layer's
-// own work is measured. Goal: within 2x of the floor. GetTextWidth of one label is reported per
+// own work is measured. Goal: the median of repetitions within 2x of the floor's median, both
+// from one run (scripts/bench_compare.py ratio). GetTextWidth of one label is reported per
 // call beside them.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"

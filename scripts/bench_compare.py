@@ -8,6 +8,8 @@ libbenchmark-tools), which prints the medians, their spread and the Mann-Whitney
   bench_compare.py compare PROGRAM|RUN.json [--filter REGEX] run (or take a run) and compare
                                                              with the baseline
   bench_compare.py arms RUN.json FILTER_A FILTER_B           compare two arms of one run
+  bench_compare.py ratio RUN.json NAME FLOOR                 the median of NAME over the median
+                                                             of FLOOR, both from one run
 
 A run repeats every benchmark at least nine times, in random interleaved order so that a change
 of the machine's load falls on all of them alike, and keeps every repetition (the U test needs
@@ -16,6 +18,7 @@ measured on one machine and compare only with runs on that machine.
 """
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -58,7 +61,7 @@ def baseline_of(program):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["run", "baseline", "compare", "arms"])
+    parser.add_argument("mode", choices=["run", "baseline", "compare", "arms", "ratio"])
     parser.add_argument("subject", help="a benchmark program, or a run's JSON file")
     parser.add_argument("rest", nargs="*")
     parser.add_argument("--filter", default="")
@@ -82,6 +85,22 @@ def main():
         if len(args.rest) != 2:
             sys.exit("arms RUN.json FILTER_A FILTER_B")
         return compare(["filters", args.subject, args.rest[0], args.rest[1]])
+
+    if args.mode == "ratio":
+        if len(args.rest) != 2:
+            sys.exit("ratio RUN.json NAME FLOOR")
+        with open(args.subject) as f:
+            medians = {
+                b["run_name"]: b["real_time"]
+                for b in json.load(f)["benchmarks"]
+                if b.get("aggregate_name") == "median"
+            }
+        name, floor = args.rest
+        if name not in medians or floor not in medians:
+            sys.exit(f"no median of {name} or {floor} in {args.subject}")
+        print(f"{name}: {medians[name]:.0f}, {floor}: {medians[floor]:.0f} (medians), "
+              f"ratio {medians[name] / medians[floor]:.2f}")
+        return 0
 
     baseline = baseline_of(args.subject)
     if not os.path.exists(baseline):
