@@ -8,6 +8,7 @@
 #include "v/v_Shader.h"
 #include "v/v_Texture.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_graphics2d/v_Simd.h"
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>
@@ -17,6 +18,10 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+
+#if V_SIMD_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace v {
 
@@ -188,6 +193,24 @@ void PutIndices(std::uint16_t* out, const std::uint16_t* pattern, std::uint32_t 
 // --- Helpers
 
 Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
+#if V_SIMD_SSE2
+    // All four channels at once, with the results of the scalar form below: max returns its
+    // second operand (0) when the first is NaN, and the product is taken in float. The product
+    // less its truncation is exact, so rounding up from a fraction of a half is round(x) with
+    // halves away from zero; the compare gives -1 in the lanes that round up.
+    static_assert(sizeof(ColorRGBA) == 16);
+    const __m128 clamped =
+        _mm_min_ps(_mm_max_ps(_mm_loadu_ps(&colour.r), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 scaled = _mm_mul_ps(clamped, _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(scaled);
+    const __m128 fraction = _mm_sub_ps(scaled, _mm_cvtepi32_ps(whole));
+    const __m128i rounded = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+    const __m128i words = _mm_packs_epi32(rounded, _mm_setzero_si128());
+    const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    Color8 bytes;
+    std::memcpy(&bytes, &packed, 4);
+    return bytes;
+#else
     const auto byte = [](float c) {
         // NaN fails both comparisons and becomes 0.
         const float clamped = c > 0.0f ? std::min(c, 1.0f) : 0.0f;
@@ -196,6 +219,7 @@ Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
         return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(clamped * 255.0f) + 0.5));
     };
     return {byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
+#endif
 }
 
 void Graphics2D::AddFallbackFont(std::int32_t fontId) {
