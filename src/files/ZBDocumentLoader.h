@@ -1,5 +1,9 @@
 #pragma once
 
+// The files layer's process-wide slot: ZBDocumentLoader::InstallAlerts (ZBDocumentAlerts below;
+// messages are only logged until one is installed). The legacy import reads its settings through
+// the model's ZBControlEnvironment.
+
 #include "document/ZBDocument.h"
 #include "model/ZBControl.h"
 #include "v/v_Color.h"
