@@ -454,26 +454,76 @@ PlainQuad(const std::uint32_t cp, const Graphics2DGlyph* const* const latin,
     return found.generalWay ? nullptr : found.quad;
 }
 
-template <bool kMoved, typename Find>
-std::ptrdiff_t LayoutPlainSse(float* o, const unsigned char* p, const unsigned char* const end,
-                              const Graphics2DGlyph* const* const latin,
-                              const Graphics2DGlyphQuad* const quads, const glm::vec2 at,
-                              const std::uint32_t colourBits, const float maxWidth, float& width,
-                              const Find& find) {
+/// W float lanes, and the same bits as W 32-bit integers (for oring in the colour).
+template <int W>
+struct Lanes {
+    typedef float Floats __attribute__((vector_size(W * sizeof(float))));
+    typedef std::int32_t Ints __attribute__((vector_size(W * sizeof(std::int32_t))));
+};
+
+/// Lanes offset .. offset + N - 1 of one quad: the kept vertex plus the pen (plus the move with
+/// kMoved), ored with the colour bits, written to o; the pen then takes the glyph's step.
+template <int N, bool kMoved>
+[[gnu::always_inline]] inline void
+PlainQuadLanes(float* const o, const Graphics2DGlyphQuad& q, const int offset, typename Lanes<N>::Floats& pen,
+               const typename Lanes<N>::Floats& moved, const typename Lanes<N>::Ints& colour) {
+    using F = typename Lanes<N>::Floats;
+    using I = typename Lanes<N>::Ints;
+    F v;
+    std::memcpy(&v, q.vertices.data() + offset, sizeof(v));
+    v += pen;
+    if constexpr (kMoved) {
+        v += moved;
+    }
+    const I bits = __builtin_bit_cast(I, v) | colour;
+    std::memcpy(o + offset, &bits, sizeof(bits));
+    F step;
+    std::memcpy(&step, q.step.data() + offset, sizeof(step));
+    pen += step;
+}
+
+/// The plain text loop over W lanes at a time: the quad's twenty floats are 20 / W vectors of W
+/// lanes and, when W does not divide 20, one of four. Lane by lane the same operations whatever
+/// W is, so every width writes the same bits.
+template <int W, bool kMoved, typename Find>
+[[gnu::always_inline]] inline std::ptrdiff_t
+LayoutPlainLanes(float* o, const unsigned char* p, const unsigned char* const end,
+                 const Graphics2DGlyph* const* const latin, const Graphics2DGlyphQuad* const quads,
+                 const glm::vec2 at, const std::uint32_t colourBits, const float maxWidth, float& width,
+                 const Find& find) {
+    constexpr int kWhole = 20 / W;
+    constexpr int kTail = 20 % W;
+    static_assert(kTail == 0 || kTail == 4);
+    using F = typename Lanes<W>::Floats;
+    using I = typename Lanes<W>::Ints;
+    using F4 = Lanes<4>::Floats;
+    using I4 = Lanes<4>::Ints;
+    // The pen starts at 0 on the position lanes; the other lanes add -0, which changes nothing.
+    float penLanes[20];
+    float movedLanes[20];
+    std::int32_t colourLanes[20];
+    for (int lane = 0; lane < 20; ++lane) {
+        penLanes[lane] = IsXLane(lane) || IsYLane(lane) ? 0.0f : -0.0f;
+        movedLanes[lane] = IsXLane(lane) ? at.x : IsYLane(lane) ? at.y : -0.0f;
+        colourLanes[lane] = IsColourLane(lane) ? static_cast<std::int32_t>(colourBits) : 0;
+    }
+    F pen[kWhole];
+    F moved[kWhole];
+    I colour[kWhole];
+    for (int k = 0; k < kWhole; ++k) {
+        std::memcpy(&pen[k], penLanes + W * k, sizeof(F));
+        std::memcpy(&moved[k], movedLanes + W * k, sizeof(F));
+        std::memcpy(&colour[k], colourLanes + W * k, sizeof(I));
+    }
+    F4 penTail{};
+    F4 movedTail{};
+    I4 colourTail{};
+    if constexpr (kTail != 0) {
+        std::memcpy(&penTail, penLanes + 20 - kTail, sizeof(F4));
+        std::memcpy(&movedTail, movedLanes + 20 - kTail, sizeof(F4));
+        std::memcpy(&colourTail, colourLanes + 20 - kTail, sizeof(I4));
+    }
     float* const start = o;
-    const auto c = static_cast<int>(colourBits);
-    // Lanes 4k .. 4k + 3 of the quad's twenty floats: x at 0, 5, 10, 15, y one after, colour two
-    // after.
-    __m128 pen[5] = {_mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f),
-                     _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f), _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f),
-                     _mm_setr_ps(0.0f, -0.0f, -0.0f, -0.0f)};
-    const __m128 moved[5] = {_mm_setr_ps(at.x, at.y, -0.0f, -0.0f), _mm_setr_ps(-0.0f, at.x, at.y, -0.0f),
-                             _mm_setr_ps(-0.0f, -0.0f, at.x, at.y), _mm_setr_ps(-0.0f, -0.0f, -0.0f, at.x),
-                             _mm_setr_ps(at.y, -0.0f, -0.0f, -0.0f)};
-    const __m128 colour[5] = {_mm_castsi128_ps(_mm_setr_epi32(0, 0, c, 0)),
-                              _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, c)), _mm_setzero_ps(),
-                              _mm_castsi128_ps(_mm_setr_epi32(c, 0, 0, 0)),
-                              _mm_castsi128_ps(_mm_setr_epi32(0, c, 0, 0))};
     float laidOut = 0.0f;
     for (; p != end; ++p) {
         bool generalWay = false;
@@ -488,18 +538,26 @@ std::ptrdiff_t LayoutPlainSse(float* o, const unsigned char* p, const unsigned c
             break;
         }
         laidOut += q->advanceX;
-        for (int k = 0; k < 5; ++k) {
-            __m128 v = _mm_add_ps(_mm_load_ps(q->vertices.data() + 4 * k), pen[k]);
-            if constexpr (kMoved) {
-                v = _mm_add_ps(v, moved[k]);
-            }
-            _mm_storeu_ps(o + 4 * k, _mm_or_ps(v, colour[k]));
-            pen[k] = _mm_add_ps(pen[k], _mm_load_ps(q->step.data() + 4 * k));
+        for (int k = 0; k < kWhole; ++k) {
+            PlainQuadLanes<W, kMoved>(o, *q, W * k, pen[k], moved[k], colour[k]);
+        }
+        if constexpr (kTail != 0) {
+            PlainQuadLanes<4, kMoved>(o, *q, 20 - kTail, penTail, movedTail, colourTail);
         }
         o += 20;
     }
     width = laidOut;
     return o - start;
+}
+
+/// The plain text loop four lanes at a time, which every processor with SSE2 runs.
+template <bool kMoved, typename Find>
+std::ptrdiff_t LayoutPlainNarrow(float* o, const unsigned char* p, const unsigned char* const end,
+                                 const Graphics2DGlyph* const* const latin,
+                                 const Graphics2DGlyphQuad* const quads, const glm::vec2 at,
+                                 const std::uint32_t colourBits, const float maxWidth, float& width,
+                                 const Find& find) {
+    return LayoutPlainLanes<4, kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
 }
 
 #if defined(__GNUC__)
@@ -510,59 +568,15 @@ bool HasAvx() {
     return has;
 }
 
-/// LayoutPlainSse eight lanes at a time: 8 + 8 + 4 instead of five times four.
+/// The plain text loop eight lanes at a time, compiled for AVX: 8 + 8 + 4 instead of five times
+/// four.
 template <bool kMoved, typename Find>
 __attribute__((target("avx"))) std::ptrdiff_t
-LayoutPlainAvx(float* o, const unsigned char* p, const unsigned char* const end,
-               const Graphics2DGlyph* const* const latin, const Graphics2DGlyphQuad* const quads,
-               const glm::vec2 at, const std::uint32_t colourBits, const float maxWidth, float& width,
-               const Find& find) {
-    float* const start = o;
-    const auto c = static_cast<int>(colourBits);
-    // Lanes 0 .. 7, 8 .. 15 and 16 .. 19 of the quad's twenty floats.
-    __m256 pen0 = _mm256_setr_ps(0.0f, 0.0f, -0.0f, -0.0f, -0.0f, 0.0f, 0.0f, -0.0f);
-    __m256 pen1 = _mm256_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f, -0.0f, -0.0f, -0.0f, 0.0f);
-    __m128 pen2 = _mm_setr_ps(0.0f, -0.0f, -0.0f, -0.0f);
-    const __m256 moved0 = _mm256_setr_ps(at.x, at.y, -0.0f, -0.0f, -0.0f, at.x, at.y, -0.0f);
-    const __m256 moved1 = _mm256_setr_ps(-0.0f, -0.0f, at.x, at.y, -0.0f, -0.0f, -0.0f, at.x);
-    const __m128 moved2 = _mm_setr_ps(at.y, -0.0f, -0.0f, -0.0f);
-    const __m256 colour0 = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, c, 0, 0, 0, 0, c));
-    const __m256 colour1 = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, 0, c, 0, 0, 0));
-    const __m128 colour2 = _mm_castsi128_ps(_mm_setr_epi32(0, c, 0, 0));
-    float laidOut = 0.0f;
-    for (; p != end; ++p) {
-        bool generalWay = false;
-        const Graphics2DGlyphQuad* const q = PlainQuad(*p, latin, quads, find, generalWay);
-        if (q == nullptr) [[unlikely]] {
-            if (generalWay) {
-                return -1;
-            }
-            continue;
-        }
-        if (maxWidth > 0.0f && laidOut + q->advanceX > maxWidth) {
-            break;
-        }
-        laidOut += q->advanceX;
-        const float* v = q->vertices.data();
-        const float* s = q->step.data();
-        __m256 v0 = _mm256_add_ps(_mm256_loadu_ps(v), pen0);
-        __m256 v1 = _mm256_add_ps(_mm256_loadu_ps(v + 8), pen1);
-        __m128 v2 = _mm_add_ps(_mm_load_ps(v + 16), pen2);
-        if constexpr (kMoved) {
-            v0 = _mm256_add_ps(v0, moved0);
-            v1 = _mm256_add_ps(v1, moved1);
-            v2 = _mm_add_ps(v2, moved2);
-        }
-        _mm256_storeu_ps(o, _mm256_or_ps(v0, colour0));
-        _mm256_storeu_ps(o + 8, _mm256_or_ps(v1, colour1));
-        _mm_storeu_ps(o + 16, _mm_or_ps(v2, colour2));
-        pen0 = _mm256_add_ps(pen0, _mm256_loadu_ps(s));
-        pen1 = _mm256_add_ps(pen1, _mm256_loadu_ps(s + 8));
-        pen2 = _mm_add_ps(pen2, _mm_load_ps(s + 16));
-        o += 20;
-    }
-    width = laidOut;
-    return o - start;
+LayoutPlainWide(float* o, const unsigned char* p, const unsigned char* const end,
+                const Graphics2DGlyph* const* const latin, const Graphics2DGlyphQuad* const quads,
+                const glm::vec2 at, const std::uint32_t colourBits, const float maxWidth, float& width,
+                const Find& find) {
+    return LayoutPlainLanes<8, kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
 }
 
 #else
@@ -571,11 +585,11 @@ bool HasAvx() {
     return false;
 }
 template <bool kMoved, typename Find>
-std::ptrdiff_t LayoutPlainAvx(float* o, const unsigned char* p, const unsigned char* end,
-                              const Graphics2DGlyph* const* latin, const Graphics2DGlyphQuad* quads,
-                              glm::vec2 at, std::uint32_t colourBits, float maxWidth, float& width,
-                              const Find& find) {
-    return LayoutPlainSse<kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
+std::ptrdiff_t LayoutPlainWide(float* o, const unsigned char* p, const unsigned char* end,
+                               const Graphics2DGlyph* const* latin, const Graphics2DGlyphQuad* quads,
+                               glm::vec2 at, std::uint32_t colourBits, float maxWidth, float& width,
+                               const Find& find) {
+    return LayoutPlainNarrow<kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
 }
 
 #endif
@@ -648,10 +662,10 @@ std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 
     const glm::vec2 move = kMoved ? at : glm::vec2{-0.0f, -0.0f};
     const std::ptrdiff_t floats =
         gWideTextLanes && HasAvx()
-            ? LayoutPlainAvx<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
-                                     record->quads->glyphs.data(), move, bits, maxWidth, width, find)
-            : LayoutPlainSse<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
-                                     record->quads->glyphs.data(), move, bits, maxWidth, width, find);
+            ? LayoutPlainWide<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
+                                      record->quads->glyphs.data(), move, bits, maxWidth, width, find)
+            : LayoutPlainNarrow<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
+                                        record->quads->glyphs.data(), move, bits, maxWidth, width, find);
     return floats < 0 ? kGeneralWay : floats / 5;
 }
 
