@@ -96,7 +96,11 @@ PORTABLE="$ROOT/build/portable"
 cmake -S . -B "$PORTABLE" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON -DSONDRELL_WERROR=ON \
   -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=OFF -DSONDRELL_PORTABLE_SIMD=ON >/dev/null
 cmake --build "$PORTABLE" -j "$JOBS" --target v_graphics2d_test
-SONDRELL_REQUIRE_GL=all xvfb-run -a -s "-screen 0 1280x1024x24" "$PORTABLE/tests/v_graphics2d_test" --gtest_brief=1
+# Through CTest, one process per test as in the main run; the test binaries not built here are
+# listed by CTest as not built and left out.
+SONDRELL_REQUIRE_GL=all xvfb-run -a -s "$SCREEN" ctest --test-dir "$PORTABLE" --output-on-failure --timeout 300 \
+  -j "$JOBS" -E '_NOT_BUILT$'
+
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'
