@@ -66,3 +66,17 @@ public:
     /// Installs an environment (kept by the caller); null returns to working without an application.
     static void Install(const ZBControlEnvironment* environment);
 };
+
+/// The answers of working without an application: the editor is shown, nothing is loading, there is
+/// no route index and no shared script. In use until an environment is installed, and a base for
+/// environments that answer only some of the questions.
+class ZBNoApplicationEnvironment : public ZBControlEnvironment {
+public:
+    bool IsEditorShown() const override { return true; }
+    bool IsLoading() const override { return false; }
+    bool IsEditorNetworkClient() const override { return false; }
+    ZBRouteIndex* GetLiveRouteIndex() const override { return nullptr; }
+    std::optional<std::string> ResolveRequire(const std::string&, const std::string&) const override {
+        return std::nullopt;
+    }
+};

@@ -9,17 +9,10 @@
 namespace {
 
 // An environment of the model alone: it knows nothing of documents.
-class ModelOnly : public ZBControlEnvironment {
+class ModelOnly : public ZBNoApplicationEnvironment {
 public:
     ModelOnly() : mPrevious(&Get()) { Install(this); }
     ~ModelOnly() override { Install(mPrevious); }
-    bool IsEditorShown() const override { return true; }
-    bool IsLoading() const override { return false; }
-    bool IsEditorNetworkClient() const override { return false; }
-    ZBRouteIndex* GetLiveRouteIndex() const override { return nullptr; }
-    std::optional<std::string> ResolveRequire(const std::string&, const std::string&) const override {
-        return std::nullopt;
-    }
 
 private:
     const ZBControlEnvironment* mPrevious;

@@ -70,17 +70,10 @@ protected:
 
 // The layers below the application reach its settings and queue through the environment, as the
 // program's do; commands the bar posts through the editor's host arrive on the app's queue.
-class BarEnvironment : public ZBControlEnvironment {
+class BarEnvironment : public ZBNoApplicationEnvironment {
 public:
     explicit BarEnvironment(v::App& app) : mApp(app) { Install(this); }
     ~BarEnvironment() override { Install(nullptr); }
-    bool IsEditorShown() const override { return true; }
-    bool IsLoading() const override { return false; }
-    bool IsEditorNetworkClient() const override { return false; }
-    ZBRouteIndex* GetLiveRouteIndex() const override { return nullptr; }
-    std::optional<std::string> ResolveRequire(const std::string&, const std::string&) const override {
-        return std::nullopt;
-    }
     v::Config* GetConfig() const override { return &mApp.GetConfig(); }
     v::NotificationQueue* GetNotificationQueue() const override { return mApp.GetNotificationQueue(); }
 
