@@ -128,9 +128,11 @@ protected:
                                               "--general.ui.window.size.width=" + std::to_string(kWidth),
                                               "--general.ui.window.size.height=" + std::to_string(kHeight)};
         arguments.insert(arguments.end(), documents.begin(), documents.end());
+        // The log keeps the lines of earlier starts: wait for one more of each.
+        const size_t startedBefore = Count("[v.App] Init... DONE!");
         const size_t loadedBefore = Count("LoadDocument: ... DONE!");
         const pid_t pid = Start(arguments, Folder(output));
-        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+        EXPECT_TRUE(WaitFor([&] { return Count("[v.App] Init... DONE!") > startedBefore; }))
             << ReadText(Folder(output));
         if (!documents.empty()) {
             EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loadedBefore; }))
@@ -139,6 +141,19 @@ protected:
         // Let the first frames draw.
         Sleep(1500);
         return pid;
+    }
+
+    // The screen once the divider is drawn (a busy machine may take a while for the first
+    // frames), or the last capture after the wait.
+    Capture CaptureDivider() const {
+        Capture capture = CaptureScreen(kWidth, kHeight);
+        WaitFor(
+            [&] {
+                capture = CaptureScreen(kWidth, kHeight);
+                return DividerX(capture) >= 0;
+            },
+            20);
+        return capture;
     }
 
     size_t Count(const std::string& part) const {
@@ -188,7 +203,7 @@ TEST_F(EditorProgram, ShowsTwoTabsAndTheToolbar) {
 TEST_F(EditorProgram, ADraggedSplitIsStoredAtExitAndRestoredAtTheNextStart) {
     const std::string document = WriteDocument("first", v::ColorRGBA(0.6f, 0.1f, 0.1f, 1.0f));
     pid_t program = StartEditor({document}, "run1.txt");
-    const Capture before = CaptureScreen(kWidth, kHeight);
+    const Capture before = CaptureDivider();
     SaveCapture(before, "editor-split-before");
     const int from = DividerX(before);
     ASSERT_NEAR(from, 0.65 * (kWidth - 9) + 4.5, 3.0);
@@ -221,7 +236,7 @@ TEST_F(EditorProgram, ADraggedSplitIsStoredAtExitAndRestoredAtTheNextStart) {
 
     // The next start draws the divider at the stored place, and an exit without a drag keeps it.
     program = StartEditor({}, "run2.txt");
-    const Capture restored = CaptureScreen(kWidth, kHeight);
+    const Capture restored = CaptureDivider();
     SaveCapture(restored, "editor-split-restored");
     EXPECT_NEAR(DividerX(restored), 400, 3) << RowText(restored, 378, 388, 412);
     ASSERT_EQ(Stop(program), 0) << ReadText(Folder("run2.txt"));

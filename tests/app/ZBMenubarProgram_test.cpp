@@ -144,8 +144,10 @@ protected:
                                             "--general.ui.window.size.height=" + std::to_string(kHeight)};
         argText.insert(argText.end(), extra.begin(), extra.end());
         const std::string output = Folder("program.txt");
+        // The log keeps the lines of earlier starts: wait for one more.
+        const size_t startedBefore = Count(LogText(), "[v.App] Init... DONE!");
         const pid_t pid = Spawn("", argText, output, true);
-        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+        EXPECT_TRUE(WaitFor([&] { return Count(LogText(), "[v.App] Init... DONE!") > startedBefore; }))
             << ReadText(output);
         // The first frames are drawn before keys are pressed.
         Sleep(1500);
