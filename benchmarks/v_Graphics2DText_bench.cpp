@@ -3,8 +3,8 @@
 // floor: the very same quads, laid out once, copied into the same buffers and recorded with one
 // AddBatch per buffer load. Both run on a render context without a driver, so only the 2D layer's
 // own work is measured. Goal: the median of repetitions within 2x of the floor's median, both
-// from one run (scripts/bench_compare.py ratio). GetTextWidth of one label is reported per
-// call beside them.
+// from one run (scripts/bench_compare.py ratio). The labels are drawn with the plain text loop
+// eight and four lanes wide. GetTextWidth of one label is reported per call beside them.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
@@ -54,6 +54,7 @@ void DrawLabels(v::Graphics2D& g, const std::vector<std::string>& labels) {
 }
 
 void BM_Graphics2DTextLabels(benchmark::State& state) {
+    v::Graphics2D::UseWideTextLanes(state.range(0) != 0);
     Setup setup;
     v::Graphics2D g(1280, 720, 16384, 65536);
     const std::vector<std::string> labels = Labels();
@@ -67,8 +68,11 @@ void BM_Graphics2DTextLabels(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kLabels);
+    v::Graphics2D::UseWideTextLanes(true);
 }
-BENCHMARK(BM_Graphics2DTextLabels);
+// Argument 1: plain text takes the eight-lane loop where the processor has it; 0: the four-lane
+// loop.
+BENCHMARK(BM_Graphics2DTextLabels)->Arg(1)->Arg(0);
 
 // The quads of every label at their final positions, as DrawText places left and top aligned text.
 std::vector<v::Graphics2D::Vertex> FrameQuads(v::Graphics2D& g, const std::vector<std::string>& labels) {

@@ -507,21 +507,29 @@ LayoutPlainLanes(float* o, const unsigned char* p, const unsigned char* const en
         movedLanes[lane] = IsXLane(lane) ? at.x : IsYLane(lane) ? at.y : -0.0f;
         colourLanes[lane] = IsColourLane(lane) ? static_cast<std::int32_t>(colourBits) : 0;
     }
+    // Filled lane by lane, with no address taken, so that the compiler keeps them in registers.
     F pen[kWhole];
     F moved[kWhole];
     I colour[kWhole];
+#pragma GCC unroll 8
     for (int k = 0; k < kWhole; ++k) {
-        std::memcpy(&pen[k], penLanes + W * k, sizeof(F));
-        std::memcpy(&moved[k], movedLanes + W * k, sizeof(F));
-        std::memcpy(&colour[k], colourLanes + W * k, sizeof(I));
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) {
+            pen[k][j] = penLanes[W * k + j];
+            moved[k][j] = movedLanes[W * k + j];
+            colour[k][j] = colourLanes[W * k + j];
+        }
     }
     F4 penTail{};
     F4 movedTail{};
     I4 colourTail{};
     if constexpr (kTail != 0) {
-        std::memcpy(&penTail, penLanes + 20 - kTail, sizeof(F4));
-        std::memcpy(&movedTail, movedLanes + 20 - kTail, sizeof(F4));
-        std::memcpy(&colourTail, colourLanes + 20 - kTail, sizeof(I4));
+#pragma GCC unroll 8
+        for (int j = 0; j < 4; ++j) {
+            penTail[j] = penLanes[20 - kTail + j];
+            movedTail[j] = movedLanes[20 - kTail + j];
+            colourTail[j] = colourLanes[20 - kTail + j];
+        }
     }
     float* const start = o;
     float laidOut = 0.0f;
@@ -538,6 +546,8 @@ LayoutPlainLanes(float* o, const unsigned char* p, const unsigned char* const en
             break;
         }
         laidOut += q->advanceX;
+        // Unrolled, so the pen stays in registers.
+#pragma GCC unroll 8
         for (int k = 0; k < kWhole; ++k) {
             PlainQuadLanes<W, kMoved>(o, *q, W * k, pen[k], moved[k], colour[k]);
         }
