@@ -13,9 +13,10 @@ endfunction()
 
 # One test executable per folder of tests: every *_test.cpp in the given folders, linked with the
 # given libraries only. Tests are discovered when ctest runs, so a build does not run them. OWN_X
-# marks a binary all of whose tests need the X server to themselves.
+# marks a binary all of whose tests need the X server to themselves; PREFIX goes before the names
+# of its tests.
 function(sondrell_add_tests name)
-  cmake_parse_arguments(ARG "OWN_X" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;LIBS" ${ARGN})
   set(test_sources "")
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -31,17 +32,22 @@ function(sondrell_add_tests name)
   # Only tests know the checkout's path, so library objects do not depend on where it lies.
   target_compile_definitions(${name} PRIVATE SONDRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties ENVIRONMENT "SONDRELL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  # A binary that runs another's tests once more names them with a prefix of its own.
+  set(prefix "")
+  if(ARG_PREFIX)
+    set(prefix TEST_PREFIX ${ARG_PREFIX})
+  endif()
   # Tests that send X input need the X server to themselves: every test of an OWN_X binary, and in
   # the others each test whose name holds "RealX" (the X input helper of the tests fails any other
   # that sends it). They carry the label own_x, which scripts/test.sh runs one at a time on an X
   # server of its own.
   if(ARG_OWN_X)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties} LABELS own_x
+    gtest_discover_tests(${name} ${prefix} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties} LABELS own_x
       DISCOVERY_TIMEOUT 60)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*RealX*" PROPERTIES ${properties}
+    gtest_discover_tests(${name} ${prefix} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*RealX*" PROPERTIES ${properties}
       DISCOVERY_TIMEOUT 60)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "*RealX*" PROPERTIES ${properties}
+    gtest_discover_tests(${name} ${prefix} DISCOVERY_MODE PRE_TEST TEST_FILTER "*RealX*" PROPERTIES ${properties}
       LABELS own_x DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

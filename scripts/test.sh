@@ -89,19 +89,6 @@ run_tests SONDRELL_REQUIRE_GL=all -- -L own_x
 run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 -- \
   -j "$JOBS" -R '^GL[A-Za-z]*\..*<GL[A-Za-z]*/(GL2|ES2)\.'
 
-# The 2D layer's scalar paths, which its vector code writes bit for bit: its tests again on a
-# build without the intrinsics. Only the layer's own sources compile anew; the rest comes from the
-# compiler cache.
-PORTABLE="$ROOT/build/portable"
-cmake -S . -B "$PORTABLE" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON -DSONDRELL_WERROR=ON \
-  -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=OFF -DSONDRELL_PORTABLE_SIMD=ON >/dev/null
-cmake --build "$PORTABLE" -j "$JOBS" --target v_graphics2d_test
-# Through CTest, one process per test as in the main run; the test binaries not built here are
-# listed by CTest as not built and left out.
-SONDRELL_REQUIRE_GL=all xvfb-run -a -s "$SCREEN" ctest --test-dir "$PORTABLE" --output-on-failure --timeout 300 \
-  -j "$JOBS" -E '_NOT_BUILT$'
-
-
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'
 FUZZ="$ROOT/build/fuzz"

@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether the drawing layer's hand-written vector code is compiled: on processors with SSE2,
-// unless the build asks for the portable code alone (the CMake option SONDRELL_PORTABLE_SIMD).
+// unless V_PORTABLE_SIMD asks for the portable code alone (as in v_graphics2d_portable, which the
+// tests build).
 // Each vector path has a scalar path beside it that writes the same bits; the portable build
 // compiles and tests those.
 
