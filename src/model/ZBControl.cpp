@@ -26,6 +26,13 @@ namespace {
 
 const std::string kParentPrefix = "parent.";
 
+// The revision sequence of all controls. Controls are made and changed on more than one thread
+// (documents load in the background).
+std::atomic<std::uint64_t>& Sequence() {
+    static std::atomic<std::uint64_t> sequence{0};
+    return sequence;
+}
+
 // Rounds halves away from zero; NaN gives 0 and numbers beyond the int32 range its limits.
 int32_t RoundToInt(float value) {
     const double rounded = std::round(static_cast<double>(value));
@@ -149,9 +156,11 @@ ZBControl::~ZBControl() {
 }
 
 std::uint64_t ZBControl::NextRevision() {
-    // Controls are made and changed on more than one thread (documents load in the background).
-    static std::atomic<std::uint64_t> sequence{0};
-    return sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+    return Sequence().fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t ZBControl::GetLatestRevision() {
+    return Sequence().load(std::memory_order_relaxed);
 }
 
 std::string ZBControl::NewID() {
@@ -201,7 +210,7 @@ void ZBControl::InsertChild(Ptr child, size_t index) {
     // Registered first, the grid sees a cell's change before the router does.
     if (mType == ZBControlType::GRID)
         child->mValueEvent.AddHandlerFirst(CellHandler());
-    NoteChange();
+    NoteLayoutChange();
     mChanged = true;
     v::RequestRedraw();
 }
@@ -224,7 +233,7 @@ void ZBControl::RemoveChild(const ZBControl* child) {
     }
     if (mType == ZBControlType::GRID)
         keep->mValueEvent.RemoveHandler(CellHandler());
-    NoteChange();
+    NoteLayoutChange();
     mChanged = true;
     v::RequestRedraw();
 }
@@ -234,7 +243,7 @@ ZBControl::Ptr ZBControl::TakeChildAt(size_t index) {
         return Ptr();
     Ptr child = mChildren[index];
     mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
-    NoteChange();
+    NoteLayoutChange();
     mChanged = true;
     v::RequestRedraw();
     return child;
@@ -245,7 +254,7 @@ void ZBControl::PutChildAt(Ptr child, size_t index) {
         throw Poco::NullPointerException("ZBControl::PutChildAt: null child");
     index = std::min(index, mChildren.size());
     mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(index), child);
-    NoteChange();
+    NoteLayoutChange();
     mChanged = true;
     v::RequestRedraw();
 }
@@ -256,7 +265,7 @@ void ZBControl::MoveChild(size_t from, size_t to) {
     Ptr child = mChildren[from];
     mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(from));
     mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(to), child);
-    NoteChange();
+    NoteLayoutChange();
     mChanged = true;
     v::RequestRedraw();
 }

@@ -130,7 +130,13 @@ public:
         mMinHeight = height;
     }
     int32_t GetTouchCount() const { return mTouchCount; }
-    void SetTouchCount(int32_t count) { mTouchCount = count; }
+    /// Drawing shows some elements only while the control is touched, so a new count is a change.
+    void SetTouchCount(int32_t count) {
+        if (count == mTouchCount)
+            return;
+        mTouchCount = count;
+        NoteChange();
+    }
     bool IsSquare() const { return mSquare; }
     void SetSquare(bool square) { mSquare = square; }
     /// A number that changes with every change of a value, a property or the child list, for
@@ -140,6 +146,12 @@ public:
     /// takes the same address. Changes made through a reference from GetProperties() or
     /// GetValueMap() count when the reference is taken.
     std::uint64_t GetRevision() const { return mRevision; }
+    /// The revision of the last change of a property or the child list, from the same sequence;
+    /// values and the touch count leave it. Readers that keep where the control and its children
+    /// lie compare it: what a value changes stays where the properties put it.
+    std::uint64_t GetLayoutRevision() const { return mLayoutRevision; }
+    /// The last number the revision sequence handed out, to any control.
+    static std::uint64_t GetLatestRevision();
     bool IsChanged() const { return mChanged; }
     void SetChanged(bool changed) { mChanged = changed; }
     int32_t GetDrivingPointer() const { return mDrivingPointer; }
@@ -469,10 +481,15 @@ private:
     static std::uint64_t NextRevision();
     /// Called on anything that may change a value or the child list.
     void NoteChange() { mRevision = NextRevision(); }
+    /// Called on anything that may change a property or the child list.
+    void NoteLayoutChange() {
+        NoteChange();
+        mLayoutRevision = mRevision;
+    }
     /// Called on anything that may add, remove, replace or change cells of the property map.
     void ForgetKeyedCells() {
         mKeyedReads.clear();
-        NoteChange();
+        NoteLayoutChange();
     }
     /// What a read through a key answered: kind 0 when not read since the last change, the
     /// reading getter's kind, or kAbsent when no property has the key's name.
@@ -535,6 +552,7 @@ private:
     int32_t mTouchCount = 0;
     bool mSquare = false;
     std::uint64_t mRevision = NextRevision();
+    std::uint64_t mLayoutRevision = mRevision;
     v::Link<ZBControl> mParent;
     ChildList mChildren;
     bool mChanged = true;

@@ -103,6 +103,44 @@ public:
     /// context's tolerance and its shaded-curve setting are the same afterwards.
     void DrawControls(const ControlList& controls, Graphics& g, float scale, const glm::vec2& offset,
                       const v::Rectangle<float>& clip);
+    // --- Redrawing what changed
+    //
+    // A picture drawn with DrawControls at one scale stays right where the controls did not
+    // change. A control draws within its frame grown by kBleedPixels (half an outline and the
+    // smoothing of edges) and by its reach (FindDamage), as long as its values lie where its
+    // drawing expects them and its text is clipped; a control that breaks that "spills".
+
+    /// Target pixels a control may draw past its frame at any scale.
+    static constexpr float kBleedPixels = 3.0f;
+
+    /// What changed in the picture of a list of controls since a revision was drawn.
+    struct Damage {
+        /// Set when only a whole redraw is right: a property or a child list of a drawn control
+        /// changed (anything may have moved, appeared or gone), a container changed (a PAGER's
+        /// page) or has yet to be laid out.
+        bool whole = false;
+        /// Whether a drawn control spills now; a picture drawn while one did is only made
+        /// right again by a whole redraw.
+        bool spills = false;
+        /// The largest reach of the drawn controls past their frames, in document units: the
+        /// circular controls fill a circle as wide as their frame, the radar's cursor stands out
+        /// of its disc.
+        float reach = 0.0f;
+        /// The frames, in the list's coordinates, of the drawn controls whose look changed.
+        std::vector<v::Rectangle<float>> frames;
+    };
+    /// Fills damage for the controls drawn at the last DrawControls of the list, when everything
+    /// up to the revision since is in the picture. Only what DrawControls would draw counts
+    /// (visible controls, the current page of a PAGER).
+    void FindDamage(const ControlList& controls, std::uint64_t since, Damage& damage);
+    /// Draws the list anew within each rectangle (target pixels, at scale from the origin): the
+    /// rectangle is filled with background (replacing what is there), then every control whose
+    /// frame grown by reach (document units) and kBleedPixels overlaps it is drawn clipped to it,
+    /// in order. With the damage's frames grown the same way, the picture equals a whole redraw
+    /// over background.
+    void RedrawControls(const ControlList& controls, Graphics& g, float scale, float reach,
+                        std::span<const v::Rectangle<int>> rects, const v::ColorRGBA& background);
+
     /// One control at the current scale by the normal dispatch table.
     void DrawControl(ZBControl& control, Graphics& g);
     /// One control at the current scale by the preview dispatch table.
@@ -152,6 +190,9 @@ private:
     /// DrawControls over any run of controls (a PAGER passes its one current page).
     void DrawList(std::span<const ZBControl::Ptr> controls, Graphics& g, float scale, const glm::vec2& offset,
                   const v::Rectangle<float>& clip);
+    /// FindDamage over a run of controls whose list lies at origin.
+    void FindDamageIn(std::span<const ZBControl::Ptr> controls, std::uint64_t since, const glm::vec2& origin,
+                      Damage& damage);
     void DrawBoxFull(ZBControl& control, Graphics& g) { DrawBox(control, g, 1.0f); }
     void DrawBoxHalf(ZBControl& control, Graphics& g) { DrawBox(control, g, 0.5f); }
     /// The rectangle, polygon and ellipse paths of DrawShape.

@@ -260,6 +260,43 @@ inline float Inset(float scale) {
     return std::max(1.0f, std::round(x));
 }
 
+/// How far a control of the type draws past its frame, in document units: the circular controls
+/// fill a circle as wide as the frame around its middle, and the radar's cursor, a disc of 1/40
+/// of the width across the circle's edge, stands out of it by its radius.
+inline float Reach(uint32_t type, const Look& look) {
+    const float overhang = std::max(0.0f, (look.frame.w - look.frame.h) * 0.5f);
+    switch (type) {
+    case ZBControlType::RADIAL:
+    case ZBControlType::ENCODER:
+        return overhang;
+    case ZBControlType::RADAR:
+        return overhang + 0.025f * look.frame.w;
+    default:
+        return 0.0f;
+    }
+}
+
+/// Whether a value lies in 0..1, where the routines that place things by it expect it.
+inline bool InUnitRange(float value) {
+    return value >= 0.0f && value <= 1.0f;
+}
+
+/// Whether the control draws outside its frame and reach: an XY pad's lines and cursor and a
+/// radar's cursor follow their values out of 0..1, and unclipped text runs anywhere.
+inline bool Spills(const ZBControl& control, const Look& look) {
+    switch (control.GetType()) {
+    case ZBControlType::XY:
+        return !InUnitRange(ValueX(control, look)) || !InUnitRange(ValueY(control, look));
+    case ZBControlType::RADAR:
+        return !InUnitRange(ValueX(control, look));
+    case ZBControlType::LABEL:
+    case ZBControlType::TEXT:
+        return !control.GetPropertyBool(kTextClip, false);
+    default:
+        return false;
+    }
+}
+
 } // namespace ZBRender
 
 template <typename Graphics>
@@ -321,6 +358,101 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
     g.PopTranslation();
     g.SetTolerance(tolerance);
     g.SetShadedCurves(shaded);
+}
+
+// --- Redrawing what changed
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::FindDamage(const ControlList& controls, std::uint64_t since,
+                                                  Damage& damage) {
+    damage = Damage{};
+    FindDamageIn(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), since, {0.0f, 0.0f},
+                 damage);
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::Ptr> controls,
+                                                    std::uint64_t since, const glm::vec2& origin,
+                                                    Damage& damage) {
+    using namespace ZBRender;
+    for (const ZBControl::Ptr& entry : controls) {
+        if (!entry) {
+            continue;
+        }
+        const ZBControl& control = *entry;
+        // Shown, hidden, moved or restyled: its old pixels may lie anywhere.
+        if (control.GetLayoutRevision() > since) {
+            damage.whole = true;
+        }
+        const Look& look = LookOf(control);
+        const v::Rectangle<float>& frame = look.frame;
+        if (!look.visible || frame.w < 0.0f || frame.h < 0.0f) {
+            continue;
+        }
+        const uint32_t type = control.GetType();
+        damage.reach = std::max(damage.reach, Reach(type, look));
+        damage.spills = damage.spills || Spills(control, look);
+        const bool changed = control.GetRevision() > since;
+        if (!control.IsContainer()) {
+            if (changed) {
+                damage.frames.push_back({origin.x + frame.x, origin.y + frame.y, frame.w, frame.h});
+            }
+            continue;
+        }
+        // A container's values choose what it shows (a PAGER's page), and one still to be laid
+        // out moves its children when it is drawn.
+        if (changed || control.IsChanged()) {
+            damage.whole = true;
+        }
+        const ControlList& children = control.GetChildren();
+        const glm::vec2 inner(origin.x + frame.x, origin.y + frame.y);
+        if (type == ZBControlType::PAGER) {
+            // The tab bar shows every page's tab.
+            for (const ZBControl::Ptr& tab : children) {
+                if (tab && tab->GetLayoutRevision() > since) {
+                    damage.whole = true;
+                }
+            }
+            const int page = control.GetCurrentPage();
+            if (page >= 0 && static_cast<std::size_t>(page) < children.size()) {
+                FindDamageIn(std::span<const ZBControl::Ptr>(&children[static_cast<std::size_t>(page)], 1),
+                             since, inner, damage);
+            }
+        } else {
+            FindDamageIn(std::span<const ZBControl::Ptr>(children.data(), children.size()), since, inner,
+                         damage);
+        }
+    }
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::RedrawControls(const ControlList& controls, Graphics& g, float scale,
+                                                      float reach, std::span<const v::Rectangle<int>> rects,
+                                                      const v::ColorRGBA& background) {
+    if (!(scale > 0.0f)) {
+        return;
+    }
+    mLooks.StartFrame();
+    const bool blending = g.IsBlending();
+    const float grow = reach + kBleedPixels / scale;
+    const glm::vec2 origin = g.GetOrigin();
+    const std::span<const ZBControl::Ptr> all(controls.data(), controls.size());
+    for (const v::Rectangle<int>& rect : rects) {
+        if (rect.w <= 0 || rect.h <= 0) {
+            continue;
+        }
+        const v::Rectangle<float> local{static_cast<float>(rect.x) - origin.x,
+                                        static_cast<float>(rect.y) - origin.y, static_cast<float>(rect.w),
+                                        static_cast<float>(rect.h)};
+        g.PushClipRectAbsolute(rect);
+        g.SetBlending(false);
+        g.FillRect(local, background);
+        g.SetBlending(blending);
+        const v::Rectangle<float> cull{local.x / scale - grow, local.y / scale - grow,
+                                       local.w / scale + 2.0f * grow, local.h / scale + 2.0f * grow};
+        DrawList(all, g, scale, {0.0f, 0.0f}, cull);
+        g.PopClipRect();
+    }
 }
 
 template <typename Graphics>

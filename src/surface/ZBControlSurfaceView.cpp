@@ -409,9 +409,32 @@ void ZBControlSurfaceView::RenderDocument(v::RenderContext* context, v::Graphics
 
     const ZBControl::Ptr root = document->GetRoot();
     const v::ColorRGBA rootColour = root->GetColor();
-    v::TextureUtil::GetInstance().Clear(mTexture.get(), rootColour);
-    // Shapes blend their alpha additively (saturating), so an opaque clear stays opaque.
-    mTextureOpaque = rootColour.a >= 1.0f;
+    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    DrawnState now;
+    now.root = root.get();
+    now.pixelScale = pixelScale;
+    now.side = side;
+    now.fonts[0] = renderer.GetFontId(0);
+    now.fonts[1] = renderer.GetFontId(1);
+    const bool drawable = !root->GetChildren().empty() && pixelScale > 0.0f;
+    bool whole = !now.SamePicture(mDrawn) || root->GetLayoutRevision() > mDrawn.revision;
+    if (!whole && drawable) {
+        renderer.FindDamage(root->GetChildren(), mDrawn.revision, mDamage);
+        whole = mDamage.whole || (!mDamage.frames.empty() && (mDamage.spills || mDrawn.spills)) ||
+                !DamagedRects(pixelScale, side);
+        if (!whole && mDamagedRects.empty()) {
+            mDrawn.revision = ZBControl::GetLatestRevision();
+            return;
+        }
+    } else if (!whole) {
+        // Nothing to draw over the cleared texture.
+        return;
+    }
+    if (whole) {
+        v::TextureUtil::GetInstance().Clear(mTexture.get(), rootColour);
+        // Shapes blend their alpha additively (saturating), so an opaque clear stays opaque.
+        mTextureOpaque = rootColour.a >= 1.0f;
+    }
 
     mRenderTarget->SetColorTexture(0, mTexture.get(), true);
     context->PushRenderTarget(mRenderTarget.get());
@@ -425,14 +448,54 @@ void ZBControlSurfaceView::RenderDocument(v::RenderContext* context, v::Graphics
     graphics.Begin();
     graphics.SetViewport({0, 0, side, side});
     graphics.SetScale(1.0f);
-    if (!root->GetChildren().empty() && pixelScale > 0.0f)
-        ZBControlRenderer::GetInstance().DrawControls(root->GetChildren(), graphics, pixelScale, {0.0f, 0.0f},
-                                                      v::Rectangle<float>(0.0f, 0.0f, 0.0f, 0.0f));
+    if (!drawable) {
+        // The clear is the picture.
+    } else if (whole) {
+        renderer.DrawControls(root->GetChildren(), graphics, pixelScale, {0.0f, 0.0f},
+                              v::Rectangle<float>(0.0f, 0.0f, 0.0f, 0.0f));
+    } else {
+        renderer.RedrawControls(root->GetChildren(), graphics, pixelScale, mDamage.reach, mDamagedRects,
+                                rootColour);
+    }
     graphics.Flush();
     graphics.SetViewport(savedTarget);
     graphics.SetScale(savedScale);
     context->SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     context->PopRenderTarget();
+
+    bool spills = mDamage.spills;
+    if (whole) {
+        // Drawing lays out changed containers: what spills is read from what was drawn.
+        spills = false;
+        if (drawable) {
+            renderer.FindDamage(root->GetChildren(), 0, mDamage);
+            spills = mDamage.spills;
+        }
+    }
+    mDrawn = now;
+    mDrawn.revision = ZBControl::GetLatestRevision();
+    mDrawn.spills = spills;
+}
+
+bool ZBControlSurfaceView::DamagedRects(float pixelScale, int side) {
+    // Past this many frames one whole redraw costs less than redrawing each.
+    constexpr std::size_t kMostRects = 32;
+    mDamagedRects.clear();
+    if (mDamage.frames.size() > kMostRects)
+        return false;
+    const float grow = mDamage.reach * pixelScale + ZBControlRenderer::kBleedPixels;
+    const auto edge = [side](float value) {
+        return static_cast<int>(std::clamp(value, 0.0f, static_cast<float>(side)));
+    };
+    for (const v::Rectangle<float>& frame : mDamage.frames) {
+        const int x0 = edge(std::floor(frame.x * pixelScale - grow));
+        const int y0 = edge(std::floor(frame.y * pixelScale - grow));
+        const int x1 = edge(std::ceil((frame.x + frame.w) * pixelScale + grow));
+        const int y1 = edge(std::ceil((frame.y + frame.h) * pixelScale + grow));
+        if (x1 > x0 && y1 > y0)
+            mDamagedRects.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    return true;
 }
 
 void ZBControlSurfaceView::DrawContent(v::Graphics2D& graphics) {

@@ -11,6 +11,7 @@
 #include "model/ZBControl.h"
 #include "scriptapi/ZBPointerSource.h"
 #include "surface/ZBControlPointerHandler.h"
+#include "surface/ZBControlRenderer.h"
 #include "v/v_Event.h"
 #include "v/v_Link.h"
 #include "v/v_Pointer.h"
@@ -129,7 +130,12 @@ public:
     /// Draws the render texture into the content rectangle, turned and filtered.
     void DrawContent(v::Graphics2D& graphics) override;
 
-    /// Draws the active document into the view's texture.
+    /// Brings the view's texture up to the active document. The texture keeps what it holds
+    /// between calls: when only values (or touches) of drawn controls changed since, only their
+    /// frames are drawn anew, each cleared and redrawn with whatever overlaps it; when nothing
+    /// changed nothing is drawn. A change of a property or a child list, of a container (a
+    /// page switch), of the document, its size or the pixel scale, a control drawn outside its
+    /// frame, or many changed frames draw the whole texture.
     void RenderDocument(v::RenderContext* context, v::Graphics2D& graphics);
     /// The active document drawn at the factor as RGBA rows, on the application's main display;
     /// empty when it cannot be read back.
@@ -209,6 +215,30 @@ private:
     void ReadOrientation();
     /// Replaces the render texture by one of that side under the same id.
     void CreateTexture(int side);
+    /// The texture rectangles (pixels) of the damage's frames grown by their reach and bleed;
+    /// false when they are too many to be worth drawing one by one.
+    bool DamagedRects(float pixelScale, int side);
+
+    /// What the texture holds: the root's controls with every change up to the revision, drawn
+    /// at the pixel scale into a texture of the side with the renderer's fonts. A root of null
+    /// means nothing usable.
+    struct DrawnState {
+        const ZBControl* root = nullptr;
+        std::uint64_t revision = 0;
+        float pixelScale = 0.0f;
+        int side = 0;
+        int32_t fonts[2] = {-1, -1};
+        /// Whether a control drew outside its frame.
+        bool spills = false;
+        /// Whether the other state's picture is drawn alike, whatever changed since.
+        bool SamePicture(const DrawnState& other) const {
+            return root == other.root && pixelScale == other.pixelScale && side == other.side &&
+                   fonts[0] == other.fonts[0] && fonts[1] == other.fonts[1];
+        }
+    };
+    DrawnState mDrawn;
+    ZBControlRenderer::Damage mDamage;
+    std::vector<v::Rectangle<int>> mDamagedRects;
 
     Poco::Logger& mLogger;
     v::Link<ZBDocument> mDocument;

@@ -94,6 +94,14 @@ public:
         return rect;
     }
     void PopClipRect() { calls.push_back(Call{"PopClip"}); }
+    /// Recorded as a call "Blending" whose caps field is the new setting.
+    void SetBlending(bool on) {
+        Call c{"Blending"};
+        c.caps = on;
+        calls.push_back(c);
+        mBlending = on;
+    }
+    bool IsBlending() const { return mBlending; }
 
     // --- Shapes
 
@@ -296,6 +304,7 @@ private:
     glm::vec2 mOrigin{0.0f, 0.0f};
     float mTolerance = 0.0f;
     bool mShadedCurves = false;
+    bool mBlending = true;
     std::vector<glm::vec2> mStack;
 };
 

@@ -165,6 +165,168 @@ TEST(ZBControlRenderer, ChangesBetweenFramesAreDrawnByTheNextFrame) {
     EXPECT_TRUE(Draw(r, button).calls.empty());
 }
 
+// --- Redrawing what changed
+
+// After a frame, a change of a drawn control's values or touches names its frame (in the list's
+// coordinates); anything that can move, show or hide things asks for the whole picture.
+TEST(ZBControlRenderer, DamageNamesChangedFramesOrAsksForAWholeRedraw) {
+    Renderer r;
+    ZBControl::Ptr fader = Make(ZBControlType::FADER, {10, 5, 20, 60});
+    ZBControl::Ptr group = Make(ZBControlType::GROUP, {100, 0, 80, 80});
+    ZBControl::Ptr inner = Make(ZBControlType::FADER, {10, 10, 20, 40});
+    group->AddChild(inner);
+    ZBControl::Ptr pager = Make(ZBControlType::PAGER, {0, 100, 100, 80});
+    std::vector<ZBControl::Ptr> pageBoxes;
+    std::vector<ZBControl::Ptr> pages;
+    for (int k = 0; k < 2; ++k) {
+        ZBControl::Ptr page = Make(ZBControlType::GROUP, {0, 0, 100, 80});
+        pages.push_back(page);
+        pageBoxes.push_back(Make(ZBControlType::BUTTON, {5, 5, 20, 20}));
+        page->AddChild(pageBoxes.back());
+        pager->AddChild(page);
+    }
+    const ZBControl::ChildList list{fader, group, pager};
+    Draw(r, list, 1.0f);
+
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool whole;
+        std::vector<v::Rectangle<float>> frames;
+    } cases[] = {
+        {"nothing", [] {}, false, {}},
+        {"a value", [&] { fader->SetValue("x", 0.5f, ZBValueSource::TOUCH); }, false, {{10, 5, 20, 60}}},
+        {"a touch", [&] { fader->SetTouchCount(1); }, false, {{10, 5, 20, 60}}},
+        {"a value in a group",
+         [&] { inner->SetValue("x", 0.5f, ZBValueSource::TOUCH); },
+         false,
+         {{110, 10, 20, 40}}},
+        {"two values",
+         [&] {
+             fader->SetValue("x", 0.25f, ZBValueSource::TOUCH);
+             pageBoxes[0]->SetValue("x", 1.0f, ZBValueSource::TOUCH);
+         },
+         false,
+         {{10, 5, 20, 60}, {5, 105, 20, 20}}},
+        {"a value on a hidden page",
+         [&] { pageBoxes[1]->SetValue("x", 1.0f, ZBValueSource::TOUCH); },
+         false,
+         {}},
+        {"a property", [&] { fader->SetProperty("color", kRed); }, true, {}},
+        {"a property in a group", [&] { inner->SetProperty("color", kRed); }, true, {}},
+        {"hiding", [&] { inner->SetProperty("visible", false); }, true, {}},
+        {"a child list",
+         [&] {
+             group->AddChild(Make(ZBControlType::BOX, {0, 0, 10, 10}));
+         },
+         true,
+         {}},
+        {"a page switch", [&] { pager->SetCurrentPage(1, ZBValueSource::TOUCH); }, true, {}},
+        {"the tab of a hidden page", [&] { pages[0]->SetProperty("tabColorOff", kRed); }, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t since = ZBControl::GetLatestRevision();
+        c.change();
+        Renderer::Damage damage;
+        r.FindDamage(list, since, damage);
+        EXPECT_EQ(damage.whole, c.whole);
+        if (!c.whole) {
+            ASSERT_EQ(damage.frames.size(), c.frames.size());
+            for (std::size_t k = 0; k < c.frames.size(); ++k)
+                ExpectRect(damage.frames[k], c.frames[k], "frame");
+        }
+        // The next frame draws it all.
+        Draw(r, list, 1.0f);
+    }
+}
+
+// What draws past its frame: the circular controls' circle past a frame narrower than wide, the
+// radar's cursor, and (spilling) values out of 0..1 and unclipped text.
+TEST(ZBControlRenderer, DamageKnowsWhatDrawsPastItsFrame) {
+    Renderer r;
+    ZBControl::Ptr radial = Make(ZBControlType::RADIAL, {0, 0, 34, 34});
+    radial->SetProperty("frame", v::Rectangle<float>(0, 0, 34, 30));
+    ZBControl::Ptr radar = Make(ZBControlType::RADAR, {50, 0, 80, 80});
+    ZBControl::Ptr xy = Make(ZBControlType::XY, {0, 100, 40, 40});
+    ZBControl::Ptr label = Make(ZBControlType::LABEL, {50, 100, 40, 20});
+    label->SetProperty("textClip", true);
+    const ZBControl::ChildList list{radial, radar, xy, label};
+    Renderer::Damage damage;
+    r.FindDamage(list, ZBControl::GetLatestRevision(), damage);
+    EXPECT_FALSE(damage.spills);
+    EXPECT_FLOAT_EQ(damage.reach, 2.0f);
+    radar->SetProperty("frame", v::Rectangle<float>(50, 0, 400, 400));
+    r.FindDamage(list, ZBControl::GetLatestRevision(), damage);
+    EXPECT_FLOAT_EQ(damage.reach, 10.0f);
+
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+    } spills[] = {
+        {"an XY pad's x", [&](bool out) { SetRaw(*xy, "x", out ? 1.5f : 1.0f); }},
+        {"an XY pad's y", [&](bool out) { SetRaw(*xy, "y", out ? -0.5f : 0.0f); }},
+        {"a radar's distance", [&](bool out) { SetRaw(*radar, "x", out ? 2.0f : 0.5f); }},
+        {"unclipped text", [&](bool out) { label->SetProperty("textClip", !out); }},
+    };
+    for (const auto& s : spills) {
+        SCOPED_TRACE(s.what);
+        s.set(true);
+        r.FindDamage(list, ZBControl::GetLatestRevision(), damage);
+        EXPECT_TRUE(damage.spills);
+        s.set(false);
+        r.FindDamage(list, ZBControl::GetLatestRevision(), damage);
+        EXPECT_FALSE(damage.spills);
+    }
+}
+
+// A redraw fills each rectangle with the background, replacing what is there, and draws in order
+// every control whose frame, grown by the reach and the bleed, overlaps it, clipped to it.
+TEST(ZBControlRenderer, RedrawClearsEachRectangleAndDrawsWhatOverlapsItClipped) {
+    Renderer r;
+    const v::ColorRGBA under{0.9f, 0.5f, 0.1f, 1.0f};
+    const v::ColorRGBA over{0.2f, 0.4f, 1.0f, 1.0f};
+    const v::ColorRGBA apart{0.0f, 1.0f, 0.0f, 1.0f};
+    const v::ColorRGBA near{1.0f, 1.0f, 0.0f, 1.0f};
+    const v::ColorRGBA background{0.1f, 0.1f, 0.1f, 1.0f};
+    ZBControl::ChildList list;
+    for (const auto& [frame, colour] : std::vector<std::pair<v::Rectangle<float>, v::ColorRGBA>>{
+             {{0, 0, 40, 40}, under},
+             {{10, 5, 20, 60}, kColour},
+             {{20, 50, 40, 20}, over},
+             {{100, 0, 20, 20}, apart},
+             // 1.5 units (3 pixels) right of the rectangle: within reach 1 and the bleed.
+             {{33, 60, 20, 20}, near}}) {
+        ZBControl::Ptr box = Make(ZBControlType::BOX, frame, colour);
+        box->SetProperty("background", true);
+        box->SetProperty("shape", int32_t{ZBControlShape::RECTANGLE});
+        list.push_back(box);
+    }
+    // The fader's frame at scale 2 grown by 3 pixels.
+    const std::vector<v::Rectangle<int>> rects{{17, 7, 46, 126}};
+    RecordingGraphics g;
+    g.SetBlending(true);
+    g.calls.clear();
+    r.RedrawControls(list, g, 2.0f, 1.0f, rects, background);
+    EXPECT_EQ(g.TranslationDepth(), 0u);
+    EXPECT_TRUE(g.IsBlending());
+    EXPECT_EQ(Ops(g), "PushClip Blending FillRect Blending FillRect FillRect FillRect FillRect PopClip ");
+    ASSERT_EQ(g.calls.size(), 9u);
+    EXPECT_EQ(g.calls[0].clip, rects[0]);
+    EXPECT_FALSE(g.calls[1].caps);
+    ExpectRect(g.calls[2].rect, {17, 7, 46, 126}, "the cleared rectangle");
+    EXPECT_EQ(g.calls[2].colour, background);
+    EXPECT_TRUE(g.calls[3].caps);
+    const v::ColorRGBA drawn[] = {under, kColour, over, near};
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(g.calls[4 + k].colour, drawn[k]) << k;
+
+    // Without reach the box to the right lies out of the rectangle's bleed.
+    RecordingGraphics tight;
+    r.RedrawControls(list, tight, 2.0f, 0.0f, rects, background);
+    EXPECT_EQ(tight.Of("FillRect").size(), 4u);
+}
+
 // The renderer reads a control's look once and again only after the control changed, by any
 // way, value cells written through the map included; the looks of controls no longer drawn are
 // dropped within two sweeps.

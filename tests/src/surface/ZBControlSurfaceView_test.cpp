@@ -20,10 +20,14 @@
 #include <v/v_Resource.h>
 #include <v/v_Shader.h>
 #include <v/v_Texture.h>
+#include <v_graphics2d/v_TextureUtil.h>
 #include <v_gui/v_GUILayout.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -564,6 +568,102 @@ TYPED_TEST(ZBControlSurfaceViewScene, OversizedDocumentsAreCapped) {
     log.Clear();
     EXPECT_TRUE(view->Screenshot(1.0f, this->mContext.get(), *this->mGraphics, 1.0f).empty());
     EXPECT_TRUE(log.ContainsPrefix("Cannot take a screenshot of 50000 x 50000 pixels"));
+}
+
+// The texture holds the document between frames and the next frame draws only what changed.
+// Before each frame under test the texture is cleared to a colour no control draws: what keeps
+// it was not drawn, and everything drawn must equal a fresh view's whole picture of the document.
+TYPED_TEST(ZBControlSurfaceViewScene, AChangedValueRedrawsItsFrameAloneAsAWholeRedrawWould) {
+    ZBDocument::Ptr document = MakeDocument(256, 192, v::ColorRGBA(0.2f, 0.2f, 0.25f, 1), false);
+    const auto add = [](ZBControl::Ptr parent, ZBControlType::Type type, const v::Rectangle<float>& frame,
+                        const v::ColorRGBA& colour) {
+        ZBControl::Ptr control(new ZBControl(type, frame, colour));
+        control->SetProperty("visible", true);
+        control->SetProperty("frame", frame);
+        control->SetProperty("background", true);
+        parent->AddChild(control);
+        return control;
+    };
+    ZBControl::Ptr root = document->GetRoot();
+    // Translucent boxes under and over fader A, so the order of drawing shows in the pixels.
+    add(root, ZBControlType::BOX, {4, 20, 60, 20}, v::ColorRGBA(0.9f, 0.5f, 0.1f, 0.6f));
+    ZBControl::Ptr faderA =
+        add(root, ZBControlType::FADER, {20, 8, 24, 100}, v::ColorRGBA(0.1f, 0.8f, 0.3f, 1));
+    add(root, ZBControlType::BOX, {30, 80, 40, 16}, v::ColorRGBA(0.2f, 0.4f, 1.0f, 0.7f));
+    ZBControl::Ptr faderB =
+        add(root, ZBControlType::FADER, {120, 8, 24, 100}, v::ColorRGBA(0.8f, 0.8f, 0.3f, 1));
+    // A's bar shows only while it is touched.
+    faderA->SetProperty("barDisplay", int32_t{1});
+    ZBControl::Ptr pager =
+        add(root, ZBControlType::PAGER, {160, 110, 90, 76}, v::ColorRGBA(0.5f, 0.5f, 0.5f, 1));
+    for (const v::ColorRGBA& colour : {v::ColorRGBA(1, 0.3f, 0.3f, 1), v::ColorRGBA(0.3f, 1, 1, 1)}) {
+        ZBControl::Ptr page = add(pager, ZBControlType::GROUP, {0, 0, 90, 76}, colour);
+        add(page, ZBControlType::BOX, {10, 10, 40, 30}, colour);
+    }
+    ScopedEnvironment environment(document.get());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    view->SetFrame({0, 0, 256, 192});
+    view->RenderDocument(this->mContext.get(), *this->mGraphics);
+
+    const g2dtest::Pixel unseen{255, 0, 255, 255};
+    const v::Rectangle<int> all{0, 0, 256, 192};
+    // Each frame: the redrawn rectangle (the changed frame grown by three pixels), all of the
+    // document, or nothing.
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        v::Rectangle<int> redrawn;
+    } cases[] = {
+        {"fader A's value, between two boxes",
+         [&] { faderA->SetValue("x", 0.75f, ZBValueSource::TOUCH); },
+         {17, 5, 30, 106}},
+        {"fader B's value", [&] { faderB->SetValue("x", 0.25f, ZBValueSource::TOUCH); }, {117, 5, 30, 106}},
+        {"a touch of fader A", [&] { faderA->SetTouchCount(1); }, {17, 5, 30, 106}},
+        {"nothing", [] {}, {}},
+        {"a property of fader A", [&] { faderA->SetProperty("color", v::ColorRGBA(1, 1, 1, 1)); }, all},
+        {"a page switch", [&] { pager->SetCurrentPage(1, ZBValueSource::TOUCH); }, all},
+        {"both faders' values after it",
+         [&] {
+             faderA->SetValue("x", 0.1f, ZBValueSource::TOUCH);
+             faderB->SetValue("x", 0.9f, ZBValueSource::TOUCH);
+         },
+         {17, 5, 130, 106}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        v::TextureUtil::GetInstance().Clear(view->GetTexture(), v::ColorRGBA(1, 0, 1, 1));
+        view->RenderDocument(this->mContext.get(), *this->mGraphics);
+        const std::vector<uint8_t> kept = gltest::ReadTextureRGBA<TypeParam>(
+            this->mDevice, this->mContext.get(), view->GetTexture()->GetResource());
+        v::RefPtr<ZBControlSurfaceView> fresh(new ZBControlSurfaceView());
+        fresh->SetFrame({0, 0, 256, 192});
+        fresh->RenderDocument(this->mContext.get(), *this->mGraphics);
+        const std::vector<uint8_t> whole = gltest::ReadTextureRGBA<TypeParam>(
+            this->mDevice, this->mContext.get(), fresh->GetTexture()->GetResource());
+        const std::size_t side = static_cast<std::size_t>(view->GetTextureSide());
+        ASSERT_EQ(kept.size(), side * side * 4);
+        ASSERT_EQ(whole.size(), kept.size());
+        // The box around the drawn pixels, and how many drawn pixels differ from the whole picture.
+        int left = 256, top = 192, right = 0, bottom = 0, differing = 0;
+        for (int y = 0; y < 192; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)) * 4;
+                if (kept[i] == unseen.r && kept[i + 1] == unseen.g && kept[i + 2] == unseen.b &&
+                    kept[i + 3] == unseen.a)
+                    continue;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+                differing += std::memcmp(&kept[i], &whole[i], 4) != 0 ? 1 : 0;
+            }
+        }
+        const v::Rectangle<int> drawn =
+            right > left ? v::Rectangle<int>(left, top, right - left, bottom - top) : v::Rectangle<int>();
+        EXPECT_EQ(drawn, c.redrawn);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace
