@@ -7,6 +7,10 @@
 // (scripts/bench_compare.py ratio). A second run draws the same controls with their grids
 // off, which shows how much of a frame the grids' rings and ticks take. Each run also reports the
 // indices one frame sends to the driver, a measure of how much geometry it makes.
+//
+// The frames after a change, as the play view draws them: after a property change of one control
+// the damage is found and everything is drawn (goal: within the plain frame's time), after a
+// value change of one fader only its frame is drawn anew.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
@@ -80,6 +84,55 @@ void BM_ControlRendererDrawControls(benchmark::State& state) {
 }
 // Argument 1: default grids; 0: grids off.
 BENCHMARK(BM_ControlRendererDrawControls)->Arg(1)->Arg(0);
+
+enum Change { PROPERTY = 0, VALUE = 1 };
+
+void BM_ControlRendererFrameAfterChange(benchmark::State& state) {
+    g2dtest::FakeDrawingSetup setup;
+    v::Graphics2D g(1280, 720, 16384, 65536);
+    const ZBControl::ChildList controls = MakeControls(true);
+    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    const bool property = state.range(0) == PROPERTY;
+    // A fader in the middle of the grid.
+    ZBControl& changed = *controls[kControls / 2 - 2];
+    const v::ColorRGBA colours[] = {{0.2f, 0.6f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.2f, 1.0f}};
+    const v::ColorRGBA background(0.1f, 0.1f, 0.1f, 1.0f);
+    ZBControlRenderer::Damage damage;
+    std::vector<v::Rectangle<int>> rects;
+    std::uint64_t drawn = 0;
+    int step = 0;
+    const auto frame = [&] {
+        ++step;
+        if (property) {
+            changed.SetProperty("color", colours[step % 2]);
+        } else {
+            changed.SetValue("x", static_cast<float>(step % 100) / 100.0f, 0);
+        }
+        renderer.FindDamage(controls, drawn, damage);
+        rects.clear();
+        for (const v::Rectangle<float>& f : damage.frames) {
+            rects.push_back({static_cast<int>(f.x) - 3, static_cast<int>(f.y) - 3, static_cast<int>(f.w) + 6,
+                             static_cast<int>(f.h) + 6});
+        }
+        g.Begin();
+        if (damage.whole) {
+            renderer.DrawControls(controls, g, 1.0f, {0.0f, 0.0f}, {});
+        } else {
+            renderer.RedrawControls(controls, g, 1.0f, damage.reach, rects, background);
+        }
+        g.Flush();
+        drawn = ZBControl::GetLatestRevision();
+    };
+    frame();
+    for (auto _ : state) {
+        frame();
+        benchmark::ClobberMemory();
+    }
+    state.counters["whole"] = damage.whole ? 1.0 : 0.0;
+    state.counters["indices"] = IndicesPerFrame(setup, frame);
+}
+// Argument 0: one property changed before each frame; 1: one fader's value.
+BENCHMARK(BM_ControlRendererFrameAfterChange)->ArgName("change")->Arg(PROPERTY)->Arg(VALUE);
 
 void BM_ControlRendererFloorRects(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;

@@ -5,7 +5,10 @@
 // through the same drawing context. The "fps" counter is frames per second. Goal: at least 60 fps and within
 // 2x of the floor. For information, the same frame of 1,000 mixed controls (buttons, faders, XY pads, radios,
 // radials, encoders, radars with their default grids) beside those controls drawn straight into the target by
-// the renderer: the difference is what the view adds. Needs an X display (xvfb-run).
+// the renderer: the difference is what the view adds. The view keeps its texture between frames, so
+// each play frame first changes one control's colour: a property change, after which the texture
+// is drawn whole. A last play frame of the mixed controls changes one fader's value instead, after
+// which only that fader's frame is drawn anew. Needs an X display (xvfb-run).
 
 #include <epoxy/gl.h>
 
@@ -73,7 +76,7 @@ ZBDocument::Ptr MakeDocument(bool mixed) {
     return document;
 }
 
-enum Mode { PLAY_BOXES = 0, FLOOR_RECTS = 1, PLAY_MIXED = 2, DIRECT_MIXED = 3 };
+enum Mode { PLAY_BOXES = 0, FLOOR_RECTS = 1, PLAY_MIXED = 2, DIRECT_MIXED = 3, PLAY_MIXED_VALUE = 4 };
 
 void BM_ControlSurfaceFrame(benchmark::State& state) {
     if (!WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
@@ -103,7 +106,11 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         v::Graphics2D g(kWidth, kHeight, 16384, 65536);
         g.SetViewport({0, 0, kWidth, kHeight});
 
-        ZBDocument::Ptr document = MakeDocument(mode == PLAY_MIXED || mode == DIRECT_MIXED);
+        ZBDocument::Ptr document =
+            MakeDocument(mode == PLAY_MIXED || mode == DIRECT_MIXED || mode == PLAY_MIXED_VALUE);
+        // A fader away from the pointer, in the middle of the grid.
+        ZBControl& changed = *document->GetRoot()->GetChildren()[kControls / 2 - 2];
+        const v::ColorRGBA colours[] = {{0.2f, 0.6f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.2f, 1.0f}};
         ScopedEnvironment environment(document.get());
         v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
         view->SetFrame({0, 0, kWidth, kHeight});
@@ -121,6 +128,11 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
                 ZBControlRenderer::GetInstance().DrawControls(document->GetRoot()->GetChildren(), g, 1.0f,
                                                               {0.0f, 0.0f}, {});
             } else {
+                if (mode == PLAY_MIXED_VALUE) {
+                    changed.SetValue("x", static_cast<float>(frameNumber % 100) / 100.0f, 0);
+                } else {
+                    changed.SetProperty("color", colours[frameNumber % 2]);
+                }
                 v::Pointer pointer;
                 pointer.phase = frameNumber == 0 ? v::Pointer::DOWN : v::Pointer::MOVE;
                 pointer.x = 100.0f + static_cast<float>(frameNumber % 50);
@@ -156,6 +168,7 @@ BENCHMARK(BM_ControlSurfaceFrame)
     ->Arg(FLOOR_RECTS)
     ->Arg(PLAY_MIXED)
     ->Arg(DIRECT_MIXED)
+    ->Arg(PLAY_MIXED_VALUE)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

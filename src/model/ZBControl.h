@@ -139,7 +139,8 @@ public:
     }
     bool IsSquare() const { return mSquare; }
     void SetSquare(bool square) { mSquare = square; }
-    /// A number that changes with every change of a value, a property or the child list, for
+    /// A number that changes with every change of a value, a property, the child list or the
+    /// touch count, for
     /// readers that keep what they derived from the control. Each change takes the next number
     /// of one process-wide sequence, so no two states of any controls share one: a record kept
     /// under a control's address and revision never answers for another control that later
