@@ -140,12 +140,11 @@ public:
     bool IsSquare() const { return mSquare; }
     void SetSquare(bool square) { mSquare = square; }
     /// A number that changes with every change of a value, a property, the child list or the
-    /// touch count, for
-    /// readers that keep what they derived from the control. Each change takes the next number
-    /// of one process-wide sequence, so no two states of any controls share one: a record kept
-    /// under a control's address and revision never answers for another control that later
-    /// takes the same address. Changes made through a reference from GetProperties() or
-    /// GetValueMap() count when the reference is taken.
+    /// touch count, for readers that keep what they derived from the control. Each change takes
+    /// the next number of one process-wide sequence, so no two states of any controls share
+    /// one: a record kept under a control's address and revision never answers for another
+    /// control that later takes the same address. Changes made through a reference from
+    /// GetProperties() or GetValueMap() count when the reference is taken.
     std::uint64_t GetRevision() const { return mRevision; }
     /// The revision of the last change of a property or the child list, from the same sequence;
     /// values and the touch count leave it. Readers that keep where the control and its children
