@@ -94,7 +94,7 @@ void BM_ControlRendererFrameAfterChange(benchmark::State& state) {
     ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
     const bool property = state.range(0) == PROPERTY;
     // A fader in the middle of the grid.
-    ZBControl& changed = *controls[kControls / 2 - 2];
+    ZBControl::Ptr changed = controls[kControls / 2 - 2];
     const v::ColorRGBA colours[] = {{0.2f, 0.6f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.2f, 1.0f}};
     const v::ColorRGBA background(0.1f, 0.1f, 0.1f, 1.0f);
     ZBControlRenderer::Damage damage;
@@ -104,9 +104,9 @@ void BM_ControlRendererFrameAfterChange(benchmark::State& state) {
     const auto frame = [&] {
         ++step;
         if (property) {
-            changed.SetProperty("color", colours[step % 2]);
+            changed->SetProperty("color", colours[step % 2]);
         } else {
-            changed.SetValue("x", static_cast<float>(step % 100) / 100.0f, 0);
+            changed->SetValue("x", static_cast<float>(step % 100) / 100.0f, 0);
         }
         renderer.FindDamage(controls, drawn, damage);
         rects.clear();

@@ -109,7 +109,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         ZBDocument::Ptr document =
             MakeDocument(mode == PLAY_MIXED || mode == DIRECT_MIXED || mode == PLAY_MIXED_VALUE);
         // A fader away from the pointer, in the middle of the grid.
-        ZBControl& changed = *document->GetRoot()->GetChildren()[kControls / 2 - 2];
+        ZBControl::Ptr changed = document->GetRoot()->GetChildren()[kControls / 2 - 2];
         const v::ColorRGBA colours[] = {{0.2f, 0.6f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.2f, 1.0f}};
         ScopedEnvironment environment(document.get());
         v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
@@ -129,9 +129,9 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
                                                               {0.0f, 0.0f}, {});
             } else {
                 if (mode == PLAY_MIXED_VALUE) {
-                    changed.SetValue("x", static_cast<float>(frameNumber % 100) / 100.0f, 0);
+                    changed->SetValue("x", static_cast<float>(frameNumber % 100) / 100.0f, 0);
                 } else {
-                    changed.SetProperty("color", colours[frameNumber % 2]);
+                    changed->SetProperty("color", colours[frameNumber % 2]);
                 }
                 v::Pointer pointer;
                 pointer.phase = frameNumber == 0 ? v::Pointer::DOWN : v::Pointer::MOVE;
