@@ -29,7 +29,6 @@
 #include <Poco/File.h>
 #include <Poco/Format.h>
 #include <Poco/Path.h>
-#include <Poco/Thread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,13 +154,15 @@ int main(int argc, char** argv) {
     steps.canRender = [&power] { return power.CanRender(); };
     steps.refreshMonitors = [] { v::Monitors::GetInstance(true)->Refresh(); };
     steps.render = [app] { app->Render(); };
+    steps.frameWanted = [](double micros) { return v::RedrawSchedule::Get().IsDue(micros / 1000.0); };
+    steps.refreshMicros = [app] { return app->GetRefreshMicros(); };
+    steps.receive = [app] { app->ReceiveEvents(); };
     steps.receiveHandOff = [app] {
         std::string path;
         if (handOff.Receive(path)) {
             app->GetNotificationQueue()->Post(new v::FileNotification(v::FileNotification::OPEN, path));
         }
     };
-    steps.sleepMillis = [](int ms) { Poco::Thread::sleep(ms); };
     steps.waitMicros = [app](double micros) { app->WaitForEvents(micros); };
     steps.clockMicros = [] { return v::GetMicros(); };
 

@@ -360,10 +360,8 @@ public:
             mSet->Update();
             mDocument->Update();
         };
-        // Rendering on with nothing to draw: the program's loop paces itself only when rendering is
-        // paused or the frame limiter is on, and neither is the case while it plays.
+        // Rendering on with nothing to draw, and no wait step: the loop turns as fast as it can.
         steps.canRender = [] { return true; };
-        steps.sleepMillis = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         steps.clockMicros = [] { return v::GetMicros(); };
         mLoop = std::make_unique<v::MainLoop>(std::move(steps), false);
     }

@@ -43,8 +43,6 @@ std::atomic<bool> gWindowSystemUp{false};
 // The thread that made the application object: the one that runs the main loop.
 std::thread::id gMainThread;
 
-// Events that the main thread posts itself are handled in its next turn anyway; only other threads
-// need to end its wait.
 // Keeps the loaded GL drivers ("*_dri.so") mapped until the process ends. Closing the window system
 // would unload them while what they allocated is still held, and a leak check at exit could then
 // neither tell their memory from ours nor name their frames.
@@ -62,6 +60,8 @@ void KeepDriversLoaded() {
         dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// Events that the main thread posts itself are handled in its next turn anyway; only other threads
+// need to end its wait.
 void WakeMainThread() {
     if (gWindowSystemUp.load() && std::this_thread::get_id() != gMainThread)
         glfwPostEmptyEvent();
@@ -251,6 +251,7 @@ void App::Update() {
     } else if (now - mLastMonitorRefresh > kMonitorRefreshMillis) {
         mLastMonitorRefresh = now;
         Monitors::GetInstance(true)->Refresh();
+        mRefreshMicros = -1.0;
     }
 
     // What the update sends over UDP leaves together at its end, in as few system calls as
@@ -263,6 +264,25 @@ void App::Update() {
     if (notifications + events > 0)
         RedrawSchedule::Get().Request();
     OnUpdate();
+}
+
+void App::ReceiveEvents() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    UDPSendBatch sends;
+    if (mEventQueue->Dispatch() > 0)
+        RedrawSchedule::Get().Request();
+}
+
+double App::GetRefreshMicros() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mRefreshMicros < 0.0) {
+        mRefreshMicros = 0.0;
+        GLFWmonitor* monitor = gWindowSystemUp.load() ? glfwGetPrimaryMonitor() : nullptr;
+        const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+        if (mode != nullptr && mode->refreshRate > 0)
+            mRefreshMicros = 1000000.0 / mode->refreshRate;
+    }
+    return mRefreshMicros;
 }
 
 void App::WaitForEvents(double micros) {

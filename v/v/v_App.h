@@ -47,6 +47,13 @@ public:
     void Update();
     /// One frame for every display.
     void Render();
+    /// Handles the events that arrived since the last update (incoming messages, their scripts and
+    /// answers), under the application lock; the main loop calls it right after a frame, whose
+    /// presenting may have waited for the display.
+    void ReceiveEvents();
+    /// The refresh interval of the primary monitor in microseconds, 0 when the window system
+    /// tells none; read again with the monitor list.
+    double GetRefreshMicros();
     /// Waits up to that many microseconds for window-system input or an event posted to the event
     /// queue by another thread, whichever comes first; what arrived is handled by the next Update.
     void WaitForEvents(double micros);
@@ -127,6 +134,8 @@ private:
     std::vector<std::string> mArguments;
     mutable std::recursive_mutex mLock;
     double mLastMonitorRefresh = -1.0;
+    // The primary monitor's refresh interval; negative until read.
+    double mRefreshMicros = -1.0;
     Poco::Logger& mLogger;
     // The log file of this instance's folder; it leaves the log chain with the instance.
     Poco::AutoPtr<Poco::Channel> mLogFile;

@@ -2,17 +2,27 @@
 
 #include "v/v_Log.h"
 
+#include <algorithm>
+
 namespace v {
 
 MainLoop::MainLoop(Steps steps, bool limiter)
     : mSteps(std::move(steps)), mLimiter(limiter), mLogger(GetLogger("v")) {}
 
-bool MainLoop::ShouldPace(bool limiter, bool paused, double turnMicros) {
-    return (limiter || paused) && turnMicros <= kPaceTurnMicros;
+double MainLoop::FrameInterval(double refreshMicros, bool limiter) {
+    const double interval = refreshMicros > 0.0 ? refreshMicros : kDefaultFrameMicros;
+    return limiter ? std::max(interval, kLimiterFrameMicros) : interval;
 }
 
-double MainLoop::WaitAfter(double turnMicros) {
-    return turnMicros < kPaceTurnMicros ? kPaceTurnMicros - turnMicros : 0.0;
+double MainLoop::WaitBefore(double now, double turnStart, bool frameWanted, double nextFrame) {
+    double until = turnStart + kPaceTurnMicros;
+    if (frameWanted)
+        until = std::min(until, nextFrame);
+    return std::max(0.0, until - now);
+}
+
+bool MainLoop::FrameWanted(double now) const {
+    return !mSteps.frameWanted || mSteps.frameWanted(now);
 }
 
 bool MainLoop::RunTurn() {
@@ -39,8 +49,17 @@ bool MainLoop::RunTurn() {
             }
             poco_debug(mLogger, "Rendering resumed");
         }
-        if (mSteps.render) {
-            mSteps.render();
+        const double now = mSteps.clockMicros();
+        if (now >= mNextFrame && FrameWanted(now)) {
+            const double refresh = mSteps.refreshMicros ? mSteps.refreshMicros() : 0.0;
+            mNextFrame = now + FrameInterval(refresh, mLimiter);
+            if (mSteps.render) {
+                mSteps.render();
+            }
+            // Presenting may have waited for the display: what came meanwhile goes out first.
+            if (mSteps.receive) {
+                mSteps.receive();
+            }
         }
     } else if (!mPaused) {
         mPaused = true;
@@ -51,13 +70,14 @@ bool MainLoop::RunTurn() {
         mSteps.receiveHandOff();
     }
 
-    const double turn = mSteps.clockMicros() - start;
-    if (ShouldPace(mLimiter, mPaused, turn)) {
-        if (mSteps.sleepMillis)
-            mSteps.sleepMillis(kPaceSleepMillis);
-    } else if (mSteps.waitMicros && WaitAfter(turn) > 0.0) {
-        // An idle program never spins: where presenting does not block, the turn is filled up.
-        mSteps.waitMicros(WaitAfter(turn));
+    if (mSteps.waitMicros) {
+        // A paused loop draws nothing, so it waits for no frame.
+        const double now = mSteps.clockMicros();
+        const bool frameWanted = !mPaused && FrameWanted(now);
+        const double wait = WaitBefore(now, start, frameWanted, mNextFrame);
+        if (wait > 0.0) {
+            mSteps.waitMicros(wait);
+        }
     }
     return true;
 }

@@ -1,9 +1,19 @@
 #pragma once
 
-// The turn of the program's main loop: quit check, global notification queue,
-// application update, the render gate, the hand-off receive and the pacing
-// sleep. Every step is a function, so that the entry point wires the real
-// services and tests can drive the loop by hand.
+// The turn of the program's main loop: quit check, global notification queue, application update,
+// the render gate, the hand-off receive and the wait for the next turn. Every step is a function,
+// so that the entry point wires the real services and tests can drive the loop by hand, with a
+// clock and a wait of their own.
+//
+// Incoming messages never wait for a frame. The loop waits on two things at once: the time of the
+// next frame and the arrival of something for the main thread (the wait step ends early when a
+// receive thread posts an event). A turn that a message woke routes it at once, in its update;
+// frames are drawn no more often than the frame interval and only when the picture may have
+// changed, so a burst of value changes between two frames costs one frame. Presenting a frame may
+// block (waiting for the display's refresh); what arrived meanwhile is received right after it,
+// before anything else of the loop.
+//
+// Main thread only.
 
 #include <Poco/Logger.h>
 
@@ -13,9 +23,13 @@ namespace v {
 
 class MainLoop {
 public:
-    /// A turn that took at most this long is followed by a sleep when pacing is on.
+    /// The longest wait of a turn that has no frame to wait for: 120 turns a second, so that
+    /// periodic work (updateables, scripts' update callbacks, animations) keeps its pace.
     static constexpr double kPaceTurnMicros = 8333.0;
-    static constexpr int kPaceSleepMillis = 8;
+    /// The frame interval where the display tells no refresh rate: 60 frames a second.
+    static constexpr double kDefaultFrameMicros = 16667.0;
+    /// The shortest frame interval with the frame limiter on: 120 frames a second.
+    static constexpr double kLimiterFrameMicros = 8333.0;
 
     struct Steps {
         /// True when a quit was requested.
@@ -23,16 +37,24 @@ public:
         /// Ends the run (need not return).
         std::function<void()> quit;
         std::function<void()> dispatchGlobalQueue;
+        /// Handles what arrived (window-system input, incoming messages, notifications) and runs
+        /// the application's periodic work.
         std::function<void()> update;
         /// The render gate: display on, not suspended, long enough since it came on.
         std::function<bool()> canRender;
         std::function<void()> refreshMonitors;
+        /// Draws and presents one frame; presenting may block until the display's refresh.
         std::function<void()> render;
+        /// Whether the picture may have changed by that time (microseconds of clockMicros), so that
+        /// a frame is wanted. Unset: every turn may draw.
+        std::function<bool(double)> frameWanted;
+        /// The display's refresh interval in microseconds; 0 when the display tells none.
+        std::function<double()> refreshMicros;
+        /// Handles the incoming messages that arrived while a frame was drawn and presented.
+        std::function<void()> receive;
         std::function<void()> receiveHandOff;
-        std::function<void(int)> sleepMillis;
         /// Waits up to that many microseconds; returns early when something arrives for the main
-        /// thread. Used when the limiter does not pace: a turn that ended early (presenting did not
-        /// wait for the display) waits out the rest of its kPaceTurnMicros.
+        /// thread.
         std::function<void(double)> waitMicros;
         /// A monotonic clock in microseconds.
         std::function<double()> clockMicros;
@@ -48,16 +70,23 @@ public:
     bool IsPaused() const { return mPaused; }
     bool IsLimiterOn() const { return mLimiter; }
 
-    /// Whether a turn of that length sleeps afterwards.
-    static bool ShouldPace(bool limiter, bool paused, double turnMicros);
-    /// How long a turn of that length waits afterwards when it does not sleep: the rest of
-    /// kPaceTurnMicros, or 0.
-    static double WaitAfter(double turnMicros);
+    /// The shortest time between the starts of two frames, for a display refresh interval (0 when
+    /// unknown): the refresh, kDefaultFrameMicros without one, and with the limiter on never less
+    /// than kLimiterFrameMicros.
+    static double FrameInterval(double refreshMicros, bool limiter);
+    /// How long a turn that started at `turnStart` waits at `now`: until the next frame when one
+    /// is wanted (at once when it is due), otherwise the rest of kPaceTurnMicros; 0 when that time
+    /// has passed.
+    static double WaitBefore(double now, double turnStart, bool frameWanted, double nextFrame);
 
 private:
+    bool FrameWanted(double now) const;
+
     Steps mSteps;
     bool mLimiter;
     bool mPaused = false;
+    /// The earliest start of the next frame, in microseconds of the clock.
+    double mNextFrame = 0.0;
     Poco::Logger& mLogger;
 };
 

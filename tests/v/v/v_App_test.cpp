@@ -315,6 +315,23 @@ TEST_F(AppRedrawTest, ARedrawAskedForByAnotherThreadEndsTheMainLoopsWait) {
     EXPECT_TRUE(Turn());
 }
 
+TEST_F(AppRedrawTest, MessagesReceivedAfterAFrameAreHandledAtOnceAndDrawTheNextFrame) {
+    EXPECT_TRUE(Turn());
+    Settle();
+    v::Event<int> event(mApp->GetEventQueue());
+    EventSink sink;
+    event.AddHandler(v::EventHandler<EventSink, int>(&sink, &EventSink::OnInt));
+    event.Notify(nullptr, 3);
+    const int updates = mApp->updates;
+    ASSERT_FALSE(v::RedrawSchedule::Get().IsDue(v::GetMillis()));
+    mApp->ReceiveEvents();
+    // Delivered without the rest of an update, and the picture may have changed.
+    EXPECT_EQ(sink.values, std::vector<int>{3});
+    EXPECT_EQ(mApp->updates, updates);
+    EXPECT_TRUE(v::RedrawSchedule::Get().IsDue(v::GetMillis()));
+    EXPECT_TRUE(Turn());
+}
+
 TEST_F(AppTest, DestroyedDisplayLeavesTheListAtOnceAndDiesAtTheNextFlush) {
     v::Display* first = mApp->CreateDisplay(640, 480);
     v::Display* second = mApp->CreateDisplay(320, 240);

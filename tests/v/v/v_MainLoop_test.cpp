@@ -1,6 +1,7 @@
 #include "v/v_MainLoop.h"
 
 #include "v/v_Log.h"
+#include "v/v_Redraw.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
@@ -8,27 +9,53 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(MainLoop, PacingRule) {
+TEST(MainLoop, FrameIntervalFollowsTheDisplayRefresh) {
     struct Case {
+        double refresh;
         bool limiter;
-        bool paused;
-        double micros;
-        bool sleeps;
+        double interval;
     };
     const Case cases[] = {
-        {false, false, 100.0, false},  {true, false, 100.0, true},   {false, true, 100.0, true},
-        {true, true, 8333.0, true},    {true, false, 8333.5, false}, {false, true, 20000.0, false},
-        {false, false, 8333.0, false}, {true, false, 0.0, true},
+        // A 60 Hz and a 144 Hz display; the limiter holds the faster one to 120 frames a second.
+        {16667.0, false, 16667.0},
+        {6944.0, false, 6944.0},
+        {16667.0, true, 16667.0},
+        {6944.0, true, v::MainLoop::kLimiterFrameMicros},
+        // No refresh told (a virtual display): 60 frames a second.
+        {0.0, false, v::MainLoop::kDefaultFrameMicros},
+        {0.0, true, v::MainLoop::kDefaultFrameMicros},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(v::MainLoop::ShouldPace(c.limiter, c.paused, c.micros), c.sleeps)
-            << c.limiter << " " << c.paused << " " << c.micros;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(v::MainLoop::FrameInterval(c.refresh, c.limiter), c.interval)
+            << c.refresh << " " << c.limiter;
+}
+
+TEST(MainLoop, ATurnWaitsForItsNextFrameOrTheRestOfItsPace) {
+    struct Case {
+        double now;
+        double turnStart;
+        bool frameWanted;
+        double nextFrame;
+        double wait;
+    };
+    const Case cases[] = {
+        // Nothing to draw: the rest of the turn's pace.
+        {1000.0, 0.0, false, 0.0, 7333.0},
+        {9000.0, 0.0, false, 0.0, 0.0},
+        // A frame wanted: until its time, never longer than the pace, at once when it is due.
+        {1000.0, 0.0, true, 5000.0, 4000.0},
+        {1000.0, 0.0, true, 16667.0, 7333.0},
+        {6000.0, 0.0, true, 5000.0, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v::MainLoop::WaitBefore(c.now, c.turnStart, c.frameWanted, c.nextFrame), c.wait)
+            << c.now << " " << c.turnStart << " " << c.frameWanted << " " << c.nextFrame;
 }
 
 // Collects the texts logged on the channel chain.
@@ -53,7 +80,6 @@ struct Harness {
     double turnMicros = 1000.0;
     double now = 0.0;
     std::vector<std::string> calls;
-    std::vector<int> sleeps;
     std::vector<double> waits;
 
     v::MainLoop::Steps Steps() {
@@ -68,69 +94,19 @@ struct Harness {
         s.canRender = [this] { return displayAvailable; };
         s.refreshMonitors = [this] { calls.push_back("monitors"); };
         s.render = [this] { calls.push_back("render"); };
+        s.receive = [this] { calls.push_back("receive"); };
         s.receiveHandOff = [this] { calls.push_back("handoff"); };
-        s.sleepMillis = [this](int ms) { sleeps.push_back(ms); };
         s.waitMicros = [this](double micros) { waits.push_back(micros); };
         s.clockMicros = [this] { return now; };
         return s;
     }
 };
 
-TEST(MainLoop, LimiterSleepsEightMillisecondsAfterEveryLightTurn) {
-    for (bool limiter : {false, true}) {
-        Harness h;
-        v::MainLoop loop(h.Steps(), limiter);
-        for (int i = 0; i < 10; ++i) {
-            ASSERT_TRUE(loop.RunTurn());
-        }
-        EXPECT_EQ(h.sleeps, limiter ? std::vector<int>(10, 8) : std::vector<int>()) << limiter;
-    }
-    // A turn longer than one 120 Hz frame is not followed by a sleep.
-    Harness slow;
-    slow.turnMicros = 9000.0;
-    v::MainLoop loop(slow.Steps(), true);
-    for (int i = 0; i < 5; ++i) {
-        loop.RunTurn();
-    }
-    EXPECT_TRUE(slow.sleeps.empty());
-}
-
-TEST(MainLoop, WithoutTheLimiterAShortTurnWaitsOutTheRestOfItsTime) {
-    struct Case {
-        bool limiter;
-        bool displayAvailable;
-        double turnMicros;
-        std::vector<int> sleeps;
-        std::vector<double> waits;
-    };
-    const Case cases[] = {
-        // Presenting did not wait: the rest of the 8333 us turn is waited, wakeable.
-        {false, true, 1000.0, {}, {7333.0, 7333.0}},
-        {false, true, 8000.0, {}, {333.0, 333.0}},
-        // Presenting waited for the display (a 60 Hz swap): no wait at all.
-        {false, true, 16667.0, {}, {}},
-        {false, true, 8333.0, {}, {}},
-        // The limiter and a paused display keep their fixed sleep and never wait as well.
-        {true, true, 1000.0, {8, 8}, {}},
-        {false, false, 1000.0, {8, 8}, {}},
-    };
-    for (const Case& c : cases) {
-        Harness h;
-        h.turnMicros = c.turnMicros;
-        h.displayAvailable = c.displayAvailable;
-        v::MainLoop loop(h.Steps(), c.limiter);
-        loop.RunTurn();
-        loop.RunTurn();
-        EXPECT_EQ(h.sleeps, c.sleeps) << c.limiter << " " << c.displayAvailable << " " << c.turnMicros;
-        EXPECT_EQ(h.waits, c.waits) << c.limiter << " " << c.displayAvailable << " " << c.turnMicros;
-    }
-}
-
 TEST(MainLoop, TurnRunsItsStepsInOrder) {
     Harness h;
     v::MainLoop loop(h.Steps(), false);
     EXPECT_TRUE(loop.RunTurn());
-    EXPECT_EQ(h.calls, (std::vector<std::string>{"global", "update", "render", "handoff"}));
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"global", "update", "render", "receive", "handoff"}));
 }
 
 TEST(MainLoop, QuitTakesEffectAtTheStartOfTheNextTurn) {
@@ -157,11 +133,12 @@ TEST(MainLoop, PausesWhileTheDisplayIsUnavailableAndLogsEachChangeOnce) {
         loop.RunTurn();
     }
     EXPECT_TRUE(loop.IsPaused());
-    // Updates, notifications and hand-offs go on; nothing is rendered; the paused loop sleeps.
+    // Updates, notifications and hand-offs go on; nothing is rendered; the paused loop waits out
+    // each turn's pace, wakeable, and waits for no frame.
     EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "update"), 3);
     EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "handoff"), 3);
     EXPECT_EQ(std::count(h.calls.begin(), h.calls.end(), "render"), 0);
-    EXPECT_EQ(h.sleeps.size(), 3u);
+    EXPECT_EQ(h.waits, std::vector<double>(3, v::MainLoop::kPaceTurnMicros - h.turnMicros));
 
     h.displayAvailable = true;
     h.calls.clear();
@@ -169,12 +146,113 @@ TEST(MainLoop, PausesWhileTheDisplayIsUnavailableAndLogsEachChangeOnce) {
     loop.RunTurn();
     EXPECT_FALSE(loop.IsPaused());
     // The monitor list is refreshed once, before the first rendered frame.
-    EXPECT_EQ(h.calls, (std::vector<std::string>{"global", "update", "monitors", "render", "handoff",
-                                                 "global", "update", "render", "handoff"}));
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"global", "update", "monitors", "render", "receive",
+                                                 "handoff", "global", "update", "handoff"}));
 
     logger.setLevel(level);
     EXPECT_EQ(recorder->Count("Rendering paused, display unavailable"), 1);
     EXPECT_EQ(recorder->Count("Rendering resumed"), 1);
+}
+
+// A program on a fake clock with a message source. Messages arrive at given times; the wait step
+// returns when the next one arrives, as the real wait returns when a receive thread posts. The
+// update and the receive step route what has arrived, each message asking for a frame as a value
+// change does; frames follow a redraw schedule, and presenting one takes `presentMicros`.
+struct MessageProgram {
+    struct Routed {
+        double arrived;
+        double routed;
+        std::string step;
+    };
+
+    double now = 0.0;
+    double presentMicros = 0.0;
+    std::deque<double> arrivals;
+    std::vector<Routed> routed;
+    std::vector<double> frames;
+    std::vector<std::string> calls;
+    v::RedrawSchedule schedule;
+
+    void Route(const std::string& step) {
+        calls.push_back(step);
+        while (!arrivals.empty() && arrivals.front() <= now) {
+            routed.push_back({arrivals.front(), now, step});
+            arrivals.pop_front();
+            schedule.Request();
+        }
+    }
+
+    v::MainLoop::Steps Steps() {
+        v::MainLoop::Steps s;
+        s.update = [this] { Route("update"); };
+        s.receive = [this] { Route("receive"); };
+        s.render = [this] {
+            calls.push_back("render");
+            if (schedule.TakeFrame(now / 1000.0))
+                frames.push_back(now);
+            now += presentMicros;
+        };
+        s.frameWanted = [this](double micros) { return schedule.IsDue(micros / 1000.0); };
+        // A display that tells no refresh rate: frames at kDefaultFrameMicros.
+        s.refreshMicros = [] { return 0.0; };
+        s.receiveHandOff = [this] { calls.push_back("handoff"); };
+        s.waitMicros = [this](double micros) {
+            const double end = now + micros;
+            if (!arrivals.empty() && arrivals.front() < end)
+                now = std::max(now, arrivals.front());
+            else
+                now = end;
+        };
+        s.clockMicros = [this] { return now; };
+        return s;
+    }
+
+    void RunUntil(double micros) {
+        v::MainLoop loop(Steps(), false);
+        while (now < micros)
+            loop.RunTurn();
+    }
+};
+
+constexpr double kFrame = v::MainLoop::kDefaultFrameMicros;
+
+TEST(MainLoop, AMessageIsRoutedWhenItArrivesNotAtTheNextFrame) {
+    // The first frame and the one that settles it are drawn at 0 and kFrame. A message at 20 ms
+    // asks for a frame, which is due one interval after the last; one at 25 ms arrives while the
+    // loop waits for that frame.
+    MessageProgram program;
+    program.arrivals = {20000.0, 25000.0};
+    program.RunUntil(4 * kFrame);
+    ASSERT_EQ(program.routed.size(), 2u);
+    for (const MessageProgram::Routed& r : program.routed)
+        EXPECT_EQ(r.routed, r.arrived);
+    // The frame comes after both, at its time, followed by the one that settles it.
+    EXPECT_EQ(program.frames, (std::vector<double>{0.0, kFrame, 2 * kFrame, 3 * kFrame}));
+}
+
+TEST(MainLoop, TwoHundredValueChangesBetweenTwoFramesDrawOneFrame) {
+    MessageProgram program;
+    for (int i = 0; i < 200; ++i)
+        program.arrivals.push_back(20000.0 + 50.0 * i);
+    program.RunUntil(4 * kFrame);
+    ASSERT_EQ(program.routed.size(), 200u);
+    for (const MessageProgram::Routed& r : program.routed)
+        EXPECT_EQ(r.routed, r.arrived);
+    // Between the settled start (kFrame) and the settling frame of the burst: one frame.
+    EXPECT_EQ(program.frames, (std::vector<double>{0.0, kFrame, 2 * kFrame, 3 * kFrame}));
+    EXPECT_EQ(std::count(program.calls.begin(), program.calls.end(), "render"), 4);
+}
+
+TEST(MainLoop, AMessageThatArrivesWhileAFrameIsPresentedIsRoutedRightAfterIt) {
+    // Presenting waits 5 ms for the display; a message comes 2 ms into the first frame.
+    MessageProgram program;
+    program.presentMicros = 5000.0;
+    program.arrivals = {2000.0};
+    program.RunUntil(1.0);
+    ASSERT_EQ(program.routed.size(), 1u);
+    EXPECT_EQ(program.routed[0].step, "receive");
+    EXPECT_EQ(program.routed[0].routed, 5000.0);
+    EXPECT_EQ(program.calls, (std::vector<std::string>{"update", "render", "receive", "handoff"}));
 }
 
 } // namespace
