@@ -75,6 +75,22 @@ Box FindButton(const Capture& capture) {
     return box;
 }
 
+// A busy program draws a change a few frames later: the screen is read until it shows the button
+// with its centre moved by (dx, dy) from start's (within 2 pixels), or it is time to give up. The
+// last capture goes to capture.
+Box WaitForButtonAt(const Box& start, int dx, int dy, Capture& capture) {
+    Box found;
+    WaitFor(
+        [&] {
+            capture = CaptureScreen(kWidth, kHeight);
+            found = FindButton(capture);
+            return std::abs(found.CentreX() - start.CentreX() - dx) <= 2 &&
+                   std::abs(found.CentreY() - start.CentreY() - dy) <= 2;
+        },
+        20);
+    return found;
+}
+
 std::string Describe(const Box& box) {
     std::stringstream text;
     text << "(" << box.left << ", " << box.top << ") - (" << box.right << ", " << box.bottom << ")";
@@ -175,18 +191,8 @@ protected:
         // stays on them.
         DragBy(start.CentreX(), start.CentreY(), 60, 40);
         XDoTool({"mousemove", "900", "650"});
-        // A busy program draws the drag's last state a few frames later: the screen is read until
-        // it shows the button where the drag left it, or it is time to give up.
         Capture moved;
-        Box after;
-        WaitFor(
-            [&] {
-                moved = CaptureScreen(kWidth, kHeight);
-                after = FindButton(moved);
-                return std::abs(after.CentreX() - start.CentreX() - 60) <= 2 &&
-                       std::abs(after.CentreY() - start.CentreY() - 40) <= 2;
-            },
-            20);
+        const Box after = WaitForButtonAt(start, 60, 40, moved);
         SaveCapture(moved, prefix + "-moved");
         // Centres are compared: the selected button wears handles that the first capture lacks.
         EXPECT_NEAR(after.CentreX() - start.CentreX(), 60, 2) << Describe(start) << " -> " << Describe(after);
@@ -196,15 +202,7 @@ protected:
         // Ctrl+Z takes the move back in one step.
         ASSERT_EQ(XDoTool({"key", "--delay", "80", "ctrl+z"}), 0);
         Capture undone;
-        Box back;
-        WaitFor(
-            [&] {
-                undone = CaptureScreen(kWidth, kHeight);
-                back = FindButton(undone);
-                return std::abs(back.CentreX() - start.CentreX()) <= 2 &&
-                       std::abs(back.CentreY() - start.CentreY()) <= 2;
-            },
-            20);
+        const Box back = WaitForButtonAt(start, 0, 0, undone);
         SaveCapture(undone, prefix + "-undone");
         EXPECT_NEAR(back.CentreX(), start.CentreX(), 2) << Describe(start) << " -> " << Describe(back);
         EXPECT_NEAR(back.CentreY(), start.CentreY(), 2) << Describe(start) << " -> " << Describe(back);
