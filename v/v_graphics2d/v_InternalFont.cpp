@@ -1,6 +1,6 @@
 #include "v_graphics2d/v_Graphics2DResources.h"
 
-// Bounds of the built-in face, embedded by the build (v_InternalFont_data.cpp).
+// Bounds of the built-in face, embedded by the build (v_graphics2d_InternalFont_data.cpp).
 extern "C" const unsigned char v_font_internal[];
 extern "C" const unsigned char v_font_internal_end[];
 
