@@ -6,8 +6,40 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
+# Each phase's time (a monotonic clock: the kernel's uptime) is printed in a table at the end of every
+# run, passed or failed.
+PHASES=()
+PHASE_NAME=""
+PHASE_START=0
+RUN_START=$(cut -d' ' -f1 /proc/uptime)
+# phase NAME: ends the running phase and starts NAME (none with an empty NAME).
+phase() {
+  local now
+  now=$(cut -d' ' -f1 /proc/uptime)
+  if [ -n "$PHASE_NAME" ]; then
+    PHASES+=("$(awk -v n="$PHASE_NAME" -v a="$PHASE_START" -v b="$now" 'BEGIN { printf "  %-34s %7.1f s", n, b - a }')")
+  fi
+  PHASE_NAME=$1
+  PHASE_START=$now
+}
+list_phases() {
+  phase ""
+  echo "==== Phase times ===="
+  if [ ${#PHASES[@]} -ne 0 ]; then printf '%s\n' "${PHASES[@]}"; fi
+  awk -v a="$RUN_START" -v b="$(cut -d' ' -f1 /proc/uptime)" 'BEGIN { printf "  %-34s %7.1f s\n", "total", b - a }'
+}
+
+trap list_phases EXIT
+
+phase "set-up"
 bash scripts/setup.sh
 
+# Every build of this script goes through ccache, whose cache lies outside the checkout (in the
+# user's cache folder), so a later run on this machine reuses it; paths below the checkout are
+# hashed relative to it.
+export CCACHE_BASEDIR="$ROOT"
+
+phase "layer and format checks"
 # No folder of the application includes a later one.
 python3 scripts/check_layers.py
 
@@ -20,8 +52,10 @@ df -h "$ROOT" | sed 's/^/disk: /'
 
 JOBS=$(nproc)
 BUILD="$ROOT/build/test"
+phase "configure"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON -DSONDRELL_WERROR=ON \
   -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=ON >/dev/null
+phase "build"
 cmake --build "$BUILD" -j "$JOBS"
 
 # A message box in a test never waits for a user: a stand-in zenity says on the test's error
@@ -51,7 +85,7 @@ list_retried() {
   echo "==== Tests that needed a second attempt ===="
   if [ -s "$RETRIED" ]; then sed 's/^/  /' "$RETRIED"; else echo "  none"; fi
 }
-trap list_retried EXIT
+trap 'list_retried; list_phases' EXIT
 
 # run_tests VAR=VALUE... -- CTEST-ARGUMENTS...: runs the selected tests under a virtual X server of
 # their own with the variables set, and the failed ones once more.
@@ -80,21 +114,27 @@ run_tests() {
 # the pointer and keyboard focus of their X server, which any other test's window could take: they
 # run afterwards, one at a time on an X server of their own. So do the program tests, among them
 # the idle program's processor time, which the other tests' load would inflate.
+phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
+phase "tests with X input, one at a time"
 run_tests SONDRELL_REQUIRE_GL=all -- -L own_x
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
 # can come up there, and they must; only their cases run.
+phase "tests on GL 2.1 and ES 2.0"
 run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 -- \
   -j "$JOBS" -R '^GL[A-Za-z]*\..*<GL[A-Za-z]*/(GL2|ES2)\.'
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'
 FUZZ="$ROOT/build/fuzz"
+phase "fuzz configure"
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSONDRELL_FUZZ=ON -DSONDRELL_TESTS=OFF -DSONDRELL_BENCHMARKS=OFF >/dev/null
+phase "fuzz build"
 cmake --build "$FUZZ" -j "$JOBS"
+phase "fuzz runs"
 shopt -s nullglob
 for src in fuzz/*_fuzz.cpp; do
   name=$(basename "$src" .cpp)
