@@ -5,20 +5,28 @@
 // notification queue, event queue, router, outgoing sends batched per update; no rendering, no
 // pacing) and a receiver thread counts the echoes the faders send back.
 //
+// The played program: the program itself, started under an X server of the benchmark's own
+// (Xvfb, 1280 x 1024, GL through Mesa's llvmpipe) with a document of 100 stock controls filling
+// the window, in play mode, with one UDP connection on ports the benchmark picks. The peer sends
+// values to the first fader, whose OSC message answers each change; the program draws its play
+// view as it does for a user. Besides the round trip, these cases report the processor time of the
+// program's main thread and of the whole process per second of the run (1.0 is one core).
+//
 // The floor, in the same run: a bare UDP echo thread over the same kind of sockets (with the
 // receive buffer the program's sockets ask for) that parses each packet as OSC and writes the same
 // reply, one receive and one send per message, with the same sender and receiver.
 //
 // Each case runs for a fixed time and reports replies per second, lost messages and the 50th and
-// 99th percentile round trip: at full speed (the sender writes bursts of packets as fast as it
-// can) and at 10,000 and 50,000 messages per second. The program's cases also report their ratios to the
-// floor's.
+// 99th percentile and the largest round trip: at full speed (the sender writes bursts of packets as
+// fast as it can) and at fixed rates. The program's cases also report their ratios to the floor's.
+// SONDRELL_PROGRAM names another build of the program to play (to compare two builds).
 
 #include "ZBNullConnectionsHost.h"
 #include "connections/ZBConnections.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "files/ZBDocumentLoader.h"
 #include "routing/ZBRouter.h"
 #include "v/v_Event.h"
 #include "v/v_MainLoop.h"
@@ -27,26 +35,39 @@
 #include "v/v_Socket.h"
 #include "v/v_Time.h"
 
+#include <Poco/File.h>
 #include <Poco/Logger.h>
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/SocketImpl.h>
+#include <Poco/TemporaryFile.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <osc/OscOutboundPacketStream.h>
 #include <osc/OscReceivedElements.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -71,14 +92,15 @@ Poco::UInt16 FreePort() {
     return probe.address().port();
 }
 
-// The packets the sender writes: one per fader and sequence number, built before the run.
+// The packets the sender writes: one per sequence number, to the faders "/fader<i>" in turn, built
+// before the run.
 class Packets {
 public:
-    explicit Packets(uint32_t count) : mStart(count) {
+    Packets(uint32_t count, int faders) : mStart(count) {
         v::OSCOutboundPacket packet(256);
         for (uint32_t seq = 0; seq < count; ++seq) {
             packet.Clear();
-            const std::string address = "/fader" + std::to_string(seq % kFaders);
+            const std::string address = "/fader" + std::to_string(seq % faders);
             packet << osc::BeginMessage(address.c_str()) << static_cast<float>(seq / kSequenceScale)
                    << osc::EndMessage;
             mStart[seq] = mBytes.size();
@@ -95,9 +117,12 @@ private:
     std::vector<size_t> mStart;
 };
 
-const Packets& GetPackets() {
-    static Packets packets(kMaxSequence / 16);
-    return packets;
+const Packets& GetPackets(int faders) {
+    static std::map<int, Packets> packets;
+    auto it = packets.find(faders);
+    if (it == packets.end())
+        it = packets.emplace(faders, Packets(kMaxSequence / 16, faders)).first;
+    return it->second;
 }
 
 // Receives datagrams until `running` turns false, handing each to `on` with its length; a short
@@ -124,11 +149,13 @@ struct Figures {
     double seconds = 0;
     double p50 = 0;
     double p99 = 0;
+    double max = 0;
 };
 
 class Traffic {
 public:
-    Traffic() : mReceiver(Poco::Net::SocketAddress("127.0.0.1", 0)) {
+    explicit Traffic(int faders = kFaders)
+        : mFaders(faders), mReceiver(Poco::Net::SocketAddress("127.0.0.1", 0)) {
         mReceiver.setReceiveTimeout(Poco::Timespan(0, 50000));
         mReceiver.setReceiveBufferSize(4 * 1024 * 1024);
     }
@@ -136,12 +163,16 @@ public:
 
     // Sends to the peer for the run time at the rate (0: as fast as possible) while `turn` runs on
     // this thread, then waits a little for late replies.
-    Figures Run(Poco::UInt16 peerPort, double rate, const std::function<void()>& turn) {
-        const Packets& packets = GetPackets();
-        mSentAtSize = packets.Count();
-        mSentAt = std::make_unique<std::atomic<Clock::rep>[]>(mSentAtSize);
-        for (uint32_t i = 0; i < mSentAtSize; ++i)
-            mSentAt[i].store(0, std::memory_order_relaxed);
+    Figures Run(Poco::UInt16 peerPort, double rate, const std::function<void()>& turn,
+                Clock::duration runTime = kRunTime) {
+        const Packets& packets = GetPackets(mFaders);
+        if (mSentAt == nullptr) {
+            mSentAtSize = packets.Count();
+            mSentAt = std::make_unique<std::atomic<Clock::rep>[]>(mSentAtSize);
+            for (uint32_t i = 0; i < mSentAtSize; ++i)
+                mSentAt[i].store(0, std::memory_order_relaxed);
+        }
+        mRunFirst = mNextSequence;
         mRoundTrips.clear();
         mRoundTrips.reserve(packets.Count());
         mReplies = 0;
@@ -159,20 +190,25 @@ public:
                     const auto seq = static_cast<uint32_t>(value * kSequenceScale + 0.5);
                     const Clock::rep sentAt =
                         seq < mSentAtSize ? mSentAt[seq].load(std::memory_order_acquire) : 0;
-                    if (sentAt != 0)
+                    // A late reply to an earlier run is not counted.
+                    if (sentAt != 0 && seq >= mRunFirst) {
                         mRoundTrips.push_back(std::chrono::duration<double, std::micro>(
                                                   now - Clock::time_point(Clock::duration(sentAt)))
                                                   .count());
+                        ++mReplies;
+                    }
                 } catch (const osc::Exception&) {
                 }
-                ++mReplies;
             });
         });
         std::thread sender([&] {
             Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
             const Poco::Net::SocketAddress to("127.0.0.1", peerPort);
-            // Sequence 0 would write a fader's value 0, which is no change and sends nothing back.
-            uint32_t seq = 1;
+            // Sequence 0 would write a fader's value 0, which is no change and sends nothing back. A
+            // later run goes on where the last ended, so that a late reply to it is never taken
+            // for one of this run.
+            const uint32_t first = mNextSequence;
+            uint32_t seq = first;
             if (rate <= 0) {
                 // As fast as possible: bursts of packets in one system call each, so that the
                 // sender is not what limits the rate.
@@ -198,12 +234,13 @@ public:
                     seq += done;
                     sent.fetch_add(done);
                 }
+                mNextSequence = seq;
                 return;
             }
             while (sending.load() && seq < packets.Count()) {
                 if (rate > 0) {
                     const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>((seq - 1) / rate));
+                                                 std::chrono::duration<double>((seq - first) / rate));
                     while (Clock::now() < due) {
                         if (due - Clock::now() > std::chrono::microseconds(200))
                             std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -217,9 +254,10 @@ public:
                 ++seq;
                 sent.fetch_add(1);
             }
+            mNextSequence = seq;
         });
 
-        while (Clock::now() - start < kRunTime)
+        while (Clock::now() - start < runTime)
             turn();
         sending = false;
         sender.join();
@@ -245,16 +283,20 @@ public:
             std::sort(mRoundTrips.begin(), mRoundTrips.end());
             figures.p50 = mRoundTrips[mRoundTrips.size() / 2];
             figures.p99 = mRoundTrips[std::min(mRoundTrips.size() - 1, mRoundTrips.size() * 99 / 100)];
+            figures.max = mRoundTrips.back();
         }
         return figures;
     }
 
 private:
+    int mFaders;
     Poco::Net::DatagramSocket mReceiver;
     // When each sequence number was sent, in clock ticks (0: not sent); written by the sender,
     // read by the receiver.
     std::unique_ptr<std::atomic<Clock::rep>[]> mSentAt;
     uint32_t mSentAtSize = 0;
+    uint32_t mNextSequence = 1;
+    uint32_t mRunFirst = 1;
     std::vector<double> mRoundTrips;
     std::atomic<uint64_t> mReplies{0};
 };
@@ -396,14 +438,235 @@ void Report(benchmark::State& state, const Figures& f, const Figures* floor) {
     state.counters["replies_per_s"] = f.replies / f.seconds;
     state.counters["p50_us"] = f.p50;
     state.counters["p99_us"] = f.p99;
+    state.counters["max_us"] = f.max;
     if (floor != nullptr && floor->replies > 0) {
-        state.counters["replies_vs_floor"] = f.replies / floor->replies;
+        state.counters["replies_vs_floor"] = (f.replies / f.seconds) / (floor->replies / floor->seconds);
         if (floor->p50 > 0)
             state.counters["p50_vs_floor"] = f.p50 / floor->p50;
         if (floor->p99 > 0)
             state.counters["p99_vs_floor"] = f.p99 / floor->p99;
     }
     state.SetItemsProcessed(static_cast<int64_t>(f.replies));
+}
+
+// --- The played program
+
+constexpr int kPlayedWidth = 1280;
+constexpr int kPlayedHeight = 1024;
+constexpr auto kPlayedRunTime = std::chrono::seconds(4);
+
+// Starts a program with the arguments and environment, its output into the file; -1 when it does
+// not start.
+pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environment,
+            const std::string& output) {
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Processor time of one thread (the main thread's id is the process's) or of the whole process, in
+// seconds.
+double ThreadSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    double nanos = 0;
+    in >> nanos;
+    return nanos / 1e9;
+}
+
+double ProcessSeconds(pid_t pid) {
+    const std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12)
+            ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The played document: 100 stock controls of the kinds the stock layouts use, in a 10 x 10 grid
+// that fills the window; the first is the fader "fader0", whose OSC message answers every change
+// of its value. Every control has its default OSC message.
+void WritePlayedDocument(const std::string& path) {
+    const ZBControlType::Type kinds[] = {ZBControlType::FADER, ZBControlType::BUTTON,  ZBControlType::RADIAL,
+                                         ZBControlType::LABEL, ZBControlType::ENCODER, ZBControlType::XY,
+                                         ZBControlType::RADIO, ZBControlType::TEXT,    ZBControlType::RADAR,
+                                         ZBControlType::BOX};
+    ZBDocument::Ptr document(new ZBDocument());
+    document->SetSize(kPlayedWidth, kPlayedHeight);
+    const float width = kPlayedWidth / 10.0f;
+    const float height = kPlayedHeight / 10.0f;
+    for (int i = 0; i < 100; ++i) {
+        const ZBControlType::Type kind = kinds[(i + i / 10) % 10];
+        ZBControl::Ptr control = ZBControlFactory::CreateControl(i == 0 ? ZBControlType::FADER : kind);
+        control->SetName(i == 0 ? std::string("fader0") : ZBControlType::ToString(kind) + std::to_string(i));
+        control->SetFrame(
+            v::Rectangle<float>((i % 10) * width + 4, (i / 10) * height + 4, width - 8, height - 8));
+        document->GetRoot()->AddChild(control);
+        ZBControlFactory::AddOSCMessage(control);
+    }
+    ZBControl::Ptr fader = document->GetRoot()->GetChildren()[0];
+    fader->GetOSCMessages().at(0)->SetFeedback(true);
+    fader->GetOSCMessages().at(0)->SetNoDuplicates(false);
+    ZBDocumentLoader::SaveDocumentToXML(document, path, false);
+}
+
+// The program in play mode on an X server of its own, with the played document and one UDP
+// connection on the loopback address that listens on Port() and answers to the reply port.
+class PlayedProgram {
+public:
+    explicit PlayedProgram(Poco::UInt16 replyPort) {
+        mRoot.createDirectories();
+        for (const char* sub : {"home", "config/Sondrell", "runtime", "work"})
+            Poco::File(Folder(sub)).createDirectories();
+        chmod(Folder("runtime").c_str(), 0700);
+        StartServer();
+        const std::string document = Folder("work") + "/played.sndr";
+        WritePlayedDocument(document);
+        mPort = FreePort();
+        std::ofstream(Folder("config/Sondrell") + "/default.osc.connections")
+            << "connection0.enabled: true\nconnection0.type: UDP\nconnection0.host: 127.0.0.1\n"
+            << "connection0.portIn: " << mPort << "\nconnection0.portOut: " << replyPort << "\n";
+
+        const char* other = std::getenv("SONDRELL_PROGRAM");
+        std::vector<std::string> environment = {
+            "DISPLAY=:" + std::to_string(mDisplay),
+            "HOME=" + Folder("home"),
+            "XDG_CONFIG_HOME=" + Folder("config"),
+            "XDG_RUNTIME_DIR=" + Folder("runtime"),
+            "XDG_DATA_HOME=" + Folder("home"),
+            "SONDRELL_HANDOFF_PORT=" + std::to_string(FreePort()),
+            "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"),
+        };
+        mProgram =
+            Spawn({other != nullptr ? std::string(other) : std::string(SONDRELL_BINARY),
+                   "--general.renderer.noprobe=true", "--general.usage=false", "--general.ui.editor=false",
+                   "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+                   "--general.ui.window.size.width=" + std::to_string(kPlayedWidth),
+                   "--general.ui.window.size.height=" + std::to_string(kPlayedHeight), document},
+                  environment, Folder("program.txt"));
+    }
+    ~PlayedProgram() {
+        Stop(mProgram);
+        Stop(mServer);
+        mRoot.remove(true);
+    }
+
+    // Waits until the program answers the fader (at most a minute): true when it does.
+    bool WaitUntilPlaying(Traffic& traffic) {
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end) {
+            const Figures probe = traffic.Run(
+                mPort, 100, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+                std::chrono::milliseconds(300));
+            if (probe.replies > 0)
+                return true;
+        }
+        return false;
+    }
+
+    pid_t Pid() const { return mProgram; }
+    Poco::UInt16 Port() const { return mPort; }
+    std::string Output() const { return ReadText(Folder("program.txt")); }
+
+private:
+    std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
+
+    // Xvfb picks a free display number and writes it to the pipe.
+    void StartServer() {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, Folder("xvfb.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> arguments = {
+            "Xvfb",      "-displayfd",
+            "3",         "-screen",
+            "0",         std::to_string(kPlayedWidth) + "x" + std::to_string(kPlayedHeight) + "x24",
+            "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&mServer, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            mServer = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        std::string number;
+        char c = 0;
+        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeEnds[0]);
+        mDisplay = number.empty() ? -1 : std::stoi(number);
+    }
+
+    Poco::TemporaryFile mRoot;
+    pid_t mServer = -1;
+    pid_t mProgram = -1;
+    int mDisplay = -1;
+    Poco::UInt16 mPort = 0;
+};
+
+void BM_Played_FaderEcho(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    Traffic traffic(1);
+    PlayedProgram program(traffic.ReceiverPort());
+    if (!program.WaitUntilPlaying(traffic)) {
+        state.SkipWithError(("the program did not answer: " + program.Output()).c_str());
+        return;
+    }
+    Figures figures;
+    double mainSeconds = 0;
+    double processSeconds = 0;
+    double wallSeconds = 0;
+    for (auto _ : state) {
+        const double main0 = ThreadSeconds(program.Pid());
+        const double process0 = ProcessSeconds(program.Pid());
+        const Clock::time_point start = Clock::now();
+        figures = traffic.Run(
+            program.Port(), rate, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+            kPlayedRunTime);
+        wallSeconds = MicrosSince(start) / 1e6;
+        mainSeconds = ThreadSeconds(program.Pid()) - main0;
+        processSeconds = ProcessSeconds(program.Pid()) - process0;
+    }
+    auto floor = FloorFigures().find(std::to_string(state.range(0)));
+    Report(state, figures, floor != FloorFigures().end() ? &floor->second : nullptr);
+    // Per second of the whole run, the wait for late replies included.
+    state.counters["main_thread_cores"] = mainSeconds / wallSeconds;
+    state.counters["process_cores"] = processSeconds / wallSeconds;
 }
 
 void BM_Floor_UDPEcho(benchmark::State& state) {
@@ -441,6 +704,8 @@ void BM_Program_SixteenFadersEchoWithOnValueChanged(benchmark::State& state) {
 // Rate 0: the sender writes as fast as it can.
 BENCHMARK(BM_Floor_UDPEcho)
     ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)
     ->Iterations(1)
@@ -457,6 +722,14 @@ BENCHMARK(BM_Program_SixteenFadersEchoWithOnValueChanged)
     ->Arg(0)
     ->Arg(10000)
     ->Arg(50000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK(BM_Played_FaderEcho)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
