@@ -8,6 +8,7 @@
 
 #include "v/v_Event.h"
 #include "v/v_Pointer.h"
+#include "v/v_Rectangle.h"
 #include "v/v_Shortcut.h"
 #include "v/v_VarMap.h"
 
@@ -180,6 +181,10 @@ public:
         mCursorX = x;
         mCursorY = y;
     }
+    /// Where an input method should place its window, in window coordinates; the focused text
+    /// view keeps it current. GLFW offers no way to hand it on, so it is only stored.
+    void SetTextInputRect(const Rectangle<int>& rect) { mTextInputRect = rect; }
+    const Rectangle<int>& GetTextInputRect() const { return mTextInputRect; }
     float GetCursorX() const { return mCursorX; }
     float GetCursorY() const { return mCursorY; }
 
@@ -250,6 +255,7 @@ protected:
     int mCursorKind = kDefaultCursor;
     std::vector<int> mCursorStack;
     GUI* mGUI = nullptr;
+    Rectangle<int> mTextInputRect;
 
 private:
     /// Shortcut events whose last handler left; kept until no delivery can be running them.

@@ -1,10 +1,18 @@
 #include "v_gui/text/v_GUITextArea.h"
 
 #include "v/v_Factory.h"
+#include "v/v_Key.h"
+#include "v/v_Redraw.h"
+#include "v/v_Scope.h"
 #include "v/v_Text.h"
+#include "v/v_Time.h"
 #include "v_graphics2d/v_Graphics2D.h"
+#include "v_gui/text/v_GUITextWords.h"
+#include "v_gui/text/v_SyntaxHighlighting.h"
+#include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIScrollPanel.h"
 #include "v_gui/v_GUIStyle.h"
@@ -19,6 +27,38 @@ namespace v {
 namespace {
 
 constexpr float kBarSize = 13.0f;
+constexpr int kIBeamCursor = 3;
+constexpr float kMinGutterWidth = 30.0f;
+
+// Key codes and modifier bits of the display's key events.
+constexpr int kKeyEscape = 256;
+constexpr int kKeyEnter = 257;
+constexpr int kKeyTab = 258;
+constexpr int kKeyBackspace = 259;
+constexpr int kKeyDelete = 261;
+constexpr int kKeyRight = 262;
+constexpr int kKeyLeft = 263;
+constexpr int kKeyDown = 264;
+constexpr int kKeyUp = 265;
+constexpr int kKeyPageUp = 266;
+constexpr int kKeyPageDown = 267;
+constexpr int kKeyHome = 268;
+constexpr int kKeyEnd = 269;
+constexpr int kKeyF3 = 292;
+constexpr int kKeyPadEnter = 335;
+constexpr int kKeyLeftShift = 340;
+constexpr int kKeyRightShift = 344;
+constexpr int kShift = 1;
+constexpr int kCtrl = 2;
+constexpr int kSuper = 8;
+// The codes of the letter keys when the layout names none.
+constexpr int kKeySlash = 47;
+constexpr int kKeyD = 68;
+constexpr int kKeyF = 70;
+constexpr int kKeyH = 72;
+
+// The cursor shows steadily this long after an input, then pulses.
+constexpr double kSteadyMicros = 600000.0;
 
 Poco::Logger& TextLogger() {
     return Poco::Logger::get("v");
@@ -26,6 +66,22 @@ Poco::Logger& TextLogger() {
 
 bool Before(const GUITextPosition& a, const GUITextPosition& b) {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+// Columns are code points, so the area keeps only valid UTF-8.
+std::string Mended(const std::string& text) {
+    return IsValidUTF8(text) ? text : ReplaceInvalidUTF8(text);
+}
+
+std::size_t TrailingSpaces(const std::string& text) {
+    std::size_t count = 0;
+    while (count < text.size() && text[text.size() - 1 - count] == ' ')
+        ++count;
+    return count;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The paragraph split into runs of non-space characters and single spaces.
@@ -47,9 +103,18 @@ std::vector<std::string> Tokens(const std::string& paragraph) {
     return tokens;
 }
 
+int ToInt(std::size_t n) {
+    return static_cast<int>(std::min<std::size_t>(n, static_cast<std::size_t>(INT32_MAX)));
+}
+
+// The key code of a key named on the current layout, else the fallback.
+int NamedKey(const char* name, int fallback) {
+    return KeyFromString(name, fallback);
+}
+
 } // namespace
 
-GUITextArea::GUITextArea() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize) {
+GUITextArea::GUITextArea() : mLastInput(GetMicros()), mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize) {
     GUIStyle& style = GUIStyle::Get();
     mOutlineColor = style.GetColor("textArea.outline");
     mTextColor = style.GetColor("textArea.text");
@@ -103,16 +168,34 @@ GUITextArea::GUITextArea() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize
     mTextRect = {f.x + mPadding.left, f.y + mPadding.top, f.w - mPadding.left - mPadding.right,
                  f.h - mPadding.top - mPadding.bottom};
     mLines.push_back(Line());
+
+    mCompletionMenu = new GUIMenu();
+    mCompletionMenu->SetName("completionMenu");
+    mCompletionMenu->SetFlag(GUIViewFlag::FOCUSABLE, false);
+    mCompletionMenu->SetSize(200.0f, 100.0f);
+    mCompletionMenu->SetVisible(false);
+    mCompletionMenu->SetFont(mFont);
+    mCompletionMenu->ItemSelected.AddHandler(
+        EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnCompletionChosen));
+    AddView(mCompletionMenu);
+    mCompletionMenu->Release();
 }
 
 GUITextArea::~GUITextArea() {
     for (GUIScrollbar* bar : {mScrollbarV, mScrollbarH})
         bar->Changed.RemoveHandler(
             EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnScrollbarChanged));
+    mCompletionMenu->ItemSelected.RemoveHandler(
+        EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnCompletionChosen));
 }
 
 bool GUITextArea::OnScrollbarChanged(void* /*sender*/, VoidEventArg& /*arg*/) {
     mScrollbarsDirty = true;
+    return false;
+}
+
+bool GUITextArea::OnCompletionChosen(void* /*sender*/, VoidEventArg& /*arg*/) {
+    AcceptCompletion();
     return false;
 }
 
@@ -129,23 +212,28 @@ std::string GUITextArea::GetText() const {
 }
 
 void GUITextArea::SetText(const std::string& text) {
+    HideCompletionMenu();
+    mUndoStack.Clear();
+    mPendingActions.clear();
     Deselect();
     SetCursorPosition({0, 0}, false);
     mLines.clear();
-    const std::string expanded = ExpandTabs(text, mTabWidth);
+    const std::string expanded = ExpandTabs(Mended(text), mTabWidth);
     // Every "\n" ends a piece, empty pieces kept; the piece after the last one is dropped when empty.
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = expanded.find('\n', start);
         if (end == std::string::npos) {
             if (start < expanded.size()) {
-                const std::string piece = expanded.substr(start);
-                mLines.push_back(Line{piece, false, UTF8Length(piece)});
+                std::string piece = expanded.substr(start);
+                const std::size_t length = UTF8Length(piece);
+                mLines.push_back(Line{std::move(piece), false, length});
             }
             break;
         }
-        const std::string piece = expanded.substr(start, end - start);
-        mLines.push_back(Line{piece, false, UTF8Length(piece)});
+        std::string piece = expanded.substr(start, end - start);
+        const std::size_t length = UTF8Length(piece);
+        mLines.push_back(Line{std::move(piece), false, length});
         start = end + 1;
     }
     if (mLines.empty())
@@ -155,6 +243,640 @@ void GUITextArea::SetText(const std::string& text) {
     mScrollbarsDirty = true;
     mCursorDirty = true;
     mEdited = true;
+    mMatches.clear();
+}
+
+// --- Editing: common steps
+
+void GUITextArea::ClampCursor() {
+    if (mCursor.line < mLines.size())
+        mCursor.column = std::min(mCursor.column, mLines[mCursor.line].length);
+    mCursorDirty = true;
+}
+
+void GUITextArea::BeginCommand() {
+    HideCompletionMenu();
+    ClampCursor();
+    mResetPreferredX = true;
+}
+
+void GUITextArea::EndEdit() {
+    mLayoutDirty = true;
+    mEdited = true;
+    mMatches.clear();
+    FlushPendingActions();
+}
+
+void GUITextArea::Record(UndoableAction* action) {
+    const UndoableAction::Ptr held(action);
+    if (!mReplaying)
+        mPendingActions.push_back(held);
+}
+
+void GUITextArea::FlushPendingActions() {
+    if (mPendingActions.empty())
+        return;
+    UndoableActionGroup::Ptr group(new UndoableActionGroup());
+    for (const UndoableAction::Ptr& action : mPendingActions)
+        group->Add(action);
+    mPendingActions.clear();
+    mUndoStack.Push(group);
+}
+
+void GUITextArea::EraseInLine(std::size_t line, std::size_t column, std::size_t count) {
+    Line& l = mLines[line];
+    const std::size_t from = textwords::ByteOfColumn(l.text, column);
+    const std::size_t to = textwords::ByteOfColumn(l.text, column + count);
+    l.text.erase(from, to - from);
+    l.length -= std::min(l.length, count);
+}
+
+void GUITextArea::InsertInLine(std::size_t line, std::size_t column, const std::string& text) {
+    Line& l = mLines[line];
+    l.text.insert(textwords::ByteOfColumn(l.text, column), text);
+    l.length += UTF8Length(text);
+}
+
+// --- Editing commands
+
+void GUITextArea::InsertText(const std::string& input) {
+    ClampCursor();
+    mResetPreferredX = true;
+    if (HasSelection())
+        DeleteBackward();
+    const std::size_t column = mCursor.column;
+    const std::size_t row = mCursor.line;
+    const std::string text = ExpandTabs(Mended(input), mTabWidth, ToInt(column));
+    if (text.empty()) {
+        UpdateCompletionMenu();
+        return;
+    }
+    Record(new GUITextUndoInsertText(this, text, GetCursorOffset(), UTF8Length(text)));
+    if (text.find('\n') == std::string::npos) {
+        InsertInLine(row, column, text);
+        SetCursorPosition({column + UTF8Length(text), row}, true);
+    } else {
+        std::vector<std::string> pieces;
+        std::size_t start = 0;
+        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+            pieces.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        pieces.push_back(text.substr(start));
+        Line& line = mLines[row];
+        const std::size_t split = textwords::ByteOfColumn(line.text, column);
+        const std::string tail = line.text.substr(split);
+        const bool soft = line.softBreak;
+        line.text.resize(split);
+        line.text += pieces.front();
+        line.length = UTF8Length(line.text);
+        line.softBreak = false;
+        std::vector<Line> added;
+        for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+            added.push_back(Line{pieces[i], false, UTF8Length(pieces[i])});
+        const std::size_t lastLength = UTF8Length(pieces.back());
+        std::string last = pieces.back() + tail;
+        const std::size_t length = UTF8Length(last);
+        added.push_back(Line{std::move(last), soft, length});
+        mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row + 1), added.begin(), added.end());
+        SetCursorPosition({lastLength, row + added.size()}, false);
+    }
+    EndEdit();
+    UpdateCompletionMenu();
+}
+
+void GUITextArea::InsertTab() {
+    ClampCursor();
+    mResetPreferredX = true;
+    if (HasSelection())
+        DeleteBackward();
+    const auto width = static_cast<std::size_t>(mTabWidth);
+    InsertText(std::string(width - mCursor.column % width, ' '));
+}
+
+void GUITextArea::InsertNewline() {
+    BeginCommand();
+    if (HasSelection())
+        DeleteBackward();
+    const std::size_t row = mCursor.line;
+    const std::size_t column = mCursor.column;
+    Record(new GUITextUndoInsertNewline(this, GetCursorOffset()));
+    Line& line = mLines[row];
+    if (column == line.length) {
+        if (line.softBreak)
+            line.softBreak = false;
+        else
+            mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row + 1), Line());
+        SetCursorPosition({0, row + 1}, true);
+    } else if (column > 0) {
+        const std::size_t split = textwords::ByteOfColumn(line.text, column);
+        Line rest{line.text.substr(split), line.softBreak, line.length - column};
+        line.text.resize(split);
+        line.length = column;
+        line.softBreak = false;
+        mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row + 1), std::move(rest));
+        SetCursorPosition({0, row + 1}, true);
+    } else if (row > 0 && mLines[row - 1].softBreak) {
+        mLines[row - 1].softBreak = false;
+    } else {
+        mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row), Line());
+        SetCursorPosition({0, row + 1}, true);
+    }
+    EndEdit();
+    if (!mAutoIndent || column == 0 || mReplaying)
+        return;
+    // The new line takes the indentation of the paragraph the split line belonged to.
+    std::size_t first = row;
+    while (mWordWrap && first > 0 && mLines[first - 1].softBreak)
+        --first;
+    const std::size_t indent = CountLeading(mLines[first].text, ' ');
+    if (indent == 0)
+        return;
+    const std::size_t carried = CountLeading(mLines[mCursor.line].text, ' ');
+    if (carried > 0) {
+        Record(new GUITextUndoDeleteBackward(this, std::string(carried, ' '), GetCursorOffset(), carried));
+        EraseInLine(mCursor.line, 0, carried);
+    }
+    InsertText(std::string(indent, ' '));
+}
+
+void GUITextArea::DeleteBackward() {
+    ClampCursor();
+    mResetPreferredX = true;
+    bool changed = true;
+    if (HasSelection()) {
+        const GUITextSelection s = GetSelection();
+        const std::size_t start = GetOffsetFromPos(s.start);
+        const std::size_t end = GetOffsetFromPos(s.end);
+        Record(new GUITextUndoDeleteBackward(this, GetSelectedText(), start, end - start));
+        if (s.start.line == s.end.line) {
+            EraseInLine(s.start.line, s.start.column, s.end.column - s.start.column);
+        } else {
+            const Line& last = mLines[s.end.line];
+            std::string joined =
+                LineSlice(s.start.line, 0, s.start.column) + LineSlice(s.end.line, s.end.column, last.length);
+            const bool soft = last.softBreak;
+            const auto first = mLines.begin() + static_cast<std::ptrdiff_t>(s.start.line);
+            const auto after = mLines.begin() + static_cast<std::ptrdiff_t>(s.end.line + 1);
+            if (joined.empty() && soft) {
+                mLines.erase(first, after);
+            } else {
+                mLines.erase(first + 1, after);
+                const std::size_t length = UTF8Length(joined);
+                mLines[s.start.line] = Line{std::move(joined), soft, length};
+            }
+            if (mLines.empty())
+                mLines.push_back(Line());
+        }
+        SetCursorPosition(s.start, false);
+    } else {
+        std::size_t row = mCursor.line;
+        const std::size_t column = mCursor.column;
+        // A wrap point that holds nothing is no character: drop it on the way.
+        while (column == 0 && row > 0 && mLines[row - 1].length == 0 && mLines[row - 1].softBreak) {
+            mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(row - 1));
+            --row;
+            SetCursorPosition({0, row}, false);
+        }
+        const auto width = static_cast<std::size_t>(mTabWidth);
+        const std::size_t indent = CountLeading(mLines[row].text, ' ');
+        if (column == 0 && row == 0) {
+            changed = false;
+        } else if (column == 0 && mLines[row - 1].length == 0) {
+            SetCursorPosition({0, row - 1}, true);
+            mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(row - 1));
+            Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
+        } else if (column == 0 && mLines[row - 1].softBreak) {
+            SetCursorPosition({mLines[row - 1].length - 1, row - 1}, true);
+            Record(new GUITextUndoDeleteBackward(this, LineSlice(row - 1, mCursor.column, mCursor.column + 1),
+                                                 GetCursorOffset(), 0));
+            EraseInLine(row - 1, mCursor.column, 1);
+        } else if (column == 0) {
+            SetCursorPosition({mLines[row - 1].length, row - 1}, true);
+            mLines[row - 1].softBreak = true;
+            Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
+        } else if (mAutoIndent && column % width == 0 && indent > 0 && indent % width == 0 &&
+                   column == indent) {
+            SetCursorPosition({column - width, row}, true);
+            Record(new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
+            EraseInLine(row, mCursor.column, width);
+        } else {
+            SetCursorPosition({column - 1, row}, true);
+            Record(new GUITextUndoDeleteBackward(this, LineSlice(row, column - 1, column), GetCursorOffset(),
+                                                 0));
+            EraseInLine(row, column - 1, 1);
+        }
+    }
+    mAnchor = mCursor;
+    mSelectionEmpty = true;
+    if (changed)
+        EndEdit();
+    else
+        FlushPendingActions();
+    UpdateCompletionMenu();
+}
+
+void GUITextArea::DeleteForward() {
+    if (HasSelection()) {
+        DeleteBackward();
+        UpdateCompletionMenu();
+        return;
+    }
+    ClampCursor();
+    // The end of a wrapped piece is the start of the next one: what follows lies there.
+    while (mCursor.line + 1 < mLines.size() && mLines[mCursor.line].softBreak &&
+           mCursor.column >= mLines[mCursor.line].length)
+        SetCursorPosition({0, mCursor.line + 1}, false);
+    const Line& line = mLines[mCursor.line];
+    if (mCursor.line + 1 == mLines.size() && mCursor.column == line.length) {
+        UpdateCompletionMenu();
+        return;
+    }
+    mResetPreferredX = true;
+    const auto width = static_cast<std::size_t>(mTabWidth);
+    const std::size_t column = mCursor.column;
+    if (mAutoIndent && column % width == 0 && line.length >= column + width &&
+        LineSlice(mCursor.line, column, column + width) == std::string(width, ' ')) {
+        Record(new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
+        EraseInLine(mCursor.line, column, width);
+        mAnchor = mCursor;
+        mSelectionEmpty = true;
+        EndEdit();
+        UpdateCompletionMenu();
+        return;
+    }
+    MoveRight();
+    DeleteBackward();
+    UpdateCompletionMenu();
+}
+
+void GUITextArea::DeleteToBeginningOfLine(bool paragraph) {
+    BeginCommand();
+    if (!paragraph && mCursor.column == 0)
+        return;
+    if (HasSelection()) {
+        DeleteBackward();
+        return;
+    }
+    MoveToBeginningOfLineAndModifySelection(paragraph);
+    if (HasSelection())
+        DeleteForward();
+}
+
+void GUITextArea::DeleteToEndOfLine(bool paragraph) {
+    BeginCommand();
+    if (!paragraph && mCursor.column == mLines[mCursor.line].length)
+        return;
+    if (HasSelection()) {
+        DeleteForward();
+        return;
+    }
+    MoveToEndOfLineAndModifySelection(paragraph);
+    if (HasSelection())
+        DeleteForward();
+}
+
+void GUITextArea::DeleteWordBackward() {
+    BeginCommand();
+    if (!HasSelection() && mCursor.column > 0) {
+        MoveWordLeftAndModifySelection();
+        DeleteForward();
+    } else {
+        DeleteBackward();
+    }
+}
+
+void GUITextArea::DeleteWordForward() {
+    BeginCommand();
+    if (!HasSelection() && mCursor.column < mLines[mCursor.line].length)
+        MoveWordRightAndModifySelection();
+    DeleteForward();
+}
+
+void GUITextArea::IncreaseIndent() {
+    BlockCommand(BlockKind::INDENT);
+}
+
+void GUITextArea::DecreaseIndent() {
+    BlockCommand(BlockKind::OUTDENT);
+}
+
+void GUITextArea::ToggleComment() {
+    BlockCommand(BlockKind::TOGGLE);
+}
+
+void GUITextArea::CommentLines() {
+    BlockCommand(BlockKind::COMMENT);
+}
+
+void GUITextArea::UncommentLines() {
+    BlockCommand(BlockKind::UNCOMMENT);
+}
+
+void GUITextArea::BlockCommand(BlockKind kind) {
+    const bool indent = kind == BlockKind::INDENT || kind == BlockKind::OUTDENT;
+    if (kind != BlockKind::INDENT && IsComposing())
+        return;
+    if (!indent && mCommentPrefix.empty())
+        return;
+    const GUITextSelection selection = GetSelection();
+    const bool selected = HasSelection();
+    std::size_t first = std::min(selection.start.line, mLines.size() - 1);
+    std::size_t last = std::min(selection.end.line, mLines.size() - 1);
+    // A selection that ends at the start of a line leaves that line alone.
+    if (selected && last > first && selection.end.column == 0)
+        --last;
+    // Only the lines that start a paragraph change.
+    while (first > 0 && mLines[first - 1].softBreak)
+        --first;
+    const auto startsParagraph = [&](std::size_t i) { return i == 0 || !mLines[i - 1].softBreak; };
+    const std::string piece = indent ? std::string(static_cast<std::size_t>(mTabWidth), ' ') : mCommentPrefix;
+    const std::size_t w = UTF8Length(piece);
+    const auto holds = [&](std::size_t i) {
+        return indent ? CountLeading(mLines[i].text, ' ') >= w : StartsWith(mLines[i].text, piece);
+    };
+    bool all = true;
+    for (std::size_t i = first; i <= last; ++i)
+        if (startsParagraph(i) && !holds(i))
+            all = false;
+    bool adding = kind == BlockKind::INDENT || kind == BlockKind::COMMENT;
+    if (kind == BlockKind::TOGGLE)
+        adding = !all;
+    if (!adding && !all)
+        return;
+
+    BeginCommand();
+    const std::size_t oldStart = GetOffsetFromPos(selection.start);
+    const std::size_t oldEnd = GetOffsetFromPos(selection.end);
+    GUITextSelection adjusted = selection;
+    const auto shift = [&](std::size_t column) { return adding ? column + w : column - std::min(w, column); };
+    for (std::size_t i = first; i <= last; ++i) {
+        if (!startsParagraph(i))
+            continue;
+        if (adding)
+            InsertInLine(i, 0, piece);
+        else
+            EraseInLine(i, 0, w);
+        if (!selected && i == mCursor.line)
+            SetCursorPosition({shift(mCursor.column), i}, true);
+        if (selected && i == selection.start.line)
+            adjusted.start.column = shift(adjusted.start.column);
+        if (selected && i == selection.end.line)
+            adjusted.end.column = shift(adjusted.end.column);
+    }
+    if (selected)
+        SetSelection(adjusted);
+    const GUITextSelection now = GetSelection();
+    const GUITextUndoBlock::Range before{oldStart, oldEnd - oldStart};
+    const std::size_t newStart = GetOffsetFromPos(now.start);
+    const GUITextUndoBlock::Range after{newStart, GetOffsetFromPos(now.end) - newStart};
+    if (kind == BlockKind::INDENT)
+        Record(new GUITextUndoIncreaseIndent(this, before, after));
+    else if (kind == BlockKind::OUTDENT)
+        Record(new GUITextUndoDecreaseIndent(this, before, after));
+    else
+        Record(new GUITextUndoToggleComment(this, before, after, adding));
+    EndEdit();
+}
+
+void GUITextArea::Undo() {
+    if (IsComposing() || !IsEditable())
+        return;
+    const ScopedValue<bool> replaying(mReplaying, true);
+    mUndoStack.Undo();
+}
+
+void GUITextArea::Redo() {
+    if (IsComposing() || !IsEditable())
+        return;
+    const ScopedValue<bool> replaying(mReplaying, true);
+    mUndoStack.Redo();
+}
+
+// --- Moves
+
+void GUITextArea::MoveRight() {
+    BeginCommand();
+    if (HasSelection()) {
+        const GUITextPosition end = GetSelection().end;
+        Deselect();
+        SetCursorPosition(end, true);
+        return;
+    }
+    if (mCursor.column < mLines[mCursor.line].length)
+        SetCursorPosition({mCursor.column + 1, mCursor.line}, true);
+    else if (mCursor.line + 1 < mLines.size())
+        SetCursorPosition({0, mCursor.line + 1}, true);
+}
+
+void GUITextArea::MoveLeft() {
+    BeginCommand();
+    if (HasSelection()) {
+        const GUITextPosition start = GetSelection().start;
+        Deselect();
+        SetCursorPosition(start, true);
+        return;
+    }
+    if (mCursor.column > 0)
+        SetCursorPosition({mCursor.column - 1, mCursor.line}, true);
+    else if (mCursor.line > 0)
+        SetCursorPosition({mLines[mCursor.line - 1].length, mCursor.line - 1}, true);
+}
+
+void GUITextArea::MoveVertically(std::size_t line) {
+    std::size_t column = mCursor.column;
+    if (!mFixedWidth) {
+        GUI* gui = GetGUI();
+        Graphics2D* g = gui != nullptr ? gui->GetGraphics() : nullptr;
+        if (g != nullptr) {
+            std::int64_t count = 0;
+            float width = 0.0f;
+            bool truncated = false;
+            g->FitText(mFontSize, mLines[line].text, mPreferredX, count, width, truncated, 2, mFont);
+            column = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+        }
+    }
+    SetCursorPosition({column, line}, true);
+}
+
+void GUITextArea::MoveUp() {
+    if (IsMenuOpen()) {
+        mCompletionMenu->SetHighlightedItem(std::max(mCompletionMenu->GetHighlightedItem() - 1, 0));
+        return;
+    }
+    Deselect();
+    mCursor.line = std::min(mCursor.line, mLines.size() - 1);
+    if (mCursor.line == 0)
+        SetCursorPosition({0, 0}, true);
+    else
+        MoveVertically(mCursor.line - 1);
+}
+
+void GUITextArea::MoveDown() {
+    if (IsMenuOpen()) {
+        const int last = mCompletionMenu->GetItemCount() - 1;
+        mCompletionMenu->SetHighlightedItem(std::min(mCompletionMenu->GetHighlightedItem() + 1, last));
+        return;
+    }
+    Deselect();
+    mCursor.line = std::min(mCursor.line, mLines.size() - 1);
+    if (mCursor.line + 1 == mLines.size())
+        SetCursorPosition({mLines.back().length, mCursor.line}, true);
+    else
+        MoveVertically(mCursor.line + 1);
+}
+
+void GUITextArea::MoveToBeginningOfLine(bool paragraph) {
+    BeginCommand();
+    Deselect();
+    std::size_t line = mCursor.line;
+    while (paragraph && line > 0 && mLines[line - 1].softBreak)
+        --line;
+    std::size_t column = 0;
+    if (mSmartHome) {
+        const std::size_t indent = CountLeading(mLines[line].text, ' ');
+        if (indent < mCursor.column)
+            column = indent;
+    }
+    SetCursorPosition({column, line}, true);
+}
+
+void GUITextArea::MoveToEndOfLine(bool paragraph) {
+    BeginCommand();
+    Deselect();
+    std::size_t line = mCursor.line;
+    while (paragraph && line + 1 < mLines.size() && mLines[line].softBreak)
+        ++line;
+    const Line& l = mLines[line];
+    std::size_t column = l.length;
+    if (mSmartHome) {
+        const std::size_t content = l.length - std::min(l.length, TrailingSpaces(l.text));
+        if (mCursor.column < content || line != mCursor.line)
+            column = content;
+    }
+    SetCursorPosition({column, line}, true);
+}
+
+void GUITextArea::MoveToEndOfDocument() {
+    HideCompletionMenu();
+    Deselect();
+    mResetPreferredX = true;
+    SetCursorPosition({mLines.back().length, mLines.size() - 1}, true);
+}
+
+void GUITextArea::MoveToBeginningOfDocument() {
+    HideCompletionMenu();
+    Deselect();
+    mResetPreferredX = true;
+    SetCursorPosition({0, 0}, true);
+}
+
+void GUITextArea::MoveWordRight() {
+    BeginCommand();
+    Deselect();
+    const bool lastLine = mCursor.line + 1 == mLines.size();
+    const Line& line = mLines[mCursor.line];
+    const std::size_t end = mCursor.column < line.length ? textwords::EndOfNextWord(line.text, mCursor.column)
+                                                         : std::string::npos;
+    if (end != std::string::npos) {
+        SetCursorPosition({end, mCursor.line}, true);
+    } else if (!lastLine) {
+        MoveDown();
+        MoveToBeginningOfLine(false);
+    } else if (mCursor.column < line.length) {
+        MoveToEndOfLine(false);
+    }
+}
+
+void GUITextArea::MoveWordLeft() {
+    BeginCommand();
+    Deselect();
+    const std::size_t start = mCursor.column > 0
+                                  ? textwords::StartOfPreviousWord(mLines[mCursor.line].text, mCursor.column)
+                                  : std::string::npos;
+    if (start != std::string::npos) {
+        SetCursorPosition({start, mCursor.line}, true);
+    } else if (mCursor.line == 0) {
+        MoveToBeginningOfLine(false);
+    } else {
+        MoveUp();
+        MoveToEndOfLine(false);
+    }
+}
+
+void GUITextArea::PageUp() {
+    HideCompletionMenu();
+    for (int i = 0; i < mVisibleLineCount; ++i)
+        MoveUp();
+}
+
+void GUITextArea::PageDown() {
+    HideCompletionMenu();
+    for (int i = 0; i < mVisibleLineCount; ++i)
+        MoveDown();
+}
+
+template <class Move>
+void GUITextArea::Extend(Move move) {
+    HideCompletionMenu();
+    if (!HasSelection()) {
+        ClampCursor();
+        mAnchor = mCursor;
+    }
+    const GUITextPosition anchor = mAnchor;
+    // The plain move runs as if nothing were selected, so it neither collapses nor jumps.
+    mSelectionEmpty = true;
+    move();
+    mAnchor = anchor;
+    mSelectionEmpty = Clamped(mCursor) == Clamped(mAnchor);
+}
+
+void GUITextArea::MoveRightAndModifySelection() {
+    Extend([this] { MoveRight(); });
+}
+
+void GUITextArea::MoveLeftAndModifySelection() {
+    Extend([this] { MoveLeft(); });
+}
+
+void GUITextArea::MoveUpAndModifySelection() {
+    Extend([this] { MoveUp(); });
+}
+
+void GUITextArea::MoveDownAndModifySelection() {
+    Extend([this] { MoveDown(); });
+}
+
+void GUITextArea::MoveToEndOfLineAndModifySelection(bool paragraph) {
+    Extend([this, paragraph] { MoveToEndOfLine(paragraph); });
+}
+
+void GUITextArea::MoveToBeginningOfLineAndModifySelection(bool paragraph) {
+    Extend([this, paragraph] { MoveToBeginningOfLine(paragraph); });
+}
+
+void GUITextArea::MoveToEndOfDocumentAndModifySelection() {
+    Extend([this] { MoveToEndOfDocument(); });
+}
+
+void GUITextArea::MoveToBeginningOfDocumentAndModifySelection() {
+    Extend([this] { MoveToBeginningOfDocument(); });
+}
+
+void GUITextArea::MoveWordRightAndModifySelection() {
+    Extend([this] { MoveWordRight(); });
+}
+
+void GUITextArea::MoveWordLeftAndModifySelection() {
+    Extend([this] { MoveWordLeft(); });
+}
+
+void GUITextArea::PageUpAndModifySelection() {
+    Extend([this] { PageUp(); });
+}
+
+void GUITextArea::PageDownAndModifySelection() {
+    Extend([this] { PageDown(); });
 }
 
 // --- Positions
@@ -195,6 +917,22 @@ GUITextPosition GUITextArea::GetPosFromOffset(std::size_t offset) const {
     return {mLines.back().length, mLines.size() - 1};
 }
 
+GUITextPosition GUITextArea::GetPosFromPoint(const glm::vec2& point) {
+    GUI* gui = GetGUI();
+    Graphics2D* g = gui != nullptr ? gui->GetGraphics() : nullptr;
+    if (g != nullptr)
+        RunPendingPasses(*g);
+    const glm::vec2 p = ConvertFromGUI(point);
+    const float y = std::max(p.y - mTextRect.y - mScrollOffset.y, 0.0f);
+    std::size_t line = mLinePitch > 0.0f ? static_cast<std::size_t>(std::floor(y / mLinePitch)) : 0;
+    line = std::min(line, mLines.size() - 1);
+    if (g == nullptr)
+        return {0, line};
+    const float x = std::max(p.x - mTextRect.x - mScrollOffset.x, 0.0f);
+    const std::int64_t index = g->GetCharacterIndexAtPosition(mFontSize, x, mLines[line].text, mFont);
+    return {std::min(static_cast<std::size_t>(std::max<std::int64_t>(index, 0)), mLines[line].length), line};
+}
+
 GUITextPosition GUITextArea::GetCursorPosition() const {
     GUITextPosition p = mCursor;
     if (p.line < mLines.size())
@@ -221,8 +959,29 @@ void GUITextArea::SetCursorPosition(const GUITextPosition& position, bool scroll
 
 // --- Selection
 
+void GUITextArea::Select() {
+    if (IsComposing())
+        return;
+    HideCompletionMenu();
+    const GUITextPosition cursor = Clamped(mCursor);
+    const textwords::Span span = textwords::SpanAt(mLines[cursor.line].text, cursor.column);
+    SetSelection({{span.start, cursor.line}, {span.end, cursor.line}, 2});
+}
+
 void GUITextArea::Deselect() {
+    if (IsComposing())
+        return;
+    HideCompletionMenu();
     mSelectionEmpty = true;
+}
+
+void GUITextArea::SelectAll() {
+    if (IsComposing())
+        return;
+    HideCompletionMenu();
+    mAnchor = {0, 0};
+    MoveToEndOfDocument();
+    mSelectionEmpty = Clamped(mCursor) == mAnchor;
 }
 
 GUITextSelection GUITextArea::GetSelection() const {
@@ -251,6 +1010,7 @@ void GUITextArea::SetSelectionRange(std::size_t offset, std::size_t length) {
 }
 
 void GUITextArea::SetSelection(const GUITextSelection& selection) {
+    HideCompletionMenu();
     GUITextPosition low = selection.start;
     GUITextPosition high = selection.end;
     if (Before(high, low))
@@ -270,7 +1030,9 @@ void GUITextArea::SetSelection(const GUITextSelection& selection) {
 std::string GUITextArea::LineSlice(std::size_t line, std::size_t from, std::size_t to) const {
     if (line >= mLines.size() || to <= from)
         return std::string();
-    return UTF8Substring(mLines[line].text, static_cast<int>(from), static_cast<int>(to - from));
+    const std::string& text = mLines[line].text;
+    const std::size_t begin = textwords::ByteOfColumn(text, from);
+    return text.substr(begin, textwords::ByteOfColumn(text, to) - begin);
 }
 
 std::string GUITextArea::GetSelectedText() const {
@@ -293,12 +1055,483 @@ std::string GUITextArea::GetSelectedText() const {
     return text;
 }
 
+// --- Search
+
+bool GUITextArea::SetSearchText(const std::string& text) {
+    const std::string wanted = mMatchCase ? Mended(text) : ToLowerASCII(Mended(text));
+    if (wanted == mSearchText)
+        return false;
+    mSearchText = wanted;
+    mMatches.clear();
+    return true;
+}
+
+void GUITextArea::FindAll(const std::string& text) {
+    if (IsComposing() || text.empty())
+        return;
+    if (!SetSearchText(text) && !mMatches.empty()) {
+        FindNext();
+        SelectCurrentMatch();
+        return;
+    }
+    mMatchIndex = 0;
+    mMatches.clear();
+    poco_debug_f1(TextLogger(), "Starting search for '%s'", mSearchText);
+    ClampCursor();
+    mResetPreferredX = true;
+    bool found = false;
+    std::size_t lineOffset = 0;
+    for (std::size_t i = 0; i < mLines.size(); ++i) {
+        const Line& line = mLines[i];
+        const std::string haystack = mMatchCase ? line.text : ToLowerASCII(line.text);
+        std::size_t column = 0;
+        std::size_t byte = 0;
+        for (std::size_t at = haystack.find(mSearchText); at != std::string::npos;
+             at = haystack.find(mSearchText, byte)) {
+            column += UTF8Length(haystack.substr(byte, at - byte));
+            const std::size_t offset = lineOffset + column;
+            if (!found && offset >= mSearchStart) {
+                found = true;
+                mMatchIndex = mMatches.size();
+            }
+            mMatches.push_back(offset);
+            // The next search starts one code point after this match's start.
+            byte = at + 1;
+            while (byte < haystack.size() && (static_cast<unsigned char>(haystack[byte]) & 0xC0) == 0x80)
+                ++byte;
+            ++column;
+        }
+        lineOffset += line.length + (line.softBreak ? 0 : 1);
+    }
+    poco_debug_f1(TextLogger(), "Found %?d results", mMatches.size());
+    SelectCurrentMatch();
+}
+
+void GUITextArea::SelectCurrentMatch() {
+    if (mMatches.empty()) {
+        Deselect();
+        SetCursorOffset(mSearchStart, true);
+        return;
+    }
+    const std::size_t match = mMatches[std::min(mMatchIndex, mMatches.size() - 1)];
+    SetCursorOffset(match, true);
+    SetSelectionRange(match, UTF8Length(mSearchText));
+}
+
+void GUITextArea::FindNext() {
+    if (mSearchText.empty())
+        return;
+    if (mMatches.empty()) {
+        mSearchStart = GetCursorOffset();
+        const std::string text = mSearchText;
+        FindAll(text);
+        return;
+    }
+    mMatchIndex = mMatchIndex + 1 >= mMatches.size() ? 0 : mMatchIndex + 1;
+    SelectCurrentMatch();
+}
+
+void GUITextArea::FindPrevious() {
+    if (mSearchText.empty())
+        return;
+    if (mMatches.empty()) {
+        mSearchStart = GetCursorOffset();
+        const std::string text = mSearchText;
+        FindAll(text);
+        return;
+    }
+    mMatchIndex = mMatchIndex == 0 ? mMatches.size() - 1 : mMatchIndex - 1;
+    SelectCurrentMatch();
+}
+
+void GUITextArea::ReplaceCurrent(const std::string& text, const std::string& replacement) {
+    if (IsComposing())
+        return;
+    SetSearchText(text);
+    if (mSearchText.empty())
+        return;
+    if (mMatches.empty()) {
+        mSearchStart = GetCursorOffset();
+        FindAll(text);
+        if (mMatches.empty())
+            return;
+    }
+    SelectCurrentMatch();
+    if (!replacement.empty())
+        InsertText(replacement);
+    else
+        DeleteBackward();
+    HideCompletionMenu();
+    mSearchStart = GetCursorOffset();
+    FindAll(text);
+}
+
+void GUITextArea::ReplaceAll(const std::string& text, const std::string& replacement) {
+    if (IsComposing())
+        return;
+    // Every edit drops the matches: find them again first.
+    if (mMatches.empty() && !text.empty())
+        FindAll(text);
+    if (mMatches.empty() || mSearchText.empty())
+        return;
+    // Overlapping matches are listed, but only the first of each overlapping run is replaced.
+    const std::size_t length = UTF8Length(mSearchText);
+    std::vector<std::size_t> kept;
+    for (const std::size_t match : mMatches)
+        if (kept.empty() || match >= kept.back() + length)
+            kept.push_back(match);
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        SetCursorOffset(*it, true);
+        SetSelectionRange(*it, length);
+        if (!replacement.empty())
+            InsertText(replacement);
+        else
+            DeleteBackward();
+    }
+    HideCompletionMenu();
+}
+
+// --- Duplicate and completion
+
+void GUITextArea::DuplicateLines() {
+    if (IsComposing() || !IsEditable() || !mDuplicateEnabled)
+        return;
+    const bool selected = HasSelection();
+    ClampCursor();
+    mResetPreferredX = true;
+    const GUITextPosition remembered = mCursor;
+    if (!selected) {
+        const ScopedValue<bool> plainHome(mSmartHome, false);
+        MoveToBeginningOfLine(false);
+        MoveToEndOfLineAndModifySelection(false);
+    }
+    const GUITextSelection selection = GetSelection();
+    const std::string text = GetSelectedText();
+    MoveRight();
+    if (!selected) {
+        const ScopedValue<bool> noIndent(mAutoIndent, false);
+        InsertNewline();
+    }
+    if (!text.empty())
+        InsertText(text);
+    if (selected) {
+        const std::size_t length = UTF8Length(text);
+        SetSelectionRange(GetOffsetFromPos(selection.start) + length, length);
+    } else {
+        SetCursorPosition({remembered.column, remembered.line + 1}, true);
+    }
+}
+
+GUITextSelection GUITextArea::GetCompletionPrefixRange() const {
+    if (HasSelection())
+        return GUITextSelection();
+    const GUITextPosition cursor = Clamped(mCursor);
+    const std::size_t start = textwords::PrefixStart(mLines[cursor.line].text, cursor.column);
+    return {{start, cursor.line}, cursor, 2};
+}
+
+std::string GUITextArea::GetCompletionPrefix() const {
+    if (HasSelection())
+        return std::string();
+    const GUITextSelection range = GetCompletionPrefixRange();
+    return LineSlice(range.start.line, range.start.column, range.end.column);
+}
+
+void GUITextArea::UpdateCompletionMenu() {
+    HideCompletionMenu();
+}
+
+bool GUITextArea::IsMenuOpen() const {
+    return mCompletionMenu->IsVisible();
+}
+
+void GUITextArea::HideCompletionMenu() {
+    mCompletionMenu->SetVisible(false);
+}
+
+void GUITextArea::AcceptCompletion() {
+    const int index = mCompletionMenu->GetHighlightedItem();
+    if (!IsMenuOpen() || index < 0 || index >= mCompletionMenu->GetItemCount())
+        return;
+    const std::string word = mCompletionMenu->GetItemText(index);
+    SetSelection(GetCompletionPrefixRange());
+    InsertText(word);
+    HideCompletionMenu();
+}
+
+// --- Input
+
+bool GUITextArea::OnKey(const Display::KeyEventData& key) {
+    if (!IsEditable() || IsComposing())
+        return true;
+    mLastInput = GetMicros();
+    if (key.action != Display::kKeyDown)
+        return true;
+    // A handler of the search events may release the area.
+    const Ptr self(this, true);
+    const bool shift = (key.modifiers & kShift) != 0;
+    const bool ctrl = (key.modifiers & kCtrl) != 0;
+    const bool super = (key.modifiers & kSuper) != 0;
+    const auto move = [&](void (GUITextArea::*plain)(), void (GUITextArea::*extend)()) {
+        (this->*(shift ? extend : plain))();
+    };
+    const auto moveLine = [&](void (GUITextArea::*plain)(bool), void (GUITextArea::*extend)(bool),
+                              bool paragraph) { (this->*(shift ? extend : plain))(paragraph); };
+    switch (key.key) {
+    case kKeyEscape:
+        HideCompletionMenu();
+        if (mSearchEnabled) {
+            VoidEventArg arg;
+            SearchClosed.Notify(this, arg);
+        }
+        return true;
+    case kKeyEnter:
+    case kKeyPadEnter:
+        if (IsMenuOpen())
+            AcceptCompletion();
+        else
+            InsertNewline();
+        return true;
+    case kKeyTab:
+        if (IsMenuOpen())
+            AcceptCompletion();
+        else if (shift)
+            DecreaseIndent();
+        else if (HasSelection())
+            IncreaseIndent();
+        else
+            InsertTab();
+        return true;
+    case kKeyBackspace:
+        ctrl ? DeleteWordBackward() : DeleteBackward();
+        return true;
+    case kKeyDelete:
+        ctrl ? DeleteWordForward() : DeleteForward();
+        return true;
+    case kKeyRight:
+        if (super)
+            moveLine(&GUITextArea::MoveToEndOfLine, &GUITextArea::MoveToEndOfLineAndModifySelection, false);
+        else if (ctrl)
+            move(&GUITextArea::MoveWordRight, &GUITextArea::MoveWordRightAndModifySelection);
+        else
+            move(&GUITextArea::MoveRight, &GUITextArea::MoveRightAndModifySelection);
+        return true;
+    case kKeyLeft:
+        if (super)
+            moveLine(&GUITextArea::MoveToBeginningOfLine,
+                     &GUITextArea::MoveToBeginningOfLineAndModifySelection, false);
+        else if (ctrl)
+            move(&GUITextArea::MoveWordLeft, &GUITextArea::MoveWordLeftAndModifySelection);
+        else
+            move(&GUITextArea::MoveLeft, &GUITextArea::MoveLeftAndModifySelection);
+        return true;
+    case kKeyDown:
+        if (super)
+            move(&GUITextArea::MoveToEndOfDocument, &GUITextArea::MoveToEndOfDocumentAndModifySelection);
+        else
+            move(&GUITextArea::MoveDown, &GUITextArea::MoveDownAndModifySelection);
+        return true;
+    case kKeyUp:
+        if (super)
+            move(&GUITextArea::MoveToBeginningOfDocument,
+                 &GUITextArea::MoveToBeginningOfDocumentAndModifySelection);
+        else
+            move(&GUITextArea::MoveUp, &GUITextArea::MoveUpAndModifySelection);
+        return true;
+    case kKeyPageUp:
+        move(&GUITextArea::PageUp, &GUITextArea::PageUpAndModifySelection);
+        return true;
+    case kKeyPageDown:
+        move(&GUITextArea::PageDown, &GUITextArea::PageDownAndModifySelection);
+        return true;
+    case kKeyHome:
+        if (ctrl)
+            move(&GUITextArea::MoveToBeginningOfDocument,
+                 &GUITextArea::MoveToBeginningOfDocumentAndModifySelection);
+        else
+            moveLine(&GUITextArea::MoveToBeginningOfLine,
+                     &GUITextArea::MoveToBeginningOfLineAndModifySelection, true);
+        return true;
+    case kKeyEnd:
+        if (ctrl)
+            move(&GUITextArea::MoveToEndOfDocument, &GUITextArea::MoveToEndOfDocumentAndModifySelection);
+        else
+            moveLine(&GUITextArea::MoveToEndOfLine, &GUITextArea::MoveToEndOfLineAndModifySelection, true);
+        return true;
+    case kKeyF3:
+        if (mSearchEnabled)
+            shift ? FindPrevious() : FindNext();
+        return true;
+    default:
+        break;
+    }
+    if (!ctrl)
+        return true;
+    // The letter keys are found by their names on the current layout.
+    if (key.key == NamedKey("/", kKeySlash)) {
+        if (mCommentToggleEnabled)
+            ToggleComment();
+    } else if (key.key == NamedKey("d", kKeyD)) {
+        DuplicateLines();
+    } else if (mSearchEnabled && (key.key == NamedKey("f", kKeyF) || key.key == NamedKey("h", kKeyH))) {
+        bool replace = key.key == NamedKey("h", kKeyH);
+        SearchRequested.Notify(this, replace);
+    }
+    return true;
+}
+
+void GUITextArea::OnTextInput(const std::string& text) {
+    if (!IsEditable())
+        return;
+    // Committed text replaces the composition, which never entered the undo history.
+    if (IsComposing() && HasSelection()) {
+        const ScopedValue<bool> replaying(mReplaying, true);
+        DeleteBackward();
+    }
+    InsertText(text);
+}
+
+void GUITextArea::OnTextEdit(const Display::TextEditEventData& edit, int32_t /*cursor*/, int32_t /*length*/) {
+    if (!IsEditable())
+        return;
+    if (!IsComposing() && HasSelection())
+        DeleteBackward();
+    mComposition = Mended(edit.text);
+    // The composition stands in the text, selected, but never in the undo history.
+    const ScopedValue<bool> replaying(mReplaying, true);
+    const std::size_t start = GetOffsetFromPos(GetSelection().start);
+    if (mComposition.empty() && HasSelection())
+        DeleteBackward();
+    InsertText(mComposition);
+    SetSelectionRange(start, GetCursorOffset() - std::min(start, GetCursorOffset()));
+}
+
+void GUITextArea::OnPointers(const std::vector<Pointer>& pointers) {
+    if (IsComposing())
+        return;
+    mLastInput = GetMicros();
+    const Ptr self(this, true);
+    GUIView::OnPointers(pointers);
+    if (IsMenuOpen() || pointers.empty())
+        return;
+    const Pointer& first = pointers.front();
+    if (first.phase == Pointer::UP && first.clickCount == 2) {
+        Select();
+    } else if (first.phase == Pointer::UP && first.clickCount == 3) {
+        // The whole paragraph under the pointer.
+        std::size_t line = std::min(mCursor.line, mLines.size() - 1);
+        while (line > 0 && mLines[line - 1].softBreak)
+            --line;
+        SetCursorPosition({0, line}, true);
+        MoveToBeginningOfLine(false);
+        MoveToEndOfLineAndModifySelection(false);
+        while (mLines[mCursor.line].softBreak && mCursor.line + 1 < mLines.size()) {
+            MoveDownAndModifySelection();
+            MoveToEndOfLineAndModifySelection(false);
+        }
+    }
+    mResetPreferredX = true;
+}
+
+void GUITextArea::OnPointerDown(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
+    HideCompletionMenu();
+    const GUITextPosition pos = GetPosFromPoint({x, y});
+    const GUI* gui = GetGUI();
+    const Display* display = gui != nullptr ? gui->GetDisplay() : Display::GetCurrent();
+    const bool shift = display != nullptr &&
+                       (display->IsKeyDown(kKeyLeftShift) != 0 || display->IsKeyDown(kKeyRightShift) != 0);
+    if (shift) {
+        if (!HasSelection()) {
+            mAnchor = Clamped(mCursor);
+        } else {
+            const GUITextSelection s = GetSelection();
+            if (!Before(s.start, pos)) {
+                mAnchor = s.end;
+            } else if (!Before(pos, s.end)) {
+                mAnchor = s.start;
+            } else {
+                // The end nearer the click moves; a click in the middle moves the end.
+                const std::size_t at = GetOffsetFromPos(pos);
+                mAnchor = at - GetOffsetFromPos(s.start) >= GetOffsetFromPos(s.end) - at ? s.start : s.end;
+            }
+        }
+        SetCursorPosition(pos, true);
+    } else {
+        Deselect();
+        SetCursorPosition(pos, true);
+        mAnchor = mCursor;
+    }
+    mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::OnPointerMove(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
+    SetCursorPosition(GetPosFromPoint({x, y}), true);
+    mSelectionEmpty = mCursor == mAnchor;
+}
+
+void GUITextArea::OnPointerUp(uint32_t id, int32_t button, float x, float y) {
+    OnPointerMove(id, button, x, y);
+}
+
+void GUITextArea::OnPointerCancel(uint32_t id, int32_t button, float x, float y) {
+    OnPointerUp(id, button, x, y);
+}
+
+void GUITextArea::OnScroll(float /*x*/, float /*y*/, float /*dx*/, float dy) {
+    if (IsComposing())
+        return;
+    GUIScrollbar* bar = nullptr;
+    if (mContentSize.y > mTextRect.h)
+        bar = mScrollbarV;
+    else if (mContentSize.x > mTextRect.w)
+        bar = mScrollbarH;
+    if (bar == nullptr)
+        return;
+    bar->SetPosition(std::clamp(bar->GetPosition() - dy * bar->GetKnobSize(), 0.0f, 1.0f));
+    mScrollbarsDirty = true;
+}
+
+void GUITextArea::OnHoverBegin() {
+    if (Display* display = Display::GetCurrent())
+        display->PushCursor(kIBeamCursor);
+}
+
+void GUITextArea::OnHoverEnd() {
+    if (Display* display = Display::GetCurrent())
+        display->PopCursor();
+}
+
+void GUITextArea::OnFocus() {
+    const Ptr self(this, true);
+    mFocused = true;
+    VoidEventArg arg;
+    EditingBegan.Notify(this, arg);
+}
+
+void GUITextArea::OnUnfocus() {
+    const Ptr self(this, true);
+    HideCompletionMenu();
+    mFocused = false;
+    VoidEventArg arg;
+    if (mEdited)
+        TextChanged.Notify(this, arg);
+    EditingEnded.Notify(this, arg);
+}
+
+float GUITextArea::GetBlinkFactor() const {
+    const double t = GetMicros() - mLastInput;
+    if (!mFocused || t < kSteadyMicros)
+        return 1.0f;
+    return static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000045)) * 0.66 + 0.33);
+}
+
 // --- Settings
 
 void GUITextArea::SetFont(int32_t font) {
     if (font == mFont)
         return;
     mFont = font;
+    mCompletionMenu->SetFont(font);
     mMetricsDirty = mLayoutDirty = mScrollbarsDirty = mCursorDirty = true;
 }
 
@@ -307,6 +1540,9 @@ void GUITextArea::SetFontSize(int32_t size) {
     if (scaled == mFontSize)
         return;
     mFontSize = scaled;
+    HideCompletionMenu();
+    mCompletionMenu->SetFontSize(size);
+    mCompletionMenu->SetWidth(static_cast<float>(size) / 14.0f * 200.0f * GetScale());
     mMetricsDirty = mLayoutDirty = mScrollbarsDirty = mCursorDirty = true;
 }
 
@@ -321,6 +1557,13 @@ void GUITextArea::SetWordWrap(bool on) {
         return;
     mWordWrap = on;
     mLayoutDirty = true;
+}
+
+void GUITextArea::SetShowLineNumbers(bool on) {
+    if (on == mShowLineNumbers)
+        return;
+    mShowLineNumbers = on;
+    OnLayout();
 }
 
 void GUITextArea::SetScale(float scale) {
@@ -338,10 +1581,11 @@ void GUITextArea::SetScale(float scale) {
 
 void GUITextArea::OnLayout() {
     const Rectangle<float>& f = GetFrame();
+    const float gutter = mShowLineNumbers ? mGutterWidth : 0.0f;
     const float barW = mScrollbarV->IsVisible() ? mScrollbarV->GetFrame().w : 0.0f;
     const float barH = mScrollbarH->IsVisible() ? mScrollbarH->GetFrame().h : 0.0f;
-    const Rectangle<float> rect(f.x + mPadding.left, f.y + mPadding.top,
-                                f.w - mPadding.left - mPadding.right - barW,
+    const Rectangle<float> rect(f.x + mPadding.left + gutter, f.y + mPadding.top,
+                                f.w - mPadding.left - mPadding.right - gutter - barW,
                                 f.h - mPadding.top - mPadding.bottom - barH);
     if (rect.x != mTextRect.x || rect.y != mTextRect.y || rect.w != mTextRect.w || rect.h != mTextRect.h) {
         mTextRect = rect;
@@ -416,6 +1660,13 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
         paragraph += line.text;
         if (line.softBreak)
             continue;
+        // A paragraph narrower than the rectangle stays whole: its pieces' widths add up to its own.
+        if (paragraph.empty() || g.GetTextWidth(mFontSize, paragraph, mFont) < width) {
+            const std::size_t length = UTF8Length(paragraph);
+            lines.push_back(Line{std::move(paragraph), false, length});
+            paragraph.clear();
+            continue;
+        }
         for (std::string w : Tokens(paragraph)) {
             while (!w.empty()) {
                 const float tw = g.GetTextWidth(mFontSize, w, mFont);
@@ -497,7 +1748,7 @@ void GUITextArea::UpdateScrollbars() {
     }
 
     const Rectangle<float>& f = GetFrame();
-    float availableW = f.w - mPadding.left - mPadding.right;
+    float availableW = f.w - mPadding.left - mPadding.right - (mShowLineNumbers ? mGutterWidth : 0.0f);
     float availableH = f.h - mPadding.top - mPadding.bottom;
     if (mContentSize.y > mTextRect.h) {
         if (showV)
@@ -579,51 +1830,232 @@ void GUITextArea::UpdateCursor(Graphics2D& g) {
 
 // --- Drawing
 
+void GUITextArea::DrawGutter(Graphics2D& g) {
+    const int numberSize = TruncToInt(std::floor(static_cast<float>(mFontSize) * 0.75f));
+    const float width = std::max(g.GetTextWidth(numberSize, std::to_string(mLines.size()), GUIDefaultFont) +
+                                     2.0f * mSpaceWidth,
+                                 kMinGutterWidth);
+    if (width != mGutterWidth) {
+        mGutterWidth = width;
+        OnLayout();
+    }
+    const Rectangle<float>& f = GetFrame();
+    if (mShowLineNumbers)
+        g.FillRect({f.x, f.y, mGutterWidth, f.h}, mGutterColor);
+    const bool clip = mContentSize.y > mTextRect.h;
+    if (clip) {
+        const glm::vec2 origin = ConvertToGUI({f.x, f.y});
+        g.PushClipRectAbsolute({static_cast<int>(origin.x), static_cast<int>(origin.y), static_cast<int>(f.w),
+                                static_cast<int>(f.h)});
+    }
+    const float markWidth = mShowLineNumbers ? mGutterWidth : std::min(4.0f, mPadding.left);
+    const bool current = mFocused && mHighlightCurrentLine;
+    std::size_t paragraph = 0;
+    std::size_t cursorParagraph = 0;
+    for (std::size_t i = 0; i < mCursor.line && i < mLines.size(); ++i)
+        if (!mLines[i].softBreak)
+            ++cursorParagraph;
+    float y = mScrollOffset.y + mPadding.top;
+    for (std::size_t i = 0; i < mLines.size(); ++i, y += mLinePitch) {
+        const bool first = i == 0 || !mLines[i - 1].softBreak;
+        if (i > 0 && first)
+            ++paragraph;
+        if (y + mLinePitch < 0.0f || y > f.h)
+            continue;
+        if (mShowErrorLine && mErrorLine >= 0 && static_cast<std::size_t>(mErrorLine) == paragraph)
+            g.FillRect({f.x, f.y + y, markWidth, mLinePitch}, mErrorLineColor);
+        if (mShowLineNumbers && first) {
+            const ColorRGBA& colour =
+                current && paragraph == cursorParagraph ? mCurrentLineNumberColor : mLineNumberColor;
+            g.DrawText({f.x + mSpaceWidth, f.y + y, mGutterWidth - 2.0f * mSpaceWidth, mLinePitch},
+                       numberSize, colour, GUIAlign::END, GUIAlign::CENTER, std::to_string(paragraph + 1),
+                       GUIDefaultFont);
+        }
+    }
+    if (clip)
+        g.PopClipRect();
+}
+
 void GUITextArea::DrawContent(Graphics2D& g) {
+    // 1. Pending measuring and layout.
     RunPendingPasses(g);
+    // 2. Pulses of the cursor and the current line.
+    const double t = GetMicros() - mLastInput;
+    const float blink = GetBlinkFactor();
+    float pulse = 1.0f;
+    if (mFocused && mPulseCurrentLine && t >= kSteadyMicros)
+        pulse = static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000015)) * 0.2 + 0.8);
+    // 3. Gutter.
+    if (mShowLineNumbers || mShowErrorLine)
+        DrawGutter(g);
+    // 4. Text, clipped while it overflows.
+    const Rectangle<float>& frame = GetFrame();
     const bool overflows = mContentSize.y > mTextRect.h || mContentSize.x > mTextRect.w;
     if (overflows) {
-        g.PushClipRect(Rectangle<int>(static_cast<int>(mTextRect.x), static_cast<int>(mTextRect.y),
-                                      static_cast<int>(mTextRect.w), static_cast<int>(mTextRect.h)));
+        const glm::vec2 origin = ConvertToGUI({mTextRect.x, mTextRect.y});
+        g.PushClipRectAbsolute({static_cast<int>(origin.x), static_cast<int>(origin.y),
+                                static_cast<int>(mTextRect.w), static_cast<int>(mTextRect.h)});
     }
     mVisibleLineCount = 0;
+    const float x = mTextRect.x + mScrollOffset.x;
+    const float firstBaseline = mTextRect.y + mScrollOffset.y + mAscent;
+    ColorRGBA textColour = mTextColor;
+    if (!IsEnabled())
+        textColour.a *= 0.5f;
+    if (!mFocused && mLines.size() == 1 && mLines[0].length == 0 && !mPlaceholder.empty()) {
+        ColorRGBA faded = mTextColor;
+        faded.a *= 0.5f;
+        g.DrawTextAt({x, firstBaseline}, mFontSize, faded, mPlaceholder, mFont);
+    }
+    // 5. The visible lines.
     const bool selecting = !mSelectionEmpty;
     const GUITextSelection selection = GetSelection();
     const float top = mTextRect.y;
     const float bottom = mTextRect.y + mTextRect.h;
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        const float baseline = mTextRect.y + mScrollOffset.y + mAscent + static_cast<float>(i) * mLinePitch;
+    const float maxWidth = std::fabs(mScrollOffset.x) + frame.w;
+    std::string highlighted;
+    std::size_t firstLine = 0;
+    if (mLinePitch > 0.0f && mScrollOffset.y < 0.0f)
+        firstLine =
+            static_cast<std::size_t>(std::max(std::floor(-mScrollOffset.y / mLinePitch) - 1.0f, 0.0f));
+    for (std::size_t i = firstLine; i < mLines.size(); ++i) {
+        const float baseline = firstBaseline + static_cast<float>(i) * mLinePitch;
         if (baseline + mDescent < top)
             continue;
         if (baseline - mAscent > bottom)
             break;
         ++mVisibleLineCount;
         const Line& line = mLines[i];
+        if (mFocused && mHighlightCurrentLine && !selecting && i == mCursor.line) {
+            const ColorRGBA c = mCurrentLineColor;
+            g.FillRect({mTextRect.x, baseline - mAscent, mTextRect.w, mLinePitch},
+                       ColorRGBA(c.r * pulse, c.g * pulse, c.b * pulse, c.a * pulse));
+        }
         if (line.text.empty())
             continue;
-        const float x = mTextRect.x + mScrollOffset.x;
         if (selecting && selection.start.line <= i && i <= selection.end.line) {
             const std::size_t from = i == selection.start.line ? selection.start.column : 0;
             const std::size_t to = i == selection.end.line ? selection.end.column : line.length;
-            const float x0 = g.GetTextWidth(mFontSize, LineSlice(i, 0, from), mFont);
+            const float x0 = from == 0 ? 0.0f : g.GetTextWidth(mFontSize, LineSlice(i, 0, from), mFont);
             const float w = g.GetTextWidth(mFontSize, LineSlice(i, from, to), mFont);
             g.FillRect({x + x0, baseline - mAscent, w, mLinePitch}, mSelectionColor);
         }
-        ColorRGBA colour = mTextColor;
-        if (!IsEnabled())
-            colour.a *= 0.5f;
-        g.DrawTextAt({x, baseline}, mFontSize, colour, line.text, mFont, 0,
-                     std::fabs(mScrollOffset.x) + GetFrame().w);
+        if (mHighlighter != nullptr) {
+            highlighted = line.text;
+            mHighlighter->Highlight(highlighted);
+            g.DrawTextAt({x, baseline}, mFontSize, textColour, highlighted, mFont, 0, maxWidth);
+        } else {
+            g.DrawTextAt({x, baseline}, mFontSize, textColour, line.text, mFont, 0, maxWidth);
+        }
     }
-    if (mFocused && IsEditable()) {
-        float cx = mTextRect.x + mScrollOffset.x + mCursorX;
-        if (cx + 1.0f >= mTextRect.x + mTextRect.w)
-            cx -= 1.0f;
-        const float cy = mTextRect.y + mScrollOffset.y + mCursorY;
-        g.FillRect({cx, cy, std::max(mCursorWidth * GetScale(), 1.0f), mLineHeight}, mCursorColor);
+    // 6. The cursor.
+    float cx = mTextRect.x + mScrollOffset.x + mCursorX;
+    if (cx + 1.0f >= mTextRect.x + mTextRect.w)
+        cx -= 1.0f;
+    const float cy = mTextRect.y + mScrollOffset.y + mCursorY;
+    const bool editing = mFocused && IsEditable();
+    if (editing) {
+        const ColorRGBA c = mCursorColor;
+        g.FillRect({cx, cy, std::max(mCursorWidth * GetScale(), 1.0f), mLineHeight},
+                   ColorRGBA(c.r * blink, c.g * blink, c.b * blink, c.a * blink));
+        // The caret's look follows the clock: steady for a while after input, then pulsing.
+        const double steadyLeft = (kSteadyMicros - t) / 1000.0;
+        RequestRedrawWithin(std::max(steadyLeft, RedrawSchedule::kAnimationStepMillis));
+    }
+    // 7. The completion menu follows the cursor while it stays inside the view.
+    const float localX = cx - frame.x;
+    const float localY = cy - frame.y;
+    if (IsMenuOpen()) {
+        if (localX < 0.0f || localX > frame.w || localY < 0.0f || localY + mLineHeight > frame.h) {
+            HideCompletionMenu();
+        } else {
+            const float scale = GetScale();
+            const float menuX =
+                localX - 20.0f * scale - g.GetTextWidth(mFontSize, GetCompletionPrefix(), mFont);
+            float menuY = localY + mLineHeight + 2.0f * scale;
+            const float menuH = mCompletionMenu->GetFrame().h;
+            if (menuY + menuH > frame.h && localY > menuH)
+                menuY = localY - menuH - 2.0f * scale;
+            mCompletionMenu->SetPosition({menuX, menuY});
+        }
+    }
+    // 8. Where an input method would place its window.
+    if (editing) {
+        const GUI* gui = GetGUI();
+        if (Display* display = gui != nullptr ? gui->GetDisplay() : nullptr) {
+            const glm::vec2 p = ConvertToGUI({cx, cy});
+            display->SetTextInputRect(
+                {static_cast<int>(p.x), static_cast<int>(p.y), 1, static_cast<int>(mLineHeight)});
+        }
     }
     if (overflows)
         g.PopClipRect();
+}
+
+// --- Undo actions
+
+bool GUITextUndoInsertNewline::Undo() {
+    mArea->Deselect();
+    mArea->SetCursorOffset(mOffset + 1, false);
+    mArea->DeleteBackward();
+    return true;
+}
+
+bool GUITextUndoInsertNewline::Redo() {
+    mArea->Deselect();
+    mArea->SetCursorOffset(mOffset, false);
+    mArea->InsertNewline();
+    return true;
+}
+
+bool GUITextUndoDeleteNewline::Undo() {
+    mArea->Deselect();
+    mArea->SetCursorOffset(mOffset, false);
+    mArea->InsertNewline();
+    return true;
+}
+
+bool GUITextUndoDeleteNewline::Redo() {
+    mArea->Deselect();
+    mArea->SetCursorOffset(mOffset + 1, false);
+    mArea->DeleteBackward();
+    return true;
+}
+
+bool GUITextUndoIncreaseIndent::Undo() {
+    mArea->SetSelectionRange(mAfter.start, mAfter.length);
+    mArea->DecreaseIndent();
+    return true;
+}
+
+bool GUITextUndoIncreaseIndent::Redo() {
+    mArea->SetSelectionRange(mBefore.start, mBefore.length);
+    mArea->IncreaseIndent();
+    return true;
+}
+
+bool GUITextUndoDecreaseIndent::Undo() {
+    mArea->SetSelectionRange(mAfter.start, mAfter.length);
+    mArea->IncreaseIndent();
+    return true;
+}
+
+bool GUITextUndoDecreaseIndent::Redo() {
+    mArea->SetSelectionRange(mBefore.start, mBefore.length);
+    mArea->DecreaseIndent();
+    return true;
+}
+
+bool GUITextUndoToggleComment::Undo() {
+    mArea->SetSelectionRange(mAfter.start, mAfter.length);
+    mAdded ? mArea->UncommentLines() : mArea->CommentLines();
+    return true;
+}
+
+bool GUITextUndoToggleComment::Redo() {
+    mArea->SetSelectionRange(mBefore.start, mBefore.length);
+    mAdded ? mArea->CommentLines() : mArea->UncommentLines();
+    return true;
 }
 
 class textAreaViewFactory final : public RegisteredFactory<GUIView, GUITextArea> {

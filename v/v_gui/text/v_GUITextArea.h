@@ -1,19 +1,28 @@
 #pragma once
 
-// The multi-line text area. The text is kept as visual lines: a line cut by word wrap carries a
-// soft break and continues its paragraph on the next line; a hard line ends its paragraph. Columns
-// and offsets count code points, and an offset counts one more for every hard line end before it.
-// Nothing is measured when the text changes: setters raise dirty flags and each draw runs the
-// font metrics, the relayout (wrapped or not), the scroll bars and the cursor passes in that
-// order. This cut shows the text read-only: lines, cursor and selection as a model, the wrapped
-// relayout, the two scroll bars with their corner and the drawing of the visible lines. The Tab
-// key reaches the area instead of moving the focus. Main thread only; positions out of range are
-// clamped, never refused.
+// The multi-line text area: the editor of scripts and the viewer of logs. The text is kept as
+// visual lines: a line cut by word wrap carries a soft break and continues its paragraph on the
+// next line; a hard line ends its paragraph. Columns and offsets count code points, and an offset
+// counts one more for every hard line end before it.
+//
+// Every command that changes text records small undo actions while it runs and pushes them, when
+// it ends, as one group on the area's undo stack; undo and redo replay them through the same
+// commands with recording off. Nothing is measured when the text changes: commands raise dirty
+// flags and each draw runs the font metrics, the relayout (wrapped or not), the scroll bars and
+// the cursor passes in that order. Text entering the area with invalid UTF-8 has its bad bytes
+// replaced first, so every column names a code point.
+//
+// Events (TextChanged, EditingBegan, EditingEnded, SearchRequested, SearchClosed) fire at once on
+// the main thread with the area as sender. Commands never fail: positions out of range are
+// clamped, moves at the ends of the text stop, and the few odd states found while drawing (no
+// lines, a cursor past the last line) are repaired with a debug record on the logger "v". Main
+// thread only.
 
 #include "v/v_Color.h"
 #include "v/v_Event.h"
 #include "v/v_GUISizing.h"
 #include "v/v_Rectangle.h"
+#include "v/v_UndoStack.h"
 #include "v_gui/text/v_GUITextResponder.h"
 
 #include <glm/vec2.hpp>
@@ -25,7 +34,9 @@
 
 namespace v {
 
+class GUIMenu;
 class GUIScrollbar;
+class SyntaxHighlighting;
 
 class GUITextArea : public GUITextResponder {
 public:
@@ -50,20 +61,86 @@ public:
     GUITextArea();
     ~GUITextArea() override;
 
-    // --- Responder
+    /// The area lost the focus after an edit or a SetText (every such focus loss fires it).
+    Event<VoidEventArg> TextChanged;
+    Event<VoidEventArg> EditingBegan;
+    /// After any TextChanged.
+    Event<VoidEventArg> EditingEnded;
+    /// Ctrl+F (false) or Ctrl+H (true: with the replace row) while search is enabled.
+    Event<bool> SearchRequested;
+    /// Escape while search is enabled.
+    Event<VoidEventArg> SearchClosed;
+
+    // --- Responder: text
 
     /// Every line's text, each followed by "\n" unless it has a soft break.
     std::string GetText() const override;
-    /// Replaces the whole text: tabs expanded, split at "\n", a final empty piece dropped. Leaves
-    /// the cursor at the start without a selection and fires nothing.
+    std::string GetComposition() const override { return mComposition; }
+    /// Replaces the whole text: tabs expanded, split at "\n", a final empty piece dropped. Clears
+    /// the undo history, leaves the cursor at the start without a selection and fires nothing.
     void SetText(const std::string& text) override;
+    /// Replaces the selection by the text, tabs expanded to spaces.
+    void InsertText(const std::string& text) override;
+    /// Splits the line at the cursor; with auto-indent the new line takes the paragraph's indent.
+    void InsertNewline() override;
+    /// Spaces up to the next tab stop.
+    void InsertTab() override;
+    void DeleteBackward() override;
+    void DeleteForward() override;
+    void DeleteToBeginningOfLine(bool paragraph) override;
+    void DeleteToEndOfLine(bool paragraph) override;
+    void DeleteWordBackward() override;
+    void DeleteWordForward() override;
+    /// Adds one indent level in front of every paragraph the selection (or the cursor) touches.
+    void IncreaseIndent() override;
+    /// Removes one indent level, only when every touched paragraph has one.
+    void DecreaseIndent() override;
+    void Undo() override;
+    void Redo() override;
+    void ToggleComment() override;
+    void CommentLines() override;
+    void UncommentLines() override;
+
+    // --- Responder: moves
+
+    void MoveRight() override;
+    void MoveLeft() override;
+    void MoveUp() override;
+    void MoveDown() override;
+    void MoveToEndOfLine(bool paragraph) override;
+    void MoveToBeginningOfLine(bool paragraph) override;
+    void MoveToEndOfDocument() override;
+    void MoveToBeginningOfDocument() override;
+    void MoveWordRight() override;
+    void MoveWordLeft() override;
+    void PageUp() override;
+    void PageDown() override;
+    void MoveRightAndModifySelection() override;
+    void MoveLeftAndModifySelection() override;
+    void MoveUpAndModifySelection() override;
+    void MoveDownAndModifySelection() override;
+    void MoveToEndOfLineAndModifySelection(bool paragraph) override;
+    void MoveToBeginningOfLineAndModifySelection(bool paragraph) override;
+    void MoveToEndOfDocumentAndModifySelection() override;
+    void MoveToBeginningOfDocumentAndModifySelection() override;
+    void MoveWordRightAndModifySelection() override;
+    void MoveWordLeftAndModifySelection() override;
+    void PageUpAndModifySelection() override;
+    void PageDownAndModifySelection() override;
+
+    // --- Responder: cursor and selection
+
     GUITextPosition GetCursorPosition() const override;
     std::size_t GetCursorOffset() const override;
     void SetCursorOffset(std::size_t offset, bool scroll) override;
     void SetCursorPosition(const GUITextPosition& position, bool scroll) override;
+    /// Selects the word, or the run of blanks and punctuation, at the cursor.
+    void Select() override;
     void Deselect() override;
+    void SelectAll() override;
     bool HasSelection() const override { return !mSelectionEmpty; }
     GUITextSelection GetSelection() const override;
+    /// Leaves the cursor at the end of the range.
     void SetSelectionRange(std::size_t offset, std::size_t length) override;
     void SetSelection(const GUITextSelection& selection) override;
     std::string GetSelectedText() const override;
@@ -71,18 +148,73 @@ public:
 
     // --- View
 
-    /// The text rectangle: the frame inside the padding, less the visible bars.
+    void OnPointers(const std::vector<Pointer>& pointers) override;
+    void OnPointerDown(uint32_t id, int32_t button, float x, float y) override;
+    void OnPointerMove(uint32_t id, int32_t button, float x, float y) override;
+    void OnPointerUp(uint32_t id, int32_t button, float x, float y) override;
+    void OnPointerCancel(uint32_t id, int32_t button, float x, float y) override;
+    /// The wheel scrolls the overflowing direction.
+    void OnScroll(float x, float y, float dx, float dy) override;
+    void OnHoverBegin() override;
+    void OnHoverEnd() override;
+    /// The text rectangle: the frame inside the padding, less the gutter and the visible bars.
     void OnLayout() override;
-    /// Runs the pending passes, then draws the visible lines.
+    /// Key bindings; always reports the key handled.
+    bool OnKey(const Display::KeyEventData& key) override;
+    void OnTextInput(const std::string& text) override;
+    /// Shows an input-method composition inserted and selected, without recording it.
+    void OnTextEdit(const Display::TextEditEventData& edit, int32_t cursor, int32_t length) override;
+    void OnFocus() override;
+    void OnUnfocus() override;
+    /// Runs the pending passes, then draws gutter, current line, selection, text and cursor.
     void DrawContent(Graphics2D& g) override;
     void SetScale(float scale) override;
-    void OnFocus() override { mFocused = true; }
-    void OnUnfocus() override { mFocused = false; }
 
     // --- Conversions
 
     GUITextPosition GetPosFromOffset(std::size_t offset) const;
     std::size_t GetOffsetFromPos(const GUITextPosition& position) const;
+    /// The position under a point in GUI space.
+    GUITextPosition GetPosFromPoint(const glm::vec2& point);
+
+    // --- Search
+
+    /// False when the text equals the one sought (case-blind unless matching case); otherwise
+    /// stores it and drops the matches.
+    bool SetSearchText(const std::string& text);
+    /// Lists every match (overlapping ones too) and selects the first at or after the search
+    /// start; with the same text and known matches, selects the next one.
+    void FindAll(const std::string& text);
+    void FindNext();
+    void FindPrevious();
+    void SelectCurrentMatch();
+    /// Replaces the current match and selects the next one.
+    void ReplaceCurrent(const std::string& text, const std::string& replacement);
+    /// Replaces every match that does not overlap an earlier replaced one, last first.
+    void ReplaceAll(const std::string& text, const std::string& replacement);
+    const std::vector<std::size_t>& GetMatches() const { return mMatches; }
+    std::size_t GetMatchIndex() const { return mMatchIndex; }
+    const std::string& GetSearchText() const { return mSearchText; }
+    void SetSearchStart(std::size_t offset) { mSearchStart = offset; }
+    void SetMatchCase(bool on) { mMatchCase = on; }
+    bool GetMatchCase() const { return mMatchCase; }
+    void SetSearchEnabled(bool on) { mSearchEnabled = on; }
+    bool GetSearchEnabled() const { return mSearchEnabled; }
+
+    // --- Other commands
+
+    /// Inserts a copy of the cursor line below it, or of the selection after it (selected).
+    void DuplicateLines();
+    /// The word being typed before the cursor; all zero with a selection.
+    GUITextSelection GetCompletionPrefixRange() const;
+    std::string GetCompletionPrefix() const;
+    /// Hides the completion menu; the word tree that fills it is attached by the completion
+    /// module.
+    void UpdateCompletionMenu();
+    /// Replaces the prefix being typed by the highlighted item of the open completion menu.
+    void AcceptCompletion();
+    void HideCompletionMenu();
+    GUIMenu* GetCompletionMenu() const { return mCompletionMenu; }
 
     // --- Settings
 
@@ -95,8 +227,36 @@ public:
     const GUIInsets& GetTextPadding() const { return mPadding; }
     void SetWordWrap(bool on);
     bool GetWordWrap() const { return mWordWrap; }
+    void SetShowLineNumbers(bool on);
+    bool GetShowLineNumbers() const { return mShowLineNumbers; }
     void SetTextColor(const ColorRGBA& colour) { mTextColor = colour; }
     const ColorRGBA& GetTextColor() const { return mTextColor; }
+    void SetPlaceholder(const std::string& text) { mPlaceholder = text; }
+    /// Spaces per tab and per indent level.
+    void SetTabWidth(int width) { mTabWidth = width < 1 ? 1 : width; }
+    int GetTabWidth() const { return mTabWidth; }
+    /// Read at the next scrollbar pass.
+    void SetScrollbarPolicy(const ScrollbarPolicy& policy) { mScrollbarPolicy = policy; }
+    const ScrollbarPolicy& GetScrollbarPolicy() const { return mScrollbarPolicy; }
+    void SetCommentPrefix(const std::string& prefix) { mCommentPrefix = prefix; }
+    const std::string& GetCommentPrefix() const { return mCommentPrefix; }
+    /// Ctrl+/ toggles line comments only when set.
+    void SetCommentToggleEnabled(bool on) { mCommentToggleEnabled = on; }
+    /// Enter copies the indentation; Backspace and Delete remove whole indent levels.
+    void SetAutoIndent(bool on) { mAutoIndent = on; }
+    bool GetAutoIndent() const { return mAutoIndent; }
+    /// DuplicateLines (Ctrl+D) works only when set.
+    void SetDuplicateEnabled(bool on) { mDuplicateEnabled = on; }
+    /// Home and End stop at the indentation and before trailing blanks first.
+    void SetSmartHome(bool on) { mSmartHome = on; }
+    void SetHighlightCurrentLine(bool on) { mHighlightCurrentLine = on; }
+    void SetPulseCurrentLine(bool on) { mPulseCurrentLine = on; }
+    void SetCurrentLineColor(const ColorRGBA& colour) { mCurrentLineColor = colour; }
+    void SetShowErrorLine(bool on) { mShowErrorLine = on; }
+    /// The paragraph marked in the gutter, -1 for none.
+    void SetErrorLine(int paragraph) { mErrorLine = paragraph; }
+    /// Not owned; the owner keeps it alive as long as the area.
+    void SetHighlighter(SyntaxHighlighting* highlighter) { mHighlighter = highlighter; }
 
     // --- Layout passes, run by each draw in this order while their flag is set
 
@@ -108,39 +268,65 @@ public:
     /// All pending passes, as at the start of a draw.
     void RunPendingPasses(Graphics2D& g);
 
+    // --- Reading the state
+
     const std::vector<Line>& GetLines() const { return mLines; }
     const Rectangle<float>& GetTextRect() const { return mTextRect; }
     const glm::vec2& GetContentSize() const { return mContentSize; }
     const glm::vec2& GetScrollOffset() const { return mScrollOffset; }
     float GetLinePitch() const { return mLinePitch; }
     float GetLineHeight() const { return mLineHeight; }
+    float GetGutterWidth() const { return mGutterWidth; }
+    glm::vec2 GetCursorPoint() const { return {mCursorX, mCursorY}; }
+    float GetPreferredX() const { return mPreferredX; }
+    int GetVisibleLineCount() const { return mVisibleLineCount; }
     bool IsFocused() const { return mFocused; }
     bool IsEdited() const { return mEdited; }
+    const UndoStack& GetUndoStack() const { return mUndoStack; }
     GUIScrollbar* GetVerticalScrollbar() const { return mScrollbarV; }
     GUIScrollbar* GetHorizontalScrollbar() const { return mScrollbarH; }
     GUIView* GetScrollCorner() const { return mScrollCorner; }
-
-    /// Spaces per tab when text is set.
-    void SetTabWidth(int width) { mTabWidth = width; }
-    int GetTabWidth() const { return mTabWidth; }
-    /// Read at the next scrollbar pass.
-    void SetScrollbarPolicy(const ScrollbarPolicy& policy) { mScrollbarPolicy = policy; }
-    const ScrollbarPolicy& GetScrollbarPolicy() const { return mScrollbarPolicy; }
+    /// The cursor's blink factor at this moment: 1 for 0.6 s after the last input, then pulsing.
+    float GetBlinkFactor() const;
 
 private:
+    bool IsComposing() const { return !mComposition.empty(); }
+    bool IsMenuOpen() const;
     bool OnScrollbarChanged(void* sender, VoidEventArg& arg);
+    bool OnCompletionChosen(void* sender, VoidEventArg& arg);
     /// The column clamped to its line's length, the line to the last line.
     GUITextPosition Clamped(const GUITextPosition& position) const;
     /// Code points [from, to) of a line.
     std::string LineSlice(std::size_t line, std::size_t from, std::size_t to) const;
     void RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffset);
     void SetContentSize(const glm::vec2& size);
+    /// The cursor column clamped to its line, and the cursor's place marked for the next draw.
+    void ClampCursor();
+    /// Hides the menu, clamps the cursor and asks for the preferred x to follow it.
+    void BeginCommand();
+    /// Marks the text changed, drops the matches and pushes the recorded actions as one step.
+    void EndEdit();
+    void FlushPendingActions();
+    void Record(UndoableAction* action);
+    void EraseInLine(std::size_t line, std::size_t column, std::size_t count);
+    void InsertInLine(std::size_t line, std::size_t column, const std::string& text);
+    /// Runs a selection-extending move: the anchor stays (taken from the cursor without a
+    /// selection), the selection is empty when the ends meet.
+    template <class Move>
+    void Extend(Move move);
+    /// Moves to a line at the remembered x.
+    void MoveVertically(std::size_t line);
+    enum class BlockKind { INDENT, OUTDENT, COMMENT, UNCOMMENT, TOGGLE };
+    void BlockCommand(BlockKind kind);
+    void DrawGutter(Graphics2D& g);
 
-    int mTabWidth = 4;
-    ScrollbarPolicy mScrollbarPolicy;
     std::vector<Line> mLines;
+    std::string mComposition;
     bool mFocused = false;
     bool mEdited = false;
+    UndoStack mUndoStack;
+    bool mReplaying = false;
+    std::vector<UndoableAction::Ptr> mPendingActions;
     Rectangle<float> mTextRect;
     GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};
     glm::vec2 mContentSize{0.0f, 0.0f};
@@ -149,12 +335,32 @@ private:
     GUIPart<GUIScrollbar> mScrollbarV;
     GUIPart<GUIView> mScrollCorner;
     bool mWordWrap = true;
+    bool mHighlightCurrentLine = false;
+    ColorRGBA mCurrentLineColor{1.0f, 1.0f, 1.0f, 0.25f};
+    bool mPulseCurrentLine = false;
+    bool mShowLineNumbers = false;
+    float mGutterWidth = 30.0f;
+    ColorRGBA mGutterColor{0.0f, 0.0f, 0.0f, 0.75f};
+    ColorRGBA mLineNumberColor{0.5f, 0.5f, 0.5f, 1.0f};
+    ColorRGBA mCurrentLineNumberColor{0.8f, 0.8f, 0.8f, 1.0f};
+    bool mShowErrorLine = false;
+    ColorRGBA mErrorLineColor{1.0f, 0.0f, 0.0f, 0.5f};
+    int mErrorLine = -1;
+    SyntaxHighlighting* mHighlighter = nullptr;
+    int mTabWidth = 4;
+    bool mCommentToggleEnabled = false;
+    std::string mCommentPrefix = "//";
+    ScrollbarPolicy mScrollbarPolicy;
+    bool mAutoIndent = false;
+    bool mDuplicateEnabled = false;
+    bool mSmartHome = false;
     bool mMetricsDirty = true;
     bool mLayoutDirty = true;
     bool mScrollbarsDirty = true;
     bool mCursorDirty = true;
     bool mScrollToCursor = false;
     bool mResetPreferredX = false;
+    double mLastInput;
     int32_t mFont;
     int32_t mFontSize;
     float mLineHeight = 0.0f;
@@ -169,12 +375,89 @@ private:
     float mPreferredX = 0.0f;
     GUITextPosition mAnchor;
     bool mSelectionEmpty = true;
+    GUIPart<GUIMenu> mCompletionMenu;
     int mVisibleLineCount = 0;
+    bool mSearchEnabled = false;
+    std::string mSearchText;
+    std::size_t mSearchStart = 0;
+    std::size_t mMatchIndex = 0;
+    std::vector<std::size_t> mMatches;
+    bool mMatchCase = false;
     ColorRGBA mOutlineColor;
     ColorRGBA mTextColor;
     ColorRGBA mCursorColor;
     float mCursorWidth = 1.0f;
     ColorRGBA mSelectionColor;
+    std::string mPlaceholder;
+};
+
+/// Undo actions of the area's own edits. Each holds a plain pointer to the area, which owns the
+/// undo stack that holds the action.
+class GUITextUndoInsertNewline : public UndoableAction {
+public:
+    GUITextUndoInsertNewline(GUITextArea* area, std::size_t offset) : mArea(area), mOffset(offset) {}
+    /// Deletes the line break after the offset.
+    bool Undo() override;
+    bool Redo() override;
+
+private:
+    GUITextArea* mArea;
+    std::size_t mOffset;
+};
+
+/// A line break removed at offset (two lines joined).
+class GUITextUndoDeleteNewline : public UndoableAction {
+public:
+    GUITextUndoDeleteNewline(GUITextArea* area, std::size_t offset) : mArea(area), mOffset(offset) {}
+    bool Undo() override;
+    bool Redo() override;
+
+private:
+    GUITextArea* mArea;
+    std::size_t mOffset;
+};
+
+/// A block command: the selection (start offset and length) before and after it.
+class GUITextUndoBlock : public UndoableAction {
+public:
+    struct Range {
+        std::size_t start = 0;
+        std::size_t length = 0;
+    };
+    GUITextUndoBlock(GUITextArea* area, const Range& before, const Range& after)
+        : mArea(area), mBefore(before), mAfter(after) {}
+
+protected:
+    GUITextArea* mArea;
+    Range mBefore;
+    Range mAfter;
+};
+
+class GUITextUndoIncreaseIndent : public GUITextUndoBlock {
+public:
+    using GUITextUndoBlock::GUITextUndoBlock;
+    bool Undo() override;
+    bool Redo() override;
+};
+
+class GUITextUndoDecreaseIndent : public GUITextUndoBlock {
+public:
+    using GUITextUndoBlock::GUITextUndoBlock;
+    bool Undo() override;
+    bool Redo() override;
+};
+
+/// Comments added (or removed): undone by removing (or adding) them again, so a line that held
+/// the prefix twice comes back as it was.
+class GUITextUndoToggleComment : public GUITextUndoBlock {
+public:
+    GUITextUndoToggleComment(GUITextArea* area, const Range& before, const Range& after, bool added)
+        : GUITextUndoBlock(area, before, after), mAdded(added) {}
+    bool Undo() override;
+    bool Redo() override;
+
+private:
+    bool mAdded;
 };
 
 } // namespace v

@@ -1,5 +1,7 @@
 #include "v_gui/text/v_GUITextField.h"
 
+#include "v_gui/text/v_GUITextWords.h"
+
 #include "v/v_Factory.h"
 #include "v/v_Log.h"
 #include "v/v_Redraw.h"
@@ -52,6 +54,14 @@ std::string ValidUTF8(const std::string& text) {
         return text;
     poco_debug(FieldLogger(), "v::GUITextField: Replacing invalid UTF-8 in a text.");
     return ReplaceInvalidUTF8(text);
+}
+
+// A field holds one line: a pasted or typed line break becomes a blank.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
 }
 
 int ToInt(std::size_t column) {
@@ -199,7 +209,7 @@ void GUITextField::InsertText(const std::string& text) {
         return;
     if (HasSelection())
         DeleteBackward();
-    const std::string valid = ValidUTF8(text);
+    const std::string valid = OneLine(ValidUTF8(text));
     const std::size_t length = UTF8Length(valid);
     const std::size_t column = mCursor.column;
     if (!mReplaying)
@@ -276,6 +286,28 @@ void GUITextField::DeleteToEndOfLine(bool /*paragraph*/) {
     DeleteBackward();
 }
 
+void GUITextField::DeleteWordBackward() {
+    if (HasSelection()) {
+        DeleteBackward();
+        return;
+    }
+    if (mCursor.column == 0)
+        return;
+    MoveWordLeftAndModifySelection();
+    DeleteForward();
+}
+
+void GUITextField::DeleteWordForward() {
+    if (HasSelection()) {
+        DeleteBackward();
+        return;
+    }
+    if (mCursor.column >= mLength)
+        return;
+    MoveWordRightAndModifySelection();
+    DeleteBackward();
+}
+
 void GUITextField::PushPendingActions() {
     if (mPendingActions.empty())
         return;
@@ -337,6 +369,26 @@ void GUITextField::MoveToBeginningOfDocument() {
     MoveToBeginningOfLine(false);
 }
 
+void GUITextField::MoveWordRight() {
+    const std::size_t end = textwords::EndOfNextWord(mText, mCursor.column);
+    if (end == std::string::npos) {
+        MoveToEndOfLine(false);
+        return;
+    }
+    Deselect();
+    SetCursorPosition({end, 0}, true);
+}
+
+void GUITextField::MoveWordLeft() {
+    const std::size_t start = textwords::StartOfPreviousWord(mText, mCursor.column);
+    if (start == std::string::npos) {
+        MoveToBeginningOfLine(false);
+        return;
+    }
+    Deselect();
+    SetCursorPosition({start, 0}, true);
+}
+
 void GUITextField::ExtendSelectionTo(std::size_t column) {
     if (!HasSelection())
         mAnchor = mCursor;
@@ -372,6 +424,32 @@ void GUITextField::MoveToBeginningOfLineAndModifySelection(bool /*paragraph*/) {
     ExtendSelectionTo(0);
 }
 
+void GUITextField::MoveToEndOfDocumentAndModifySelection() {
+    MoveToEndOfLineAndModifySelection(false);
+}
+
+void GUITextField::MoveToBeginningOfDocumentAndModifySelection() {
+    MoveToBeginningOfLineAndModifySelection(false);
+}
+
+void GUITextField::MoveWordRightAndModifySelection() {
+    if (!HasSelection())
+        mAnchor = mCursor;
+    const GUITextPosition anchor = mAnchor;
+    MoveWordRight();
+    mAnchor = anchor;
+    mSelectionEmpty = mCursor.column == mAnchor.column;
+}
+
+void GUITextField::MoveWordLeftAndModifySelection() {
+    if (!HasSelection())
+        mAnchor = mCursor;
+    const GUITextPosition anchor = mAnchor;
+    MoveWordLeft();
+    mAnchor = anchor;
+    mSelectionEmpty = mCursor.column == mAnchor.column;
+}
+
 GUITextPosition GUITextField::GetCursorPosition() const {
     return mCursor;
 }
@@ -393,6 +471,13 @@ void GUITextField::SetCursorPosition(const GUITextPosition& position, bool scrol
     mCursorDirty = true;
     if (scroll)
         mScrollToCursor = true;
+}
+
+void GUITextField::Select() {
+    if (IsComposing())
+        return;
+    const textwords::Span span = textwords::SpanAt(mText, mCursor.column);
+    SetSelection({{span.start, 0}, {span.end, 0}, 2});
 }
 
 void GUITextField::Deselect() {
@@ -480,7 +565,16 @@ void GUITextField::OnPointers(const std::vector<Pointer>& pointers) {
     if (IsComposing())
         return;
     mLastInput = GetMicros();
+    const Ptr self(this, true);
     GUIView::OnPointers(pointers);
+    if (pointers.empty() || pointers.front().phase != Pointer::UP)
+        return;
+    if (pointers.front().clickCount == 3) {
+        MoveToBeginningOfLine(false);
+        MoveToEndOfLineAndModifySelection(false);
+    } else if (pointers.front().clickCount == 2) {
+        Select();
+    }
 }
 
 std::size_t GUITextField::ColumnAt(float x, float y) {
@@ -572,8 +666,36 @@ bool GUITextField::OnKey(const Display::KeyEventData& key) {
 }
 
 void GUITextField::OnTextInput(const std::string& text) {
-    if (IsEditable())
-        InsertText(text);
+    if (!IsEditable())
+        return;
+    // Committed text replaces the composition, which never entered the undo history.
+    if (IsComposing() && HasSelection()) {
+        const ScopedValue<bool> replaying(mReplaying, true);
+        DeleteBackward();
+    }
+    InsertText(text);
+}
+
+void GUITextField::OnTextEdit(const Display::TextEditEventData& edit, int32_t /*cursor*/,
+                              int32_t /*length*/) {
+    if (!IsEditable())
+        return;
+    if (!IsComposing() && HasSelection())
+        DeleteBackward();
+    mComposition = edit.text;
+    // The composition stands in the text, selected, but never in the undo history.
+    const ScopedValue<bool> replaying(mReplaying, true);
+    const std::size_t start = GetSelection().start.column;
+    if (mComposition.empty() && HasSelection())
+        DeleteBackward();
+    InsertText(mComposition);
+    mLength = UTF8Length(mText);
+    const std::size_t length = UTF8Length(OneLine(ValidUTF8(mComposition)));
+    if (length == 0)
+        return;
+    mAnchor = {start, 0};
+    SetCursorPosition({start + length, 0}, true);
+    mSelectionEmpty = false;
 }
 
 void GUITextField::Commit() {
@@ -591,7 +713,13 @@ void GUITextField::OnFocus() {
     if (mSelectAllOnFocus)
         SelectAll();
     mOffsetDirty = true;
-    // The platform has no input-method window to place.
+    // Where the system would place an input-method window.
+    const GUI* gui = GetGUI();
+    if (Display* display = gui != nullptr ? gui->GetDisplay() : nullptr) {
+        const glm::vec2 origin = ConvertToGUI({GetFrame().x, GetFrame().y});
+        display->SetTextInputRect({static_cast<int>(origin.x), static_cast<int>(origin.y),
+                                   static_cast<int>(GetFrame().w), static_cast<int>(GetFrame().h)});
+    }
     VoidEventArg arg;
     EditingBegan.Notify(this, arg);
 }

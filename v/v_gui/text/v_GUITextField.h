@@ -10,7 +10,8 @@
 // the font, the text, the offsets and the cursor. Column counts are kept current at every change,
 // so the commands work on a field that was never drawn. Nothing fails visibly: commands at the
 // ends of the text do nothing and out-of-range columns are clamped into the text. Text that is
-// not valid UTF-8 is stored with its bad bytes replaced, so every column names a code point.
+// not valid UTF-8 is stored with its bad bytes replaced, so every column names a code point, and
+// inserted line breaks (CR, LF) become blanks: a field holds one line.
 // Main thread only.
 
 #include "v/v_Color.h"
@@ -98,6 +99,8 @@ public:
     void DeleteForward() override;
     void DeleteToBeginningOfLine(bool paragraph) override;
     void DeleteToEndOfLine(bool paragraph) override;
+    void DeleteWordBackward() override;
+    void DeleteWordForward() override;
     void MoveRight() override;
     void MoveLeft() override;
     void MoveUp() override;
@@ -106,16 +109,28 @@ public:
     void MoveToBeginningOfLine(bool paragraph) override;
     void MoveToEndOfDocument() override;
     void MoveToBeginningOfDocument() override;
+    /// To the end of the next word (ASCII letters, digits and underscores), else the end.
+    void MoveWordRight() override;
+    /// To the start of the previous word, else the start.
+    void MoveWordLeft() override;
     void MoveRightAndModifySelection() override;
     void MoveLeftAndModifySelection() override;
     void MoveUpAndModifySelection() override;
     void MoveDownAndModifySelection() override;
     void MoveToEndOfLineAndModifySelection(bool paragraph) override;
     void MoveToBeginningOfLineAndModifySelection(bool paragraph) override;
+    /// Extends the selection to the end of the text, as the line-end twin does.
+    void MoveToEndOfDocumentAndModifySelection() override;
+    /// Extends the selection to the start of the text, as the line-start twin does.
+    void MoveToBeginningOfDocumentAndModifySelection() override;
+    void MoveWordRightAndModifySelection() override;
+    void MoveWordLeftAndModifySelection() override;
     GUITextPosition GetCursorPosition() const override;
     std::size_t GetCursorOffset() const override;
     void SetCursorOffset(std::size_t offset, bool scroll) override;
     void SetCursorPosition(const GUITextPosition& position, bool scroll) override;
+    /// Selects the word, or the run of blanks and punctuation, at the cursor.
+    void Select() override;
     void Deselect() override;
     void SelectAll() override;
     bool HasSelection() const override;
@@ -136,6 +151,9 @@ public:
     void OnLayout() override;
     bool OnKey(const Display::KeyEventData& key) override;
     void OnTextInput(const std::string& text) override;
+    /// Shows an input-method composition inserted and selected, without recording it; an empty
+    /// composition removes it (the committed text then arrives as typed text).
+    void OnTextEdit(const Display::TextEditEventData& edit, int32_t cursor, int32_t length) override;
     void OnFocus() override;
     void OnUnfocus() override;
     void DrawContent(Graphics2D& g) override;

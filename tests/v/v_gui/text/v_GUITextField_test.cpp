@@ -39,6 +39,8 @@ constexpr int kHome = 268;
 constexpr int kEnd = 269;
 constexpr int kLeftShift = 340;
 constexpr int kShift = 1;
+constexpr int kCtrl = 2;
+constexpr int kSuper = 8;
 
 using FieldDisplay = guitest::WindowlessDisplay<800, 600>;
 
@@ -109,11 +111,12 @@ protected:
         data.modifiers = modifiers;
         return gui->OnDisplayKey(data);
     }
-    void Pointer(int phase, float x, float y) {
+    void Pointer(int phase, float x, float y, int clickCount = 1) {
         v::Pointer p;
         p.phase = phase;
         p.x = x;
         p.y = y;
+        p.clickCount = clickCount;
         std::vector<v::Pointer> pointers{p};
         display->PointerEvent.Notify(display.get(), pointers);
     }
@@ -125,6 +128,17 @@ protected:
     std::unique_ptr<FieldDisplay> display;
     v::GUI* gui = nullptr;
 };
+
+} // namespace
+
+namespace v {
+void PrintTo(const GUITextSelection& s, std::ostream* os) {
+    *os << "{" << s.start.column << "," << s.start.line << " - " << s.end.column << "," << s.end.line
+        << " dir " << s.direction << "}";
+}
+} // namespace v
+
+namespace {
 
 v::GUITextSelection Sel(std::size_t start, std::size_t end, int direction) {
     return v::GUITextSelection{{start, 0}, {end, 0}, direction};
@@ -194,20 +208,21 @@ TEST_F(TextFieldTest, ClipboardCommandsOnTheFocusedField) {
 
     field->SetSelectionRange(6, 5);
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::COPY)));
-    // Paste replaces the selection, newline and all.
-    EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::PASTE, "there\nyou")));
-    EXPECT_EQ(field->GetText(), "hello there\nyou");
-    EXPECT_EQ(field->GetCursorOffset(), 15u);
+    // Paste replaces the selection; a field holds one line, so line breaks become blanks.
+    EXPECT_TRUE(
+        gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::PASTE, "there\r\nyou")));
+    EXPECT_EQ(field->GetText(), "hello there  you");
+    EXPECT_EQ(field->GetCursorOffset(), 16u);
     // Cut on a read-only field only copies.
     field->SetEditable(false);
     field->SetSelectionRange(0, 5);
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::CUT)));
-    EXPECT_EQ(field->GetText(), "hello there\nyou");
+    EXPECT_EQ(field->GetText(), "hello there  you");
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::PASTE, "x")));
-    EXPECT_EQ(field->GetText(), "hello there\nyou") << "a read-only field takes no paste";
+    EXPECT_EQ(field->GetText(), "hello there  you") << "a read-only field takes no paste";
     field->SetEditable(true);
     EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::CUT)));
-    EXPECT_EQ(field->GetText(), " there\nyou");
+    EXPECT_EQ(field->GetText(), " there  you");
     queue.Dispatch();
     EXPECT_EQ(collector.texts, (std::vector<std::string>{"world", "hello", "hello"}));
     app.SetNotificationQueue(nullptr);
@@ -668,6 +683,120 @@ TEST_F(TextFieldTest, HoverShowsTheIBeam) {
     EXPECT_EQ(display->GetCursorKind(), 3);
     field->OnHoverEnd();
     EXPECT_EQ(display->GetCursorKind(), 1);
+}
+
+TEST_F(TextFieldTest, CtrlMovesAndDeletesByWords) {
+    GUITextField* field = Add({0, 0, 300, 20}, "foo_1, bar.baz");
+    field->SetSelectAllOnFocus(false);
+    gui->SetFocus(field);
+    const struct {
+        int key;
+        int modifiers;
+        std::string text;
+        v::GUITextSelection selection;
+    } steps[] = {
+        {kBackspace, kCtrl, "foo_1, bar.baz", Sel(0, 0, 0)}, // at column 0: nothing
+        {kRight, kCtrl, "foo_1, bar.baz", Sel(5, 5, 0)},
+        {kRight, kCtrl, "foo_1, bar.baz", Sel(10, 10, 0)},
+        {kRight, kCtrl | kShift, "foo_1, bar.baz", Sel(10, 14, 2)},
+        {kLeft, kCtrl, "foo_1, bar.baz", Sel(11, 11, 0)},
+        {kLeft, kCtrl | kShift, "foo_1, bar.baz", Sel(7, 11, 1)},
+        {kRight, 0, "foo_1, bar.baz", Sel(11, 11, 0)},
+        {kBackspace, kCtrl, "foo_1, baz", Sel(7, 7, 0)},
+        {kDelete, kCtrl, "foo_1, ", Sel(7, 7, 0)},
+        {kDelete, kCtrl, "foo_1, ", Sel(7, 7, 0)}, // at the end: nothing
+        {kLeft, kCtrl, "foo_1, ", Sel(0, 0, 0)},
+        {kLeft, kCtrl, "foo_1, ", Sel(0, 0, 0)}, // no word before: the start
+        {kRight, kCtrl, "foo_1, ", Sel(5, 5, 0)},
+        {kRight, kCtrl, "foo_1, ", Sel(7, 7, 0)}, // no word after: the end
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " after " << field->GetText());
+        Key(step.key, step.modifiers);
+        EXPECT_EQ(field->GetText(), step.text);
+        EXPECT_EQ(field->GetSelection(), step.selection);
+    }
+    // Two word deletions, two undo steps; nothing recorded at the ends.
+    EXPECT_EQ(field->GetUndoStack().GetActions().size(), 2u);
+    field->Undo();
+    field->Undo();
+    EXPECT_EQ(field->GetText(), "foo_1, bar.baz");
+}
+
+TEST_F(TextFieldTest, SuperShiftUpAndDownExtendToTheEnds) {
+    GUITextField* field = Add({0, 0, 300, 20}, "abcdef");
+    field->SetSelectAllOnFocus(false);
+    gui->SetFocus(field);
+    field->SetCursorOffset(2, false);
+    Key(kDown, kSuper | kShift);
+    EXPECT_EQ(field->GetSelection(), Sel(2, 6, 2)) << "to the end, as Shift+End";
+    Key(kUp, kSuper | kShift);
+    EXPECT_EQ(field->GetSelection(), Sel(0, 2, 1)) << "to the start, as Shift+Home";
+    field->MoveToEndOfDocumentAndModifySelection();
+    EXPECT_EQ(field->GetSelection(), Sel(2, 6, 2));
+    field->MoveToBeginningOfDocumentAndModifySelection();
+    EXPECT_EQ(field->GetSelection(), Sel(0, 2, 1));
+}
+
+TEST_F(TextFieldTest, DoubleClickSelectsTheWordTripleClickAll) {
+    GUITextField* field = Add({10, 10, 300, 20}, "foo bar baz");
+    field->SetSelectAllOnFocus(false);
+    Render();
+    const float x = field->GetTextRect().x + Width(*field, "foo ba") + 0.5f;
+    Pointer(v::Pointer::DOWN, x, 20.0f);
+    Pointer(v::Pointer::UP, x, 20.0f);
+    EXPECT_FALSE(field->HasSelection());
+    Pointer(v::Pointer::DOWN, x, 20.0f, 2);
+    Pointer(v::Pointer::UP, x, 20.0f, 2);
+    EXPECT_EQ(field->GetSelection(), Sel(4, 7, 2));
+    Pointer(v::Pointer::DOWN, x, 20.0f, 3);
+    Pointer(v::Pointer::UP, x, 20.0f, 3);
+    EXPECT_EQ(field->GetSelection(), Sel(0, 11, 2));
+    // The Select command next to a blank takes the blank.
+    field->SetCursorOffset(3, false);
+    field->Select();
+    EXPECT_EQ(field->GetSelectedText(), " ");
+}
+
+TEST_F(TextFieldTest, CompositionStandsSelectedAndLeavesNoUndoStep) {
+    GUITextField* field = Add({0, 0, 300, 20}, "ab");
+    field->SetSelectAllOnFocus(false);
+    gui->SetFocus(field);
+    field->SetCursorOffset(1, false);
+    v::Display::TextEditEventData edit;
+    edit.text = "k";
+    field->OnTextEdit(edit, 1, 0);
+    edit.text = "ka";
+    field->OnTextEdit(edit, 2, 0);
+    EXPECT_EQ(field->GetText(), "akab");
+    EXPECT_EQ(field->GetSelection(), Sel(1, 3, 2));
+    EXPECT_EQ(field->GetComposition(), "ka");
+    EXPECT_TRUE(Key(kLeft)) << "keys do nothing while composing";
+    EXPECT_EQ(field->GetSelection(), Sel(1, 3, 2));
+    field->Undo();
+    EXPECT_EQ(field->GetText(), "akab") << "nor does undo";
+    EXPECT_TRUE(field->GetUndoStack().GetActions().empty());
+    // The committed text replaces the composition, then the composition ends.
+    gui->OnDisplayText("\xE3\x81\x8B");
+    edit.text.clear();
+    field->OnTextEdit(edit, 0, 0);
+    EXPECT_EQ(field->GetText(), "a\xE3\x81\x8B"
+                                "b");
+    EXPECT_EQ(field->GetUndoStack().GetActions().size(), 1u);
+    field->Undo();
+    EXPECT_EQ(field->GetText(), "ab") << "undo takes back only the committed text";
+}
+
+TEST_F(TextFieldTest, InvalidUTF8IsMendedOnTheWayIn) {
+    GUITextField* field = Add({0, 0, 300, 20}, "a\xFF");
+    EXPECT_TRUE(v::IsValidUTF8(field->GetText()));
+    EXPECT_EQ(field->GetLength(), 2u);
+    field->SetCursorOffset(2, false);
+    field->InsertText("\xC3(");
+    EXPECT_TRUE(v::IsValidUTF8(field->GetText()));
+    EXPECT_EQ(field->GetLength(), v::UTF8Length(field->GetText()));
+    field->MoveWordLeft();
+    EXPECT_EQ(field->GetCursorOffset(), 0u);
 }
 
 } // namespace
