@@ -586,6 +586,8 @@ void GUITextArea::BlockCommand(BlockKind kind) {
     // A selection that ends at the start of a line leaves that line alone.
     if (selected && last > first && selection.end.column == 0)
         --last;
+    if (mBlockLastLine != std::string::npos)
+        last = std::max(first, GetPosFromOffset(mBlockLastLine).line);
     // Only the lines that start a paragraph change.
     while (first > 0 && mLines[first - 1].softBreak)
         --first;
@@ -606,6 +608,7 @@ void GUITextArea::BlockCommand(BlockKind kind) {
         return;
 
     BeginCommand();
+    const std::size_t oldLastLine = GetOffsetFromPos({0, last});
     const std::size_t oldStart = GetOffsetFromPos(selection.start);
     const std::size_t oldEnd = GetOffsetFromPos(selection.end);
     GUITextSelection adjusted = selection;
@@ -627,9 +630,10 @@ void GUITextArea::BlockCommand(BlockKind kind) {
     if (selected)
         SetSelection(adjusted);
     const GUITextSelection now = GetSelection();
-    const GUITextUndoBlock::Range before{oldStart, oldEnd - oldStart};
-    const std::size_t newStart = GetOffsetFromPos(now.start);
-    const GUITextUndoBlock::Range after{newStart, GetOffsetFromPos(now.end) - newStart};
+    const std::size_t lastLine = GetOffsetFromPos({0, last});
+    const GUITextUndoBlock::Range after{GetOffsetFromPos(now.start),
+                                        GetOffsetFromPos(now.end) - GetOffsetFromPos(now.start), lastLine};
+    const GUITextUndoBlock::Range before{oldStart, oldEnd - oldStart, oldLastLine};
     if (kind == BlockKind::INDENT)
         Record(new GUITextUndoIncreaseIndent(this, before, after));
     else if (kind == BlockKind::OUTDENT)
@@ -637,6 +641,13 @@ void GUITextArea::BlockCommand(BlockKind kind) {
     else
         Record(new GUITextUndoToggleComment(this, before, after, adding));
     EndEdit();
+}
+
+void GUITextArea::ReplayBlock(std::size_t start, std::size_t length, std::size_t lastLine,
+                              void (GUITextArea::*command)()) {
+    SetSelectionRange(start, length);
+    const ScopedValue<std::size_t> last(mBlockLastLine, lastLine);
+    (this->*command)();
 }
 
 void GUITextArea::Undo() {
@@ -2023,38 +2034,32 @@ bool GUITextUndoDeleteNewline::Redo() {
 }
 
 bool GUITextUndoIncreaseIndent::Undo() {
-    mArea->SetSelectionRange(mAfter.start, mAfter.length);
-    mArea->DecreaseIndent();
+    Replay(mAfter, &GUITextArea::DecreaseIndent);
     return true;
 }
 
 bool GUITextUndoIncreaseIndent::Redo() {
-    mArea->SetSelectionRange(mBefore.start, mBefore.length);
-    mArea->IncreaseIndent();
+    Replay(mBefore, &GUITextArea::IncreaseIndent);
     return true;
 }
 
 bool GUITextUndoDecreaseIndent::Undo() {
-    mArea->SetSelectionRange(mAfter.start, mAfter.length);
-    mArea->IncreaseIndent();
+    Replay(mAfter, &GUITextArea::IncreaseIndent);
     return true;
 }
 
 bool GUITextUndoDecreaseIndent::Redo() {
-    mArea->SetSelectionRange(mBefore.start, mBefore.length);
-    mArea->DecreaseIndent();
+    Replay(mBefore, &GUITextArea::DecreaseIndent);
     return true;
 }
 
 bool GUITextUndoToggleComment::Undo() {
-    mArea->SetSelectionRange(mAfter.start, mAfter.length);
-    mAdded ? mArea->UncommentLines() : mArea->CommentLines();
+    Replay(mAfter, mAdded ? &GUITextArea::UncommentLines : &GUITextArea::CommentLines);
     return true;
 }
 
 bool GUITextUndoToggleComment::Redo() {
-    mArea->SetSelectionRange(mBefore.start, mBefore.length);
-    mAdded ? mArea->CommentLines() : mArea->UncommentLines();
+    Replay(mBefore, mAdded ? &GUITextArea::CommentLines : &GUITextArea::UncommentLines);
     return true;
 }
 

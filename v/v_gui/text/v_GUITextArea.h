@@ -318,6 +318,11 @@ private:
     void MoveVertically(std::size_t line);
     enum class BlockKind { INDENT, OUTDENT, COMMENT, UNCOMMENT, TOGGLE };
     void BlockCommand(BlockKind kind);
+    /// Runs a block command of an undo step on the selection it recorded, over the same lines: a
+    /// selection that a block command made end at a line start still covers that line.
+    friend class GUITextUndoBlock;
+    void ReplayBlock(std::size_t start, std::size_t length, std::size_t lastLine,
+                     void (GUITextArea::*command)());
     void DrawGutter(Graphics2D& g);
 
     std::vector<Line> mLines;
@@ -389,6 +394,8 @@ private:
     float mCursorWidth = 1.0f;
     ColorRGBA mSelectionColor;
     std::string mPlaceholder;
+    /// While an undo step replays a block command: the offset of the last line it covers.
+    std::size_t mBlockLastLine = std::string::npos;
 };
 
 /// Undo actions of the area's own edits. Each holds a plain pointer to the area, which owns the
@@ -423,11 +430,17 @@ public:
     struct Range {
         std::size_t start = 0;
         std::size_t length = 0;
+        /// The offset of the start of the last line the command covered.
+        std::size_t lastLine = 0;
     };
     GUITextUndoBlock(GUITextArea* area, const Range& before, const Range& after)
         : mArea(area), mBefore(before), mAfter(after) {}
 
 protected:
+    void Replay(const Range& range, void (GUITextArea::*command)()) {
+        mArea->ReplayBlock(range.start, range.length, range.lastLine, command);
+    }
+
     GUITextArea* mArea;
     Range mBefore;
     Range mAfter;
