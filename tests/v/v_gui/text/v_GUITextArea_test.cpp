@@ -1,8 +1,10 @@
+#include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
 #include <v/v_Display.h>
 #include <v/v_Factory.h>
 #include <v_graphics2d/v_Graphics2D.h>
+#include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIScrollPanel.h>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,6 +308,139 @@ TEST_F(TextAreaTabTest, TabInAFocusedAreaReachesTheArea) {
     gui->SetFocus(nullptr);
     EXPECT_FALSE(area->IsFocused());
     display.reset();
+}
+
+// --- The model, case by case
+
+TEST(GUITextArea, ModelCases) {
+    using Check = std::function<void(GUITextArea&)>;
+    const struct {
+        const char* name;
+        std::string text;
+        Check check;
+    } cases[] = {
+        {"an offset past the end is the end, with a debug record", "abc",
+         [](GUITextArea& a) {
+             testsupport::LogCapture log("v");
+             EXPECT_EQ(a.GetPosFromOffset(4), (GUITextPosition{3, 0}));
+             EXPECT_TRUE(log.ContainsPrefix("GUITextArea::GetPosFromOffset: offset beyond end of document"));
+             EXPECT_EQ(a.GetOffsetFromPos({9, 0}), 4u);
+         }},
+        {"a soft break counts no newline", "ab\ncd",
+         [](GUITextArea& a) {
+             a.SetCursorOffset(3, false);
+             a.DeleteBackward(); // joins: "ab" now continues into "cd"
+             ASSERT_TRUE(a.GetLines()[0].softBreak);
+             EXPECT_EQ(a.GetPosFromOffset(2), (GUITextPosition{2, 0}));
+             EXPECT_EQ(a.GetPosFromOffset(3), (GUITextPosition{1, 1}));
+             EXPECT_EQ(a.GetText(), "abcd\n");
+         }},
+        {"select the word at the cursor", "foo bar",
+         [](GUITextArea& a) {
+             a.SetCursorPosition({5, 0}, false);
+             a.Select();
+             EXPECT_EQ(a.GetSelection().start, (GUITextPosition{4, 0}));
+             EXPECT_EQ(a.GetCursorPosition(), (GUITextPosition{7, 0}));
+             a.SetCursorPosition({3, 0}, false);
+             a.Select();
+             EXPECT_EQ(a.GetSelectedText(), " ") << "a blank beside the cursor: the blank run";
+             EXPECT_EQ(a.GetSelection().start, (GUITextPosition{3, 0}));
+         }},
+        {"find lists overlapping matches", "aaa",
+         [](GUITextArea& a) {
+             a.FindAll("aa");
+             EXPECT_EQ(a.GetMatches(), (std::vector<std::size_t>{0, 1}));
+             EXPECT_EQ(a.GetSelectedText(), "aa");
+             a.FindNext();
+             EXPECT_EQ(a.GetCursorOffset(), 3u);
+             a.FindPrevious();
+             EXPECT_EQ(a.GetCursorOffset(), 2u);
+         }},
+        {"replace all keeps matches apart", "aaa",
+         [](GUITextArea& a) {
+             a.FindAll("aa");
+             a.ReplaceAll("aa", "X");
+             EXPECT_EQ(a.GetText(), "Xa\n");
+         }},
+        {"replace all right after an edit finds again", "ab ab\nab",
+         [](GUITextArea& a) {
+             a.FindAll("AB");
+             a.SetCursorOffset(0, false);
+             a.InsertText("ab ");
+             ASSERT_TRUE(a.GetMatches().empty()) << "the edit dropped the matches";
+             a.ReplaceAll("ab", "");
+             EXPECT_EQ(a.GetText(), "  \n\n");
+         }},
+        {"replace the current match selects the next", "x1 x2 x3",
+         [](GUITextArea& a) {
+             a.ReplaceCurrent("x", "yy");
+             EXPECT_EQ(a.GetText(), "yy1 x2 x3\n");
+             EXPECT_EQ(a.GetSelection().start, (GUITextPosition{4, 0}));
+         }},
+        {"duplicate without a selection", "a\nb\nc\nx = 1\nd",
+         [](GUITextArea& a) {
+             a.SetDuplicateEnabled(true);
+             a.SetCursorPosition({2, 3}, false);
+             a.DuplicateLines();
+             EXPECT_EQ(a.GetText(), "a\nb\nc\nx = 1\nx = 1\nd\n");
+             EXPECT_EQ(a.GetCursorPosition(), (GUITextPosition{2, 4}));
+         }},
+        {"duplicate a selection", "one two",
+         [](GUITextArea& a) {
+             a.SetDuplicateEnabled(true);
+             a.SetSelectionRange(0, 4);
+             a.DuplicateLines();
+             EXPECT_EQ(a.GetText(), "one one two\n");
+             EXPECT_EQ(a.GetSelection().start, (GUITextPosition{4, 0}));
+             EXPECT_EQ(a.GetSelectedText(), "one ");
+         }},
+        {"duplicate only when enabled", "x",
+         [](GUITextArea& a) {
+             a.DuplicateLines();
+             EXPECT_EQ(a.GetText(), "x\n");
+         }},
+        {"the completion prefix", "local prin",
+         [](GUITextArea& a) {
+             a.SetCursorOffset(10, false);
+             EXPECT_EQ(a.GetCompletionPrefix(), "prin");
+             a.SetSelectionRange(0, 2);
+             EXPECT_EQ(a.GetCompletionPrefix(), "");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        v::RefPtr<GUITextArea> area(new GUITextArea());
+        area->SetText(c.text);
+        c.check(*area);
+    }
+}
+
+// The wrap cases with DejaVuSansMono: every character is as wide as the next.
+TEST_F(TextAreaLayoutTest, MonospacedWrapAtEightCharacters) {
+    const int32_t mono = v::Graphics2DResources::GetInstance().OpenFontFile(
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    ASSERT_GE(mono, 0);
+    area->SetFont(mono);
+    ASSERT_TRUE(graphics->IsFixedWidthFont(mono));
+    area->SetText("aaaa bbbb cccc");
+    Layout(Width("aaaaaaaa"));
+    EXPECT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc"}));
+    EXPECT_EQ(SoftBreaks(*area), (std::vector<bool>{true, true, false}));
+    area->SetWordWrap(false);
+    area->RunPendingPasses(*graphics);
+    EXPECT_EQ(Texts(*area), (std::vector<std::string>{"aaaa bbbb cccc"}));
+    EXPECT_EQ(area->GetContentSize().x, Width("aaaa bbbb cccc"));
+
+    // A word of 20 is cut where the fitting count says, at least one code point a piece.
+    area->SetWordWrap(true);
+    area->SetText(std::string(20, 'w'));
+    Layout(Width("wwwwwwww"));
+    EXPECT_EQ(Texts(*area), (std::vector<std::string>{"wwwwwwww", "wwwwwwww", "wwww"}));
+    // Narrower than one character: one code point a piece; the last cut leaves an empty hard line.
+    area->SetText("xyz");
+    Layout(Width("x") / 2.0f);
+    EXPECT_EQ(Texts(*area), (std::vector<std::string>{"x", "y", "z", ""}));
+    EXPECT_EQ(area->GetText(), "xyz\n");
 }
 
 } // namespace
