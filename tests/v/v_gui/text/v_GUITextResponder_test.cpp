@@ -1,8 +1,19 @@
+#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+
+#include <v/v_App.h>
+#include <v/v_Notification.h>
+#include <v/v_NotificationQueue.h>
+#include <v_gui/text/v_GUITextArea.h>
+#include <v_gui/text/v_GUITextField.h>
 #include <v_gui/text/v_GUITextResponder.h>
+#include <v_gui/v_GUI.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +95,128 @@ TEST(GUITextUndo, DeleteBackwardUndoRestoresAndReselects) {
         EXPECT_EQ(r->text, row.after);
         EXPECT_EQ(r->cursor, row.offset);
     }
+}
+
+// A real view that logs the commands the undo actions call, in order.
+template <class View>
+class Spy : public View {
+public:
+    void InsertText(const std::string& text) override {
+        calls.push_back("insert " + text);
+        View::InsertText(text);
+    }
+    void DeleteBackward() override {
+        calls.push_back("delete");
+        View::DeleteBackward();
+    }
+    void SetCursorOffset(std::size_t offset, bool scroll) override {
+        calls.push_back("cursor " + std::to_string(offset));
+        View::SetCursorOffset(offset, scroll);
+    }
+    void SetSelectionRange(std::size_t offset, std::size_t length) override {
+        calls.push_back("select " + std::to_string(offset) + "+" + std::to_string(length));
+        View::SetSelectionRange(offset, length);
+    }
+    std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+// The two undo actions replayed through the field and the area alike.
+template <class View>
+void ReplayTable() {
+    const struct {
+        const char* name;
+        bool insert; // else a backward deletion
+        std::string after;
+        std::string text;
+        std::size_t offset;
+        std::size_t length;
+        std::string before;
+        Calls undoCalls;
+        std::string undoSelected;
+        Calls redoCalls;
+    } rows[] = {
+        {"insert abc at 5", true, "01234abc56789", "abc", 5, 3, "0123456789", Calls{"select 5+3", "delete"},
+         "", Calls{"cursor 5", "insert abc"}},
+        {"backspace of x at 9", false, "012345678abc", "x", 9, 0, "012345678xabc",
+         Calls{"cursor 9", "insert x"}, "", Calls{"cursor 10", "delete"}},
+        {"a 4-character selection at 2", false, "01ghij", "abcd", 2, 4, "01abcdghij",
+         Calls{"cursor 2", "insert abcd", "select 2+4"}, "abcd", Calls{"select 2+4", "delete"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        v::RefPtr<Spy<View>> view(new Spy<View>());
+        view->SetText(row.after);
+        const auto replay = [&](v::UndoableAction& action) {
+            view->calls.clear();
+            EXPECT_TRUE(action.Undo());
+            EXPECT_EQ(view->calls, row.undoCalls);
+            EXPECT_EQ(view->GetText().substr(0, row.before.size()), row.before);
+            EXPECT_EQ(view->GetSelectedText(), row.undoSelected);
+            view->calls.clear();
+            EXPECT_TRUE(action.Redo());
+            EXPECT_EQ(view->calls, row.redoCalls);
+            EXPECT_EQ(view->GetText().substr(0, row.after.size()), row.after);
+            EXPECT_FALSE(view->HasSelection());
+        };
+        if (row.insert) {
+            v::GUITextUndoInsertText action(view.get(), row.text, row.offset, row.length);
+            replay(action);
+        } else {
+            v::GUITextUndoDeleteBackward action(view.get(), row.text, row.offset, row.length);
+            replay(action);
+        }
+    }
+}
+
+TEST(GUITextUndo, ReplaysThroughTheFieldAndTheArea) {
+    {
+        SCOPED_TRACE("field");
+        ReplayTable<v::GUITextField>();
+    }
+    {
+        SCOPED_TRACE("area");
+        ReplayTable<v::GUITextArea>();
+    }
+}
+
+// Collects the clipboard notifications the GUI posts to the application.
+struct ClipboardCollector {
+    void On(v::ClipboardNotification* n) { texts.push_back(n->GetText()); }
+    std::vector<std::string> texts;
+};
+
+class ReadOnlyResponderTest : public g2dtest::RecordingTest {};
+
+TEST_F(ReadOnlyResponderTest, CutOnlyCopiesAndPasteInsertsNothing) {
+    auto display = std::make_unique<guitest::WindowlessDisplay<400, 300>>();
+    v::GUI* gui = display->GetGUI();
+    v::App app;
+    v::NotificationQueue queue;
+    app.SetNotificationQueue(&queue);
+    ClipboardCollector collector;
+    queue.AddHandler(v::NotificationHandler<ClipboardCollector, v::ClipboardNotification>(
+        &collector, &ClipboardCollector::On));
+    const std::vector<v::GUITextResponder*> views{new v::GUITextField(), new v::GUITextArea()};
+    for (v::GUITextResponder* view : views) {
+        view->SetFrame({0, 0, 200, 100});
+        gui->AddView(view);
+        view->Release();
+        view->SetText("hello");
+        gui->SetFocus(view);
+        view->SetEditable(false);
+        view->SetSelectionRange(0, 4);
+        EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::CUT)));
+        EXPECT_TRUE(gui->OnNotification(v::ClipboardNotification(v::ClipboardNotification::PASTE, "x")));
+        view->OnTextInput("y");
+        EXPECT_EQ(view->GetText().substr(0, 5), "hello");
+        gui->SetFocus(nullptr);
+    }
+    queue.Dispatch();
+    EXPECT_EQ(collector.texts, (std::vector<std::string>{"hell", "hell"}));
+    app.SetNotificationQueue(nullptr);
+    display.reset();
 }
 
 } // namespace
