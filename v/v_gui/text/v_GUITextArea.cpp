@@ -1,5 +1,6 @@
 #include "v_gui/text/v_GUITextArea.h"
 
+#include "v/v_Align.h"
 #include "v/v_Factory.h"
 #include "v/v_Key.h"
 #include "v/v_Redraw.h"
@@ -1843,13 +1844,6 @@ void GUITextArea::UpdateCursor(Graphics2D& g) {
 
 void GUITextArea::DrawGutter(Graphics2D& g) {
     const int numberSize = TruncToInt(std::floor(static_cast<float>(mFontSize) * 0.75f));
-    const float width = std::max(g.GetTextWidth(numberSize, std::to_string(mLines.size()), GUIDefaultFont) +
-                                     2.0f * mSpaceWidth,
-                                 kMinGutterWidth);
-    if (width != mGutterWidth) {
-        mGutterWidth = width;
-        OnLayout();
-    }
     const Rectangle<float>& f = GetFrame();
     if (mShowLineNumbers)
         g.FillRect({f.x, f.y, mGutterWidth, f.h}, mGutterColor);
@@ -1879,7 +1873,7 @@ void GUITextArea::DrawGutter(Graphics2D& g) {
             const ColorRGBA& colour =
                 current && paragraph == cursorParagraph ? mCurrentLineNumberColor : mLineNumberColor;
             g.DrawText({f.x + mSpaceWidth, f.y + y, mGutterWidth - 2.0f * mSpaceWidth, mLinePitch},
-                       numberSize, colour, GUIAlign::END, GUIAlign::CENTER, std::to_string(paragraph + 1),
+                       numberSize, colour, AlignH::RIGHT, AlignV::MIDDLE, std::to_string(paragraph + 1),
                        GUIDefaultFont);
         }
     }
@@ -1888,8 +1882,20 @@ void GUITextArea::DrawGutter(Graphics2D& g) {
 }
 
 void GUITextArea::DrawContent(Graphics2D& g) {
-    // 1. Pending measuring and layout.
+    // 1. Pending measuring and layout; a gutter that grows or shrinks with the number of lines
+    // moves the text rectangle, which is laid out again at once.
     RunPendingPasses(g);
+    if (mShowLineNumbers || mShowErrorLine) {
+        const int numberSize = TruncToInt(std::floor(static_cast<float>(mFontSize) * 0.75f));
+        const float width = std::max(
+            g.GetTextWidth(numberSize, std::to_string(mLines.size()), GUIDefaultFont) + 2.0f * mSpaceWidth,
+            kMinGutterWidth);
+        if (width != mGutterWidth) {
+            mGutterWidth = width;
+            OnLayout();
+            RunPendingPasses(g);
+        }
+    }
     // 2. Pulses of the cursor and the current line.
     const double t = GetMicros() - mLastInput;
     const float blink = GetBlinkFactor();
