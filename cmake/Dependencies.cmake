@@ -94,6 +94,12 @@ target_compile_definitions(sondrell_juce
            JUCE_MODULE_AVAILABLE_juce_audio_formats=1 JUCE_MODULE_AVAILABLE_juce_dsp=1)
 # The installed JUCE modules still call a libcurl query that libcurl has deprecated.
 target_compile_options(sondrell_juce PRIVATE -Wno-deprecated-declarations)
+# Installed third-party sources are not ours to check: the sanitizer and fuzzing builds compile them
+# without instrumentation (our code's calls into them are still checked), which more than halves
+# their compile time there.
+if(SONDRELL_SANITIZE OR SONDRELL_FUZZ)
+  target_compile_options(sondrell_juce PRIVATE -fno-sanitize=all)
+endif()
 add_library(sondrell::juce ALIAS sondrell_juce)
 
 # Tests, benchmarks

@@ -14,9 +14,11 @@ endfunction()
 # One test executable per folder of tests: every *_test.cpp in the given folders, linked with the
 # given libraries only. Tests are discovered when ctest runs, so a build does not run them. OWN_X
 # marks a binary all of whose tests need the X server to themselves; PREFIX goes before the names
-# of its tests.
+# of its tests (a binary that runs another's tests once more names them with a prefix of its own).
+# ISOLATED names the suites whose tests check what a fresh process holds: each of their tests runs in
+# a process of its own.
 function(sondrell_add_tests name)
-  cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;LIBS;ISOLATED" ${ARGN})
   set(test_sources "")
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -29,27 +31,39 @@ function(sondrell_add_tests name)
   sondrell_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/src)
+  # CTest starts the binary once per test, about two thousand times a run: as a fixed-address
+  # executable it starts without applying a million and a half relocations each time, a quarter of
+  # the start-up time under the sanitizers.
+  target_link_options(${name} PRIVATE -no-pie)
   # Only tests know the checkout's path, so library objects do not depend on where it lies.
   target_compile_definitions(${name} PRIVATE SONDRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(properties ENVIRONMENT "SONDRELL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
-  # A binary that runs another's tests once more names them with a prefix of its own.
-  set(prefix "")
-  if(ARG_PREFIX)
-    set(prefix TEST_PREFIX ${ARG_PREFIX})
-  endif()
   # Tests that send X input need the X server to themselves: every test of an OWN_X binary, and in
   # the others each test whose name holds "RealX" (the X input helper of the tests fails any other
   # that sends it). They carry the label own_x, which scripts/test.sh runs one at a time on an X
-  # server of its own.
+  # server of its own. CTest runs the binary once per test suite (see SondrellSuitesAddTests.cmake),
+  # listing the suites when it runs, as the binary may be newer than the last list.
+  set(own_x OFF)
   if(ARG_OWN_X)
-    gtest_discover_tests(${name} ${prefix} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties} LABELS own_x
-      DISCOVERY_TIMEOUT 60)
-  else()
-    gtest_discover_tests(${name} ${prefix} DISCOVERY_MODE PRE_TEST TEST_FILTER "-*RealX*" PROPERTIES ${properties}
-      DISCOVERY_TIMEOUT 60)
-    gtest_discover_tests(${name} ${prefix} DISCOVERY_MODE PRE_TEST TEST_FILTER "*RealX*" PROPERTIES ${properties}
-      LABELS own_x DISCOVERY_TIMEOUT 60)
+    set(own_x ON)
   endif()
+  set(exe ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${exe}]==])\n"
+    "  if(NOT EXISTS [==[${list_file}]==] OR NOT [==[${list_file}]==] IS_NEWER_THAN [==[${exe}]==] OR\n"
+    "     NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    include([==[${PROJECT_SOURCE_DIR}/cmake/SondrellSuitesAddTests.cmake]==])\n"
+    "    sondrell_suites_add_tests(EXECUTABLE [==[${exe}]==] PREFIX [==[${ARG_PREFIX}]==] OWN_X ${own_x}\n"
+    "      CTEST_FILE [==[${list_file}]==] WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+    "      ISOLATED ${ARG_ISOLATED}\n"
+    "      PROPERTIES ENVIRONMENT [==[SONDRELL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data]==])\n"
+    "  endif()\n"
+    "  include([==[${list_file}]==])\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Embeds whole files in a target through an assembler stub: each SYMBOL=path pair becomes the

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   clang-format clang-tidy
   # libraries
   libpoco-dev libzmq3-dev liblua5.1-0-dev lua-bit32-dev lua-compat53-dev

@@ -53,8 +53,9 @@ df -h "$ROOT" | sed 's/^/disk: /'
 JOBS=$(nproc)
 BUILD="$ROOT/build/test"
 phase "configure"
+# lld links the large test binaries several times faster than the default linker.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON -DSONDRELL_WERROR=ON \
-  -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=ON >/dev/null
+  -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=ON -DSONDRELL_LINKER=lld >/dev/null
 phase "build"
 cmake --build "$BUILD" -j "$JOBS"
 
@@ -124,13 +125,13 @@ run_tests SONDRELL_REQUIRE_GL=all -- -L own_x
 # can come up there, and they must; only their cases run.
 phase "tests on GL 2.1 and ES 2.0"
 run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 -- \
-  -j "$JOBS" -R '^GL[A-Za-z]*\..*<GL[A-Za-z]*/(GL2|ES2)\.'
+  -j "$JOBS" -R '^GL[A-Za-z]*/(GL2|ES2)$'
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'
 FUZZ="$ROOT/build/fuzz"
 phase "fuzz configure"
-CC=clang CXX=clang++ cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+CC=clang CXX=clang++ cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSONDRELL_LINKER=lld \
   -DSONDRELL_FUZZ=ON -DSONDRELL_TESTS=OFF -DSONDRELL_BENCHMARKS=OFF >/dev/null
 phase "fuzz build"
 cmake --build "$FUZZ" -j "$JOBS"

@@ -103,7 +103,7 @@ class TestZub : public Zub {};
 
 // An application object without start-up, a window without a window system behind it, and the bar
 // with its shortcuts registered there. Needs the X display for the key names.
-class MenubarTest : public ::testing::Test {
+class ZBMenubarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr)
@@ -183,7 +183,7 @@ protected:
     std::size_t clipboard = 0;
 };
 
-TEST_F(MenubarTest, ItemsShowTheShortcutTextsOfTheCurrentLayout) {
+TEST_F(ZBMenubarTest, ItemsShowTheShortcutTextsOfTheCurrentLayout) {
     MakeBar();
     EXPECT_EQ(Shortcut(bar->GetFileMenu(), "save_as"), "Shift+Ctrl+S");
     EXPECT_EQ(Shortcut(bar->GetExportMenu(), "export_img"), "Alt+Ctrl+S");
@@ -199,7 +199,7 @@ TEST_F(MenubarTest, ItemsShowTheShortcutTextsOfTheCurrentLayout) {
     EXPECT_EQ(Shortcut(bar->GetExportMenu(), "export_xml"), "");
 }
 
-TEST_F(MenubarTest, ShortcutCharactersFollowTheLayoutAndFallBackToTheUSCode) {
+TEST_F(ZBMenubarTest, ShortcutCharactersFollowTheLayoutAndFallBackToTheUSCode) {
     // A layout whose "z" and "y" sit on each other's keys and that has no brackets at all.
     std::map<int, std::string> names;
     for (int key = 'A'; key <= 'Z'; ++key)
@@ -234,7 +234,7 @@ TEST_F(MenubarTest, ShortcutCharactersFollowTheLayoutAndFallBackToTheUSCode) {
               v::Shortcut::FromModifiers(v::KeyModifier::CTRL, 'Y').ToString());
 }
 
-TEST_F(MenubarTest, EveryShortcutPostsItsCommandWhateverTheItemsStates) {
+TEST_F(ZBMenubarTest, EveryShortcutPostsItsCommandWhateverTheItemsStates) {
     MakeBar();
     // No document: undo, group and the rest are disabled; the shortcuts post all the same.
     ASSERT_FALSE(Enabled(bar->GetEditMenu(), "group"));
@@ -306,7 +306,7 @@ TEST_F(MenubarTest, EveryShortcutPostsItsCommandWhateverTheItemsStates) {
     EXPECT_EQ(Describe(recorder->Take()), std::vector<std::string>{"v::PreferencesNotification ''"});
 }
 
-TEST_F(MenubarTest, ItemsPostLikeTheirShortcutsAndTheHelpItemsCallTheApplication) {
+TEST_F(ZBMenubarTest, ItemsPostLikeTheirShortcutsAndTheHelpItemsCallTheApplication) {
     MakeBar();
     const struct {
         v::GUIMenu* menu;
@@ -350,7 +350,7 @@ TEST_F(MenubarTest, ItemsPostLikeTheirShortcutsAndTheHelpItemsCallTheApplication
     EXPECT_TRUE(recorder->Take().empty());
 }
 
-TEST_F(MenubarTest, TheMessageKindsActThroughTheHighlightedMessagesItem) {
+TEST_F(ZBMenubarTest, TheMessageKindsActThroughTheHighlightedMessagesItem) {
     MakeBar();
     v::GUIMenu* messages = bar->GetMessagesMenu();
     v::GUIMenu* kinds = bar->GetMessageKindsMenu();
@@ -372,7 +372,7 @@ TEST_F(MenubarTest, TheMessageKindsActThroughTheHighlightedMessagesItem) {
     EXPECT_TRUE(recorder->Take().empty());
 }
 
-TEST_F(MenubarTest, EditItemsFollowTheSelectionTheHistoryAndTheClipboard) {
+TEST_F(ZBMenubarTest, EditItemsFollowTheSelectionTheHistoryAndTheClipboard) {
     MakeBar();
     v::GUIMenu* edit = bar->GetEditMenu();
     const std::vector<std::string> selectionItems = {"cut",     "copy",  "delete",    "messages",
@@ -448,7 +448,7 @@ TEST_F(MenubarTest, EditItemsFollowTheSelectionTheHistoryAndTheClipboard) {
     EXPECT_TRUE(Enabled(edit, "paste")) << "the clipboard belongs to no document";
 }
 
-TEST_F(MenubarTest, PasteFollowsTheEditorsControlClipboardByDefault) {
+TEST_F(ZBMenubarTest, PasteFollowsTheEditorsControlClipboardByDefault) {
     bar = new ZBMenubar(display.get());
     ZBSelection& clipboard = ZBEditorHost::Get().GetControlClipboard();
     ASSERT_TRUE(clipboard.IsEmpty());
@@ -461,7 +461,7 @@ TEST_F(MenubarTest, PasteFollowsTheEditorsControlClipboardByDefault) {
     EXPECT_FALSE(Enabled(bar->GetEditMenu(), "paste"));
 }
 
-TEST_F(MenubarTest, AnExampleOpensItsStockLayoutInTheApplication) {
+TEST_F(ZBMenubarTest, AnExampleOpensItsStockLayoutInTheApplication) {
     bar = new ZBMenubar(display.get());
     const auto stock = ZBStockLayouts::List();
     ASSERT_FALSE(stock.empty());
@@ -471,7 +471,7 @@ TEST_F(MenubarTest, AnExampleOpensItsStockLayoutInTheApplication) {
     EXPECT_EQ(zub->GetActiveDocument()->GetName(), stock.front().first);
 }
 
-TEST_F(MenubarTest, RecentFilesMoveToTheFrontAndKeepTen) {
+TEST_F(ZBMenubarTest, RecentFilesMoveToTheFrontAndKeepTen) {
     MakeBar();
     v::GUIMenu* recent = bar->GetRecentMenu();
     // Empty: only a disabled "Clear Menu".
@@ -513,7 +513,7 @@ TEST_F(MenubarTest, RecentFilesMoveToTheFrontAndKeepTen) {
     EXPECT_EQ(recent->GetItemCount(), 1);
 }
 
-TEST_F(MenubarTest, RecentFilesLoadWhatExistsAndSaveTenKeys) {
+TEST_F(ZBMenubarTest, RecentFilesLoadWhatExistsAndSaveTenKeys) {
     const std::string a = TempFile("a/doc.sndr");
     const std::string p = TempFile("p/doc.sndr");
     const std::string gone = TempFile("gone.sndr");
@@ -542,7 +542,7 @@ TEST_F(MenubarTest, RecentFilesLoadWhatExistsAndSaveTenKeys) {
         EXPECT_EQ(config.GetString("general.recent." + std::to_string(i), "?"), "") << i;
 }
 
-TEST_F(MenubarTest, TheBarHoldsFiveTitlesASpacerAndAHiddenUpdateIndicator) {
+TEST_F(ZBMenubarTest, TheBarHoldsFiveTitlesASpacerAndAHiddenUpdateIndicator) {
     MakeBar();
     ASSERT_EQ(bar->GetMenuCount(), 5u);
     const char* titles[] = {"File", "Edit", "Select", "View", "Help"};
@@ -575,7 +575,7 @@ TEST_F(MenubarTest, TheBarHoldsFiveTitlesASpacerAndAHiddenUpdateIndicator) {
     EXPECT_EQ(stocks, std::vector<std::string>{stock.back().second});
 }
 
-TEST_F(MenubarTest, JapaneseLabelsKeepTheirDotsAndTheFixedTexts) {
+TEST_F(ZBMenubarTest, JapaneseLabelsKeepTheirDotsAndTheFixedTexts) {
     ZBUIText::SetLanguage(1);
     MakeBar();
     EXPECT_EQ(bar->GetTitle(0)->GetText(), "ファイル");
