@@ -268,7 +268,7 @@ void DisplayInput::OnTouch(int id, int action, double x, double y) {
 void DisplayInput::OnScroll(double dx, double dy) {
     double x = 0.0;
     double y = 0.0;
-    mSource->GetCursorPosition(x, y);
+    GetReportedCursorPosition(x, y);
     mDisplay.ScrollEvent.Notify(&mDisplay,
                                 Display::ScrollEventData{static_cast<float>(x), static_cast<float>(y),
                                                          static_cast<float>(dx * kScrollFactor),

@@ -428,10 +428,15 @@ TEST_F(DisplayInputTest, TouchesReportMovementAndDoubleTapsOnRelease) {
     }
 }
 
-TEST_F(DisplayInputTest, ScrollAndDropEventsArriveAtTheFlush) {
+TEST_F(DisplayInputTest, ScrollAndDropEventsArriveAtTheFlushScrollsWhereTheMotionLeftTheCursor) {
     source->cursorX = 30;
     source->cursorY = 40;
     input->OnScroll(0.0, 1.0);
+    // Once motion is reported, a wheel step handled late takes the place that motion left, as a
+    // press does, not where the cursor has moved on to meanwhile.
+    input->OnCursorPosition(60, 70);
+    source->cursorX = 600;
+    source->cursorY = 700;
     input->OnScroll(-2.0, 0.0);
     const char* paths[] = {"/tmp/b.sndr", nullptr, "/tmp/\xC3\xA4.sondrell"};
     input->OnDrop(3, paths);
@@ -445,6 +450,8 @@ TEST_F(DisplayInputTest, ScrollAndDropEventsArriveAtTheFlush) {
     EXPECT_FLOAT_EQ(recorder->scrolls[0].dx, 0.0f);
     EXPECT_FLOAT_EQ(recorder->scrolls[0].dy, 0.1f);
     EXPECT_FLOAT_EQ(recorder->scrolls[1].dx, -0.2f);
+    EXPECT_FLOAT_EQ(recorder->scrolls[1].x, 60.0f);
+    EXPECT_FLOAT_EQ(recorder->scrolls[1].y, 70.0f);
     ASSERT_EQ(recorder->drops.size(), 2u);
     EXPECT_EQ(recorder->drops[0], (std::vector<std::string>{"/tmp/b.sndr", "/tmp/\xC3\xA4.sondrell"}));
     EXPECT_TRUE(recorder->drops[1].empty());
