@@ -5,8 +5,7 @@
 // lose or add a byte of the text, that the view always keeps a line, that every clip it pushes
 // is popped, and that a view redrawn at another size draws the same text.
 
-#include "FuzzSupport.h"
-#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "FuzzDrawing.h"
 
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/v_GUITextView.h>
@@ -17,16 +16,6 @@
 #include <string>
 
 namespace {
-
-// A drawing context on a render context without a driver; the built-in face is font 1.
-struct Context {
-    Context() {
-        FuzzQuietLogs();
-        graphics = std::make_unique<v::Graphics2D>(640, 480, 16384, 65536);
-    }
-    g2dtest::FakeDrawingSetup setup;
-    std::unique_ptr<v::Graphics2D> graphics;
-};
 
 // Draws the view in one frame and checks what must hold after every draw.
 void DrawAndCheck(v::Graphics2D& g, v::GUITextView& view, const std::string& text) {
@@ -46,7 +35,7 @@ void DrawAndCheck(v::Graphics2D& g, v::GUITextView& view, const std::string& tex
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Context context;
+    static FuzzDrawingContext context;
     if (size < 4) {
         return 0;
     }

@@ -4,8 +4,7 @@
 // the widths. Checks that nothing crashes, that widths are finite and never negative, and that
 // counts and indices stay within the text.
 
-#include "FuzzSupport.h"
-#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "FuzzDrawing.h"
 
 #include <v/v_Text.h>
 #include <v_graphics2d/v_Graphics2D.h>
@@ -17,22 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// A drawing context on a render context without a driver; the built-in face is font 1.
-struct Context {
-    Context() {
-        FuzzQuietLogs();
-        graphics = std::make_unique<v::Graphics2D>(640, 480, 16384, 65536);
-    }
-    g2dtest::FakeDrawingSetup setup;
-    std::unique_ptr<v::Graphics2D> graphics;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Context context;
+    static FuzzDrawingContext context;
     if (size < 2) {
         return 0;
     }

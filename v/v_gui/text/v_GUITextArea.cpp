@@ -262,6 +262,15 @@ void GUITextArea::BeginCommand() {
 }
 
 void GUITextArea::EndEdit() {
+    // A wrapped piece that an edit emptied holds nothing and no line end: it goes, so that every
+    // offset names one place at the start of a paragraph.
+    const auto emptySoft = [](const Line& line) { return line.softBreak && line.length == 0; };
+    if (std::any_of(mLines.begin(), mLines.end(), emptySoft)) {
+        const std::size_t cursor = GetOffsetFromPos(mCursor);
+        const std::size_t anchor = GetOffsetFromPos(mAnchor);
+        std::erase_if(mLines, emptySoft);
+        RestoreCursor(cursor, anchor);
+    }
     mLayoutDirty = true;
     mEdited = true;
     mMatches.clear();
@@ -595,8 +604,15 @@ void GUITextArea::BlockCommand(BlockKind kind) {
     const auto startsParagraph = [&](std::size_t i) { return i == 0 || !mLines[i - 1].softBreak; };
     const std::string piece = indent ? std::string(static_cast<std::size_t>(mTabWidth), ' ') : mCommentPrefix;
     const std::size_t w = UTF8Length(piece);
+    // A paragraph's first characters, across the pieces word wrap cut it into.
+    const auto head = [&](std::size_t i) {
+        std::string text = mLines[i].text;
+        for (std::size_t j = i; text.size() < w && mLines[j].softBreak && j + 1 < mLines.size(); ++j)
+            text += mLines[j + 1].text;
+        return text;
+    };
     const auto holds = [&](std::size_t i) {
-        return indent ? CountLeading(mLines[i].text, ' ') >= w : StartsWith(mLines[i].text, piece);
+        return indent ? CountLeading(head(i), ' ') >= w : StartsWith(head(i), piece);
     };
     bool all = true;
     for (std::size_t i = first; i <= last; ++i)
@@ -612,29 +628,47 @@ void GUITextArea::BlockCommand(BlockKind kind) {
     const std::size_t oldLastLine = GetOffsetFromPos({0, last});
     const std::size_t oldStart = GetOffsetFromPos(selection.start);
     const std::size_t oldEnd = GetOffsetFromPos(selection.end);
-    GUITextSelection adjusted = selection;
-    const auto shift = [&](std::size_t column) { return adding ? column + w : column - std::min(w, column); };
+    const std::size_t oldCursor = GetOffsetFromPos(Clamped(mCursor));
+    const std::size_t oldAnchor = GetOffsetFromPos(Clamped(mAnchor));
+    // The changed paragraphs' starts, as offsets into the text before the change.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = first; i <= last; ++i)
+        if (startsParagraph(i))
+            starts.push_back(GetOffsetFromPos({0, i}));
     for (std::size_t i = first; i <= last; ++i) {
         if (!startsParagraph(i))
             continue;
-        if (adding)
+        if (adding) {
             InsertInLine(i, 0, piece);
-        else
-            EraseInLine(i, 0, w);
-        if (!selected && i == mCursor.line)
-            SetCursorPosition({shift(mCursor.column), i}, true);
-        if (selected && i == selection.start.line)
-            adjusted.start.column = shift(adjusted.start.column);
-        if (selected && i == selection.end.line)
-            adjusted.end.column = shift(adjusted.end.column);
+            continue;
+        }
+        // The w characters may run on into the paragraph's next pieces.
+        std::size_t left = w;
+        for (std::size_t j = i; left > 0 && j < mLines.size(); ++j) {
+            const std::size_t n = std::min(left, mLines[j].length);
+            EraseInLine(j, 0, n);
+            left -= n;
+            if (!mLines[j].softBreak)
+                break;
+        }
     }
-    if (selected)
-        SetSelection(adjusted);
-    const GUITextSelection now = GetSelection();
-    const std::size_t lastLine = GetOffsetFromPos({0, last});
-    const GUITextUndoBlock::Range after{GetOffsetFromPos(now.start),
-                                        GetOffsetFromPos(now.end) - GetOffsetFromPos(now.start), lastLine};
+    // Every place keeps its character: places after a changed paragraph's start move by w, places
+    // inside removed characters go to the paragraph's start.
+    const auto moved = [&](std::size_t offset) {
+        std::size_t result = offset;
+        for (const std::size_t start : starts) {
+            if (adding && offset >= start)
+                result += w;
+            else if (!adding && offset > start)
+                result -= std::min(w, offset - start);
+        }
+        return result;
+    };
+    SetCursorPosition(GetPosFromOffset(moved(oldCursor)), !selected);
+    mAnchor = GetPosFromOffset(moved(oldAnchor));
+    mSelectionEmpty = !selected || mCursor == mAnchor;
     const GUITextUndoBlock::Range before{oldStart, oldEnd - oldStart, oldLastLine};
+    const GUITextUndoBlock::Range after{moved(oldStart), moved(oldEnd) - moved(oldStart), moved(oldLastLine)};
     if (kind == BlockKind::INDENT)
         Record(new GUITextUndoIncreaseIndent(this, before, after));
     else if (kind == BlockKind::OUTDENT)
@@ -1537,6 +1571,13 @@ float GUITextArea::GetBlinkFactor() const {
     return static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000045)) * 0.66 + 0.33);
 }
 
+float GUITextArea::GetLinePulseFactor() const {
+    const double t = GetMicros() - mLastInput;
+    if (!mFocused || !mPulseCurrentLine || t < kSteadyMicros)
+        return 1.0f;
+    return static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000015)) * 0.2 + 0.8);
+}
+
 // --- Settings
 
 void GUITextArea::SetFont(int32_t font) {
@@ -1899,9 +1940,7 @@ void GUITextArea::DrawContent(Graphics2D& g) {
     // 2. Pulses of the cursor and the current line.
     const double t = GetMicros() - mLastInput;
     const float blink = GetBlinkFactor();
-    float pulse = 1.0f;
-    if (mFocused && mPulseCurrentLine && t >= kSteadyMicros)
-        pulse = static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000015)) * 0.2 + 0.8);
+    const float pulse = GetLinePulseFactor();
     // 3. Gutter.
     if (mShowLineNumbers || mShowErrorLine)
         DrawGutter(g);

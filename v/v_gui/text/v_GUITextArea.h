@@ -286,8 +286,12 @@ public:
     GUIScrollbar* GetVerticalScrollbar() const { return mScrollbarV; }
     GUIScrollbar* GetHorizontalScrollbar() const { return mScrollbarH; }
     GUIView* GetScrollCorner() const { return mScrollCorner; }
-    /// The cursor's blink factor at this moment: 1 for 0.6 s after the last input, then pulsing.
+    /// The cursor's blink factor at this moment: 1 for 0.6 s after the last input, then pulsing
+    /// between 0.33 and 0.99.
     float GetBlinkFactor() const;
+    /// The current line's colour factor at this moment: 1, or while focused with pulsing on and
+    /// 0.6 s after the last input, between 0.8 and 1 with a period of about 2 s.
+    float GetLinePulseFactor() const;
 
 private:
     bool IsComposing() const { return !mComposition.empty(); }
@@ -304,7 +308,8 @@ private:
     void ClampCursor();
     /// Hides the menu, clamps the cursor and asks for the preferred x to follow it.
     void BeginCommand();
-    /// Marks the text changed, drops the matches and pushes the recorded actions as one step.
+    /// Drops emptied wrapped pieces, marks the text changed, drops the matches and pushes the
+    /// recorded actions as one step.
     void EndEdit();
     void FlushPendingActions();
     void Record(UndoableAction* action);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -613,6 +614,27 @@ TEST_F(TextAreaEditTest, FocusLossFiresTextChangedAfterAnyEditOrSetText) {
     area->EditingEnded.RemoveHandler(v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::OnEnded));
     v::RefPtr<GUITextArea> fresh(new GUITextArea());
     EXPECT_FALSE(fresh->IsEdited());
+}
+
+TEST_F(TextAreaEditTest, CursorBlinksAndTheCurrentLinePulsesFromTheLastInput) {
+    testsupport::FakeClock clock;
+    GUITextArea* area = Add("abc\n");
+    area->SetPulseCurrentLine(true);
+    clock.SetMillis(1000);
+    gui->SetFocus(area);
+    Key(kRight);
+    EXPECT_EQ(area->GetBlinkFactor(), 1.0f);
+    EXPECT_EQ(area->GetLinePulseFactor(), 1.0f);
+    clock.AdvanceMillis(599);
+    EXPECT_EQ(area->GetBlinkFactor(), 1.0f);
+    clock.AdvanceMillis(351);
+    EXPECT_NEAR(area->GetBlinkFactor(), std::fabs(std::cos(350000.0 * 0.0000045)) * 0.66 + 0.33, 1e-5);
+    EXPECT_NEAR(area->GetLinePulseFactor(), std::fabs(std::cos(350000.0 * 0.0000015)) * 0.2 + 0.8, 1e-5);
+    area->SetPulseCurrentLine(false);
+    EXPECT_EQ(area->GetLinePulseFactor(), 1.0f);
+    Key(kLeft);
+    EXPECT_EQ(area->GetBlinkFactor(), 1.0f) << "a key restarts the steady phase";
+    gui->SetFocus(nullptr);
 }
 
 } // namespace
