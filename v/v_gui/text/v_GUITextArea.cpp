@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace v {
 
@@ -1694,20 +1695,61 @@ void GUITextArea::RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffs
     mAnchor = GetPosFromOffset(anchorOffset);
 }
 
+void GUITextArea::WrapParagraph(Graphics2D& g, const std::string& paragraph, float width,
+                                std::vector<Line>& out) {
+    std::string piece;
+    float used = 0.0f;
+    const auto emit = [&]() {
+        out.push_back(Line{piece, true, UTF8Length(piece)});
+        piece.clear();
+        used = 0.0f;
+    };
+    for (std::string w : Tokens(paragraph)) {
+        while (!w.empty()) {
+            const float tw = w == " " ? mSpaceWidth : g.GetTextWidth(mFontSize, w, mFont);
+            if (tw < width) {
+                used += tw;
+                if (used < width) {
+                    piece += w;
+                    break;
+                }
+                emit();
+                continue;
+            }
+            // A token no line can hold: cut it where the room left ends.
+            std::int64_t count = 0;
+            float fitted = 0.0f;
+            bool truncated = false;
+            g.FitText(mFontSize, w, width - used, count, fitted, truncated, 0, mFont);
+            if (count <= 0 && used > 0.0f) {
+                emit();
+                continue;
+            }
+            const int take = static_cast<int>(std::max<std::int64_t>(count, 1));
+            piece += UTF8Substring(w, 0, take);
+            w = UTF8Substring(w, take);
+            emit();
+        }
+    }
+    const std::size_t length = UTF8Length(piece);
+    out.push_back(Line{std::move(piece), false, length});
+}
+
 void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     mLayoutDirty = false;
     const std::size_t cursorOffset = GetOffsetFromPos(mCursor);
     const std::size_t anchorOffset = GetOffsetFromPos(mAnchor);
     const float width = mTextRect.w;
-
+    // Cut paragraphs are kept from one wrap to the next while the width and the font stay: an
+    // edit then cuts only the paragraphs it changed.
+    if (width != mWrapWidth || mFont != mWrapFont || mFontSize != mWrapFontSize) {
+        mWrapCache.clear();
+        mWrapWidth = width;
+        mWrapFont = mFont;
+        mWrapFontSize = mFontSize;
+    }
+    std::unordered_map<std::string, std::vector<Line>> cut;
     std::vector<Line> lines;
-    std::string piece;
-    float used = 0.0f;
-    const auto emit = [&]() {
-        lines.push_back(Line{piece, true, UTF8Length(piece)});
-        piece.clear();
-        used = 0.0f;
-    };
     std::string paragraph;
     for (const Line& line : mLines) {
         paragraph += line.text;
@@ -1720,38 +1762,21 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
             paragraph.clear();
             continue;
         }
-        for (std::string w : Tokens(paragraph)) {
-            while (!w.empty()) {
-                const float tw = g.GetTextWidth(mFontSize, w, mFont);
-                if (tw < width) {
-                    used += tw;
-                    if (used < width) {
-                        piece += w;
-                        break;
-                    }
-                    emit();
-                    continue;
-                }
-                // A token no line can hold: cut it where the room left ends.
-                std::int64_t count = 0;
-                float fitted = 0.0f;
-                bool truncated = false;
-                g.FitText(mFontSize, w, width - used, count, fitted, truncated, 0, mFont);
-                if (count <= 0 && used > 0.0f) {
-                    emit();
-                    continue;
-                }
-                const int take = static_cast<int>(std::max<std::int64_t>(count, 1));
-                piece += UTF8Substring(w, 0, take);
-                w = UTF8Substring(w, take);
-                emit();
+        auto known = cut.find(paragraph);
+        if (known == cut.end()) {
+            auto node = mWrapCache.extract(paragraph);
+            if (node.empty()) {
+                std::vector<Line> pieces;
+                WrapParagraph(g, paragraph, width, pieces);
+                known = cut.emplace(paragraph, std::move(pieces)).first;
+            } else {
+                known = cut.insert(std::move(node)).position;
             }
         }
-        lines.push_back(Line{piece, false, UTF8Length(piece)});
-        piece.clear();
-        used = 0.0f;
+        lines.insert(lines.end(), known->second.begin(), known->second.end());
         paragraph.clear();
     }
+    mWrapCache = std::move(cut);
     if (lines.empty())
         lines.push_back(Line());
     mLines = std::move(lines);

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace v {
@@ -303,6 +304,8 @@ private:
     /// Code points [from, to) of a line.
     std::string LineSlice(std::size_t line, std::size_t from, std::size_t to) const;
     void RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffset);
+    /// Cuts a paragraph wider than the width into soft pieces and a last hard one.
+    void WrapParagraph(Graphics2D& g, const std::string& paragraph, float width, std::vector<Line>& out);
     void SetContentSize(const glm::vec2& size);
     /// The cursor column clamped to its line, and the cursor's place marked for the next draw.
     void ClampCursor();
@@ -399,6 +402,12 @@ private:
     float mCursorWidth = 1.0f;
     ColorRGBA mSelectionColor;
     std::string mPlaceholder;
+    /// The pieces of the paragraphs the last wrap cut, by the paragraph's text; they hold for the
+    /// width, font and size they were cut at.
+    std::unordered_map<std::string, std::vector<Line>> mWrapCache;
+    float mWrapWidth = -1.0f;
+    int32_t mWrapFont = -1;
+    int32_t mWrapFontSize = -1;
     /// While an undo step replays a block command: the offset of the last line it covers.
     std::size_t mBlockLastLine = std::string::npos;
 };

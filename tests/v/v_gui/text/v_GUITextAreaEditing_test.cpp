@@ -406,6 +406,10 @@ TEST_F(TextAreaEditTest, VerticalMovesStopAtTheEndsAndKeepTheirX) {
     GUITextArea* fresh = Add("1\n2\n3\n", {500, 10, 200, 100});
     fresh->PageDown();
     EXPECT_EQ(fresh->GetCursorPosition(), (GUITextPosition{0, 0}));
+    fresh->SetCursorPosition({0, 2}, false);
+    fresh->PageUp();
+    EXPECT_EQ(fresh->GetCursorPosition(), (GUITextPosition{0, 2}));
+    fresh->SetCursorPosition({0, 0}, false);
     gui->SetFocus(fresh);
     Render();
     EXPECT_EQ(fresh->GetVisibleLineCount(), 3);
