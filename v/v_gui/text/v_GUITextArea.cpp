@@ -8,6 +8,7 @@
 #include "v/v_Text.h"
 #include "v/v_Time.h"
 #include "v_graphics2d/v_Graphics2D.h"
+#include "v_gui/text/v_CompletionTree.h"
 #include "v_gui/text/v_GUITextWords.h"
 #include "v_gui/text/v_SyntaxHighlighting.h"
 #include "v_gui/v_GUI.h"
@@ -1284,8 +1285,37 @@ std::string GUITextArea::GetCompletionPrefix() const {
     return LineSlice(range.start.line, range.start.column, range.end.column);
 }
 
-void GUITextArea::UpdateCompletionMenu() {
+void GUITextArea::SetCompletionTree(CompletionTree* tree) {
+    mCompletionTree = tree;
     HideCompletionMenu();
+}
+
+void GUITextArea::UpdateCompletionMenu() {
+    if (mCompletionTree == nullptr || mReplaying || HasSelection()) {
+        HideCompletionMenu();
+        return;
+    }
+    const std::string prefix = GetCompletionPrefix();
+    if (prefix.empty() || !textwords::IsWordByte(static_cast<unsigned char>(prefix.back()))) {
+        HideCompletionMenu();
+        return;
+    }
+    const std::vector<std::string>& words = mCompletionTree->Lookup(prefix);
+    if (words.empty()) {
+        HideCompletionMenu();
+        return;
+    }
+    mCompletionMenu->RemoveAllItems();
+    for (const std::string& word : words)
+        mCompletionMenu->AddItem(word, nullptr, word);
+    // Up to four rows fit; more scroll in a box of fixed height.
+    const bool scrolls = words.size() >= 5;
+    mCompletionMenu->SetFixedHeight(scrolls);
+    if (scrolls)
+        mCompletionMenu->SetHeight(static_cast<float>(mCompletionMenu->GetFontSize()) / 12.0f * 100.0f *
+                                   GetScale());
+    mCompletionMenu->SetVisible(true);
+    mCompletionMenu->SetHighlightedItem(0);
 }
 
 bool GUITextArea::IsMenuOpen() const {

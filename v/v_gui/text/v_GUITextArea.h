@@ -35,6 +35,7 @@
 
 namespace v {
 
+class CompletionTree;
 class GUIMenu;
 class GUIScrollbar;
 class SyntaxHighlighting;
@@ -209,13 +210,17 @@ public:
     /// The word being typed before the cursor; all zero with a selection.
     GUITextSelection GetCompletionPrefixRange() const;
     std::string GetCompletionPrefix() const;
-    /// Hides the completion menu; the word tree that fills it is attached by the completion
-    /// module.
+    /// Shows the words of the completion tree that begin with the prefix being typed, the first
+    /// highlighted; hides the menu without a tree, while replaying, with a selection, after a
+    /// non-word character or when no word matches.
     void UpdateCompletionMenu();
     /// Replaces the prefix being typed by the highlighted item of the open completion menu.
     void AcceptCompletion();
     void HideCompletionMenu();
     GUIMenu* GetCompletionMenu() const { return mCompletionMenu; }
+    /// Not owned; the owner keeps it alive as long as the area. Null: no completion.
+    void SetCompletionTree(CompletionTree* tree);
+    CompletionTree* GetCompletionTree() const { return mCompletionTree; }
 
     // --- Settings
 
@@ -360,6 +365,7 @@ private:
     ColorRGBA mErrorLineColor{1.0f, 0.0f, 0.0f, 0.5f};
     int mErrorLine = -1;
     SyntaxHighlighting* mHighlighter = nullptr;
+    CompletionTree* mCompletionTree = nullptr;
     int mTabWidth = 4;
     bool mCommentToggleEnabled = false;
     std::string mCommentPrefix = "//";

@@ -2,11 +2,11 @@
 
 namespace v::textwords {
 
-namespace {
-
 bool IsWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+
+namespace {
 
 bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;

@@ -10,6 +10,9 @@
 
 namespace v::textwords {
 
+/// An ASCII letter, digit or underscore.
+bool IsWordByte(unsigned char c);
+
 /// The column just past the first run of word characters at or after column; npos when no word
 /// character follows.
 std::size_t EndOfNextWord(const std::string& line, std::size_t column);

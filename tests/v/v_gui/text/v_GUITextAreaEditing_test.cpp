@@ -9,6 +9,7 @@
 #include <v/v_Text.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
+#include <v_gui/text/v_CompletionTree.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIMenu.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -638,6 +640,161 @@ TEST_F(TextAreaEditTest, CursorBlinksAndTheCurrentLinePulsesFromTheLastInput) {
     EXPECT_EQ(area->GetLinePulseFactor(), 1.0f);
     Key(kLeft);
     EXPECT_EQ(area->GetBlinkFactor(), 1.0f) << "a key restarts the steady phase";
+    gui->SetFocus(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// --- Completion from a word tree
+
+class TextAreaCompletionTest : public TextAreaEditTest {
+protected:
+    void SetUp() override {
+        TextAreaEditTest::SetUp();
+        for (const char* word : {"print", "pairs", "pcall", "local", "tostring"})
+            tree.Insert(word);
+    }
+    GUITextArea* AddWithTree(const std::string& text, const Rect& frame = {10, 10, 400, 300}) {
+        GUITextArea* area = Add(text, frame);
+        area->SetCompletionTree(&tree);
+        gui->SetFocus(area);
+        area->SetCursorOffset(area->GetText().size() - 1, false);
+        return area;
+    }
+    std::vector<std::string> Rows(GUITextArea& area) {
+        std::vector<std::string> rows;
+        v::GUIMenu* menu = area.GetCompletionMenu();
+        for (int i = 0; i < menu->GetItemCount(); ++i)
+            rows.push_back(menu->GetItemText(i));
+        return rows;
+    }
+    void Type(const std::string& text) {
+        for (char c : text)
+            gui->OnDisplayText(std::string(1, c));
+    }
+
+    v::CompletionTree tree{"Lua"};
+};
+
+TEST_F(TextAreaCompletionTest, TypingAPrefixOpensTheMenuAndEnterAcceptsAsTwoUndoSteps) {
+    GUITextArea* area = AddWithTree("\n");
+    v::GUIMenu* menu = area->GetCompletionMenu();
+    Type("p");
+    ASSERT_TRUE(menu->IsVisible());
+    std::vector<std::string> rows = Rows(*area);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"pairs", "pcall", "print"}));
+    Type("ri");
+    ASSERT_TRUE(menu->IsVisible());
+    EXPECT_EQ(Rows(*area), std::vector<std::string>{"print"});
+    EXPECT_EQ(menu->GetHighlightedItem(), 0);
+    EXPECT_EQ(tree.GetPrefix(), "pri");
+    Key(kEnter);
+    EXPECT_EQ(area->GetText(), "print\n") << "accepted without a line break";
+    EXPECT_FALSE(menu->IsVisible());
+    area->Undo();
+    EXPECT_EQ(area->GetText(), "\n") << "first undo takes the word back out";
+    area->Undo();
+    EXPECT_EQ(area->GetText(), "pri\n") << "second undo gives the prefix back";
+    EXPECT_FALSE(menu->IsVisible()) << "replaying opens no menu";
+    gui->SetFocus(nullptr);
+}
+
+TEST_F(TextAreaCompletionTest, TabAcceptsWithoutBlanksAndEscapeHides) {
+    GUITextArea* area = AddWithTree("x = p\n");
+    v::GUIMenu* menu = area->GetCompletionMenu();
+    Type("c");
+    ASSERT_TRUE(menu->IsVisible());
+    Key(kTab);
+    EXPECT_EQ(area->GetText(), "x = pcall\n");
+    EXPECT_FALSE(menu->IsVisible());
+    // A whole word typed shows itself first; accepting it changes nothing.
+    area->SetText("prin\n");
+    area->SetCursorOffset(4, false);
+    Type("t");
+    ASSERT_TRUE(menu->IsVisible());
+    EXPECT_EQ(Rows(*area).front(), "print");
+    Key(kTab);
+    EXPECT_EQ(area->GetText(), "print\n");
+    Type(" t");
+    ASSERT_TRUE(menu->IsVisible());
+    Key(kEscape);
+    EXPECT_FALSE(menu->IsVisible());
+    EXPECT_EQ(area->GetText(), "print t\n");
+    gui->SetFocus(nullptr);
+}
+
+TEST_F(TextAreaCompletionTest, NoMenuWithoutATreeWithASelectionOrAfterANonWordCharacter) {
+    GUITextArea* area = AddWithTree("\n");
+    v::GUIMenu* menu = area->GetCompletionMenu();
+    const struct {
+        const char* name;
+        const char* typed;
+    } rows[] = {{"after a parenthesis", "pri("},
+                {"after a blank", "pri "},
+                {"after a dot", "pri."},
+                {"upper case", "P"},
+                {"a longer word", "prints"}};
+    for (const auto& row : rows) {
+        area->SetText("\n");
+        area->SetCursorOffset(0, false);
+        Type(row.typed);
+        EXPECT_FALSE(menu->IsVisible()) << row.name;
+    }
+    area->SetText("pri\n");
+    area->SetSelectionRange(1, 2);
+    area->UpdateCompletionMenu();
+    EXPECT_FALSE(menu->IsVisible()) << "with a selection";
+    area->Deselect();
+    area->SetCursorOffset(3, false);
+    area->UpdateCompletionMenu();
+    EXPECT_TRUE(menu->IsVisible()) << "the same prefix without a selection";
+    area->SetCompletionTree(nullptr);
+    EXPECT_FALSE(menu->IsVisible()) << "detaching the tree hides the menu";
+    Type("n");
+    EXPECT_FALSE(menu->IsVisible()) << "without a tree";
+    gui->SetFocus(nullptr);
+}
+
+TEST_F(TextAreaCompletionTest, FiveWordsOrMoreScrollInAFixedHeight) {
+    for (const char* word : {"pa", "pb", "pc"})
+        tree.Insert(word);
+    GUITextArea* area = AddWithTree("\n");
+    v::GUIMenu* menu = area->GetCompletionMenu();
+    Type("pc");
+    ASSERT_EQ(Rows(*area).size(), 2u);
+    EXPECT_FALSE(menu->GetFixedHeight());
+    area->DeleteBackward();
+    ASSERT_EQ(Rows(*area).size(), 6u);
+    EXPECT_TRUE(menu->GetFixedHeight());
+    EXPECT_FLOAT_EQ(menu->GetFrame().h,
+                    static_cast<float>(menu->GetFontSize()) / 12.0f * 100.0f * area->GetScale());
+    gui->SetFocus(nullptr);
+}
+
+TEST_F(TextAreaCompletionTest, TheMenuOpensBelowTheLineOrAboveItNearTheBottom) {
+    GUITextArea* area = AddWithTree("\n", {10, 10, 400, 300});
+    v::GUIMenu* menu = area->GetCompletionMenu();
+    Type("p");
+    Render();
+    ASSERT_TRUE(menu->IsVisible());
+    const float lineTop = area->GetTextRect().y - area->GetFrame().y;
+    EXPECT_GE(menu->GetFrame().y, lineTop + area->GetLineHeight()) << "below the first line";
+
+    std::string text;
+    const int lines = static_cast<int>(280.0f / area->GetLinePitch()) - 1;
+    for (int i = 0; i < lines; ++i)
+        text += "\n";
+    area->SetText(text + "\n");
+    area->SetCursorOffset(static_cast<std::size_t>(lines), false);
+    Type("p");
+    Render();
+    ASSERT_TRUE(menu->IsVisible());
+    const float cursorTop =
+        area->GetTextRect().y - area->GetFrame().y + static_cast<float>(lines) * area->GetLinePitch();
+    EXPECT_LE(menu->GetFrame().y + menu->GetFrame().h, cursorTop) << "above the last line";
     gui->SetFocus(nullptr);
 }
 
