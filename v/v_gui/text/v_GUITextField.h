@@ -163,6 +163,8 @@ public:
 protected:
     /// For subclasses that track edits between their own checkpoints.
     void SetEdited(bool edited) { mEdited = edited; }
+    /// Takes the current text as committed, so that no TextChanged follows for it.
+    void MarkCommitted() { mTextAtFocus = mText; }
 
 private:
     bool IsComposing() const { return !mComposition.empty(); }
