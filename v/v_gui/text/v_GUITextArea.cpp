@@ -281,8 +281,14 @@ void GUITextArea::EndEdit() {
 
 void GUITextArea::Record(UndoableAction* action) {
     const UndoableAction::Ptr held(action);
-    if (!mReplaying)
+    if (!mReplaying && mUndoStack.IsEnabled())
         mPendingActions.push_back(held);
+}
+
+void GUITextArea::SetUndoEnabled(bool on) {
+    mUndoStack.SetEnabled(on);
+    mPendingActions.clear();
+    mUndoStack.Clear();
 }
 
 void GUITextArea::FlushPendingActions() {

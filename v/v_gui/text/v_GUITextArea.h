@@ -263,6 +263,9 @@ public:
     void SetErrorLine(int paragraph) { mErrorLine = paragraph; }
     /// Not owned; the owner keeps it alive as long as the area.
     void SetHighlighter(SyntaxHighlighting* highlighter) { mHighlighter = highlighter; }
+    SyntaxHighlighting* GetHighlighter() const { return mHighlighter; }
+    /// Off: the history is cleared and the commands record nothing (logs keep no history).
+    void SetUndoEnabled(bool on);
 
     // --- Layout passes, run by each draw in this order while their flag is set
 

@@ -1,0 +1,98 @@
+#include "v_gui/text/v_GUILogView.h"
+
+#include "v/v_MIDI.h"
+#include "v/v_Text.h"
+#include "v/v_Time.h"
+
+#include <Poco/DateTime.h>
+#include <Poco/DateTimeFormatter.h>
+#include <Poco/LocalDateTime.h>
+
+namespace v {
+
+namespace {
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+} // namespace
+
+GUILogView::GUILogView() : LineAdded(GetApplicationEventQueue()) {
+    SetName("logView");
+    SetEditable(false);
+    SetUndoEnabled(false);
+}
+
+GUILogView::~GUILogView() = default;
+
+std::string GUILogView::ForeignText(const std::string& text) {
+    const std::string repaired = ReplaceInvalidUTF8(text);
+    std::string clean;
+    clean.reserve(repaired.size());
+    for (const char c : repaired) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\r' || byte == '\n' || byte == '\t')
+            clean += ' ';
+        else if (byte < 0x20 || byte == 0x7F)
+            clean += kReplacement;
+        else
+            clean += c;
+    }
+    return clean;
+}
+
+void GUILogView::RemoveFirstLine() {
+    MoveToBeginningOfDocument();
+    const std::vector<Line>& lines = GetLines();
+    if (!lines.empty() && (lines.front().length > 0 || lines.front().softBreak))
+        DeleteToEndOfLine(true);
+    DeleteForward();
+}
+
+void GUILogView::AppendOne(const std::string& text, const std::string& prefix) {
+    ++mLineCount;
+    if (mLineCount > mMaxLines) {
+        mLineCount = mMaxLines;
+        RemoveFirstLine();
+    }
+    MoveToEndOfDocument();
+    if (mLineCount > 1)
+        InsertNewline();
+    InsertText(prefix + text);
+}
+
+void GUILogView::AddLine(const std::string& text, const Poco::Timestamp& time) {
+    Deselect();
+    std::string prefix;
+    if (mShowTimestamps)
+        prefix = Poco::DateTimeFormatter::format(Poco::LocalDateTime(Poco::DateTime(time)), "%H:%M:%S.%i | ");
+    std::string repaired = ReplaceInvalidUTF8(text);
+    if (repaired.find('\r') != std::string::npos)
+        repaired = ConvertLineEndingsToLF(repaired);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = repaired.find('\n', start);
+        AppendOne(repaired.substr(start, end == std::string::npos ? std::string::npos : end - start), prefix);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    mLastLineTime = GetMillis();
+    LineAdded.Notify(this);
+}
+
+void GUILogView::Clear() {
+    mLineCount = 0;
+    SetText(std::string());
+}
+
+void GUILogView::SetMaxLines(std::size_t count) {
+    if (count == mMaxLines)
+        return;
+    mMaxLines = count;
+    while (mLineCount > mMaxLines) {
+        RemoveFirstLine();
+        --mLineCount;
+    }
+}
+
+} // namespace v
