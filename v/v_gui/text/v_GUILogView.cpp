@@ -7,6 +7,7 @@
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/LocalDateTime.h>
+#include <Poco/NumberFormatter.h>
 
 namespace v {
 
@@ -38,6 +39,14 @@ std::string GUILogView::ForeignText(const std::string& text) {
             clean += c;
     }
     return clean;
+}
+
+std::string GUILogView::FloatText(float value) {
+    return value == 0.0f ? "0" : Poco::NumberFormatter::format(value);
+}
+
+std::string GUILogView::DoubleText(double value) {
+    return value == 0.0 ? "0" : Poco::NumberFormatter::format(value);
 }
 
 void GUILogView::RemoveFirstLine() {

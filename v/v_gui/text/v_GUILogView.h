@@ -60,6 +60,11 @@ public:
     /// LF and TAB turned into blanks, and ESC (drawing escapes), 0x1A (the highlighters'
     /// placeholder), the other C0 controls and DEL into U+FFFD.
     static std::string ForeignText(const std::string& text);
+    /// A number as the traffic logs write it: the shortest text that reads back as the same
+    /// value, plain from 1e-6 (1e-15 for doubles) up to below 1e6 (1e15) and in exponent form
+    /// outside ("1e+6"); zero is "0" whatever its sign, then "inf", "-inf" and "nan".
+    static std::string FloatText(float value);
+    static std::string DoubleText(double value);
 
 private:
     void AppendOne(const std::string& text, const std::string& prefix);

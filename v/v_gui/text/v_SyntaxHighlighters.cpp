@@ -62,6 +62,33 @@ constexpr std::string_view kLuaStrings = R"re((\'.*?\'|\".*?\"))re";
 constexpr std::string_view kLuaFunctions =
     R"re((print|tonumber|tostring|type|assert|error|ipairs|pairs|next|select|unpack|require|\:sub|\:len|math\..*?|table\..*?|string\..*?)(\W))re";
 
+// --- Traffic logs
+
+constexpr std::string_view kLogConnect = R"re(\b(CONNECT|DISCONNECT)\b)re";
+constexpr std::string_view kLogDirection = R"re(\b(RECEIVE|SEND)\b)re";
+constexpr std::string_view kLogDimmed = R"re((\(|\)|MARKER))re";
+constexpr std::string_view kMIDILogKinds =
+    R"re(\b(NOTE_OFF|NOTE_ON|POLYPRESSURE|CONTROLCHANGE|PROGRAMCHANGE|CHANNELPRESSURE|PITCHBEND|SYSTEMEXCLUSIVE|QUARTERFRAME|SONGPOSITION|SONGSELECT|TUNEREQUEST|CLOCK|START|CONTINUE|STOP|ACTIVESENSING|SYSTEMRESET|RPN|NRPN|WARNING|DISCARDED)\b)re";
+constexpr std::string_view kMIDILogFields =
+    R"re(\b(ENDPOINT|TYPE|CHANNEL|DATA1|DATA2|DATA|PARAMETER|VALUE|CONNECTIONS)\b)re";
+constexpr std::string_view kOSCLogKinds =
+    R"re(\b(BOOL|NIL|INFINITUM|INT32|INT64|FLOAT|DOUBLE|CHAR|STRING|TIMETAG|BLOB|MIDI|RGBA|SYMBOL|WARNING)\b)re";
+constexpr std::string_view kOSCLogFields = R"re(\b(ENDPOINT|ADDRESS|MULTICAST|CONNECTIONS)\b)re";
+constexpr std::string_view kGamePadLogKinds =
+    R"re(\b(AXIS|BUTTON|STICK_LEFT_X|STICK_LEFT_Y|STICK_RIGHT_X|STICK_RIGHT_Y|TRIGGER_LEFT|TRIGGER_RIGHT|BUTTON_UP|BUTTON_DOWN|BUTTON_LEFT|BUTTON_RIGHT|BUTTON_A|BUTTON_B|BUTTON_X|BUTTON_Y|BUTTON_STICK_LEFT|BUTTON_STICK_RIGHT|BUMPER_LEFT|BUMPER_RIGHT|BUTTON_START|BUTTON_SELECT|BUTTON_HOME|WARNING)\b)re";
+constexpr std::string_view kGamePadLogDirection = R"re(\b(INPUT)\b)re";
+constexpr std::string_view kGamePadLogFields = R"re(\b(ENDPOINT|TYPE|VALUE|CONNECTIONS)\b)re";
+
+// The rule table of a traffic log, in the order the rules run.
+std::vector<RuleHighlighting::Rule> LogRules(std::string_view direction, std::string_view kinds,
+                                             std::string_view fields) {
+    return {{direction, logcolour::kDirection},
+            {kLogConnect, logcolour::kConnect},
+            {kinds, logcolour::kKind},
+            {fields, logcolour::kField},
+            {kLogDimmed, logcolour::kDimmed}};
+}
+
 using highlight::kFunction;
 using highlight::kKeyword;
 using highlight::kNumber;
@@ -137,5 +164,14 @@ SyntaxHighlightingLua::SyntaxHighlightingLua()
                         {kLuaKeywords, kKeyword},
                         {kLuaTypes, kType},
                         {kLuaFunctions, highlight::kLuaFunction}}) {}
+
+SyntaxHighlightingMIDILog::SyntaxHighlightingMIDILog()
+    : RuleHighlighting("MIDI", {}, LogRules(kLogDirection, kMIDILogKinds, kMIDILogFields)) {}
+
+SyntaxHighlightingOSCLog::SyntaxHighlightingOSCLog()
+    : RuleHighlighting("OSC", {}, LogRules(kLogDirection, kOSCLogKinds, kOSCLogFields)) {}
+
+SyntaxHighlightingGamePadLog::SyntaxHighlightingGamePadLog()
+    : RuleHighlighting("GamePad", {}, LogRules(kGamePadLogDirection, kGamePadLogKinds, kGamePadLogFields)) {}
 
 } // namespace v

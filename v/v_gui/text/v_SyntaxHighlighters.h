@@ -58,6 +58,45 @@ inline constexpr std::string_view kLuaFunction = "\x1B"
                                                  "$2";
 } // namespace highlight
 
+/// The colours of the traffic logs' words, each template wrapping the whole match.
+namespace logcolour {
+inline constexpr std::string_view kConnect = "\x1B"
+                                             "cFFFF00FF"
+                                             "\x1B"
+                                             "$0"
+                                             "\x1B"
+                                             "c"
+                                             "\x1B";
+inline constexpr std::string_view kKind = "\x1B"
+                                          "cEE61C9FF"
+                                          "\x1B"
+                                          "$0"
+                                          "\x1B"
+                                          "c"
+                                          "\x1B";
+inline constexpr std::string_view kDirection = "\x1B"
+                                               "c78C76AFF"
+                                               "\x1B"
+                                               "$0"
+                                               "\x1B"
+                                               "c"
+                                               "\x1B";
+inline constexpr std::string_view kField = "\x1B"
+                                           "c66D9EFFF"
+                                           "\x1B"
+                                           "$0"
+                                           "\x1B"
+                                           "c"
+                                           "\x1B";
+inline constexpr std::string_view kDimmed = "\x1B"
+                                            "cFFFFFF88"
+                                            "\x1B"
+                                            "$0"
+                                            "\x1B"
+                                            "c"
+                                            "\x1B";
+} // namespace logcolour
+
 /// A highlighter made of a table: expressions whose matches are cut out, in order (restored in
 /// the reverse order), and substitution rules applied between.
 class RuleHighlighting : public SyntaxHighlighting {
@@ -103,6 +142,26 @@ public:
 class SyntaxHighlightingLua : public RuleHighlighting {
 public:
     SyntaxHighlightingLua();
+};
+
+// The traffic logs' highlighters: nothing is cut out; the direction words go first, then the
+// connect words, the kinds, the field names and last the brackets and the word MARKER, dimmed.
+// Inserted escapes hold none of these words or brackets, and the escape byte is not a word
+// character, so a later rule only ever matches words of the line itself.
+
+class SyntaxHighlightingMIDILog : public RuleHighlighting {
+public:
+    SyntaxHighlightingMIDILog();
+};
+
+class SyntaxHighlightingOSCLog : public RuleHighlighting {
+public:
+    SyntaxHighlightingOSCLog();
+};
+
+class SyntaxHighlightingGamePadLog : public RuleHighlighting {
+public:
+    SyntaxHighlightingGamePadLog();
 };
 
 } // namespace v
