@@ -17,7 +17,12 @@
 #include "v/v_MIDI.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "views/ZBInfoTextView.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
@@ -145,6 +150,43 @@ TEST_F(ZubTest, ExitResetsThePerRunSettingsSilentlyAndSavesThem) {
           "general.ui.fullscreen: false", "editor.network.state: ", "editor.grid.step: 40"}) {
         EXPECT_NE(saved.find("\n" + std::string(line) + "\n"), std::string::npos) << line;
     }
+}
+
+// A help text the user clicked away is hidden on every page and stays so in the next run: the
+// click reaches the settings store, and the store is what quitting writes to app.cfg.
+TEST_F(ZubTest, AHelpTextClickedAwayIsSavedHiddenAtExit) {
+    const std::string key = "help.options.log.general";
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell"});
+    mZub->GetNotificationQueue()->Dispatch();
+    guitest::WindowlessDisplay<400, 300> display;
+    v::GUI* gui = display.GetGUI();
+    ASSERT_NE(gui, nullptr);
+    ZBInfoTextView::Ptr view(new ZBInfoTextView(key, "What the log page shows."));
+    gui->AddView(view.get());
+    view->SetFrame({0, 0, 400, 100});
+    view->LayoutIfNeeded();
+    EXPECT_TRUE(view->GetTextArea()->IsVisible()) << "the defaults show every help text";
+
+    const v::GUIButton* button = view->GetToggleButton();
+    const v::Rectangle<float>& frame = button->GetFrame();
+    const glm::vec2 centre = button->ConvertToGUI({frame.x + frame.w / 2.0f, frame.y + frame.h / 2.0f});
+    for (int phase : {v::Pointer::DOWN, v::Pointer::UP}) {
+        v::Pointer pointer;
+        pointer.phase = phase;
+        pointer.x = centre.x;
+        pointer.y = centre.y;
+        gui->DeliverPointer(pointer);
+    }
+    mZub->GetNotificationQueue()->Dispatch();
+    EXPECT_FALSE(mZub->GetConfig().GetBool(key, true));
+    EXPECT_FALSE(view->GetTextArea()->IsVisible());
+
+    mZub->OnExit();
+    std::string saved = "\n" + ReadText(ConfigFile());
+    saved.erase(std::remove(saved.begin(), saved.end(), '\r'), saved.end());
+    EXPECT_NE(saved.find("\n" + key + ": false\n"), std::string::npos) << saved;
+    gui->RemoveView(view.get());
 }
 
 TEST_F(ZubTest, QuitRequestGoesToTheOutgoingQueue) {
