@@ -14,13 +14,14 @@ PACKAGES=(
   libspirv-cross-c-shared-dev libfreetype-dev libglfw3-dev libepoxy-dev
   juce-modules-source libasound2-dev libcurl4-openssl-dev libstb-dev
   libutfcpp-dev liboscpack-dev libavahi-client-dev
-  libavahi-compat-libdnssd-dev zlib1g-dev
+  libavahi-compat-libdnssd-dev zlib1g-dev cppzmq-dev
   # font build: source faces and fontTools (node and npm are checked below)
   fonts-dejavu-core fonts-noto-cjk python3-fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libbenchmark-tools python3-scipy
   xvfb xauth x11-utils libx11-dev libgl1-mesa-dri libegl-mesa0 libgles2 mesa-utils
   zenity xdg-utils xdotool liblo-tools avahi-daemon avahi-utils dbus iproute2
+  python3-zmq python3-msgpack
 )
 
 missing=()
