@@ -11,10 +11,21 @@ using Packer = ZBControlCodec::Packer;
 
 bool gApplyCurrentValues = false;
 
+// How deep control records may nest below the one a decode starts at, and how deep msgpack
+// containers may nest in a payload: a control record takes two levels (its record and its
+// children's array), and the deepest record inside it (a MIDI value slot) a few more.
+constexpr int kControlNestingLimit = 64;
+constexpr size_t kPayloadDepthLimit = 2 * kControlNestingLimit + 16;
+
 // --- Writing
 
 void PackText(Packer& packer, const std::string& text) {
     packer.pack_text(text);
+}
+
+// A field kept as a 16-bit number on the wire: the low 16 bits as a signed number.
+void PackInt16(Packer& packer, int32_t value) {
+    packer.pack_int16(static_cast<int16_t>(value));
 }
 
 void PackBool(Packer& packer, bool value) {
@@ -29,7 +40,7 @@ void PackTriggers(Packer& packer, const ZBTriggerMap& triggers) {
     for (const auto& trigger : triggers) {
         packer.pack_array(2);
         PackText(packer, trigger.first);
-        packer.pack_int32(trigger.second);
+        PackInt16(packer, trigger.second);
     }
 }
 
@@ -102,7 +113,7 @@ void PackMIDI(Packer& packer, const ZBMIDIMessageDesc& description) {
     packer.pack_array(10);
     PackFlags(packer, description);
     const v::MIDIMessage& message = description.GetMessage();
-    packer.pack_int32(message.GetType());
+    PackInt16(packer, message.GetType());
     if (message.GetType() == v::MIDIMessage::SYSTEMEXCLUSIVE) {
         packer.pack_array(1);
         packer.pack_bin(static_cast<uint32_t>(message.GetSysex().size()));
@@ -116,7 +127,7 @@ void PackMIDI(Packer& packer, const ZBMIDIMessageDesc& description) {
     packer.pack_array(3);
     for (const ZBMIDIMessageValue& slot : description.GetValues()) {
         packer.pack_array(4);
-        packer.pack_int32(slot.type);
+        PackInt16(packer, slot.type);
         PackText(packer, slot.key);
         packer.pack_uint32(slot.scaleMin);
         packer.pack_uint32(slot.scaleMax);
@@ -127,8 +138,8 @@ void PackParts(Packer& packer, const std::vector<ZBOSCMessagePart>& parts) {
     packer.pack_array(static_cast<uint32_t>(parts.size()));
     for (const ZBOSCMessagePart& part : parts) {
         packer.pack_array(5);
-        packer.pack_int32(part.type);
-        packer.pack_int32(part.conversion);
+        PackInt16(packer, part.type);
+        PackInt16(packer, part.conversion);
         PackText(packer, part.value);
         packer.pack_float(part.scaleMin);
         packer.pack_float(part.scaleMax);
@@ -145,12 +156,12 @@ void PackOSC(Packer& packer, const ZBOSCMessageDesc& description) {
 void PackLocal(Packer& packer, const ZBLocalMessageDesc& description) {
     packer.pack_array(10);
     PackBool(packer, description.IsEnabled());
-    packer.pack_int32(description.GetType());
+    PackInt16(packer, description.GetType());
     PackText(packer, description.GetValue());
-    packer.pack_int32(description.GetConversion());
+    PackInt16(packer, description.GetConversion());
     packer.pack_float(description.GetScaleMin());
     packer.pack_float(description.GetScaleMax());
-    packer.pack_int32(description.GetDstType());
+    PackInt16(packer, description.GetDstType());
     PackText(packer, description.GetDstVar());
     const ZBControl* target = description.GetTarget();
     PackText(packer, target != nullptr ? target->GetID() : std::string());
@@ -161,11 +172,11 @@ void PackGamePad(Packer& packer, const ZBGamePadMessageDesc& description) {
     packer.pack_array(8);
     PackBool(packer, description.IsEnabled());
     PackText(packer, description.GetConnections().ToString(true));
-    packer.pack_int32(description.GetType());
-    packer.pack_int32(description.GetConversion());
+    PackInt16(packer, description.GetType());
+    PackInt16(packer, description.GetConversion());
     packer.pack_float(description.GetScaleMin());
     packer.pack_float(description.GetScaleMax());
-    packer.pack_int32(description.GetTargetType());
+    PackInt16(packer, description.GetTargetType());
     PackText(packer, description.GetTargetVar());
 }
 
@@ -408,20 +419,35 @@ void ZBControlCodec::PackControl(Packer& packer, const ZBControl& control, bool 
 
 // --- Reading
 
+msgpack::object_handle ZBControlCodec::Unpack(const char* data, size_t length) {
+    // No element can be longer or hold more items than there are bytes.
+    const msgpack::unpack_limit limit(length, length, length, length, length, kPayloadDepthLimit);
+    size_t offset = 0;
+    return msgpack::unpack(data, length, offset, nullptr, nullptr, limit);
+}
+
 ZBControl::Ptr ZBControlCodec::UnpackControl(const msgpack::object& record, ZBControl* parent) {
+    return UnpackControl(record, parent, 0);
+}
+
+ZBControl::Ptr ZBControlCodec::UnpackControl(const msgpack::object& record, ZBControl* parent, int depth) {
     if (record.type != msgpack::type::ARRAY || record.via.array.size != 6)
         return ZBControl::Ptr();
+    if (depth > kControlNestingLimit)
+        throw msgpack::depth_size_overflow("control records nested too deeply");
     const msgpack::object* fields = record.via.array.ptr;
     const std::string id = Text(fields[0]);
     const int32_t type = fields[1].as<int32_t>();
     ZBControl::Ptr control(new ZBControl(static_cast<ZBControlType::Type>(static_cast<uint32_t>(type)),
-                                         v::Rectangle<float>(), v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f), id));
+                                         v::Rectangle<float>(), v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f), id));
+    // A control the parent does not take (a PAGER takes only GROUP pages) is still read whole, so
+    // that a fault anywhere in the record fails the same way; it is released with its subtree.
     if (parent != nullptr)
         parent->AddChild(control);
 
     const uint32_t children = Count(fields[5]);
     for (uint32_t i = 0; i < children; ++i)
-        UnpackControl(fields[5].via.array.ptr[i], control.get());
+        UnpackControl(fields[5].via.array.ptr[i], control.get(), depth + 1);
     UnpackProperties(fields[2], *control);
     UnpackValues(fields[3], *control);
     UnpackMessages(fields[4], *control);
@@ -429,7 +455,9 @@ ZBControl::Ptr ZBControlCodec::UnpackControl(const msgpack::object& record, ZBCo
 }
 
 void ZBControlCodec::UnpackProperties(const msgpack::object& element, ZBControl& control) {
-    const uint32_t count = Count(element);
+    if (element.type != msgpack::type::ARRAY)
+        return;
+    const uint32_t count = element.via.array.size;
     for (uint32_t i = 0; i < count; ++i) {
         const msgpack::object* fields = Elements(element.via.array.ptr[i], 3);
         const std::string letter = Text(fields[0]);
@@ -456,7 +484,9 @@ void ZBControlCodec::UnpackProperties(const msgpack::object& element, ZBControl&
 }
 
 void ZBControlCodec::UnpackValues(const msgpack::object& element, ZBControl& control) {
-    const uint32_t count = Count(element);
+    if (element.type != msgpack::type::ARRAY)
+        return;
+    const uint32_t count = element.via.array.size;
     ZBControl::ValueMap& values = control.GetValueMap();
     for (uint32_t i = 0; i < count; ++i) {
         const msgpack::object* fields = Elements(element.via.array.ptr[i], 6);
@@ -465,12 +495,11 @@ void ZBControlCodec::UnpackValues(const msgpack::object& element, ZBControl& con
         const bool lockedDefaultCurrent = Bool(fields[2]);
         const std::string defaultText = Text(fields[3]);
         const std::string currentText = Text(fields[4]);
-        const int64_t pull = fields[5].as<int64_t>();
-        if (name.empty())
-            continue;
-        auto found = values.find(name);
+        const int32_t pull = fields[5].as<int32_t>();
+        // Only values the control has are set: a record never adds one.
+        const auto found = name.empty() ? values.end() : values.find(name);
         if (found == values.end())
-            found = values.emplace(name, ZBControlValue(ValueType::FLOAT)).first;
+            continue;
         ZBControlValue& value = found->second;
         value.SetLocked(false);
         value.SetLockedDefaultCurrent(false);
@@ -482,7 +511,7 @@ void ZBControlCodec::UnpackValues(const msgpack::object& element, ZBControl& con
                 control.RefuseNonFinite(name, currentText);
             value.Set(currentText, ValueField::CURRENT);
         }
-        value.SetDefaultPull(static_cast<int32_t>(std::clamp<int64_t>(pull, 0, 100)));
+        value.SetDefaultPull(std::clamp<int32_t>(pull, 0, 100));
         value.SetLocked(locked);
         value.SetLockedDefaultCurrent(lockedDefaultCurrent);
     }

@@ -8,9 +8,14 @@
 /// The MessagePack record of one control (id, type, properties, values, messages, children): the
 /// body of document snapshots and the editor link's single-control updates.
 ///
+/// Packing is deterministic: the same tree always gives the same bytes (fixed element order,
+/// shortest integer forms, every float as float32), which the unsaved-changes test relies on.
+///
 /// Readers raise the library's errors (msgpack::type_error and its relatives) for an element of
-/// the wrong type or a record shorter than its layout; a control record that is not an array of 6
-/// is skipped.
+/// the wrong type or a record shorter than its layout; what was applied before the fault stays.
+/// Not errors: a control record that is not an array of 6 is skipped, a property or value list
+/// that is not an array is passed over, property letters other than the six, empty value names
+/// and names of values the control lacks are skipped. Main thread only; nothing is logged.
 class ZBControlCodec {
 public:
     /// Where a packer's bytes go: appended to a buffer, or compared with expected bytes and dropped
@@ -63,12 +68,20 @@ public:
     static void PackControl(Packer& packer, const ZBControl& control, bool withChildren,
                             bool withCurrentValues);
 
+    /// Unpacks payload bytes under limits that keep a hostile payload small: no string, binary,
+    /// array or map longer than the payload itself, containers nested at most as deep as 64
+    /// control records need. Raises the library's errors for bytes that are not one msgpack object
+    /// within those limits.
+    static msgpack::object_handle Unpack(const char* data, size_t length);
+
     /// Builds a control from a record and appends it to the parent; its children are read first,
-    /// then its properties, values and messages. Returns the new control (null for a skipped record).
+    /// then its properties, values and messages. Returns the new control (null for a skipped record);
+    /// a parent that does not take it (a PAGER takes only GROUPs) leaves it unattached. Records
+    /// nested more than 64 deep below this one raise msgpack::depth_size_overflow.
     static ZBControl::Ptr UnpackControl(const msgpack::object& record, ZBControl* parent);
     /// Sets or creates the properties of a property-record array.
     static void UnpackProperties(const msgpack::object& element, ZBControl& control);
-    /// Sets or creates the values of a value-record array.
+    /// Sets the values of a value-record array that the control has; never adds a value.
     static void UnpackValues(const msgpack::object& element, ZBControl& control);
     /// Appends the messages of the four message lists.
     static void UnpackMessages(const msgpack::object& element, ZBControl& control);
@@ -77,4 +90,7 @@ public:
     /// snapshot or control update, for the life of the scope ApplyCurrentValues returns.
     static bool GetApplyCurrentValues();
     [[nodiscard]] static v::ScopedValue<bool> ApplyCurrentValues(bool apply = true);
+
+private:
+    static ZBControl::Ptr UnpackControl(const msgpack::object& record, ZBControl* parent, int depth);
 };

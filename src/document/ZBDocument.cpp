@@ -18,9 +18,6 @@
 
 namespace {
 
-// Deep enough for 64 levels of controls (each takes two levels: its record and the array of its
-// children, plus a few inside the deepest record), small enough to keep the readers shallow.
-constexpr size_t kSnapshotDepthLimit = 2 * 64 + 16;
 constexpr size_t kScratchCapacity = 8192;
 
 const v::ColorRGBA kRootColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -384,10 +381,7 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length) {
     std::string rootID;
     msgpack::object_handle handle;
     try {
-        // No element can be longer or hold more items than there are bytes.
-        const msgpack::unpack_limit limit(length, length, length, length, length, kSnapshotDepthLimit);
-        size_t offset = 0;
-        handle = msgpack::unpack(data, length, offset, nullptr, nullptr, limit);
+        handle = ZBControlCodec::Unpack(data, length);
         const msgpack::object& top = handle.get();
         if (top.type != msgpack::type::ARRAY || top.via.array.size != 4)
             throw std::runtime_error("not an array of four");

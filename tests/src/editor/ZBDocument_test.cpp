@@ -5,6 +5,8 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/undo/ZBUAControlProperty.h"
+#include "editor/undo/ZBUAControlValues.h"
 
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>
@@ -509,8 +511,8 @@ TEST(ZBDocumentSnapshot, ExactBytesOfASmallDocument) {
     for (const auto& property : original.GetProperties())
         EXPECT_EQ(box.GetProperty(property.first), property.second) << property.first;
     EXPECT_EQ(box.GetName(), "box"); // a default of the type
-    EXPECT_EQ(box.GetValueMap().at("v").GetFloat(ValueField::DEFAULT), 0.25f);
-    EXPECT_EQ(box.GetValueMap().at("v").GetDefaultPull(), 3);
+    // A BOX has no value "v": the reader never adds a value.
+    EXPECT_EQ(box.GetValueMap().count("v"), 0u);
     ASSERT_EQ(box.GetMIDIMessages().size(), 1u);
     EXPECT_EQ(*box.GetMIDIMessages()[0], *original.GetMIDIMessages()[0]);
     ASSERT_EQ(box.GetGamePadMessages().size(), 1u);
@@ -580,6 +582,33 @@ TEST(ZBDocumentSnapshot, ChangeDetection) {
     EXPECT_EQ(std::count(document->GetSavedSnapshot().begin(), document->GetSavedSnapshot().end(), 0),
               static_cast<long>(length));
     EXPECT_TRUE(document->HasChanges());
+}
+
+TEST(ZBDocumentSnapshot, UndoneStepsLeaveNoChanges) {
+    ZBDocument::Ptr document(new ZBDocument());
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    document->GetRoot()->AddChild(fader);
+    document->StoreSnapshot(false);
+
+    // A property step is a change until it is undone; a current-value step never is one.
+    struct Step {
+        const char* what;
+        v::UndoableAction::Ptr action;
+        bool changes;
+    } steps[] = {
+        {"property",
+         new ZBUAControlProperty<float>(fader, "cornerRadius", fader->GetPropertyFloat("cornerRadius", 0),
+                                        4.0f),
+         true},
+        {"current value", new ZBUAControlValueCurrentEdit(fader, "x", "0.9"), false},
+    };
+    for (Step& step : steps) {
+        step.action->Redo();
+        document->GetUndoManager().Push(step.action);
+        EXPECT_EQ(document->HasChanges(), step.changes) << step.what;
+        document->GetUndoManager().Undo();
+        EXPECT_FALSE(document->HasChanges()) << step.what;
+    }
 }
 
 TEST(ZBDocumentSnapshot, EveryKindOfContentSurvivesARoundTrip) {
@@ -924,17 +953,15 @@ TEST(ZBDocumentSnapshot, ValueAndPropertyRecords) {
     EXPECT_EQ(fader.GetPropertyFloat("cornerRadius", 0), 10.0f);
     EXPECT_EQ(fader.GetPropertyColor("glow", {}), v::ColorRGBA(0.5f, 1, 0, 1));
     const ZBControl::ValueMap& values = fader.GetValueMap();
-    EXPECT_EQ(values.size(), 4u); // x, y and z; touch; the nameless record is ignored
+    // x and touch, the fader's own; y and z, which it lacks, and the nameless record are skipped.
+    EXPECT_EQ(values.size(), 2u);
+    EXPECT_EQ(values.count("y"), 0u);
+    EXPECT_EQ(values.count("z"), 0u);
     EXPECT_EQ(values.at("x").GetDefaultPull(), 100);
     EXPECT_TRUE(values.at("x").IsLockedDefaultCurrent());
     EXPECT_EQ(values.at("x").GetFloat(ValueField::DEFAULT), 0.5f);
     EXPECT_EQ(values.at("x").GetFloat(), 0.0f); // CURRENT is not applied
-    EXPECT_EQ(values.at("y").GetDefaultPull(), 0);
-    EXPECT_TRUE(values.at("y").IsLocked());
-    EXPECT_EQ(values.at("y").GetType(), ValueType::FLOAT); // a new value
-    EXPECT_EQ(values.at("y").GetFloat(ValueField::DEFAULT), 1.0f);
     EXPECT_TRUE(values.at("touch").GetBool(ValueField::DEFAULT));
-    EXPECT_EQ(values.at("z").GetDefaultPull(), 7);
 }
 
 } // namespace
