@@ -1,13 +1,13 @@
 #include "files/ZBDocumentLoader.h"
 
 #include "document/ZBScriptInclude.h"
-#include "model/MIDIMessageType.h"
 #include "model/ValueType.h"
 #include "model/ZBControlType.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBTriggerCondition.h"
 #include "v/v_File.h"
 #include "v/v_GamePadInput.h"
+#include "v/v_MIDIMessageType.h"
 #include "v/v_Text.h"
 #include "v/v_XML.h"
 
@@ -109,7 +109,7 @@ void WriteMIDI(const ZBMIDIMessageDesc& message, std::ostream& out, const std::s
     WriteFlags(message, out, sep);
     out << "<message>" << sep;
     const int32_t status = message.GetMessage().GetType();
-    WriteText("type", MIDIMessageType::ToString(status), out, sep);
+    WriteText("type", v::MIDIMessageType::ToString(status), out, sep);
     if (status == v::MIDIMessage::SYSTEMEXCLUSIVE) {
         WriteText("sysex", v::BytesToHexString(message.GetMessage().GetSysex()), out, sep);
     } else {
@@ -814,7 +814,7 @@ v::RefPtr<ZBMIDIMessageDesc> ZBDocumentLoader::ReadMIDI(const Poco::XML::Element
     v::RefPtr<ZBMIDIMessageDesc> message(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
     ReadSendFlags(element, mVersion, *message);
     if (const Element* template_ = Child(element, "message")) {
-        const int32_t status = MIDIMessageType::FromString(ChildText(template_, "type"));
+        const int32_t status = v::MIDIMessageType::FromString(ChildText(template_, "type"));
         if (status == v::MIDIMessage::SYSTEMEXCLUSIVE) {
             const std::string sysex = ChildText(template_, "sysex");
             message->SetMessage(sysex.empty() ? v::MIDIMessage(0, status, 0, 0)

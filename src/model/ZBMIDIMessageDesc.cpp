@@ -1,7 +1,7 @@
 #include "model/ZBMIDIMessageDesc.h"
 
-#include "model/MIDIMessageType.h"
 #include "model/ZBControl.h"
+#include "v/v_MIDIMessageType.h"
 
 #include <algorithm>
 
@@ -57,7 +57,7 @@ int ZBMIDIMessageDesc::GetValueSlot(int32_t status) {
 
 std::string ZBMIDIMessageDesc::ToString(const ZBControl* control) const {
     const v::MIDIMessage m = control != nullptr ? ZBControl::MakeMIDIMessage(*control, *this) : mMessage;
-    std::string text = MIDIMessageType::ToString(m.GetType()) + " ";
+    std::string text = v::MIDIMessageType::ToString(m.GetType()) + " ";
     if (m.GetType() == v::MIDIMessage::SYSTEMEXCLUSIVE)
         return text;
     const int32_t numbers[3] = {m.GetChannel() + 1, m.GetData1(), m.GetData2()};

@@ -93,6 +93,8 @@ public:
 
     /// The process's one manager (the back end), made on the first call and destroyed at process exit.
     static PdrMIDI* GetInstance();
+    /// The same manager, for callers that know only this interface.
+    static MIDI* GetManager();
 
     /// The process-wide MIDI parameter map, read when the manager is made: "deviceSetup" (text) is
     /// the device-setup XML of the last run. Not locked; filled by the application beforehand.

@@ -1,10 +1,10 @@
-#include "model/MIDIMessageType.h"
 #include "model/ValueType.h"
 #include "model/ZBConnectionBits.h"
 #include "model/ZBControlType.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBTriggerCondition.h"
 #include "v/v_GamePadInput.h"
+#include "v/v_MIDIMessageType.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,8 @@ std::vector<Enumeration> Enumerations() {
           {252, "STOP"},
           {254, "ACTIVESENSING"},
           {255, "SYSTEMRESET"}},
-         [](int32_t c) { return MIDIMessageType::ToString(c); },
-         [](const std::string& t) { return MIDIMessageType::FromString(t); },
+         [](int32_t c) { return v::MIDIMessageType::ToString(c); },
+         [](const std::string& t) { return v::MIDIMessageType::FromString(t); },
          "UNKNOWN",
          0,
          {0, 145, 0xF4, 0xF7, 0xFD, -1, 256}},
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(All, EnumTextTest, ::testing::ValuesIn(Enumerations()),
 TEST(EnumText, ExamplesFromTheFormat) {
     EXPECT_EQ(ZBTriggerCondition::FromString("rise"), ZBTriggerCondition::RISE);
     EXPECT_EQ(ZBTriggerCondition::FromString("Fall"), ZBTriggerCondition::FALL);
-    EXPECT_EQ(MIDIMessageType::FromString("note_on"), 144);
-    EXPECT_EQ(MIDIMessageType::FromString("noteon"), 0);
+    EXPECT_EQ(v::MIDIMessageType::FromString("note_on"), 144);
+    EXPECT_EQ(v::MIDIMessageType::FromString("noteon"), 0);
     EXPECT_EQ(ValueType::FromString("color"), ValueType::COLOR);
     EXPECT_EQ(ValueType::FromString("colour"), ValueType::BOOLEAN);
     EXPECT_EQ(ZBControlType::FromString("grid"), ZBControlType::GRID);

@@ -114,6 +114,10 @@ PdrMIDI* MIDI::GetInstance() {
     return &instance;
 }
 
+MIDI* MIDI::GetManager() {
+    return GetInstance();
+}
+
 PdrMIDI::PdrMIDI() : PdrMIDI(Options()) {}
 
 PdrMIDI::PdrMIDI(Options options)

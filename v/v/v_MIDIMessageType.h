@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace v {
+
 /// The text forms of MIDI message kinds, keyed by the status byte with the channel bits zero
 /// (v::MIDIMessage::mType).
 class MIDIMessageType {
@@ -14,3 +16,5 @@ public:
     /// gives 0.
     static int32_t FromString(const std::string& text);
 };
+
+} // namespace v

@@ -1,10 +1,12 @@
-#include "model/MIDIMessageType.h"
+#include "v/v_MIDIMessageType.h"
 
 #include "v/v_EnumText.h"
 
+namespace v {
+
 namespace {
 
-const v::EnumText<int32_t, 18> kNames = {
+const EnumText<int32_t, 18> kNames = {
     {{
         {0x90, "NOTE_ON"},
         {0x80, "NOTE_OFF"},
@@ -38,3 +40,5 @@ std::string MIDIMessageType::ToString(int32_t type) {
 int32_t MIDIMessageType::FromString(const std::string& text) {
     return kNames.FromString(text);
 }
+
+} // namespace v

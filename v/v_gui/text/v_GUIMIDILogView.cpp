@@ -1,0 +1,218 @@
+#include "v_gui/text/v_GUIMIDILogView.h"
+
+#include "v/v_MIDIMessageType.h"
+#include "v/v_Text.h"
+#include "v_gui/text/v_SyntaxHighlighters.h"
+#include "v_gui/v_GUILayout.h"
+
+#include <Poco/NumberFormatter.h>
+#include <Poco/String.h>
+#include <Poco/Timestamp.h>
+
+#include <array>
+
+namespace v {
+
+namespace {
+
+using ManagerHandler = EventHandler<GUIMIDILogView, MIDIEndpoint*>;
+using MessageHandler = EventHandler<GUIMIDILogView, Poco::SharedPtr<MIDIMessage>>;
+using RPNHandler = EventHandler<GUIMIDILogView, MIDIRPNMessage>;
+
+const std::array<const char*, 12> kNoteNames = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                "F#", "G",  "G#", "A",  "A#", "B"};
+
+std::string Channel(int channel) {
+    return "CHANNEL(" + std::to_string(channel + 1) + ") ";
+}
+
+} // namespace
+
+GUIMIDILogView::GUIMIDILogView(bool monitor, MIDI* manager)
+    : mMonitor(monitor), mManager(manager), mLogView(new GUILogView()),
+      mHighlighter(new SyntaxHighlightingMIDILog()) {
+    mTypeFilter.set();
+    mChannelFilter.set();
+    SetName("midiLogView");
+    GUILayout* layout = new GUILayoutVertical();
+    layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
+    SetLayout(layout);
+    mLogView->SetHighlighter(mHighlighter.get());
+    AddView(mLogView.get());
+}
+
+GUIMIDILogView::~GUIMIDILogView() {
+    SetActive(false);
+    // The log view may outlive this view in someone else's hands: it must not draw with the
+    // highlighter released here.
+    mLogView->SetHighlighter(nullptr);
+}
+
+MIDI* GUIMIDILogView::Manager() {
+    if (mManager == nullptr)
+        mManager = MIDI::GetManager();
+    return mManager;
+}
+
+void GUIMIDILogView::SetShowTimestamps(bool on) {
+    mLogView->SetShowTimestamps(on);
+}
+
+void GUIMIDILogView::SetChannelFilter(unsigned channel, bool on) {
+    if (channel <= 15)
+        mChannelFilter.set(channel, on);
+}
+
+void GUIMIDILogView::SetTypeFilter(int type, bool on) {
+    if (type >= 0 && type <= 255)
+        mTypeFilter.set(static_cast<std::size_t>(type), on);
+}
+
+void GUIMIDILogView::SetLineKind(int kind, bool on) {
+    if (kind < 0 || kind > 31)
+        return;
+    if (on)
+        mLineKinds |= 1u << kind;
+    else
+        mLineKinds &= ~(1u << kind);
+}
+
+std::string GUIMIDILogView::FormatValue(int value) const {
+    if (!mHexValues)
+        return std::to_string(value);
+    return "0x" + Poco::NumberFormatter::formatHex(static_cast<unsigned>(value), 2);
+}
+
+void GUIMIDILogView::AddEndpointLine(const char* word, const MIDIEndpoint& endpoint) {
+    mLogView->AddLine(std::string(word) + "ENDPOINT(" + GUILogView::ForeignText(endpoint.GetName()) + ")",
+                      Poco::Timestamp());
+}
+
+void GUIMIDILogView::Listen(MIDIEndpoint& endpoint) {
+    endpoint.mMessageReceived.AddHandler(MessageHandler(this, &GUIMIDILogView::OnMessage));
+    endpoint.mRPNReceived.AddHandler(RPNHandler(this, &GUIMIDILogView::OnRPNMessage));
+    endpoint.SetRPNDetection(true);
+}
+
+void GUIMIDILogView::Leave(MIDIEndpoint& endpoint) {
+    endpoint.mMessageReceived.RemoveHandler(MessageHandler(this, &GUIMIDILogView::OnMessage));
+    endpoint.mRPNReceived.RemoveHandler(RPNHandler(this, &GUIMIDILogView::OnRPNMessage));
+}
+
+void GUIMIDILogView::SetActive(bool active) {
+    if (active == mActive)
+        return;
+    mActive = active;
+    if (mMonitor) {
+        MIDI& midi = *Manager();
+        if (mActive) {
+            midi.mEndpointAdded.AddHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointAdded));
+            midi.mEndpointRemoved.AddHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointRemoved));
+            for (MIDIEndpoint* endpoint : midi.GetInputs()) {
+                if (LineKindOn(CONNECT_LINES))
+                    AddEndpointLine("CONNECT    | ", *endpoint);
+                Listen(*endpoint);
+            }
+        } else {
+            midi.mEndpointAdded.RemoveHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointAdded));
+            midi.mEndpointRemoved.RemoveHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointRemoved));
+            for (MIDIEndpoint* endpoint : midi.GetInputs()) {
+                if (LineKindOn(DISCONNECT_LINES))
+                    AddEndpointLine("DISCONNECT | ", *endpoint);
+                Leave(*endpoint);
+            }
+        }
+    }
+    bool state = mActive;
+    ActiveChanged.Notify(this, state);
+}
+
+void GUIMIDILogView::LogMessage(const std::string& endpointName, const MIDIMessage& message, bool received) {
+    if (!mActive)
+        return;
+    const int type = message.GetType();
+    if (type < 0 || type > 255 || !mTypeFilter.test(static_cast<std::size_t>(type)))
+        return;
+    const int channel = message.GetChannel();
+    if ((type < MIDIMessage::SYSTEMEXCLUSIVE || type > MIDIMessage::SONGSELECT) && !ChannelOn(channel))
+        return;
+    std::string line = received ? "RECEIVE    | " : "SEND       | ";
+    line += "ENDPOINT(" + GUILogView::ForeignText(endpointName) + ") ";
+    line += "TYPE(" + MIDIMessageType::ToString(type) + ") ";
+    switch (type) {
+    case MIDIMessage::NOTE_OFF:
+    case MIDIMessage::NOTE_ON: {
+        line += Channel(channel);
+        const int note = message.GetData1();
+        if (mNoteNames && note >= 0)
+            line += std::string("DATA1(") + kNoteNames[static_cast<std::size_t>(note % 12)] +
+                    std::to_string(note / 12 + mMiddleCOctave - 5) + ") ";
+        else
+            line += "DATA1(" + FormatValue(note) + ") ";
+        line += "DATA2(" + FormatValue(message.GetData2()) + ") ";
+        break;
+    }
+    case MIDIMessage::POLYPRESSURE:
+    case MIDIMessage::CONTROLCHANGE:
+        line += Channel(channel) + "DATA1(" + FormatValue(message.GetData1()) + ") DATA2(" +
+                FormatValue(message.GetData2()) + ") ";
+        break;
+    case MIDIMessage::PROGRAMCHANGE:
+    case MIDIMessage::CHANNELPRESSURE:
+    case MIDIMessage::PITCHBEND:
+        line += Channel(channel) + "DATA(" + FormatValue(message.GetData1()) + ") ";
+        break;
+    case MIDIMessage::SYSTEMEXCLUSIVE:
+        line += "DATA(" + BytesToHexString(message.GetSysex()) + ") ";
+        break;
+    case MIDIMessage::QUARTERFRAME:
+    case MIDIMessage::SONGPOSITION:
+    case MIDIMessage::SONGSELECT:
+        line += "DATA(" + FormatValue(message.GetData1()) + ") ";
+        break;
+    default:
+        break;
+    }
+    Poco::trimRightInPlace(line);
+    mLogView->AddLine(line, received ? message.GetTime() : Poco::Timestamp());
+}
+
+bool GUIMIDILogView::OnEndpointAdded(void* /*sender*/, MIDIEndpoint*& endpoint) {
+    if (endpoint == nullptr || !endpoint->IsInput())
+        return false;
+    if (mMonitor)
+        Listen(*endpoint);
+    if (LineKindOn(CONNECT_LINES))
+        AddEndpointLine("CONNECT    | ", *endpoint);
+    return false;
+}
+
+bool GUIMIDILogView::OnEndpointRemoved(void* /*sender*/, MIDIEndpoint*& endpoint) {
+    if (endpoint != nullptr && endpoint->IsInput() && LineKindOn(DISCONNECT_LINES))
+        AddEndpointLine("DISCONNECT | ", *endpoint);
+    return false;
+}
+
+bool GUIMIDILogView::OnMessage(void* sender, Poco::SharedPtr<MIDIMessage>& message) {
+    if (message.isNull() || sender == nullptr || !LineKindOn(RECEIVED_LINES))
+        return false;
+    LogMessage(static_cast<MIDIEndpoint*>(sender)->GetName(), *message, true);
+    return false;
+}
+
+bool GUIMIDILogView::OnRPNMessage(void* sender, MIDIRPNMessage& rpn) {
+    if (sender == nullptr || !LineKindOn(RECEIVED_LINES) || !ChannelOn(rpn.GetChannel()))
+        return false;
+    if (!(rpn.IsNRPN() ? mShowNRPN : mShowRPN))
+        return false;
+    const auto* endpoint = static_cast<MIDIEndpoint*>(sender);
+    // Not trimmed: the line ends with a blank after the last bracket.
+    mLogView->AddLine("RECEIVE    | ENDPOINT(" + GUILogView::ForeignText(endpoint->GetName()) + ") TYPE(" +
+                          (rpn.IsNRPN() ? "NRPN" : "RPN") + ") " + Channel(rpn.GetChannel()) + "PARAMETER(" +
+                          std::to_string(rpn.GetParameter()) + ") VALUE(" + std::to_string(rpn.GetValue()) +
+                          ") ",
+                      Poco::Timestamp());
+    return false;
+}
+
+} // namespace v
