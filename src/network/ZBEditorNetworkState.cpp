@@ -1,16 +1,62 @@
 #include "network/ZBEditorNetworkState.h"
 
-ZBEditorNetworkState::ZBEditorNetworkState() = default;
+#include "network/ZBEditorClient.h"
+#include "network/ZBEditorServer.h"
 
-ZBEditorNetworkState::~ZBEditorNetworkState() = default;
-
-void ZBEditorNetworkState::SetState(Type state) {
-    mState = state;
-    mConnected = false;
-    StateChanged.Notify(this, state);
+ZBEditorNetworkState::ZBEditorNetworkState()
+    : mOwnHost(std::make_unique<ZBEditorLinkHost>()), mHost(*mOwnHost) {
+    ConnectionChanged.SetQueue(mHost.GetEventQueue());
+    ErrorOccurred.SetQueue(mHost.GetEventQueue());
+    mServer = std::make_unique<ZBEditorServer>(mHost);
+    mClient = std::make_unique<ZBEditorClient>(
+        mHost, [this](bool connected) { SetConnected(connected); },
+        [this](const std::string& text) { ReportError(text); });
 }
 
-void ZBEditorNetworkState::Update() {}
+ZBEditorNetworkState::ZBEditorNetworkState(ZBEditorLinkHost& host) : mHost(host) {
+    ConnectionChanged.SetQueue(mHost.GetEventQueue());
+    ErrorOccurred.SetQueue(mHost.GetEventQueue());
+    mServer = std::make_unique<ZBEditorServer>(mHost);
+    mClient = std::make_unique<ZBEditorClient>(
+        mHost, [this](bool connected) { SetConnected(connected); },
+        [this](const std::string& text) { ReportError(text); });
+}
+
+ZBEditorNetworkState::~ZBEditorNetworkState() {
+    mServer.reset();
+    mClient.reset();
+}
+
+void ZBEditorNetworkState::SetState(Type state) {
+    const bool wasConnected = mConnected;
+    mState = state;
+    // The client's own report of the lost connection comes after the state event.
+    mConnected = false;
+    mClient->Disconnect();
+    mServer->Stop();
+    if (state == CLIENT)
+        mClient->Connect();
+    else if (state == SERVER)
+        mServer->Start();
+    StateChanged.Notify(this, state);
+    if (wasConnected) {
+        bool connected = false;
+        ConnectionChanged.Notify(this, connected);
+    }
+}
+
+bool ZBEditorNetworkState::HasClients() const {
+    return mServer->IsStarted() && mServer->GetClientCount() > 0;
+}
+
+void ZBEditorNetworkState::SetClientAddress(const std::string& host, int port) {
+    mClient->SetAddress(host, port);
+}
+
+void ZBEditorNetworkState::Update() {
+    mServer->Update();
+    mClient->Update();
+}
 
 void ZBEditorNetworkState::SetConnected(bool connected) {
     if (connected == mConnected)
@@ -22,4 +68,12 @@ void ZBEditorNetworkState::SetConnected(bool connected) {
 void ZBEditorNetworkState::ReportError(const std::string& text) {
     std::string copy = text;
     ErrorOccurred.Notify(this, copy);
+}
+
+std::string ZBEditorNetworkState::GetServerError() const {
+    return mState == SERVER && !mServer->IsStarted() ? mServer->GetStartError() : std::string();
+}
+
+std::string ZBEditorNetworkState::GetClientError() const {
+    return mState == CLIENT && !mClient->IsStarted() ? mClient->GetConnectError() : std::string();
 }

@@ -1,30 +1,61 @@
 #pragma once
 
-// The state of the editor network link: off, a client of an editor, or the server for players.
-// Events fire on the main thread, from SetState and from Update. Main thread only.
+// The state of the editor network link: off, a client of an editor, or the server for players. It
+// owns the server and the client for its whole life, starts and stops them when the state is set
+// and pumps both from Update (server first). The state records what was asked, not whether it
+// worked: a server without a free port or a client that cannot connect keeps SERVER or CLIENT, and
+// the failure is logged and shown by the views (GetServerError, GetClientError).
+//
+// StateChanged fires inside SetState; ConnectionChanged and ErrorOccurred fire from Update,
+// SetState and the destructor, on the host's event queue when it has one, else at once. Main
+// thread only.
+
+#include "network/ZBEditorLinkHost.h"
 
 #include "v/v_Event.h"
 
+#include <memory>
 #include <string>
+
+class ZBEditorClient;
+class ZBEditorServer;
 
 class ZBEditorNetworkState {
 public:
     enum Type { OFF = 0, CLIENT = 1, SERVER = 2 };
 
+    /// With a host of its own (a document of its own and no application around it).
     ZBEditorNetworkState();
+    explicit ZBEditorNetworkState(ZBEditorLinkHost& host);
     ~ZBEditorNetworkState();
+    ZBEditorNetworkState(const ZBEditorNetworkState&) = delete;
+    ZBEditorNetworkState& operator=(const ZBEditorNetworkState&) = delete;
 
     Type GetState() const { return mState; }
-    /// Stops the client and the server, then starts what the state asks for; fires StateChanged.
+    /// Disconnects the client and stops the server, then connects or starts what the state asks
+    /// for, then fires StateChanged; when the client was connected, ConnectionChanged follows with
+    /// false. Setting the same state again starts anew.
     void SetState(Type state);
     /// True while the client is connected to an editor.
     bool IsConnected() const { return mConnected; }
+    /// True while the server is started and has at least one client.
+    bool HasClients() const;
+    /// The host and port the next connect of the client uses; neither connects nor disconnects.
+    void SetClientAddress(const std::string& host, int port);
     /// The per-frame poll of the server, then the client.
     void Update();
     /// Records the client's connection and fires ConnectionChanged when it changes.
     void SetConnected(bool connected);
     /// Fires ErrorOccurred with the text of a client error.
     void ReportError(const std::string& text);
+
+    /// Why the last start of the server failed; empty while it runs or was not asked to.
+    std::string GetServerError() const;
+    /// Why the last connect of the client failed; empty when it did not.
+    std::string GetClientError() const;
+
+    ZBEditorServer& GetServer() { return *mServer; }
+    ZBEditorClient& GetClient() { return *mClient; }
 
     /// Fired on every state change.
     v::Event<Type> StateChanged;
@@ -34,6 +65,10 @@ public:
     v::Event<std::string> ErrorOccurred;
 
 private:
+    std::unique_ptr<ZBEditorLinkHost> mOwnHost;
+    ZBEditorLinkHost& mHost;
     Type mState = OFF;
     bool mConnected = false;
+    std::unique_ptr<ZBEditorServer> mServer;
+    std::unique_ptr<ZBEditorClient> mClient;
 };

@@ -38,6 +38,7 @@ class ZBDocument;
 class ZBDocumentAlerts;
 class ZBEditorNetworkState;
 class ZBEditorAppHost;
+class ZBEditorLinkAppHost;
 class ZBEditorView;
 class ZBLogView;
 class ZBMCPServer;
@@ -357,4 +358,6 @@ private:
     ZBAppEnvironment mEnvironment;
     // What the editor reaches of the application, installed for the object's lifetime.
     std::unique_ptr<ZBEditorAppHost> mEditorHost;
+    /// What the editor link reaches of the application; outlives the network state.
+    std::unique_ptr<ZBEditorLinkAppHost> mEditorLinkHost;
 };

@@ -15,6 +15,7 @@
 #include "network/ZBEditorNetworkState.h"
 #include "shell/ZBApplicationFonts.h"
 #include "shell/ZBEditorAppHost.h"
+#include "shell/ZBEditorLinkAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
 #include "shell/ZBSettings.h"
@@ -234,7 +235,8 @@ void Zub::OnInit() {
     OpenFonts();
 
     mConnections = &ZBConnections::Instance();
-    mEditorNetworkState = new ZBEditorNetworkState();
+    mEditorLinkHost = std::make_unique<ZBEditorLinkAppHost>(*this);
+    mEditorNetworkState = new ZBEditorNetworkState(*mEditorLinkHost);
     mEditorHost->SetEditorNetworkState(mEditorNetworkState);
     mEditorNetworkState->ConnectionChanged.AddHandler(
         v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));

@@ -1,0 +1,345 @@
+#include "network/ZBEditorClient.h"
+
+#include "document/ZBControlCodec.h"
+#include "document/ZBDocument.h"
+#include "network/ZBEditorLinkProtocol.h"
+#include "v/v_Scope.h"
+
+#include <Poco/Format.h>
+
+#include <cstdint>
+#include <exception>
+#include <set>
+#include <utility>
+
+namespace {
+
+// The elements of a body that must be an array of at least that many.
+const msgpack::object* Elements(const msgpack::object& body, uint32_t minimum) {
+    if (body.type != msgpack::type::ARRAY || body.via.array.size < minimum)
+        throw msgpack::type_error();
+    return body.via.array.ptr;
+}
+
+std::string Text(const msgpack::object& object) {
+    if (object.type != msgpack::type::STR && object.type != msgpack::type::BIN)
+        throw msgpack::type_error();
+    return object.as<std::string>();
+}
+
+// The control of that ID below the root, or the root itself when the ID is the root's.
+ZBControl::Ptr FindOrRoot(const ZBDocument& document, const std::string& id) {
+    const ZBControl::Ptr& root = document.GetRoot();
+    ZBControl::Ptr control = root->FindByID(id, true);
+    if (!control && root->GetID() == id)
+        control = root;
+    return control;
+}
+
+// Carries the current values of the old root's direct children over to the new root's children of
+// the same IDs: what was touched on this surface stays as it was.
+void KeepCurrentValues(const ZBControl& oldRoot, const ZBControl& newRoot) {
+    for (const auto& oldChild : oldRoot.GetChildren()) {
+        ZBControl::Ptr newChild = newRoot.FindByID(oldChild->GetID(), false);
+        if (!newChild)
+            continue;
+        for (const auto& entry : oldChild->GetValueMap()) {
+            ZBControl::ValueMap& values = newChild->GetValueMap();
+            auto found = values.find(entry.first);
+            if (found == values.end())
+                found = values.emplace(entry.first, ZBControlValue(ValueType::FLOAT)).first;
+            ZBControlValue& value = found->second;
+            const bool locked = value.IsLocked();
+            value.SetLocked(false);
+            value.SetFrom(entry.second, ValueField::CURRENT);
+            value.SetLocked(locked);
+        }
+    }
+}
+
+void RunInit(ZBControl& control) {
+    control.GetScriptRuntime().Call(0);
+}
+
+} // namespace
+
+ZBEditorClient::ZBEditorClient(ZBEditorLinkHost& host, ConnectedCallback connected, ErrorCallback error)
+    : mLinkHost(host), mConnectedCallback(std::move(connected)), mErrorCallback(std::move(error)),
+      mLastHeard(host.Now()), mLogger(Poco::Logger::get("zb.ZBEditorClient")) {
+    poco_notice_f1(mLogger, "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
+}
+
+ZBEditorClient::~ZBEditorClient() {
+    Disconnect();
+}
+
+// --- Connecting
+
+void ZBEditorClient::Connect() {
+    if (mStarted)
+        return;
+    mConnectError.clear();
+    try {
+        mContext = std::make_unique<zmq::context_t>();
+        mSocket = std::make_unique<zmq::socket_t>();
+        ZBEditorLink::OpenSocket(*mContext, *mSocket, zmq::socket_type::dealer);
+        mSocket->connect(ZBEditorLink::ClientEndpoint(mHost, mPort));
+    } catch (const std::exception& error) {
+        mConnectError = error.what();
+        poco_error(mLogger, mConnectError);
+        mSocket.reset();
+        mContext.reset();
+        return;
+    }
+    mStarted = true;
+    // The first snapshot after joining takes every current value from the server.
+    mTakeCurrentValues = true;
+    try {
+        SendHeartbeat();
+    } catch (const std::exception& error) {
+        poco_warning_f1(mLogger, "Heartbeat not sent: %s", std::string(error.what()));
+    }
+}
+
+void ZBEditorClient::Disconnect() {
+    if (!mStarted)
+        return;
+    mStarted = false;
+    SetConnected(false);
+    mSocket.reset();
+    mContext.reset();
+}
+
+void ZBEditorClient::SetConnected(bool connected) {
+    if (connected == mConnected)
+        return;
+    mConnected = connected;
+    if (mConnectedCallback)
+        mConnectedCallback(connected);
+}
+
+void ZBEditorClient::SendHeartbeat() {
+    if (!mStarted)
+        return;
+    poco_debug(mLogger, "SendHeartbeat");
+    ZBEditorLink::SendMessage(*mSocket, {ZBEditorLink::kPrefix, ZBEditorLink::kVersion});
+}
+
+// --- The per-frame turn
+
+void ZBEditorClient::Update() {
+    if (!mStarted)
+        return;
+    try {
+        if (mConnected && mLinkHost.Now() - mLastHeard > ZBEditorLink::kTimeout.count() * 1000) {
+            poco_notice(mLogger, "Disconnect!");
+            SetConnected(false);
+            SendHeartbeat();
+        }
+        bool surplus = false;
+        // prefix, version, payload
+        while (mStarted && ZBEditorLink::ReadMessage(*mSocket, mFrame, 3, mFrames, surplus)) {
+            if (!ZBEditorLink::Is(mFrames[0], ZBEditorLink::kPrefix) || mFrames.size() < 2)
+                continue;
+            if (!ZBEditorLink::Is(mFrames[1], ZBEditorLink::kVersion)) {
+                const std::string text =
+                    ZBEditorLink::VersionMismatchText(mFrames[1], std::string(ZBEditorLink::kVersion));
+                poco_debug(mLogger, text);
+                if (mErrorCallback)
+                    mErrorCallback(text);
+                continue;
+            }
+            // A message without its payload, or with frames after it, is not one the server sends.
+            if (mFrames.size() < 3 || surplus)
+                continue;
+            mLastHeard = mLinkHost.Now();
+            if (!mConnected) {
+                mTakeCurrentValues = true;
+                SetConnected(true);
+            }
+            Receive(mFrames[2].data(), mFrames[2].size());
+        }
+    } catch (const std::exception& error) {
+        // A payload that does not decode is dropped; the link stays up.
+        poco_debug_f1(mLogger, "Receiving ended for this turn: %s", std::string(error.what()));
+    }
+}
+
+// --- Payloads
+
+void ZBEditorClient::Receive(const char* data, size_t length) {
+    if (length == 0)
+        return;
+    const char kind = data[0];
+    const char* body = data + 1;
+    const size_t bodyLength = length - 1;
+    switch (kind) {
+    case ZBEditorLink::HEARTBEAT:
+        poco_debug(mLogger, "Receive: heartbeat");
+        SendHeartbeat();
+        return;
+    case ZBEditorLink::RESET:
+        poco_debug(mLogger, "Receive: reset");
+        mLinkHost.ResetPointers();
+        mTakeCurrentValues = true;
+        return;
+    case ZBEditorLink::SNAPSHOT:
+        poco_debug(mLogger, "Receive: snapshot");
+        mLinkHost.ResetPointers();
+        LoadSnapshot(body, bodyLength);
+        mTakeCurrentValues = false;
+        return;
+    case ZBEditorLink::CONTROL_DELETE:
+        poco_debug(mLogger, "Receive: control delete");
+        ReceiveDelete(ZBControlCodec::Unpack(body, bodyLength).get());
+        return;
+    case ZBEditorLink::CONTROL_UPDATE:
+        poco_debug(mLogger, "Receive: control update");
+        ReceiveUpdate(ZBControlCodec::Unpack(body, bodyLength).get());
+        return;
+    case ZBEditorLink::CONTROL_VALUE:
+        poco_debug(mLogger, "Receive: control value");
+        ReceiveValue(ZBControlCodec::Unpack(body, bodyLength).get());
+        return;
+    case ZBEditorLink::SCRIPT_INCLUDES:
+        poco_debug(mLogger, "Receive: script includes");
+        ReceiveScriptIncludes(ZBControlCodec::Unpack(body, bodyLength).get());
+        return;
+    default:
+        poco_error(mLogger, Poco::format("Receive: Unknown: '%c'", kind));
+        return;
+    }
+}
+
+void ZBEditorClient::LoadSnapshot(const char* body, size_t length) {
+    ZBDocument::Ptr document(new ZBDocument());
+    bool read = false;
+    {
+        const auto apply = ZBControlCodec::ApplyCurrentValues(true);
+        read = document->ReadSnapshot(body, length);
+    }
+    // A body that is no snapshot leaves the surface in use as it is.
+    if (!read)
+        throw msgpack::type_error();
+    ZBDocument* current = mLinkHost.GetActiveDocument();
+    if (!mTakeCurrentValues && current != nullptr)
+        KeepCurrentValues(*current->GetRoot(), *document->GetRoot());
+    document->RebuildRoutes();
+    mLinkHost.ReplaceActiveDocument(document);
+    document->PreFlight();
+}
+
+void ZBEditorClient::ReceiveDelete(const msgpack::object& body) {
+    const msgpack::object* fields = Elements(body, 2);
+    const std::string parentID = Text(fields[0]);
+    const std::string id = Text(fields[1]);
+    ZBDocument* document = mLinkHost.GetActiveDocument();
+    if (document == nullptr)
+        return;
+    ZBControl::Ptr parent = FindOrRoot(*document, parentID);
+    ZBControl::Ptr control = document->GetRoot()->FindByID(id, true);
+    if (!parent || !control)
+        return;
+    mLinkHost.ReleaseControlPointers(control.get());
+    parent->RemoveChild(control.get());
+}
+
+void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
+    const msgpack::object* fields = Elements(body, 6);
+    const std::string id = Text(fields[0]);
+    ZBDocument* document = mLinkHost.GetActiveDocument();
+    if (document == nullptr)
+        return;
+    ZBControl::Ptr control = FindOrRoot(*document, id);
+    if (!control)
+        return;
+    // The routes follow the control's messages whatever the payload held.
+    const v::ScopeExit rebuild([document] { document->RebuildRoutes(); });
+    {
+        const auto apply = ZBControlCodec::ApplyCurrentValues(mTakeCurrentValues);
+        ZBControlCodec::UnpackProperties(fields[2], *control);
+        ZBControlCodec::UnpackValues(fields[3], *control);
+    }
+    // The messages are read into a scratch control first: a fault keeps the lists the control has.
+    ZBControl::Ptr scratch(new ZBControl(control->GetType(), v::Rectangle<float>(), v::ColorRGBA()));
+    scratch->ClearMessages();
+    ZBControlCodec::UnpackMessages(fields[4], *scratch);
+    control->ClearMessages();
+    control->GetMIDIMessages() = std::move(scratch->GetMIDIMessages());
+    control->GetOSCMessages() = std::move(scratch->GetOSCMessages());
+    control->GetLocalMessages() = std::move(scratch->GetLocalMessages());
+    control->GetGamePadMessages() = std::move(scratch->GetGamePadMessages());
+    if (control->GetScriptRuntime().IsDirty()) {
+        control->GetScriptRuntime().Compile(true);
+        RunInit(*control);
+    }
+}
+
+void ZBEditorClient::ReceiveValue(const msgpack::object& body) {
+    const msgpack::object* fields = Elements(body, 3);
+    const std::string id = Text(fields[0]);
+    const std::string name = Text(fields[1]);
+    const std::string text = Text(fields[2]);
+    ZBDocument* document = mLinkHost.GetActiveDocument();
+    if (document == nullptr)
+        return;
+    // The root's own values come as 'v' too.
+    ZBControl::Ptr control = FindOrRoot(*document, id);
+    if (!control)
+        return;
+    ZBControl::ValueMap& values = control->GetValueMap();
+    auto found = values.find(name);
+    if (found == values.end())
+        found = values.emplace(name, ZBControlValue(ValueType::FLOAT)).first;
+    found->second.Set(text, ValueField::CURRENT);
+    if (ZBControl* parent = control->GetParent();
+        parent != nullptr && parent->GetType() == ZBControlType::GRID)
+        control->SetChanged(true);
+}
+
+void ZBEditorClient::ReceiveScriptIncludes(const msgpack::object& body) {
+    if (body.type != msgpack::type::ARRAY)
+        throw msgpack::type_error();
+    ZBDocument::IncludeList includes;
+    for (uint32_t i = 0; i < body.via.array.size; ++i) {
+        const msgpack::object* fields = Elements(body.via.array.ptr[i], 2);
+        includes.emplace_back(new ZBScriptInclude(Text(fields[0]), Text(fields[1])));
+    }
+    ZBDocument* document = mLinkHost.GetActiveDocument();
+    if (document == nullptr)
+        return;
+
+    std::vector<std::string> changed;
+    auto addName = [&changed](const std::string& name) {
+        if (changed.empty() || changed.back() != name)
+            changed.push_back(name);
+    };
+    for (const auto& include : includes) {
+        const ZBScriptInclude::Ptr old =
+            ZBDocument::FindScriptInclude(document->GetIncludes(), include->GetName());
+        if (!old || old->GetSource() != include->GetSource())
+            addName(include->GetName());
+    }
+    for (const auto& include : document->GetIncludes()) {
+        if (!ZBDocument::FindScriptInclude(includes, include->GetName()))
+            addName(include->GetName());
+    }
+    document->GetIncludes() = std::move(includes);
+
+    std::vector<std::string> ids;
+    for (const std::string& name : changed) {
+        const auto found = document->GetRequireTable().find(name);
+        if (found == document->GetRequireTable().end())
+            continue;
+        for (const std::string& id : found->second) {
+            if (ids.empty() || ids.back() != id)
+                ids.push_back(id);
+        }
+    }
+    for (const std::string& id : ids) {
+        if (ZBControl::Ptr control = document->FindControlByID(id)) {
+            control->ReloadScript(true);
+            RunInit(*control);
+        }
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The control-surface side of the editor link: a DEALER socket connected to one server, which
+// announces itself with a heartbeat and then applies what the server sends to the host's active
+// document: a snapshot replaces the document, the smaller payloads change one control, one value or
+// the shared scripts in place. It never sends edits back.
+//
+// Main thread only. Nothing leaves Update: a payload that fails to decode is dropped (the document
+// keeps what it had: a malformed snapshot never blanks a surface in use), a failed connect is
+// logged and leaves the client stopped, a server of another protocol version is reported through
+// the error callback. The connected callback runs from Update, Disconnect and the destructor.
+
+#include "network/ZBEditorLinkHost.h"
+
+#include <zmq.hpp>
+
+#include <msgpack.hpp>
+
+#include <Poco/Logger.h>
+#include <Poco/Timestamp.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZBEditorClient {
+public:
+    using ConnectedCallback = std::function<void(bool connected)>;
+    using ErrorCallback = std::function<void(const std::string& text)>;
+
+    ZBEditorClient(ZBEditorLinkHost& host, ConnectedCallback connected, ErrorCallback error);
+    ~ZBEditorClient();
+    ZBEditorClient(const ZBEditorClient&) = delete;
+    ZBEditorClient& operator=(const ZBEditorClient&) = delete;
+
+    /// The address the next Connect uses (port 6666 and no host at first).
+    void SetAddress(const std::string& host, int port) {
+        mHost = host;
+        mPort = port;
+    }
+    const std::string& GetHost() const { return mHost; }
+    int GetPort() const { return mPort; }
+
+    /// Opens the socket towards the address and sends a heartbeat; nothing when started. The
+    /// transport reaches the server in the background; a refused address is logged.
+    void Connect();
+    /// Closes the socket; fires the connected event with false when connected. Sends nothing.
+    void Disconnect();
+    void SendHeartbeat();
+    /// Declares a silent server lost, reads the waiting messages and applies their payloads.
+    void Update();
+
+    bool IsStarted() const { return mStarted; }
+    bool IsConnected() const { return mConnected; }
+    /// Why the last Connect failed; empty when it did not.
+    const std::string& GetConnectError() const { return mConnectError; }
+
+    /// Applies one payload: a kind letter and its body. Raises the decoder's errors for a body it
+    /// cannot read, after putting back everything the decode had changed of its own state.
+    void Receive(const char* data, size_t length);
+
+private:
+    void LoadSnapshot(const char* body, size_t length);
+    void ReceiveDelete(const msgpack::object& body);
+    void ReceiveUpdate(const msgpack::object& body);
+    void ReceiveValue(const msgpack::object& body);
+    void ReceiveScriptIncludes(const msgpack::object& body);
+    void SetConnected(bool connected);
+
+    ZBEditorLinkHost& mLinkHost;
+    ConnectedCallback mConnectedCallback;
+    ErrorCallback mErrorCallback;
+    std::string mConnectError;
+    std::string mHost;
+    int mPort = 6666;
+    bool mStarted = false;
+    bool mConnected = false;
+    /// Whether decoded values take their current slot from the wire: from joining (or a reset) to
+    /// the snapshot that follows.
+    bool mTakeCurrentValues = false;
+    Poco::Timestamp mLastHeard;
+    std::unique_ptr<zmq::context_t> mContext;
+    std::unique_ptr<zmq::socket_t> mSocket;
+    zmq::message_t mFrame;
+    std::vector<std::string> mFrames;
+    Poco::Logger& mLogger;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the editor link needs of the application around it, as an interface: the active document
+// and the event fired when another one becomes active, putting a received document in its place,
+// the play-mode view's pointers, the queue the link's connected and error events are delivered on,
+// and the clock of its heartbeats and time-outs. The application installs its own host; tests use
+// ZBEditorLinkHost itself, which keeps a document of its own. Main thread only.
+
+#include "document/ZBDocument.h"
+#include "v/v_Event.h"
+
+#include <Poco/Timestamp.h>
+
+class ZBEditorLinkHost {
+public:
+    ZBEditorLinkHost() = default;
+    ZBEditorLinkHost(const ZBEditorLinkHost&) = delete;
+    ZBEditorLinkHost& operator=(const ZBEditorLinkHost&) = delete;
+    virtual ~ZBEditorLinkHost() = default;
+
+    /// The document the server follows and the client edits; null when there is none.
+    virtual ZBDocument* GetActiveDocument() { return mDocument.get(); }
+    /// Fired whenever another document becomes the active one.
+    virtual v::Event<v::VoidEventArg>& GetActiveDocumentChanged() { return mActiveDocumentChanged; }
+    /// Puts the document in the place of the active one; fires the active-document event.
+    virtual void ReplaceActiveDocument(const ZBDocument::Ptr& document) {
+        mDocument = document;
+        mActiveDocumentChanged.Notify(this);
+    }
+    /// The play-mode view forgets every captured pointer.
+    virtual void ResetPointers() {}
+    /// The play-mode view releases the pointers captured by one control.
+    virtual void ReleaseControlPointers(const ZBControl* /*control*/) {}
+    /// Where the connected and error events are delivered; null delivers them at once.
+    virtual v::EventQueue* GetEventQueue() { return nullptr; }
+    /// The time the heartbeats and time-outs are measured in.
+    virtual Poco::Timestamp Now() { return Poco::Timestamp(); }
+
+private:
+    ZBDocument::Ptr mDocument;
+    v::Event<v::VoidEventArg> mActiveDocumentChanged;
+};

@@ -1,0 +1,309 @@
+#include "network/ZBEditorServer.h"
+
+#include "editor/undo/ZBUAControlGroup.h"
+#include "editor/undo/ZBUAControlPages.h"
+#include "editor/undo/ZBUAControlStructure.h"
+#include "editor/undo/ZBUAControlValues.h"
+#include "editor/undo/ZBUADocument.h"
+#include "network/ZBEditorLinkProtocol.h"
+#include "v/v_Text.h"
+
+#include <Poco/Format.h>
+
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+using DocumentHandler = v::EventHandler<ZBEditorServer, v::VoidEventArg>;
+using UndoHandler = v::EventHandler<ZBEditorServer, ZBUndoAction::Type>;
+
+constexpr size_t kOutputCapacity = 8192;
+
+// How one control step inside a command's group reaches the clients.
+enum class StepPayload { VALUE, CONTROL, SNAPSHOT };
+
+StepPayload PayloadOf(const ZBUARoot& step) {
+    // Steps that change the tree's structure: only a whole document carries them.
+    if (dynamic_cast<const ZBUAControlInsert*>(&step) != nullptr ||
+        dynamic_cast<const ZBUAControlDelete*>(&step) != nullptr ||
+        dynamic_cast<const ZBUAControlPageAdd*>(&step) != nullptr ||
+        dynamic_cast<const ZBUAControlPageDelete*>(&step) != nullptr ||
+        dynamic_cast<const ZBUAControlPageSwap*>(&step) != nullptr)
+        return StepPayload::SNAPSHOT;
+    if (dynamic_cast<const ZBUAControlValueCurrentEdit*>(&step) != nullptr)
+        return StepPayload::VALUE;
+    // A default tied to the current slot changed the current slot as well.
+    if (const auto* edit = dynamic_cast<const ZBUAControlValueDefaultEdit*>(&step)) {
+        const ZBControl::ValueMap& values = edit->GetTarget()->GetValueMap();
+        const auto found = values.find(edit->GetValueName());
+        if (found != values.end() && found->second.IsLockedDefaultCurrent())
+            return StepPayload::VALUE;
+    }
+    return StepPayload::CONTROL;
+}
+
+bool IsScriptIncludeStep(const v::UndoableAction& action) {
+    return dynamic_cast<const ZBUADocumentScriptIncludeRoot*>(&action) != nullptr ||
+           dynamic_cast<const ZBUADocumentScriptIncludeSwap*>(&action) != nullptr;
+}
+
+std::string Hex(const std::string& bytes) {
+    return v::BytesToHexString(bytes);
+}
+
+} // namespace
+
+ZBEditorServer::ZBEditorServer(ZBEditorLinkHost& host)
+    : mHost(host), mFirstPort(ZBEditorLink::kFirstPort), mEndPort(ZBEditorLink::kEndPort),
+      mLastHeartbeat(host.Now()), mOutput(kOutputCapacity), mLogger(Poco::Logger::get("zb.ZBEditorServer")) {
+    poco_notice_f1(mLogger, "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
+    mHost.GetActiveDocumentChanged().AddHandler(DocumentHandler(this, &ZBEditorServer::OnDocumentChanged));
+    // A document made active before the server existed is followed too.
+    Follow(mHost.GetActiveDocument());
+}
+
+ZBEditorServer::~ZBEditorServer() {
+    mHost.GetActiveDocumentChanged().RemoveHandler(DocumentHandler(this, &ZBEditorServer::OnDocumentChanged));
+    Follow(nullptr);
+    Stop();
+}
+
+// --- Starting and stopping
+
+void ZBEditorServer::Start() {
+    if (mStarted)
+        return;
+    poco_notice(mLogger, "Starting...");
+    mStartError.clear();
+    try {
+        mContext = std::make_unique<zmq::context_t>();
+        mSocket = std::make_unique<zmq::socket_t>();
+        ZBEditorLink::OpenSocket(*mContext, *mSocket, zmq::socket_type::router);
+        for (int port = mFirstPort; port < mEndPort; ++port) {
+            try {
+                // Every interface: the clients are other computers of the network.
+                mSocket->bind("tcp://*:" + std::to_string(port));
+                mPort = port;
+                break;
+            } catch (const zmq::error_t&) {
+                // Taken: the next one is tried.
+            }
+        }
+    } catch (const zmq::error_t& error) {
+        poco_error_f1(mLogger, "Cannot open the socket: %s", std::string(error.what()));
+    }
+    if (mPort == 0) {
+        mStartError = Poco::format("No free port from %d below %d", mFirstPort, mEndPort);
+        mSocket.reset();
+        mContext.reset();
+        poco_error(mLogger, "Starting... FAILED!");
+        return;
+    }
+    poco_notice_f1(mLogger, "Started on port [%?d]", mPort);
+    mAdvertiser = std::make_unique<v::ZeroConfAdvertiser>(
+        ZBEditorLink::kServiceType, mPort, std::string(), std::string(),
+        std::map<std::string, std::string>{{ZBEditorLink::kVersionKey, std::string(ZBEditorLink::kVersion)}});
+    mAdvertiser->Start();
+    mStarted = true;
+    poco_notice(mLogger, "Starting... DONE!");
+}
+
+void ZBEditorServer::Stop() {
+    if (!mStarted)
+        return;
+    mStarted = false;
+    mAdvertiser.reset();
+    mSocket.reset();
+    mContext.reset();
+    mClients.clear();
+    mPort = 0;
+}
+
+// --- The per-frame turn
+
+void ZBEditorServer::Update() {
+    if (!mStarted)
+        return;
+    const Poco::Timestamp now = mHost.Now();
+    try {
+        if (now - mLastHeartbeat > ZBEditorLink::kHeartbeatPeriod.count() * 1000) {
+            mLastHeartbeat = now;
+            SendKind(ZBEditorLink::HEARTBEAT, std::string());
+        }
+    } catch (const std::exception& error) {
+        poco_warning_f1(mLogger, "Heartbeat not sent: %s", std::string(error.what()));
+    }
+
+    try {
+        std::string peer;
+        bool surplus = false;
+        // A heartbeat is exactly identity, prefix and version; anything else is dropped whole.
+        while (ZBEditorLink::ReadMessage(*mSocket, mFrame, 3, mFrames, surplus, &peer)) {
+            if (mFrames.size() < 3 || surplus || !ZBEditorLink::Is(mFrames[1], ZBEditorLink::kPrefix))
+                continue;
+            const std::string& identity = mFrames[0];
+            const std::string& version = mFrames[2];
+            if (mLogger.debug()) {
+                poco_debug(mLogger, Poco::format("Receive Router: ClientID[%s] Prefix[%s] Version[%s]",
+                                                 Hex(identity), mFrames[1], version));
+            }
+            if (!ZBEditorLink::Is(version, ZBEditorLink::kVersion)) {
+                SendKind(ZBEditorLink::HEARTBEAT, identity);
+                continue;
+            }
+            if (mClients.find(identity) == mClients.end()) {
+                poco_notice(mLogger, Poco::format("Client [%s] joins from %s", Hex(identity),
+                                                  peer.empty() ? std::string("an unknown address") : peer));
+                SendSnapshot(identity);
+            }
+            mClients[identity] = mHost.Now();
+        }
+    } catch (const std::exception& error) {
+        poco_warning_f1(mLogger, "Receiving ended for this turn: %s", std::string(error.what()));
+    }
+
+    for (auto it = mClients.begin(); it != mClients.end();) {
+        if (mHost.Now() - it->second > ZBEditorLink::kTimeout.count() * 1000) {
+            poco_notice_f1(mLogger, "Disconnect [%s]", Hex(it->first));
+            it = mClients.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// --- Following the active document
+
+void ZBEditorServer::Follow(ZBDocument* document) {
+    if (ZBDocument* old = mDocument.Get())
+        old->GetUndoManager().RemoveHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction));
+    mDocument.Set(document);
+    if (document != nullptr &&
+        !document->GetUndoManager().HasHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction)))
+        document->GetUndoManager().AddHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction));
+}
+
+bool ZBEditorServer::OnDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {
+    ZBDocument* active = mHost.GetActiveDocument();
+    if (mDocument.Get() == active)
+        return false;
+    Follow(active);
+    if (!mStarted)
+        return false;
+    try {
+        SendKind(ZBEditorLink::RESET, std::string());
+        SendSnapshot(std::string());
+    } catch (const std::exception& error) {
+        poco_warning_f1(mLogger, "Document switch not sent: %s", std::string(error.what()));
+    }
+    return false;
+}
+
+bool ZBEditorServer::OnUndoAction(void* /*sender*/, ZBUndoAction::Type& type) {
+    if (!mStarted || mDocument.IsEmpty() || type == ZBUndoAction::CLEAR)
+        return false;
+    // Every payload reads the control after the step, so doing, undoing and redoing map alike.
+    const ZBUndoManager& history = mDocument->GetUndoManager();
+    const v::UndoableAction::Ptr action =
+        type == ZBUndoAction::UNDO ? history.GetRedoAction() : history.GetUndoAction();
+    try {
+        SendUndoAction(action);
+    } catch (const std::exception& error) {
+        poco_warning_f1(mLogger, "Edit not sent: %s", std::string(error.what()));
+    }
+    return false;
+}
+
+// --- Payloads
+
+void ZBEditorServer::SendUndoAction(const v::UndoableAction::Ptr& action) {
+    if (!mStarted)
+        return;
+    if (const auto* group = dynamic_cast<const ZBUAControlGroup*>(action.get())) {
+        SendControlPayloads(*group);
+        return;
+    }
+    if (action && IsScriptIncludeStep(*action)) {
+        SendScriptIncludes();
+        return;
+    }
+    SendSnapshot(std::string());
+}
+
+void ZBEditorServer::SendControlPayloads(const v::UndoableActionGroup& group) {
+    for (const v::UndoableAction::Ptr& step : group.GetActions()) {
+        const auto* control = dynamic_cast<const ZBUARoot*>(step.get());
+        const StepPayload payload = control != nullptr ? PayloadOf(*control) : StepPayload::SNAPSHOT;
+        if (payload == StepPayload::SNAPSHOT) {
+            // What the steps before it sent stays sent.
+            SendSnapshot(std::string());
+            return;
+        }
+        const ZBControl& target = *control->GetTarget();
+        mOutput.clear();
+        if (payload == StepPayload::VALUE) {
+            const std::string& name = static_cast<const ZBUAControlValueRoot*>(control)->GetValueName();
+            const auto found = target.GetValueMap().find(name);
+            if (found == target.GetValueMap().end())
+                continue;
+            ZBEditorLink::AppendValuePayload(mOutput, target.GetID(), name,
+                                             found->second.ToString(ValueField::CURRENT));
+        } else {
+            const char kind = ZBEditorLink::CONTROL_UPDATE;
+            mOutput.write(&kind, 1);
+            ZBControlCodec::PackControl(mOutput, target, false, true);
+        }
+        Send(std::string());
+    }
+}
+
+void ZBEditorServer::SendSnapshot(const std::string& identity) {
+    if (!mStarted)
+        return;
+    ZBDocument* document = mHost.GetActiveDocument();
+    if (document == nullptr)
+        return;
+    poco_debug(mLogger, "SendSnapshot");
+    mOutput.clear();
+    const char kind = ZBEditorLink::SNAPSHOT;
+    mOutput.write(&kind, 1);
+    document->WriteSnapshot(mOutput, true, true);
+    Send(identity);
+}
+
+void ZBEditorServer::SendScriptIncludes() {
+    if (!mStarted || mDocument.IsEmpty())
+        return;
+    poco_debug(mLogger, "SendScriptIncludes");
+    mOutput.clear();
+    const char kind = ZBEditorLink::SCRIPT_INCLUDES;
+    mOutput.write(&kind, 1);
+    ZBControlCodec::Packer packer(mOutput);
+    const ZBDocument::IncludeList& includes = mDocument->GetIncludes();
+    packer.pack_array(static_cast<uint32_t>(includes.size()));
+    for (const auto& include : includes) {
+        packer.pack_array(2);
+        packer.pack_text(include->GetName());
+        packer.pack_text(include->GetSource());
+    }
+    Send(std::string());
+}
+
+void ZBEditorServer::SendKind(char kind, const std::string& identity) {
+    mOutput.clear();
+    mOutput.write(&kind, 1);
+    Send(identity);
+}
+
+void ZBEditorServer::Send(const std::string& identity) {
+    const std::string_view payload(mOutput.data(), mOutput.size());
+    if (!identity.empty()) {
+        ZBEditorLink::SendMessage(*mSocket,
+                                  {identity, ZBEditorLink::kPrefix, ZBEditorLink::kVersion, payload});
+        return;
+    }
+    for (const auto& client : mClients)
+        ZBEditorLink::SendMessage(*mSocket,
+                                  {client.first, ZBEditorLink::kPrefix, ZBEditorLink::kVersion, payload});
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The editor link's view of the running application (Zub): its active document and the event fired
+// when another one becomes active, replacing the active document by one received from a server,
+// and the play-mode view's pointers. The link's events are delivered at once, on the main thread
+// that runs the link. Main thread only.
+
+#include "network/ZBEditorLinkHost.h"
+
+class Zub;
+
+class ZBEditorLinkAppHost : public ZBEditorLinkHost {
+public:
+    explicit ZBEditorLinkAppHost(Zub& app) : mApp(app) {}
+
+    ZBDocument* GetActiveDocument() override;
+    v::Event<v::VoidEventArg>& GetActiveDocumentChanged() override;
+    void ReplaceActiveDocument(const ZBDocument::Ptr& document) override;
+    void ResetPointers() override;
+    void ReleaseControlPointers(const ZBControl* control) override;
+
+private:
+    Zub& mApp;
+};

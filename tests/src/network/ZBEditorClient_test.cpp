@@ -1,0 +1,354 @@
+#include "network/ZBEditorClient.h"
+
+#include "TestSupport.h"
+#include "document/ZBControlCodec.h"
+#include "document/ZBControl_testutil.h"
+#include "editor/ZBControlFactory.h"
+#include "network/ZBEditorLink_testutil.h"
+
+#include "lua/ZBLua.h"
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::LogCapture;
+
+ZBControl::Ptr MakeControl(ZBControlType::Type type, const std::string& id) {
+    ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
+    control->SetID(id);
+    return control;
+}
+
+// The server's side of a document: a fader and a group holding a second fader, a button with a
+// script, all with fixed IDs.
+struct ServerDocument {
+    ZBDocument::Ptr document{new ZBDocument()};
+    ZBControl::Ptr fader = MakeControl(ZBControlType::FADER, "fader");
+    ZBControl::Ptr group = MakeControl(ZBControlType::GROUP, "group");
+    ZBControl::Ptr inner = MakeControl(ZBControlType::FADER, "inner");
+    ZBControl::Ptr button = MakeControl(ZBControlType::BUTTON, "button");
+
+    ServerDocument() {
+        document->GetRoot()->SetID("root");
+        document->GetRoot()->AddChild(fader);
+        group->AddChild(inner);
+        document->GetRoot()->AddChild(group);
+        document->GetRoot()->AddChild(button);
+        fader->GetValueMap().at("x").Set(std::string("0.3"));
+        inner->GetValueMap().at("x").Set(std::string("0.3"));
+        ZBControlFactory::AddMIDIMessages(fader);
+    }
+
+    std::string Snapshot() const {
+        msgpack::sbuffer buffer;
+        buffer.write("s", 1);
+        document->WriteSnapshot(buffer, true, true);
+        return std::string(buffer.data(), buffer.size());
+    }
+    static std::string Update(const ZBControl& control) {
+        msgpack::sbuffer buffer;
+        buffer.write("u", 1);
+        ZBControlCodec::PackControl(buffer, control, false, true);
+        return std::string(buffer.data(), buffer.size());
+    }
+};
+
+std::string ValuePayload(const std::string& id, const std::string& name, const std::string& text) {
+    msgpack::sbuffer buffer;
+    buffer.write("v", 1);
+    msgpack::packer<msgpack::sbuffer> packer(buffer);
+    packer.pack_array(3);
+    packer.pack(id);
+    packer.pack(name);
+    packer.pack(text);
+    return std::string(buffer.data(), buffer.size());
+}
+
+// Leaves a mark in the control's loaded script state, which a recompile replaces.
+void Mark(const ZBControl::Ptr& control) {
+    lua_State* L = control->GetScriptRuntime().GetLuaState();
+    ASSERT_NE(L, nullptr);
+    lua_pushboolean(L, 1);
+    lua_setglobal(L, "linkTestMark");
+}
+
+bool Marked(const ZBControl::Ptr& control) {
+    lua_State* L = control->GetScriptRuntime().GetLuaState();
+    if (L == nullptr)
+        return false;
+    lua_getglobal(L, "linkTestMark");
+    const bool marked = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return marked;
+}
+
+float CurrentOf(const ZBControl::Ptr& control, const std::string& name = "x") {
+    return control->GetValueMap().at(name).GetFloat(ValueField::CURRENT);
+}
+
+// The application as an editor network client sees it: scripts that arrive are stored, not run.
+class ClientEnvironment : public ScopedEnvironment {
+public:
+    bool IsEditorNetworkClient() const override { return true; }
+};
+
+// A client connected towards a scripted ROUTER peer that plays the server.
+struct ClientFixture : ::testing::Test {
+    ClientEnvironment environment;
+    TestLinkHost host;
+    std::vector<bool> connections;
+    std::vector<std::string> errors;
+    ZBEditorClient client{host, [this](bool connected) { connections.push_back(connected); },
+                          [this](const std::string& text) { errors.push_back(text); }};
+    ScriptedPeer peer;
+    ZBDocument::Ptr original{new ZBDocument()};
+    ServerDocument server;
+
+    ClientFixture() {
+        host.ReplaceActiveDocument(original);
+        client.SetAddress("127.0.0.1", peer.Router());
+        client.Connect();
+    }
+
+    ZBDocument* Document() { return host.GetActiveDocument(); }
+    ZBControl::Ptr Find(const std::string& id) { return Document()->FindControlByID(id); }
+
+    // The next message from the client, without its identity frame.
+    std::vector<std::string> FromClient() {
+        const auto message = peer.Receive(10000);
+        EXPECT_TRUE(message.has_value());
+        if (!message || message->empty())
+            return {};
+        return std::vector<std::string>(message->begin() + 1, message->end());
+    }
+    // Sends one payload as the server does and lets the client take it in.
+    void Serve(const std::string& payload, const std::string& version = "17") {
+        peer.Send({"@", "zb", version, payload});
+        // A heartbeat payload comes last, and the client answers it: then everything before it
+        // has been applied.
+        peer.Send({"@", "zb", "17", "h"});
+        std::optional<std::vector<std::string>> answer;
+        EXPECT_TRUE(PumpUntil([&] { client.Update(); },
+                              [&] {
+                                  answer = peer.Receive(1);
+                                  return answer.has_value();
+                              }));
+    }
+    void Join() {
+        EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
+        Serve(server.Snapshot());
+        ASSERT_EQ(connections, std::vector<bool>{true});
+    }
+};
+
+TEST_F(ClientFixture, ASnapshotReplacesTheDocumentWithTheServersIdsAndValues) {
+    Join();
+    ASSERT_NE(Document(), original.get());
+    EXPECT_EQ(Document()->GetRoot()->GetID(), "root");
+    ASSERT_TRUE(Find("fader"));
+    EXPECT_EQ(CurrentOf(Find("fader")), 0.3f);
+    EXPECT_EQ(CurrentOf(Find("inner")), 0.3f);
+    EXPECT_EQ(Find("fader")->GetMIDIMessages().size(), server.fader->GetMIDIMessages().size());
+    EXPECT_GE(host.resets, 1);
+}
+
+TEST_F(ClientFixture, ALaterSnapshotKeepsTheValuesOfTheRootsDirectChildren) {
+    Join();
+    Find("fader")->GetValueMap().at("x").Set(std::string("0.9"));
+    Find("inner")->GetValueMap().at("x").Set(std::string("0.9"));
+    server.document->GetRoot()->AddChild(MakeControl(ZBControlType::BOX, "box"));
+    server.inner->GetValueMap().at("x").Set(std::string("0.6"));
+    Serve(server.Snapshot());
+    ASSERT_TRUE(Find("box"));
+    EXPECT_EQ(CurrentOf(Find("fader")), 0.9f);
+    EXPECT_EQ(CurrentOf(Find("inner")), 0.6f);
+}
+
+TEST_F(ClientFixture, AnUpdateRecompilesOnlyAChangedScript) {
+    server.button->SetProperty("script", std::string("function init() end"));
+    Join();
+    ASSERT_TRUE(Find("button")->GetScriptRuntime().IsLoaded());
+    Mark(Find("button"));
+    Serve(ServerDocument::Update(*server.button));
+    EXPECT_TRUE(Marked(Find("button")));
+
+    EXPECT_FALSE(Find("fader")->GetScriptRuntime().IsLoaded());
+    server.fader->SetProperty("script", std::string("function init() end"));
+    server.fader->GetValueMap().at("x").Set(std::string("0.1"), ValueField::DEFAULT);
+    Serve(ServerDocument::Update(*server.fader));
+    EXPECT_TRUE(Find("fader")->GetScriptRuntime().IsLoaded());
+    EXPECT_TRUE(Find("fader")->GetScriptRuntime().HasCallback(0));
+    EXPECT_EQ(Find("fader")->GetValueMap().at("x").GetFloat(ValueField::DEFAULT), 0.1f);
+    EXPECT_EQ(CurrentOf(Find("fader")), 0.3f);
+    EXPECT_TRUE(Marked(Find("button")));
+}
+
+TEST_F(ClientFixture, ValuePayloads) {
+    Join();
+    Find("inner")->GetValueMap().at("x").SetLocked(true);
+    struct Case {
+        const char* what;
+        std::string id, name, text;
+        std::function<void()> check;
+    } cases[] = {
+        {"sets the current slot", "fader", "x", "0.7", [&] { EXPECT_EQ(CurrentOf(Find("fader")), 0.7f); }},
+        {"creates a missing FLOAT value", "fader", "extra", "0.5",
+         [&] {
+             ASSERT_EQ(Find("fader")->GetValueMap().count("extra"), 1u);
+             EXPECT_EQ(Find("fader")->GetValueMap().at("extra").GetType(), ValueType::FLOAT);
+             EXPECT_EQ(CurrentOf(Find("fader"), "extra"), 0.5f);
+         }},
+        {"leaves a locked value", "inner", "x", "0.8", [&] { EXPECT_EQ(CurrentOf(Find("inner")), 0.3f); }},
+        {"reaches the root", "root", "extra", "0.25",
+         [&] { EXPECT_EQ(CurrentOf(Document()->GetRoot(), "extra"), 0.25f); }},
+        {"names no control", "nothere", "x", "0.1", [&] { EXPECT_FALSE(Find("nothere")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(ValuePayload(c.id, c.name, c.text));
+        c.check();
+    }
+}
+
+TEST_F(ClientFixture, ScriptIncludesReloadOnlyTheControlsThatRequiredAChangedOne) {
+    server.document->GetIncludes().emplace_back(new ZBScriptInclude("lib", "a = 1"));
+    server.document->GetIncludes().emplace_back(new ZBScriptInclude("other", "b = 1"));
+    server.fader->SetProperty("script", std::string("function init() end"));
+    server.button->SetProperty("script", std::string("function init() end"));
+    Join();
+    Document()->AddRequire("lib", "fader");
+    Document()->AddRequire("other", "button");
+    Mark(Find("fader"));
+    Mark(Find("button"));
+
+    msgpack::sbuffer buffer;
+    buffer.write("i", 1);
+    msgpack::packer<msgpack::sbuffer> packer(buffer);
+    packer.pack_array(2);
+    packer.pack_array(2);
+    packer.pack(std::string("lib"));
+    packer.pack(std::string("a = 2"));
+    packer.pack_array(2);
+    packer.pack(std::string("other"));
+    packer.pack(std::string("b = 1"));
+    Serve(std::string(buffer.data(), buffer.size()));
+
+    ASSERT_EQ(Document()->GetIncludes().size(), 2u);
+    EXPECT_EQ(Document()->GetIncludes()[0]->GetSource(), "a = 2");
+    EXPECT_FALSE(Marked(Find("fader")));
+    EXPECT_TRUE(Find("fader")->GetScriptRuntime().IsLoaded());
+    EXPECT_TRUE(Marked(Find("button")));
+}
+
+TEST_F(ClientFixture, MalformedPayloadsKeepWhatTheSurfaceShows) {
+    Join();
+    ZBDocument* joined = Document();
+    const size_t messages = Find("fader")->GetMIDIMessages().size();
+    ASSERT_GT(messages, 0u);
+    joined->RebuildRoutes();
+
+    // An update whose messages do not decode: the properties before them apply, the lists stay.
+    std::string badUpdate = ServerDocument::Update(*server.fader);
+    {
+        msgpack::sbuffer buffer;
+        buffer.write("u", 1);
+        msgpack::packer<msgpack::sbuffer> packer(buffer);
+        packer.pack_array(6);
+        packer.pack(std::string("fader"));
+        packer.pack(4);
+        packer.pack_array(1);
+        packer.pack_array(3);
+        packer.pack(std::string("s"));
+        packer.pack(std::string("name"));
+        packer.pack(std::string("renamed"));
+        packer.pack_array(0);
+        packer.pack_array(4);
+        packer.pack_array(1);
+        packer.pack(7); // not a MIDI record
+        packer.pack_array(0);
+        packer.pack_array(0);
+        packer.pack_array(0);
+        packer.pack_array(0);
+        badUpdate.assign(buffer.data(), buffer.size());
+    }
+    const std::vector<std::string> bad = {
+        std::string("s\x92\xa2zb\x05", 6), // not an array of 4
+        std::string("s\x94\xa2xx\x05\x90\x90", 8),
+        std::string("s"),
+        std::string("s\xc1", 2),
+        badUpdate,
+        std::string("u\x91\xa5"
+                    "fader",
+                    8),
+        std::string("v\x92\xa5"
+                    "fader\xa1x",
+                    10),
+        std::string("i\x91\x05", 3),
+        std::string("d\x90", 2),
+    };
+    for (const std::string& payload : bad) {
+        SCOPED_TRACE(HexOf(payload));
+        Serve(payload);
+        EXPECT_EQ(Document(), joined);
+        EXPECT_EQ(Find("fader")->GetMIDIMessages().size(), messages);
+        EXPECT_FALSE(ZBControlCodec::GetApplyCurrentValues());
+    }
+    EXPECT_EQ(Find("fader")->GetName(), "renamed");
+    EXPECT_EQ(connections, std::vector<bool>{true});
+}
+
+TEST_F(ClientFixture, AnotherProtocolVersionIsReportedAndNeverConnects) {
+    EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
+    peer.Send({"@", "zb", "16", "h"});
+    EXPECT_TRUE(PumpUntil([&] { client.Update(); }, [&] { return !errors.empty(); }));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "Network protocol version mismatch: Server is 16, Client is 17. Please use the same version "
+              "on both to connect.");
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_TRUE(connections.empty());
+    EXPECT_EQ(Document(), original.get());
+}
+
+TEST_F(ClientFixture, ASilentServerIsLostAndHearsOneHeartbeat) {
+    LogCapture log("zb.ZBEditorClient");
+    Join();
+    host.Advance(2000);
+    client.Update();
+    EXPECT_TRUE(client.IsConnected());
+    host.Advance(1);
+    client.Update();
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_TRUE(log.Contains("Disconnect!"));
+    EXPECT_EQ(connections, (std::vector<bool>{true, false}));
+    EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
+    host.Advance(5000);
+    client.Update();
+    EXPECT_FALSE(peer.Receive(50).has_value());
+
+    client.Disconnect();
+    EXPECT_EQ(connections, (std::vector<bool>{true, false}));
+}
+
+TEST(ZBEditorClient, AMalformedAddressLeavesItStopped) {
+    LogCapture log("zb.ZBEditorClient");
+    TestLinkHost host;
+    ZBEditorClient client(host, nullptr, nullptr);
+    client.SetAddress("a b", 6666);
+    client.Connect();
+    EXPECT_FALSE(client.IsStarted());
+    EXPECT_NE(client.GetConnectError(), "");
+    EXPECT_TRUE(log.Contains(client.GetConnectError()));
+    client.Update();
+    client.SetAddress("::1", 1);
+    client.Connect();
+    EXPECT_TRUE(client.IsStarted());
+    EXPECT_EQ(client.GetConnectError(), "");
+}
+
+} // namespace

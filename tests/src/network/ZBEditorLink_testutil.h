@@ -1,0 +1,132 @@
+#pragma once
+
+// The editor link's test ground: a host whose clock the test sets, a scripted ZeroMQ peer (a
+// python3-zmq DEALER or ROUTER driven over pipes, started by the test) and small helpers.
+
+#include "network/ZBEditorLinkHost.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A host with a document of its own and a clock that moves only when told.
+class TestLinkHost : public ZBEditorLinkHost {
+public:
+    Poco::Timestamp Now() override { return mNow; }
+    /// Moves the clock on by the milliseconds.
+    void Advance(int milliseconds) { mNow += static_cast<Poco::Timestamp::TimeDiff>(milliseconds) * 1000; }
+    void ResetPointers() override { ++resets; }
+    void ReleaseControlPointers(const ZBControl* /*control*/) override { ++releases; }
+
+    int resets = 0;
+    int releases = 0;
+
+private:
+    Poco::Timestamp mNow;
+};
+
+// A loopback port that was free a moment ago.
+inline int FreePort() {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("0.0.0.0", 0));
+    const int port = socket.address().port();
+    socket.close();
+    return port;
+}
+
+inline std::string HexOf(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text.empty() ? "-" : text;
+}
+
+inline std::string BytesOf(const std::string& hex) {
+    if (hex == "-")
+        return std::string();
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Calls `pump` until `done` holds; false when it does not within a generous bound (the bound only
+// keeps a broken build from hanging, no result depends on it).
+inline bool PumpUntil(const std::function<void()>& pump, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        pump();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// A python3-zmq peer (tests/src/network/editor_link_peer.py) run by Debian's own interpreter.
+class ScriptedPeer {
+public:
+    ScriptedPeer()
+        : mInput(new Poco::Pipe), mOutput(new Poco::Pipe),
+          mProcess(Poco::Process::launch("/usr/bin/python3", {EDITOR_LINK_PEER}, mInput.get(), mOutput.get(),
+                                         nullptr)),
+          mWriter(*mInput), mReader(*mOutput) {}
+    ~ScriptedPeer() {
+        mWriter << "quit" << std::endl;
+        mInput->close(Poco::Pipe::CLOSE_WRITE);
+        Poco::Process::wait(mProcess);
+    }
+
+    /// A DEALER connected to the port on loopback.
+    void Dealer(int port) { EXPECT_EQ(Command("dealer tcp://127.0.0.1:" + std::to_string(port)), "ok"); }
+    /// A ROUTER on a free loopback port; returns the port.
+    int Router() {
+        const std::string reply = Command("router");
+        return reply.rfind("port ", 0) == 0 ? std::stoi(reply.substr(5)) : 0;
+    }
+    /// Sends one message; "@" stands for the identity last received (a ROUTER's).
+    void Send(const std::vector<std::string>& frames) {
+        std::string line = "send";
+        for (const std::string& frame : frames)
+            line += " " + (frame == "@" ? frame : HexOf(frame));
+        EXPECT_EQ(Command(line), "ok");
+    }
+    /// The next message within the milliseconds, frame by frame.
+    std::optional<std::vector<std::string>> Receive(int milliseconds) {
+        const std::string reply = Command("recv " + std::to_string(milliseconds));
+        if (reply.rfind("msg ", 0) != 0)
+            return std::nullopt;
+        std::istringstream words(reply.substr(4));
+        std::vector<std::string> frames;
+        for (std::string word; words >> word;)
+            frames.push_back(BytesOf(word));
+        return frames;
+    }
+
+private:
+    std::string Command(const std::string& line) {
+        mWriter << line << std::endl;
+        std::string reply;
+        std::getline(mReader, reply);
+        return reply;
+    }
+
+    std::unique_ptr<Poco::Pipe> mInput;
+    std::unique_ptr<Poco::Pipe> mOutput;
+    Poco::ProcessHandle mProcess;
+    Poco::PipeOutputStream mWriter;
+    Poco::PipeInputStream mReader;
+};

@@ -1,0 +1,280 @@
+#include "network/ZBEditorServer.h"
+
+#include "TestSupport.h"
+#include "document/ZBControlCodec.h"
+#include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/undo/ZBUAControlGroup.h"
+#include "editor/undo/ZBUAControlProperty.h"
+#include "editor/undo/ZBUAControlStructure.h"
+#include "network/ZBEditorLink_testutil.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::LogCapture;
+
+// A started server following a document with a fader, and a scripted DEALER peer connected to it.
+struct ServerFixture : ::testing::Test {
+    TestLinkHost host;
+    ZBEditorServer server{host};
+    ScriptedPeer peer;
+    ZBDocument::Ptr document{new ZBDocument()};
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    ZBControl::Ptr button = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+
+    ServerFixture() {
+        document->GetRoot()->AddChild(fader);
+        document->GetRoot()->AddChild(button);
+        host.ReplaceActiveDocument(document);
+        const int port = FreePort();
+        server.SetPortRange(port, port + 50);
+        server.Start();
+        peer.Dealer(server.GetPort());
+    }
+    ~ServerFixture() override { server.Stop(); }
+
+    // The payload of the next message the peer gets while the server runs its turns.
+    std::string Next() {
+        std::optional<std::vector<std::string>> message;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                server.Update();
+                message = peer.Receive(5);
+            },
+            [&] { return message.has_value(); }));
+        if (!message)
+            return std::string();
+        EXPECT_EQ(message->size(), 3u);
+        if (message->size() != 3)
+            return std::string();
+        EXPECT_EQ((*message)[0], "zb");
+        EXPECT_EQ((*message)[1], "17");
+        EXPECT_FALSE((*message)[2].empty());
+        if (!(*message)[2].empty()) {
+            EXPECT_NE((*message)[2][0], 'd');
+        } // the server never sends a delete
+        return (*message)[2];
+    }
+
+    // The server's turns send the peer nothing.
+    void ExpectNothing() {
+        for (int i = 0; i < 10; ++i) {
+            server.Update();
+            const auto message = peer.Receive(10);
+            EXPECT_FALSE(message.has_value()) << "got " << (message ? HexOf(message->back()) : "");
+        }
+    }
+
+    void Join() {
+        peer.Send({"zb", "17"});
+        const std::string payload = Next();
+        ASSERT_FALSE(payload.empty());
+        EXPECT_EQ(payload[0], 's');
+        EXPECT_EQ(server.GetClientCount(), 1u);
+    }
+};
+
+// --- Joining and staying joined
+
+TEST_F(ServerFixture, AHeartbeatGetsOneSnapshotAndTheNextNothing) {
+    peer.Send({"zb", "17"});
+    const std::string payload = Next();
+    ASSERT_FALSE(payload.empty());
+    ASSERT_EQ(payload[0], 's');
+    // The body is the whole document: "zb", 5, the root with its six elements, the shared scripts.
+    const msgpack::object_handle body = ZBControlCodec::Unpack(payload.data() + 1, payload.size() - 1);
+    const msgpack::object& top = body.get();
+    ASSERT_EQ(top.type, msgpack::type::ARRAY);
+    ASSERT_EQ(top.via.array.size, 4u);
+    EXPECT_EQ(top.via.array.ptr[0].as<std::string>(), "zb");
+    EXPECT_EQ(top.via.array.ptr[1].as<int>(), 5);
+    ASSERT_EQ(top.via.array.ptr[2].via.array.size, 6u);
+    EXPECT_EQ(top.via.array.ptr[2].via.array.ptr[0].as<std::string>(), document->GetRoot()->GetID());
+    EXPECT_EQ(top.via.array.ptr[2].via.array.ptr[5].via.array.size, 2u);
+    EXPECT_EQ(top.via.array.ptr[3].type, msgpack::type::ARRAY);
+
+    peer.Send({"zb", "17"});
+    ExpectNothing();
+    EXPECT_EQ(server.GetClientCount(), 1u);
+}
+
+TEST_F(ServerFixture, HeartbeatsComeAboutEverySecond) {
+    Join();
+    host.Advance(1000);
+    ExpectNothing();
+    host.Advance(1);
+    EXPECT_EQ(Next(), "h");
+    host.Advance(900);
+    ExpectNothing();
+}
+
+TEST_F(ServerFixture, ASilentClientIsDroppedAndJoinsAgainWithAFreshSnapshot) {
+    LogCapture log("zb.ZBEditorServer");
+    Join();
+    host.Advance(2001);
+    server.Update();
+    EXPECT_EQ(server.GetClientCount(), 0u);
+    bool logged = false;
+    for (const std::string& line : log.Lines())
+        logged = logged || (line.rfind("Disconnect [", 0) == 0 && line.size() > 13 && line.back() == ']');
+    EXPECT_TRUE(logged);
+
+    peer.Send({"zb", "17"});
+    std::string payload = Next();
+    if (payload == "h") // the heartbeat of the turn that dropped it
+        payload = Next();
+    ASSERT_FALSE(payload.empty());
+    EXPECT_EQ(payload[0], 's');
+    EXPECT_EQ(server.GetClientCount(), 1u);
+}
+
+TEST_F(ServerFixture, AnotherProtocolVersionGetsOnlyHeartbeats) {
+    for (int i = 0; i < 2; ++i) {
+        peer.Send({"zb", "16"});
+        EXPECT_EQ(Next(), "h");
+    }
+    EXPECT_EQ(server.GetClientCount(), 0u);
+    ExpectNothing();
+}
+
+TEST_F(ServerFixture, MalformedMessagesNeverStopTheTurnAndTheNextHeartbeatJoins) {
+    const std::vector<std::vector<std::string>> malformed = {
+        {"zb"},                      // the version never comes
+        {"zb", "17", "a", "b", "c"}, // more frames than a heartbeat has
+        {"xx", "17"},                // another prefix
+        {"zb", "17", ""},            // one frame too many
+    };
+    for (const auto& frames : malformed) {
+        peer.Send(frames);
+        ExpectNothing();
+        EXPECT_EQ(server.GetClientCount(), 0u);
+    }
+    Join();
+}
+
+TEST(ZBEditorServer, ATakenPortIsPassedOver) {
+    TestLinkHost host;
+    ZBEditorServer server(host);
+    const int port = FreePort();
+    Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("0.0.0.0", static_cast<Poco::UInt16>(port)));
+    server.SetPortRange(port, port + 50);
+    server.Start();
+    ASSERT_TRUE(server.IsStarted());
+    EXPECT_GT(server.GetPort(), port);
+    EXPECT_EQ(server.GetStartError(), "");
+}
+
+TEST(ZBEditorServer, WithoutAFreePortItStaysStopped) {
+    LogCapture log("zb.ZBEditorServer");
+    TestLinkHost host;
+    ZBEditorServer server(host);
+    const int port = FreePort();
+    Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("0.0.0.0", static_cast<Poco::UInt16>(port)));
+    server.SetPortRange(port, port + 1);
+    server.Start();
+    EXPECT_FALSE(server.IsStarted());
+    EXPECT_EQ(server.GetPort(), 0);
+    EXPECT_NE(server.GetStartError(), "");
+    EXPECT_TRUE(log.Contains("Starting... FAILED!"));
+    server.Update(); // does nothing
+}
+
+// --- Edits
+
+struct ServerEditFixture : ServerFixture {
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    ServerEditFixture() { Join(); }
+    // The history's steps hold controls of the tree: cleared, nothing is left holding the document.
+    ~ServerEditFixture() override { document->Clear(); }
+
+    std::string Kinds(size_t count) {
+        std::string kinds;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string payload = Next();
+            kinds += payload.empty() ? '?' : payload[0];
+        }
+        return kinds;
+    }
+};
+
+TEST_F(ServerEditFixture, ACurrentValueEditIsAValuePayloadAndItsUndoTheOldText) {
+    const std::string before = fader->GetValueMap().at("x").ToString(ValueField::CURRENT);
+    view->SetValueCurrent(fader, "x", "0.5");
+    const std::string expected = std::string("v\x93", 2) + "\xd9\x24" + fader->GetID() + "\xa1x" +
+                                 "\xa3"
+                                 "0.5";
+    EXPECT_EQ(HexOf(Next()), HexOf(expected));
+    view->Undo();
+    std::string undone = std::string("v\x93", 2) + "\xd9\x24" + fader->GetID() + "\xa1x";
+    undone += static_cast<char>(0xa0 + before.size());
+    undone += before;
+    EXPECT_EQ(HexOf(Next()), HexOf(undone));
+}
+
+TEST_F(ServerEditFixture, EachEditGoesAsTheSmallestPayload) {
+    ZBDocument::Ptr other(new ZBDocument());
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+        std::string kinds;
+    } edits[] = {
+        {"a frame",
+         [&] {
+             document->GetSelection().AddAll({fader});
+             view->SetSelectionX(5);
+         },
+         "u"},
+        {"a property of two controls in one command",
+         [&] {
+             view->SetBoolProperty({fader, button}, "visible", false);
+         },
+         "uu"},
+        {"a property and then an insert in one command",
+         [&] {
+             ZBUAControlGroup::Ptr group(new ZBUAControlGroup(document->GetRoot(), 0, {}, false));
+             group->Add(new ZBUAControlProperty<bool>(fader, "visible", false, true));
+             group->Add(new ZBUAControlInsert(ZBControlFactory::CreateControl(ZBControlType::BOX),
+                                              document->GetRoot(), 2));
+             group->Redo();
+             document->GetUndoManager().Push(group);
+         },
+         "us"},
+        {"a default tied to the current value",
+         [&] {
+             fader->GetValueMap().at("x").SetLockedDefaultCurrent(true);
+             view->SetValueDefault(fader, "x", "0.25");
+         },
+         "v"},
+        {"a default on its own",
+         [&] {
+             fader->GetValueMap().at("x").SetLockedDefaultCurrent(false);
+             view->SetValueDefault(fader, "x", "0.75");
+         },
+         "u"},
+        {"a shared script and its rename",
+         [&] {
+             view->AddScriptInclude();
+             view->RenameScriptInclude(document->GetIncludes().at(0), "lib");
+         },
+         "ii"},
+        {"the document size", [&] { view->SetDocumentSize(500, 400); }, "s"},
+        {"another active document", [&] { host.ReplaceActiveDocument(other); }, "rs"},
+    };
+    for (const Edit& edit : edits) {
+        edit.apply();
+        EXPECT_EQ(Kinds(edit.kinds.size()), edit.kinds) << edit.what;
+    }
+    // Clearing the history sends nothing.
+    other->GetUndoManager().Clear();
+    ExpectNothing();
+}
+
+} // namespace
