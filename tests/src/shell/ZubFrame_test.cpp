@@ -428,7 +428,9 @@ TEST_F(ZubFrameTest, AnUnconnectedEditorClientWaitsInPlayModeAndAnErrorSwitchesI
 
 TEST_F(ZubFrameTest, TheEditorServerStartsFromTheSettingButNeverTheClient) {
     for (const auto& [text, state] : std::vector<std::pair<std::string, ZBEditorNetworkState::Type>>{
-             {"SERVER", ZBEditorNetworkState::SERVER}, {"CLIENT", ZBEditorNetworkState::OFF}}) {
+             {"SERVER", ZBEditorNetworkState::SERVER},
+             {"server", ZBEditorNetworkState::SERVER},
+             {"CLIENT", ZBEditorNetworkState::OFF}}) {
         TestZub& zub = Start({"--editor.network.state=" + text});
         EXPECT_EQ(zub.GetEditorNetworkState()->GetState(), state) << text;
         EXPECT_EQ(zub.IsEditorNetworkServer(), state == ZBEditorNetworkState::SERVER) << text;
