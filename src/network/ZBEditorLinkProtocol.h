@@ -64,8 +64,8 @@ std::string ClientEndpoint(const std::string& host, int port);
 /// for a frame that is not coming; at most `wanted` are kept and the rest are drained (and
 /// `surplus` set), so that the next read starts at a message boundary. `peerAddress` receives the
 /// "Peer-Address" of the first frame when asked for (empty when the transport gives none).
-bool ReadMessage(zmq::socket_t& socket, zmq::message_t& frame, size_t wanted, std::vector<std::string>& frames,
-                 bool& surplus, std::string* peerAddress = nullptr);
+bool ReadMessage(zmq::socket_t& socket, zmq::message_t& frame, size_t wanted,
+                 std::vector<std::string>& frames, bool& surplus, std::string* peerAddress = nullptr);
 
 /// Sends the frames of one message, all but the last with ZMQ_SNDMORE, each with ZMQ_DONTWAIT; a
 /// frame the socket cannot take now (EAGAIN) is passed over.
