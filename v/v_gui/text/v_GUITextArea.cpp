@@ -1983,6 +1983,27 @@ void GUITextArea::DrawGutter(Graphics2D& g) {
         g.PopClipRect();
 }
 
+void GUITextArea::SetHighlighter(SyntaxHighlighting* highlighter) {
+    if (highlighter == mHighlighter)
+        return;
+    mHighlighter = highlighter;
+    mColouredLines.clear();
+}
+
+const std::string& GUITextArea::ColouredLineText(std::size_t index) {
+    if (mColouredLines.size() != mLines.size())
+        mColouredLines.resize(mLines.size());
+    ColouredLine& kept = mColouredLines[index];
+    const std::string& text = mLines[index].text;
+    // Lines move when others are inserted or removed: a kept copy is good only for its own text.
+    if (kept.source != text) {
+        kept.source = text;
+        kept.coloured = text;
+        mHighlighter->Highlight(kept.coloured);
+    }
+    return kept.coloured;
+}
+
 void GUITextArea::DrawContent(Graphics2D& g) {
     // 1. Pending measuring and layout; a gutter that grows or shrinks with the number of lines
     // moves the text rectangle, which is laid out again at once.
@@ -2030,7 +2051,6 @@ void GUITextArea::DrawContent(Graphics2D& g) {
     const float top = mTextRect.y;
     const float bottom = mTextRect.y + mTextRect.h;
     const float maxWidth = std::fabs(mScrollOffset.x) + frame.w;
-    std::string highlighted;
     std::size_t firstLine = 0;
     if (mLinePitch > 0.0f && mScrollOffset.y < 0.0f)
         firstLine =
@@ -2058,9 +2078,7 @@ void GUITextArea::DrawContent(Graphics2D& g) {
             g.FillRect({x + x0, baseline - mAscent, w, mLinePitch}, mSelectionColor);
         }
         if (mHighlighter != nullptr) {
-            highlighted = line.text;
-            mHighlighter->Highlight(highlighted);
-            g.DrawTextAt({x, baseline}, mFontSize, textColour, highlighted, mFont, 0, maxWidth);
+            g.DrawTextAt({x, baseline}, mFontSize, textColour, ColouredLineText(i), mFont, 0, maxWidth);
         } else {
             g.DrawTextAt({x, baseline}, mFontSize, textColour, line.text, mFont, 0, maxWidth);
         }

@@ -261,8 +261,9 @@ public:
     void SetShowErrorLine(bool on) { mShowErrorLine = on; }
     /// The paragraph marked in the gutter, -1 for none.
     void SetErrorLine(int paragraph) { mErrorLine = paragraph; }
-    /// Not owned; the owner keeps it alive as long as the area.
-    void SetHighlighter(SyntaxHighlighting* highlighter) { mHighlighter = highlighter; }
+    /// Not owned; the owner keeps it alive as long as the area. The area keeps each drawn line's
+    /// coloured copy until the line's text changes; another highlighter colours every line anew.
+    void SetHighlighter(SyntaxHighlighting* highlighter);
     SyntaxHighlighting* GetHighlighter() const { return mHighlighter; }
     /// Off: the history is cleared and the commands record nothing (logs keep no history).
     void SetUndoEnabled(bool on);
@@ -340,6 +341,9 @@ private:
     void ReplayBlock(std::size_t start, std::size_t length, std::size_t lastLine,
                      void (GUITextArea::*command)());
     void DrawGutter(Graphics2D& g);
+    /// The visual line with the highlighter's colour escapes: the kept copy while the line's text
+    /// is unchanged, else a copy coloured now. Needs a highlighter.
+    const std::string& ColouredLineText(std::size_t index);
 
     std::vector<Line> mLines;
     std::string mComposition;
@@ -368,6 +372,13 @@ private:
     ColorRGBA mErrorLineColor{1.0f, 0.0f, 0.0f, 0.5f};
     int mErrorLine = -1;
     SyntaxHighlighting* mHighlighter = nullptr;
+    /// A visual line's text as the highlighter last coloured it, beside the text it was made from.
+    struct ColouredLine {
+        std::string source;
+        std::string coloured;
+    };
+    /// By visual line index; an entry is used only while its source is the line's text.
+    std::vector<ColouredLine> mColouredLines;
     CompletionTree* mCompletionTree = nullptr;
     int mTabWidth = 4;
     bool mCommentToggleEnabled = false;

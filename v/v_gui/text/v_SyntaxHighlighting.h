@@ -2,8 +2,9 @@
 
 // The base of every syntax highlighter: it turns one line of plain text into the same line with
 // inline colour escapes, which the 2D text drawing renders in colour and skips when it measures.
-// Text views call it while drawing, once per visible line, on a copy of the line, so the stored
-// text never holds an escape. Main thread only.
+// Text views call it while drawing, on a copy of a visible line, so the stored text never holds
+// an escape; they may keep the coloured copy until the line's text changes, so the result must
+// depend on the line alone. Main thread only.
 //
 // A colour switch is ESC 'c' RRGGBBAA ESC (11 bytes), a reset to the text's own colour ESC 'c' ESC.
 // Highlighters are chains of regular-expression substitutions; text later rules must not touch

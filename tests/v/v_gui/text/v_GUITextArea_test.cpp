@@ -6,6 +6,7 @@
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/text/v_GUITextArea.h>
+#include <v_gui/text/v_SyntaxHighlighting.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIScrollPanel.h>
 
@@ -257,6 +258,78 @@ TEST_F(TextAreaLayoutTest, DrawingShowsTheVisibleLinesOnly) {
     for (const auto& d : mContext->draws)
         fewer += d.DrawnVertices().size();
     EXPECT_LT(fewer, quads);
+}
+
+// Colours every digit red and counts the lines it is given.
+class DigitHighlighter : public v::SyntaxHighlighting {
+public:
+    DigitHighlighter() : v::SyntaxHighlighting("Digits") {}
+    void Highlight(std::string& line) override {
+        ++calls;
+        std::string coloured;
+        for (char c : line) {
+            if (c >= '0' && c <= '9')
+                coloured
+                    .append("\x1B"
+                            "cFF0000FF"
+                            "\x1B")
+                    .append(1, c)
+                    .append("\x1B"
+                            "c"
+                            "\x1B");
+            else
+                coloured.append(1, c);
+        }
+        line = coloured;
+    }
+    int calls = 0;
+};
+
+TEST_F(TextAreaLayoutTest, HighlightedLinesAreDrawnInTheColoursOfTheirCurrentText) {
+    DigitHighlighter highlighter;
+    area->SetHighlighter(&highlighter);
+    area->SetText("a1\nbb\ncc");
+    Layout(200.0f, 300.0f);
+    // The vertices drawn in the highlighter's red: the glyphs of the digits.
+    auto drawRed = [&] {
+        mContext->draws.clear();
+        graphics->Begin();
+        area->Draw(*graphics);
+        graphics->Flush();
+        std::size_t red = 0;
+        for (const auto& d : mContext->draws) {
+            for (const v::Graphics2D::Vertex& vertex : d.DrawnVertices())
+                red += vertex.r == 255 && vertex.g == 0 && vertex.b == 0 ? 1 : 0;
+        }
+        return red;
+    };
+    const std::size_t oneDigit = drawRed();
+    EXPECT_GT(oneDigit, 0u);
+    EXPECT_EQ(highlighter.calls, 3);
+    // Unchanged lines keep their colours: drawn again, nothing is highlighted again.
+    EXPECT_EQ(drawRed(), oneDigit);
+    EXPECT_EQ(highlighter.calls, 3);
+
+    // The digit deleted: the line is drawn without red, and only it was highlighted again.
+    area->SetCursorPosition({2, 0}, false);
+    area->DeleteBackward();
+    EXPECT_EQ(drawRed(), 0u);
+    EXPECT_EQ(highlighter.calls, 4);
+    // Digits typed into another line show in red at once.
+    area->SetCursorPosition({1, 2}, false);
+    area->InsertText("77");
+    EXPECT_EQ(drawRed(), 2u * oneDigit);
+    EXPECT_EQ(Texts(*area), (std::vector<std::string>{"a", "bb", "c77c"}));
+
+    // A new text, and another highlighter, colour every line anew.
+    area->SetText("9\nbb\ncc");
+    EXPECT_EQ(drawRed(), oneDigit);
+    DigitHighlighter other;
+    area->SetHighlighter(&other);
+    drawRed();
+    EXPECT_EQ(other.calls, 3);
+    area->SetHighlighter(nullptr);
+    EXPECT_EQ(drawRed(), 0u);
 }
 
 TEST(GUITextArea, TheFactoryMakesATextArea) {
