@@ -25,7 +25,7 @@ ZBDocument::Ptr Document(int controls) {
 }
 
 void HasChanges(benchmark::State& state) {
-    const ZBDocument::Ptr document = Document(static_cast<int>(state.range(0)));
+    ZBDocument::Ptr document = Document(static_cast<int>(state.range(0)));
     document->StoreSnapshot(false);
     for (auto _ : state) {
         const bool changed = document->HasChanges();
@@ -39,7 +39,7 @@ void HasChanges(benchmark::State& state) {
 
 // The same records as plain msgpack arrays, packed by the library into a buffer kept between runs.
 void PlainArrays(benchmark::State& state) {
-    const ZBDocument::Ptr document = Document(static_cast<int>(state.range(0)));
+    ZBDocument::Ptr document = Document(static_cast<int>(state.range(0)));
     msgpack::sbuffer snapshot;
     document->WriteSnapshot(snapshot, true, false);
     const msgpack::object_handle records = ZBControlCodec::Unpack(snapshot.data(), snapshot.size());
@@ -53,7 +53,7 @@ void PlainArrays(benchmark::State& state) {
 }
 
 void ClientSnapshotLoad(benchmark::State& state) {
-    const ZBDocument::Ptr document = Document(static_cast<int>(state.range(0)));
+    ZBDocument::Ptr document = Document(static_cast<int>(state.range(0)));
     msgpack::sbuffer payload;
     payload.write("s", 1);
     document->WriteSnapshot(payload, true, true);
