@@ -307,12 +307,14 @@ void GUITextArea::EraseInLine(std::size_t line, std::size_t column, std::size_t 
     const std::size_t to = textwords::ByteOfColumn(l.text, column + count);
     l.text.erase(from, to - from);
     l.length -= std::min(l.length, count);
+    l.width = -1.0f;
 }
 
 void GUITextArea::InsertInLine(std::size_t line, std::size_t column, const std::string& text) {
     Line& l = mLines[line];
     l.text.insert(textwords::ByteOfColumn(l.text, column), text);
     l.length += UTF8Length(text);
+    l.width = -1.0f;
 }
 
 // --- Editing commands
@@ -348,6 +350,7 @@ void GUITextArea::InsertText(const std::string& input) {
         line.text.resize(split);
         line.text += pieces.front();
         line.length = UTF8Length(line.text);
+        line.width = -1.0f;
         line.softBreak = false;
         std::vector<Line> added;
         for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
@@ -391,6 +394,7 @@ void GUITextArea::InsertNewline() {
         Line rest{line.text.substr(split), line.softBreak, line.length - column};
         line.text.resize(split);
         line.length = column;
+        line.width = -1.0f;
         line.softBreak = false;
         mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row + 1), std::move(rest));
         SetCursorPosition({0, row + 1}, true);
@@ -1716,6 +1720,8 @@ void GUITextArea::UpdateFontMetrics(Graphics2D& g) {
     mAscent = g.GetAscender(mFontSize, mFont);
     mSpaceWidth = g.GetTextWidth(mFontSize, " ", mFont);
     mFixedWidth = g.IsFixedWidthFont(mFont);
+    for (Line& line : mLines)
+        line.width = -1.0f;
     mLayoutDirty = mScrollbarsDirty = mCursorDirty = true;
 }
 
@@ -1779,6 +1785,10 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     // Cut paragraphs are kept from one wrap to the next while the width and the font stay: an
     // edit then cuts only the paragraphs it changed.
     if (width != mWrapWidth || mFont != mWrapFont || mFontSize != mWrapFontSize) {
+        if (mFont != mWrapFont || mFontSize != mWrapFontSize) {
+            for (Line& line : mLines)
+                line.width = -1.0f;
+        }
         mWrapCache.clear();
         mWrapWidth = width;
         mWrapFont = mFont;
@@ -1786,15 +1796,26 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     }
     std::unordered_map<std::string, std::vector<Line>> cut;
     std::vector<Line> lines;
+    lines.reserve(mLines.size());
     std::string paragraph;
-    for (const Line& line : mLines) {
+    bool continued = false;
+    // The old lines are moved from: they are replaced at the end.
+    for (Line& line : mLines) {
+        const bool whole = !continued && !line.softBreak;
+        continued = line.softBreak;
+        // A whole paragraph measured at this font stays whole while it is narrower than the rectangle.
+        if (whole && line.width >= 0.0f && line.width < width) {
+            lines.push_back(std::move(line));
+            continue;
+        }
         paragraph += line.text;
         if (line.softBreak)
             continue;
         // A paragraph narrower than the rectangle stays whole: its pieces' widths add up to its own.
-        if (paragraph.empty() || g.GetTextWidth(mFontSize, paragraph, mFont) < width) {
+        const float measured = paragraph.empty() ? 0.0f : g.GetTextWidth(mFontSize, paragraph, mFont);
+        if (measured < width) {
             const std::size_t length = UTF8Length(paragraph);
-            lines.push_back(Line{std::move(paragraph), false, length});
+            lines.push_back(Line{std::move(paragraph), false, length, measured});
             paragraph.clear();
             continue;
         }

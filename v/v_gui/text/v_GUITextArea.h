@@ -51,6 +51,10 @@ public:
         bool softBreak = false;
         /// Code points of text.
         std::size_t length = 0;
+        /// The text's width at the font and size of the last wrap, or below 0 when not known;
+        /// every change of the text forgets it. The wrap reuses it for a line that is a whole
+        /// paragraph, so a draw after an edit measures only the lines the edit touched.
+        float width = -1.0f;
     };
 
     /// When each bar is shown: 0 when the text overflows, 1 always, any other value never.

@@ -178,6 +178,48 @@ TEST_F(TextAreaLayoutTest, LongLinesWrapAtTheWidthWithTrailingSpacesKept) {
     EXPECT_EQ(Texts(*area), (std::vector<std::string>{"aaaa", " ", "aaaa"}));
 }
 
+TEST_F(TextAreaLayoutTest, ALineIsMeasuredAgainAfterEveryChangeThatCanWidenIt) {
+    // Each change turns the first line, measured whole at the first layout, into one too wide for
+    // the rectangle: the next layout must wrap it.
+    const struct {
+        const char* name;
+        std::function<void(GUITextArea&)> change;
+    } cases[] = {
+        {"typed at its end",
+         [](GUITextArea& a) {
+             a.SetCursorPosition({4, 0}, false);
+             a.InsertText(" bbbb cccc");
+         }},
+        {"pasted lines at its end",
+         [](GUITextArea& a) {
+             a.SetCursorPosition({4, 0}, false);
+             a.InsertText(" bbbb cccc\nq");
+         }},
+        {"typed over a selection",
+         [](GUITextArea& a) {
+             a.SetSelectionRange(0, 2);
+             a.InsertText("aa bbbb cccc ");
+         }},
+        {"joined with the next line",
+         [](GUITextArea& a) {
+             a.SetCursorPosition({0, 1}, false);
+             a.DeleteBackward();
+         }},
+        {"a larger font", [](GUITextArea& a) { a.SetFontSize(a.GetFontSize() * 3); }},
+    };
+    for (const auto& c : cases) {
+        area = v::RefPtr<GUITextArea>(new GUITextArea());
+        area->SetText("aaaa\nbbbb cccc dddd");
+        Layout(Width("aaaa bbbb") + 1.0f);
+        ASSERT_FALSE(area->GetLines()[0].softBreak) << c.name;
+        c.change(*area);
+        area->RunPendingPasses(*graphics);
+        EXPECT_TRUE(area->GetLines()[0].softBreak) << c.name;
+        for (const GUITextArea::Line& line : area->GetLines())
+            EXPECT_LE(Width(line.text), area->GetTextRect().w) << c.name << ": " << line.text;
+    }
+}
+
 TEST_F(TextAreaLayoutTest, AWordLongerThanALineIsCutIntoFittingPieces) {
     const std::string word(20, 'w');
     area->SetText(word + "\nnext");
