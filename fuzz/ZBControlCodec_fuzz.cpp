@@ -1,6 +1,7 @@
 // Control records arrive from the network: any bytes either decode to a control or raise one of the
 // library's errors, never crash, hang or run out of memory, and never nest controls deeper than the
 // decoder's cap. Whatever was decoded packs to a record that decodes and packs to the same bytes.
+#include "FuzzControls.h"
 #include "FuzzSupport.h"
 #include "document/ZBControlCodec.h"
 
@@ -11,13 +12,6 @@
 #include <exception>
 
 namespace {
-
-int Depth(const ZBControl& control) {
-    int deepest = 0;
-    for (const auto& child : control.GetChildren())
-        deepest = std::max(deepest, 1 + Depth(*child));
-    return deepest;
-}
 
 msgpack::sbuffer Pack(const ZBControl& control) {
     msgpack::sbuffer buffer;
@@ -40,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!control)
         return 0;
-    FuzzCheck(Depth(*control) <= 64);
+    FuzzCheck(FuzzControlDepth(*control) <= 64);
 
     const msgpack::sbuffer first = Pack(*control);
     const msgpack::object_handle again = ZBControlCodec::Unpack(first.data(), first.size());

@@ -2,6 +2,7 @@
 // (every kind: the first byte picks it) are applied or dropped, never crash, hang or run out of
 // memory. Afterwards the host still has a document, its controls nest no deeper than the decoder's
 // cap, and the codec's current-value flag is off again.
+#include "FuzzControls.h"
 #include "FuzzSupport.h"
 #include "document/ZBControlCodec.h"
 #include "editor/ZBControlFactory.h"
@@ -13,13 +14,6 @@
 #include <exception>
 
 namespace {
-
-int Depth(const ZBControl& control) {
-    int deepest = 0;
-    for (const auto& child : control.GetChildren())
-        deepest = std::max(deepest, 1 + Depth(*child));
-    return deepest;
-}
 
 // The document every run starts from: the root "root" with a fader "a", a group "g" holding a
 // button "b", and a shared script "lib" that "a" required.
@@ -54,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Dropped, as the client's turn drops it.
     }
     FuzzCheck(host.GetActiveDocument() != nullptr);
-    FuzzCheck(Depth(*host.GetActiveDocument()->GetRoot()) <= 65);
+    FuzzCheck(FuzzControlDepth(*host.GetActiveDocument()->GetRoot()) <= 65);
     FuzzCheck(!ZBControlCodec::GetApplyCurrentValues());
     host.GetActiveDocument()->Clear();
     return 0;

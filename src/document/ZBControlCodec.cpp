@@ -189,11 +189,8 @@ void PackList(Packer& packer, const List& list, Pack pack) {
 
 // --- Reading
 
-// The elements of an array holding at least the given number of them.
 const msgpack::object* Elements(const msgpack::object& object, uint32_t minimum) {
-    if (object.type != msgpack::type::ARRAY || object.via.array.size < minimum)
-        throw msgpack::type_error();
-    return object.via.array.ptr;
+    return ZBControlCodec::ReadArray(object, minimum);
 }
 
 uint32_t Count(const msgpack::object& object) {
@@ -203,9 +200,7 @@ uint32_t Count(const msgpack::object& object) {
 }
 
 std::string Text(const msgpack::object& object) {
-    if (object.type != msgpack::type::STR && object.type != msgpack::type::BIN)
-        throw msgpack::type_error();
-    return object.as<std::string>();
+    return ZBControlCodec::ReadText(object);
 }
 
 bool Bool(const msgpack::object& object) {
@@ -418,6 +413,18 @@ void ZBControlCodec::PackControl(Packer& packer, const ZBControl& control, bool 
 }
 
 // --- Reading
+
+const msgpack::object* ZBControlCodec::ReadArray(const msgpack::object& object, uint32_t minimum) {
+    if (object.type != msgpack::type::ARRAY || object.via.array.size < minimum)
+        throw msgpack::type_error();
+    return object.via.array.ptr;
+}
+
+std::string ZBControlCodec::ReadText(const msgpack::object& object) {
+    if (object.type != msgpack::type::STR && object.type != msgpack::type::BIN)
+        throw msgpack::type_error();
+    return object.as<std::string>();
+}
 
 msgpack::object_handle ZBControlCodec::Unpack(const char* data, size_t length) {
     // No element can be longer or hold more items than there are bytes.

@@ -73,6 +73,10 @@ public:
     /// control records need. Raises the library's errors for bytes that are not one msgpack object
     /// within those limits.
     static msgpack::object_handle Unpack(const char* data, size_t length);
+    /// The elements of an array of at least that many; msgpack::type_error for anything else.
+    static const msgpack::object* ReadArray(const msgpack::object& object, uint32_t minimum);
+    /// The bytes of a str or bin; msgpack::type_error for anything else.
+    static std::string ReadText(const msgpack::object& object);
 
     /// Builds a control from a record and appends it to the parent; its children are read first,
     /// then its properties, values and messages. Returns the new control (null for a skipped record);

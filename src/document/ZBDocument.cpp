@@ -38,12 +38,6 @@ std::string LowerTypeName(uint32_t type) {
     return v::ToLowerASCII(ZBControlType::ToString(type));
 }
 
-std::string Text(const msgpack::object& object) {
-    if (object.type != msgpack::type::STR && object.type != msgpack::type::BIN)
-        throw msgpack::type_error();
-    return object.as<std::string>();
-}
-
 } // namespace
 
 ZBDocument::ZBDocument() : mLogger(v::GetLogger("zb.Document")) {
@@ -386,7 +380,7 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length) {
         if (top.type != msgpack::type::ARRAY || top.via.array.size != 4)
             throw std::runtime_error("not an array of four");
         const msgpack::object* elements = top.via.array.ptr;
-        if (Text(elements[0]) != "zb")
+        if (ZBControlCodec::ReadText(elements[0]) != "zb")
             throw std::runtime_error("not tagged \"zb\"");
         elements[1].as<int32_t>();
 
@@ -403,12 +397,12 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length) {
             const msgpack::object& record = includeRecords.via.array.ptr[i];
             if (record.type != msgpack::type::ARRAY || record.via.array.size < 2)
                 throw msgpack::type_error();
-            includes.emplace_back(
-                new ZBScriptInclude(Text(record.via.array.ptr[0]), Text(record.via.array.ptr[1])));
+            includes.emplace_back(new ZBScriptInclude(ZBControlCodec::ReadText(record.via.array.ptr[0]),
+                                                      ZBControlCodec::ReadText(record.via.array.ptr[1])));
         }
 
         const msgpack::object* fields = root.via.array.ptr;
-        rootID = Text(fields[0]);
+        rootID = ZBControlCodec::ReadText(fields[0]);
         ZBControlCodec::UnpackProperties(fields[2], *scratch);
         const msgpack::object& children = fields[5];
         if (children.type != msgpack::type::ARRAY)

@@ -14,19 +14,6 @@
 
 namespace {
 
-// The elements of a body that must be an array of at least that many.
-const msgpack::object* Elements(const msgpack::object& body, uint32_t minimum) {
-    if (body.type != msgpack::type::ARRAY || body.via.array.size < minimum)
-        throw msgpack::type_error();
-    return body.via.array.ptr;
-}
-
-std::string Text(const msgpack::object& object) {
-    if (object.type != msgpack::type::STR && object.type != msgpack::type::BIN)
-        throw msgpack::type_error();
-    return object.as<std::string>();
-}
-
 // The control of that ID below the root, or the root itself when the ID is the root's.
 ZBControl::Ptr FindOrRoot(const ZBDocument& document, const std::string& id) {
     const ZBControl::Ptr& root = document.GetRoot();
@@ -173,6 +160,25 @@ void ZBEditorClient::Receive(const char* data, size_t length) {
     const char kind = data[0];
     const char* body = data + 1;
     const size_t bodyLength = length - 1;
+    // The kinds whose body is one msgpack object, each with its reader.
+    static const struct {
+        char kind;
+        const char* log;
+        void (ZBEditorClient::*read)(const msgpack::object& body);
+    } kDecoded[] = {
+        {ZBEditorLink::CONTROL_DELETE, "Receive: control delete", &ZBEditorClient::ReceiveDelete},
+        {ZBEditorLink::CONTROL_UPDATE, "Receive: control update", &ZBEditorClient::ReceiveUpdate},
+        {ZBEditorLink::CONTROL_VALUE, "Receive: control value", &ZBEditorClient::ReceiveValue},
+        {ZBEditorLink::SCRIPT_INCLUDES, "Receive: script includes", &ZBEditorClient::ReceiveScriptIncludes},
+    };
+    for (const auto& decoded : kDecoded) {
+        if (decoded.kind == kind) {
+            poco_debug(mLogger, decoded.log);
+            const msgpack::object_handle handle = ZBControlCodec::Unpack(body, bodyLength);
+            (this->*decoded.read)(handle.get());
+            return;
+        }
+    }
     switch (kind) {
     case ZBEditorLink::HEARTBEAT:
         poco_debug(mLogger, "Receive: heartbeat");
@@ -188,22 +194,6 @@ void ZBEditorClient::Receive(const char* data, size_t length) {
         mLinkHost.ResetPointers();
         LoadSnapshot(body, bodyLength);
         mTakeCurrentValues = false;
-        return;
-    case ZBEditorLink::CONTROL_DELETE:
-        poco_debug(mLogger, "Receive: control delete");
-        ReceiveDelete(ZBControlCodec::Unpack(body, bodyLength).get());
-        return;
-    case ZBEditorLink::CONTROL_UPDATE:
-        poco_debug(mLogger, "Receive: control update");
-        ReceiveUpdate(ZBControlCodec::Unpack(body, bodyLength).get());
-        return;
-    case ZBEditorLink::CONTROL_VALUE:
-        poco_debug(mLogger, "Receive: control value");
-        ReceiveValue(ZBControlCodec::Unpack(body, bodyLength).get());
-        return;
-    case ZBEditorLink::SCRIPT_INCLUDES:
-        poco_debug(mLogger, "Receive: script includes");
-        ReceiveScriptIncludes(ZBControlCodec::Unpack(body, bodyLength).get());
         return;
     default:
         poco_error(mLogger, Poco::format("Receive: Unknown: '%c'", kind));
@@ -230,9 +220,9 @@ void ZBEditorClient::LoadSnapshot(const char* body, size_t length) {
 }
 
 void ZBEditorClient::ReceiveDelete(const msgpack::object& body) {
-    const msgpack::object* fields = Elements(body, 2);
-    const std::string parentID = Text(fields[0]);
-    const std::string id = Text(fields[1]);
+    const msgpack::object* fields = ZBControlCodec::ReadArray(body, 2);
+    const std::string parentID = ZBControlCodec::ReadText(fields[0]);
+    const std::string id = ZBControlCodec::ReadText(fields[1]);
     ZBDocument* document = mLinkHost.GetActiveDocument();
     if (document == nullptr)
         return;
@@ -245,8 +235,8 @@ void ZBEditorClient::ReceiveDelete(const msgpack::object& body) {
 }
 
 void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
-    const msgpack::object* fields = Elements(body, 6);
-    const std::string id = Text(fields[0]);
+    const msgpack::object* fields = ZBControlCodec::ReadArray(body, 6);
+    const std::string id = ZBControlCodec::ReadText(fields[0]);
     ZBDocument* document = mLinkHost.GetActiveDocument();
     if (document == nullptr)
         return;
@@ -276,10 +266,10 @@ void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
 }
 
 void ZBEditorClient::ReceiveValue(const msgpack::object& body) {
-    const msgpack::object* fields = Elements(body, 3);
-    const std::string id = Text(fields[0]);
-    const std::string name = Text(fields[1]);
-    const std::string text = Text(fields[2]);
+    const msgpack::object* fields = ZBControlCodec::ReadArray(body, 3);
+    const std::string id = ZBControlCodec::ReadText(fields[0]);
+    const std::string name = ZBControlCodec::ReadText(fields[1]);
+    const std::string text = ZBControlCodec::ReadText(fields[2]);
     ZBDocument* document = mLinkHost.GetActiveDocument();
     if (document == nullptr)
         return;
@@ -302,8 +292,9 @@ void ZBEditorClient::ReceiveScriptIncludes(const msgpack::object& body) {
         throw msgpack::type_error();
     ZBDocument::IncludeList includes;
     for (uint32_t i = 0; i < body.via.array.size; ++i) {
-        const msgpack::object* fields = Elements(body.via.array.ptr[i], 2);
-        includes.emplace_back(new ZBScriptInclude(Text(fields[0]), Text(fields[1])));
+        const msgpack::object* fields = ZBControlCodec::ReadArray(body.via.array.ptr[i], 2);
+        includes.emplace_back(
+            new ZBScriptInclude(ZBControlCodec::ReadText(fields[0]), ZBControlCodec::ReadText(fields[1])));
     }
     ZBDocument* document = mLinkHost.GetActiveDocument();
     if (document == nullptr)

@@ -5,15 +5,14 @@
 
 ZBEditorNetworkState::ZBEditorNetworkState()
     : mOwnHost(std::make_unique<ZBEditorLinkHost>()), mHost(*mOwnHost) {
-    ConnectionChanged.SetQueue(mHost.GetEventQueue());
-    ErrorOccurred.SetQueue(mHost.GetEventQueue());
-    mServer = std::make_unique<ZBEditorServer>(mHost);
-    mClient = std::make_unique<ZBEditorClient>(
-        mHost, [this](bool connected) { SetConnected(connected); },
-        [this](const std::string& text) { ReportError(text); });
+    Build();
 }
 
 ZBEditorNetworkState::ZBEditorNetworkState(ZBEditorLinkHost& host) : mHost(host) {
+    Build();
+}
+
+void ZBEditorNetworkState::Build() {
     ConnectionChanged.SetQueue(mHost.GetEventQueue());
     ErrorOccurred.SetQueue(mHost.GetEventQueue());
     mServer = std::make_unique<ZBEditorServer>(mHost);

@@ -65,6 +65,9 @@ public:
     v::Event<std::string> ErrorOccurred;
 
 private:
+    /// Binds the events to the host's queue and makes the server and the client.
+    void Build();
+
     std::unique_ptr<ZBEditorLinkHost> mOwnHost;
     ZBEditorLinkHost& mHost;
     Type mState = OFF;
