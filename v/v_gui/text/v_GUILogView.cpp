@@ -50,11 +50,16 @@ std::string GUILogView::DoubleText(double value) {
 }
 
 void GUILogView::RemoveFirstLine() {
-    MoveToBeginningOfDocument();
+    // The first paragraph (its wrapped pieces too) and the break that ends it go as one edit.
     const std::vector<Line>& lines = GetLines();
-    if (!lines.empty() && (lines.front().length > 0 || lines.front().softBreak))
-        DeleteToEndOfLine(true);
-    DeleteForward();
+    std::size_t last = 0;
+    while (last + 1 < lines.size() && lines[last].softBreak)
+        ++last;
+    const GUITextPosition end =
+        last + 1 < lines.size() ? GUITextPosition{0, last + 1} : GUITextPosition{lines[last].length, last};
+    SetSelection({{0, 0}, end, 1});
+    if (HasSelection())
+        DeleteBackward();
 }
 
 void GUILogView::AppendOne(const std::string& text, const std::string& prefix) {
@@ -64,9 +69,8 @@ void GUILogView::AppendOne(const std::string& text, const std::string& prefix) {
         RemoveFirstLine();
     }
     MoveToEndOfDocument();
-    if (mLineCount > 1)
-        InsertNewline();
-    InsertText(prefix + text);
+    // The break and the line go in as one edit.
+    InsertText((mLineCount > 1 ? "\n" : "") + prefix + text);
 }
 
 void GUILogView::AddLine(const std::string& text, const Poco::Timestamp& time) {

@@ -281,7 +281,7 @@ void GUITextArea::EndEdit() {
 
 void GUITextArea::Record(UndoableAction* action) {
     const UndoableAction::Ptr held(action);
-    if (!mReplaying && mUndoStack.IsEnabled())
+    if (IsRecording())
         mPendingActions.push_back(held);
 }
 
@@ -331,7 +331,8 @@ void GUITextArea::InsertText(const std::string& input) {
         UpdateCompletionMenu();
         return;
     }
-    Record(new GUITextUndoInsertText(this, text, GetCursorOffset(), UTF8Length(text)));
+    if (IsRecording())
+        Record(new GUITextUndoInsertText(this, text, GetCursorOffset(), UTF8Length(text)));
     if (text.find('\n') == std::string::npos) {
         InsertInLine(row, column, text);
         SetCursorPosition({column + UTF8Length(text), row}, true);
@@ -381,7 +382,8 @@ void GUITextArea::InsertNewline() {
         DeleteBackward();
     const std::size_t row = mCursor.line;
     const std::size_t column = mCursor.column;
-    Record(new GUITextUndoInsertNewline(this, GetCursorOffset()));
+    if (IsRecording())
+        Record(new GUITextUndoInsertNewline(this, GetCursorOffset()));
     Line& line = mLines[row];
     if (column == line.length) {
         if (line.softBreak)
@@ -416,7 +418,9 @@ void GUITextArea::InsertNewline() {
         return;
     const std::size_t carried = CountLeading(mLines[mCursor.line].text, ' ');
     if (carried > 0) {
-        Record(new GUITextUndoDeleteBackward(this, std::string(carried, ' '), GetCursorOffset(), carried));
+        if (IsRecording())
+            Record(
+                new GUITextUndoDeleteBackward(this, std::string(carried, ' '), GetCursorOffset(), carried));
         EraseInLine(mCursor.line, 0, carried);
     }
     InsertText(std::string(indent, ' '));
@@ -430,7 +434,8 @@ void GUITextArea::DeleteBackward() {
         const GUITextSelection s = GetSelection();
         const std::size_t start = GetOffsetFromPos(s.start);
         const std::size_t end = GetOffsetFromPos(s.end);
-        Record(new GUITextUndoDeleteBackward(this, GetSelectedText(), start, end - start));
+        if (IsRecording())
+            Record(new GUITextUndoDeleteBackward(this, GetSelectedText(), start, end - start));
         if (s.start.line == s.end.line) {
             EraseInLine(s.start.line, s.start.column, s.end.column - s.start.column);
         } else {
@@ -467,25 +472,31 @@ void GUITextArea::DeleteBackward() {
         } else if (column == 0 && mLines[row - 1].length == 0) {
             SetCursorPosition({0, row - 1}, true);
             mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(row - 1));
-            Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
+            if (IsRecording())
+                Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
         } else if (column == 0 && mLines[row - 1].softBreak) {
             SetCursorPosition({mLines[row - 1].length - 1, row - 1}, true);
-            Record(new GUITextUndoDeleteBackward(this, LineSlice(row - 1, mCursor.column, mCursor.column + 1),
-                                                 GetCursorOffset(), 0));
+            if (IsRecording())
+                Record(new GUITextUndoDeleteBackward(
+                    this, LineSlice(row - 1, mCursor.column, mCursor.column + 1), GetCursorOffset(), 0));
             EraseInLine(row - 1, mCursor.column, 1);
         } else if (column == 0) {
             SetCursorPosition({mLines[row - 1].length, row - 1}, true);
             mLines[row - 1].softBreak = true;
-            Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
+            if (IsRecording())
+                Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
         } else if (mAutoIndent && column % width == 0 && indent > 0 && indent % width == 0 &&
                    column == indent) {
             SetCursorPosition({column - width, row}, true);
-            Record(new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
+            if (IsRecording())
+                Record(
+                    new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
             EraseInLine(row, mCursor.column, width);
         } else {
             SetCursorPosition({column - 1, row}, true);
-            Record(new GUITextUndoDeleteBackward(this, LineSlice(row, column - 1, column), GetCursorOffset(),
-                                                 0));
+            if (IsRecording())
+                Record(new GUITextUndoDeleteBackward(this, LineSlice(row, column - 1, column),
+                                                     GetCursorOffset(), 0));
             EraseInLine(row, column - 1, 1);
         }
     }
@@ -519,7 +530,8 @@ void GUITextArea::DeleteForward() {
     const std::size_t column = mCursor.column;
     if (mAutoIndent && column % width == 0 && line.length >= column + width &&
         LineSlice(mCursor.line, column, column + width) == std::string(width, ' ')) {
-        Record(new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
+        if (IsRecording())
+            Record(new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
         EraseInLine(mCursor.line, column, width);
         mAnchor = mCursor;
         mSelectionEmpty = true;
@@ -1779,8 +1791,6 @@ void GUITextArea::WrapParagraph(Graphics2D& g, const std::string& paragraph, flo
 
 void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     mLayoutDirty = false;
-    const std::size_t cursorOffset = GetOffsetFromPos(mCursor);
-    const std::size_t anchorOffset = GetOffsetFromPos(mAnchor);
     const float width = mTextRect.w;
     // Cut paragraphs are kept from one wrap to the next while the width and the font stay: an
     // edit then cuts only the paragraphs it changed.
@@ -1794,6 +1804,28 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
         mWrapFont = mFont;
         mWrapFontSize = mFontSize;
     }
+    // Nothing to cut or join when every line is a whole paragraph narrower than the rectangle:
+    // the lines stay as they are, and only those not measured yet are measured.
+    bool unchanged = !mLines.empty();
+    for (Line& line : mLines) {
+        if (line.softBreak) {
+            unchanged = false;
+            break;
+        }
+        if (line.width < 0.0f)
+            line.width = line.text.empty() ? 0.0f : g.GetTextWidth(mFontSize, line.text, mFont);
+        if (line.width >= width) {
+            unchanged = false;
+            break;
+        }
+    }
+    if (unchanged) {
+        mWrapCache.clear();
+        SetContentSize({mTextRect.w, static_cast<float>(mLines.size()) * mLinePitch});
+        return;
+    }
+    const std::size_t cursorOffset = GetOffsetFromPos(mCursor);
+    const std::size_t anchorOffset = GetOffsetFromPos(mAnchor);
     std::unordered_map<std::string, std::vector<Line>> cut;
     std::vector<Line> lines;
     lines.reserve(mLines.size());
@@ -2009,20 +2041,20 @@ void GUITextArea::SetHighlighter(SyntaxHighlighting* highlighter) {
         return;
     mHighlighter = highlighter;
     mColouredLines.clear();
+    mColouredDrawn.clear();
 }
 
 const std::string& GUITextArea::ColouredLineText(std::size_t index) {
-    if (mColouredLines.size() != mLines.size())
-        mColouredLines.resize(mLines.size());
-    ColouredLine& kept = mColouredLines[index];
     const std::string& text = mLines[index].text;
-    // Lines move when others are inserted or removed: a kept copy is good only for its own text.
-    if (kept.source != text) {
-        kept.source = text;
-        kept.coloured = text;
-        mHighlighter->Highlight(kept.coloured);
-    }
-    return kept.coloured;
+    auto drawn = mColouredDrawn.find(text);
+    if (drawn != mColouredDrawn.end())
+        return drawn->second;
+    auto kept = mColouredLines.extract(text);
+    if (!kept.empty())
+        return mColouredDrawn.insert(std::move(kept)).position->second;
+    std::string coloured = text;
+    mHighlighter->Highlight(coloured);
+    return mColouredDrawn.emplace(text, std::move(coloured)).first->second;
 }
 
 void GUITextArea::DrawContent(Graphics2D& g) {
@@ -2104,6 +2136,9 @@ void GUITextArea::DrawContent(Graphics2D& g) {
             g.DrawTextAt({x, baseline}, mFontSize, textColour, line.text, mFont, 0, maxWidth);
         }
     }
+    // Only the copies of the lines shown now are kept for the next draw.
+    mColouredLines.swap(mColouredDrawn);
+    mColouredDrawn.clear();
     // 6. The cursor.
     float cx = mTextRect.x + mScrollOffset.x + mCursorX;
     if (cx + 1.0f >= mTextRect.x + mTextRect.w)

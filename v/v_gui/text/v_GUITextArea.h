@@ -329,6 +329,9 @@ private:
     void EndEdit();
     void FlushPendingActions();
     void Record(UndoableAction* action);
+    /// Whether commands record undo actions now (callers skip making one otherwise: its
+    /// offsets cost a walk over the lines).
+    bool IsRecording() const { return !mReplaying && mUndoStack.IsEnabled(); }
     void EraseInLine(std::size_t line, std::size_t column, std::size_t count);
     void InsertInLine(std::size_t line, std::size_t column, const std::string& text);
     /// Runs a selection-extending move: the anchor stays (taken from the cursor without a
@@ -345,8 +348,8 @@ private:
     void ReplayBlock(std::size_t start, std::size_t length, std::size_t lastLine,
                      void (GUITextArea::*command)());
     void DrawGutter(Graphics2D& g);
-    /// The visual line with the highlighter's colour escapes: the kept copy while the line's text
-    /// is unchanged, else a copy coloured now. Needs a highlighter.
+    /// The visual line with the highlighter's colour escapes: the kept copy of the same text, else
+    /// a copy coloured now. Needs a highlighter.
     const std::string& ColouredLineText(std::size_t index);
 
     std::vector<Line> mLines;
@@ -376,13 +379,11 @@ private:
     ColorRGBA mErrorLineColor{1.0f, 0.0f, 0.0f, 0.5f};
     int mErrorLine = -1;
     SyntaxHighlighting* mHighlighter = nullptr;
-    /// A visual line's text as the highlighter last coloured it, beside the text it was made from.
-    struct ColouredLine {
-        std::string source;
-        std::string coloured;
-    };
-    /// By visual line index; an entry is used only while its source is the line's text.
-    std::vector<ColouredLine> mColouredLines;
+    /// The coloured copies of the lines the last draw showed, by their text, so that a line keeps
+    /// its colours while its text is unchanged, wherever it moves (a log drops its first line at
+    /// every append); the draw in progress moves the copies it uses into the second map.
+    std::unordered_map<std::string, std::string> mColouredLines;
+    std::unordered_map<std::string, std::string> mColouredDrawn;
     CompletionTree* mCompletionTree = nullptr;
     int mTabWidth = 4;
     bool mCommentToggleEnabled = false;

@@ -1,11 +1,17 @@
+#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+
+#include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUILogView.h>
+#include <v_gui/text/v_SyntaxHighlighting.h>
 
 #include <Poco/DateTime.h>
 #include <Poco/Timestamp.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,6 +170,79 @@ TEST_F(LogViewTest, EveryLineOfAMultiLineTextCountsAgainstTheLimit) {
     const std::vector<std::string> lines = Lines(*mLog);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Upper-cases the line and counts the lines it is given.
+class CountingHighlighter : public v::SyntaxHighlighting {
+public:
+    CountingHighlighter() : v::SyntaxHighlighting("Counting") {}
+    void Highlight(std::string& line) override {
+        ++calls;
+        for (char& c : line)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    int calls = 0;
+};
+
+class LogViewDrawTest : public g2dtest::RecordingTest {
+protected:
+    void SetUp() override {
+        g2dtest::RecordingTest::SetUp();
+        mGraphics = std::make_unique<v::Graphics2D>(400, 400, 16384, 65536);
+        mLog = v::RefPtr<GUILogView>(new GUILogView());
+        mLog->SetFrame({0, 0, 390, 390});
+        mLog->OnLayout();
+    }
+    void TearDown() override {
+        mLog.reset();
+        mGraphics.reset();
+        g2dtest::RecordingTest::TearDown();
+    }
+    void Draw() {
+        mGraphics->Begin();
+        mLog->Draw(*mGraphics);
+        mGraphics->Flush();
+    }
+
+    std::unique_ptr<v::Graphics2D> mGraphics;
+    v::RefPtr<GUILogView> mLog;
+};
+
+TEST_F(LogViewDrawTest, AnAppendColoursOnlyTheNewLine) {
+    CountingHighlighter highlighter;
+    mLog->SetHighlighter(&highlighter);
+    mLog->SetMaxLines(5);
+    AddNumbered(*mLog, 1, 5);
+    Draw();
+    EXPECT_EQ(highlighter.calls, 5);
+    Draw();
+    EXPECT_EQ(highlighter.calls, 5) << "unchanged lines keep their colours";
+    // The first line goes and every other moves up one place: they keep their colours.
+    AddNumbered(*mLog, 6, 6);
+    Draw();
+    EXPECT_EQ(highlighter.calls, 6);
+    AddNumbered(*mLog, 7, 8);
+    Draw();
+    EXPECT_EQ(highlighter.calls, 8);
+    EXPECT_EQ(Lines(*mLog), Numbered(4, 8));
+    mLog->SetHighlighter(nullptr);
+}
+
+TEST_F(LogViewDrawTest, TheEndOfTheLogIsShownAfterEveryAppend) {
+    AddNumbered(*mLog, 1, 60);
+    Draw();
+    Draw();
+    ASSERT_GT(mLog->GetContentSize().y, mLog->GetTextRect().h);
+    EXPECT_EQ(mLog->GetScrollOffset().y, std::round(mLog->GetTextRect().h - mLog->GetContentSize().y));
+    // Scrolled to the top by the user, then a line is added: the end shows again.
+    mLog->SetCursorPosition({0, 0}, true);
+    Draw();
+    Draw();
+    EXPECT_EQ(mLog->GetScrollOffset().y, 0.0f);
+    AddNumbered(*mLog, 61, 61);
+    Draw();
+    Draw();
+    EXPECT_EQ(mLog->GetScrollOffset().y, std::round(mLog->GetTextRect().h - mLog->GetContentSize().y));
 }
 
 TEST(LogViewForeignText, ControlsBecomeBlanksOrReplacementCharacters) {
