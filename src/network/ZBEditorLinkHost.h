@@ -2,14 +2,19 @@
 
 // What the editor link needs of the application around it, as an interface: the active document
 // and the event fired when another one becomes active, putting a received document in its place,
-// the play-mode view's pointers, the queue the link's connected and error events are delivered on,
-// and the clock of its heartbeats and time-outs. The application installs its own host; tests use
-// ZBEditorLinkHost itself, which keeps a document of its own. Main thread only.
+// the play-mode view's pointers, the mode switch and the Editor Network dialog, the queue the
+// link's connected and error events are delivered on, and the clock of its heartbeats and time-outs. The
+// application installs its own host; tests use ZBEditorLinkHost itself, which keeps a document of its own.
+// Main thread only.
 
 #include "document/ZBDocument.h"
 #include "v/v_Event.h"
 
 #include <Poco/Timestamp.h>
+
+namespace v {
+class GUI;
+} // namespace v
 
 class ZBEditorLinkHost {
 public:
@@ -31,6 +36,14 @@ public:
     virtual void ResetPointers() {}
     /// The play-mode view releases the pointers captured by one control.
     virtual void ReleaseControlPointers(const ZBControl* /*control*/) {}
+    /// Makes a new, empty document the active one (before this instance becomes a client).
+    virtual void NewDocument() {}
+    /// Switches between the editor and play mode.
+    virtual void ToggleEditor() {}
+    /// Opens the Editor Network dialog (again, after one of its warnings).
+    virtual void ShowNetworkDialog() {}
+    /// The GUI the Editor Network dialog and its warnings are shown on; none by default.
+    virtual v::GUI* GetGUI() { return nullptr; }
     /// Where the connected and error events are delivered; null delivers them at once.
     virtual v::EventQueue* GetEventQueue() { return nullptr; }
     /// The time the heartbeats and time-outs are measured in.

@@ -54,6 +54,9 @@ public:
     /// Why the last connect of the client failed; empty when it did not.
     std::string GetClientError() const;
 
+    ZBEditorLinkHost& GetHost() { return mHost; }
+    /// Expires when the state is destroyed: views that may outlive it ask before they unsubscribe.
+    std::weak_ptr<bool> GetAliveToken() const { return mAlive; }
     ZBEditorServer& GetServer() { return *mServer; }
     ZBEditorClient& GetClient() { return *mClient; }
 
@@ -68,6 +71,7 @@ private:
     /// Binds the events to the host's queue and makes the server and the client.
     void Build();
 
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::unique_ptr<ZBEditorLinkHost> mOwnHost;
     ZBEditorLinkHost& mHost;
     Type mState = OFF;

@@ -1,7 +1,9 @@
 #include "shell/ZBEditorLinkAppHost.h"
 
+#include "editor/ZBNotifications.h"
 #include "shell/Zub.h"
 #include "surface/ZBControlSurfaceView.h"
+#include "v/v_Display.h"
 
 ZBDocument* ZBEditorLinkAppHost::GetActiveDocument() {
     return mApp.GetActiveDocument().get();
@@ -23,4 +25,21 @@ void ZBEditorLinkAppHost::ResetPointers() {
 void ZBEditorLinkAppHost::ReleaseControlPointers(const ZBControl* control) {
     if (ZBControlSurfaceView* view = mApp.GetControlSurfaceView())
         view->ReleaseControlPointers(control);
+}
+
+void ZBEditorLinkAppHost::NewDocument() {
+    mApp.NewDocument();
+}
+
+void ZBEditorLinkAppHost::ToggleEditor() {
+    mApp.ToggleEditor();
+}
+
+void ZBEditorLinkAppHost::ShowNetworkDialog() {
+    mApp.GetNotificationQueue()->Post(new ZBEditorNetworkDialogNotification());
+}
+
+v::GUI* ZBEditorLinkAppHost::GetGUI() {
+    v::Display* display = mApp.GetMainDisplay();
+    return display != nullptr ? display->GetGUI() : nullptr;
 }

@@ -2,8 +2,8 @@
 
 // The editor link's view of the running application (Zub): its active document and the event fired
 // when another one becomes active, replacing the active document by one received from a server,
-// and the play-mode view's pointers. The link's events are delivered at once, on the main thread
-// that runs the link. Main thread only.
+// the play-mode view's pointers, the mode switch and the Editor Network dialog. The link's events are
+// delivered at once, on the main thread that runs the link. Main thread only.
 
 #include "network/ZBEditorLinkHost.h"
 
@@ -18,6 +18,10 @@ public:
     void ReplaceActiveDocument(const ZBDocument::Ptr& document) override;
     void ResetPointers() override;
     void ReleaseControlPointers(const ZBControl* control) override;
+    void NewDocument() override;
+    void ToggleEditor() override;
+    void ShowNetworkDialog() override;
+    v::GUI* GetGUI() override;
 
 private:
     Zub& mApp;

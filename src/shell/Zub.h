@@ -4,6 +4,7 @@
 // runs the application's start-up, per-frame update and exit.
 
 #include "editor/ZBNotifications.h"
+#include "network/ZBEditorNetworkView.h"
 #include "shell/ZBAppEnvironment.h"
 #include "v/v_App.h"
 #include "v/v_Display.h"

@@ -169,7 +169,9 @@ void Zub::OnCommentsDialogNotification(ZBCommentsDialogNotification* /*notificat
 }
 
 void Zub::OnEditorNetworkDialogNotification(ZBEditorNetworkDialogNotification* /*notification*/) {
-    ShowDialog(MakeOnce(mEditorNetworkView));
+    if (!mEditorNetworkView)
+        mEditorNetworkView = new ZBEditorNetworkView(*mEditorNetworkState);
+    ShowDialog(mEditorNetworkView.get());
 }
 
 void Zub::OnFileErrorNotification(ZBFileErrorNotification* notification) {

@@ -53,10 +53,3 @@ ZBDialogFontViewer::ZBDialogFontViewer() {
 }
 
 ZBDialogFontViewer::~ZBDialogFontViewer() = default;
-
-ZBEditorNetworkView::ZBEditorNetworkView() {
-    SetTitle("Editor Network");
-    KeepOnlyOK(*this);
-}
-
-ZBEditorNetworkView::~ZBEditorNetworkView() = default;

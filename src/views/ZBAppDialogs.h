@@ -67,13 +67,3 @@ public:
     ZBDialogFontViewer();
     ~ZBDialogFontViewer() override;
 };
-
-/// The settings of the editor network link.
-class ZBEditorNetworkView : public v::GUIDialog {
-public:
-    using Ptr = v::RefPtr<ZBEditorNetworkView>;
-
-    /// Titled "Editor Network"; only OK is shown.
-    ZBEditorNetworkView();
-    ~ZBEditorNetworkView() override;
-};
