@@ -1,6 +1,7 @@
 #include "v/v/v_TestNetwork.h"
 
 #include <v/v_OSC.h>
+#include <v/v_ZeroConf.h>
 #include <v_gui/text/v_GUILogView.h>
 #include <v_gui/text/v_GUIOSCLogView.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
@@ -314,6 +315,42 @@ TEST_F(OSCLogViewTest, RegisteredSocketsAreFollowedWhileActive) {
                   "DISCONNECT | ENDPOINT(" + address + ")",
               }));
     EXPECT_EQ(states, (std::vector<bool>{true, false, true}));
+}
+
+// The advertisement runs in a private network whose /run is empty, so that no zero-conf daemon
+// is reached: the advertiser exists and only logs.
+TEST(OSCLogViewZeroConf, InAPrivateNetwork) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("OSCLogViewZeroConfInside.*",
+                                 "unset DBUS_SYSTEM_BUS_ADDRESS\nmount -t tmpfs tmpfs /run");
+}
+
+TEST(OSCLogViewZeroConfInside, TheOwnSocketIsAdvertisedWhileItIsOpen) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    v::EventQueue queue;
+    v::RefPtr<GUIOSCLogView> view(new GUIOSCLogView(true, &queue));
+    const int port = FreePort();
+    view->SetPort(port);
+    view->SetZeroConf(true);
+    EXPECT_EQ(view->GetAdvertiser(), nullptr) << "nothing is advertised while inactive";
+    view->SetActive(true);
+    ASSERT_NE(view->GetAdvertiser(), nullptr);
+    EXPECT_EQ(view->GetAdvertiser()->GetType(), "_osc._udp.");
+    EXPECT_EQ(view->GetAdvertiser()->GetPort(), port);
+    EXPECT_EQ(view->GetAdvertiser()->GetName(), "");
+    // Switched off while active: the socket opens again, without an advertisement.
+    view->SetZeroConf(false);
+    EXPECT_EQ(view->GetAdvertiser(), nullptr);
+    ASSERT_NE(view->GetSocket(), nullptr);
+    view->SetZeroConf(true);
+    EXPECT_NE(view->GetAdvertiser(), nullptr);
+    view->SetActive(false);
+    EXPECT_EQ(view->GetAdvertiser(), nullptr);
+    EXPECT_EQ(view->GetSocket(), nullptr);
+    const std::string own = "[::]:" + std::to_string(port);
+    const std::string connect = "CONNECT    | ENDPOINT(" + own + ")";
+    const std::string disconnect = "DISCONNECT | ENDPOINT(" + own + ")";
+    EXPECT_EQ(Lines(*view),
+              (std::vector<std::string>{connect, disconnect, connect, disconnect, connect, disconnect}));
 }
 
 TEST(OSCLogHighlighter, ColoursWordsAndDimsBrackets) {
