@@ -30,6 +30,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -684,10 +685,13 @@ private:
                                               std::uint32_t codePoint);
     /// LayoutGlyphs of upright text of ASCII bytes other than ESC at pixelSize, in colour c, from
     /// the size record's kept glyph quads; kGeneralWay when a glyph is not the font's own or its
-    /// lookup emptied the glyph caches.
-    template <bool kMoved>
+    /// lookup emptied the glyph caches. With kCommands the text may hold colour commands too
+    /// (highlighted code); any other command (the empty one too) answers kGeneralWay.
+    template <bool kMoved, bool kCommands>
     std::ptrdiff_t LayoutPlainGlyphs(Vertex* out, glm::vec2 at, float& width, std::int32_t pixelSize, float e,
                                      Color8 c, const std::string& text, Graphics2DFont* font, float maxWidth);
+    /// The bytes of a colour command's eight hex digits, as ColorRGBA::FromHexString reads them.
+    Color8 CommandColour(std::string_view hex);
     /// True when clipping is on and rect (local) lies outside the clip rectangle.
     bool TextClippedOut(const Rectangle<float>& rect) const;
     /// The rounded pen of DrawText for a laid-out width w.
@@ -775,6 +779,15 @@ private:
         float unitsScale = 0.0f;
         float ascender = 0.0f;
         float lineHeight = 0.0f;
+        /// The colours of the last colour commands read (their eight hex digits and bytes),
+        /// replaced in turn: highlighted text switches between a handful.
+        struct CommandColour {
+            std::array<char, 8> hex{};
+            Color8 bytes{0, 0, 0, 0};
+        };
+        std::array<CommandColour, 8> commandColours{};
+        std::size_t commandColourCount = 0;
+        std::size_t commandColourNext = 0;
     };
     TextFontCache mTextFont;
     /// A DrawText whose quads went straight to the buffers and are not in mTextQuads yet.

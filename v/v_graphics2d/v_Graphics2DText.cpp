@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -387,6 +388,43 @@ bool IsPlainText(const std::string& text) {
     return bad == 0;
 }
 
+/// True when text is ASCII whose commands are all colour commands the plain way reads ("c" or "c"
+/// and eight hex digits), with a glyph before any unclosed one: the general way would look up the
+/// same glyph size records, no more (it looks one up only for a glyph).
+bool IsColouredText(const std::string& text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool glyph = false;
+    while (p != end) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b >= 0x80) {
+            return false;
+        }
+        if (b != kEscape) {
+            glyph = true;
+            ++p;
+            continue;
+        }
+        const char* close = p + 1;
+        while (close != end && static_cast<unsigned char>(*close) != kEscape) {
+            if (static_cast<unsigned char>(*close) >= 0x80) {
+                return false;
+            }
+            ++close;
+        }
+        if (close == end) {
+            // Unclosed: the rest is hidden.
+            return glyph;
+        }
+        const std::size_t length = static_cast<std::size_t>(close - p - 1);
+        if ((length != 1 && length != 9) || p[1] != 'c') {
+            return false;
+        }
+        p = close + 1;
+    }
+    return glyph;
+}
+
 } // namespace
 
 namespace {
@@ -436,7 +474,9 @@ void MakeGlyphQuad(Graphics2DGlyphQuad& q, const Graphics2DGlyph* g, float e) {
 // colour bits; the pen then takes the glyph's step. Lane by lane the same operations whatever
 // the vector width, so both loops write the same bits. Everything the loop keeps is a local of
 // its own, so the pen stays in registers. They answer the floats written, or -1 for the general
-// way.
+// way. With kCommands an ESC opens a command that command reads: it answers the command's closing
+// ESC with the colour bits it sets, the end for an unclosed command (which hides the rest), or null
+// for the general way.
 
 /// The kept quad of one byte: from the Latin tables when current there, else from find; null to
 /// skip the byte, or null with generalWay set when the text must take the general way.
@@ -485,12 +525,12 @@ PlainQuadLanes(float* const o, const Graphics2DGlyphQuad& q, const int offset, t
 /// The plain text loop over W lanes at a time: the quad's twenty floats are 20 / W vectors of W
 /// lanes and, when W does not divide 20, one of four. Lane by lane the same operations whatever
 /// W is, so every width writes the same bits.
-template <int W, bool kMoved, typename Find>
+template <int W, bool kMoved, bool kCommands, typename Find, typename Command>
 [[gnu::always_inline]] inline std::ptrdiff_t
 LayoutPlainLanes(float* o, const unsigned char* p, const unsigned char* const end,
                  const Graphics2DGlyph* const* const latin, const Graphics2DGlyphQuad* const quads,
                  const glm::vec2 at, const std::uint32_t colourBits, const float maxWidth, float& width,
-                 const Find& find) {
+                 const Find& find, const Command& command) {
     constexpr int kWhole = 20 / W;
     constexpr int kTail = 20 % W;
     static_assert(kTail == 0 || kTail == 4);
@@ -534,6 +574,32 @@ LayoutPlainLanes(float* o, const unsigned char* p, const unsigned char* const en
     float* const start = o;
     float laidOut = 0.0f;
     for (; p != end; ++p) {
+        if constexpr (kCommands) {
+            if (*p == kEscape) [[unlikely]] {
+                std::uint32_t bits = 0;
+                p = command(p, end, bits);
+                if (p == nullptr) {
+                    return -1;
+                }
+                if (p == end) {
+                    break;
+                }
+#pragma GCC unroll 8
+                for (int k = 0; k < kWhole; ++k) {
+#pragma GCC unroll 8
+                    for (int j = 0; j < W; ++j) {
+                        colour[k][j] = IsColourLane(W * k + j) ? static_cast<std::int32_t>(bits) : 0;
+                    }
+                }
+                if constexpr (kTail != 0) {
+#pragma GCC unroll 8
+                    for (int j = 0; j < 4; ++j) {
+                        colourTail[j] = IsColourLane(20 - kTail + j) ? static_cast<std::int32_t>(bits) : 0;
+                    }
+                }
+                continue;
+            }
+        }
         bool generalWay = false;
         const Graphics2DGlyphQuad* const q = PlainQuad(*p, latin, quads, find, generalWay);
         if (q == nullptr) [[unlikely]] {
@@ -561,13 +627,14 @@ LayoutPlainLanes(float* o, const unsigned char* p, const unsigned char* const en
 }
 
 /// The plain text loop four lanes at a time, which every processor with SSE2 runs.
-template <bool kMoved, typename Find>
+template <bool kMoved, bool kCommands, typename Find, typename Command>
 std::ptrdiff_t LayoutPlainNarrow(float* o, const unsigned char* p, const unsigned char* const end,
                                  const Graphics2DGlyph* const* const latin,
                                  const Graphics2DGlyphQuad* const quads, const glm::vec2 at,
                                  const std::uint32_t colourBits, const float maxWidth, float& width,
-                                 const Find& find) {
-    return LayoutPlainLanes<4, kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
+                                 const Find& find, const Command& command) {
+    return LayoutPlainLanes<4, kMoved, kCommands>(o, p, end, latin, quads, at, colourBits, maxWidth, width,
+                                                  find, command);
 }
 
 #if defined(__GNUC__)
@@ -580,13 +647,14 @@ bool HasAvx() {
 
 /// The plain text loop eight lanes at a time, compiled for AVX: 8 + 8 + 4 instead of five times
 /// four.
-template <bool kMoved, typename Find>
+template <bool kMoved, bool kCommands, typename Find, typename Command>
 __attribute__((target("avx"))) std::ptrdiff_t
 LayoutPlainWide(float* o, const unsigned char* p, const unsigned char* const end,
                 const Graphics2DGlyph* const* const latin, const Graphics2DGlyphQuad* const quads,
                 const glm::vec2 at, const std::uint32_t colourBits, const float maxWidth, float& width,
-                const Find& find) {
-    return LayoutPlainLanes<8, kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
+                const Find& find, const Command& command) {
+    return LayoutPlainLanes<8, kMoved, kCommands>(o, p, end, latin, quads, at, colourBits, maxWidth, width,
+                                                  find, command);
 }
 
 #else
@@ -594,12 +662,13 @@ LayoutPlainWide(float* o, const unsigned char* p, const unsigned char* const end
 bool HasAvx() {
     return false;
 }
-template <bool kMoved, typename Find>
+template <bool kMoved, bool kCommands, typename Find, typename Command>
 std::ptrdiff_t LayoutPlainWide(float* o, const unsigned char* p, const unsigned char* end,
                                const Graphics2DGlyph* const* latin, const Graphics2DGlyphQuad* quads,
                                glm::vec2 at, std::uint32_t colourBits, float maxWidth, float& width,
-                               const Find& find) {
-    return LayoutPlainNarrow<kMoved>(o, p, end, latin, quads, at, colourBits, maxWidth, width, find);
+                               const Find& find, const Command& command) {
+    return LayoutPlainNarrow<kMoved, kCommands>(o, p, end, latin, quads, at, colourBits, maxWidth, width,
+                                                find, command);
 }
 
 #endif
@@ -640,12 +709,27 @@ Graphics2D::PlainQuad Graphics2D::FindPlainQuad(Graphics2DFont* font, std::int32
     return {&q, false};
 }
 
+Graphics2D::Color8 Graphics2D::CommandColour(const std::string_view hex) {
+    TextFontCache& c = mTextFont;
+    for (std::size_t k = 0; k < c.commandColourCount; ++k) {
+        if (std::memcmp(c.commandColours[k].hex.data(), hex.data(), c.commandColours[k].hex.size()) == 0) {
+            return c.commandColours[k].bytes;
+        }
+    }
+    TextFontCache::CommandColour& kept = c.commandColours[c.commandColourNext];
+    std::memcpy(kept.hex.data(), hex.data(), kept.hex.size());
+    kept.bytes = ToBytes(ColorRGBA::FromHexString(hex));
+    c.commandColourNext = (c.commandColourNext + 1) % c.commandColours.size();
+    c.commandColourCount = std::min(c.commandColourCount + 1, c.commandColours.size());
+    return kept.bytes;
+}
+
 // LayoutGlyphs of upright plain text: one glyph per byte in one style, nothing turned. Each
 // vertex is the glyph's kept vertex plus the pen (plus at), which is the general loop's sum; the
 // lanes without a position add -0, which changes nothing, and take the colour bits afterwards.
 // kGeneralWay when a glyph had to be loaded and emptied the caches, or came from elsewhere than
 // the font's own Latin table.
-template <bool kMoved>
+template <bool kMoved, bool kCommands>
 std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 at, float& width,
                                              const std::int32_t pixelSize, const float e, const Color8 c,
                                              const std::string& text, Graphics2DFont* const f,
@@ -666,16 +750,43 @@ std::ptrdiff_t Graphics2D::LayoutPlainGlyphs(Vertex* const out, const glm::vec2 
     const auto find = [this, f, pixelSize, e](std::uint32_t cp) {
         return FindPlainQuad(f, pixelSize, e, cp);
     };
+    // A colour command as ApplyCommand reads it: "c" back to the text's colour, "c" and eight hex
+    // digits to that colour; anything else goes the general way (IsColouredText lets none in).
+    const auto command = [this, bits](const unsigned char* escape, const unsigned char* const end,
+                                      std::uint32_t& colourBits) -> const unsigned char* {
+        const unsigned char* close = escape + 1;
+        while (close != end && *close != kEscape) {
+            ++close;
+        }
+        if (close == end) {
+            return end;
+        }
+        const std::string_view text(reinterpret_cast<const char*>(escape + 1),
+                                    static_cast<std::size_t>(close - escape - 1));
+        if (text.empty() || text[0] != 'c') {
+            return nullptr;
+        }
+        colourBits = bits;
+        if (text.size() == 9) {
+            const Color8 colour = CommandColour(text.substr(1));
+            std::memcpy(&colourBits, &colour, sizeof(colourBits));
+        } else if (text.size() != 1) {
+            return nullptr;
+        }
+        return close;
+    };
     const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = begin + text.size();
     // Without kMoved the move lanes are not read.
     const glm::vec2 move = kMoved ? at : glm::vec2{-0.0f, -0.0f};
     const std::ptrdiff_t floats =
         gWideTextLanes && HasAvx()
-            ? LayoutPlainWide<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
-                                      record->quads->glyphs.data(), move, bits, maxWidth, width, find)
-            : LayoutPlainNarrow<kMoved>(reinterpret_cast<float*>(out), begin, end, record->latin.data(),
-                                        record->quads->glyphs.data(), move, bits, maxWidth, width, find);
+            ? LayoutPlainWide<kMoved, kCommands>(reinterpret_cast<float*>(out), begin, end,
+                                                 record->latin.data(), record->quads->glyphs.data(), move,
+                                                 bits, maxWidth, width, find, command)
+            : LayoutPlainNarrow<kMoved, kCommands>(reinterpret_cast<float*>(out), begin, end,
+                                                   record->latin.data(), record->quads->glyphs.data(), move,
+                                                   bits, maxWidth, width, find, command);
     return floats < 0 ? kGeneralWay : floats / 5;
 }
 
@@ -693,7 +804,13 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, const glm::vec2 at, f
 #if V_SIMD_SSE2
     if (orientation == 0 && IsPlainText(text)) {
         const std::ptrdiff_t n =
-            LayoutPlainGlyphs<kMoved>(out, at, width, p0, e, TextColour(colour), text, f, maxWidth);
+            LayoutPlainGlyphs<kMoved, false>(out, at, width, p0, e, TextColour(colour), text, f, maxWidth);
+        if (n != kGeneralWay) {
+            return n;
+        }
+    } else if (orientation == 0 && IsColouredText(text)) {
+        const std::ptrdiff_t n =
+            LayoutPlainGlyphs<kMoved, true>(out, at, width, p0, e, TextColour(colour), text, f, maxWidth);
         if (n != kGeneralWay) {
             return n;
         }

@@ -1,7 +1,8 @@
 // Drawing a full-height text area of a 2,000-line Lua script with the Lua highlighter on, beside
-// the floor: the same area drawn with highlighting off. Each draw highlights a copy of every
-// visible line and draws it with its colour escapes. Everything runs on a render context without
-// a driver, so only the highlighter's, the area's and the 2D layer's own work is measured.
+// the floor: the same area drawn with highlighting off. The area keeps the highlighted copy of
+// each drawn line until the line changes, so a redraw highlights nothing again and draws the
+// visible lines with their colour escapes. Everything runs on a render context without a driver,
+// so only the highlighter's, the area's and the 2D layer's own work is measured.
 // Goal: the median of repetitions within 1.5x of the floor's median, both from one run
 // (scripts/bench_compare.py ratio; run with --benchmark_repetitions).
 

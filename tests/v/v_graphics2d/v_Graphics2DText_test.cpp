@@ -773,6 +773,80 @@ TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
     v::Graphics2D::UseWideTextLanes(true);
 }
 
+// Highlighted code, ASCII with colour commands, takes the shorter way too, each stretch in the
+// colour its command set; an empty command in front sends the same text the general way: both
+// give the same bits, also where the width cuts the text, a command is left open or a glyph falls
+// back to '?'. Other commands, and colour commands of other lengths, go the general way.
+TEST_F(Graphics2DText, ColouredTextLaysOutBitForBitAsTheGeneralWay) {
+    const auto bits = [](const std::vector<Vertex>& quads) {
+        std::vector<unsigned char> out(quads.size() * sizeof(Vertex));
+        std::memcpy(out.data(), quads.data(), out.size());
+        return out;
+    };
+    const std::string red = kEsc + "cFF0000FF" + kEsc;
+    const std::string blue = kEsc + "c0000FFFF" + kEsc;
+    const std::string reset = kEsc + "c" + kEsc;
+    struct Case {
+        float scale;
+        int size;
+        std::string text;
+        float maxWidth;
+    };
+    const std::vector<Case> cases = {
+        {1.0f, 13, "Wide " + red + "x" + reset + ", " + blue + "0.9" + reset + "-", 0.0f},
+        {1.25f, 13, red + "Wide" + blue + " text, 0-9." + reset, 0.0f},
+        {1.0f, 16, "A" + red + "B" + red + "C" + reset + reset + "D", 0.0f},
+        {1.25f, 13, red + "ABCD" + blue + "EFGH", 33.0f},
+        {1.0f, 13, "AB" + red + "CD" + kEsc + "c00FF00FF", 0.0f},
+        {1.5f, 13, "A" + red + "\x01" + "B", 0.0f},
+        {1.0f, 13, "A" + kEsc + "c12" + kEsc + "B" + red + "C", 0.0f},
+        {1.0f, 13, "A" + red + "B" + kEsc + "i" + kEsc + "C" + kEsc + "s+4" + kEsc + "D", 0.0f},
+    };
+    for (const bool wide : {false, true}) {
+        v::Graphics2D::UseWideTextLanes(wide);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (wide ? "wide " : "narrow ") << c.scale << " " << c.size << " " << c.text);
+            g->SetScale(c.scale);
+            const std::string general = kEsc + kEsc + c.text;
+            float colouredWidth = 0.0f;
+            float generalWidth = 0.0f;
+            const std::vector<Vertex> coloured = Layout(c.text, &colouredWidth, c.size, 0, c.maxWidth);
+            const std::vector<Vertex> other = Layout(general, &generalWidth, c.size, 0, c.maxWidth);
+            ASSERT_FALSE(coloured.empty());
+            EXPECT_EQ(bits(coloured), bits(other));
+            EXPECT_EQ(colouredWidth, generalWidth);
+            const auto drawn = [&](const std::string& text) {
+                mContext->draws.clear();
+                g->Begin();
+                g->Translate({0.3f, -0.6f});
+                g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, c.size, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE,
+                            text, face);
+                g->Flush();
+                return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
+            };
+            EXPECT_EQ(bits(drawn(c.text)), bits(drawn(general)));
+        }
+    }
+    v::Graphics2D::UseWideTextLanes(true);
+
+    // The colours themselves: "Wide " in the text's colour, "x" red, ", " back, "0.9" blue, "-" back.
+    g->SetScale(1.0f);
+    const std::vector<Vertex> quads = Layout(cases[0].text, nullptr, 13);
+    ASSERT_EQ(quads.size(), 4u * 12u);
+    const auto colourOf = [&](std::size_t glyph) {
+        const Vertex& q = quads[4 * glyph];
+        return std::vector<int>{q.r, q.g, q.b, q.a};
+    };
+    const std::vector<int> text = colourOf(0);
+    EXPECT_EQ(colourOf(5), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(colourOf(6), text);
+    EXPECT_EQ(colourOf(8), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(colourOf(10), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(colourOf(11), text);
+    EXPECT_NE(text, colourOf(5));
+}
+
 // Text after shapes of any vertex count draws the same vertices: its indices count from where its
 // own vertices start, whether that is on a multiple of four or not.
 TEST_F(Graphics2DText, TextAfterOtherShapesIndexesItsOwnVertices) {
