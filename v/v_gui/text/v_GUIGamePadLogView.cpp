@@ -1,7 +1,6 @@
 #include "v_gui/text/v_GUIGamePadLogView.h"
 
 #include "v_gui/text/v_SyntaxHighlighters.h"
-#include "v_gui/v_GUILayout.h"
 
 #include <Poco/Timestamp.h>
 
@@ -21,34 +20,12 @@ std::string Endpoint(const GamePadEventAdapter& adapter) {
 } // namespace
 
 GUIGamePadLogView::GUIGamePadLogView(GamePads* manager)
-    : mManager(manager), mLogView(new GUILogView()), mHighlighter(new SyntaxHighlightingGamePadLog()) {
+    : GUITrafficLogView("gamePadLogView", new SyntaxHighlightingGamePadLog()), mManager(manager) {
     mInputFilter.set();
-    SetName("gamePadLogView");
-    GUILayout* layout = new GUILayoutVertical();
-    layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
-    SetLayout(layout);
-    mLogView->SetHighlighter(mHighlighter.get());
-    AddView(mLogView.get());
 }
 
 GUIGamePadLogView::~GUIGamePadLogView() {
     SetActive(false);
-    // The log view may outlive this view in someone else's hands: it must not draw with the
-    // highlighter released here.
-    mLogView->SetHighlighter(nullptr);
-}
-
-void GUIGamePadLogView::SetShowTimestamps(bool on) {
-    mLogView->SetShowTimestamps(on);
-}
-
-void GUIGamePadLogView::SetBit(std::uint32_t& bits, int kind, bool on) {
-    if (kind < 0 || kind > 31)
-        return;
-    if (on)
-        bits |= 1u << kind;
-    else
-        bits &= ~(1u << kind);
 }
 
 void GUIGamePadLogView::SetLineKind(int kind, bool on) {
@@ -102,12 +79,11 @@ void GUIGamePadLogView::SetActive(bool active) {
             if (adapter == nullptr)
                 continue;
             if (adapter->IsConnected())
-                mLogView->AddLine("DISCONNECT | " + Endpoint(*adapter), Poco::Timestamp());
+                GetLogView()->AddLine("DISCONNECT | " + Endpoint(*adapter), Poco::Timestamp());
             adapter.reset();
         }
     }
-    bool state = mActive;
-    ActiveChanged.Notify(this, state);
+    NotifyActiveChanged(mActive);
 }
 
 bool GUIGamePadLogView::OnConnect(void* sender, VoidEventArg& /*arg*/) {
@@ -118,21 +94,21 @@ bool GUIGamePadLogView::OnConnect(void* sender, VoidEventArg& /*arg*/) {
     if (!adapter->IsGamePad())
         line += " WARNING(No controller mapping found for GUID '" +
                 GUILogView::ForeignText(adapter->GetGUID()) + "')";
-    mLogView->AddLine(line, Poco::Timestamp());
+    GetLogView()->AddLine(line, Poco::Timestamp());
     return false;
 }
 
 bool GUIGamePadLogView::OnDisconnect(void* sender, VoidEventArg& /*arg*/) {
     const GamePadRawEventAdapter* adapter = FindAdapter(sender);
     if (adapter != nullptr && Bit(mLineKinds, DISCONNECT_LINES))
-        mLogView->AddLine("DISCONNECT | " + Endpoint(*adapter), Poco::Timestamp());
+        GetLogView()->AddLine("DISCONNECT | " + Endpoint(*adapter), Poco::Timestamp());
     return false;
 }
 
 void GUIGamePadLogView::AddInputLine(const GamePadRawEventAdapter& adapter, const std::string& type,
                                      const std::string& value) {
-    mLogView->AddLine("INPUT      | " + Endpoint(adapter) + " TYPE(" + type + ") VALUE(" + value + ")",
-                      Poco::Timestamp());
+    GetLogView()->AddLine("INPUT      | " + Endpoint(adapter) + " TYPE(" + type + ") VALUE(" + value + ")",
+                          Poco::Timestamp());
 }
 
 bool GUIGamePadLogView::OnInput(void* sender, GamePadInput::Type& input) {

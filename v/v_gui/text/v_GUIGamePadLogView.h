@@ -15,8 +15,7 @@
 
 #include "v/v_Event.h"
 #include "v/v_GamePad.h"
-#include "v_gui/text/v_GUILogView.h"
-#include "v_gui/v_GUIView.h"
+#include "v_gui/text/v_GUITrafficLogView.h"
 
 #include <array>
 #include <bitset>
@@ -25,9 +24,7 @@
 
 namespace v {
 
-class SyntaxHighlighting;
-
-class GUIGamePadLogView : public GUIView {
+class GUIGamePadLogView : public GUITrafficLogView {
 public:
     using Ptr = RefPtr<GUIGamePadLogView>;
 
@@ -43,15 +40,11 @@ public:
     /// Deactivates, which writes the disconnect lines and deletes the adapters.
     ~GUIGamePadLogView() override;
 
-    /// Notified by SetActive with the new state, at once.
-    Event<bool> ActiveChanged;
-
     /// Activating makes the four adapters and writes nothing: connect lines come from their
     /// events. Deactivating writes a disconnect line for every connected controller, whatever
     /// the line kinds, and deletes the adapters.
     void SetActive(bool active);
     bool IsActive() const { return mActive; }
-    void SetShowTimestamps(bool on);
 
     void SetLineKind(int kind, bool on);
     /// An input outside 0 to 21 is ignored.
@@ -61,9 +54,6 @@ public:
     /// The adapter of a slot while active, else null.
     GamePadRawEventAdapter* GetAdapter(int slot) const;
 
-    GUILogView* GetLogView() { return mLogView.get(); }
-    const GUILogView* GetLogView() const { return mLogView.get(); }
-
     /// The adapters' handlers; each answers false. The sender is the adapter.
     bool OnConnect(void* sender, VoidEventArg& arg);
     bool OnDisconnect(void* sender, VoidEventArg& arg);
@@ -72,8 +62,6 @@ public:
     bool OnRawAxis(void* sender, std::uint64_t& number);
 
 private:
-    static bool Bit(std::uint32_t bits, int kind) { return (bits >> kind) & 1u; }
-    static void SetBit(std::uint32_t& bits, int kind, bool on);
     /// The adapter that raised an event, or null for a sender that is none of ours.
     GamePadRawEventAdapter* FindAdapter(const void* sender) const;
     void AddInputLine(const GamePadRawEventAdapter& adapter, const std::string& type,
@@ -81,8 +69,6 @@ private:
 
     bool mActive = false;
     GamePads* mManager;
-    RefPtr<GUILogView> mLogView;
-    std::unique_ptr<SyntaxHighlighting> mHighlighter;
     std::array<std::unique_ptr<GamePadRawEventAdapter>, GamePads::kSlotCount> mAdapters;
     std::bitset<kInputCount> mInputFilter;
     std::uint32_t mRawKinds = 0b11;

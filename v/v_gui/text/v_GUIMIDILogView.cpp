@@ -3,7 +3,6 @@
 #include "v/v_MIDIMessageType.h"
 #include "v/v_Text.h"
 #include "v_gui/text/v_SyntaxHighlighters.h"
-#include "v_gui/v_GUILayout.h"
 
 #include <Poco/NumberFormatter.h>
 #include <Poco/String.h>
@@ -29,33 +28,20 @@ std::string Channel(int channel) {
 } // namespace
 
 GUIMIDILogView::GUIMIDILogView(bool monitor, MIDI* manager)
-    : mMonitor(monitor), mManager(manager), mLogView(new GUILogView()),
-      mHighlighter(new SyntaxHighlightingMIDILog()) {
+    : GUITrafficLogView("midiLogView", new SyntaxHighlightingMIDILog()), mMonitor(monitor),
+      mManager(manager) {
     mTypeFilter.set();
     mChannelFilter.set();
-    SetName("midiLogView");
-    GUILayout* layout = new GUILayoutVertical();
-    layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
-    SetLayout(layout);
-    mLogView->SetHighlighter(mHighlighter.get());
-    AddView(mLogView.get());
 }
 
 GUIMIDILogView::~GUIMIDILogView() {
     SetActive(false);
-    // The log view may outlive this view in someone else's hands: it must not draw with the
-    // highlighter released here.
-    mLogView->SetHighlighter(nullptr);
 }
 
 MIDI* GUIMIDILogView::Manager() {
     if (mManager == nullptr)
         mManager = MIDI::GetManager();
     return mManager;
-}
-
-void GUIMIDILogView::SetShowTimestamps(bool on) {
-    mLogView->SetShowTimestamps(on);
 }
 
 void GUIMIDILogView::SetChannelFilter(unsigned channel, bool on) {
@@ -69,12 +55,7 @@ void GUIMIDILogView::SetTypeFilter(int type, bool on) {
 }
 
 void GUIMIDILogView::SetLineKind(int kind, bool on) {
-    if (kind < 0 || kind > 31)
-        return;
-    if (on)
-        mLineKinds |= 1u << kind;
-    else
-        mLineKinds &= ~(1u << kind);
+    SetBit(mLineKinds, kind, on);
 }
 
 std::string GUIMIDILogView::FormatValue(int value) const {
@@ -84,8 +65,8 @@ std::string GUIMIDILogView::FormatValue(int value) const {
 }
 
 void GUIMIDILogView::AddEndpointLine(const char* word, const MIDIEndpoint& endpoint) {
-    mLogView->AddLine(std::string(word) + "ENDPOINT(" + GUILogView::ForeignText(endpoint.GetName()) + ")",
-                      Poco::Timestamp());
+    GetLogView()->AddLine(std::string(word) + "ENDPOINT(" + GUILogView::ForeignText(endpoint.GetName()) + ")",
+                          Poco::Timestamp());
 }
 
 void GUIMIDILogView::Listen(MIDIEndpoint& endpoint) {
@@ -123,8 +104,7 @@ void GUIMIDILogView::SetActive(bool active) {
             }
         }
     }
-    bool state = mActive;
-    ActiveChanged.Notify(this, state);
+    NotifyActiveChanged(mActive);
 }
 
 void GUIMIDILogView::LogMessage(const std::string& endpointName, const MIDIMessage& message, bool received) {
@@ -174,7 +154,7 @@ void GUIMIDILogView::LogMessage(const std::string& endpointName, const MIDIMessa
         break;
     }
     Poco::trimRightInPlace(line);
-    mLogView->AddLine(line, received ? message.GetTime() : Poco::Timestamp());
+    GetLogView()->AddLine(line, received ? message.GetTime() : Poco::Timestamp());
 }
 
 bool GUIMIDILogView::OnEndpointAdded(void* /*sender*/, MIDIEndpoint*& endpoint) {
@@ -207,11 +187,11 @@ bool GUIMIDILogView::OnRPNMessage(void* sender, MIDIRPNMessage& rpn) {
         return false;
     const auto* endpoint = static_cast<MIDIEndpoint*>(sender);
     // Not trimmed: the line ends with a blank after the last bracket.
-    mLogView->AddLine("RECEIVE    | ENDPOINT(" + GUILogView::ForeignText(endpoint->GetName()) + ") TYPE(" +
-                          (rpn.IsNRPN() ? "NRPN" : "RPN") + ") " + Channel(rpn.GetChannel()) + "PARAMETER(" +
-                          std::to_string(rpn.GetParameter()) + ") VALUE(" + std::to_string(rpn.GetValue()) +
-                          ") ",
-                      Poco::Timestamp());
+    GetLogView()->AddLine("RECEIVE    | ENDPOINT(" + GUILogView::ForeignText(endpoint->GetName()) +
+                              ") TYPE(" + (rpn.IsNRPN() ? "NRPN" : "RPN") + ") " + Channel(rpn.GetChannel()) +
+                              "PARAMETER(" + std::to_string(rpn.GetParameter()) + ") VALUE(" +
+                              std::to_string(rpn.GetValue()) + ") ",
+                          Poco::Timestamp());
     return false;
 }
 

@@ -18,8 +18,7 @@
 #include "v/v_Event.h"
 #include "v/v_MIDI.h"
 #include "v/v_MIDIMessage.h"
-#include "v_gui/text/v_GUILogView.h"
-#include "v_gui/v_GUIView.h"
+#include "v_gui/text/v_GUITrafficLogView.h"
 
 #include <Poco/SharedPtr.h>
 
@@ -30,9 +29,7 @@
 
 namespace v {
 
-class SyntaxHighlighting;
-
-class GUIMIDILogView : public GUIView {
+class GUIMIDILogView : public GUITrafficLogView {
 public:
     using Ptr = RefPtr<GUIMIDILogView>;
 
@@ -46,12 +43,8 @@ public:
     /// Deactivates (leaving the manager and the endpoints in monitor mode).
     ~GUIMIDILogView() override;
 
-    /// Notified by SetActive with the new state, at once.
-    Event<bool> ActiveChanged;
-
     void SetActive(bool active);
     bool IsActive() const { return mActive; }
-    void SetShowTimestamps(bool on);
 
     /// One message, received (stamped with its own time) or sent (stamped now), unless the type
     /// or channel filter drops it.
@@ -73,9 +66,6 @@ public:
     /// A data value as the log writes it.
     std::string FormatValue(int value) const;
 
-    GUILogView* GetLogView() { return mLogView.get(); }
-    const GUILogView* GetLogView() const { return mLogView.get(); }
-
     /// Handlers, registered in monitor mode while active; each answers false.
     bool OnEndpointAdded(void* sender, MIDIEndpoint*& endpoint);
     bool OnEndpointRemoved(void* sender, MIDIEndpoint*& endpoint);
@@ -83,7 +73,7 @@ public:
     bool OnRPNMessage(void* sender, MIDIRPNMessage& rpn);
 
 private:
-    bool LineKindOn(int kind) const { return (mLineKinds >> kind) & 1u; }
+    bool LineKindOn(int kind) const { return Bit(mLineKinds, kind); }
     bool ChannelOn(int channel) const { return channel < 0 || channel > 15 || mChannelFilter.test(channel); }
     MIDI* Manager();
     void Listen(MIDIEndpoint& endpoint);
@@ -96,8 +86,6 @@ private:
     bool mHexValues = false;
     bool mNoteNames = false;
     int mMiddleCOctave = 4;
-    RefPtr<GUILogView> mLogView;
-    std::unique_ptr<SyntaxHighlighting> mHighlighter;
     std::bitset<256> mTypeFilter;
     std::uint32_t mLineKinds = 0b1111;
     std::bitset<16> mChannelFilter;

@@ -4,7 +4,6 @@
 #include "v/v_ZeroConf.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/text/v_SyntaxHighlighters.h"
-#include "v_gui/v_GUILayout.h"
 
 #include <Poco/Format.h>
 #include <Poco/Net/IPAddress.h>
@@ -96,21 +95,10 @@ std::string ArgumentText(const osc::ReceivedMessageArgument& argument) {
 } // namespace
 
 GUIOSCLogView::GUIOSCLogView(bool monitor, EventQueue* queue)
-    : mLogView(new GUILogView()), mHighlighter(new SyntaxHighlightingOSCLog()), mMonitor(monitor),
-      mQueue(queue) {
-    SetName("oscLogView");
-    GUILayout* layout = new GUILayoutVertical();
-    layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
-    SetLayout(layout);
-    mLogView->SetHighlighter(mHighlighter.get());
-    AddView(mLogView.get());
-}
+    : GUITrafficLogView("oscLogView", new SyntaxHighlightingOSCLog()), mMonitor(monitor), mQueue(queue) {}
 
 GUIOSCLogView::~GUIOSCLogView() {
     SetActive(false);
-    // The log view may outlive this view in someone else's hands: it must not draw with the
-    // highlighter released here.
-    mLogView->SetHighlighter(nullptr);
 }
 
 std::string GUIOSCLogView::EndpointText(const Poco::Net::SocketAddress& address) {
@@ -125,24 +113,15 @@ std::string GUIOSCLogView::EndpointText(const Poco::Net::SocketAddress& address)
 }
 
 void GUIOSCLogView::Add(const std::string& line) {
-    mLogView->AddLine(line, Poco::Timestamp());
+    GetLogView()->AddLine(line, Poco::Timestamp());
 }
 
 void GUIOSCLogView::Warn(const std::string& text) {
     Add("WARNING    | " + GUILogView::ForeignText(text));
 }
 
-void GUIOSCLogView::SetShowTimestamps(bool on) {
-    mLogView->SetShowTimestamps(on);
-}
-
 void GUIOSCLogView::SetLineKind(int kind, bool on) {
-    if (kind < 0 || kind > 31)
-        return;
-    if (on)
-        mLineKinds |= 1u << kind;
-    else
-        mLineKinds &= ~(1u << kind);
+    SetBit(mLineKinds, kind, on);
 }
 
 void GUIOSCLogView::SetActive(bool active) {
@@ -163,8 +142,7 @@ void GUIOSCLogView::SetActive(bool active) {
                 Add("DISCONNECT | ENDPOINT(" + *address + ")");
         }
     }
-    bool state = mActive;
-    ActiveChanged.Notify(this, state);
+    NotifyActiveChanged(mActive);
 }
 
 void GUIOSCLogView::AddSocket(OSCSocket* socket) {
@@ -252,7 +230,7 @@ void GUIOSCLogView::LogMessage(const OSCReceivedMessage& message, bool received)
         return;
     }
     Poco::trimRightInPlace(line);
-    mLogView->AddLine(line, received ? message.GetTime() : Poco::Timestamp());
+    GetLogView()->AddLine(line, received ? message.GetTime() : Poco::Timestamp());
 }
 
 void GUIOSCLogView::LogPacket(const Poco::Net::SocketAddress& endpoint, const char* data, std::size_t size,

@@ -24,8 +24,7 @@
 
 #include "v/v_Event.h"
 #include "v/v_MIDI.h"
-#include "v_gui/text/v_GUILogView.h"
-#include "v_gui/v_GUIView.h"
+#include "v_gui/text/v_GUITrafficLogView.h"
 
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/SharedPtr.h>
@@ -42,10 +41,9 @@ class OSCOutboundPacket;
 class OSCReceivedMessage;
 class OSCSocket;
 class OSCUDPSocket;
-class SyntaxHighlighting;
 class ZeroConfAdvertiser;
 
-class GUIOSCLogView : public GUIView {
+class GUIOSCLogView : public GUITrafficLogView {
 public:
     using Ptr = RefPtr<GUIOSCLogView>;
 
@@ -58,14 +56,10 @@ public:
     /// Deactivates (closing the own socket and leaving the registered ones).
     ~GUIOSCLogView() override;
 
-    /// Notified by SetActive with the new state, at once.
-    Event<bool> ActiveChanged;
-
     /// Starts or stops logging: opens or closes the own socket in monitor mode, registers with
     /// or leaves the registered sockets, writing their connect or disconnect lines.
     void SetActive(bool active);
     bool IsActive() const { return mActive; }
-    void SetShowTimestamps(bool on);
 
     /// One message, received (stamped with its arrival) or sent (stamped now).
     void LogMessage(const OSCReceivedMessage& message, bool received);
@@ -95,9 +89,6 @@ public:
     void SetAddressFilter(const std::string& filter) { mAddressFilter = filter; }
     const std::string& GetAddressFilter() const { return mAddressFilter; }
 
-    GUILogView* GetLogView() { return mLogView.get(); }
-    const GUILogView* GetLogView() const { return mLogView.get(); }
-
     /// A socket's message handler.
     bool OnMessage(void* sender, Poco::SharedPtr<OSCReceivedMessage>& message);
 
@@ -106,13 +97,11 @@ public:
     static std::string EndpointText(const Poco::Net::SocketAddress& address);
 
 private:
-    bool LineKindOn(int kind) const { return (mLineKinds >> kind) & 1u; }
+    bool LineKindOn(int kind) const { return Bit(mLineKinds, kind); }
     void Add(const std::string& line);
     void Warn(const std::string& text);
 
     bool mActive = false;
-    RefPtr<GUILogView> mLogView;
-    std::unique_ptr<SyntaxHighlighting> mHighlighter;
     std::uint32_t mLineKinds = 0b1111;
     std::string mAddressFilter;
     std::vector<OSCSocket*> mSockets;

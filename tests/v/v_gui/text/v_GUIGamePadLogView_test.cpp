@@ -1,3 +1,4 @@
+#include "v/v_gui/text/v_GUILogView_testutil.h"
 #include <v/v_GamePad.h>
 #include <v_gui/text/v_GUIGamePadLogView.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
@@ -48,12 +49,7 @@ protected:
 };
 
 std::vector<std::string> Lines(const GUIGamePadLogView& view) {
-    std::vector<std::string> lines;
-    for (const auto& line : view.GetLogView()->GetLines())
-        lines.push_back(line.text);
-    if (lines.size() == 1 && lines.front().empty())
-        lines.clear();
-    return lines;
+    return logtest::Lines(*view.GetLogView());
 }
 
 class GamePadLogViewTest : public ::testing::Test {
@@ -159,15 +155,8 @@ TEST_F(GamePadLogViewTest, FiltersSilenceTheirKindsOfLine) {
 }
 
 TEST_F(GamePadLogViewTest, DeactivatingWritesOneDisconnectPerConnectedControllerAndDeletesTheAdapters) {
-    std::vector<bool> states;
-    struct Watcher {
-        std::vector<bool>* states;
-        bool On(void*, bool& active) {
-            states->push_back(active);
-            return false;
-        }
-    } watcher{&states};
-    mView->ActiveChanged.AddHandler(v::EventHandler<Watcher, bool>(&watcher, &Watcher::On));
+    logtest::ActiveStates watcher;
+    watcher.Watch(mView->ActiveChanged);
     EXPECT_EQ(mView->GetAdapter(0), nullptr);
     mView->SetActive(true);
     mView->SetActive(true);
@@ -186,8 +175,8 @@ TEST_F(GamePadLogViewTest, DeactivatingWritesOneDisconnectPerConnectedController
     mView->SetActive(true);
     mView->SetActive(false);
     mView->SetActive(true);
-    EXPECT_EQ(states, (std::vector<bool>{true, false, true, false, true}));
-    mView->ActiveChanged.RemoveAllHandlers();
+    EXPECT_EQ(watcher.states, (std::vector<bool>{true, false, true, false, true}));
+    watcher.Stop(mView->ActiveChanged);
     mView = nullptr;
 }
 

@@ -1,3 +1,4 @@
+#include "v/v_gui/text/v_GUILogView_testutil.h"
 #include <v/native/v_MIDI_JUCE.h>
 #include <v/native/v_MIDI_LOOPBACK.h>
 #include <v/native/v_VirtualMIDI_LOOPBACK.h>
@@ -18,12 +19,7 @@ using v::GUIMIDILogView;
 using v::MIDIMessage;
 
 std::vector<std::string> Lines(const GUIMIDILogView& view) {
-    std::vector<std::string> lines;
-    for (const auto& line : view.GetLogView()->GetLines())
-        lines.push_back(line.text);
-    if (lines.size() == 1 && lines.front().empty())
-        lines.clear();
-    return lines;
+    return logtest::Lines(*view.GetLogView());
 }
 
 MIDIMessage Sysex(const std::string& bytes) {
@@ -172,18 +168,11 @@ TEST_F(MIDILogMonitorTest, ActivatingTwiceRegistersAndNotifiesOnce) {
     const std::size_t added = mMIDI->mEndpointAdded.CountHandlers();
     const std::size_t removed = mMIDI->mEndpointRemoved.CountHandlers();
     mView = new GUIMIDILogView(true, mMIDI.get());
-    std::vector<bool> states;
-    struct Watcher {
-        std::vector<bool>* states;
-        bool On(void*, bool& active) {
-            states->push_back(active);
-            return false;
-        }
-    } watcher{&states};
-    mView->ActiveChanged.AddHandler(v::EventHandler<Watcher, bool>(&watcher, &Watcher::On));
+    logtest::ActiveStates watcher;
+    watcher.Watch(mView->ActiveChanged);
     mView->SetActive(true);
     mView->SetActive(true);
-    EXPECT_EQ(states, std::vector<bool>{true});
+    EXPECT_EQ(watcher.states, std::vector<bool>{true});
     EXPECT_EQ(mMIDI->mEndpointAdded.CountHandlers(), added + 1);
     EXPECT_EQ(mMIDI->mEndpointRemoved.CountHandlers(), removed + 1);
     EXPECT_EQ(mInput->mMessageReceived.CountHandlers(), 1u);
@@ -193,7 +182,7 @@ TEST_F(MIDILogMonitorTest, ActivatingTwiceRegistersAndNotifiesOnce) {
 
     mView->SetActive(false);
     mView->SetActive(false);
-    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    EXPECT_EQ(watcher.states, (std::vector<bool>{true, false}));
     EXPECT_EQ(mMIDI->mEndpointAdded.CountHandlers(), added);
     EXPECT_EQ(mMIDI->mEndpointRemoved.CountHandlers(), removed);
     EXPECT_EQ(mInput->mMessageReceived.CountHandlers(), 0u);
@@ -201,7 +190,7 @@ TEST_F(MIDILogMonitorTest, ActivatingTwiceRegistersAndNotifiesOnce) {
     EXPECT_TRUE(mInput->IsRPNDetection()) << "assembly stays on";
     EXPECT_EQ(Lines(*mView),
               (std::vector<std::string>{"CONNECT    | ENDPOINT(Port A)", "DISCONNECT | ENDPOINT(Port A)"}));
-    mView->ActiveChanged.RemoveAllHandlers();
+    watcher.Stop(mView->ActiveChanged);
 }
 
 TEST_F(MIDILogMonitorTest, ReceivedMessagesAndParameterChangesAreLogged) {

@@ -1,4 +1,5 @@
 #include "v/v/v_TestNetwork.h"
+#include "v/v_gui/text/v_GUILogView_testutil.h"
 
 #include <v/v_OSC.h>
 #include <v/v_ZeroConf.h>
@@ -22,12 +23,7 @@ using Packet = v::OSCOutboundPacket;
 const Poco::Net::SocketAddress kPeer("192.168.1.20", 9000);
 
 std::vector<std::string> Lines(const GUIOSCLogView& view) {
-    std::vector<std::string> lines;
-    for (const auto& line : view.GetLogView()->GetLines())
-        lines.push_back(line.text);
-    if (lines.size() == 1 && lines.front().empty())
-        lines.clear();
-    return lines;
+    return logtest::Lines(*view.GetLogView());
 }
 
 // One message: the address and what the writer adds after it.
@@ -286,16 +282,9 @@ TEST_F(OSCLogViewTest, RegisteredSocketsAreFollowedWhileActive) {
     socket.mMessage.SetQueue(&mQueue);
     ASSERT_TRUE(socket.GetSocket().IsOpen());
     const std::string address = socket.GetSocket().GetAddress().toString();
-    std::vector<bool> states;
-    struct Watcher {
-        std::vector<bool>* states;
-        bool On(void*, bool& active) {
-            states->push_back(active);
-            return false;
-        }
-    } watcher{&states};
+    logtest::ActiveStates watcher;
     v::RefPtr<GUIOSCLogView> view(new GUIOSCLogView(false, &mQueue));
-    view->ActiveChanged.AddHandler(v::EventHandler<Watcher, bool>(&watcher, &Watcher::On));
+    watcher.Watch(view->ActiveChanged);
 
     view->AddSocket(&socket);
     EXPECT_TRUE(Lines(*view).empty()) << "an inactive view writes no connect line";
@@ -314,7 +303,7 @@ TEST_F(OSCLogViewTest, RegisteredSocketsAreFollowedWhileActive) {
                   "RECEIVE    | ENDPOINT(" + sender.address().toString() + ") ADDRESS(/k) INT32(3)",
                   "DISCONNECT | ENDPOINT(" + address + ")",
               }));
-    EXPECT_EQ(states, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(watcher.states, (std::vector<bool>{true, false, true}));
 }
 
 // The advertisement runs in a private network whose /run is empty, so that no zero-conf daemon
