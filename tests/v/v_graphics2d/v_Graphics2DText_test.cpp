@@ -68,6 +68,23 @@ protected:
         }
         return quads;
     }
+    // The bytes of vertices, compared bit for bit.
+    static std::vector<unsigned char> Bits(const std::vector<Vertex>& vertices) {
+        std::vector<unsigned char> out(vertices.size() * sizeof(Vertex));
+        std::memcpy(out.data(), vertices.data(), out.size());
+        return out;
+    }
+    // The vertices that reach the buffers for the text drawn left and middle at a fractional
+    // translation.
+    std::vector<Vertex> DrawnAtAFraction(const std::string& text, int size) {
+        mContext->draws.clear();
+        g->Begin();
+        g->Translate({0.3f, -0.6f});
+        g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, size, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE, text,
+                    face);
+        g->Flush();
+        return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
+    }
 
     std::unique_ptr<v::Graphics2D> g;
     int face = -1;
@@ -724,11 +741,6 @@ TEST_F(Graphics2DText, LeftAlignedTextGivesTheSameVerticesWithOrWithoutRoom) {
 // Text without commands takes a shorter way through the layout; an empty command ("ESC ESC")
 // changes nothing but sends the same text the general way: both give the same bits.
 TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
-    const auto bits = [](const std::vector<Vertex>& quads) {
-        std::vector<unsigned char> out(quads.size() * sizeof(Vertex));
-        std::memcpy(out.data(), quads.data(), out.size());
-        return out;
-    };
     struct Case {
         float scale;
         int size;
@@ -755,19 +767,10 @@ TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
             const std::vector<Vertex> plain = Layout(c.plain, &plainWidth, c.size, 0, c.maxWidth);
             const std::vector<Vertex> other = Layout(general, &generalWidth, c.size, 0, c.maxWidth);
             ASSERT_FALSE(plain.empty());
-            EXPECT_EQ(bits(plain), bits(other));
+            EXPECT_EQ(Bits(plain), Bits(other));
             EXPECT_EQ(plainWidth, generalWidth);
             // Drawn at a fractional translation both ways, the same vertices reach the buffers.
-            const auto drawn = [&](const std::string& text) {
-                mContext->draws.clear();
-                g->Begin();
-                g->Translate({0.3f, -0.6f});
-                g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, c.size, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE,
-                            text, face);
-                g->Flush();
-                return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
-            };
-            EXPECT_EQ(bits(drawn(c.plain)), bits(drawn(general)));
+            EXPECT_EQ(Bits(DrawnAtAFraction(c.plain, c.size)), Bits(DrawnAtAFraction(general, c.size)));
         }
     }
     v::Graphics2D::UseWideTextLanes(true);
@@ -778,11 +781,6 @@ TEST_F(Graphics2DText, PlainTextLaysOutBitForBitAsTheGeneralWay) {
 // give the same bits, also where the width cuts the text, a command is left open or a glyph falls
 // back to '?'. Other commands, and colour commands of other lengths, go the general way.
 TEST_F(Graphics2DText, ColouredTextLaysOutBitForBitAsTheGeneralWay) {
-    const auto bits = [](const std::vector<Vertex>& quads) {
-        std::vector<unsigned char> out(quads.size() * sizeof(Vertex));
-        std::memcpy(out.data(), quads.data(), out.size());
-        return out;
-    };
     const std::string red = kEsc + "cFF0000FF" + kEsc;
     const std::string blue = kEsc + "c0000FFFF" + kEsc;
     const std::string reset = kEsc + "c" + kEsc;
@@ -814,18 +812,9 @@ TEST_F(Graphics2DText, ColouredTextLaysOutBitForBitAsTheGeneralWay) {
             const std::vector<Vertex> coloured = Layout(c.text, &colouredWidth, c.size, 0, c.maxWidth);
             const std::vector<Vertex> other = Layout(general, &generalWidth, c.size, 0, c.maxWidth);
             ASSERT_FALSE(coloured.empty());
-            EXPECT_EQ(bits(coloured), bits(other));
+            EXPECT_EQ(Bits(coloured), Bits(other));
             EXPECT_EQ(colouredWidth, generalWidth);
-            const auto drawn = [&](const std::string& text) {
-                mContext->draws.clear();
-                g->Begin();
-                g->Translate({0.3f, -0.6f});
-                g->DrawText({10.4f, 20.5f, 300.0f, 50.0f}, c.size, kGreen, v::AlignH::LEFT, v::AlignV::MIDDLE,
-                            text, face);
-                g->Flush();
-                return mContext->draws.empty() ? std::vector<Vertex>{} : mContext->draws[0].DrawnVertices();
-            };
-            EXPECT_EQ(bits(drawn(c.text)), bits(drawn(general)));
+            EXPECT_EQ(Bits(DrawnAtAFraction(c.text, c.size)), Bits(DrawnAtAFraction(general, c.size)));
         }
     }
     v::Graphics2D::UseWideTextLanes(true);
