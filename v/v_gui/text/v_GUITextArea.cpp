@@ -267,7 +267,7 @@ void GUITextArea::EndEdit() {
     // A wrapped piece that an edit emptied holds nothing and no line end: it goes, so that every
     // offset names one place at the start of a paragraph.
     const auto emptySoft = [](const Line& line) { return line.softBreak && line.length == 0; };
-    if (std::any_of(mLines.begin(), mLines.end(), emptySoft)) {
+    if (!mNoSoftBreaks && std::any_of(mLines.begin(), mLines.end(), emptySoft)) {
         const std::size_t cursor = GetOffsetFromPos(mCursor);
         const std::size_t anchor = GetOffsetFromPos(mAnchor);
         std::erase_if(mLines, emptySoft);
@@ -483,6 +483,7 @@ void GUITextArea::DeleteBackward() {
         } else if (column == 0) {
             SetCursorPosition({mLines[row - 1].length, row - 1}, true);
             mLines[row - 1].softBreak = true;
+            mNoSoftBreaks = false;
             if (IsRecording())
                 Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
         } else if (mAutoIndent && column % width == 0 && indent > 0 && indent % width == 0 &&
@@ -1820,10 +1821,12 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
         }
     }
     if (unchanged) {
+        mNoSoftBreaks = true;
         mWrapCache.clear();
         SetContentSize({mTextRect.w, static_cast<float>(mLines.size()) * mLinePitch});
         return;
     }
+    mNoSoftBreaks = false;
     const std::size_t cursorOffset = GetOffsetFromPos(mCursor);
     const std::size_t anchorOffset = GetOffsetFromPos(mAnchor);
     std::unordered_map<std::string, std::vector<Line>> cut;

@@ -353,6 +353,9 @@ private:
     const std::string& ColouredLineText(std::size_t index);
 
     std::vector<Line> mLines;
+    /// Set by a layout that found every line a whole paragraph, cleared when a soft break can
+    /// appear: while set, an edit need not look for emptied wrapped pieces.
+    bool mNoSoftBreaks = false;
     std::string mComposition;
     bool mFocused = false;
     bool mEdited = false;
