@@ -25,6 +25,8 @@ public:
     ZBConnections::BridgeList& GetBridgeConnections() { return mBridge; }
     ZBConnections::GamePadList& GetGamePadConnections() { return mGamePad; }
 
+    using v::GUIDialogPreferences::OnButton;
+
 private:
     bool OnButton(void* sender, v::GUIDialogButton::Type& button);
 

@@ -828,6 +828,8 @@ std::ptrdiff_t Graphics2D::LayoutGlyphs(Vertex* const out, const glm::vec2 at, f
     Vertex* o = out;
     // Each quad goes to out, with kMoved moved by at.
     const auto emit = [&o, at](Vertex q0, Vertex q1, Vertex q2, Vertex q3) {
+        if constexpr (!kMoved)
+            static_cast<void>(at);
         if constexpr (kMoved) {
             q0.x += at.x;
             q0.y += at.y;

@@ -103,6 +103,12 @@ public:
     /// Clears the hovered view without releasing it when it is this view, which is being destroyed.
     static void ForgetHoveredView(const GUIView* view);
 
+    // The event handlers below share their names with the view's input calls, which stay in reach.
+    using GUIView::OnKey;
+    using GUIView::OnPointers;
+    using GUIView::OnScroll;
+    using GUIView::OnTextEdit;
+
 private:
     struct QueuedModal {
         GUIView::Ptr view;

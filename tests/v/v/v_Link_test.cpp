@@ -53,7 +53,7 @@ TEST(LinkTest, TargetDeathEmptiesEveryLink) {
         EXPECT_EQ(link->GetPrevElement(), nullptr);
         EXPECT_EQ(link->GetNextElement(), nullptr);
     }
-    EXPECT_THROW(a->value, Poco::NullPointerException);
+    EXPECT_THROW(static_cast<void>(a->value), Poco::NullPointerException);
     // Destroying the links afterwards must not touch the freed target (AddressSanitizer checks this).
     b.reset();
 }

@@ -22,7 +22,7 @@ enum class Outcome { DEVICE, NONE, THROW };
 // Keys whose factory's Create was called, in call order.
 std::vector<std::string> gTried;
 
-class TestFactory : public v::FactoryBase<v::RenderDevice> {
+class TestFactory final : public v::FactoryBase<v::RenderDevice> {
 public:
     TestFactory(std::string key, Outcome outcome, ReleaseLog* log = nullptr)
         : mKey(std::move(key)), mOutcome(outcome), mLog(log) {
