@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test through CTest under a virtual X server. Then builds the
-# libFuzzer targets with clang and gives each a short run on its seeds.
+# Sets up the machine, builds with clang, AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test through CTest under a virtual X server. The same build makes the libFuzzer
+# targets, and each gets a short run on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -46,16 +46,20 @@ python3 scripts/check_layers.py
 # Every C++ file of the project is as clang-format leaves it.
 bash scripts/check_format.sh
 
-# The sanitizer and fuzz builds take about 15 GB: say how much room there is, so a build that
+# The build takes several GB: say how much room there is, so a build that
 # runs out of disk is plain from the log.
 df -h "$ROOT" | sed 's/^/disk: /'
 
 JOBS=$(nproc)
 BUILD="$ROOT/build/test"
 phase "configure"
-# lld links the large test binaries several times faster than the default linker.
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON -DSONDRELL_WERROR=ON \
-  -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=ON -DSONDRELL_LINKER=lld >/dev/null
+# One clang build serves the tests, the benchmarks and the fuzz targets: clang compiles this tree
+# with the sanitizers about twice as fast as GCC, and a second build for the fuzzers is not needed.
+# Debug information is kept to line tables, which is all the sanitizers' stack traces read. lld
+# links the large test binaries several times faster than the default linker.
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_SANITIZE=ON \
+  -DSONDRELL_FUZZ=ON -DSONDRELL_LINE_TABLES=ON -DSONDRELL_WERROR=ON -DSONDRELL_TESTS=ON \
+  -DSONDRELL_BENCHMARKS=ON -DSONDRELL_LINKER=lld >/dev/null
 phase "build"
 cmake --build "$BUILD" -j "$JOBS"
 
@@ -68,7 +72,7 @@ printf '#!/bin/sh\necho "zenity (not shown in tests): $*" >&2\nexit 1\n' >"$NODI
 chmod +x "$NODIALOGS/zenity"
 export PATH="$NODIALOGS:$PATH"
 
-# The sanitizer runtime of GCC 12 misreads some dynamic TLS blocks (llvmpipe's among them) as
+# The sanitizer runtime of GCC 12 (which builds the program) misreads some dynamic TLS blocks (llvmpipe's among them) as
 # carrying an old glibc header, and the leak checker's tracer then crashes at the exit of a test
 # whose body passed ("Tracer caught signal 11"). Not intercepting __tls_get_addr avoids that.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
@@ -129,12 +133,7 @@ run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_R
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'
-FUZZ="$ROOT/build/fuzz"
-phase "fuzz configure"
-CC=clang CXX=clang++ cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSONDRELL_LINKER=lld \
-  -DSONDRELL_FUZZ=ON -DSONDRELL_TESTS=OFF -DSONDRELL_BENCHMARKS=OFF >/dev/null
-phase "fuzz build"
-cmake --build "$FUZZ" -j "$JOBS"
+FUZZ="$BUILD"
 phase "fuzz runs"
 shopt -s nullglob
 for src in fuzz/*_fuzz.cpp; do
