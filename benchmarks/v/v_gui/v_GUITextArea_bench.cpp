@@ -31,8 +31,8 @@ std::vector<std::string> ScriptLines(int count) {
         "        sendMIDI({ MIDIMessageType.CONTROLCHANGE, 7, math.floor(value) })",
         "    end",
         "",
-        "    -- a long comment that wraps: the fader sends its value to every connection that is enabled "
-        "in its message list, and the label beside it shows the same value as text for the player",
+        ("    -- a long comment that wraps: the fader sends its value to every connection that is enabled "
+         "in its message list, and the label beside it shows the same value as text for the player"),
         "    print('value', self.values.x, self.name, self.parent.name)",
         "end",
     };

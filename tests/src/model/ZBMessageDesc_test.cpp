@@ -67,7 +67,8 @@ TEST(ZBMIDIMessageDesc, CopyAndAssignment) {
     EXPECT_TRUE(target == source);
     EXPECT_EQ(target.GetInsertPath(), std::vector<int32_t>{5}); // assignment keeps its own tree position
     EXPECT_EQ(target.GetOwner(), owner.get());
-    target = target;
+    const ZBMIDIMessageDesc& itself = target;
+    target = itself;
     EXPECT_TRUE(target == source);
 }
 

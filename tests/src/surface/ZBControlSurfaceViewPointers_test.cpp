@@ -20,7 +20,6 @@ using namespace pointertest;
 constexpr int DOWN = v::Pointer::DOWN;
 constexpr int MOVE = v::Pointer::MOVE;
 constexpr int UP = v::Pointer::UP;
-constexpr int STILL = v::Pointer::STATIONARY;
 // The stored values of a button's "buttonType".
 constexpr int kPush = 0;
 constexpr int kToggleOnRelease = 1;

@@ -424,8 +424,8 @@ TEST_F(ZBScriptTest, TimeLimitStopsEndlessCode) {
         "function update() while true do end end",
         "function update() local n = 0 while true do n = n + 1 end end",
         // Caught in a coroutine, the loop around it still runs out of time.
-        "function update() while true do coroutine.resume(coroutine.create(function() while true do end "
-        "end)) end end",
+        ("function update() while true do coroutine.resume(coroutine.create(function() while true do end "
+         "end)) end end"),
         // Long library calls between few instructions.
         "function update() while true do local s = string.rep('x', 4e6) end end",
         "function update() local f f = function() return f() end f() end",

@@ -41,7 +41,6 @@ constexpr int kEscape = 256;
 constexpr int kEnter = 257;
 constexpr int kTab = 258;
 constexpr int kBackspace = 259;
-constexpr int kDelete = 261;
 constexpr int kRight = 262;
 constexpr int kLeft = 263;
 constexpr int kDown = 264;
