@@ -1,19 +1,33 @@
 // Drawing a full-height text area of a 2,000-line Lua script with the Lua highlighter on, beside
 // the floor: the same area drawn with highlighting off. The area keeps the highlighted copy of
 // each drawn line until the line changes, so a redraw highlights nothing again and draws the
-// visible lines with their colour escapes. Everything runs on a render context without a driver,
-// so only the highlighter's, the area's and the 2D layer's own work is measured.
-// Goal: the median of repetitions within 1.5x of the floor's median, both from one run
-// (scripts/bench_compare.py ratio; run with --benchmark_repetitions).
+// visible lines with their colour escapes. Two pairs: on a render context without a driver, where
+// only the highlighter's, the area's and the 2D layer's own work is measured, and on the GL3 back
+// end (llvmpipe under Xvfb) into a 1280 x 1024 target, each frame ended by glFinish, which needs
+// an X display (xvfb-run).
+// Goal: in each pair the median of repetitions within 1.5x of the floor's median, both from one
+// run (scripts/bench_compare.py ratio; run with --benchmark_repetitions).
+
+#include <epoxy/gl.h>
+
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
+#include <v/v_RenderContext.h>
+#include <v/v_RenderDevice.h>
+#include <v/v_RenderTarget.h>
+#include <v/v_Resource.h>
+#include <v/v_Texture.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
 
+#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -63,5 +77,63 @@ void BM_TextAreaDrawLuaScript(benchmark::State& state) {
 }
 // Argument: the Lua highlighter on (1) or off, the floor (0).
 BENCHMARK(BM_TextAreaDrawLuaScript)->Arg(1)->Arg(0);
+
+bool WindowSystem() {
+    static const bool available = std::getenv("DISPLAY") != nullptr && glfwInit() == GLFW_TRUE;
+    return available;
+}
+
+void BM_TextAreaDrawLuaScriptGL3(benchmark::State& state) {
+    if (!WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
+        state.SkipWithError("no GL3 context on this display");
+        return;
+    }
+    constexpr int kWidth = 1280;
+    constexpr int kHeight = 1024;
+    v::RenderDevice::ReleaseDefaultRenderDevice();
+    auto* device = v::RenderDevice::GetRenderDevice("GL3");
+    std::unique_ptr<v::RenderContext> context(device->CreateRenderContext(v::VarMap()));
+    context->BeginFrame();
+    g2dtest::LoadFrameworkShaders();
+    {
+        v::Resources& resources = v::Resources::GetInstance();
+        const std::string targetId = "bench.textarea.window";
+        resources.AddTextureResource(targetId, 0, v::TextureFormat::RGBA8, kWidth, kHeight, 4, 1, false, 0);
+        std::unique_ptr<v::Texture2D> window(resources.GetTexture2D(targetId));
+        v::RenderTarget target;
+        target.SetColorTexture(0, window.get(), true);
+        context->PushRenderTarget(&target);
+        context->SetViewport(0, 0, kWidth, kHeight);
+        v::Graphics2D g(kWidth, kHeight, 16384, 65536);
+        g.SetViewport({0, 0, kWidth, kHeight});
+        v::SyntaxHighlightingLua highlighter;
+        v::RefPtr<v::GUITextArea> area(new v::GUITextArea());
+        area->SetFrame({0, 0, kWidth, kHeight});
+        area->OnLayout();
+        area->SetText(LuaScript());
+        if (state.range(0) != 0)
+            area->SetHighlighter(&highlighter);
+        const auto frame = [&] {
+            g.Begin();
+            area->Draw(g);
+            g.Flush();
+            glFinish();
+        };
+        frame(); // lays out once and warms the glyph cache
+        for (auto _ : state)
+            frame();
+        area->SetHighlighter(nullptr);
+        area = nullptr;
+        context->PopRenderTarget();
+        window.reset();
+        resources.RemoveResource(targetId);
+    }
+    context->EndFrame();
+    context.reset();
+    v::RenderDevice::ReleaseDefaultRenderDevice();
+    state.SetItemsProcessed(state.iterations());
+}
+// Argument: the Lua highlighter on (1) or off, the floor (0).
+BENCHMARK(BM_TextAreaDrawLuaScriptGL3)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
