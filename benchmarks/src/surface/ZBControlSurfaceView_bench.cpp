@@ -20,19 +20,16 @@
 #include "src/document/ZBControl_testutil.h"
 #include "surface/ZBControlRenderer.h"
 #include "surface/ZBControlSurfaceView.h"
+#include "v/v_renderer_gl/v_WindowTarget_testutil.h"
 
 #include <v/v_RenderContext.h>
 #include <v/v_RenderDevice.h>
-#include <v/v_RenderTarget.h>
 #include <v/v_Resource.h>
 #include <v/v_ShaderBuiltins.h>
-#include <v/v_Texture.h>
 #include <v_graphics2d/v_Graphics2D.h>
 
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -41,11 +38,6 @@ constexpr int kControls = 1000;
 constexpr int kColumns = 40;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-bool WindowSystem() {
-    static const bool available = std::getenv("DISPLAY") != nullptr && glfwInit() == GLFW_TRUE;
-    return available;
-}
 
 v::Rectangle<float> CellFrame(int k) {
     return {static_cast<float>((k % kColumns) * 32), static_cast<float>((k / kColumns) * 28), 30, 26};
@@ -79,7 +71,7 @@ ZBDocument::Ptr MakeDocument(bool mixed) {
 enum Mode { PLAY_BOXES = 0, FLOOR_RECTS = 1, PLAY_MIXED = 2, DIRECT_MIXED = 3, PLAY_MIXED_VALUE = 4 };
 
 void BM_ControlSurfaceFrame(benchmark::State& state) {
-    if (!WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
+    if (!glbench::WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
         state.SkipWithError("no GL3 context on this display");
         return;
     }
@@ -95,14 +87,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
     }();
     (void)shadersLoaded;
     {
-        v::Resources& resources = v::Resources::GetInstance();
-        const std::string targetId = "bench.surface.window";
-        resources.AddTextureResource(targetId, 0, v::TextureFormat::RGBA8, kWidth, kHeight, 4, 1, false, 0);
-        std::unique_ptr<v::Texture2D> window(resources.GetTexture2D(targetId));
-        v::RenderTarget target;
-        target.SetColorTexture(0, window.get(), true);
-        context->PushRenderTarget(&target);
-        context->SetViewport(0, 0, kWidth, kHeight);
+        const glbench::WindowTarget window(*context, "bench.surface.window", kWidth, kHeight);
         v::Graphics2D g(kWidth, kHeight, 16384, 65536);
         g.SetViewport({0, 0, kWidth, kHeight});
 
@@ -151,10 +136,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
             frame();
         }
         view->ResetPointers();
-        context->PopRenderTarget();
         view = nullptr;
-        window.reset();
-        resources.RemoveResource(targetId);
     }
     context->EndFrame();
     context.reset();

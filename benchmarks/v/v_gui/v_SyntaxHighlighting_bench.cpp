@@ -13,20 +13,16 @@
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_renderer_gl/v_WindowTarget_testutil.h"
 
 #include <v/v_RenderContext.h>
 #include <v/v_RenderDevice.h>
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Texture.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
 
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -78,13 +74,8 @@ void BM_TextAreaDrawLuaScript(benchmark::State& state) {
 // Argument: the Lua highlighter on (1) or off, the floor (0).
 BENCHMARK(BM_TextAreaDrawLuaScript)->Arg(1)->Arg(0);
 
-bool WindowSystem() {
-    static const bool available = std::getenv("DISPLAY") != nullptr && glfwInit() == GLFW_TRUE;
-    return available;
-}
-
 void BM_TextAreaDrawLuaScriptGL3(benchmark::State& state) {
-    if (!WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
+    if (!glbench::WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
         state.SkipWithError("no GL3 context on this display");
         return;
     }
@@ -96,14 +87,7 @@ void BM_TextAreaDrawLuaScriptGL3(benchmark::State& state) {
     context->BeginFrame();
     g2dtest::LoadFrameworkShaders();
     {
-        v::Resources& resources = v::Resources::GetInstance();
-        const std::string targetId = "bench.textarea.window";
-        resources.AddTextureResource(targetId, 0, v::TextureFormat::RGBA8, kWidth, kHeight, 4, 1, false, 0);
-        std::unique_ptr<v::Texture2D> window(resources.GetTexture2D(targetId));
-        v::RenderTarget target;
-        target.SetColorTexture(0, window.get(), true);
-        context->PushRenderTarget(&target);
-        context->SetViewport(0, 0, kWidth, kHeight);
+        const glbench::WindowTarget window(*context, "bench.textarea.window", kWidth, kHeight);
         v::Graphics2D g(kWidth, kHeight, 16384, 65536);
         g.SetViewport({0, 0, kWidth, kHeight});
         v::SyntaxHighlightingLua highlighter;
@@ -124,9 +108,6 @@ void BM_TextAreaDrawLuaScriptGL3(benchmark::State& state) {
             frame();
         area->SetHighlighter(nullptr);
         area = nullptr;
-        context->PopRenderTarget();
-        window.reset();
-        resources.RemoveResource(targetId);
     }
     context->EndFrame();
     context.reset();
