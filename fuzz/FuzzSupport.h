@@ -5,11 +5,14 @@
 #include <Poco/Logger.h>
 #include <Poco/Message.h>
 
+#include <cstdio>
 #include <cstdlib>
 
-// Ends the run as a crash the fuzzer reports and keeps the input of, when an invariant fails.
-inline void FuzzCheck(bool condition) {
+// Ends the run as a crash the fuzzer reports and keeps the input of, when an invariant fails,
+// saying which check it was.
+inline void FuzzCheck(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (!condition) {
+        std::fprintf(stderr, "fuzz check failed: %s:%d\n", file, line);
         std::abort();
     }
 }

@@ -899,7 +899,9 @@ void GUITextArea::Extend(Move move) {
     mSelectionEmpty = true;
     move();
     mAnchor = anchor;
-    mSelectionEmpty = Clamped(mCursor) == Clamped(mAnchor);
+    // The end of a wrapped piece and the start of the next are one place in the text: a
+    // selection between them holds nothing and is none.
+    mSelectionEmpty = GetOffsetFromPos(Clamped(mCursor)) == GetOffsetFromPos(Clamped(mAnchor));
 }
 
 void GUITextArea::MoveRightAndModifySelection() {

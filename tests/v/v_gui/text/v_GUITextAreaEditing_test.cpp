@@ -363,6 +363,28 @@ TEST_F(TextAreaEditTest, WithWrapOnlyParagraphStartsChange) {
     EXPECT_EQ(area->GetText(), "aaaa bbbb cccc\ndd\n");
 }
 
+TEST_F(TextAreaEditTest, ExtendingOverTheEndOfAWrappedPieceSelectsNothing) {
+    GUITextArea* area = Add("aaaa bbbb cccc\n");
+    const float width =
+        gui->GetGraphics()->GetTextWidth(area->GetFontSize(), "bbbb ", area->GetFont()) + 1.0f;
+    area->SetFrame({0, 0, width + 8.0f, 200});
+    area->OnLayout();
+    area->RunPendingPasses(*gui->GetGraphics());
+    ASSERT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc"}));
+    // The end of the first piece and the start of the second are one place in the text.
+    area->SetCursorPosition({5, 0}, true);
+    area->MoveRightAndModifySelection();
+    EXPECT_EQ(area->GetCursorOffset(), 5u);
+    EXPECT_FALSE(area->HasSelection());
+    // So Delete takes the blank before it, and undo and redo give back exactly that.
+    area->DeleteBackward();
+    EXPECT_EQ(area->GetText(), "aaaabbbb cccc\n");
+    area->Undo();
+    EXPECT_EQ(area->GetText(), "aaaa bbbb cccc\n");
+    area->Redo();
+    EXPECT_EQ(area->GetText(), "aaaabbbb cccc\n");
+}
+
 TEST_F(TextAreaEditTest, TextEnteringTheAreaIsMendedUTF8) {
     GUITextArea* area = Add("a\xFF\nb");
     EXPECT_TRUE(v::IsValidUTF8(area->GetText()));
