@@ -72,9 +72,10 @@ printf '#!/bin/sh\necho "zenity (not shown in tests): $*" >&2\nexit 1\n' >"$NODI
 chmod +x "$NODIALOGS/zenity"
 export PATH="$NODIALOGS:$PATH"
 
-# The sanitizer runtime of GCC 12 (which builds the program) misreads some dynamic TLS blocks (llvmpipe's among them) as
-# carrying an old glibc header, and the leak checker's tracer then crashes at the exit of a test
-# whose body passed ("Tracer caught signal 11"). Not intercepting __tls_get_addr avoids that.
+# GCC 12's sanitizer runtime misreads some dynamic TLS blocks (llvmpipe's among them) as carrying
+# an old glibc header, and the leak checker's tracer then crashes at the exit of a test whose body
+# passed ("Tracer caught signal 11"). Not intercepting __tls_get_addr avoids that; the clang build
+# runs the same way.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
@@ -133,7 +134,6 @@ run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_R
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
 df -h "$ROOT" | sed 's/^/disk: /'
-FUZZ="$BUILD"
 phase "fuzz runs"
 shopt -s nullglob
 for src in fuzz/*_fuzz.cpp; do
@@ -142,7 +142,7 @@ for src in fuzz/*_fuzz.cpp; do
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "fuzz smoke: $name"
-  "$FUZZ/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
+  "$BUILD/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
     >"$work.log" 2>&1 || { tail -50 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
 done
