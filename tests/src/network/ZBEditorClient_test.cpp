@@ -252,20 +252,20 @@ TEST_F(ClientFixture, MalformedPayloadsKeepWhatTheSurfaceShows) {
     ASSERT_GT(messages, 0u);
     joined->RebuildRoutes();
 
-    // An update whose messages do not decode: the properties before them apply, the lists stay.
-    std::string badUpdate = ServerDocument::Update(*server.fader);
-    {
+    // An update whose messages do not decode: the properties before them apply, the lists stay,
+    // and the routes follow what was applied (the root's routing text is the matrix).
+    const auto badUpdate = [](const std::string& id, const std::string& property, const std::string& text) {
         msgpack::sbuffer buffer;
         buffer.write("u", 1);
         msgpack::packer<msgpack::sbuffer> packer(buffer);
         packer.pack_array(6);
-        packer.pack(std::string("fader"));
+        packer.pack(id);
         packer.pack(4);
         packer.pack_array(1);
         packer.pack_array(3);
         packer.pack(std::string("s"));
-        packer.pack(std::string("name"));
-        packer.pack(std::string("renamed"));
+        packer.pack(property);
+        packer.pack(text);
         packer.pack_array(0);
         packer.pack_array(4);
         packer.pack_array(1);
@@ -274,14 +274,15 @@ TEST_F(ClientFixture, MalformedPayloadsKeepWhatTheSurfaceShows) {
         packer.pack_array(0);
         packer.pack_array(0);
         packer.pack_array(0);
-        badUpdate.assign(buffer.data(), buffer.size());
-    }
+        return std::string(buffer.data(), buffer.size());
+    };
     const std::vector<std::string> bad = {
         std::string("s\x92\xa2zb\x05", 6), // not an array of 4
         std::string("s\x94\xa2xx\x05\x90\x90", 8),
         std::string("s"),
         std::string("s\xc1", 2),
-        badUpdate,
+        badUpdate("fader", "name", "renamed"),
+        badUpdate("root", "routing", "11111011111111111111"),
         std::string("u\x91\xa5"
                     "fader",
                     8),
@@ -299,6 +300,7 @@ TEST_F(ClientFixture, MalformedPayloadsKeepWhatTheSurfaceShows) {
         EXPECT_FALSE(ZBControlCodec::GetApplyCurrentValues());
     }
     EXPECT_EQ(Find("fader")->GetName(), "renamed");
+    EXPECT_EQ(Document()->GetRouter().GetRouting(), (ZBRouter::RoutingWords{15, 11, 15, 15, 15}));
     EXPECT_EQ(connections, std::vector<bool>{true});
 }
 
