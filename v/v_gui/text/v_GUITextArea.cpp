@@ -691,7 +691,7 @@ void GUITextArea::BlockCommand(BlockKind kind) {
     };
     SetCursorPosition(GetPosFromOffset(moved(oldCursor)), !selected);
     mAnchor = GetPosFromOffset(moved(oldAnchor));
-    mSelectionEmpty = !selected || mCursor == mAnchor;
+    mSelectionEmpty = !selected || CursorIsAtAnchor();
     const GUITextUndoBlock::Range before{oldStart, oldEnd - oldStart, oldLastLine};
     const GUITextUndoBlock::Range after{moved(oldStart), moved(oldEnd) - moved(oldStart), moved(oldLastLine)};
     if (kind == BlockKind::INDENT)
@@ -899,9 +899,7 @@ void GUITextArea::Extend(Move move) {
     mSelectionEmpty = true;
     move();
     mAnchor = anchor;
-    // The end of a wrapped piece and the start of the next are one place in the text: a
-    // selection between them holds nothing and is none.
-    mSelectionEmpty = GetOffsetFromPos(Clamped(mCursor)) == GetOffsetFromPos(Clamped(mAnchor));
+    mSelectionEmpty = CursorIsAtAnchor();
 }
 
 void GUITextArea::MoveRightAndModifySelection() {
@@ -961,6 +959,10 @@ GUITextPosition GUITextArea::Clamped(const GUITextPosition& position) const {
     p.line = std::min(p.line, mLines.size() - 1);
     p.column = std::min(p.column, mLines[p.line].length);
     return p;
+}
+
+bool GUITextArea::CursorIsAtAnchor() const {
+    return GetOffsetFromPos(Clamped(mCursor)) == GetOffsetFromPos(Clamped(mAnchor));
 }
 
 std::size_t GUITextArea::GetOffsetFromPos(const GUITextPosition& position) const {
@@ -1054,7 +1056,7 @@ void GUITextArea::SelectAll() {
     HideCompletionMenu();
     mAnchor = {0, 0};
     MoveToEndOfDocument();
-    mSelectionEmpty = Clamped(mCursor) == mAnchor;
+    mSelectionEmpty = CursorIsAtAnchor();
 }
 
 GUITextSelection GUITextArea::GetSelection() const {
@@ -1097,7 +1099,7 @@ void GUITextArea::SetSelection(const GUITextSelection& selection) {
         SetCursorPosition(high, false);
         mAnchor = low;
     }
-    mSelectionEmpty = mCursor == mAnchor;
+    mSelectionEmpty = CursorIsAtAnchor();
 }
 
 std::string GUITextArea::LineSlice(std::size_t line, std::size_t from, std::size_t to) const {
@@ -1563,12 +1565,12 @@ void GUITextArea::OnPointerDown(uint32_t /*id*/, int32_t /*button*/, float x, fl
         SetCursorPosition(pos, true);
         mAnchor = mCursor;
     }
-    mSelectionEmpty = mCursor == mAnchor;
+    mSelectionEmpty = CursorIsAtAnchor();
 }
 
 void GUITextArea::OnPointerMove(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
     SetCursorPosition(GetPosFromPoint({x, y}), true);
-    mSelectionEmpty = mCursor == mAnchor;
+    mSelectionEmpty = CursorIsAtAnchor();
 }
 
 void GUITextArea::OnPointerUp(uint32_t id, int32_t button, float x, float y) {

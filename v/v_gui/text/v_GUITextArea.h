@@ -314,6 +314,9 @@ private:
     bool OnCompletionChosen(void* sender, VoidEventArg& arg);
     /// The column clamped to its line's length, the line to the last line.
     GUITextPosition Clamped(const GUITextPosition& position) const;
+    // Whether the cursor and the anchor are one place in the text: the end of a wrapped piece and
+    // the start of the next are two positions but one offset, and a selection between them is none.
+    bool CursorIsAtAnchor() const;
     /// Code points [from, to) of a line.
     std::string LineSlice(std::size_t line, std::size_t from, std::size_t to) const;
     void RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffset);

@@ -385,6 +385,32 @@ TEST_F(TextAreaEditTest, ExtendingOverTheEndOfAWrappedPieceSelectsNothing) {
     EXPECT_EQ(area->GetText(), "aaaabbbb cccc\n");
 }
 
+TEST_F(TextAreaEditTest, DraggingFromTheEndOfAWrappedPieceToTheStartOfTheNextSelectsNothing) {
+    GUITextArea* area = Add("aaaa bbbb cccc\n");
+    const float width =
+        gui->GetGraphics()->GetTextWidth(area->GetFontSize(), "bbbb ", area->GetFont()) + 1.0f;
+    area->SetFrame({0, 0, width + 8.0f, 200});
+    area->OnLayout();
+    area->RunPendingPasses(*gui->GetGraphics());
+    ASSERT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc"}));
+    // The first height that lies on the second piece.
+    float second = 0.0f;
+    while (second < 200.0f && area->GetPosFromPoint({1.0f, second}).line == 0)
+        second += 1.0f;
+    ASSERT_EQ(area->GetPosFromPoint({1.0f, second + 1.0f}).line, 1u);
+    // Press behind the first piece's last character, drag to the start of the second.
+    area->OnPointerDown(0, 0, width + 7.0f, 1.0f);
+    ASSERT_EQ(area->GetCursorOffset(), 5u);
+    area->OnPointerMove(0, 0, 0.0f, second + 1.0f);
+    EXPECT_EQ(area->GetCursorOffset(), 5u);
+    EXPECT_FALSE(area->HasSelection());
+    area->OnPointerUp(0, 0, 0.0f, second + 1.0f);
+    EXPECT_FALSE(area->HasSelection());
+    // So Delete takes the blank before the place.
+    area->DeleteBackward();
+    EXPECT_EQ(area->GetText(), "aaaabbbb cccc\n");
+}
+
 TEST_F(TextAreaEditTest, TextEnteringTheAreaIsMendedUTF8) {
     GUITextArea* area = Add("a\xFF\nb");
     EXPECT_TRUE(v::IsValidUTF8(area->GetText()));
