@@ -212,7 +212,10 @@ void GUIList::AddRowViews(const std::vector<GUIView*>& cells, const PropertyMap&
     row->Release();
     for (GUIView* cell : cells)
         row->AddView(cell);
-    Refresh();
+    // The rows already there keep their sizes: sizing only the new one keeps filling a long list
+    // linear.
+    SizeRowCells(*row);
+    RefreshOrder();
 }
 
 GUIView* GUIList::GetRow(std::size_t index) const {
@@ -275,6 +278,11 @@ void GUIList::SetSortingEnabled(bool enabled) {
 }
 
 void GUIList::Refresh() {
+    RefreshOrder();
+    UpdateRowCells();
+}
+
+void GUIList::RefreshOrder() {
     for (std::size_t j = 0; j < GetColumnCount(); ++j) {
         GUIView* button = GetColumn(j)->FindView("button");
         auto* icon = button != nullptr ? dynamic_cast<GUIStandardIcon*>(button->FindView("icon")) : nullptr;
@@ -304,7 +312,6 @@ void GUIList::Refresh() {
             }
         }
     }
-    UpdateRowCells();
 }
 
 bool GUIList::OnColumnPressed(void* sender, bool& pressed) {
@@ -329,18 +336,20 @@ bool GUIList::OnColumnPressed(void* sender, bool& pressed) {
 // --- Layout
 
 void GUIList::UpdateRowCells() {
-    const float height = mRowHeight * GetScale();
+    for (GUIView* row : mRows->GetChildren())
+        SizeRowCells(*row);
+}
+
+void GUIList::SizeRowCells(GUIView& row) const {
+    row.SetHeight(mRowHeight * GetScale());
     const std::size_t columns = GetColumnCount();
-    for (GUIView* row : mRows->GetChildren()) {
-        row->SetHeight(height);
-        for (std::size_t j = 0; j < columns; ++j) {
-            if (row->GetChildCount() <= j) {
-                auto* label = new GUILabel();
-                row->AddView(label);
-                label->Release();
-            }
-            row->GetChild(j)->SetWidth(GetColumn(j)->GetFrame().w);
+    for (std::size_t j = 0; j < columns; ++j) {
+        if (row.GetChildCount() <= j) {
+            auto* label = new GUILabel();
+            row.AddView(label);
+            label->Release();
         }
+        row.GetChild(j)->SetWidth(GetColumn(j)->GetFrame().w);
     }
 }
 

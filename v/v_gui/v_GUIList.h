@@ -85,7 +85,11 @@ public:
 
 private:
     bool OnColumnPressed(void* sender, bool& pressed);
+    // The sort indicators and, when sorting is on, the rows in the sort's order.
+    void RefreshOrder();
     void UpdateRowCells();
+    // One row as tall as the rows are, with a cell as wide as each column (labels fill missing cells).
+    void SizeRowCells(GUIView& row) const;
     void Select(int32_t index);
 
     GUIPart<GUIListViewHeaderView> mHeader;

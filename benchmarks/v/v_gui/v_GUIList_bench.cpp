@@ -1,7 +1,9 @@
 // One frame of a list view of 3 columns with 1,000 and with 10,000 rows, its layout valid, drawn
 // through v::Graphics2D on a render context without a driver, beside the floor: DrawText of the
 // texts of the rows that are visible in the same list, and nothing else. Sorting 10,000 texts with
-// the natural order is measured beside std::sort of the same texts in plain byte order.
+// the natural order is measured beside std::sort of the same texts in plain byte order. Filling a
+// list row by row, as the dialogs do with sorting off, is measured beside making the same labels
+// and putting them into plain row views.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
@@ -88,6 +90,43 @@ void BM_FloorVisibleRowTexts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FloorVisibleRowTexts)->Arg(1000)->Arg(10000);
+
+void BM_GUIListFill(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        v::RefPtr<v::GUIList> list(new v::GUIList());
+        list->SetFrame({0, 0, kWidth, kHeight});
+        for (const char* title : {"Address", "Type", "Value"})
+            list->AddColumn(title, true);
+        for (int r = 0; r < rows; ++r)
+            list->AddRow({CellText(r, 0), CellText(r, 1), CellText(r, 2)}, {});
+        benchmark::DoNotOptimize(list->GetRowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_GUIListFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Floor: the same labels, each row a plain view in a plain container.
+void BM_FloorFillRows(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        v::RefPtr<v::GUIView> container(new v::GUIView());
+        for (int r = 0; r < rows; ++r) {
+            auto* row = new v::GUIView();
+            for (int c = 0; c < 3; ++c) {
+                auto* label = new v::GUILabel();
+                label->SetText(CellText(r, c));
+                row->AddView(label);
+                label->Release();
+            }
+            container->AddView(row);
+            row->Release();
+        }
+        benchmark::DoNotOptimize(container->GetChildCount());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_FloorFillRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> SortTexts() {
     std::vector<std::string> texts;
