@@ -75,6 +75,7 @@ Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
 }
 
 Zub::~Zub() {
+    ZBLogView::SetOpener(nullptr);
     if (&ZBControlEnvironment::Get() == &mEnvironment)
         ZBControlEnvironment::Install(nullptr);
     mEditorHost->SetEditorNetworkState(nullptr);

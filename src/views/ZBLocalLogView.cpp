@@ -1,6 +1,6 @@
 #include "views/ZBLocalLogView.h"
 
-#include "v/v_Redraw.h"
+#include <memory>
 
 namespace {
 
@@ -8,24 +8,23 @@ ZBLocalLogView* gOpenView = nullptr;
 
 } // namespace
 
+ZBSyntaxHighlightingLocalLog::ZBSyntaxHighlightingLocalLog()
+    : v::RuleHighlighting("Local", {},
+                          {{R"re(\b(CONTROL)\b)re", v::logcolour::kDirection},
+                           {R"re(\b(BOOLEAN|INTEGER|FLOAT|STRING)\b)re", v::logcolour::kKind},
+                           {R"re(\b(CONSTANT|INDEX|VALUE|PROPERTY)\b)re", v::logcolour::kField},
+                           {"(\\(|\\)|\\[|\\]|MARKER|\xE2\x86\x92)", v::logcolour::kDimmed}}) {}
+
+ZBLocalLogView::ZBLocalLogView()
+    : ZBAppLogView("localLog", std::make_unique<ZBSyntaxHighlightingLocalLog>()) {}
+
 ZBLocalLogView::~ZBLocalLogView() {
     if (gOpenView == this)
         SetOpen(nullptr);
 }
 
 void ZBLocalLogView::AddLine(const std::string& text) {
-    if (!mActive)
-        return;
-    mLines.push_back(Line{Poco::Timestamp(), text});
-    v::RequestRedraw();
-    while (mLines.size() > mMaxLines)
-        mLines.pop_front();
-}
-
-void ZBLocalLogView::SetMaxLines(size_t count) {
-    mMaxLines = count;
-    while (mLines.size() > mMaxLines)
-        mLines.pop_front();
+    Append(text);
 }
 
 ZBLocalLogView* ZBLocalLogView::GetOpen() {

@@ -1,46 +1,38 @@
 #pragma once
 
+// The LOCAL page of the log view: one line per local message that the router of the active document
+// executed and that wrote a value or property of another control, coloured by
+// ZBSyntaxHighlightingLocalLog, for example
+//   CONTROL(fader1) VALUE(x) → CONTROL(label1) PROPERTY(text) FLOAT(0.5)
+// The router forms the lines (ZBRouter::SendLocal); the page only shows them. Main thread only.
+
 #include "routing/ZBLocalLogSink.h"
+#include "v_gui/text/v_SyntaxHighlighters.h"
+#include "views/ZBAppLogView.h"
 
-#include <Poco/Timestamp.h>
-
-#include <cstddef>
-#include <deque>
 #include <string>
 
-/// The LOCAL page of the application's log view: one line per local message that set a value or
-/// property of another control. Only the line store lives here; the page's text view and its time
-/// stamp column belong to the log view.
-class ZBLocalLogView : public ZBLocalLogSink {
+/// The local log's colours: CONTROL green, the conversions pink, the source and target kinds light
+/// blue, brackets, arrows and MARKER dimmed.
+class ZBSyntaxHighlightingLocalLog : public v::RuleHighlighting {
 public:
-    struct Line {
-        Poco::Timestamp time;
-        std::string text;
-    };
+    ZBSyntaxHighlightingLocalLog();
+};
 
-    /// Active: the page logs from the start; the user may switch it off.
-    ZBLocalLogView() = default;
-    ZBLocalLogView(const ZBLocalLogView&) = delete;
-    ZBLocalLogView& operator=(const ZBLocalLogView&) = delete;
+class ZBLocalLogView : public ZBAppLogView, public ZBLocalLogSink {
+public:
+    using Ptr = v::RefPtr<ZBLocalLogView>;
+
+    /// Inactive, with its highlighter.
+    ZBLocalLogView();
     ~ZBLocalLogView() override;
 
     /// While active, appends the text with the current time; otherwise nothing.
     void AddLine(const std::string& text) override;
+    bool IsActive() const override { return ZBAppLogView::IsActive(); }
 
-    void SetActive(bool active) { mActive = active; }
-    bool IsActive() const override { return mActive; }
-    /// The oldest lines beyond the limit are dropped.
-    void SetMaxLines(size_t count);
-    const std::deque<Line>& GetLines() const { return mLines; }
-    void Clear() { mLines.clear(); }
-
-    /// The local page of the application's log view while that view is open, else null. Opening
-    /// the page opens it as the router's sink.
+    /// The local page of the open log view, else null. Opening the page opens it as the router's
+    /// sink.
     static ZBLocalLogView* GetOpen();
     static void SetOpen(ZBLocalLogView* view);
-
-private:
-    bool mActive = true;
-    size_t mMaxLines = 1000;
-    std::deque<Line> mLines;
 };

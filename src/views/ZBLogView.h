@@ -1,32 +1,130 @@
 #pragma once
 
-// The log view: the pages of the application's log. While it exists its local and script pages are
-// the open pages that the router and the scripts write to. Main thread only.
+// The log view: five tabs, each a read-only log of one kind of traffic (MIDI, OSC, LOCAL, GAMEPAD,
+// SCRIPT), and a toolbar over the tab bar's right end with five buttons: pause, time stamps,
+// marker, clear and close. The application shell makes one when the log is opened and drops it
+// when it is closed; it shows the view in a pane of the main window or in a window of its own.
 //
-// The views' process-wide slots, both set by this view while it lives: ZBLocalLogView::SetOpen and
-// ZBScriptLogView::SetOpen (which fill the routing layer's and the model's log sinks). The views
-// read settings and post commands through the model's ZBControlEnvironment.
+// While the view lives it is the open log that the producers write to: its local and script pages
+// are the router's and the scripts' sinks (ZBLocalLogView::SetOpen, ZBScriptLogView::SetOpen),
+// and the view itself is the connection set's log (ZBConnectionsLog::SetOpen). It withdraws all
+// three when it goes. Settings it follows, through the notification queue of the application's
+// environment: "log.font.size", "log.lines" and "log.timestamps"; the time-stamps button writes
+// the last. The close button posts ZBToggleLogNotification on that queue.
+//
+// Nothing here fails: a paused page drops what it is given; markers and clearing work in every
+// state. Main thread only.
 
+#include "connections/ZBConnectionsLog.h"
 #include "v_gui/v_GUIView.h"
-#include "views/ZBLocalLogView.h"
-#include "views/ZBScriptLogView.h"
 
-class ZBLogView : public v::GUIView {
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace v {
+class ConfigNotification;
+class GUIButton;
+class GUILogView;
+class GUIMIDILogView;
+class GUIOSCLogView;
+class GUIStandardIcon;
+class GUITabPanel;
+class NotificationQueue;
+} // namespace v
+class ZBGamePadLogView;
+class ZBLocalLogView;
+class ZBScriptLogView;
+
+class ZBLogView : public v::GUIView, public ZBConnectionsLog {
 public:
     using Ptr = v::RefPtr<ZBLogView>;
 
-    /// Opens the local and script pages.
+    /// The tabs, in tab order.
+    enum Tab : int {
+        MIDI_TAB = 0,
+        OSC_TAB = 1,
+        LOCAL_TAB = 2,
+        GAMEPAD_TAB = 3,
+        SCRIPT_TAB = 4,
+        TAB_COUNT = 5
+    };
+    /// The toolbar's buttons, left to right.
+    enum Button : int { PAUSE = 0, TIMESTAMPS = 1, MARKER = 2, CLEAR = 3, CLOSE = 4, BUTTON_COUNT = 5 };
+    /// How long a tab's dot stays lit after its log's last line.
+    static constexpr double kActivityMillis = 100.0;
+
+    /// Every log active and empty, tab 0 selected; registers as the open log.
     ZBLogView();
-    /// Withdraws the pages it opened.
+    /// Withdraws what it registered; each active page becomes inactive first.
     ~ZBLogView() override;
 
-    /// Empties every page.
+    /// Empties all five logs, paused or not.
     void Clear();
+    /// Appends "MARKER", stamped now, to each of the five logs in tab order, paused or not.
+    void InsertMarker();
+    void ShowMIDITab() { SelectTab(MIDI_TAB); }
+    void ShowOSCTab() { SelectTab(OSC_TAB); }
+    void ShowLocalTab() { SelectTab(LOCAL_TAB); }
+    void ShowGamePadTab() { SelectTab(GAMEPAD_TAB); }
+    void ShowScriptTab() { SelectTab(SCRIPT_TAB); }
 
-    ZBLocalLogView& GetLocalLog() { return mLocalLog; }
-    ZBScriptLogView& GetScriptLog() { return mScriptLog; }
+    // --- The logs, for the producers
+    v::GUIMIDILogView* GetMIDILog() const { return mMIDILog; }
+    v::GUIOSCLogView* GetOSCLog() const { return mOSCLog; }
+    ZBLocalLogView* GetLocalLog() const { return mLocalLog; }
+    ZBGamePadLogView* GetGamePadLog() const { return mGamePadLog; }
+    ZBScriptLogView* GetScriptLog() const { return mScriptLog; }
+    /// The text view of a tab's log.
+    v::GUILogView* GetTextView(int tab) const;
+    bool IsPaused() const;
+
+    v::GUITabPanel* GetTabPanel() const { return mTabPanel; }
+    v::GUIView* GetToolbar() const { return mToolbar; }
+    v::GUIButton* GetButton(int button) const { return mButtons[static_cast<std::size_t>(button)]; }
+    v::GUIStandardIcon* GetActivityDot(int tab) const { return mDots[static_cast<std::size_t>(tab)]; }
+
+    // --- The connection set's log
+    void LogMIDIMessage(const std::string& endpoint, const v::MIDIMessage& message, bool received) override;
+    void AddMIDILine(const std::string& text, const Poco::Timestamp& time) override;
+    void LogOSCMessage(const v::OSCReceivedMessage& message, bool received) override;
+    void LogOSCPacket(const Poco::Net::SocketAddress& address, const v::OSCOutboundPacket& packet,
+                      bool received) override;
+    void AddOSCLine(const std::string& text, const Poco::Timestamp& time) override;
+    void LogGamePadLine(const std::string& text) override;
+    void AddGamePadLine(const std::string& text, const Poco::Timestamp& time) override;
+
+    // --- Handlers
+    /// The toolbar buttons' events; acts on a click (payload false) and answers true.
+    bool OnButton(void* sender, bool& pressed);
+    void OnConfigNotification(v::ConfigNotification* notification);
+    /// Keeps the tab buttons clear of the toolbar.
+    void OnLayout() override;
+    /// Lights each tab's dot while its log's last line is younger than kActivityMillis.
+    void DrawContent(v::Graphics2D& g) override;
+
+    /// The open log view, else null.
+    static ZBLogView* GetOpen();
+    /// How the application opens its log view (the shell installs it); empty: it cannot.
+    static void SetOpener(std::function<void()> opener);
+    /// Opens the application's log view when none is open; answers the open view, or null.
+    static ZBLogView* Open();
 
 private:
-    ZBLocalLogView mLocalLog;
-    ZBScriptLogView mScriptLog;
+    void SelectTab(int tab);
+    void SetPaused(bool paused);
+    /// Each log's view for tab-wide settings, in tab order.
+    void ApplySettings();
+
+    v::GUIPart<v::GUITabPanel> mTabPanel;
+    v::GUIPart<v::GUIMIDILogView> mMIDILog;
+    v::GUIPart<v::GUIOSCLogView> mOSCLog;
+    v::GUIPart<ZBLocalLogView> mLocalLog;
+    v::GUIPart<ZBGamePadLogView> mGamePadLog;
+    v::GUIPart<ZBScriptLogView> mScriptLog;
+    v::GUIPart<v::GUIView> mToolbar;
+    std::array<v::GUIPart<v::GUIButton>, BUTTON_COUNT> mButtons;
+    std::array<v::GUIPart<v::GUIStandardIcon>, TAB_COUNT> mDots;
+    v::NotificationQueue* mQueue = nullptr;
 };

@@ -3,26 +3,55 @@
 #include "model/ZBControl.h"
 #include "model/ZBControlEnvironment.h"
 #include "v/v_Config.h"
-#include "v/v_Redraw.h"
+#include "v/v_NotificationQueue.h"
+
+#include <memory>
 
 namespace {
+
+using ConfigHandler = v::NotificationHandler<ZBScriptLogView, v::ConfigNotification>;
+
+constexpr const char* kControlPathKey = "log.control.path";
 
 ZBScriptLogView* gOpenView = nullptr;
 
 } // namespace
 
-ZBScriptLogView::ZBScriptLogView() {
-    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
-        mControlPath = config->GetBool("log.control.path", false);
+ZBSyntaxHighlightingScriptLog::ZBSyntaxHighlightingScriptLog()
+    : v::RuleHighlighting("Script", {},
+                          {{R"re(\b(CONTROL|SCRIPT)\b)re", v::logcolour::kDirection},
+                           {R"re(\b(RUNTIME|SYNTAX|MEMORY|FILE|UNKNOWN)\b)re", v::logcolour::kConnect},
+                           {R"re(\b(ERROR|WARNING)\b)re", v::logcolour::kKind},
+                           {R"re(\b(ROOT)\b)re", v::logcolour::kField},
+                           {R"re((\(|\)|\[|\]|MARKER))re", v::logcolour::kDimmed}}) {}
+
+ZBScriptLogView::ZBScriptLogView()
+    : ZBAppLogView("scriptLog", std::make_unique<ZBSyntaxHighlightingScriptLog>()) {
+    ReadControlPath();
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
 }
 
 ZBScriptLogView::~ZBScriptLogView() {
+    if (mQueue != nullptr)
+        mQueue->RemoveHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
     if (gOpenView == this)
         SetOpen(nullptr);
 }
 
+void ZBScriptLogView::ReadControlPath() {
+    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+        mControlPath = config->GetBool(kControlPathKey, false);
+}
+
+void ZBScriptLogView::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification != nullptr && notification->GetKey() == kControlPathKey)
+        ReadControlPath();
+}
+
 void ZBScriptLogView::AddMessage(const ZBControl* control, const std::string& text) {
-    if (!mActive)
+    if (!IsActive())
         return;
     std::string name;
     if (control == nullptr || control->GetParent() == nullptr)
@@ -31,16 +60,7 @@ void ZBScriptLogView::AddMessage(const ZBControl* control, const std::string& te
         name = control->GetNamePath("/");
     else
         name = control->GetPropertyString("name", "");
-    mLines.push_back("CONTROL(" + name + ") " + text);
-    v::RequestRedraw();
-    while (mLines.size() > mMaxLines)
-        mLines.pop_front();
-}
-
-void ZBScriptLogView::SetMaxLines(size_t count) {
-    mMaxLines = count;
-    while (mLines.size() > mMaxLines)
-        mLines.pop_front();
+    Append("CONTROL(" + name + ") " + text);
 }
 
 ZBScriptLogView* ZBScriptLogView::GetOpen() {

@@ -1,45 +1,54 @@
 #pragma once
 
-#include "model/ZBScriptLogSink.h"
+// The SCRIPT page of the log view: script errors and print output, one line per message in the
+// form "CONTROL(name) text", coloured by ZBSyntaxHighlightingScriptLog. The control's name is
+// "ROOT" for the document's root control, else its name path with "/" before each name while the
+// setting "log.control.path" is on, else its name. The page follows that setting through the
+// notification queue of the application's environment for its whole life. Main thread only.
 
-#include <cstddef>
-#include <deque>
+#include "model/ZBScriptLogSink.h"
+#include "v_gui/text/v_SyntaxHighlighters.h"
+#include "views/ZBAppLogView.h"
+
 #include <string>
 
+namespace v {
+class ConfigNotification;
+class NotificationQueue;
+} // namespace v
 class ZBControl;
 
-/// The SCRIPT page of the application's log view: script errors and print output, one line per
-/// message in the form "CONTROL(name) text". Only the line store lives here; the page's text view,
-/// highlighting and time stamps belong to the log view.
-class ZBScriptLogView : public ZBScriptLogSink {
+/// The script log's colours: CONTROL and SCRIPT green, the error kinds yellow, ERROR and WARNING
+/// pink, ROOT light blue, brackets and MARKER dimmed. Also colours the script editor's status text.
+class ZBSyntaxHighlightingScriptLog : public v::RuleHighlighting {
 public:
-    /// Inactive; the control-path flag follows the setting "log.control.path".
+    ZBSyntaxHighlightingScriptLog();
+};
+
+class ZBScriptLogView : public ZBAppLogView, public ZBScriptLogSink {
+public:
+    using Ptr = v::RefPtr<ZBScriptLogView>;
+
+    /// Inactive; reads "log.control.path" and follows it.
     ZBScriptLogView();
-    ZBScriptLogView(const ZBScriptLogView&) = delete;
-    ZBScriptLogView& operator=(const ZBScriptLogView&) = delete;
     ~ZBScriptLogView() override;
 
-    /// While active, appends "CONTROL(%s) %s": "ROOT" for a control without parent, else its name
-    /// path with "/" before each name when the control-path flag is on, else its name.
+    /// While active, appends "CONTROL(%s) %s" with the control's name and the text.
     void AddMessage(const ZBControl* control, const std::string& text) override;
 
-    void SetActive(bool active) { mActive = active; }
-    bool IsActive() const { return mActive; }
     void SetControlPath(bool on) { mControlPath = on; }
-    /// The oldest lines beyond the limit are dropped.
-    void SetMaxLines(size_t count);
-    const std::deque<std::string>& GetLines() const { return mLines; }
-    void Clear() { mLines.clear(); }
+    bool GetControlPath() const { return mControlPath; }
 
-    /// The script page of the application's log view while that view is open, else null. The log
-    /// view registers its page when it opens and withdraws it when it closes; the open page is the
-    /// scripts' log sink.
+    /// Re-reads "log.control.path" when that key changed; other keys are ignored.
+    void OnConfigNotification(v::ConfigNotification* notification);
+
+    /// The script page of the open log view, else null; the open page is the scripts' log sink.
     static ZBScriptLogView* GetOpen();
     static void SetOpen(ZBScriptLogView* view);
 
 private:
-    bool mActive = false;
+    void ReadControlPath();
+
     bool mControlPath = false;
-    size_t mMaxLines = 1000;
-    std::deque<std::string> mLines;
+    v::NotificationQueue* mQueue = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "v/v_NotificationQueue.h"
 #include "v/v_RenderDevice.h"
 #include "v_graphics2d/v_Graphics2D.h"
+#include "v_gui/text/v_GUILogView.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -30,7 +31,9 @@
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 #include "views/ZBConnectionsView.h"
 #include "views/ZBDialogNetworkInterfaces.h"
+#include "views/ZBLocalLogView.h"
 #include "views/ZBLogView.h"
+#include "views/ZBScriptLogView.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
@@ -345,17 +348,18 @@ TEST_F(ZubFrameTest, LeavingTheEditorClearsAnOpenLogOnlyWhenAsked) {
     zub.ToggleLogView();
     ZBLogView* log = zub.GetLogView();
     ASSERT_NE(log, nullptr);
-    log->GetScriptLog().AddMessage(nullptr, "printed");
-    log->GetLocalLog().AddLine("local");
+    log->GetScriptLog()->AddMessage(nullptr, "printed");
+    log->GetLocalLog()->AddLine("local");
+    log->InsertMarker();
     zub.ToggleEditor();
-    EXPECT_TRUE(log->GetScriptLog().GetLines().empty());
-    EXPECT_TRUE(log->GetLocalLog().GetLines().empty());
+    for (int tab = 0; tab < ZBLogView::TAB_COUNT; ++tab)
+        EXPECT_EQ(log->GetTextView(tab)->GetLineCount(), 0u) << "tab " << tab;
     zub.ToggleEditor();
 
     zub.GetConfig().SetBool("log.autoclear", false);
-    log->GetLocalLog().AddLine("kept");
+    log->GetLocalLog()->AddLine("kept");
     zub.ToggleEditor();
-    EXPECT_EQ(log->GetLocalLog().GetLines().size(), 1u);
+    EXPECT_EQ(log->GetLocalLog()->GetLines().size(), 1u);
 }
 
 TEST_F(ZubFrameTest, AConnectedEditorClientAsksBeforeLeavingPlayMode) {
@@ -507,6 +511,31 @@ TEST_F(ZubFrameTest, MIDIKeysDoNothingWhileMIDIIsDisabled) {
     EXPECT_TRUE(zub.GetConfig().GetBool("midi.input.create", false));
 }
 
+TEST_F(ZubFrameTest, TheLogsCloseButtonClosesItAndAReopenedLogIsEmptyAndActive) {
+    TestZub& zub = Start({});
+    zub.Update();
+    // The script editors open the log through the view's opener.
+    ZBLogView* log = ZBLogView::Open();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(zub.GetLogView(), log);
+    EXPECT_EQ(ZBLogView::Open(), log) << "an open log is not toggled";
+    log->GetLocalLog()->AddLine("before");
+    log->GetButton(ZBLogView::PAUSE)->Pressed.Notify(log->GetButton(ZBLogView::PAUSE), false);
+    ASSERT_TRUE(log->IsPaused());
+    log->GetButton(ZBLogView::CLOSE)->Pressed.Notify(log->GetButton(ZBLogView::CLOSE), false);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_EQ(zub.GetLogView(), nullptr);
+    EXPECT_EQ(ZBLogView::GetOpen(), nullptr);
+
+    zub.ToggleLogView();
+    log = zub.GetLogView();
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->IsPaused());
+    for (int tab = 0; tab < ZBLogView::TAB_COUNT; ++tab)
+        EXPECT_EQ(log->GetTextView(tab)->GetLineCount(), 0u) << "tab " << tab;
+    zub.ToggleLogView();
+}
+
 TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) {
     TestZub& zub = Start({"--log.window.position.x=40", "--log.window.position.y=60",
                           "--log.window.size.width=100", "--log.window.size.height=350"});
@@ -526,6 +555,7 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     v::Display* window = zub.GetLogDisplay();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetTitle(), "Log");
+    EXPECT_EQ(zub.GetLogView()->GetGUI(), window->GetGUI());
     EXPECT_TRUE(Settle(zub, window, 40, 60, 600, 350));
     EXPECT_EQ(window->GetMinimumWidth(), 600);
     EXPECT_EQ(window->GetMinimumHeight(), 300);

@@ -44,6 +44,7 @@ protected:
     RouterOutTest() {
         f = AddFader("f");
         g = AddFader("g");
+        localLog.SetActive(true);
         ZBLocalLogView::SetOpen(&localLog);
     }
     ~RouterOutTest() override { ZBLocalLogView::SetOpen(nullptr); }
@@ -102,8 +103,8 @@ protected:
     ZBRouter& Router() { return document->GetRouter(); }
     Lines LocalLines() {
         Lines lines;
-        for (const auto& line : localLog.GetLines())
-            lines.push_back(line.text);
+        for (const std::string& line : localLog.GetLines())
+            lines.push_back(line);
         localLog.Clear();
         return lines;
     }

@@ -60,7 +60,7 @@ protected:
             0);
     }
 
-    std::vector<std::string> Lines() const { return {mLog.GetLines().begin(), mLog.GetLines().end()}; }
+    std::vector<std::string> Lines() const { return mLog.GetLines(); }
 
     ZBControl::Ptr mRoot;
     ZBControl::Ptr mBox;
