@@ -265,6 +265,8 @@ public:
     ZBDialogFontViewer* GetFontViewerDialog() { return mFontViewer.get(); }
     ZBDialogRouting* GetRoutingDialog() { return mRoutingDialog.get(); }
     ZBDialogComments* GetCommentsDialog() { return mCommentsDialog.get(); }
+    /// What the document dialogs ask for the editor's active document view.
+    ZBDocumentViewSource ActiveDocumentViewSource();
     ZBEditorNetworkView* GetEditorNetworkView() { return mEditorNetworkView.get(); }
 
 protected:

@@ -100,6 +100,12 @@ void Zub::RegisterCommandHandlers() {
 
 // --- Dialogs
 
+ZBDocumentViewSource Zub::ActiveDocumentViewSource() {
+    return [this]() -> ZBEditorDocumentView* {
+        return mEditorView ? mEditorView->GetActiveDocumentView() : nullptr;
+    };
+}
+
 v::GUI* Zub::GetMainWindowGUI() const {
     if (mMainDisplay != nullptr)
         return mMainDisplay->GetGUI();
@@ -161,7 +167,9 @@ void Zub::OnFontViewerDialogNotification(ZBFontViewerDialogNotification* /*notif
 }
 
 void Zub::OnRoutingDialogNotification(ZBRoutingDialogNotification* /*notification*/) {
-    ShowDialog(MakeOnce(mRoutingDialog));
+    if (!mRoutingDialog)
+        mRoutingDialog = new ZBDialogRouting(ActiveDocumentViewSource());
+    ShowDialog(mRoutingDialog.get());
 }
 
 void Zub::OnCommentsDialogNotification(ZBCommentsDialogNotification* /*notification*/) {

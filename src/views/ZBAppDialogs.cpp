@@ -33,20 +33,6 @@ ZBOptionsView::ZBOptionsView() {
 
 ZBOptionsView::~ZBOptionsView() = default;
 
-ZBDialogComments::ZBDialogComments() {
-    SetTitle("Comments");
-    KeepOnlyOK(*this);
-}
-
-ZBDialogComments::~ZBDialogComments() = default;
-
-ZBDialogRouting::ZBDialogRouting() {
-    SetTitle("Routing");
-    KeepOnlyOK(*this);
-}
-
-ZBDialogRouting::~ZBDialogRouting() = default;
-
 ZBDialogFontViewer::ZBDialogFontViewer() {
     SetTitle("Fonts");
     KeepOnlyOK(*this);

@@ -6,6 +6,8 @@
 // own. Main thread only; nothing fails.
 
 #include "v_gui/v_GUIDialog.h"
+#include "views/ZBDialogComments.h"
+#include "views/ZBDialogRouting.h"
 
 #include <string>
 
@@ -36,26 +38,6 @@ public:
     /// Titled "Options".
     ZBOptionsView();
     ~ZBOptionsView() override;
-};
-
-/// The comments dialog of the active document.
-class ZBDialogComments : public v::GUIDialog {
-public:
-    using Ptr = v::RefPtr<ZBDialogComments>;
-
-    /// Titled "Comments"; only OK is shown.
-    ZBDialogComments();
-    ~ZBDialogComments() override;
-};
-
-/// The routing dialog of the active document.
-class ZBDialogRouting : public v::GUIDialog {
-public:
-    using Ptr = v::RefPtr<ZBDialogRouting>;
-
-    /// Titled "Routing"; only OK is shown.
-    ZBDialogRouting();
-    ~ZBDialogRouting() override;
 };
 
 /// The font viewer.
