@@ -159,7 +159,9 @@ void Zub::OnPreferencesNotification(v::PreferencesNotification* notification) {
 }
 
 void Zub::OnMappingOverviewDialogNotification(ZBMappingOverviewDialogNotification* /*notification*/) {
-    ShowDialog(MakeOnce(mMappingOverview));
+    if (!mMappingOverview)
+        mMappingOverview = new ZBDialogMappingOverview(ActiveDocumentViewSource());
+    ShowDialog(mMappingOverview.get());
 }
 
 void Zub::OnFontViewerDialogNotification(ZBFontViewerDialogNotification* /*notification*/) {

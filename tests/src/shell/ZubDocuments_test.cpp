@@ -772,19 +772,45 @@ TEST_F(ZubDocumentsTest, ExportsProposeTheirNamesAndWriteWithoutTouchingTheDocum
     Run();
     EXPECT_TRUE(DialogArgs().empty());
 
-    // From the OSC tab: the name, the kind and ".csv"; the visible table is written.
+    // From the OSC tab: the name, the kind and ".csv"; the visible table is written, LF between
+    // lines and none after the last.
+    for (const char* name : {"fader", "xy"}) {
+        ZBControl::Ptr control = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        control->SetName(name);
+        mZub->GetActiveDocument()->GetRoot()->AddChild(control);
+        ZBControlFactory::AddOSCMessage(control);
+    }
     mZub->GetNotificationQueue()->Post(new ZBMappingOverviewDialogNotification());
     Run();
     ZBDialogMappingOverview* overview = mZub->GetMappingOverviewDialog();
     ASSERT_NE(overview, nullptr);
-    overview->SetTable(1, {{"/fader", "f1"}, {"/xy", "pad"}});
     overview->SetCurrentTab(1);
     Answer(mDir + "map.csv");
     mZub->GetNotificationQueue()->Post(new ZBExportNotification(2));
     Run();
     EXPECT_TRUE(DialogWasAskedFor("--filename=Live-osc.csv"));
-    EXPECT_EQ(ReadText(mDir + "map.csv"), "/fader;f1\n/xy;pad\n");
+    const std::string csv = ReadText(mDir + "map.csv");
+    EXPECT_EQ(csv, overview->ToCSV());
+    EXPECT_EQ(Split(csv, '\n').size(), 3u);
+    EXPECT_EQ(csv.rfind("Control;Trg.;Address;Arguments;Con.\n/fader;", 0), 0u);
+    EXPECT_NE(csv.find("\n/xy;"), std::string::npos);
+    EXPECT_NE(csv.back(), '\n');
     EXPECT_FALSE(Poco::File(mDir + "map.csv.sndr").exists());
+
+    // A file that cannot be replaced is named in the Error alert and keeps its old bytes.
+    const v::ReplaceFileFault previous =
+        v::SetReplaceFileFault([](const std::string&) { return std::string("write failed: disk full"); });
+    WriteText(mDir + "map.csv", "old;bytes\r\n");
+    mGUI->CloseModal(nullptr);
+    Answer(mDir + "map.csv");
+    mZub->GetNotificationQueue()->Post(new ZBExportNotification(2));
+    Run();
+    v::SetReplaceFileFault(previous);
+    EXPECT_EQ(ReadText(mDir + "map.csv"), "old;bytes\r\n");
+    ASSERT_NE(mZub->GetErrorDialog(), nullptr);
+    EXPECT_EQ(mGUI->GetModalView(), mZub->GetErrorDialog());
+    EXPECT_NE(mZub->GetErrorDialog()->GetMessageView()->GetText().find(mDir + "map.csv"), std::string::npos);
+    mGUI->CloseModal(nullptr);
 
     // The dialog's own export button asks for the same.
     Poco::File(mBin + "zenity.args").remove();
