@@ -263,8 +263,10 @@ public:
     void SetPulseCurrentLine(bool on) { mPulseCurrentLine = on; }
     void SetCurrentLineColor(const ColorRGBA& colour) { mCurrentLineColor = colour; }
     void SetShowErrorLine(bool on) { mShowErrorLine = on; }
+    bool GetShowErrorLine() const { return mShowErrorLine; }
     /// The paragraph marked in the gutter, -1 for none.
     void SetErrorLine(int paragraph) { mErrorLine = paragraph; }
+    int GetErrorLine() const { return mErrorLine; }
     /// Not owned; the owner keeps it alive as long as the area. The area keeps each drawn line's
     /// coloured copy until the line's text changes; another highlighter colours every line anew.
     void SetHighlighter(SyntaxHighlighting* highlighter);

@@ -1,0 +1,91 @@
+#pragma once
+
+// The application's Lua code editor: a code text area set up for Lua (colours, completion, comment
+// toggling with "--", two-space indentation), the area's find-and-replace bar and a status bar
+// with the last script error and three buttons: the log button opens the log view at its SCRIPT
+// tab, the search button opens and closes the bar, and the action button is its owner's. The
+// editor stores no script: its owner puts the text in (SetSource), listens to the area's change
+// event and to the action button, and reports compile results (SetError, SetErrorLine).
+//
+// Settings followed for the editor's whole life, through the notification queue of the
+// application's environment: "editor.script.font.size" (clamped to 8..48),
+// "editor.script.wordWrap", "editor.script.code.highlight" and "editor.script.code.complete".
+// The highlighter and the completion words are the editor's; the area refers to them only while
+// their setting is on.
+//
+// Nothing here fails. Main thread only.
+
+#include "v_gui/text/v_SyntaxHighlighters.h"
+#include "v_gui/v_GUIView.h"
+
+#include <memory>
+#include <string>
+
+namespace v {
+class CompletionTree;
+class ConfigNotification;
+class GUIButton;
+class GUILabel;
+class GUITextArea;
+class GUITextAreaSearchView;
+class NotificationQueue;
+} // namespace v
+class ZBSyntaxHighlightingScriptLog;
+
+/// Lua as the script editor colours it: keywords yellow, the API's names pink, numbers violet,
+/// calls of the library and API functions light blue (the character after the name uncoloured),
+/// comments and strings green. Comments are cut out before strings, so a "--" inside quotes starts
+/// a comment.
+class ZBSyntaxHighlightingLua : public v::RuleHighlighting {
+public:
+    ZBSyntaxHighlightingLua();
+};
+
+class ZBScriptEditorView : public v::GUIView {
+public:
+    using Ptr = v::RefPtr<ZBScriptEditorView>;
+
+    /// The font size range of "editor.script.font.size".
+    static constexpr int kMinimumFontSize = 8;
+    static constexpr int kMaximumFontSize = 48;
+
+    /// Builds the area, the bar and the status bar and reads the four settings.
+    ZBScriptEditorView();
+    ~ZBScriptEditorView() override;
+
+    /// Replaces the text: undo history cleared, cursor at the start.
+    void SetSource(const std::string& text);
+    /// Shows the text, coloured as the script log colours it; the empty text clears the status.
+    void SetError(const std::string& text);
+    /// Marks a 0-based line of the text as the error line; a negative line hides the mark.
+    void SetErrorLine(int line);
+    /// Empty text, empty status, no mark.
+    void Clear();
+
+    v::GUITextArea* GetTextArea() const { return mTextArea; }
+    v::GUITextAreaSearchView* GetSearchView() const { return mSearchView; }
+    v::GUILabel* GetStatusLabel() const { return mStatusLabel; }
+    v::GUIButton* GetLogButton() const { return mLogButton; }
+    v::GUIButton* GetSearchButton() const { return mSearchButton; }
+    v::GUIButton* GetActionButton() const { return mActionButton; }
+    ZBSyntaxHighlightingLua* GetLuaHighlighter() const { return mLuaHighlighter.get(); }
+    v::CompletionTree* GetCompletionWords() const { return mCompletionWords.get(); }
+
+    /// The log and search buttons' events; acts on a click (payload false).
+    bool OnButton(void* sender, bool& pressed);
+    void OnConfigNotification(v::ConfigNotification* notification);
+
+private:
+    void ApplySetting(const std::string& key);
+
+    std::unique_ptr<ZBSyntaxHighlightingScriptLog> mErrorHighlighter;
+    std::unique_ptr<ZBSyntaxHighlightingLua> mLuaHighlighter;
+    std::unique_ptr<v::CompletionTree> mCompletionWords;
+    v::GUIPart<v::GUITextArea> mTextArea;
+    v::GUIPart<v::GUITextAreaSearchView> mSearchView;
+    v::GUIPart<v::GUILabel> mStatusLabel;
+    v::GUIPart<v::GUIButton> mLogButton;
+    v::GUIPart<v::GUIButton> mSearchButton;
+    v::GUIPart<v::GUIButton> mActionButton;
+    v::NotificationQueue* mQueue = nullptr;
+};
