@@ -1,0 +1,139 @@
+#include "views/ZBEditorPanelScriptIncludeView.h"
+
+#include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBResizeView.h"
+#include "views/ZBScriptEditorView.h"
+
+#include <utility>
+
+namespace {
+
+using ChangeHandler = v::EventHandler<ZBEditorPanelScriptIncludeView, v::VoidEventArg>;
+using ButtonHandler = v::EventHandler<ZBEditorPanelScriptIncludeView, bool>;
+
+const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
+const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
+constexpr float kHandleHeight = 10.0f;
+
+bool IsAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string TrimEnd(const std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsAsciiSpace(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+std::string Trim(const std::string& text) {
+    const std::string end = TrimEnd(text);
+    std::size_t start = 0;
+    while (start < end.size() && IsAsciiSpace(end[start]))
+        ++start;
+    return end.substr(start);
+}
+
+} // namespace
+
+ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(ZBDocumentViewSource source)
+    : mSource(std::move(source)) {
+    SetName("scriptInclude");
+    v::GUIPropertyRows::MakeColumn(this);
+    SetBackgroundColor(kBackground);
+
+    mNameField = v::GUIPropertyRows::AddTextFieldRow(this, "Name");
+    mNameField->TextChanged.AddHandler(ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
+
+    auto* editor = new ZBScriptEditorView();
+    v::GUIPropertyRows::MakeColumn(editor);
+    editor->SetName("script_editor");
+    editor->GetLayout()->SetSpacing(0.0f, 1.0f);
+    editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    editor->SetHeight(kEditorHeight);
+    editor->GetTextArea()->TextChanged.AddHandler(
+        ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
+    editor->GetActionButton()->Pressed.AddHandler(
+        ButtonHandler(this, &ZBEditorPanelScriptIncludeView::OnButton));
+    mScriptEditor = editor;
+    AddView(editor);
+    editor->Release();
+
+    auto* handle = new ZBResizeView(editor);
+    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    handle->SetHeight(kHandleHeight);
+    handle->SetBackgroundColor(kHandleBackground);
+    mResizeView = handle;
+    AddView(handle);
+    handle->Release();
+}
+
+ZBEditorPanelScriptIncludeView::~ZBEditorPanelScriptIncludeView() {
+    mNameField->TextChanged.RemoveHandler(ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
+    mScriptEditor->GetTextArea()->TextChanged.RemoveHandler(
+        ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
+    mScriptEditor->GetActionButton()->Pressed.RemoveHandler(
+        ButtonHandler(this, &ZBEditorPanelScriptIncludeView::OnButton));
+}
+
+void ZBEditorPanelScriptIncludeView::SetScriptInclude(const ZBScriptInclude::Ptr& include) {
+    mInclude = include;
+    Refresh();
+}
+
+void ZBEditorPanelScriptIncludeView::Refresh() {
+    ZBScriptEditorView* editor = mScriptEditor;
+    if (mInclude.isNull()) {
+        mNameField->SetText(std::string());
+        editor->Clear();
+    } else {
+        mNameField->SetText(mInclude->GetName());
+        editor->SetSource(mInclude->GetSource());
+        editor->SetError(mInclude->GetLastError());
+        editor->SetErrorLine(mInclude->GetErrorLine());
+    }
+    mShownSource = TrimEnd(editor->GetTextArea()->GetText());
+}
+
+ZBDocument* ZBEditorPanelScriptIncludeView::ActiveDocument() const {
+    return ZBDocumentEnvironment::GetActive();
+}
+
+bool ZBEditorPanelScriptIncludeView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
+    if (mInclude.isNull())
+        return false;
+    ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
+    if (view == nullptr)
+        return false;
+    // Held: the step may make the side panel show another script.
+    const ZBScriptInclude::Ptr include = mInclude;
+    if (sender == mNameField.Get()) {
+        view->RenameScriptInclude(include, Trim(mNameField->GetText()));
+    } else if (sender == mScriptEditor->GetTextArea()) {
+        const std::string source = TrimEnd(mScriptEditor->GetTextArea()->GetText());
+        if (source == mShownSource)
+            return false;
+        view->SetScriptIncludeSource(include, source);
+        if (ZBDocument* document = ActiveDocument())
+            document->CompileScriptInclude(include, false);
+        Refresh();
+    }
+    return false;
+}
+
+bool ZBEditorPanelScriptIncludeView::OnButton(void* /*sender*/, bool& pressed) {
+    if (pressed || mInclude.isNull())
+        return false;
+    if (ZBDocument* document = ActiveDocument()) {
+        document->CompileScriptInclude(mInclude, true);
+        Refresh();
+    }
+    return false;
+}
