@@ -718,10 +718,8 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
             name = description.zeroConfCustom;
             break;
         case ZBZeroConfPreset::LOGIC_PAD:
-            name = Poco::format("%s [iPad] (Sondrell)", mHost->GetComputerName());
-            break;
         case ZBZeroConfPreset::LOGIC_TOUCH:
-            name = Poco::format("%s [iPhone] (Sondrell)", mHost->GetComputerName());
+            name = ZBZeroConfPreset::FixedName(description.zeroConfPreset, mHost->GetComputerName());
             break;
         default:
             break;

@@ -2,6 +2,8 @@
 
 #include "v/v_EnumText.h"
 
+#include <Poco/Format.h>
+
 namespace {
 
 const v::EnumText<ZBZeroConfPreset::Type, 5> kNames = {
@@ -24,4 +26,12 @@ std::string ZBZeroConfPreset::ToString(int32_t preset) {
 
 ZBZeroConfPreset::Type ZBZeroConfPreset::FromString(const std::string& text) {
     return kNames.FromString(text);
+}
+
+std::string ZBZeroConfPreset::FixedName(int32_t preset, const std::string& computerName) {
+    if (preset == LOGIC_PAD)
+        return Poco::format("%s [iPad] (Sondrell)", computerName);
+    if (preset == LOGIC_TOUCH)
+        return Poco::format("%s [iPhone] (Sondrell)", computerName);
+    return std::string();
 }

@@ -20,4 +20,7 @@ public:
     static std::string ToString(int32_t preset);
     /// The preset of a name in any ASCII letter case; any other text gives DEFAULT.
     static Type FromString(const std::string& text);
+    /// The fixed service name of LOGIC_PAD and LOGIC_TOUCH on a computer of that name; empty for
+    /// the other presets.
+    static std::string FixedName(int32_t preset, const std::string& computerName);
 };
