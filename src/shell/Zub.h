@@ -145,6 +145,8 @@ public:
     bool OnEditorNetworkError(void* sender, std::string& text);
     /// Shows the network information dialog, with the connections view queued behind it.
     void ShowConnections();
+    /// An information button of the connections view's OSC page: ShowConnections.
+    bool OnNetworkInfoRequested(void* sender, v::VoidEventArg& arg);
     /// Shows the about view at its third tab.
     void ShowAboutPage();
     bool OnUpdaterEvent(void* sender, v::VoidEventArg& argument);
@@ -161,6 +163,8 @@ public:
     ZBMenubar* GetMenubar();
     v::GUIMenu* GetConfirmationMenu();
     ZBConnectionsView* GetConnectionsView();
+    /// The connections view, made on first use; its information buttons call ShowConnections.
+    ZBConnectionsView& MakeConnectionsView();
     ZBDialogNetworkInterfaces* GetNetworkInterfacesDialog();
     v::GUIDialogAlert* GetConnectingDialog();
     v::GUIDialogAlert* GetDisconnectDialog();

@@ -40,6 +40,7 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUISplitView.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "views/ZBConnectionsOSCView.h"
 #include "views/ZBConnectionsView.h"
 #include "views/ZBDialogNetworkInterfaces.h"
 #include "views/ZBLogView.h"
@@ -662,9 +663,22 @@ void Zub::ApplyMCPSettings() {
         mMCPServer->Start(config.GetInt("mcp.port", 0));
 }
 
-void Zub::OnConnectionsDialogNotification(ZBConnectionsDialogNotification* notification) {
-    if (!mConnectionsView)
+ZBConnectionsView& Zub::MakeConnectionsView() {
+    if (!mConnectionsView) {
         mConnectionsView = new ZBConnectionsView();
+        mConnectionsView->GetOSCPage()->NetworkInfoRequested.AddHandler(
+            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnNetworkInfoRequested));
+    }
+    return *mConnectionsView;
+}
+
+bool Zub::OnNetworkInfoRequested(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    ShowConnections();
+    return true;
+}
+
+void Zub::OnConnectionsDialogNotification(ZBConnectionsDialogNotification* notification) {
+    MakeConnectionsView();
     if (notification != nullptr && !notification->GetText().empty())
         mConnectionsView->SelectPage(notification->GetText());
     v::GUI* gui = GUIOf(mMainDisplay);
@@ -801,8 +815,7 @@ void Zub::ShowConnections() {
         return;
     gui->CloseModal(gui->GetModalView());
     gui->ShowModal(mNetworkInterfacesDialog.get(), false, true);
-    if (!mConnectionsView)
-        mConnectionsView = new ZBConnectionsView();
+    MakeConnectionsView();
     if (gui->GetModalView() != mConnectionsView.get())
         gui->ShowModal(mConnectionsView.get(), false, true);
 }

@@ -1,37 +1,51 @@
 #pragma once
 
-// The connections dialog: one page per connection kind ("midi", "osc", "bridge", "gamepad"). The
-// pages work on copies of the connection set's descriptions, taken each time the view is shown;
-// nothing reaches the set until Apply. Main thread only.
+// The connections dialog: one tab per connection kind, MIDI, OSC, BRIDGE and GAMEPAD, whose page
+// views are named "midi", "osc", "bridge" and "gamepad". The pages edit working copies of the
+// connection set's descriptions, loaded each time the view is shown; nothing reaches the set until
+// Apply ("Done"), which replaces the set's four lists and restarts it. Escape closes the view and
+// drops the edits. The OSC and bridge pages browse by zero-conf while the view is shown. The set's
+// connection files are written by the application at exit, not here. Main thread only.
 
 #include "connections/ZBConnections.h"
 #include "v_gui/v_GUIDialog.h"
+
+class ZBConnectionsBridgeView;
+class ZBConnectionsGamePadView;
+class ZBConnectionsMIDIView;
+class ZBConnectionsOSCView;
 
 class ZBConnectionsView : public v::GUIDialogPreferences {
 public:
     using Ptr = v::RefPtr<ZBConnectionsView>;
 
-    ZBConnectionsView();
+    /// The pages over the set (the process's unless another is given); tab 0 selected.
+    explicit ZBConnectionsView(ZBConnections& connections = ZBConnections::Instance());
     ~ZBConnectionsView() override;
 
-    /// Takes copies of the set's descriptions.
+    /// Shown: every page reloads from the set, and browsing starts.
     void OnAdded() override;
-    /// Hands the edited descriptions to the connection set and restarts it.
+    /// Closed: browsing stops.
+    void OnRemoved() override;
+    /// Hands the four pages' working copies to the set and restarts it.
     void Apply();
+    /// The bridge page's working copies, applied or not.
+    ZBConnections::BridgeList GetBridgeConnections() const;
 
-    /// The working copies the pages edit.
-    ZBConnections::MIDIList& GetMIDIConnections() { return mMIDI; }
-    ZBConnections::OSCList& GetOSCConnections() { return mOSC; }
-    ZBConnections::BridgeList& GetBridgeConnections() { return mBridge; }
-    ZBConnections::GamePadList& GetGamePadConnections() { return mGamePad; }
+    ZBConnectionsMIDIView* GetMIDIPage() const { return mMIDIPage; }
+    ZBConnectionsOSCView* GetOSCPage() const { return mOSCPage; }
+    ZBConnectionsBridgeView* GetBridgePage() const { return mBridgePage; }
+    ZBConnectionsGamePadView* GetGamePadPage() const { return mGamePadPage; }
 
     using v::GUIDialogPreferences::OnButton;
 
 private:
     bool OnButton(void* sender, v::GUIDialogButton::Type& button);
+    bool OnTabChanged(void* sender, v::VoidEventArg& arg);
 
-    ZBConnections::MIDIList mMIDI;
-    ZBConnections::OSCList mOSC;
-    ZBConnections::BridgeList mBridge;
-    ZBConnections::GamePadList mGamePad;
+    ZBConnections& mConnections;
+    ZBConnectionsMIDIView* mMIDIPage = nullptr;
+    ZBConnectionsOSCView* mOSCPage = nullptr;
+    ZBConnectionsBridgeView* mBridgePage = nullptr;
+    ZBConnectionsGamePadView* mGamePadPage = nullptr;
 };

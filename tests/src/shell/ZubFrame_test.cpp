@@ -22,6 +22,7 @@
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIDefaults.h"
@@ -29,6 +30,7 @@
 #include "v_gui/v_GUISplitView.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "views/ZBConnectionsOSCView.h"
 #include "views/ZBConnectionsView.h"
 #include "views/ZBDialogNetworkInterfaces.h"
 #include "views/ZBLocalLogView.h"
@@ -734,6 +736,27 @@ TEST_F(ZubFrameTest, TheConnectionsViewOpensOnceAtTheNamedPage) {
     EXPECT_EQ(MainGUI().GetModalQueueSize(), 1u);
     MainGUI().CloseModal(MainGUI().GetModalView());
     EXPECT_EQ(MainGUI().GetModalView(), view);
+
+    // An information button of the OSC page applies every page, shows the network information and
+    // brings the connections view back behind it, holding the applied values.
+    view->GetTabPanel()->SelectTab(1);
+    ZBOSCConnectionView* disabled = view->GetOSCPage()->GetRow(5);
+    ASSERT_FALSE(disabled->GetConnection().enabled);
+    disabled->GetHostField()->SetText("10.9.8.7");
+    v::VoidEventArg changed;
+    disabled->GetHostField()->TextChanged.Notify(disabled->GetHostField(), changed);
+    ASSERT_EQ(ZBConnections::Instance().GetOSCConnections()[5].host, "");
+    bool released = false;
+    v::GUIButton* info = view->GetOSCPage()->GetRow(0)->GetInfoButton();
+    info->Pressed.Notify(info, released);
+    EXPECT_EQ(MainGUI().GetModalView(), static_cast<v::GUIView*>(zub.GetNetworkInterfacesDialog()));
+    EXPECT_EQ(ZBConnections::Instance().GetOSCConnections()[5].host, "10.9.8.7");
+    MainGUI().CloseModal(MainGUI().GetModalView());
+    EXPECT_EQ(MainGUI().GetModalView(), view);
+    EXPECT_EQ(disabled->GetHostField()->GetText(), "10.9.8.7");
+    ZBConnections::OSCList restored = ZBConnections::Instance().GetOSCConnections();
+    restored[5].host.clear();
+    ZBConnections::Instance().AssignOSCConnections(restored);
 
     // The about page replaces the shown view and opens at its third tab.
     zub.ShowAboutPage();
