@@ -146,7 +146,10 @@ void Zub::ShowWarningDialog(const std::string& text) {
 }
 
 void Zub::OnAboutNotification(v::AboutNotification* /*notification*/) {
-    ZBAboutView* about = MakeOnce(mAboutView);
+    if (!mAboutView)
+        mAboutView =
+            new ZBAboutView({GetAppName(), GetAppVersionString(), [this]() { return GetSystemInfo(); }});
+    ZBAboutView* about = mAboutView.get();
     about->GetTabPanel()->SelectTab(0);
     ShowDialog(about);
 }

@@ -13,20 +13,6 @@ void KeepOnlyOK(v::GUIDialog& dialog) {
 
 } // namespace
 
-ZBAboutView::ZBAboutView() {
-    SetTitle("About");
-    KeepOnlyOK(*this);
-    v::RefPtr<v::GUITabPanel> panel(new v::GUITabPanel());
-    mTabPanel = panel.get();
-    for (const char* title : {"About", "Licenses", "Updates"}) {
-        v::GUIView::Ptr page(new v::GUIView());
-        mTabPanel->AddTab(title, page.get());
-    }
-    SetContent(mTabPanel);
-}
-
-ZBAboutView::~ZBAboutView() = default;
-
 ZBOptionsView::ZBOptionsView() {
     SetTitle("Options");
 }

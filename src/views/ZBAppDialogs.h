@@ -6,6 +6,7 @@
 // own. Main thread only; nothing fails.
 
 #include "v_gui/v_GUIDialog.h"
+#include "views/ZBAboutView.h"
 #include "views/ZBDialogComments.h"
 #include "views/ZBDialogRouting.h"
 
@@ -14,21 +15,6 @@
 namespace v {
 class GUITabPanel;
 }
-
-/// The about view: a dialog over a tab panel of three pages.
-class ZBAboutView : public v::GUIDialog {
-public:
-    using Ptr = v::RefPtr<ZBAboutView>;
-
-    /// Titled "About", with the tabs "About", "Licenses" and "Updates"; only OK is shown.
-    ZBAboutView();
-    ~ZBAboutView() override;
-
-    v::GUITabPanel* GetTabPanel() const { return mTabPanel; }
-
-private:
-    v::GUITabPanel* mTabPanel = nullptr;
-};
 
 /// The options dialog: a preferences dialog whose pages are selected by their tab title.
 class ZBOptionsView : public v::GUIDialogPreferences {
