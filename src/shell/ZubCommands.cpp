@@ -168,7 +168,10 @@ void Zub::OnMappingOverviewDialogNotification(ZBMappingOverviewDialogNotificatio
 }
 
 void Zub::OnFontViewerDialogNotification(ZBFontViewerDialogNotification* /*notification*/) {
-    ShowDialog(MakeOnce(mFontViewer));
+    // The interface face and the monospaced face, in the order of mFontIds.
+    if (!mFontViewer)
+        mFontViewer = new ZBDialogFontViewer(mFontIds[0], mFontIds[3]);
+    ShowDialog(mFontViewer.get());
 }
 
 void Zub::OnRoutingDialogNotification(ZBRoutingDialogNotification* /*notification*/) {

@@ -8,6 +8,7 @@
 #include "v_gui/v_GUIDialog.h"
 #include "views/ZBAboutView.h"
 #include "views/ZBDialogComments.h"
+#include "views/ZBDialogFontViewer.h"
 #include "views/ZBDialogRouting.h"
 
 #include <string>
@@ -24,14 +25,4 @@ public:
     /// Titled "Options".
     ZBOptionsView();
     ~ZBOptionsView() override;
-};
-
-/// The font viewer.
-class ZBDialogFontViewer : public v::GUIDialog {
-public:
-    using Ptr = v::RefPtr<ZBDialogFontViewer>;
-
-    /// Titled "Fonts"; only OK is shown.
-    ZBDialogFontViewer();
-    ~ZBDialogFontViewer() override;
 };

@@ -209,6 +209,18 @@ bool Graphics2DResources::HasGlyph(Graphics2DFont* font, std::uint32_t codePoint
     return font != nullptr && FT_Get_Char_Index(font->GetFace(), codePoint) != 0;
 }
 
+std::vector<std::uint32_t> Graphics2DResources::GetCodePoints(Graphics2DFont* font) const {
+    std::vector<std::uint32_t> codePoints;
+    if (font == nullptr)
+        return codePoints;
+    const FT_Face face = font->GetFace();
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index))
+        codePoints.push_back(static_cast<std::uint32_t>(c));
+    std::sort(codePoints.begin(), codePoints.end());
+    return codePoints;
+}
+
 const Graphics2DGlyph* Graphics2DResources::GetGlyph(Graphics2DFont* font, std::int32_t pixelSize,
                                                      std::uint32_t codePoint) {
     if (font == nullptr) {

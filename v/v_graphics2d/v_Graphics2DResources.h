@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -157,6 +158,9 @@ public:
     /// is next cleared.
     const Graphics2DGlyph* GetGlyph(Graphics2DFont* font, std::int32_t pixelSize, std::uint32_t codePoint);
     bool HasGlyph(Graphics2DFont* font, std::uint32_t codePoint) const;
+    /// Every code point the font maps to a glyph, ascending: FreeType's walk of the selected charmap,
+    /// which finds what HasGlyph finds without asking for each code point. Empty for a null font.
+    std::vector<std::uint32_t> GetCodePoints(Graphics2DFont* font) const;
 
     // --- Atlas
 
