@@ -1,0 +1,138 @@
+// The connections dialog's four tabs and the network information dialog drawn on a real GL3
+// context under Xvfb with the application's faces, written as PNG for people to look at. Each
+// picture must show the dialog's grey, its text and, on the connection tabs, the rows' status
+// colours as their copies say.
+
+#include "connections/ZBConnections_testutil.h"
+#include "document/ZBSettings_testutil.h"
+#include "shell/ZBShellScene_testutil.h"
+#include "views/ZBConnectionRow.h"
+#include "views/ZBConnectionsBridgeView.h"
+#include "views/ZBConnectionsGamePadView.h"
+#include "views/ZBConnectionsMIDIView.h"
+#include "views/ZBConnectionsOSCView.h"
+#include "views/ZBConnectionsView.h"
+#include "views/ZBDialogNetworkInterfaces.h"
+
+#include <v_gui/v_GUIDefaults.h>
+#include <v_gui/v_GUITabPanel.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+
+// Status colours and the dialog's grey as bytes.
+constexpr int kGreen[3] = {77, 87, 77};
+constexpr int kRed[3] = {87, 77, 77};
+constexpr int kDialogGrey = 77;
+
+class ConnectionsScene : public zbtest::ShellScene<560, 510> {
+protected:
+    void SetUp() override {
+        zbtest::ShellScene<560, 510>::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_GE(OpenApplicationFont("IcoMoonFree"), 0);
+        // The faces as the application sets them up: its interface face at 12, emoji and
+        // monospaced fallbacks.
+        const int32_t interface = OpenApplicationFont("UbuntuRegular");
+        ASSERT_GE(interface, 0);
+        v::GUIDefaultFont = interface;
+        v::GUIDefaultFontSize = 12;
+        for (const char* fallback : {"NotoEmoji", "DejaVuSansMono"}) {
+            const int32_t font = OpenApplicationFont(fallback);
+            ASSERT_GE(font, 0) << fallback;
+            v::Graphics2D::AddFallbackFont(font);
+        }
+        state.folder = folder.Path();
+        state.bridgeLocalPort = 0;
+        settings.Config().SetBool(ZBConnectionsBridgeView::kHelpKey, true);
+    }
+    void TearDown() override {
+        v::GUIDefaultFont = mFont;
+        v::GUIDefaultFontSize = mFontSize;
+        zbtest::ShellScene<560, 510>::TearDown();
+    }
+    // Pixels of bright text: near white in every channel.
+    static int TextPixels(const g2dtest::Scene& scene) {
+        int count = 0;
+        for (int y = 0; y < scene.height; ++y) {
+            for (int x = 0; x < scene.width; ++x) {
+                const g2dtest::Pixel p = scene.At(x, y);
+                count += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    // The faces the toolkit had before.
+    const int32_t mFont = v::GUIDefaultFont;
+    const int32_t mFontSize = v::GUIDefaultFontSize;
+    ScopedSettings settings;
+    zbtest::TempFolder folder;
+    zbtest::HostState state;
+};
+
+TEST_F(ConnectionsScene, TheFourTabsAndTheNetworkInformation) {
+    ZBConnections connections(std::make_unique<zbtest::TestHost>(state));
+    ZBConnections::OSCList osc = connections.GetOSCConnections();
+    osc[0] = {};
+    osc[0].enabled = true;
+    osc[0].host = "192.168.1.20";
+    osc[0].portIn = 8000;
+    osc[0].portOut = 9000;
+    osc[1].enabled = true;
+    osc[2].enabled = true;
+    osc[2].type = ZBOSCConnectionType::TCP_SERVER;
+    osc[2].portIn = 3032;
+    connections.AssignOSCConnections(osc);
+    ZBConnections::MIDIList midi(10);
+    midi[0] = {true, "Synth Out", "Keys In"};
+    midi[1] = {true, "<Bridge 1>", ""};
+    midi[2] = {true, "", ""};
+    connections.AssignMIDIConnections(midi);
+    ZBConnections::BridgeList bridges(5);
+    bridges[0].enabled = true;
+    bridges[0].host = "192.168.1.30";
+    bridges[1].enabled = true;
+    connections.AssignBridgeConnections(bridges);
+
+    ZBConnectionsView::Ptr view(new ZBConnectionsView(connections));
+    view->OnAdded();
+    const v::Rectangle<float> frame(5, 5, 550, 500);
+    const char* names[] = {"connections-midi", "connections-osc", "connections-bridge",
+                           "connections-gamepad"};
+    for (int tab = 0; tab < 4; ++tab) {
+        SCOPED_TRACE(names[tab]);
+        view->GetTabPanel()->SelectTab(tab);
+        const g2dtest::Scene scene = Render(names[tab], *view, frame);
+        EXPECT_GT(CountPixels(scene, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
+        EXPECT_GT(TextPixels(scene), 200);
+        // Complete rows green, enabled incomplete rows red; the gamepad rows have no colour.
+        const int green = CountPixels(scene, kGreen[0], kGreen[1], kGreen[2]);
+        const int red = CountPixels(scene, kRed[0], kRed[1], kRed[2]);
+        if (tab == 3) {
+            EXPECT_EQ(green, 0);
+            EXPECT_EQ(red, 0);
+        } else {
+            EXPECT_GT(green, 1000);
+            EXPECT_GT(red, 1000);
+        }
+    }
+    view->OnRemoved();
+
+    ZBDialogNetworkInterfaces::Ptr info(new ZBDialogNetworkInterfaces());
+    info->OnAdded();
+    const g2dtest::Scene scene = Render("network-information", *info, v::Rectangle<float>(80, 115, 400, 280));
+    EXPECT_GT(CountPixels(scene, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
+    EXPECT_GT(TextPixels(scene), 100);
+    // Nothing is drawn outside the dialog's frame (its shadow aside).
+    G2DTEST_EXPECT_PIXEL(scene.At(5, 5), 0, 0, 0, 0);
+    EXPECT_NE(info->GetListText(), "");
+}
+
+} // namespace
