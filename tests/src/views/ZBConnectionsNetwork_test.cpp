@@ -133,6 +133,21 @@ TEST_F(ConnectionsNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWasPress
     Escape();
     EXPECT_FALSE(osc.GetUDPBrowser().IsStarted());
     EXPECT_TRUE(bridges.GetBrowser().GetServices().empty());
+
+    // The first bridge row takes the found bridge; after "Done" its file holds it.
+    Show();
+    ASSERT_TRUE(
+        vtest::FlushUntil(state.events, [&] { return bridges.GetMenu().GetMenu()->GetItemCount() == 2; }));
+    ZBBridgeConnectionView& first = *bridges.GetRow(0);
+    if (!first.GetCheckbox()->IsChecked())
+        Toggle(first.GetCheckbox());
+    Press(first.GetBrowseButton());
+    ASSERT_TRUE(Choose(bridges.GetMenu().GetMenu(), 1));
+    Click(view.GetOKButton());
+    ASSERT_TRUE(set->Save());
+    const std::string file = ReadText(folder.File(ZBConnections::kBridgeFileName));
+    for (const char* line : {"connection0.enabled: true\n", "connection0.host: 127.0.0.1\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << file;
 }
 
 } // namespace

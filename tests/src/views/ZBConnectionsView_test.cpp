@@ -67,10 +67,14 @@ TEST_F(ConnectionsViewTest, EscapeDropsTheEditsOfEveryTab) {
     ZBConnections::MIDIList midiList = connections.GetMIDIConnections();
     midiList[0] = {true, "Out A", "In A"};
     connections.AssignMIDIConnections(midiList);
+    ZBConnections::OSCList oscList = connections.GetOSCConnections();
+    oscList[0].portIn = zbtest::FreeUDPPort();
+    connections.AssignOSCConnections(oscList);
     const std::vector<std::string> before = {
         connections.FormatMIDIConnections(), connections.FormatOSCConnections(),
         connections.FormatBridgeConnections(), connections.FormatGamePadConnections()};
 
+    connections.Start();
     ZBConnectionsView& view = Show();
     ZBMIDIConnectionView* midiRow = view.GetMIDIPage()->GetRow(0);
     EXPECT_EQ(midiRow->GetSendField()->GetText(), "Out A");
@@ -84,9 +88,13 @@ TEST_F(ConnectionsViewTest, EscapeDropsTheEditsOfEveryTab) {
     ASSERT_EQ(view.GetBridgePage()->GetConnections()[1].host, "10.0.0.9");
     ASSERT_FALSE(view.GetGamePadPage()->GetConnections()[2].slot.has_value());
 
+    const v::OSCSocket* socket = connections.GetOSCConnections()[0].socket;
+    ASSERT_NE(socket, nullptr);
     Escape();
     EXPECT_FALSE(Shown());
-    EXPECT_FALSE(connections.IsStarted());
+    // The running set is left as it runs.
+    EXPECT_TRUE(connections.IsStarted());
+    EXPECT_EQ(connections.GetOSCConnections()[0].socket, socket);
     const std::vector<std::string> after = {
         connections.FormatMIDIConnections(), connections.FormatOSCConnections(),
         connections.FormatBridgeConnections(), connections.FormatGamePadConnections()};
@@ -96,7 +104,8 @@ TEST_F(ConnectionsViewTest, EscapeDropsTheEditsOfEveryTab) {
     Show();
     EXPECT_EQ(midiRow->GetSendField()->GetText(), "Out A");
     EXPECT_TRUE(midiRow->GetCheckbox()->IsChecked());
-    EXPECT_EQ(view.GetOSCPage()->GetRow(0)->GetReceivePortField()->GetText(), "");
+    EXPECT_EQ(view.GetOSCPage()->GetRow(0)->GetReceivePortField()->GetText(),
+              std::to_string(oscList[0].portIn));
     EXPECT_EQ(view.GetBridgePage()->GetRow(1)->GetHostField()->GetText(), "");
     EXPECT_EQ(view.GetGamePadPage()->GetConnections()[2].slot, std::optional<int32_t>(2));
 }
