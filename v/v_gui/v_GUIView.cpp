@@ -2,6 +2,7 @@
 
 #include "v/v_Factory.h"
 #include "v/v_Log.h"
+#include "v/v_Redraw.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderTarget.h"
 #include "v/v_Texture.h"
@@ -339,8 +340,13 @@ glm::vec2 GUIView::ConvertFromLocal(const glm::vec2& point) const {
 // --- Geometry
 
 void GUIView::InvalidateOwnLayout() {
-    if (mLayout != nullptr)
-        mLayout->Invalidate();
+    if (mLayout == nullptr)
+        return;
+    // A layout made invalid places its views anew in the next frame, so that frame is asked for:
+    // a view that takes its size while it draws moves the views after it a frame later.
+    if (mLayout->IsValid())
+        RequestRedraw();
+    mLayout->Invalidate();
 }
 
 void GUIView::InvalidateParentLayout() {

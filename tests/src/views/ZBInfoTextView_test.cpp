@@ -6,6 +6,7 @@
 #include "views/ZBInfoTextView.h"
 
 #include "document/ZBSettings_testutil.h"
+#include "v/v_Redraw.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextArea.h"
@@ -254,6 +255,44 @@ TEST_F(InfoTextTest, TheTextAreaGrowsAndShrinksWithItsTextWithoutScrollBars) {
     fitsItsText();
     EXPECT_FLOAT_EQ(area->GetFrame().h, oneLine);
     EXPECT_FLOAT_EQ(view->GetFrame().h, oneLineBlock);
+}
+
+TEST_F(InfoTextTest, TheFramesTheProgramAsksForSettleTheBlockAndWhatFollowsIt) {
+    settings.Config().SetBool(kKey, true);
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += "A help text long enough to wrap over more than one line of the page, paragraph " +
+                std::to_string(i) + ".\n";
+    ZBInfoTextView* view = Add(kKey, text);
+    auto* below = new v::GUIView({0, 0, 400, 20}, v::ColorRGBA(0, 0));
+    below->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    page->AddView(below);
+    below->Release();
+    settings.Dispatch();
+
+    // As the program runs: a turn draws only when the schedule asks for a frame. The text area
+    // takes its height while it draws, and the block and the view below it follow in later frames.
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    schedule.Reset();
+    double now = 0.0;
+    int frames = 0;
+    for (int turn = 0; turn < 40; ++turn, now += 16.0) {
+        if (schedule.TakeFrame(now)) {
+            DrawFrame();
+            ++frames;
+        }
+    }
+    EXPECT_FALSE(schedule.IsDue(now)) << "a settled page asks for no more frames";
+    EXPECT_LT(frames, 20);
+    const float areaHeight = view->GetTextArea()->GetFrame().h;
+    const float belowY = below->GetFrame().y;
+    // The block's bottom margin is negative: what follows starts a little inside it.
+    EXPECT_FLOAT_EQ(belowY, view->GetFrame().y + view->GetFrame().h + view->GetMargins().bottom);
+
+    // More frames change nothing: the ones drawn had already reached the settled page.
+    Draw();
+    EXPECT_FLOAT_EQ(view->GetTextArea()->GetFrame().h, areaHeight);
+    EXPECT_FLOAT_EQ(below->GetFrame().y, belowY);
 }
 
 TEST_F(InfoTextTest, ABlockGoneLeavesTheOthersFollowingTheSetting) {
