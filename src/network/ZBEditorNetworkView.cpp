@@ -11,6 +11,7 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUISection.h"
+#include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "views/ZBInfoTextView.h"
 
@@ -183,6 +184,13 @@ ZBEditorNetworkClientView::ZBEditorNetworkClientView(ZBEditorNetworkState& state
     mErrorLabel = MakeErrorLabel(*manual->GetContent());
 
     mServerSection = MakeSection(*this, ZBUIText::Get(AVAILABLE_SERVERS));
+    auto* activity = new v::GUIStandardIcon(v::GUIStandardIcon::ACTIVITY);
+    activity->SetName("icon");
+    activity->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    activity->SetSize(15.0f, 15.0f);
+    activity->SetBackgroundColor(kClear);
+    mServerSection->GetHeader()->AddViewFirst(activity);
+    activity->Release();
     mServerSection->GetContent()->SetVisible(false);
 
     for (auto* event : {&mBrowser.mServiceAdded, &mBrowser.mServiceUpdated, &mBrowser.mServiceRemoved})
@@ -254,9 +262,21 @@ void ZBEditorNetworkClientView::RefreshServers() {
             row->AddView(connect);
             connect->Release();
         }
-        v::GUIButton* expand = MakeButton(expanded ? "v" : ">", "expand", kExpandSize);
+        v::GUIButton* expand = MakeButton("", "expand", kExpandSize);
         expand->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
         expand->SetSize(kExpandSize, kExpandSize);
+        expand->GetLabel()->SetVisible(false);
+        expand->SetLayout(new v::GUILayoutStack());
+        // The arrow points down while the server is collapsed and up while its addresses show.
+        auto* icon = new v::GUIStandardIcon(expanded ? v::GUIStandardIcon::CHEVRON_UP
+                                                     : v::GUIStandardIcon::CHEVRON_DOWN);
+        icon->SetName("icon");
+        icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+        icon->SetSize(8.0f, 8.0f);
+        icon->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
+        icon->SetBackgroundColor(kClear);
+        expand->AddView(icon);
+        icon->Release();
         expand->Properties["name"] = service.name;
         row->AddView(expand);
         expand->Release();

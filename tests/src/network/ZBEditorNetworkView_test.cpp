@@ -16,6 +16,8 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUISection.h"
+#include "v_gui/v_GUIStandardIcon.h"
 
 #include <Poco/Net/ServerSocket.h>
 #include <gtest/gtest.h>
@@ -225,10 +227,21 @@ TEST_F(NetworkViewTest, FoundServersAreListedAndExpand) {
         return static_cast<v::GUIButton*>(row->FindView(name));
     };
     ASSERT_NE(button(list->GetChild(0), "connect"), nullptr);
+    // The section's header starts with its icon; each row's arrow points down while collapsed.
+    auto icon = [](v::GUIView* view) { return dynamic_cast<v::GUIStandardIcon*>(view->FindView("icon")); };
+    const auto* header =
+        dynamic_cast<v::GUIStandardIcon*>(client.GetServerSection()->GetHeader()->GetChild(0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->GetType(), v::GUIStandardIcon::ACTIVITY);
+    ASSERT_NE(icon(button(list->GetChild(0), "expand")), nullptr);
+    EXPECT_EQ(icon(button(list->GetChild(0), "expand"))->GetType(), v::GUIStandardIcon::CHEVRON_DOWN);
+    EXPECT_FALSE(button(list->GetChild(0), "expand")->GetLabel()->IsVisible());
 
     // Expanding the first gives one row per address; its connect goes to that address.
     Click(button(list->GetChild(0), "expand"));
     ASSERT_EQ(list->GetChildCount(), 5u);
+    EXPECT_EQ(icon(button(list->GetChild(0), "expand"))->GetType(), v::GUIStandardIcon::CHEVRON_UP);
+    EXPECT_EQ(icon(button(list->GetChild(4), "expand"))->GetType(), v::GUIStandardIcon::CHEVRON_DOWN);
     EXPECT_EQ(button(list->GetChild(0), "connect"), nullptr);
     Click(button(list->GetChild(2), "connect"));
     EXPECT_EQ(state.GetState(), ZBEditorNetworkState::CLIENT);
