@@ -30,6 +30,7 @@ constexpr const char* kDocumentGlyph = "\xEE\xA4\xA2"; // U+E922
 
 v::GUILabel* AddCaption(v::GUIView& container, const std::string& text) {
     v::RefPtr<v::GUILabel> label(new v::GUILabel(text + ":"));
+    label->SetBackgroundColor(v::ColorRGBA(0, 0));
     label->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     label->SetHeight(18.0f);
     container.AddView(label.get());

@@ -54,6 +54,7 @@ v::GUIView* AddRow(v::GUIView& section) {
 // A fixed-size view in a row: an empty spacer, or a label when text is given.
 v::GUILabel* AddLabel(v::GUIView& row, const std::string& text, float w, float h) {
     v::RefPtr<v::GUILabel> label(new v::GUILabel(text));
+    label->SetBackgroundColor(v::ColorRGBA(0, 0));
     label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     label->SetSize(w, h);
     row.AddView(label.get());
@@ -89,8 +90,10 @@ ZBDialogRouting::ZBDialogRouting(ZBDocumentViewSource source) : mSource(std::mov
     v::RefPtr<v::GUISection> section(new v::GUISection());
     section->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     section->GetHeader()->SetVisible(false);
-    if (v::GUILayout* layout = section->GetContent()->GetLayout())
+    if (v::GUILayout* layout = section->GetContent()->GetLayout()) {
         layout->SetSpacing(0.0f, kGap);
+        layout->SetDefaultAlignment({v::GUIAlign::CENTER, v::GUIAlign::DEFAULT});
+    }
     v::GUIView& rows = *section->GetContent();
 
     for (std::size_t source = 0; source < kSourceCount; ++source) {
