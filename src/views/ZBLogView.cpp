@@ -108,6 +108,8 @@ ZBLogView::ZBLogView() {
     SetPaused(false);
 
     v::GUITabBar* bar = tabs->GetTabBar();
+    // As the editor's document tabs: the bar is black where no tab is.
+    bar->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         auto* dot = new v::GUIStandardIcon(v::GUIStandardIcon::CIRCLE_FILLED);
         dot->SetName("activity");
