@@ -196,6 +196,18 @@ void ZBConnectionRow::AddWaitingItem(v::GUIMenu& menu, const std::string& text) 
     menu.SetItemChecked(index, true, kWaitingIcon);
 }
 
+// --- Page
+
+void ZBConnectionsPage::SetUp(v::GUIView& page) {
+    page.SetBackgroundColor(kClear);
+    page.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetSpacing(0.0f, 15.0f);
+    layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
+    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
+    page.SetLayout(layout);
+}
+
 // --- Service menu
 
 ZBServiceMenu::ZBServiceMenu(const Options& options, std::function<void(v::GUIMenu&)> subscribe)

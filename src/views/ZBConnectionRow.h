@@ -11,6 +11,7 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIView.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -92,6 +93,32 @@ private:
     v::GUIPart<v::GUICheckbox> mCheckbox;
     v::GUIPart<v::GUIButton> mExpandButton;
     v::GUIPart<v::GUIStandardIcon> mChevron;
+};
+
+/// What the four pages share: the page's own look, and loading and collecting the rows' copies.
+class ZBConnectionsPage {
+public:
+    /// Fills its parent's width and fits its content, children one under the other 15 apart.
+    static void SetUp(v::GUIView& page);
+
+    /// Row i takes entry i of the list, while both exist.
+    template <class Row, std::size_t N, class List>
+    static void Load(const std::array<Row*, N>& rows, const List& list) {
+        for (std::size_t i = 0; i < list.size() && i < N; ++i) {
+            if (rows[i] != nullptr)
+                rows[i]->SetConnection(list[i]);
+        }
+    }
+    /// One description per row, in row order: always N of them.
+    template <class List, class Row, std::size_t N>
+    static List Collect(const std::array<Row*, N>& rows) {
+        List list(N);
+        for (std::size_t i = 0; i < N; ++i) {
+            if (rows[i] != nullptr)
+                list[i] = rows[i]->GetConnection();
+        }
+        return list;
+    }
 };
 
 /// The popup menu of the services a zero-conf browser found, rebuilt from the browser's list:

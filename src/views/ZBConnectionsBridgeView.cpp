@@ -3,7 +3,6 @@
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
-#include "v_gui/v_GUILayout.h"
 #include "views/ZBInfoTextView.h"
 
 namespace {
@@ -55,13 +54,7 @@ bool ZBBridgeConnectionView::OnChanged(void* sender, v::VoidEventArg& /*arg*/) {
 // --- Page
 
 ZBConnectionsBridgeView::ZBConnectionsBridgeView(ZBConnections& connections) : mBrowser(kServiceType) {
-    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    auto* layout = new v::GUILayoutVertical();
-    layout->SetSpacing(0.0f, 15.0f);
-    layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
-    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
-    SetLayout(layout);
+    ZBConnectionsPage::SetUp(*this);
 
     auto* info = new ZBInfoTextView(kHelpKey, kHelpText);
     AddView(info);
@@ -96,19 +89,11 @@ ZBConnectionsBridgeView::~ZBConnectionsBridgeView() {
 }
 
 void ZBConnectionsBridgeView::SetConnections(const ZBConnections::BridgeList& connections) {
-    for (std::size_t i = 0; i < connections.size() && i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            mRows[i]->SetConnection(connections[i]);
-    }
+    ZBConnectionsPage::Load(mRows, connections);
 }
 
 ZBConnections::BridgeList ZBConnectionsBridgeView::GetConnections() const {
-    ZBConnections::BridgeList list(kRowCount);
-    for (std::size_t i = 0; i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            list[i] = mRows[i]->GetConnection();
-    }
-    return list;
+    return ZBConnectionsPage::Collect<ZBConnections::BridgeList>(mRows);
 }
 
 void ZBConnectionsBridgeView::StartBrowsing() {

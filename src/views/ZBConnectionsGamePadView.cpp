@@ -104,13 +104,7 @@ bool ZBGamePadConnectionView::OnClear(void* sender, bool& /*pressed*/) {
 // --- Page
 
 ZBConnectionsGamePadView::ZBConnectionsGamePadView(ZBConnections& connections) : mConnections(connections) {
-    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    auto* layout = new v::GUILayoutVertical();
-    layout->SetSpacing(0.0f, 15.0f);
-    layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
-    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
-    SetLayout(layout);
+    ZBConnectionsPage::SetUp(*this);
 
     mManager = mConnections.GetHost().GetGamePads(false);
     const ZBConnections::GamePadList& list = mConnections.GetGamePadConnections();
@@ -140,19 +134,11 @@ ZBConnectionsGamePadView::~ZBConnectionsGamePadView() {
 }
 
 void ZBConnectionsGamePadView::SetConnections(const ZBConnections::GamePadList& connections) {
-    for (std::size_t i = 0; i < connections.size() && i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            mRows[i]->SetConnection(connections[i]);
-    }
+    ZBConnectionsPage::Load(mRows, connections);
 }
 
 ZBConnections::GamePadList ZBConnectionsGamePadView::GetConnections() const {
-    ZBConnections::GamePadList list(kRowCount);
-    for (std::size_t i = 0; i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            list[i] = mRows[i]->GetConnection();
-    }
-    return list;
+    return ZBConnectionsPage::Collect<ZBConnections::GamePadList>(mRows);
 }
 
 bool ZBConnectionsGamePadView::RebuildControllerMenu(void* /*sender*/, v::VoidEventArg& /*arg*/) {

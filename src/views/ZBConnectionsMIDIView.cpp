@@ -6,7 +6,6 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"
-#include "v_gui/v_GUILayout.h"
 
 #include <string>
 
@@ -98,13 +97,7 @@ bool ZBMIDIConnectionView::OnButton(void* sender, bool& pressed) {
 
 ZBConnectionsMIDIView::ZBConnectionsMIDIView(ZBConnections& connections, BridgeSource bridges)
     : mConnections(connections), mBridges(std::move(bridges)) {
-    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    auto* layout = new v::GUILayoutVertical();
-    layout->SetSpacing(0.0f, 15.0f);
-    layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
-    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
-    SetLayout(layout);
+    ZBConnectionsPage::SetUp(*this);
 
     const ZBConnections::MIDIList& list = mConnections.GetMIDIConnections();
     for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
@@ -147,19 +140,11 @@ ZBConnectionsMIDIView::~ZBConnectionsMIDIView() {
 }
 
 void ZBConnectionsMIDIView::SetConnections(const ZBConnections::MIDIList& connections) {
-    for (std::size_t i = 0; i < connections.size() && i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            mRows[i]->SetConnection(connections[i]);
-    }
+    ZBConnectionsPage::Load(mRows, connections);
 }
 
 ZBConnections::MIDIList ZBConnectionsMIDIView::GetConnections() const {
-    ZBConnections::MIDIList list(kRowCount);
-    for (std::size_t i = 0; i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            list[i] = mRows[i]->GetConnection();
-    }
-    return list;
+    return ZBConnectionsPage::Collect<ZBConnections::MIDIList>(mRows);
 }
 
 void ZBConnectionsMIDIView::UpdatePortMenus() {

@@ -5,7 +5,6 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"
-#include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPopup.h"
 
 #include <Poco/Format.h>
@@ -274,13 +273,7 @@ bool ZBOSCConnectionView::OnButton(void* sender, bool& pressed) {
 
 ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
     : mUDPBrowser(kUDPServiceType), mTCPBrowser(kTCPServiceType) {
-    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    auto* layout = new v::GUILayoutVertical();
-    layout->SetSpacing(0.0f, 15.0f);
-    layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
-    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
-    SetLayout(layout);
+    ZBConnectionsPage::SetUp(*this);
 
     const auto subscribe = [this](v::GUIMenu& menu) {
         menu.ItemSelected.AddHandler(PageMenu(this, &ZBConnectionsOSCView::OnMenuItem));
@@ -322,19 +315,11 @@ ZBConnectionsOSCView::~ZBConnectionsOSCView() {
 }
 
 void ZBConnectionsOSCView::SetConnections(const ZBConnections::OSCList& connections) {
-    for (std::size_t i = 0; i < connections.size() && i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            mRows[i]->SetConnection(connections[i]);
-    }
+    ZBConnectionsPage::Load(mRows, connections);
 }
 
 ZBConnections::OSCList ZBConnectionsOSCView::GetConnections() const {
-    ZBConnections::OSCList list(kRowCount);
-    for (std::size_t i = 0; i < kRowCount; ++i) {
-        if (mRows[i] != nullptr)
-            list[i] = mRows[i]->GetConnection();
-    }
-    return list;
+    return ZBConnectionsPage::Collect<ZBConnections::OSCList>(mRows);
 }
 
 void ZBConnectionsOSCView::StartBrowsing() {

@@ -158,6 +158,13 @@ struct OSCRowCase {
     std::vector<std::string> linesWhenExpanded;
 };
 
+// An enabled UDP row with a host and both ports.
+void BothWays(ZBOSCConnectionDescription& d) {
+    d.host = "10.0.0.2";
+    d.portIn = 8000;
+    d.portOut = 9000;
+}
+
 class OSCRows : public ConnectionsViewTest, public ::testing::WithParamInterface<OSCRowCase> {};
 
 TEST_P(OSCRows, ColourSummaryAndLinesFollowTheCopy) {
@@ -234,11 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {"host", "send_port", "receive_port"}},
         OSCRowCase{"UDPBothWays",
-                   [](ZBOSCConnectionDescription& d) {
-                       d.host = "10.0.0.2";
-                       d.portIn = 8000;
-                       d.portOut = 9000;
-                   },
+                   BothWays,
                    [](ZBOSCConnectionView&) {},
                    true,
                    true,
@@ -246,11 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "10.0.0.2 : 9000",
                    {"host", "send_port", "receive_port", "zeroconf"}},
         OSCRowCase{"SwitchedToTCPServer",
-                   [](ZBOSCConnectionDescription& d) {
-                       d.host = "10.0.0.2";
-                       d.portIn = 8000;
-                       d.portOut = 9000;
-                   },
+                   BothWays,
                    [](ZBOSCConnectionView& row) { ConnectionsViewTest::Pick(row.GetTypePopup(), 2); },
                    true,
                    true,
@@ -258,11 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {"receive_port", "framing", "zeroconf"}},
         OSCRowCase{"SwitchedToTCPClient",
-                   [](ZBOSCConnectionDescription& d) {
-                       d.host = "10.0.0.2";
-                       d.portIn = 8000;
-                       d.portOut = 9000;
-                   },
+                   BothWays,
                    [](ZBOSCConnectionView& row) { ConnectionsViewTest::Pick(row.GetTypePopup(), 1); },
                    true,
                    true,
