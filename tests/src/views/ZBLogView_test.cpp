@@ -18,8 +18,6 @@
 #include "v/v_MIDIMessage.h"
 #include "v/v_OSC.h"
 #include "v/v_Time.h"
-#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
-#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/text/v_GUIMIDILogView.h"
 #include "v_gui/text/v_GUIOSCLogView.h"
@@ -27,7 +25,9 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "views/ZBDialog_testutil.h"
 #include "views/ZBGamePadLogView.h"
+#include "views/ZBHighlight_testutil.h"
 #include "views/ZBLocalLogView.h"
 #include "views/ZBScriptLogView.h"
 
@@ -65,13 +65,11 @@ Lines TextLines(const v::GUILogView& view) {
     return lines;
 }
 
-class LogViewTest : public g2dtest::RecordingTest {
+class LogViewTest : public dialogtest::DialogFixture {
 protected:
     void SetUp() override {
-        g2dtest::RecordingTest::SetUp();
+        dialogtest::DialogFixture::SetUp();
         graphics = std::make_unique<v::Graphics2D>(800, 400, 16384, 65536);
-        gui = display.GetGUI();
-        ASSERT_NE(gui, nullptr);
         view = new ZBLogView();
         view->SetFrame({0.0f, 0.0f, 800.0f, 400.0f});
         gui->AddView(view.get());
@@ -81,7 +79,7 @@ protected:
             gui->RemoveView(view.get());
         view = nullptr;
         graphics.reset();
-        g2dtest::RecordingTest::TearDown();
+        dialogtest::DialogFixture::TearDown();
     }
 
     void Draw() {
@@ -91,20 +89,10 @@ protected:
             graphics->Flush();
         }
     }
-    void Send(int phase, const glm::vec2& at) {
-        v::Pointer p;
-        p.phase = phase;
-        p.x = at.x;
-        p.y = at.y;
-        gui->DeliverPointer(p);
-    }
+    // A click on a toolbar button, then what it posted.
     void Click(int button) {
         Draw();
-        const v::GUIButton* b = view->GetButton(button);
-        const v::Rectangle<float>& frame = b->GetFrame();
-        const glm::vec2 at = b->ConvertToGUI({frame.x + frame.w / 2.0f, frame.y + frame.h / 2.0f});
-        Send(v::Pointer::DOWN, at);
-        Send(v::Pointer::UP, at);
+        dialogtest::DialogFixture::Click(view->GetButton(button));
         settings.Dispatch();
     }
     // One line into each log the way its producer writes it.
@@ -132,8 +120,6 @@ protected:
 
     ScopedSettings settings;
     v::OSCOutboundPacket packet{256};
-    guitest::WindowlessDisplay<800, 400> display;
-    v::GUI* gui = nullptr;
     ZBLogView::Ptr view;
     std::unique_ptr<v::Graphics2D> graphics;
 };
@@ -363,20 +349,6 @@ protected:
     ZBControl::Ptr fader;
 };
 
-namespace {
-
-// The colour escape of the log highlighters around one word.
-std::string Coloured(const std::string& colour, const std::string& text) {
-    return "\x1B"
-           "c" +
-           colour + "\x1B" + text +
-           "\x1B"
-           "c"
-           "\x1B";
-}
-
-} // namespace
-
 TEST_F(ScriptLogTest, ErrorsAndPrintsAreWrittenAsControlLinesAndColoured) {
     Run(root.get(), "error('boom')");
     Run(fader.get(), "print('hi')");
@@ -391,10 +363,12 @@ TEST_F(ScriptLogTest, ErrorsAndPrintsAreWrittenAsControlLinesAndColoured) {
 
     std::string line = "CONTROL(ROOT) RUNTIME ERROR: boom";
     ZBSyntaxHighlightingScriptLog().Highlight(line);
-    const std::string open = Coloured("FFFFFF88", "(");
-    const std::string close = Coloured("FFFFFF88", ")");
-    EXPECT_EQ(line, Coloured("78C76AFF", "CONTROL") + open + Coloured("66D9EFFF", "ROOT") + close + " " +
-                        Coloured("FFFF00FF", "RUNTIME") + " " + Coloured("EE61C9FF", "ERROR") + ": boom");
+    const std::string open = highlighttest::Coloured("FFFFFF88", "(");
+    const std::string close = highlighttest::Coloured("FFFFFF88", ")");
+    EXPECT_EQ(line, highlighttest::Coloured("78C76AFF", "CONTROL") + open +
+                        highlighttest::Coloured("66D9EFFF", "ROOT") + close + " " +
+                        highlighttest::Coloured("FFFF00FF", "RUNTIME") + " " +
+                        highlighttest::Coloured("EE61C9FF", "ERROR") + ": boom");
 }
 
 TEST_F(ScriptLogTest, SwitchingTheControlPathChangesLaterLines) {
@@ -412,13 +386,14 @@ TEST_F(ScriptLogTest, SwitchingTheControlPathChangesLaterLines) {
 TEST(LocalLogHighlighting, KindsConversionsAndBracketsHaveTheirColours) {
     std::string line = "CONTROL(f) INDEX " + kArrow + " CONTROL(g) VALUE(x) FLOAT(0.25)";
     ZBSyntaxHighlightingLocalLog().Highlight(line);
-    const std::string open = Coloured("FFFFFF88", "(");
-    const std::string close = Coloured("FFFFFF88", ")");
-    EXPECT_EQ(line, Coloured("78C76AFF", "CONTROL") + open + "f" + close + " " +
-                        Coloured("66D9EFFF", "INDEX") + " " + Coloured("FFFFFF88", kArrow) + " " +
-                        Coloured("78C76AFF", "CONTROL") + open + "g" + close + " " +
-                        Coloured("66D9EFFF", "VALUE") + open + "x" + close + " " +
-                        Coloured("EE61C9FF", "FLOAT") + open + "0.25" + close);
+    const std::string open = highlighttest::Coloured("FFFFFF88", "(");
+    const std::string close = highlighttest::Coloured("FFFFFF88", ")");
+    EXPECT_EQ(line, highlighttest::Coloured("78C76AFF", "CONTROL") + open + "f" + close + " " +
+                        highlighttest::Coloured("66D9EFFF", "INDEX") + " " +
+                        highlighttest::Coloured("FFFFFF88", kArrow) + " " +
+                        highlighttest::Coloured("78C76AFF", "CONTROL") + open + "g" + close + " " +
+                        highlighttest::Coloured("66D9EFFF", "VALUE") + open + "x" + close + " " +
+                        highlighttest::Coloured("EE61C9FF", "FLOAT") + open + "0.25" + close);
 }
 
 // The router of a document writes its local messages into the open view's LOCAL tab (a label's

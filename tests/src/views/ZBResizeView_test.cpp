@@ -69,6 +69,20 @@ TEST_F(ResizeViewTest, ADragChangesTheTargetsHeightWithinItsRange) {
     Send(v::Pointer::UP, 900.0f);
 }
 
+TEST_F(ResizeViewTest, HoveringShowsTheResizeCursorAcrossTheHandle) {
+    const int before = display.GetCursorKind();
+    handle->OnHoverBegin();
+    EXPECT_EQ(display.GetCursorKind(), ZBResizeView::kVerticalResizeCursor);
+    handle->OnHoverEnd();
+    EXPECT_EQ(display.GetCursorKind(), before);
+    // A handle higher than wide resizes across.
+    handle->SetSize(10.0f, 300.0f);
+    handle->OnHoverBegin();
+    EXPECT_EQ(display.GetCursorKind(), ZBResizeView::kHorizontalResizeCursor);
+    handle->OnHoverEnd();
+    EXPECT_EQ(display.GetCursorKind(), before);
+}
+
 TEST_F(ResizeViewTest, AHandleWithoutTargetOrWhoseTargetDiedDoesNothing) {
     gui->RemoveView(target);
     target = nullptr;

@@ -5,8 +5,6 @@
 #include "views/ZBScriptEditorView.h"
 
 #include "document/ZBSettings_testutil.h"
-#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
-#include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_CompletionTree.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextAreaSearchView.h"
@@ -16,6 +14,8 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "views/ZBDialog_testutil.h"
+#include "views/ZBHighlight_testutil.h"
 #include "views/ZBLogView.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +26,11 @@
 
 namespace {
 
-// The colour escape around a piece of text.
-std::string Coloured(const std::string& colour, const std::string& text) {
-    return "\x1B"
-           "c" +
-           colour + "\x1B" + text +
-           "\x1B"
-           "c"
-           "\x1B";
-}
-
-class ScriptEditorTest : public g2dtest::RecordingTest {
+class ScriptEditorTest : public dialogtest::DialogFixture {
 protected:
     void SetUp() override {
-        g2dtest::RecordingTest::SetUp();
+        dialogtest::DialogFixture::SetUp();
         graphics = std::make_unique<v::Graphics2D>(600, 400, 16384, 65536);
-        gui = display.GetGUI();
-        ASSERT_NE(gui, nullptr);
         Open();
     }
     void TearDown() override {
@@ -52,7 +40,7 @@ protected:
         log = nullptr;
         Close();
         graphics.reset();
-        g2dtest::RecordingTest::TearDown();
+        dialogtest::DialogFixture::TearDown();
     }
     // The editor as its owners lay it out: a column.
     void Open() {
@@ -75,15 +63,7 @@ protected:
     }
     void Click(v::GUIButton* button) {
         Draw();
-        const v::Rectangle<float>& frame = button->GetFrame();
-        const glm::vec2 at = button->ConvertToGUI({frame.x + frame.w / 2.0f, frame.y + frame.h / 2.0f});
-        for (int phase : {v::Pointer::DOWN, v::Pointer::UP}) {
-            v::Pointer p;
-            p.phase = phase;
-            p.x = at.x;
-            p.y = at.y;
-            gui->DeliverPointer(p);
-        }
+        dialogtest::DialogFixture::Click(button);
     }
     void Set(const std::string& key, int value) {
         settings.Config().SetInt(key, value);
@@ -96,8 +76,6 @@ protected:
     v::GUITextArea* Area() const { return editor->GetTextArea(); }
 
     ScopedSettings settings;
-    guitest::WindowlessDisplay<600, 400> display;
-    v::GUI* gui = nullptr;
     ZBScriptEditorView::Ptr editor;
     ZBLogView::Ptr log;
     std::unique_ptr<v::Graphics2D> graphics;
@@ -233,8 +211,8 @@ TEST_F(ScriptEditorTest, TheLogButtonOpensTheLogAtItsScriptTab) {
 TEST_F(ScriptEditorTest, TheStatusShowsTheColouredErrorAndTheMarkFollowsTheErrorLine) {
     editor->SetSource("a = 1\nerror('x')");
     editor->SetError("RUNTIME ERROR: x");
-    EXPECT_EQ(editor->GetStatusLabel()->GetText(),
-              Coloured("FFFF00FF", "RUNTIME") + " " + Coloured("EE61C9FF", "ERROR") + ": x");
+    EXPECT_EQ(editor->GetStatusLabel()->GetText(), highlighttest::Coloured("FFFF00FF", "RUNTIME") + " " +
+                                                       highlighttest::Coloured("EE61C9FF", "ERROR") + ": x");
     editor->SetErrorLine(0);
     EXPECT_TRUE(Area()->GetShowErrorLine());
     EXPECT_EQ(Area()->GetErrorLine(), 0);
@@ -258,19 +236,22 @@ TEST(LuaHighlighting, RowsOfTheScriptEditorsColours) {
         std::string coloured;
     } rows[] = {
         // A library call is coloured up to the parenthesis, which stays plain.
-        {"math.floor(", Coloured(fn, "math.floor") + "("},
+        {"math.floor(", highlighttest::Coloured(fn, "math.floor") + "("},
         // print needs a non-word character after it.
         {"x = print", "x = print"},
         // No word boundary is needed before the name.
-        {"myprint(", "my" + Coloured(fn, "print") + "("},
+        {"myprint(", "my" + highlighttest::Coloured(fn, "print") + "("},
         // A "--" inside quotes starts a comment that runs to the end of the line.
-        {"s = \"a--b\" -- c", "s = \"a" + Coloured(comment, "--b\" -- c")},
-        {"local n = 12", Coloured("ffff00ff", "local") + " n = " + Coloured("AE81FFFF", "12")},
+        {"s = \"a--b\" -- c", "s = \"a" + highlighttest::Coloured(comment, "--b\" -- c")},
+        {"local n = 12",
+         highlighttest::Coloured("ffff00ff", "local") + " n = " + highlighttest::Coloured("AE81FFFF", "12")},
         {"if root then return true end",
-         Coloured("ffff00ff", "if") + " " + Coloured("ee61c9ff", "root") + " " +
-             Coloured("ffff00ff", "then") + " " + Coloured("ffff00ff", "return") + " " +
-             Coloured("ee61c9ff", "true") + " " + Coloured("ffff00ff", "end")},
-        {"x = 'it''s'", "x = " + Coloured(comment, "'it'") + Coloured(comment, "'s'")},
+         highlighttest::Coloured("ffff00ff", "if") + " " + highlighttest::Coloured("ee61c9ff", "root") + " " +
+             highlighttest::Coloured("ffff00ff", "then") + " " +
+             highlighttest::Coloured("ffff00ff", "return") + " " +
+             highlighttest::Coloured("ee61c9ff", "true") + " " + highlighttest::Coloured("ffff00ff", "end")},
+        {"x = 'it''s'",
+         "x = " + highlighttest::Coloured(comment, "'it'") + highlighttest::Coloured(comment, "'s'")},
     };
     ZBSyntaxHighlightingLua lua;
     EXPECT_EQ(lua.GetName(), "Lua");
