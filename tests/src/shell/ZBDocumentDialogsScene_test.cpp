@@ -7,32 +7,25 @@
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
-#include "shell/ZBApplicationFonts.h"
 #include "views/ZBAboutView.h"
 #include "views/ZBDialogComments.h"
 #include "views/ZBDialogFontViewer.h"
 #include "views/ZBDialogMappingOverview.h"
 #include "views/ZBDialogRouting.h"
 
-#include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
+#include "shell/ZBShellScene_testutil.h"
 
-#include <v/v_File.h>
 #include <v_graphics2d/v_Graphics2D.h>
-#include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUIDefaults.h>
 
-#include <Poco/File.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 namespace {
-
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 
 class IconHost : public ZBEditorHost {
 public:
@@ -42,39 +35,15 @@ public:
     int32_t icons = 0;
 };
 
-class DocumentDialogsScene : public testing::Test {
+class DocumentDialogsScene : public zbtest::ShellScene<800, 600> {
 protected:
-    using B = gltest::gl3Backend;
-
     void SetUp() override {
-        GLTEST_REQUIRE_WINDOW_SYSTEM();
-        if (!B::Register(false)) {
-            GLTEST_SKIP_UNLESS_REQUIRED(B::key, B::key << " contexts do not come up on this display");
-        }
-        g2dtest::LoadFrameworkShaders();
-        v::RenderDevice::ReleaseDefaultRenderDevice();
-        mDevice = static_cast<B::Device*>(v::RenderDevice::GetRenderDevice(B::key));
-        ASSERT_NE(mDevice, nullptr);
-        mContext.reset(static_cast<B::Context*>(mDevice->CreateRenderContext(v::VarMap())));
-        ASSERT_TRUE(mContext->BeginFrame());
-        v::Resources& resources = v::Resources::GetInstance();
-        resources.AddTextureResource(kTarget, 0, v::TextureFormat::RGBA8, kWidth, kHeight, 4, 1, false, 0);
-        mTexture.reset(resources.GetTexture2D(kTarget));
-        mTarget.SetColorTexture(0, mTexture.get(), true);
-        mContext->PushRenderTarget(&mTarget);
-        mGraphics = std::make_unique<v::Graphics2D>(kWidth, kHeight, 65536, 262144);
-
-        // The application's faces, as the application opens them.
-        v::Graphics2DResources& fonts = v::Graphics2DResources::GetInstance();
-        auto open = [&fonts](const char* name) {
-            const ZB::ApplicationFont* font = ZB::FindApplicationFont(name);
-            return font != nullptr && font->data != nullptr
-                       ? fonts.OpenFontMemory(font->name, font->data, font->size)
-                       : -1;
-        };
-        host.icons = open("IcoMoonFree");
-        interfaceFont = open("UbuntuRegular");
-        monoFont = open("DejaVuSansMono");
+        zbtest::ShellScene<800, 600>::SetUp();
+        if (IsSkipped())
+            return;
+        host.icons = OpenApplicationFont("IcoMoonFree");
+        interfaceFont = OpenApplicationFont("UbuntuRegular");
+        monoFont = OpenApplicationFont("DejaVuSansMono");
         // As the application does: the arrows of the font viewer come from the fallback faces.
         v::Graphics2D::AddFallbackFont(monoFont);
         mPreviousFont = v::GUIDefaultFont;
@@ -83,46 +52,15 @@ protected:
     }
     void TearDown() override {
         v::GUIDefaultFont = mPreviousFont;
-        mGraphics.reset();
-        if (mContext != nullptr) {
-            mContext->EndFrame();
-            mContext->SetRenderTarget(nullptr);
-            mContext->GetRenderTargetStack().clear();
-        }
-        mTexture.reset();
-        mContext.reset();
-        v::RenderDevice::ReleaseDefaultRenderDevice();
-        v::Resources::GetInstance().RemoveResource(kTarget);
+        zbtest::ShellScene<800, 600>::TearDown();
     }
-    // Draws the dialog centred at its size over a dark backdrop, saves the picture and checks it: the
-    // dialog's body colour and light text are in it.
-    g2dtest::Scene Render(const std::string& name, v::GUIView& dialog, float w, float h,
-                          bool greyBody = true) {
-        v::ClearState clear{};
-        clear.flags = v::CLEAR_COLOR;
-        clear.color[0] = clear.color[1] = clear.color[2] = 0.1f;
-        clear.color[3] = 1.0f;
-        for (bool& m : clear.colorMask)
-            m = true;
-        mContext->Clear(clear);
-        const v::Rectangle<float> frame(std::round((kWidth - w) / 2), std::round((kHeight - h) / 2), w, h);
-        // Laid out and drawn a few times, as frames follow each other: sizes found in one frame are
-        // used in the next.
-        for (int i = 0; i < 3; ++i) {
-            dialog.SetFrame(frame);
-            dialog.LayoutIfNeeded();
-            mGraphics->Begin();
-            dialog.Draw(*mGraphics);
-            mGraphics->Flush();
-        }
-        g2dtest::Scene scene{kWidth, kHeight,
-                             gltest::ReadTextureRGBA<B>(mDevice, mContext.get(), mTexture->GetResource())};
-        const std::string dir = std::string(G2D_SCENE_DIR) + "/" + B::key;
-        Poco::File(dir).createDirectories();
-        const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(scene.rgba.data(), kWidth, kHeight, 4);
-        EXPECT_NE(png, nullptr);
-        if (png != nullptr)
-            v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
+    // Draws the dialog centred at its size, saves the picture and checks it: light text inside the
+    // dialog, the black backdrop outside, and by the bottom left corner the dialogs' grey body (0.3).
+    g2dtest::Scene RenderDialog(const std::string& name, v::GUIView& dialog, float w, float h,
+                                bool greyBody = true) {
+        const g2dtest::Scene scene =
+            Render(name, dialog,
+                   v::Rectangle<float>(std::round((kWidth - w) / 2), std::round((kHeight - h) / 2), w, h));
         // The dialog's own layout may have changed its height.
         const v::Rectangle<float> drawn = dialog.GetFrame();
         int light = 0;
@@ -134,9 +72,8 @@ protected:
             }
         }
         EXPECT_GT(light, 200) << name << ": no text drawn";
-        // Outside the dialog the backdrop stays; inside, by the bottom left corner, the dialogs' grey
-        // body (0.3) shows.
-        G2DTEST_EXPECT_PIXEL(scene.At(2, 2), 26, 26, 26, 255);
+        const g2dtest::Pixel outside = scene.At(2, 2);
+        EXPECT_EQ(outside.r + outside.g + outside.b, 0) << name;
         if (greyBody)
             G2DTEST_EXPECT_PIXEL(
                 scene.At(static_cast<int>(drawn.x) + 5, static_cast<int>(drawn.y + drawn.h) - 8), 77, 77, 77,
@@ -144,16 +81,10 @@ protected:
         return scene;
     }
 
-    static constexpr const char* kTarget = "zbtest.dialogs.scene";
     IconHost host;
     int32_t interfaceFont = -1;
     int32_t monoFont = -1;
     int mPreviousFont = 0;
-    B::Device* mDevice = nullptr;
-    std::unique_ptr<B::Context> mContext;
-    std::unique_ptr<v::Texture2D> mTexture;
-    v::RenderTarget mTarget;
-    std::unique_ptr<v::Graphics2D> mGraphics;
 };
 
 TEST_F(DocumentDialogsScene, TheFiveDialogs) {
@@ -178,24 +109,24 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
     {
         ZBDialogRouting::Ptr routing(new ZBDialogRouting([&view] { return view.get(); }));
         routing->OnAdded();
-        Render("dialog-routing", *routing, 400, 330);
+        RenderDialog("dialog-routing", *routing, 400, 330);
         routing->OnRemoved();
     }
     {
         ZBDialogComments::Ptr comments(new ZBDialogComments());
         comments->OnAdded();
-        Render("dialog-comments", *comments, 400, 305);
+        RenderDialog("dialog-comments", *comments, 400, 305);
     }
     {
         ZBDialogMappingOverview::Ptr overview(new ZBDialogMappingOverview([&view] { return view.get(); }));
         overview->OnAdded();
-        Render("dialog-mapping-overview", *overview, 550, 500);
+        RenderDialog("dialog-mapping-overview", *overview, 550, 500);
         overview->OnRemoved();
     }
     {
         ZBAboutView::Ptr about(new ZBAboutView(
             {"Sondrell", "0.1.0.1", [] { return std::string("Sondrell 0.1.0.1\nLinux\nGL3"); }}));
-        const g2dtest::Scene scene = Render("dialog-about", *about, 644, 387, false);
+        const g2dtest::Scene scene = RenderDialog("dialog-about", *about, 644, 387, false);
         // The banner's orange accent shows in the header.
         int accent = 0;
         for (int y = 106; y < 106 + 135; ++y) {
@@ -210,7 +141,7 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
     {
         ZBDialogFontViewer::Ptr fonts(new ZBDialogFontViewer(interfaceFont, monoFont));
         fonts->OnAdded();
-        Render("dialog-font-viewer", *fonts, 550, 500);
+        RenderDialog("dialog-font-viewer", *fonts, 550, 500);
     }
     document->Clear();
 }

@@ -700,6 +700,23 @@ TEST_F(ZubDocumentsTest, AFileOfTwoDocumentsOpensBothAndActivatesTheLast) {
     Run();
     ASSERT_NE(mZub->GetCommentsDialog(), nullptr);
     EXPECT_EQ(mGUI->GetModalView(), mZub->GetCommentsDialog());
+
+    // A file whose document names its creator opens the dialog only while the setting is on.
+    mGUI->CloseModal(nullptr);
+    ZBDocument::Ptr creatorDocument(new ZBDocument());
+    creatorDocument->GetRoot()->SetProperty("metaCreator", std::string("Bob"));
+    const std::string byBob = mDir + "ByBob.sndr";
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(creatorDocument, byBob, true));
+    mZub->GetConfig().SetBool("general.comments.show", false);
+    mZub->LoadDocument(byBob);
+    Run();
+    EXPECT_EQ(mGUI->GetModalView(), nullptr);
+    mZub->GetConfig().SetBool("general.comments.show", true);
+    const std::string byBobAgain = mDir + "ByBobAgain.sndr";
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(creatorDocument, byBobAgain, true));
+    mZub->LoadDocument(byBobAgain);
+    Run();
+    EXPECT_EQ(mGUI->GetModalView(), mZub->GetCommentsDialog());
 }
 
 TEST_F(ZubDocumentsTest, ALegacyLayoutOpensUnderItsNewNameAndSaveAsksForAFile) {
@@ -819,6 +836,8 @@ TEST_F(ZubDocumentsTest, ExportsProposeTheirNamesAndWriteWithoutTouchingTheDocum
     overview->OnButton(overview->GetOtherButton(), pressed);
     Run();
     EXPECT_TRUE(DialogWasAskedFor("--filename=Live-osc.csv"));
+    // The cancelled dialog wrote nothing.
+    EXPECT_EQ(ReadText(mDir + "map.csv"), "old;bytes\r\n");
 }
 
 TEST_F(ZubDocumentsTest, ScreenshotsGetNamesOfTheirOwnInTheDocumentsFolder) {

@@ -72,6 +72,17 @@ protected:
         document->Clear();
     }
     ZBControl::Ptr Root() const { return document->GetRoot(); }
+    // A top-level "fader1" whose control change on channel 1, controller 7, sends its value x,
+    // triggered by x, on connection 1 only.
+    ZBControl::Ptr AddFaderWithControlChange() {
+        ZBControl::Ptr fader = Add(Root(), ZBControlType::FADER, "fader1", Rect(0, 0, 50, 200));
+        v::RefPtr<ZBMIDIMessageDesc> cc = MIDI(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 0));
+        cc->GetValues()[ZBMIDIMessageDesc::DATA2] = {ZBMessagePartSource::VALUE, "x", 0, 127};
+        cc->SetTriggers({{"x", ZBTriggerCondition::ANY}});
+        cc->SetConnections(ZBConnectionBits<10>::FromString("0000000001"));
+        fader->GetMIDIMessages().push_back(cc);
+        return fader;
+    }
     v::GUIList& Table(std::size_t kind) const { return *dialog->GetTable(kind); }
     void DoubleClickRow(const v::GUIList& list, std::size_t index) {
         const glm::vec2 at = Centre(list.GetRow(index));
@@ -120,12 +131,7 @@ TEST_F(MappingOverviewTest, AnEmptyDocumentShowsFourEmptyTablesAndExportsTheHead
 }
 
 TEST_F(MappingOverviewTest, EveryMessageIsARowWithItsCells) {
-    ZBControl::Ptr fader = Add(Root(), ZBControlType::FADER, "fader1", Rect(0, 0, 50, 200));
-    v::RefPtr<ZBMIDIMessageDesc> cc = MIDI(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 0));
-    cc->GetValues()[ZBMIDIMessageDesc::DATA2] = {ZBMessagePartSource::VALUE, "x", 0, 127};
-    cc->SetTriggers({{"x", ZBTriggerCondition::ANY}});
-    cc->SetConnections(ZBConnectionBits<10>::FromString("0000000001"));
-    fader->GetMIDIMessages().push_back(cc);
+    ZBControl::Ptr fader = AddFaderWithControlChange();
     v::RefPtr<ZBMIDIMessageDesc> program = MIDI(v::MIDIMessage(2, v::MIDIMessage::PROGRAMCHANGE, 5, 0));
     program->GetValues()[ZBMIDIMessageDesc::CHANNEL].type = ZBMessagePartSource::INDEX;
     program->SetTriggers({{"y", ZBTriggerCondition::RISE}, {"x", ZBTriggerCondition::ANY}});
@@ -290,12 +296,7 @@ TEST_F(MappingOverviewTest, ARowWhoseControlIsGoneOrWithoutADocumentViewDoesNoth
 }
 
 TEST_F(MappingOverviewTest, TheExportIsTheHeaderAndTheRowsWithCellsThatBreakTheFormatQuoted) {
-    ZBControl::Ptr fader = Add(Root(), ZBControlType::FADER, "fader1", Rect(0, 0, 50, 200));
-    v::RefPtr<ZBMIDIMessageDesc> cc = MIDI(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 7, 0));
-    cc->GetValues()[ZBMIDIMessageDesc::DATA2] = {ZBMessagePartSource::VALUE, "x", 0, 127};
-    cc->SetTriggers({{"x", ZBTriggerCondition::ANY}});
-    cc->SetConnections(ZBConnectionBits<10>::FromString("0000000001"));
-    fader->GetMIDIMessages().push_back(cc);
+    ZBControl::Ptr fader = AddFaderWithControlChange();
     Show(dialog.get());
     EXPECT_EQ(dialog->ToCSV(), "Control;Trg.;Type;CH;D1;D2;Con.\n/fader1;x;CONTROLCHANGE;1;7;x;1000000000");
 
