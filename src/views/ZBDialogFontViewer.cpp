@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -206,26 +207,34 @@ ZBFontView::SingleCharView* ZBFontView::GetCell(std::size_t index) const {
 }
 
 std::vector<std::uint32_t> ZBFontView::ListCodePoints(std::int32_t font, bool fallback) {
-    std::vector<std::uint32_t> list;
     v::Graphics2DResources& resources = v::Graphics2DResources::GetInstance();
     if (resources.GetFont(font) == nullptr)
+        return {};
+    // Each face's list is ascending and without repeats, so the lists are joined by merging.
+    const auto shown = [&resources](std::int32_t id) {
+        std::vector<std::uint32_t> list = resources.GetCodePoints(resources.GetFont(id));
+        // Surrogates never have a glyph; U+10FFFF is not shown.
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](std::uint32_t c) {
+                                      return c < kFirstCodePoint || c > kLastCodePoint ||
+                                             (c >= 0xD800 && c <= 0xDFFF);
+                                  }),
+                   list.end());
         return list;
-    std::vector<std::int32_t> faces{font};
+    };
+    std::vector<std::uint32_t> list = shown(font);
     if (fallback) {
+        std::vector<std::uint32_t> joined;
         for (const std::int32_t id : v::Graphics2D::GetFallbackFonts()) {
-            if (id != font)
-                faces.push_back(id);
+            if (id == font)
+                continue;
+            const std::vector<std::uint32_t> more = shown(id);
+            joined.clear();
+            joined.reserve(list.size() + more.size());
+            std::set_union(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(joined));
+            list.swap(joined);
         }
     }
-    for (const std::int32_t id : faces) {
-        for (const std::uint32_t c : resources.GetCodePoints(resources.GetFont(id))) {
-            // Surrogates never have a glyph; U+10FFFF is not shown.
-            if (c >= kFirstCodePoint && c <= kLastCodePoint && (c < 0xD800 || c > 0xDFFF))
-                list.push_back(c);
-        }
-    }
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
     list.resize((list.size() + kPageSize - 1) / kPageSize * kPageSize, 0u);
     return list;
 }

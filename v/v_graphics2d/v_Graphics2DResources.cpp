@@ -217,7 +217,10 @@ std::vector<std::uint32_t> Graphics2DResources::GetCodePoints(Graphics2DFont* fo
     FT_UInt index = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index))
         codePoints.push_back(static_cast<std::uint32_t>(c));
-    std::sort(codePoints.begin(), codePoints.end());
+    // A Unicode charmap is walked in ascending order; any other is sorted.
+    if (!std::is_sorted(codePoints.begin(), codePoints.end()))
+        std::sort(codePoints.begin(), codePoints.end());
+    codePoints.erase(std::unique(codePoints.begin(), codePoints.end()), codePoints.end());
     return codePoints;
 }
 
