@@ -295,6 +295,19 @@ TEST_F(MappingOverviewTest, ARowWhoseControlIsGoneOrWithoutADocumentViewDoesNoth
     EXPECT_TRUE(document->GetSelection().IsEmpty());
 }
 
+TEST_F(MappingOverviewTest, WithoutAnActiveDocumentTheTablesStayEmpty) {
+    Add(Root(), ZBControlType::FADER, "fader1", Rect(0, 0, 50, 200))
+        ->GetOSCMessages()
+        .push_back(v::RefPtr<ZBOSCMessageDesc>(new ZBOSCMessageDesc()));
+    ScopedEnvironment none(nullptr, true);
+    Show(dialog.get());
+    for (std::size_t kind = 0; kind < ZBDialogMappingOverview::KIND_COUNT; ++kind)
+        EXPECT_EQ(Table(kind).GetRowCount(), 0u);
+    EXPECT_EQ(dialog->GetTabPanel()->GetTabBar()->GetTabTitle(1), Title("OSC", 0));
+    dialog->SetCurrentTab(ZBDialogMappingOverview::OSC);
+    EXPECT_EQ(dialog->ToCSV(), "Control;Trg.;Address;Arguments;Con.");
+}
+
 TEST_F(MappingOverviewTest, TheExportIsTheHeaderAndTheRowsWithCellsThatBreakTheFormatQuoted) {
     ZBControl::Ptr fader = AddFaderWithControlChange();
     Show(dialog.get());
