@@ -1328,8 +1328,13 @@ bool ZBConnections::OnGamePadInput(void* sender, v::GamePadInput::Type& input) {
     }
     if (!bits.Any())
         return false;
-    if (log != nullptr && mLogConnections)
-        log->AddGamePadLine(FormatConnectionLine(bits), Poco::Timestamp());
+    if (log != nullptr && mLogConnections) {
+        // Unlike the MIDI and OSC lines, the gamepad line has no blank before its first number.
+        std::string numbers = FormatConnections(bits);
+        if (!numbers.empty() && numbers.front() == ' ')
+            numbers.erase(0, 1);
+        log->AddGamePadLine(kConnectionLinePrefix + numbers + ")", Poco::Timestamp());
+    }
     mHost->ReceiveGamePad(slot, input, value, bits);
     return false;
 }

@@ -745,9 +745,9 @@ TEST_F(ConnectionsGamePadTest, PlugInputAndUnplugAreLoggedRoutedAndAnnounced) {
                                                         {"pad", "2 BUTTON_A 1.000000", "0001"}}));
     EXPECT_EQ(mState.log.Take(), (std::vector<std::string>{
                                      "pad INPUT      | ENDPOINT((3) Test Pad) TYPE(TRIGGER_LEFT) VALUE(0.5)",
-                                     "pad|          \xE2\x86\x92 | CONNECTIONS( 4)",
+                                     "pad|          \xE2\x86\x92 | CONNECTIONS(4)",
                                      "pad INPUT      | ENDPOINT((3) Test Pad) TYPE(BUTTON_A) VALUE(1)",
-                                     "pad|          \xE2\x86\x92 | CONNECTIONS( 4)",
+                                     "pad|          \xE2\x86\x92 | CONNECTIONS(4)",
                                  }));
 
     // Slot 1 is listened to by connections 1 and 2; slot 2 loses its only connection.

@@ -5,6 +5,8 @@
 
 #include "views/ZBLogView.h"
 
+#include "ZBNullConnectionsHost.h"
+#include "connections/ZBConnections.h"
 #include "connections/ZBConnectionsLog.h"
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
@@ -15,6 +17,7 @@
 #include "model/ZBScriptLogSink.h"
 #include "routing/ZBLocalLogSink.h"
 #include "routing/ZBRouter.h"
+#include "v/v/v_GamePad_testutil.h"
 #include "v/v_MIDIMessage.h"
 #include "v/v_OSC.h"
 #include "v/v_Time.h"
@@ -321,6 +324,71 @@ TEST_F(LogViewTest, GamePadLinesThroughTheConnectionLog) {
     log->LogGamePadLine(input);
     log->AddGamePadLine(one, Poco::Timestamp());
     EXPECT_EQ(view->GetGamePadLog()->GetLines(), Lines{one});
+}
+
+// The connection set writes a gamepad's lines into the open view: its events through the page's
+// switch, the follow-up naming the connections that take an input straight into the text view.
+class PadHost : public ZBNullConnectionsHost {
+public:
+    PadHost(v::Config& config, v::GamePads& pads) : mConfig(config), mPads(pads) {}
+    v::Config* GetConfig() override { return &mConfig; }
+    v::GamePads* GetGamePads(bool) override { return &mPads; }
+    ZBConnectionsLog* GetLog() override { return ZBConnectionsLog::GetOpen(); }
+
+private:
+    v::Config& mConfig;
+    v::GamePads& mPads;
+};
+
+TEST_F(LogViewTest, TheConnectionSetsGamePadLines) {
+    settings.Config().SetBool("log.message.connections", true);
+    gamepadtest::TestPads pads;
+    pads.pads[0].name = "Pad";
+    pads.pads[0].guid = "0300abcd";
+    pads.pads[0].mapped = false;
+    pads.pads[0].axes = {0.0f, 0.0f};
+    ZBConnections set(std::make_unique<PadHost>(settings.Config(), pads));
+    const auto turn = [&set] {
+        for (int slot = 0; slot < 4; ++slot)
+            set.GetGamePadAdapter(slot)->Update();
+    };
+    // The connections by number that take slot 0's input.
+    const auto takeSlotZero = [&set](std::initializer_list<int> numbers) {
+        ZBConnections::GamePadList list = set.GetGamePadConnections();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i].slot = static_cast<int32_t>(i) + 1;
+        for (int number : numbers)
+            list[static_cast<std::size_t>(number - 1)].slot = 0;
+        set.AssignGamePadConnections(list);
+    };
+    const std::string follow = "         " + kArrow + " | CONNECTIONS(";
+    takeSlotZero({2, 4});
+    // Plugged with the stick at rest, which arms it.
+    pads.Connect(0);
+    pads.GetState(0)->SetInput(v::GamePadInput::STICK_LEFT_X, 0.0f);
+    turn();
+    pads.GetState(0)->SetInput(v::GamePadInput::STICK_LEFT_X, 0.5f);
+    turn();
+    takeSlotZero({3});
+    pads.GetState(0)->SetInput(v::GamePadInput::STICK_LEFT_X, 0.25f);
+    turn();
+    EXPECT_EQ(
+        view->GetGamePadLog()->GetLines(),
+        (Lines{"CONNECT    | ENDPOINT((1) Pad)  WARNING(No controller mapping found for GUID '0300abcd')",
+               "INPUT      | ENDPOINT((1) Pad) TYPE(STICK_LEFT_X) VALUE(0.5)", follow + "2 4)",
+               "INPUT      | ENDPOINT((1) Pad) TYPE(STICK_LEFT_X) VALUE(0.25)", follow + "3)"}));
+
+    // Paused, the input is dropped and its follow-up kept.
+    view->GetGamePadLog()->Clear();
+    Click(ZBLogView::PAUSE);
+    pads.GetState(0)->SetInput(v::GamePadInput::STICK_LEFT_X, 1.0f);
+    turn();
+    EXPECT_EQ(view->GetGamePadLog()->GetLines(), Lines{follow + "3)"});
+
+    Click(ZBLogView::PAUSE);
+    pads.Disconnect(0);
+    turn();
+    EXPECT_EQ(view->GetGamePadLog()->GetLines().back(), "DISCONNECT | ENDPOINT((1) Pad) ");
 }
 
 // --- The script page
