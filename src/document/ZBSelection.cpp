@@ -122,6 +122,34 @@ bool ZBSelection::AllHaveProperty(const std::string& name) const {
                        [&name](const ZBControl::Ptr& control) { return control->HasProperty(name); });
 }
 
+ZBControlType::Type ZBSelection::GetCommonType() const {
+    if (mControls.empty())
+        return ZBControlType::BOX;
+    const ZBControlType::Type type = mControls.front()->GetType();
+    for (const auto& control : mControls)
+        if (control->GetType() != type)
+            return ZBControlType::BOX;
+    return type;
+}
+
+std::vector<v::ColorRGBA> ZBSelection::GetPropertyColors(const std::string& name) const {
+    std::vector<v::ColorRGBA> colors;
+    colors.reserve(mControls.size());
+    for (const auto& control : mControls)
+        colors.push_back(ReadProperty<v::ColorRGBA>(*control, name));
+    return colors;
+}
+
+void ZBSelection::SetPropertyColor(const std::string& name, const v::ColorRGBA& color) {
+    for (ZBControl::Ptr control : mControls)
+        control->SetProperty(name, color);
+}
+
+void ZBSelection::SetPropertyColors(const std::string& name, const std::vector<v::ColorRGBA>& colors) {
+    for (size_t i = 0; i < mControls.size() && i < colors.size(); ++i)
+        ZBControl::Ptr(mControls[i])->SetProperty(name, colors[i]);
+}
+
 ZBControl::MIDIMessageList ZBSelection::GetCommonMIDIMessages() const {
     return CommonMessages<ZBControl::MIDIMessageList>(mControls, &ZBControl::GetMIDIMessages);
 }

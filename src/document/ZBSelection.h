@@ -1,11 +1,14 @@
 #pragma once
 
 #include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+#include "v/v_Color.h"
 #include "v/v_Event.h"
 #include "v/v_Rectangle.h"
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 /// An ordered list of controls that announces its changes: the editor selection of a document, the
@@ -59,6 +62,59 @@ public:
     ZBControl::MIDIMessageList GetCommonMIDIMessages() const;
     ZBControl::OSCMessageList GetCommonOSCMessages() const;
     ZBControl::LocalMessageList GetCommonLocalMessages() const;
+    /// The type of the first control when every listed control has it; BOX (0) for an empty list
+    /// or mixed types.
+    ZBControlType::Type GetCommonType() const;
+
+    // --- Properties
+
+    /// The property's value on every listed control when they all agree (see SameValue), else the
+    /// fallback; the fallback for an empty list. Each value is read with the zero default
+    /// (ReadProperty). T is bool, int32_t, float, std::string, v::ColorRGBA or an integer-coded
+    /// enumeration.
+    template <typename T>
+    T GetCommonProperty(const std::string& name, const T& fallback) const {
+        if (mControls.empty())
+            return fallback;
+        const T first = ReadProperty<T>(*mControls.front(), name);
+        for (size_t i = 1; i < mControls.size(); ++i)
+            if (!SameValue(first, ReadProperty<T>(*mControls[i], name)))
+                return fallback;
+        return first;
+    }
+    /// The colour of the property of every listed control in list order (zero default).
+    std::vector<v::ColorRGBA> GetPropertyColors(const std::string& name) const;
+    /// Live colour edits, not recorded: the colour on every listed control (the property is made
+    /// where missing), or colour i on control i for as many pairs as both lists have.
+    void SetPropertyColor(const std::string& name, const v::ColorRGBA& color);
+    void SetPropertyColors(const std::string& name, const std::vector<v::ColorRGBA>& colors);
+
+    /// A control's property with the zero default: false, 0, 0.0, the empty string, (0, 0, 0, 0);
+    /// an enumeration reads its integer code. Property paths resolve as in ZBControl.
+    template <typename T>
+    static T ReadProperty(const ZBControl& control, const std::string& name) {
+        if constexpr (std::is_same_v<T, bool>)
+            return control.GetPropertyBool(name, false);
+        else if constexpr (std::is_enum_v<T>)
+            return static_cast<T>(control.GetPropertyInt(name, 0));
+        else if constexpr (std::is_same_v<T, int32_t>)
+            return control.GetPropertyInt(name, 0);
+        else if constexpr (std::is_same_v<T, float>)
+            return control.GetPropertyFloat(name, 0.0f);
+        else if constexpr (std::is_same_v<T, std::string>)
+            return control.GetPropertyString(name, std::string());
+        else
+            return control.GetPropertyColor(name, v::ColorRGBA(0, 0, 0, 0));
+    }
+    /// Property equality: floats and colour components differ when unequal or either is NaN;
+    /// strings compare byte for byte.
+    template <typename T>
+    static bool SameValue(const T& a, const T& b) {
+        if constexpr (std::is_same_v<T, v::ColorRGBA>)
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        else
+            return a == b;
+    }
 
     // --- Frames (no event; no undo step)
 

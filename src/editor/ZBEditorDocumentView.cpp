@@ -504,18 +504,96 @@ void ZBEditorDocumentView::SelectControlByID(const std::string& id) {
 
 // --- Properties
 
-void ZBEditorDocumentView::SetBoolProperty(const ZBControl::ControlList& controls, const std::string& name,
-                                           bool value) {
+template <typename T>
+void ZBEditorDocumentView::RecordProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                          const T& value, Recording recording) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr || controls.empty())
         return;
-    if (controls.size() == 1 && controls.front()->GetPropertyBool(name, false) == value)
+    const auto holds = [&name, &value](const ZBControl::Ptr& control) {
+        return ZBSelection::SameValue(ZBSelection::ReadProperty<T>(*control, name), value);
+    };
+    if (recording == Recording::SEVERAL_ALWAYS ? controls.size() == 1 && holds(controls.front())
+                                               : std::all_of(controls.begin(), controls.end(), holds))
         return;
     const ZBDocument::Ptr keep(document, true);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
-    ZBUAControlGroup::AddBoolProperties(*group, controls, name, value);
+    ZBUAControlGroup::AddPropertyChange<T>(*group, controls, name, value);
     group->Redo();
     document->GetUndoManager().Push(group);
+}
+
+template <typename T>
+void ZBEditorDocumentView::RecordControlProperty(const ZBControl::Ptr& control, const std::string& name,
+                                                 const T& value) {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr || control.isNull())
+        return;
+    const T old = ZBSelection::ReadProperty<T>(*control, name);
+    if (ZBSelection::SameValue(old, value))
+        return;
+    const ZBDocument::Ptr keep(document, true);
+    RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlProperty<T>(control, name, old, value)));
+}
+
+void ZBEditorDocumentView::SetBoolProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                           bool value) {
+    RecordProperty<bool>(controls, name, value, Recording::SEVERAL_ALWAYS);
+}
+
+void ZBEditorDocumentView::SetIntProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                          int32_t value) {
+    RecordProperty<int32_t>(controls, name, value, Recording::SEVERAL_ALWAYS);
+}
+
+void ZBEditorDocumentView::SetStringProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                             const std::string& text) {
+    RecordProperty<std::string>(controls, name, text, Recording::ANY_DIFFERS);
+}
+
+void ZBEditorDocumentView::SetColorProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                            const v::ColorRGBA& color) {
+    RecordProperty<v::ColorRGBA>(controls, name, color, Recording::ANY_DIFFERS);
+}
+
+void ZBEditorDocumentView::SetAlignHProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                             v::AlignH::Type value) {
+    RecordProperty<v::AlignH::Type>(controls, name, value, Recording::ANY_DIFFERS);
+}
+
+void ZBEditorDocumentView::SetAlignVProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                             v::AlignV::Type value) {
+    RecordProperty<v::AlignV::Type>(controls, name, value, Recording::ANY_DIFFERS);
+}
+
+void ZBEditorDocumentView::SetShapeProperty(const ZBControl::ControlList& controls, const std::string& name,
+                                            ZBControlShape::Type value) {
+    RecordProperty<ZBControlShape::Type>(controls, name, value, Recording::ANY_DIFFERS);
+}
+
+void ZBEditorDocumentView::SetSelectionIntProperty(const std::string& name, int32_t value) {
+    if (ZBDocument* document = mDocument.Get())
+        SetIntProperty(ZBControl::ControlList(document->GetSelection().GetControls()), name, value);
+}
+
+void ZBEditorDocumentView::SetSelectionBoolProperty(const std::string& name, bool value) {
+    if (ZBDocument* document = mDocument.Get())
+        SetBoolProperty(ZBControl::ControlList(document->GetSelection().GetControls()), name, value);
+}
+
+void ZBEditorDocumentView::SetControlStringProperty(const ZBControl::Ptr& control, const std::string& name,
+                                                    const std::string& text) {
+    RecordControlProperty<std::string>(control, name, text);
+}
+
+void ZBEditorDocumentView::SetControlColorProperty(const ZBControl::Ptr& control, const std::string& name,
+                                                   const v::ColorRGBA& color) {
+    RecordControlProperty<v::ColorRGBA>(control, name, color);
+}
+
+void ZBEditorDocumentView::SetControlBoolProperty(const ZBControl::Ptr& control, const std::string& name,
+                                                  bool value) {
+    RecordControlProperty<bool>(control, name, value);
 }
 
 // --- Undo and redo

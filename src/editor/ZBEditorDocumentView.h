@@ -12,11 +12,14 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "model/ZBControl.h"
+#include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
 #include "model/ZBGamePadMessageDesc.h"
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBOSCMessageDesc.h"
+#include "v/v_Align.h"
+#include "v/v_Color.h"
 #include "v/v_Link.h"
 #include "v/v_Notification.h"
 #include "v/v_RefCounted.h"
@@ -147,6 +150,32 @@ public:
     /// list, nor for one control that already has the value; several controls always record a
     /// step.
     void SetBoolProperty(const ZBControl::ControlList& controls, const std::string& name, bool value);
+    /// The same for an int property.
+    void SetIntProperty(const ZBControl::ControlList& controls, const std::string& name, int32_t value);
+    /// The property of the name on every listed control, as one step, recorded when any listed
+    /// control (zero default) differs from the value: also an edit to the empty string, clear black
+    /// or NONE over controls that disagree. Every control gets an action, also one that already
+    /// holds the value.
+    void SetStringProperty(const ZBControl::ControlList& controls, const std::string& name,
+                           const std::string& text);
+    void SetColorProperty(const ZBControl::ControlList& controls, const std::string& name,
+                          const v::ColorRGBA& color);
+    void SetAlignHProperty(const ZBControl::ControlList& controls, const std::string& name,
+                           v::AlignH::Type value);
+    void SetAlignVProperty(const ZBControl::ControlList& controls, const std::string& name,
+                           v::AlignV::Type value);
+    void SetShapeProperty(const ZBControl::ControlList& controls, const std::string& name,
+                          ZBControlShape::Type value);
+    /// SetIntProperty and SetBoolProperty on the document's own selection.
+    void SetSelectionIntProperty(const std::string& name, int32_t value);
+    void SetSelectionBoolProperty(const std::string& name, bool value);
+    /// One control that need not be selected, as one step; nothing when its value (zero default)
+    /// already equals the new one.
+    void SetControlStringProperty(const ZBControl::Ptr& control, const std::string& name,
+                                  const std::string& text);
+    void SetControlColorProperty(const ZBControl::Ptr& control, const std::string& name,
+                                 const v::ColorRGBA& color);
+    void SetControlBoolProperty(const ZBControl::Ptr& control, const std::string& name, bool value);
 
     // --- Messages
 
@@ -253,6 +282,18 @@ private:
     void MoveBlock(bool toFront);
     void Align(int kind, bool vertical);
     void SetSelectionExtent(float length, bool vertical);
+    /// Which lists a property edit records for.
+    enum class Recording {
+        /// Several controls always; one only when it differs from the value.
+        SEVERAL_ALWAYS,
+        /// When any listed control differs from the value.
+        ANY_DIFFERS,
+    };
+    template <typename T>
+    void RecordProperty(const ZBControl::ControlList& controls, const std::string& name, const T& value,
+                        Recording recording);
+    template <typename T>
+    void RecordControlProperty(const ZBControl::Ptr& control, const std::string& name, const T& value);
     template <typename Kind>
     void AddMessage(const ZBControl::Ptr& control, const v::RefPtr<typename Kind::Description>& description);
     template <typename Kind>

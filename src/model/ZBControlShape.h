@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 /// The drawn shape of a control (the property "shape").
 class ZBControlShape {
@@ -13,6 +14,12 @@ public:
         PENTAGON = 5,
         HEXAGON = 6,
     };
+
+    /// The upper-case name of the shape ("CIRCLE"); any code that names no shape gives "RECTANGLE".
+    static std::string ToString(int32_t shape);
+    /// The shape whose name the text is, the ASCII letters of either case; RECTANGLE for any other
+    /// text.
+    static Type FromString(const std::string& text);
 };
 
 /// How a control's outline is drawn (the property "outlineStyle").

@@ -1,6 +1,5 @@
 #include "editor/undo/ZBUAControlGroup.h"
 
-#include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
 
 #include <Poco/Exception.h>
@@ -42,7 +41,5 @@ void ZBUAControlGroup::AddControlPositionOffsets(v::UndoableActionGroup& group,
 void ZBUAControlGroup::AddBoolProperties(v::UndoableActionGroup& group,
                                          const ZBControl::ControlList& controls, const std::string& name,
                                          bool value) {
-    for (const auto& control : controls)
-        group.Add(v::UndoableAction::Ptr(
-            new ZBUAControlProperty<bool>(control, name, control->GetPropertyBool(name, false), value)));
+    AddPropertyChange<bool>(group, controls, name, value);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/ZBSelection.h"
+#include "editor/undo/ZBUAControlProperty.h"
 #include "model/ZBControl.h"
 #include "v/v_UndoableAction.h"
 
@@ -43,6 +45,15 @@ public:
     /// property read now (false when it has none).
     static void AddBoolProperties(v::UndoableActionGroup& group, const ZBControl::ControlList& controls,
                                   const std::string& name, bool value);
+    /// Sets the property of the name to the value, also on a control that already holds it; each
+    /// undo value is the control's value read now with the zero default (ZBSelection::ReadProperty).
+    template <typename T>
+    static void AddPropertyChange(v::UndoableActionGroup& group, const ZBControl::ControlList& controls,
+                                  const std::string& name, const T& value) {
+        for (const auto& control : controls)
+            group.Add(v::UndoableAction::Ptr(new ZBUAControlProperty<T>(
+                control, name, ZBSelection::ReadProperty<T>(*control, name), value)));
+    }
 
 private:
     ZBControl::Ptr mContainer;
