@@ -23,12 +23,12 @@ namespace {
 
 using zbtest::ConnectionsViewTest;
 
-TEST(ConnectionsNetwork, InPrivateNetwork) {
-    VTEST_RUN_IN_PRIVATE_NETWORK("ConnectionsNetworkInside.*",
+TEST(ConnectionsDialogNetwork, InPrivateNetwork) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("ConnectionsDialogNetworkInside.*",
                                  ". " SONDRELL_SOURCE_DIR "/tests/v/v/native/v_ZeroConf_AVAHI_daemon.sh");
 }
 
-class ConnectionsNetworkInside : public ConnectionsViewTest {
+class ConnectionsDialogNetworkInside : public ConnectionsViewTest {
 protected:
     void TearDown() override {
         for (Poco::ProcessHandle& process : processes) {
@@ -56,7 +56,7 @@ protected:
     std::vector<Poco::ProcessHandle> processes;
 };
 
-TEST_F(ConnectionsNetworkInside, AnOSCConnectionSetUpInTheDialogReceivesAndSends) {
+TEST_F(ConnectionsDialogNetworkInside, AnOSCConnectionSetUpInTheDialogReceivesAndSends) {
     VTEST_REQUIRE_PRIVATE_NETWORK();
     ZBConnectionsView& view = Show();
     ZBOSCConnectionView& row = *view.GetOSCPage()->GetRow(0);
@@ -93,7 +93,7 @@ TEST_F(ConnectionsNetworkInside, AnOSCConnectionSetUpInTheDialogReceivesAndSends
         EXPECT_NE(file.find(line), std::string::npos) << line << file;
 }
 
-TEST_F(ConnectionsNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWasPressed) {
+TEST_F(ConnectionsDialogNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWasPressed) {
     VTEST_REQUIRE_PRIVATE_NETWORK();
     ZBConnectionsView& view = MakeView();
     ZBConnectionsOSCView& osc = *view.GetOSCPage();

@@ -68,7 +68,7 @@ Lines TextLines(const v::GUILogView& view) {
     return lines;
 }
 
-class LogViewTest : public dialogtest::DialogFixture {
+class ZBLogViewTest : public dialogtest::DialogFixture {
 protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
@@ -133,7 +133,7 @@ const std::vector<bool> kAllPaused(ZBLogView::TAB_COUNT, false);
 
 } // namespace
 
-TEST_F(LogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) {
+TEST_F(ZBLogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) {
     v::GUITabPanel* tabs = view->GetTabPanel();
     ASSERT_EQ(tabs->GetTabCount(), 5u);
     const char* titles[] = {"MIDI", "OSC", "LOCAL", "GAMEPAD", "SCRIPT"};
@@ -183,7 +183,7 @@ TEST_F(LogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) {
     script->ActiveChanged.RemoveHandler(v::EventHandler<Recorder, bool>(&recorder, &Recorder::On));
 }
 
-TEST_F(LogViewTest, PauseDropsLinesUntilClickedAgainWhileMarkersAndClearingAlwaysWork) {
+TEST_F(ZBLogViewTest, PauseDropsLinesUntilClickedAgainWhileMarkersAndClearingAlwaysWork) {
     FeedAll("one");
     EXPECT_EQ(Counts(), std::vector<std::size_t>(5, 1));
 
@@ -216,7 +216,7 @@ TEST_F(LogViewTest, PauseDropsLinesUntilClickedAgainWhileMarkersAndClearingAlway
     EXPECT_EQ(Counts(), kEmpty);
 }
 
-TEST_F(LogViewTest, TheTimeStampsButtonWritesItsSettingWhichEveryLogFollows) {
+TEST_F(ZBLogViewTest, TheTimeStampsButtonWritesItsSettingWhichEveryLogFollows) {
     const std::regex stamped(R"(\d\d:\d\d:\d\d\.\d\d\d \| stamped)");
     Click(ZBLogView::TIMESTAMPS);
     EXPECT_TRUE(settings.Config().GetBool("log.timestamps", false));
@@ -241,7 +241,7 @@ TEST_F(LogViewTest, TheTimeStampsButtonWritesItsSettingWhichEveryLogFollows) {
         EXPECT_TRUE(view->GetTextView(tab)->GetShowTimestamps()) << "tab " << tab;
 }
 
-TEST_F(LogViewTest, LineLimitAndFontSizeFollowTheirSettingsAtOnce) {
+TEST_F(ZBLogViewTest, LineLimitAndFontSizeFollowTheirSettingsAtOnce) {
     for (int i = 0; i < 5; ++i)
         FeedAll("line " + std::to_string(i));
     EXPECT_EQ(Counts(), std::vector<std::size_t>(5, 5));
@@ -256,7 +256,7 @@ TEST_F(LogViewTest, LineLimitAndFontSizeFollowTheirSettingsAtOnce) {
     }
 }
 
-TEST_F(LogViewTest, ATabsDotIsLitForAHundredMillisecondsAfterItsLastLine) {
+TEST_F(ZBLogViewTest, ATabsDotIsLitForAHundredMillisecondsAfterItsLastLine) {
     const v::MicrosSource previous = v::SetMicrosSource(&SetClock);
     gNowMillis = 5000.0;
     view->GetGamePadLog()->AddLine("input");
@@ -287,7 +287,7 @@ TEST_F(LogViewTest, ATabsDotIsLitForAHundredMillisecondsAfterItsLastLine) {
     v::SetMicrosSource(previous);
 }
 
-TEST_F(LogViewTest, TheCloseButtonAsksTheApplicationToCloseTheLog) {
+TEST_F(ZBLogViewTest, TheCloseButtonAsksTheApplicationToCloseTheLog) {
     struct Counter {
         int count = 0;
         void On(ZBToggleLogNotification*) { ++count; }
@@ -303,7 +303,7 @@ TEST_F(LogViewTest, TheCloseButtonAsksTheApplicationToCloseTheLog) {
 
 // The connection set writes its gamepad lines through its log seam: the event lines go through
 // the page's switch, the follow-up lines straight into the text view.
-TEST_F(LogViewTest, GamePadLinesThroughTheConnectionLog) {
+TEST_F(ZBLogViewTest, GamePadLinesThroughTheConnectionLog) {
     ZBConnectionsLog* log = ZBConnectionsLog::GetOpen();
     ASSERT_EQ(log, view.get());
     const std::string connect =
@@ -393,10 +393,10 @@ TEST_F(LogViewTest, TheConnectionSetsGamePadLines) {
 
 // --- The script page
 
-class ScriptLogTest : public LogViewTest {
+class ScriptLogTest : public ZBLogViewTest {
 protected:
     void SetUp() override {
-        LogViewTest::SetUp();
+        ZBLogViewTest::SetUp();
         root = ZBControl::Ptr(new ZBControl(ZBControlType::GROUP, {0, 0, 100, 100}, v::ColorRGBA::black));
         group = ZBControl::Ptr(new ZBControl(ZBControlType::GROUP, {0, 0, 100, 100}, v::ColorRGBA::black));
         group->SetName("group1");
