@@ -92,6 +92,9 @@ GUIList::GUIList() : mRowHeight(static_cast<float>(GUIDefaultFontSize + 10)) {
     SetForegroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
     SetFlag(GUIViewFlag::TAKES_POINTERS, true);
     SetFlag(GUIViewFlag::FOCUSABLE, true);
+    // The header is as wide as its columns and scrolls with the rows: past the list's edge it is cut,
+    // as the rows are by the scroll panel.
+    SetFlag(GUIViewFlag::CLIP, true);
     auto* layout = new GUILayoutVertical();
     layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f});
     layout->SetSpacing(0.0f, 1.0f);

@@ -229,6 +229,34 @@ private:
     int& mDraws;
 };
 
+// Notes the clip in force while it draws.
+class ClipProbe : public v::GUIView {
+public:
+    void DrawContent(v::Graphics2D& g) override {
+        clipped = g.IsClipEnabled();
+        clip = g.GetClipRect();
+    }
+    bool clipped = false;
+    v::Rectangle<int> clip;
+};
+
+TEST_F(ListTest, ColumnsWiderThanTheListAreCutAtItsEdge) {
+    for (const char* title : {"A", "B", "C", "D", "E"})
+        list->AddColumn(title, true);
+    auto* probe = new ClipProbe();
+    probe->SetFrame({0, 0, 10, 10});
+    list->GetColumn(4)->AddView(probe);
+    probe->Release();
+    Fill({"a", "b"});
+    for (int pass = 0; pass < 4; ++pass)
+        list->LayoutIfNeeded();
+    ASSERT_GT(list->GetHeader()->GetFrame().w, list->GetFrame().w);
+    Record([&](v::Graphics2D& gr) { list->Draw(gr); });
+    // The last title lies past the list's right edge: what of it is drawn is cut there, as the rows are.
+    EXPECT_TRUE(probe->clipped);
+    EXPECT_LE(probe->clip.x + probe->clip.w, 300);
+}
+
 TEST_F(ListTest, OnlyTheRowsInViewAreDrawn) {
     list->AddColumn("Name", true);
     int draws = 0;
