@@ -211,15 +211,15 @@ bool ZBEditorPanelControl::OnColorChanged(void* /*sender*/, v::VoidEventArg& /*a
 }
 
 bool ZBEditorPanelControl::OnColorFinished(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    // A dialog closed without a change shows the fallback over controls that disagree: nothing to
+    // record.
+    if (mLiveTargets.IsEmpty())
+        return true;
     mLiveTargets.SetPropertyColors("color", mSavedColors);
     mSavedColors.clear();
     const ZBControl::ControlList targets = mLiveTargets.GetControls();
     mLiveTargets.Clear();
-    if (ZBEditorDocumentView* view = ActiveView()) {
-        ZBDocument* document = view->GetDocument();
-        view->SetColorProperty(targets.empty() && document != nullptr ? document->GetSelection().GetControls()
-                                                                      : targets,
-                               "color", mColor->GetColor());
-    }
+    if (ZBEditorDocumentView* view = ActiveView())
+        view->SetColorProperty(targets, "color", mColor->GetColor());
     return true;
 }

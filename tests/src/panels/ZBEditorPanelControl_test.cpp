@@ -173,6 +173,10 @@ TEST_F(ControlSection, TheColourDialogPreviewsLiveAndRecordsOneStepWhenItCloses)
     button->SetColor(v::ColorRGBA(0, 0, 1, 0.5f));
     Show({fader, button});
     auto* chooser = Widget<v::GUIColorChooser>("Color");
+    // Closed without a change over two colours: the fallback black is not recorded.
+    Fire(chooser->EditingEnded, chooser);
+    EXPECT_EQ(world.Steps(), 0);
+    EXPECT_EQ(button->GetColor(), v::ColorRGBA(0, 0, 1, 0.5f));
     for (int i = 1; i <= 10; ++i) {
         chooser->SetColor(v::ColorRGBA(i / 10.0f, 0, 0, 1));
         Fire(chooser->ColorChanged, chooser);
