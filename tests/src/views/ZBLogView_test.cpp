@@ -340,7 +340,7 @@ private:
     v::GamePads& mPads;
 };
 
-TEST_F(LogViewTest, TheConnectionSetsGamePadLines) {
+TEST_F(ZBLogViewTest, TheConnectionSetsGamePadLines) {
     settings.Config().SetBool("log.message.connections", true);
     gamepadtest::TestPads pads;
     pads.pads[0].name = "Pad";
