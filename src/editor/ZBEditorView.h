@@ -108,7 +108,7 @@ public:
     /// Stores the split ratio in general.ui.window.split.1, then the side panel's section states.
     void SaveSplitPosition();
     /// Shows the feedback warning on the main window unless editor.warn.feedback is off.
-    void ShowFeedbackWarning();
+    static void ShowFeedbackWarning();
 
     // --- Handlers
 

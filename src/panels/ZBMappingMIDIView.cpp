@@ -1,0 +1,447 @@
+#include "panels/ZBMappingMIDIView.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorView.h"
+#include "model/ZBControlType.h"
+#include "model/ZBMessagePartSource.h"
+#include "routing/ZBRouter.h"
+#include "v/v_MIDIMessage.h"
+#include "v/v_Text.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIPopup.h"
+#include "v_gui/v_GUIPropertyRows.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+const v::ColorRGBA kEditorBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const char* const kTypeNames[] = {"NOTE_OFF",      "NOTE_ON",         "POLYPRESSURE", "CONTROLCHANGE",
+                                  "PROGRAMCHANGE", "CHANNELPRESSURE", "PITCHBEND",    "SYSTEMEXCLUSIVE"};
+const char* const kSources[] = {"CONSTANT", "INDEX", "VALUE", "PROPERTY"};
+constexpr int32_t kPitchBend = 224;
+constexpr int32_t kSysex = 240;
+constexpr uint32_t kSevenBits = 127;
+
+/// A line whose children fill it with equal weight, spacing 1.
+void MakeLine(v::GUIView* line) {
+    line->SetBackgroundColor(v::ColorRGBA::transparent);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetSpacing(1.0f, 1.0f);
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    line->SetLayout(layout);
+}
+
+v::GUIStepper<int>* MakeStepper() {
+    auto* stepper = new v::GUIStepper<int>();
+    stepper->SetStep(1);
+    return stepper;
+}
+
+void SetRange(v::GUIStepper<int>* stepper, int minimum, int maximum) {
+    stepper->SetMin(minimum);
+    stepper->SetMax(maximum);
+}
+
+int TemplateNumber(const v::MIDIMessage& message, int slot) {
+    switch (slot) {
+    case ZBMIDIMessageDesc::CHANNEL:
+        return message.GetChannel() + 1;
+    case ZBMIDIMessageDesc::DATA1:
+        return message.GetData1();
+    default:
+        return message.GetData2();
+    }
+}
+
+/// The shown number of a stored scale bound, and back.
+int ShownBound(uint32_t stored, int slot) {
+    return static_cast<int>(stored) + (slot == ZBMIDIMessageDesc::CHANNEL ? 1 : 0);
+}
+uint32_t StoredBound(int shown, int slot) {
+    return static_cast<uint32_t>(shown - (slot == ZBMIDIMessageDesc::CHANNEL ? 1 : 0));
+}
+
+const char* TypeName(int32_t status) {
+    const auto* it =
+        std::find(std::begin(ZBMappingMIDIView::kStatuses), std::end(ZBMappingMIDIView::kStatuses), status);
+    return it == std::end(ZBMappingMIDIView::kStatuses)
+               ? nullptr
+               : kTypeNames[std::distance(std::begin(ZBMappingMIDIView::kStatuses), it)];
+}
+
+int32_t StatusOf(const std::string& name) {
+    for (std::size_t i = 0; i < std::size(kTypeNames); ++i) {
+        if (name == kTypeNames[i])
+            return ZBMappingMIDIView::kStatuses[i];
+    }
+    return 0;
+}
+
+/// The labels of the Data1 and Data2 rows for a status; null keeps a label.
+std::pair<const char*, const char*> DataLabels(int32_t status) {
+    switch (status) {
+    case 128:
+    case 144:
+    case 160:
+        return {"Note", "Velocity"};
+    case 176:
+        return {"Controller", "Value"};
+    case 192:
+    case 208:
+    case kPitchBend:
+        return {"Value", nullptr};
+    case kSysex:
+        return {nullptr, nullptr};
+    default:
+        return {"Data1", "Data2"};
+    }
+}
+
+void SetRowCaption(v::GUIView* row, const char* caption) {
+    if (caption == nullptr)
+        return;
+    if (auto* label = dynamic_cast<v::GUILabel*>(row->FindView("label")))
+        label->SetText(caption);
+}
+
+v::GUIView* LastRow(v::GUIView* column) {
+    return column->GetChild(column->GetChildCount() - 1);
+}
+
+} // namespace
+
+// --- ZBMIDIValueView
+
+ZBMIDIValueView::ZBMIDIValueView(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description, int slot,
+                                 ZBMIDIMessageCommit commit)
+    : mControl(std::move(control)), mDescription(std::move(description)), mSlot(slot),
+      mCommit(std::move(commit)) {
+    MakeLine(this);
+    mStepper = MakeStepper();
+    mStepper->Release();
+    AddView(mStepper);
+    mKey = new v::GUIButton();
+    mKey->Release();
+    mKey->SetName("key");
+    mKey->SetToggleMode(true);
+    AddView(mKey);
+    mSource = new v::GUIPopup();
+    mSource->Release();
+    mSource->SetName("source");
+    for (const char* source : kSources)
+        mSource->AddItem(source, source);
+    AddView(mSource);
+    mStepper->ValueChanged.AddHandler(
+        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
+    mSource->SelectionChanged.AddHandler(
+        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
+    Refresh();
+}
+
+ZBMIDIValueView::~ZBMIDIValueView() {
+    mStepper->ValueChanged.RemoveHandler(
+        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
+    mSource->SelectionChanged.RemoveHandler(
+        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
+}
+
+void ZBMIDIValueView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description) {
+    mControl = std::move(control);
+    mDescription = std::move(description);
+}
+
+void ZBMIDIValueView::ShownRange(const ZBMIDIMessageDesc& description, int slot, int& minimum, int& maximum) {
+    if (slot == ZBMIDIMessageDesc::CHANNEL) {
+        minimum = 1;
+        maximum = 16;
+        return;
+    }
+    minimum = 0;
+    maximum = description.GetMessage().GetType() == kPitchBend ? 16383 : 127;
+}
+
+void ZBMIDIValueView::Refresh() {
+    if (!mControl || !mDescription)
+        return;
+    const ZBMIDIMessageValue& value = mDescription->GetValues()[static_cast<std::size_t>(mSlot)];
+    mSource->SelectItemByText(ZBMessagePartSource::ToString(value.type));
+    const bool number =
+        value.type == ZBMessagePartSource::CONSTANT || value.type == ZBMessagePartSource::INDEX;
+    mStepper->SetVisible(number);
+    mStepper->SetEnabled(value.type == ZBMessagePartSource::CONSTANT);
+    mKey->SetVisible(!number);
+    int minimum = 0;
+    int maximum = 0;
+    ShownRange(*mDescription, mSlot, minimum, maximum);
+    SetRange(mStepper, minimum, maximum);
+    const int offset = mSlot == ZBMIDIMessageDesc::CHANNEL ? 1 : 0;
+    switch (value.type) {
+    case ZBMessagePartSource::CONSTANT:
+        mStepper->SetValue(TemplateNumber(mDescription->GetMessage(), mSlot));
+        break;
+    case ZBMessagePartSource::INDEX:
+        mStepper->SetValue(mControl->GetType() == ZBControlType::GRID ? offset
+                                                                      : mControl->GetIndex() + offset);
+        break;
+    default:
+        mKey->GetLabel()->SetText(value.key);
+        break;
+    }
+}
+
+void ZBMIDIValueView::Change(const std::function<void(ZBMIDIMessageDesc&)>& edit) {
+    if (!mControl || !mDescription || !mCommit)
+        return;
+    ZBMIDIMessageDesc copy(*mDescription);
+    edit(copy);
+    mCommit(copy);
+}
+
+bool ZBMIDIValueView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
+    const auto slot = static_cast<std::size_t>(mSlot);
+    if (sender == static_cast<void*>(mSource.Get())) {
+        const ZBMessagePartSource::Type type = ZBMessagePartSource::FromString(mSource->GetSelectedText());
+        std::string key;
+        if (type == ZBMessagePartSource::VALUE && mControl)
+            key = mControl->GetPrimaryValueName();
+        else if (type == ZBMessagePartSource::PROPERTY)
+            key = "name";
+        Change([&](ZBMIDIMessageDesc& copy) {
+            copy.GetValues()[slot].type = type;
+            copy.GetValues()[slot].key = key;
+        });
+    } else if (sender == static_cast<void*>(mStepper.Get())) {
+        const int shown = mStepper->GetValue();
+        Change([&](ZBMIDIMessageDesc& copy) {
+            v::MIDIMessage& message = copy.GetMessage();
+            if (mSlot == ZBMIDIMessageDesc::CHANNEL)
+                message.SetChannel(shown - 1);
+            else if (mSlot == ZBMIDIMessageDesc::DATA1)
+                message.SetData1(shown);
+            else
+                message.SetData2(shown);
+        });
+    }
+    return false;
+}
+
+bool ZBMIDIValueView::OnMenuItem(void* /*sender*/, std::string& name) {
+    const auto slot = static_cast<std::size_t>(mSlot);
+    if (!mControl || !mDescription ||
+        !ZBMessageHeaderRows::OffersKey(*mControl, mDescription->GetValues()[slot].type, name))
+        return false;
+    Change([&](ZBMIDIMessageDesc& copy) { copy.GetValues()[slot].key = name; });
+    return false;
+}
+
+// --- ZBMIDIValueRangeView
+
+ZBMIDIValueRangeView::ZBMIDIValueRangeView(v::RefPtr<ZBMIDIMessageDesc> description, int slot,
+                                           ZBMIDIMessageCommit commit)
+    : mDescription(std::move(description)), mSlot(slot), mCommit(std::move(commit)) {
+    MakeLine(this);
+    mMinimum = MakeStepper();
+    mMinimum->Release();
+    mMinimum->SetName("minimum");
+    AddView(mMinimum);
+    mMaximum = MakeStepper();
+    mMaximum->Release();
+    mMaximum->SetName("maximum");
+    AddView(mMaximum);
+    for (v::GUIStepper<int>* stepper : {mMinimum.Get(), mMaximum.Get()})
+        stepper->ValueChanged.AddHandler(
+            v::EventHandler<ZBMIDIValueRangeView, v::VoidEventArg>(this, &ZBMIDIValueRangeView::OnChange));
+    Refresh();
+}
+
+ZBMIDIValueRangeView::~ZBMIDIValueRangeView() {
+    for (v::GUIStepper<int>* stepper : {mMinimum.Get(), mMaximum.Get()})
+        stepper->ValueChanged.RemoveHandler(
+            v::EventHandler<ZBMIDIValueRangeView, v::VoidEventArg>(this, &ZBMIDIValueRangeView::OnChange));
+}
+
+void ZBMIDIValueRangeView::SetMessage(v::RefPtr<ZBMIDIMessageDesc> description) {
+    mDescription = std::move(description);
+}
+
+void ZBMIDIValueRangeView::Refresh() {
+    if (!mDescription)
+        return;
+    int minimum = 0;
+    int maximum = 0;
+    ZBMIDIValueView::ShownRange(*mDescription, mSlot, minimum, maximum);
+    SetRange(mMinimum, minimum, maximum);
+    SetRange(mMaximum, minimum, maximum);
+    const ZBMIDIMessageValue& value = mDescription->GetValues()[static_cast<std::size_t>(mSlot)];
+    mMinimum->SetValue(ShownBound(value.scaleMin, mSlot));
+    mMaximum->SetValue(ShownBound(value.scaleMax, mSlot));
+}
+
+bool ZBMIDIValueRangeView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
+    if (!mDescription || !mCommit)
+        return false;
+    ZBMIDIMessageDesc copy(*mDescription);
+    ZBMIDIMessageValue& value = copy.GetValues()[static_cast<std::size_t>(mSlot)];
+    if (sender == static_cast<void*>(mMinimum.Get()))
+        value.scaleMin = StoredBound(mMinimum->GetValue(), mSlot);
+    else if (sender == static_cast<void*>(mMaximum.Get()))
+        value.scaleMax = StoredBound(mMaximum->GetValue(), mSlot);
+    else
+        return false;
+    mCommit(copy);
+    return false;
+}
+
+// --- ZBMappingMIDIView
+
+ZBMappingMIDIView::ZBMappingMIDIView(ZBDocumentViewSource source, ZBControl::Ptr control,
+                                     v::RefPtr<ZBMIDIMessageDesc> description)
+    : mSourceOfView(std::move(source)), mControl(std::move(control)), mDescription(std::move(description)) {
+    v::GUIPropertyRows::MakeColumn(this);
+    SetBackgroundColor(kEditorBackground);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader->AddTestRow();
+    mHeader->AddFlagRows();
+    mHeader->AddConnectionsRow(10);
+    mHeader->AddTriggerRows();
+    mHeader->Bind([this](void* sender) { OnChange(sender); }, [this](void* sender) { OnButton(sender); });
+
+    std::vector<std::string> types(std::begin(kTypeNames), std::end(kTypeNames));
+    mType = v::GUIPropertyRows::AddPopupRow(this, "Type", types);
+    const ZBMIDIMessageCommit commit = [this](const ZBMIDIMessageDesc& copy) { Commit(copy); };
+    const char* captions[3] = {"Channel", "Data1", "Data2"};
+    for (int slot = 0; slot < 3; ++slot) {
+        auto* value = new ZBMIDIValueView(mControl, mDescription, slot, commit);
+        mValues[slot] = value;
+        v::GUIPropertyRows::AddRow(this, captions[slot], value);
+        mValueRows[slot] = LastRow(this);
+        auto* range = new ZBMIDIValueRangeView(mDescription, slot, commit);
+        mRanges[slot] = range;
+        v::GUIPropertyRows::AddRow(this, "Scale", range);
+        mRangeRows[slot] = LastRow(this);
+    }
+    mMessage = v::GUIPropertyRows::AddTextAreaRow(this, "Message");
+    mMessage->SetPlaceholder("F0F7");
+    mMessageRow = LastRow(this);
+    mType->SelectionChanged.AddHandler(
+        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
+    mMessage->TextChanged.AddHandler(
+        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
+}
+
+ZBMappingMIDIView::~ZBMappingMIDIView() {
+    mType->SelectionChanged.RemoveHandler(
+        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
+    mMessage->TextChanged.RemoveHandler(
+        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
+    mHeader.reset();
+}
+
+void ZBMappingMIDIView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description) {
+    mControl = std::move(control);
+    mDescription = std::move(description);
+    for (int slot = 0; slot < 3; ++slot) {
+        mValues[slot]->SetMessage(mControl, mDescription);
+        mRanges[slot]->SetMessage(mDescription);
+    }
+    Refresh();
+}
+
+void ZBMappingMIDIView::Refresh() {
+    if (!mControl || !mDescription)
+        return;
+    const ZBMIDIMessageDesc& desc = *mDescription;
+    mHeader->ShowFlags(ZBMessageHeaderRows::FlagsOf(desc));
+    mHeader->ShowConnections(desc.GetConnections());
+    mHeader->ShowTriggers(*mControl, desc.GetTriggers());
+    const v::MIDIMessage& message = desc.GetMessage();
+    const int32_t status = message.GetType();
+    if (const char* name = TypeName(status))
+        mType->SelectItemByText(name);
+    mMessage->SetText(v::BytesToHexString(message.GetSysex()));
+    for (int slot = 0; slot < 3; ++slot) {
+        mValues[slot]->Refresh();
+        mRanges[slot]->Refresh();
+    }
+    const bool sysex = status == kSysex;
+    const bool data2 = !sysex && status != kPitchBend && message.GetSize() >= 3;
+    const bool shown[3] = {!sysex, !sysex, data2};
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        mValueRows[slot]->SetVisible(shown[slot]);
+        mRangeRows[slot]->SetVisible(shown[slot] &&
+                                     desc.GetValues()[slot].type != ZBMessagePartSource::CONSTANT);
+    }
+    mMessageRow->SetVisible(sysex);
+    const auto [data1Label, data2Label] = DataLabels(status);
+    SetRowCaption(mValueRows[1], data1Label);
+    SetRowCaption(mValueRows[2], data2Label);
+}
+
+void ZBMappingMIDIView::Commit(const ZBMIDIMessageDesc& copy) {
+    ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
+    if (view != nullptr && mDescription)
+        view->ChangeMIDIMessage(mDescription, copy);
+}
+
+void ZBMappingMIDIView::Change(const std::function<void(ZBMIDIMessageDesc&)>& edit) {
+    if (!mControl || !mDescription)
+        return;
+    ZBMIDIMessageDesc copy(*mDescription);
+    edit(copy);
+    Commit(copy);
+}
+
+void ZBMappingMIDIView::OnChange(void* sender) {
+    Change([&](ZBMIDIMessageDesc& copy) {
+        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags = ZBMessageHeaderRows::FlagsOf(copy);
+        if (mHeader->ApplyFlag(sender, flags, [] { ZBEditorView::ShowFeedbackWarning(); }))
+            ZBMessageHeaderRows::SetFlags(copy, flags);
+        else
+            mHeader->ApplyTrigger(sender, copy.GetTriggers());
+    });
+}
+
+void ZBMappingMIDIView::OnButton(void* sender) {
+    if (!mControl || !mDescription)
+        return;
+    if (sender == static_cast<void*>(mHeader->GetTestButton())) {
+        ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
+        if (view != nullptr && view->GetDocument() != nullptr)
+            view->GetDocument()->GetRouter().SendMIDI(*mControl, *mDescription, false);
+        return;
+    }
+    Change([&](ZBMIDIMessageDesc& copy) {
+        if (!mHeader->ApplyConnection(sender, copy.GetConnections()))
+            mHeader->ApplyTrigger(sender, copy.GetTriggers());
+    });
+}
+
+bool ZBMappingMIDIView::OnMessageChange(void* sender, v::VoidEventArg& /*arg*/) {
+    if (sender == static_cast<void*>(mType.Get())) {
+        const int32_t status = StatusOf(mType->GetSelectedText());
+        if (status == 0)
+            return false;
+        Change([&](ZBMIDIMessageDesc& copy) {
+            if (copy.GetMessage().GetType() == kPitchBend) {
+                for (ZBMIDIMessageValue& value : copy.GetValues()) {
+                    value.scaleMin = std::min(value.scaleMin, kSevenBits);
+                    value.scaleMax = std::min(value.scaleMax, kSevenBits);
+                }
+            }
+            copy.SetMessage(v::MIDIMessage(copy.GetMessage().GetChannel(), status, 0, 0));
+        });
+    } else if (sender == static_cast<void*>(mMessage.Get())) {
+        const v::MIDIMessage parsed = v::MIDIMessage::FromHexString(mMessage->GetText());
+        if (parsed.IsEmpty())
+            return false;
+        Change([&](ZBMIDIMessageDesc& copy) { copy.SetMessage(parsed); });
+    }
+    return false;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// The editor of one MIDI message of a control in the side panel's messages section: the header
+// rows (TEST, flags, connections, triggers), the type, the channel, data1 and data2 with where
+// each takes its number from and its scale range, and the system-exclusive bytes. The editor
+// never writes the description it shows: each widget change copies it, changes the copy and hands
+// both to the active document view's ChangeMIDIMessage, which records one step when they differ;
+// the side panel's rebuild after that step calls SetMessage, the only way the widgets are set
+// again. Without an active document view a change is dropped. TEST sends at once through the
+// active document's router and records nothing. Empty references make the editor inert. Main
+// thread only.
+
+#include "model/ZBControl.h"
+#include "model/ZBMIDIMessageDesc.h"
+#include "panels/ZBMessageHeaderRows.h"
+#include "v_gui/v_GUIStepper.h"
+#include "v_gui/v_GUIView.h"
+#include "views/ZBDocumentViewSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace v {
+class GUIButton;
+class GUIPopup;
+class GUITextArea;
+} // namespace v
+
+/// Hands a changed copy of the edited description on.
+using ZBMIDIMessageCommit = std::function<void(const ZBMIDIMessageDesc& copy)>;
+
+/// Where one slot takes its number: a constant in a stepper, the control's index, or a value or
+/// property named on the key button.
+class ZBMIDIValueView : public v::GUIView {
+public:
+    using Ptr = v::RefPtr<ZBMIDIValueView>;
+
+    ZBMIDIValueView(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description, int slot,
+                    ZBMIDIMessageCommit commit);
+    ~ZBMIDIValueView() override;
+
+    void SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description);
+    void Refresh();
+    /// The range of the slot's numbers as shown: 1..16 for the channel; 0..16383 for the data of a
+    /// PITCHBEND, else 0..127.
+    static void ShownRange(const ZBMIDIMessageDesc& description, int slot, int& minimum, int& maximum);
+    /// A name chosen in the value or property menu becomes the slot's key.
+    bool OnMenuItem(void* sender, std::string& name);
+
+    v::GUIPopup* GetSourcePopup() const { return mSource; }
+    v::GUIStepper<int>* GetStepper() const { return mStepper; }
+    v::GUIButton* GetKeyButton() const { return mKey; }
+
+private:
+    bool OnChange(void* sender, v::VoidEventArg& arg);
+    void Change(const std::function<void(ZBMIDIMessageDesc&)>& edit);
+
+    ZBControl::Ptr mControl;
+    v::RefPtr<ZBMIDIMessageDesc> mDescription;
+    int mSlot;
+    ZBMIDIMessageCommit mCommit;
+    v::GUIPart<v::GUIPopup> mSource;
+    v::GUIPart<v::GUIStepper<int>> mStepper;
+    v::GUIPart<v::GUIButton> mKey;
+};
+
+/// The scale range of one slot: a minimum and a maximum stepper, each shown 1..16 for the channel.
+class ZBMIDIValueRangeView : public v::GUIView {
+public:
+    using Ptr = v::RefPtr<ZBMIDIValueRangeView>;
+
+    ZBMIDIValueRangeView(v::RefPtr<ZBMIDIMessageDesc> description, int slot, ZBMIDIMessageCommit commit);
+    ~ZBMIDIValueRangeView() override;
+
+    void SetMessage(v::RefPtr<ZBMIDIMessageDesc> description);
+    void Refresh();
+
+    v::GUIStepper<int>* GetMinimumStepper() const { return mMinimum; }
+    v::GUIStepper<int>* GetMaximumStepper() const { return mMaximum; }
+
+private:
+    bool OnChange(void* sender, v::VoidEventArg& arg);
+
+    v::RefPtr<ZBMIDIMessageDesc> mDescription;
+    int mSlot;
+    ZBMIDIMessageCommit mCommit;
+    v::GUIPart<v::GUIStepper<int>> mMinimum;
+    v::GUIPart<v::GUIStepper<int>> mMaximum;
+};
+
+class ZBMappingMIDIView : public v::GUIView {
+public:
+    using Ptr = v::RefPtr<ZBMappingMIDIView>;
+
+    /// The kinds of the Type popup in its order, by status byte.
+    static constexpr int32_t kStatuses[] = {128, 144, 160, 176, 192, 208, 224, 240};
+
+    /// Builds the rows; keeps the references (empty ones allowed) without showing them.
+    ZBMappingMIDIView(ZBDocumentViewSource source, ZBControl::Ptr control,
+                      v::RefPtr<ZBMIDIMessageDesc> description);
+    ~ZBMappingMIDIView() override;
+
+    /// Takes the control and the description and shows them.
+    void SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description);
+    /// Sets every widget from the description; nothing while either reference is empty.
+    void Refresh();
+
+    const ZBMessageHeaderRows& GetHeader() const { return *mHeader; }
+    v::GUIPopup* GetTypePopup() const { return mType; }
+    v::GUITextArea* GetMessageArea() const { return mMessage; }
+    /// Slot 0 channel, 1 data1, 2 data2.
+    ZBMIDIValueView* GetValueView(int slot) const { return mValues[slot]; }
+    ZBMIDIValueRangeView* GetRangeView(int slot) const { return mRanges[slot]; }
+    /// The labelled rows of a slot's value and of its range.
+    v::GUIView* GetValueRow(int slot) const { return mValueRows[slot]; }
+    v::GUIView* GetRangeRow(int slot) const { return mRangeRows[slot]; }
+    v::GUIView* GetMessageRow() const { return mMessageRow; }
+
+private:
+    void OnChange(void* sender);
+    void OnButton(void* sender);
+    bool OnMessageChange(void* sender, v::VoidEventArg& arg);
+    /// Copies the description, lets the edit change the copy and hands both to the active view.
+    void Change(const std::function<void(ZBMIDIMessageDesc&)>& edit);
+    void Commit(const ZBMIDIMessageDesc& copy);
+
+    ZBDocumentViewSource mSourceOfView;
+    ZBControl::Ptr mControl;
+    v::RefPtr<ZBMIDIMessageDesc> mDescription;
+    std::unique_ptr<ZBMessageHeaderRows> mHeader;
+    v::GUIPart<v::GUIPopup> mType;
+    v::GUIPart<ZBMIDIValueView> mValues[3];
+    v::GUIPart<ZBMIDIValueRangeView> mRanges[3];
+    v::GUIPart<v::GUIView> mValueRows[3];
+    v::GUIPart<v::GUIView> mRangeRows[3];
+    v::GUIPart<v::GUITextArea> mMessage;
+    v::GUIPart<v::GUIView> mMessageRow;
+};

@@ -1,0 +1,270 @@
+#include "panels/ZBMessageHeaderRows.h"
+
+#include "editor/ZBEditorHost.h"
+#include "model/ZBControlType.h"
+#include "model/ZBMessagePartSource.h"
+#include "model/ZBUIText.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIPopup.h"
+#include "v_gui/v_GUIPropertyRows.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Rows of the interface text table.
+constexpr std::size_t kConnectionsText = 92;
+constexpr std::size_t kSendText = 94;
+constexpr std::size_t kReceiveText = 95;
+constexpr std::size_t kEnabledText = 111;
+
+constexpr float kLineHeight = 24.0f;
+/// U+EA2F of the icon font: the all-connections glyph.
+constexpr const char* kAllConnectionsGlyph = "\xEE\xA8\xAF";
+const char* const kConditions[] = {"ANY", "RISE", "FALL"};
+
+/// A line whose children fill it with equal weight, spacing 1.
+v::GUIView* MakeLine(bool vertical) {
+    auto* line = new v::GUIView();
+    line->SetBackgroundColor(v::ColorRGBA::transparent);
+    v::GUILayout* layout = vertical ? static_cast<v::GUILayout*>(new v::GUILayoutVertical())
+                                    : static_cast<v::GUILayout*>(new v::GUILayoutHorizontal());
+    layout->SetSpacing(1.0f, 1.0f);
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    line->SetLayout(layout);
+    return line;
+}
+
+v::GUIView* LastRow(v::GUIView* column) {
+    return column->GetChild(column->GetChildCount() - 1);
+}
+
+/// A handler that forwards an event to a function; equal only to itself.
+template <class W>
+class ForwardHandler : public v::AbstractEventHandler<W> {
+public:
+    explicit ForwardHandler(std::shared_ptr<std::function<bool(void*, W&)>> call) : mCall(std::move(call)) {}
+    bool Invoke(void* sender, W& payload) const override { return (*mCall)(sender, payload); }
+    bool Equals(const v::AbstractEventHandler<W>& other) const override {
+        const auto* handler = dynamic_cast<const ForwardHandler*>(&other);
+        return handler != nullptr && handler->mCall == mCall;
+    }
+    v::AbstractEventHandler<W>* Clone() const override { return new ForwardHandler(*this); }
+
+private:
+    std::shared_ptr<std::function<bool(void*, W&)>> mCall;
+};
+
+template <class W>
+void BindEvent(v::Event<W>& event, std::vector<std::function<void()>>& unbinds,
+               std::function<bool(void*, W&)> call) {
+    const ForwardHandler<W> handler(std::make_shared<std::function<bool(void*, W&)>>(std::move(call)));
+    event.AddHandler(handler);
+    unbinds.push_back([&event, handler] { event.RemoveHandler(handler); });
+}
+
+} // namespace
+
+const v::ColorRGBA ZBMessageHeaderRows::kStateButtonOn{75.0f / 255.0f, 75.0f / 255.0f, 75.0f / 255.0f, 1.0f};
+
+ZBMessageHeaderRows::ZBMessageHeaderRows(v::GUIView* column) : mColumn(column) {}
+
+ZBMessageHeaderRows::~ZBMessageHeaderRows() {
+    for (const auto& unbind : mUnbinds)
+        unbind();
+}
+
+v::GUIButton* ZBMessageHeaderRows::MakeStateButton(const std::string& text) {
+    auto* button = new v::GUIButton();
+    button->SetToggleMode(true);
+    button->SetBackgroundOn(kStateButtonOn);
+    button->UpdateColors();
+    button->GetLabel()->SetText(text);
+    return button;
+}
+
+void ZBMessageHeaderRows::AddTestRow() {
+    mTest = v::GUIPropertyRows::AddButtonRow(mColumn, "");
+    mTest->GetLabel()->SetText("TEST");
+}
+
+void ZBMessageHeaderRows::AddFlagRows() {
+    const std::string captions[FLAG_COUNT] = {ZBUIText::Get(kEnabledText), ZBUIText::Get(kSendText),
+                                              ZBUIText::Get(kReceiveText), "Feedback", "No Duplicates"};
+    for (std::size_t i = 0; i < FLAG_COUNT; ++i)
+        mFlags[i] = v::GUIPropertyRows::AddCheckBoxRow(mColumn, captions[i]);
+}
+
+void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
+    v::GUIView* line = MakeLine(false);
+    mAll = MakeStateButton(kAllConnectionsGlyph);
+    mAll->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    line->AddView(mAll);
+    mAll->Release();
+    v::GUIView* numbers = MakeLine(true);
+    numbers->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 5.0f, 1.0f);
+    const std::size_t perLine = count > 5 ? 5 : count;
+    for (std::size_t first = 0; first < count; first += perLine) {
+        v::GUIView* buttons = MakeLine(false);
+        for (std::size_t k = first; k < std::min(count, first + perLine); ++k) {
+            v::GUIButton* button = MakeStateButton(std::to_string(k + 1));
+            mConnections.push_back(button);
+            buttons->AddView(button);
+            button->Release();
+        }
+        numbers->AddView(buttons);
+        buttons->Release();
+    }
+    line->AddView(numbers);
+    numbers->Release();
+    v::GUIPropertyRows::AddRow(mColumn, ZBUIText::Get(kConnectionsText), line);
+    const std::size_t lines = (count + perLine - 1) / std::max<std::size_t>(perLine, 1);
+    LastRow(mColumn)->SetHeight(static_cast<float>(lines) * kLineHeight + static_cast<float>(lines - 1));
+}
+
+void ZBMessageHeaderRows::AddTriggerRows() {
+    for (std::size_t j = 0; j < kTriggerRows; ++j) {
+        v::GUIView* line = MakeLine(false);
+        TriggerRow& row = mTriggers[j];
+        row.key = MakeStateButton("");
+        row.key->SetName("key");
+        line->AddView(row.key);
+        row.key->Release();
+        row.condition = new v::GUIPopup();
+        row.condition->SetName("condition");
+        for (const char* condition : kConditions)
+            row.condition->AddItem(condition, condition);
+        line->AddView(row.condition);
+        row.condition->Release();
+        v::GUIPropertyRows::AddRow(mColumn, j == 0 ? "Trigger" : "", line);
+        row.row = LastRow(mColumn);
+    }
+}
+
+void ZBMessageHeaderRows::Bind(std::function<void(void* sender)> onChange,
+                               std::function<void(void* sender)> onClick) {
+    std::function<bool(void*, v::VoidEventArg&)> change = [onChange](void* sender, v::VoidEventArg&) {
+        onChange(sender);
+        return false;
+    };
+    std::function<bool(void*, bool&)> click = [onClick](void* sender, bool& down) {
+        if (!down)
+            onClick(sender);
+        return false;
+    };
+    for (v::GUICheckbox* box : mFlags) {
+        if (box != nullptr)
+            BindEvent(box->Changed, mUnbinds, change);
+    }
+    std::vector<v::GUIButton*> buttons = mConnections;
+    buttons.push_back(mTest);
+    buttons.push_back(mAll);
+    for (const TriggerRow& row : mTriggers) {
+        buttons.push_back(row.key);
+        if (row.condition != nullptr)
+            BindEvent(row.condition->SelectionChanged, mUnbinds, change);
+    }
+    for (v::GUIButton* button : buttons) {
+        if (button != nullptr)
+            BindEvent(button->Pressed, mUnbinds, click);
+    }
+}
+
+void ZBMessageHeaderRows::ShowFlags(const std::array<bool, FLAG_COUNT>& flags) {
+    for (std::size_t i = 0; i < FLAG_COUNT; ++i) {
+        if (mFlags[i] != nullptr)
+            mFlags[i]->SetChecked(flags[i]);
+    }
+}
+
+void ZBMessageHeaderRows::ShowConnectionBits(const std::vector<bool>& bits) {
+    const bool all = std::all_of(bits.begin(), bits.end(), [](bool on) { return on; });
+    if (mAll != nullptr)
+        mAll->SetOn(all);
+    for (std::size_t k = 0; k < mConnections.size(); ++k)
+        mConnections[k]->SetOn(!all && k < bits.size() && bits[k]);
+}
+
+void ZBMessageHeaderRows::ShowTriggers(const ZBControl& control, const ZBTriggerMap& triggers) {
+    const std::vector<std::string> names = control.GetValueNames();
+    for (std::size_t j = 0; j < kTriggerRows; ++j) {
+        const TriggerRow& row = mTriggers[j];
+        if (row.row == nullptr)
+            continue;
+        row.row->SetVisible(j < names.size());
+        if (j >= names.size())
+            continue;
+        row.key->GetLabel()->SetText(names[j]);
+        const auto it = triggers.find(names[j]);
+        row.key->SetOn(it != triggers.end());
+        if (it != triggers.end())
+            row.condition->SelectItemByText(ZBTriggerCondition::ToString(it->second));
+        else
+            row.condition->SetSelectedIndex(-1);
+    }
+}
+
+bool ZBMessageHeaderRows::ApplyFlag(void* sender, std::array<bool, FLAG_COUNT>& flags,
+                                    const std::function<void()>& onFeedbackOn) const {
+    for (std::size_t i = 0; i < FLAG_COUNT; ++i) {
+        v::GUICheckbox* box = mFlags[i];
+        if (box == nullptr || sender != static_cast<void*>(box))
+            continue;
+        if (i == FEEDBACK && box->IsChecked() && onFeedbackOn)
+            onFeedbackOn();
+        flags[i] = box->IsChecked();
+        return true;
+    }
+    return false;
+}
+
+bool ZBMessageHeaderRows::OffersKey(const ZBControl& control, int source, const std::string& name) {
+    if (source == ZBMessagePartSource::VALUE) {
+        const std::vector<std::string> names = control.GetValueNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    if (source != ZBMessagePartSource::PROPERTY)
+        return false;
+    const ZBControl* target = &control;
+    if (control.GetType() == ZBControlType::GRID && !control.GetChildren().empty())
+        target = control.GetChildren().front().get();
+    const ZBControl* owner = nullptr;
+    std::string property;
+    int component = -1;
+    return target->ResolvePropertyPath(name, owner, property, component) && owner != nullptr &&
+           owner->HasProperty(property);
+}
+
+int ZBMessageHeaderRows::ConnectionIndex(const void* sender) const {
+    for (std::size_t k = 0; k < mConnections.size(); ++k) {
+        if (sender == static_cast<const void*>(mConnections[k]))
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+bool ZBMessageHeaderRows::ApplyTrigger(void* sender, ZBTriggerMap& triggers) const {
+    for (const TriggerRow& row : mTriggers) {
+        if (row.key == nullptr)
+            continue;
+        const std::string& name = row.key->GetLabel()->GetText();
+        if (sender == static_cast<void*>(row.key)) {
+            if (row.key->IsOn())
+                triggers.erase(name);
+            else
+                triggers[name] = ZBTriggerCondition::FromString(row.condition->GetSelectedText());
+            return true;
+        }
+        if (sender == static_cast<void*>(row.condition)) {
+            if (row.key->IsOn())
+                triggers[name] = ZBTriggerCondition::FromString(row.condition->GetSelectedText());
+            return true;
+        }
+    }
+    return false;
+}

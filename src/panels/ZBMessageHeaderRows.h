@@ -1,0 +1,153 @@
+#pragma once
+
+// The first rows of a message editor of the side panel: the TEST button, the five flag boxes
+// (enabled, send, receive, feedback, no duplicates), the connections row (an all-connections
+// button beside buttons 1 to 10) and three trigger rows (a key button named after one of the
+// control's values and its condition popup). The rows belong to the editor's column; this object
+// builds them, shows a description in them and applies a widget's change to a copy of a
+// description. It never writes a description it is shown and never pushes a step itself; the
+// editor hands the changed copy to the editor core. Works on any description with the flag,
+// connection and trigger accessors of the MIDI and OSC descriptions. Main thread only.
+
+#include "model/ZBConnectionBits.h"
+#include "model/ZBControl.h"
+#include "model/ZBTriggerCondition.h"
+#include "v/v_Color.h"
+#include "v/v_Event.h"
+#include "v_gui/v_GUIView.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace v {
+class GUIButton;
+class GUICheckbox;
+class GUIPopup;
+} // namespace v
+
+class ZBMessageHeaderRows {
+public:
+    /// The flags in the order of their boxes.
+    enum Flag { ENABLED = 0, SEND = 1, RECEIVE = 2, FEEDBACK = 3, NO_DUPLICATES = 4, FLAG_COUNT = 5 };
+    static constexpr std::size_t kTriggerRows = 3;
+    /// The on look of the state buttons: a dark grey (75 of 255 per component).
+    static const v::ColorRGBA kStateButtonOn;
+
+    /// One trigger row: the whole labelled row, its key button and its condition popup.
+    struct TriggerRow {
+        v::GUIView* row = nullptr;
+        v::GUIButton* key = nullptr;
+        v::GUIPopup* condition = nullptr;
+    };
+
+    /// Builds only what AddTestRow and the other builders are asked for, into the column.
+    explicit ZBMessageHeaderRows(v::GUIView* column);
+
+    // --- Building (each appends its rows to the column)
+
+    void AddTestRow();
+    void AddFlagRows();
+    /// With count 10 the all-connections button and buttons 1..5 and 6..10 on two lines; with a
+    /// smaller count one line of buttons 1..count beside the all-connections button.
+    void AddConnectionsRow(std::size_t count);
+    void AddTriggerRows();
+
+    /// Binds the handlers to every built widget: change handler for boxes and popups, button
+    /// handler for buttons; both are removed when this object dies.
+    void Bind(std::function<void(void* sender)> onChange, std::function<void(void* sender)> onClick);
+
+    // --- Showing
+
+    void ShowFlags(const std::array<bool, FLAG_COUNT>& flags);
+    /// The all button on exactly when every bit is on; button k on exactly when not all are on and
+    /// bit k is set.
+    template <std::size_t N>
+    void ShowConnections(const ZBConnectionBits<N>& bits);
+    /// Rows for the control's first three value names, each key on with its condition shown when
+    /// the triggers hold it; the other rows hidden.
+    void ShowTriggers(const ZBControl& control, const ZBTriggerMap& triggers);
+
+    // --- Applying a widget's change to a copy; each answers whether the sender is one of its widgets
+
+    /// A flag box: the flag's new state in flags (the feedback box calls onFeedbackOn first when
+    /// it becomes checked).
+    bool ApplyFlag(void* sender, std::array<bool, FLAG_COUNT>& flags,
+                   const std::function<void()>& onFeedbackOn) const;
+    /// A connection button: all on first all off, then the button's bit inverted; the all button
+    /// sets every bit.
+    template <std::size_t N>
+    bool ApplyConnection(void* sender, ZBConnectionBits<N>& bits) const;
+    /// A trigger key (removes an active entry, adds an inactive one with the row's condition, ANY
+    /// when none is shown) or condition popup (changes an active entry only).
+    bool ApplyTrigger(void* sender, ZBTriggerMap& triggers) const;
+
+    v::GUIButton* GetTestButton() const { return mTest; }
+    v::GUICheckbox* GetFlagBox(Flag flag) const { return mFlags[flag]; }
+    v::GUIButton* GetAllConnectionsButton() const { return mAll; }
+    const std::vector<v::GUIButton*>& GetConnectionButtons() const { return mConnections; }
+    const std::array<TriggerRow, kTriggerRows>& GetTriggerRows() const { return mTriggers; }
+
+    /// Whether the control (for a GRID its first cell, the template of its cells) has the value
+    /// (VALUE) or the property path (PROPERTY) a menu offered: a name from a menu made for another
+    /// control is refused.
+    static bool OffersKey(const ZBControl& control, int source, const std::string& name);
+
+    /// The flags of a MIDI or OSC description, in the boxes' order, and back.
+    template <class Desc>
+    static std::array<bool, FLAG_COUNT> FlagsOf(const Desc& desc) {
+        return {desc.IsEnabled(), desc.IsSend(), desc.IsReceive(), desc.IsFeedback(), desc.IsNoDuplicates()};
+    }
+    template <class Desc>
+    static void SetFlags(Desc& desc, const std::array<bool, FLAG_COUNT>& flags) {
+        desc.SetEnabled(flags[ENABLED]);
+        desc.SetSend(flags[SEND]);
+        desc.SetReceive(flags[RECEIVE]);
+        desc.SetFeedback(flags[FEEDBACK]);
+        desc.SetNoDuplicates(flags[NO_DUPLICATES]);
+    }
+
+    ~ZBMessageHeaderRows();
+    ZBMessageHeaderRows(const ZBMessageHeaderRows&) = delete;
+    ZBMessageHeaderRows& operator=(const ZBMessageHeaderRows&) = delete;
+
+private:
+    /// A state button: toggle mode, on look kStateButtonOn.
+    static v::GUIButton* MakeStateButton(const std::string& text);
+    /// The index of the connection button, or -1.
+    int ConnectionIndex(const void* sender) const;
+    void ShowConnectionBits(const std::vector<bool>& bits);
+
+    v::GUIView* mColumn;
+    v::GUIButton* mTest = nullptr;
+    std::array<v::GUICheckbox*, FLAG_COUNT> mFlags{};
+    v::GUIButton* mAll = nullptr;
+    std::vector<v::GUIButton*> mConnections;
+    std::array<TriggerRow, kTriggerRows> mTriggers{};
+    std::vector<std::function<void()>> mUnbinds;
+};
+
+template <std::size_t N>
+void ZBMessageHeaderRows::ShowConnections(const ZBConnectionBits<N>& bits) {
+    std::vector<bool> on(N);
+    for (std::size_t i = 0; i < N; ++i)
+        on[i] = bits.Get(i);
+    ShowConnectionBits(on);
+}
+
+template <std::size_t N>
+bool ZBMessageHeaderRows::ApplyConnection(void* sender, ZBConnectionBits<N>& bits) const {
+    if (sender != nullptr && sender == static_cast<void*>(mAll)) {
+        bits = ZBConnectionBits<N>::All();
+        return true;
+    }
+    const int index = ConnectionIndex(sender);
+    if (index < 0 || static_cast<std::size_t>(index) >= N)
+        return false;
+    if (bits == ZBConnectionBits<N>::All())
+        bits = ZBConnectionBits<N>::None();
+    bits.Set(static_cast<std::size_t>(index), !bits.Get(static_cast<std::size_t>(index)));
+    return true;
+}
