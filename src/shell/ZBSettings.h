@@ -4,6 +4,8 @@
 // default, the legacy key names read from older settings files, the command-line
 // overrides and the text forms of the enumerated settings.
 
+#include "model/ZBScriptSettingsText.h"
+
 #include <Poco/Dynamic/Var.h>
 
 #include <string>
@@ -61,9 +63,3 @@ double ZBClampUIScale(double scale);
 
 /// Editor network state: "OFF" 0, "CLIENT" 1, "SERVER" 2; any other text 0.
 int EditorNetworkStateFromString(const std::string& text);
-/// Invalid script access action: "ERROR" 0, "WARN" 1, "IGNORE" 2; any other text 1.
-int ScriptAccessInvalidFromString(const std::string& text);
-std::string ScriptAccessInvalidToString(int action);
-/// Script time limit in milliseconds: "SHORT" 200, "LONG" 2000; any other text 200.
-int ScriptRuntimeTimeoutFromString(const std::string& text);
-std::string ScriptRuntimeTimeoutToString(int timeoutMs);

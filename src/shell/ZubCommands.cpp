@@ -10,6 +10,7 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
 #include "shell/ZBFileNotification.h"
+#include "shell/ZBOptionsAppHost.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v/v_File.h"
@@ -155,7 +156,11 @@ void Zub::OnAboutNotification(v::AboutNotification* /*notification*/) {
 }
 
 void Zub::OnPreferencesNotification(v::PreferencesNotification* notification) {
-    ZBOptionsView* options = MakeOnce(mOptionsView);
+    // The host holds nothing and outlives every dialog.
+    static ZBOptionsAppHost host;
+    if (!mOptionsView)
+        mOptionsView = new ZBOptionsView(host);
+    ZBOptionsView* options = mOptionsView.get();
     if (notification != nullptr && !notification->GetText().empty())
         options->SelectPage(notification->GetText());
     ShowDialog(options);

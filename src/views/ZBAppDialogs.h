@@ -17,12 +17,20 @@ namespace v {
 class GUITabPanel;
 }
 
-/// The options dialog: a preferences dialog whose pages are selected by their tab title.
+class ZBOptionsHost;
+
+/// The options dialog: eight pages of settings, each in a tab, and one button, "Done". The pages
+/// write every change at once, so closing (Done, Escape, the privacy link) neither applies nor
+/// reverts anything. Made once and kept: the tab selected when it closes is the one it opens with.
+/// The host must outlive the dialog.
 class ZBOptionsView : public v::GUIDialogPreferences {
 public:
     using Ptr = v::RefPtr<ZBOptionsView>;
 
-    /// Titled "Options".
-    ZBOptionsView();
+    /// The tabs, in order.
+    enum Tab : int { GENERAL = 0, EDITOR, CONTROL_SURFACE, SCRIPT, LOG, IMPORT, MIDI, MCP, TAB_COUNT };
+
+    /// Titled "Preferences", the pages added in tab order, the first selected.
+    explicit ZBOptionsView(ZBOptionsHost& host);
     ~ZBOptionsView() override;
 };

@@ -13,6 +13,7 @@
 // so handlers run on the thread that flushes that queue, whatever thread raised the event.
 
 #include "v/v_Event.h"
+#include "v/v_Link.h"
 #include "v/v_MIDIMessage.h"
 #include "v/v_VarMap.h"
 
@@ -31,8 +32,9 @@ class PdrMIDI;
 /// The event queue of the running application, or none when there is no application object.
 EventQueue* GetApplicationEventQueue();
 
-/// One MIDI port. Made and destroyed only by the manager; handed out as a plain pointer.
-class MIDIEndpoint {
+/// One MIDI port. Made and destroyed only by the manager; handed out as a plain pointer, and held
+/// across events by a Link, which empties when the manager destroys the endpoint.
+class MIDIEndpoint : public LinkTarget<MIDIEndpoint> {
 public:
     static constexpr int32_t INPUT = 0;
     static constexpr int32_t OUTPUT = 1;
@@ -42,7 +44,7 @@ public:
                  EventQueue* queue = GetApplicationEventQueue());
     MIDIEndpoint(const MIDIEndpoint&) = delete;
     MIDIEndpoint& operator=(const MIDIEndpoint&) = delete;
-    ~MIDIEndpoint() = default;
+    ~MIDIEndpoint() override = default;
 
     int32_t GetKind() const { return mKind; }
     bool IsInput() const { return mKind == INPUT; }

@@ -13,6 +13,7 @@
 #include "files/ZBDocumentLoader.h"
 #include "files/ZBStockLayouts.h"
 #include "shell/NotificationHelperImpl.h"
+#include "shell/ZBSettings.h"
 #include "v/v_Display.h"
 #include "v/v_File.h"
 #include "v/v_Notification.h"
@@ -22,9 +23,12 @@
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "views/ZBOptionsPages.h"
 
 #include <Poco/File.h>
 #include <Poco/Path.h>
@@ -993,6 +997,53 @@ TEST_F(ZubDocumentsTest, DialogCommandsShowEachDialogModalAndKeepIt) {
     Run();
     EXPECT_EQ(mZub->GetAboutView()->GetTabPanel()->GetSelectedIndex(), 0);
     EXPECT_GE(mZub->GetAboutView()->GetTabPanel()->GetTabCount(), 3u);
+}
+
+TEST_F(ZubDocumentsTest, ThePrivacyLinkLeavesTheOptionsForTheAboutPolicyAndTheyReopenAsLeft) {
+    mZub->GetNotificationQueue()->Post(new v::PreferencesNotification());
+    Run();
+    ZBOptionsView* options = mZub->GetOptionsView();
+    ASSERT_NE(options, nullptr);
+    auto* general = dynamic_cast<ZBOptionsGeneralView*>(options->GetPage(ZBOptionsView::GENERAL));
+    ASSERT_NE(general, nullptr);
+    v::VoidEventArg arg;
+    general->GetPrivacyLink()->Clicked.Notify(general->GetPrivacyLink(), arg);
+    ASSERT_NE(mZub->GetAboutView(), nullptr);
+    EXPECT_EQ(mGUI->GetModalView(), mZub->GetAboutView());
+    EXPECT_EQ(mZub->GetAboutView()->GetTabPanel()->GetSelectedIndex(), ZBAboutView::PRIVACY);
+    mGUI->CloseModal(nullptr);
+    mZub->GetNotificationQueue()->Post(new v::PreferencesNotification());
+    Run();
+    EXPECT_EQ(mGUI->GetModalView(), options);
+    EXPECT_EQ(options->GetTabPanel()->GetSelectedIndex(), ZBOptionsView::GENERAL);
+    mGUI->CloseModal(nullptr);
+}
+
+// The pages show the program's defaults and the command line's values, which stay in the store as
+// given until a widget changes them.
+TEST_F(ZubDocumentsTest, TheOptionsShowTheDefaultsAndTheCommandLine) {
+    v::Config& config = mZub->GetConfig();
+    ZBSetConfigDefaults(config);
+    config.LoadFromString(ZBParseCommandLine({"--import.osc.touch=true", "--log.lines=0"}).overrides, {});
+    mZub->GetNotificationQueue()->Post(new v::PreferencesNotification());
+    Run();
+    ZBOptionsView* options = mZub->GetOptionsView();
+    ASSERT_NE(options, nullptr);
+    auto* import = dynamic_cast<ZBOptionsPage*>(options->GetPage(ZBOptionsView::IMPORT));
+    ASSERT_NE(import, nullptr);
+    std::vector<std::string> ticked;
+    for (const std::string& key : ZBOptionsImportView::GetKeys()) {
+        if (static_cast<v::GUICheckbox*>(import->GetWidget(key))->IsChecked())
+            ticked.push_back(key);
+    }
+    EXPECT_EQ(ticked,
+              (std::vector<std::string>{"import.osc.vibrate", "import.osc.touch", "import.osc.visibility",
+                                        "import.osc.position", "import.osc.size", "import.osc.color"}));
+    auto* log = dynamic_cast<ZBOptionsPage*>(options->GetPage(ZBOptionsView::LOG));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(static_cast<v::GUIStepper<int>*>(log->GetWidget("log.lines"))->GetValue(), 1);
+    EXPECT_EQ(config.GetInt("log.lines", -1), 0);
+    mGUI->CloseModal(nullptr);
 }
 
 TEST_F(ZubDocumentsTest, ARegistrationMadeTwiceHandlesACommandOnce) {
