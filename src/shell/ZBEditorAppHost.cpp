@@ -1,6 +1,8 @@
 #include "shell/ZBEditorAppHost.h"
 
+#include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
+#include "panels/ZBEditorPanel.h"
 #include "shell/Zub.h"
 #include "v/v_Display.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
@@ -78,4 +80,24 @@ v::Event<v::VoidEventArg>& ZBEditorAppHost::GetActiveDocumentChanged() {
 
 v::Event<v::VoidEventArg>& ZBEditorAppHost::GetClipboardChanged() {
     return mApp.ClipboardChanged;
+}
+
+v::GUIView::Ptr ZBEditorAppHost::MakeSidePanel(ZBEditorView& shell) {
+    // The panel may outlive the shell while someone holds it: it reaches the shell by a link.
+    v::GUIViewLink<ZBEditorView> link(&shell);
+    return v::GUIView::Ptr(new ZBEditorPanel([link]() -> ZBEditorDocumentView* {
+                               ZBEditorView* view = link.Get();
+                               return view != nullptr ? view->GetActiveDocumentView() : nullptr;
+                           }),
+                           false);
+}
+
+void ZBEditorAppHost::RebuildSidePanel(v::GUIView& panel) {
+    if (auto* side = dynamic_cast<ZBEditorPanel*>(&panel))
+        side->Rebuild();
+}
+
+void ZBEditorAppHost::SaveSidePanelState(v::GUIView& panel) {
+    if (auto* side = dynamic_cast<ZBEditorPanel*>(&panel))
+        side->SaveExpandState();
 }

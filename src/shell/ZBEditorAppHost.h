@@ -37,6 +37,10 @@ public:
     /// The application's own events.
     v::Event<v::VoidEventArg>& GetActiveDocumentChanged() override;
     v::Event<v::VoidEventArg>& GetClipboardChanged() override;
+    /// The side panel (ZBEditorPanel), editing through the shell's active document view.
+    v::GUIView::Ptr MakeSidePanel(ZBEditorView& shell) override;
+    void RebuildSidePanel(v::GUIView& panel) override;
+    void SaveSidePanelState(v::GUIView& panel) override;
 
     bool OnNetworkStateChanged(void* sender, ZBEditorNetworkState::Type& state);
 

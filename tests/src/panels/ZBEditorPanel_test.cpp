@@ -1,0 +1,256 @@
+// The side panel on a small document in the editor with its own settings: which sections a
+// selection shows and how they are titled, which sections are open from the settings and written
+// back, the header buttons' menus and the full-size script editor.
+
+#include "panels/ZBEditorPanel.h"
+
+#include "document/ZBSettings_testutil.h"
+#include "editor/ZBEditorCommands_testutil.h"
+#include "model/ZBUIText.h"
+#include "panels/ZBEditorPanelSections.h"
+#include "v/v_GamePadInput.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIPanelList.h"
+#include "views/ZBScriptEditorView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using P = ZBEditorPanel;
+
+std::string Grey(const std::string& text) {
+    return " \x1b"
+           "cffffff77\x1b" +
+           text +
+           "\x1b"
+           "c\x1b";
+}
+
+class SidePanel : public ::testing::Test {
+protected:
+    editortest::World world;
+    ScopedSettings settings;
+    ZBEditorPanel::Ptr panel;
+
+    void Make() {
+        panel = ZBEditorPanel::Ptr(new ZBEditorPanel([this] { return world.view.get(); }), false);
+    }
+    void TearDown() override { ZBUIText::SetLanguage(0); }
+
+    std::vector<size_t> Visible() const {
+        std::vector<size_t> shown;
+        for (size_t i = 0; i < P::SECTION_COUNT; ++i)
+            if (panel->GetSectionList()->GetPanel(i)->IsVisible())
+                shown.push_back(i);
+        return shown;
+    }
+    std::string Title(size_t index) const {
+        return panel->GetSectionList()->GetPanelHeader(index)->GetTitle();
+    }
+    v::GUIButton* Button(size_t index, const char* name) const {
+        return dynamic_cast<v::GUIButton*>(panel->GetSectionList()->GetPanelHeader(index)->FindView(name));
+    }
+    void Click(v::GUIButton* button) {
+        ASSERT_NE(button, nullptr);
+        bool released = false;
+        button->Pressed.Notify(button, released);
+    }
+    void Choose(v::GUIMenu* menu, const std::string& name) {
+        menu->SetHighlightedItem(menu->IndexOfItem(name));
+        v::VoidEventArg arg;
+        menu->ItemSelected.Notify(menu, arg);
+    }
+};
+
+TEST_F(SidePanel, TheSelectionDecidesTheSectionsAndTheirTitles) {
+    ZBControl::Ptr pager2 = ZBControlFactory::CreateControl(ZBControlType::PAGER);
+    world.root->AddChild(pager2);
+    ZBControl::Ptr bare =
+        editortest::Add(world.root, ZBControlType::FADER, "bare", editortest::Rect(0, 0, 10, 10));
+    Make();
+    const std::string messages = ZBUIText::Get(69);
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        std::vector<size_t> visible;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"nothing at the root",
+         [&] {
+             world.root->SetProperty("script", std::string("print(1)"));
+             world.Select({});
+         },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::SHARED_SCRIPTS, P::SCRIPT},
+         [&] {
+             EXPECT_EQ(Title(P::SHARED_SCRIPTS), "Shared Scripts" + Grey("(1)"));
+             EXPECT_EQ(Title(P::SCRIPT), "Script" + Grey("\xe2\x80\xa2"));
+         }},
+        {"nothing inside a page",
+         [&] {
+             world.document->SetCurrentContainer(Child(world.pager, 0));
+             world.Select({});
+         },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::PAGES},
+         [&] { EXPECT_EQ(Title(P::PAGES), "Pages" + Grey("- pager1")); }},
+        {"one fader",
+         [&] {
+             world.document->SetCurrentContainer(world.root);
+             world.Select({world.fader});
+         },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::CONTROL, P::FADER, P::VALUES, P::MESSAGES,
+          P::SCRIPT},
+         [&] {
+             EXPECT_EQ(Title(P::SCRIPT), "Script");
+             EXPECT_TRUE(panel->GetSection(P::MESSAGES)->IsVisible());
+         }},
+        {"a fader and a button",
+         [&] {
+             world.Select({world.fader, world.button});
+         },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::CONTROL},
+         [] {}},
+        {"a grid of faders",
+         [&] { world.Select({world.grid}); },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::CONTROL, P::GRID, P::FADER, P::VALUES, P::MESSAGES,
+          P::SCRIPT},
+         [&] {
+             v::GUIMenu* menu = panel->GetAddMessageMenu();
+             EXPECT_FALSE(menu->IsItemEnabled(menu->IndexOfItem("local")));
+         }},
+        {"one pager",
+         [&] { world.Select({world.pager}); },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::CONTROL, P::PAGER, P::SELECTED_PAGES, P::VALUES,
+          P::MESSAGES, P::SCRIPT},
+         [&] {
+             v::GUIMenu* menu = panel->GetAddMessageMenu();
+             EXPECT_TRUE(menu->IsItemEnabled(menu->IndexOfItem("local")));
+         }},
+        {"two pagers",
+         [&] {
+             world.Select({world.pager, pager2});
+         },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::CONTROL, P::PAGER},
+         [] {}},
+        {"a fader without messages",
+         [&] { world.Select({bare}); },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::CONTROL, P::FADER, P::VALUES, P::MESSAGES,
+          P::SCRIPT},
+         [&] {
+             EXPECT_EQ(Title(P::MESSAGES), messages + Grey("(0)"));
+             EXPECT_FALSE(panel->GetSection(P::MESSAGES)->IsVisible());
+         }},
+        {"shared scripts always shown, changed while selected",
+         [&] {
+             settings.Config().SetBool("editor.script.shared.display.always", true);
+             settings.Dispatch();
+         },
+         {P::NAVIGATOR, P::DOCUMENT, P::DOCUMENT_TREE, P::CONTROL, P::FADER, P::VALUES, P::MESSAGES,
+          P::SHARED_SCRIPTS, P::SCRIPT},
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        EXPECT_EQ(Visible(), c.visible);
+        c.check();
+    }
+}
+
+TEST_F(SidePanel, OpenSectionsComeFromTheSettingsAndGoBack) {
+    settings.Config().SetBool("editor.panel.expand.values", true);
+    Make();
+    EXPECT_TRUE(panel->GetSectionList()->IsPanelOpen(P::VALUES));
+    EXPECT_FALSE(panel->GetSectionList()->IsPanelOpen(P::SCRIPT));
+    panel->GetSectionList()->TogglePanel(P::VALUES, false);
+    panel->SaveExpandState();
+    EXPECT_FALSE(settings.Config().GetBool("editor.panel.expand.values", true));
+    EXPECT_TRUE(settings.Config().GetBool("editor.panel.expand.messages", false));
+    Make();
+    EXPECT_FALSE(panel->GetSectionList()->IsPanelOpen(P::VALUES));
+
+    // The tree is read once, at construction.
+    settings.Config().SetBool("editor.panel.tree", false);
+    Make();
+    EXPECT_FALSE(panel->GetSectionList()->GetPanel(P::DOCUMENT_TREE)->IsVisible());
+}
+
+TEST_F(SidePanel, JapaneseTitles) {
+    ZBUIText::SetLanguage(1);
+    Make();
+    const std::vector<std::pair<size_t, std::string>> titles = {
+        {P::NAVIGATOR, "ナビゲータ"}, {P::DOCUMENT, "ドキュメント"}, {P::CONTROL, "コントロール"},
+        {P::VALUES, "バリュー"},      {P::MESSAGES, "メッセージ"},   {P::SCRIPT, "スクリプト"}};
+    world.Select({world.button, world.fader});
+    for (const auto& [index, title] : titles)
+        EXPECT_EQ(Title(index), title) << index;
+}
+
+TEST_F(SidePanel, HeaderButtonsAddMessagesPagesAndSharedScriptsAsOneStepEach) {
+    Make();
+    world.Select({world.fader});
+    const size_t pads = world.fader->GetGamePadMessages().size();
+    Choose(panel->GetAddMessageMenu(), "gamepad");
+    ASSERT_EQ(world.fader->GetGamePadMessages().size(), pads + 1);
+    const auto& pad = world.fader->GetGamePadMessages().back();
+    EXPECT_EQ(pad->GetType(), v::GamePadInput::BUTTON_A);
+    EXPECT_EQ(pad->GetTargetVar(), world.fader->GetPrimaryValueName());
+    EXPECT_EQ(world.Steps(), 1);
+    const size_t locals = world.fader->GetLocalMessages().size();
+    Choose(panel->GetAddMessageMenu(), "local");
+    EXPECT_EQ(world.fader->GetLocalMessages().size(), locals + 1);
+    EXPECT_EQ(world.Steps(), 2);
+
+    world.Select({world.pager});
+    const size_t pages = world.pager->GetChildren().size();
+    Click(Button(P::SELECTED_PAGES, "page_add"));
+    EXPECT_EQ(panel->GetAddMenu()->GetName(), "page_add");
+    Choose(panel->GetAddMenu(), "ok");
+    EXPECT_EQ(world.pager->GetChildren().size(), pages + 1);
+
+    Click(Button(P::SHARED_SCRIPTS, "scripts_add"));
+    EXPECT_EQ(panel->GetAddMenu()->GetItemText(0), "Add Script...");
+    Choose(panel->GetAddMenu(), "ok");
+    EXPECT_EQ(world.document->GetIncludes().size(), 2u);
+    EXPECT_EQ(world.Steps(), 4);
+
+    // With nothing selected the message menu does nothing.
+    world.Select({});
+    Choose(panel->GetAddMessageMenu(), "midi");
+    EXPECT_EQ(world.Steps(), 4);
+}
+
+TEST_F(SidePanel, TheScriptEditorGoesFullSizeAndBack) {
+    Make();
+    world.Select({world.fader});
+    auto* script = static_cast<ZBEditorPanelScript*>(panel->GetSection(P::SCRIPT));
+    ZBScriptEditorView* editor = script->GetEditorView();
+    const int index = script->IndexOfView(editor);
+    const float height = editor->GetFrame().h;
+    Click(Button(P::SCRIPT, "script_full"));
+    EXPECT_EQ(editor->GetParent(), panel->GetFullSizeView());
+    EXPECT_FALSE(panel->GetScrollPanel()->IsVisible());
+    EXPECT_TRUE(editor->IsEnabled());
+    auto* header = dynamic_cast<v::GUIPanelHeader*>(panel->GetFullSizeView()->FindView("header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->GetTitle(), "Script" + Grey("(fader1)"));
+
+    world.Select({world.fader, world.button});
+    EXPECT_FALSE(editor->IsEnabled());
+    EXPECT_EQ(header->GetTitle(), "Script");
+
+    Click(dynamic_cast<v::GUIButton*>(header->FindView("script_full")));
+    EXPECT_EQ(editor->GetParent(), script);
+    EXPECT_EQ(script->IndexOfView(editor), index);
+    EXPECT_EQ(editor->GetFrame().h, height);
+    EXPECT_TRUE(panel->GetScrollPanel()->IsVisible());
+    EXPECT_FALSE(panel->GetFullSizeView()->IsVisible());
+}
+
+} // namespace
