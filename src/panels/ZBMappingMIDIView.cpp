@@ -3,12 +3,16 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
+#include "menus/ZBMenuProperties.h"
+#include "menus/ZBMenuValues.h"
 #include "model/ZBControlType.h"
 #include "model/ZBMessagePartSource.h"
+#include "panels/ZBMessageMenus.h"
 #include "routing/ZBRouter.h"
 #include "v/v_MIDIMessage.h"
 #include "v/v_Text.h"
 #include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
@@ -142,10 +146,17 @@ ZBMIDIValueView::ZBMIDIValueView(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessage
         v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
     mSource->SelectionChanged.AddHandler(
         v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
+    mKey->Pressed.AddHandler(v::EventHandler<ZBMIDIValueView, bool>(this, &ZBMIDIValueView::OnButton));
     Refresh();
 }
 
 ZBMIDIValueView::~ZBMIDIValueView() {
+    mKey->Pressed.RemoveHandler(v::EventHandler<ZBMIDIValueView, bool>(this, &ZBMIDIValueView::OnButton));
+    using Picked = v::EventHandler<ZBMIDIValueView, std::string>;
+    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+        values->ItemPicked.RemoveHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
+    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+        properties->ItemPicked.RemoveHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
     mStepper->ValueChanged.RemoveHandler(
         v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
     mSource->SelectionChanged.RemoveHandler(
@@ -228,6 +239,39 @@ bool ZBMIDIValueView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
             else
                 message.SetData2(shown);
         });
+    }
+    return false;
+}
+
+bool ZBMIDIValueView::OnButton(void* /*sender*/, bool& down) {
+    if (down || !mControl || !mDescription)
+        return false;
+    using Picked = v::EventHandler<ZBMIDIValueView, std::string>;
+    v::GUIMenu* menu = nullptr;
+    if (mDescription->GetValues()[static_cast<std::size_t>(mSlot)].type == ZBMessagePartSource::VALUE) {
+        ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
+        if (values == nullptr)
+            return false;
+        values->SetControl(mControl.get());
+        values->ItemPicked.RemoveAllHandlers();
+        values->ItemPicked.AddHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
+        menu = values;
+    } else {
+        ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
+        if (properties == nullptr)
+            return false;
+        ZBControl::Ptr target = mControl;
+        if (target->GetType() == ZBControlType::GRID && !target->GetChildren().empty())
+            target = target->GetChildren().front();
+        properties->SetControl(target.get());
+        properties->ItemPicked.RemoveAllHandlers();
+        properties->ItemPicked.AddHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
+        menu = properties;
+    }
+    if (v::GUI* gui = mKey->GetGUI()) {
+        const v::Rectangle<float>& frame = mKey->GetFrame();
+        const glm::vec2 origin = mKey->ConvertToGUI({frame.x, frame.y});
+        gui->ShowPopup(menu, mKey, {origin.x, origin.y, frame.w, frame.h}, 1, false);
     }
     return false;
 }

@@ -55,6 +55,8 @@ public:
 
 private:
     bool OnChange(void* sender, v::VoidEventArg& arg);
+    /// A click on the key button opens the value menu (VALUE) or the property menu below it.
+    bool OnButton(void* sender, bool& down);
     void Change(const std::function<void(ZBMIDIMessageDesc&)>& edit);
 
     ZBControl::Ptr mControl;

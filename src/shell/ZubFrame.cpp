@@ -13,6 +13,7 @@
 #include "model/ZBScript.h"
 #include "model/ZBUIText.h"
 #include "network/ZBEditorNetworkState.h"
+#include "panels/ZBMessageMenus.h"
 #include "shell/ZBApplicationFonts.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorLinkAppHost.h"
@@ -368,6 +369,7 @@ void Zub::BuildViews() {
 
     mMenuProperties = new ZBMenuProperties(2);
     mMenuValues = new ZBMenuValues();
+    ZBMessageMenus::Install(mMenuValues.get(), mMenuProperties.get());
     mMenubar = new ZBMenubar();
     ZBMenubar::Actions actions;
     actions.toggleFullscreen = [this] { ToggleFullscreen(); };

@@ -8,6 +8,9 @@
 
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCommands_testutil.h"
+#include "menus/ZBMenuProperties.h"
+#include "menus/ZBMenuValues.h"
+#include "panels/ZBMessageMenus.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
@@ -370,6 +373,28 @@ TEST_F(MIDIEditor, SourcesResetTheKeyAndKeepTheConstant) {
     EXPECT_EQ(shown->GetMessage().GetData1(), 42);
     EXPECT_EQ(data1->GetStepper()->GetValue(), 42);
     EXPECT_TRUE(data1->GetStepper()->IsEnabled());
+    // The key button opens the value menu filled for the control; a pick there is the key.
+    v::RefPtr<ZBMenuValues> values(new ZBMenuValues());
+    v::RefPtr<ZBMenuProperties> properties(new ZBMenuProperties(2));
+    ZBMessageMenus::Install(values.get(), properties.get());
+    Pick(data1->GetSourcePopup(), "VALUE");
+    Rebuild();
+    Click(data1->GetKeyButton());
+    ASSERT_EQ(values->GetItemCount(), 2);
+    values->SetHighlightedItem(1);
+    Fire(values->ItemSelected, values.get());
+    Rebuild();
+    EXPECT_EQ(shown->GetValues()[1].key, values->GetItemText(1));
+    EXPECT_NE(shown->GetValues()[1].key, world.fader->GetPrimaryValueName());
+    // The property menu is the PROPERTY slot's.
+    Pick(data1->GetSourcePopup(), "PROPERTY");
+    Rebuild();
+    Click(data1->GetKeyButton());
+    std::string path = "frame.y";
+    properties->ItemPicked.Notify(properties.get(), path);
+    EXPECT_EQ(shown->GetValues()[1].key, "frame.y");
+    ZBMessageMenus::Install(nullptr, nullptr);
+
     // A name chosen in the menu becomes the slot's key when the control has it; a name from a
     // menu made for another control changes nothing.
     struct MenuPick {

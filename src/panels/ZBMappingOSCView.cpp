@@ -1,0 +1,434 @@
+#include "panels/ZBMappingOSCView.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorView.h"
+#include "menus/ZBMenuProperties.h"
+#include "menus/ZBMenuValues.h"
+#include "model/ValueType.h"
+#include "model/ZBControlType.h"
+#include "model/ZBControlValue.h"
+#include "panels/ZBMessageMenus.h"
+#include "routing/ZBRouter.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIBubbleView.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIPopup.h"
+#include "v_gui/v_GUIPropertyRows.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const v::ColorRGBA kEditorBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kAddButtonBackground{0.1f, 0.17f, 0.1f, 1.0f};
+const v::ColorRGBA kAddButtonHover{0.15f, 0.255f, 0.15f, 1.0f};
+constexpr float kLineHeight = 24.0f;
+constexpr float kBubbleHeight = 18.0f;
+constexpr int32_t kAddButtonFontSize = 15;
+const char* const kConversions[] = {"BOOLEAN", "INTEGER", "FLOAT", "STRING"};
+/// The add-part menu's view name: which list its choices go to.
+const char* const kAddressList = "address";
+const char* const kArgumentList = "arguments";
+
+v::GUIView* LastRow(v::GUIView* column) {
+    return column->GetChild(column->GetChildCount() - 1);
+}
+
+v::GUIStepper<float>* MakeScaleStepper() {
+    auto* stepper = new v::GUIStepper<float>();
+    stepper->SetMin(-std::numeric_limits<float>::max());
+    stepper->SetMax(std::numeric_limits<float>::max());
+    return stepper;
+}
+
+} // namespace
+
+ZBMappingOSCView::ZBMappingOSCView(ZBDocumentViewSource source, ZBControl::Ptr control,
+                                   v::RefPtr<ZBOSCMessageDesc> description)
+    : mSourceOfView(std::move(source)), mControl(std::move(control)), mDescription(std::move(description)) {
+    ZBMessageMenus::GetAddPartMenu();
+    v::GUIPropertyRows::MakeColumn(this);
+    SetBackgroundColor(kEditorBackground);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader->AddTestRow();
+    mHeader->AddFlagRows();
+    mHeader->AddConnectionsRow(10);
+    mHeader->AddTriggerRows();
+    mHeader->Bind([this](void* sender) { OnChange(sender); }, [this](void* sender) { OnButton(sender); });
+
+    AddPartsRow("Address", mPathBubbles, mPathAdd);
+    AddPartsRow("Arguments", mArgumentBubbles, mArgumentAdd);
+    mConstant = v::GUIPropertyRows::AddTextFieldRow(this, "Constant");
+    mConstantRow = LastRow(this);
+
+    auto* scale = new v::GUIView();
+    scale->SetBackgroundColor(v::ColorRGBA::transparent);
+    auto* scaleLayout = new v::GUILayoutHorizontal();
+    scaleLayout->SetSpacing(1.0f, 1.0f);
+    scaleLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    scale->SetLayout(scaleLayout);
+    mScaleMin = MakeScaleStepper();
+    mScaleMin->Release();
+    mScaleMin->SetName("minimum");
+    scale->AddView(mScaleMin);
+    mScaleMax = MakeScaleStepper();
+    mScaleMax->Release();
+    mScaleMax->SetName("maximum");
+    scale->AddView(mScaleMax);
+    v::GUIPropertyRows::AddRow(this, "Scale", scale);
+    mScaleRow = LastRow(this);
+    mConversion = v::GUIPropertyRows::AddPopupRow(
+        this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
+    mConversionRow = LastRow(this);
+
+    using Handler = v::EventHandler<ZBMappingOSCView, v::VoidEventArg>;
+    mPathBubbles->SelectionChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mArgumentBubbles->SelectionChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mConstant->TextChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mConversion->SelectionChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mScaleMin->ValueChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mScaleMax->ValueChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    for (v::GUIButton* add : {mPathAdd.Get(), mArgumentAdd.Get()})
+        add->Pressed.AddHandler(
+            v::EventHandler<ZBMappingOSCView, bool>(this, &ZBMappingOSCView::OnAddButton));
+    for (v::GUIBubbleView* bubbles : {mPathBubbles.Get(), mArgumentBubbles.Get()}) {
+        bubbles->DeleteRequested.AddHandler(
+            v::EventHandler<ZBMappingOSCView, int>(this, &ZBMappingOSCView::OnDeletePart));
+        bubbles->BubbleMoved.AddHandler(
+            v::EventHandler<ZBMappingOSCView, std::pair<int, int>>(this, &ZBMappingOSCView::OnMovePart));
+    }
+    Refresh(true, true);
+}
+
+ZBMappingOSCView::~ZBMappingOSCView() {
+    using Handler = v::EventHandler<ZBMappingOSCView, v::VoidEventArg>;
+    mPathBubbles->SelectionChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mArgumentBubbles->SelectionChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mConstant->TextChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mConversion->SelectionChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mScaleMin->ValueChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    mScaleMax->ValueChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
+    for (v::GUIButton* add : {mPathAdd.Get(), mArgumentAdd.Get()})
+        add->Pressed.RemoveHandler(
+            v::EventHandler<ZBMappingOSCView, bool>(this, &ZBMappingOSCView::OnAddButton));
+    for (v::GUIBubbleView* bubbles : {mPathBubbles.Get(), mArgumentBubbles.Get()}) {
+        bubbles->DeleteRequested.RemoveHandler(
+            v::EventHandler<ZBMappingOSCView, int>(this, &ZBMappingOSCView::OnDeletePart));
+        bubbles->BubbleMoved.RemoveHandler(
+            v::EventHandler<ZBMappingOSCView, std::pair<int, int>>(this, &ZBMappingOSCView::OnMovePart));
+    }
+    // The shared menus may answer this editor still: they stop when it dies.
+    v::GUIMenu* add = ZBMessageMenus::GetAddPartMenu();
+    add->ItemSelected.RemoveHandler(
+        v::EventHandler<ZBMappingOSCView, v::VoidEventArg>(this, &ZBMappingOSCView::OnAddMenu));
+    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+        values->ItemPicked.RemoveHandler(
+            v::EventHandler<ZBMappingOSCView, std::string>(this, &ZBMappingOSCView::OnMenuItem));
+    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+        properties->ItemPicked.RemoveHandler(
+            v::EventHandler<ZBMappingOSCView, std::string>(this, &ZBMappingOSCView::OnMenuItem));
+    mHeader.reset();
+}
+
+v::GUIView* ZBMappingOSCView::AddPartsRow(const std::string& caption, v::GUIPart<v::GUIBubbleView>& bubbles,
+                                          v::GUIPart<v::GUIButton>& add) {
+    auto* line = new v::GUIView();
+    line->SetBackgroundColor(v::ColorRGBA::transparent);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetSpacing(1.0f, 1.0f);
+    line->SetLayout(layout);
+    line->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    bubbles = new v::GUIBubbleView();
+    bubbles->Release();
+    bubbles->SetBubbleHeight(kBubbleHeight);
+    bubbles->SetReorderable(true);
+    bubbles->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    line->AddView(bubbles);
+    add = new v::GUIButton();
+    add->Release();
+    add->SetName("add");
+    add->GetLabel()->SetText("+");
+    add->GetLabel()->SetFontSize(kAddButtonFontSize);
+    add->SetSize(kLineHeight, kLineHeight);
+    add->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    add->SetAlignment(v::GUIAlign::END, v::GUIAlign::START);
+    add->SetBackgroundOff(kAddButtonBackground);
+    add->SetHoverColor(kAddButtonHover);
+    add->UpdateColors();
+    line->AddView(add);
+    v::GUIPropertyRows::AddRow(this, caption, line);
+    v::GUIView* row = LastRow(this);
+    row->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    if (v::GUIView* label = row->FindView("label")) {
+        label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+        label->SetHeight(kLineHeight);
+        label->SetAlignment(v::GUIAlign::START, v::GUIAlign::START);
+        if (auto* text = dynamic_cast<v::GUILabel*>(label))
+            text->SetTextAlignment({v::GUIAlign::START, v::GUIAlign::START});
+    }
+    return row;
+}
+
+void ZBMappingOSCView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBOSCMessageDesc> description) {
+    mControl = std::move(control);
+    mDescription = std::move(description);
+    Refresh(true, true);
+}
+
+const ZBOSCMessagePart* ZBMappingOSCView::SelectedPart(const ZBOSCMessageDesc& description) const {
+    const std::vector<ZBOSCMessagePart>& list =
+        description.IsSelectedIsArgument() ? description.GetArguments() : description.GetPath();
+    const int32_t index = description.GetSelectedIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < list.size()
+               ? &list[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+void ZBMappingOSCView::FillBubbles(v::GUIBubbleView& bubbles, const std::vector<ZBOSCMessagePart>& parts,
+                                   bool selected) {
+    bubbles.SetSelectedIndex(-1);
+    bubbles.RemoveAllBubbles();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bubbles.AddBubble(parts[i].GetText());
+        bubbles.SetBubbleColor(static_cast<int>(i), parts[i].GetColor());
+    }
+    if (selected)
+        bubbles.SetSelectedIndex(mDescription->GetSelectedIndex());
+}
+
+bool ZBMappingOSCView::IsNumeric(const ZBControl& control, const ZBOSCMessagePart& part) {
+    if (part.conversion == ValueType::INTEGER || part.conversion == ValueType::FLOAT)
+        return true;
+    if (part.type == ZBMessagePartSource::VALUE) {
+        const ZBControl::ValueMap& values = const_cast<ZBControl&>(control).GetValuesForUpdate();
+        const auto it = values.find(part.value);
+        return it != values.end() && it->second.GetCurrent().IsNumeric();
+    }
+    if (part.type == ZBMessagePartSource::PROPERTY)
+        return control.GetProperty(part.value).IsNumeric();
+    return false;
+}
+
+void ZBMappingOSCView::Refresh(bool rebuildPath, bool rebuildArguments) {
+    if (!mControl || !mDescription)
+        return;
+    const ZBOSCMessageDesc& desc = *mDescription;
+    mHeader->ShowFlags(ZBMessageHeaderRows::FlagsOf(desc));
+    mHeader->ShowConnections(desc.GetConnections());
+    mHeader->ShowTriggers(*mControl, desc.GetTriggers());
+    const ZBOSCMessagePart* part = SelectedPart(desc);
+    if (rebuildPath)
+        FillBubbles(*mPathBubbles, desc.GetPath(), part != nullptr && !desc.IsSelectedIsArgument());
+    if (rebuildArguments)
+        FillBubbles(*mArgumentBubbles, desc.GetArguments(), part != nullptr && desc.IsSelectedIsArgument());
+    mConstantRow->SetVisible(part != nullptr);
+    mScaleRow->SetVisible(part != nullptr);
+    mConversionRow->SetVisible(part != nullptr);
+    if (part == nullptr)
+        return;
+    const bool constant = part->type == ZBMessagePartSource::CONSTANT;
+    mConstantRow->SetVisible(constant);
+    mScaleRow->SetVisible(!constant && IsNumeric(*mControl, *part));
+    mConversionRow->SetVisible(desc.IsSelectedIsArgument() || !constant);
+    mConstant->SetText(part->value);
+    mConversion->SelectItemByText(ValueType::ToString(part->conversion));
+    mScaleMin->SetValue(part->scaleMin);
+    mScaleMax->SetValue(part->scaleMax);
+}
+
+void ZBMappingOSCView::Change(const std::function<void(ZBOSCMessageDesc&)>& edit) {
+    if (!mControl || !mDescription)
+        return;
+    ZBOSCMessageDesc copy(*mDescription);
+    edit(copy);
+    ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
+    if (view != nullptr)
+        view->ChangeOSCMessage(mDescription, copy);
+}
+
+void ZBMappingOSCView::OnChange(void* sender) {
+    Change([&](ZBOSCMessageDesc& copy) {
+        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags = ZBMessageHeaderRows::FlagsOf(copy);
+        if (mHeader->ApplyFlag(sender, flags, [] { ZBEditorView::ShowFeedbackWarning(); }))
+            ZBMessageHeaderRows::SetFlags(copy, flags);
+        else
+            mHeader->ApplyTrigger(sender, copy.GetTriggers());
+    });
+}
+
+bool ZBMappingOSCView::OnWidgetChange(void* sender, v::VoidEventArg& /*arg*/) {
+    if (!mControl || !mDescription)
+        return false;
+    const bool path = sender == static_cast<void*>(mPathBubbles.Get());
+    if (path || sender == static_cast<void*>(mArgumentBubbles.Get())) {
+        v::GUIBubbleView* chosen = path ? mPathBubbles.Get() : mArgumentBubbles.Get();
+        (path ? mArgumentBubbles : mPathBubbles)->SetSelectedIndex(-1);
+        mDescription->SetSelectedIsArgument(!path);
+        mDescription->SetSelectedIndex(chosen->GetSelectedIndex());
+        Refresh(false, false);
+        return false;
+    }
+    if (SelectedPart(*mDescription) == nullptr)
+        return false;
+    Change([&](ZBOSCMessageDesc& copy) {
+        auto* part = const_cast<ZBOSCMessagePart*>(SelectedPart(copy));
+        if (sender == static_cast<void*>(mConstant.Get()))
+            part->value = mConstant->GetText();
+        else if (sender == static_cast<void*>(mConversion.Get()))
+            part->conversion = ValueType::FromString(mConversion->GetSelectedText());
+        else if (sender == static_cast<void*>(mScaleMin.Get()))
+            part->scaleMin = mScaleMin->GetValue();
+        else if (sender == static_cast<void*>(mScaleMax.Get()))
+            part->scaleMax = mScaleMax->GetValue();
+    });
+    return false;
+}
+
+void ZBMappingOSCView::OnButton(void* sender) {
+    if (!mControl || !mDescription)
+        return;
+    if (sender == static_cast<void*>(mHeader->GetTestButton())) {
+        ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
+        if (view != nullptr && view->GetDocument() != nullptr)
+            view->GetDocument()->GetRouter().SendOSC(*mControl, *mDescription, false);
+        return;
+    }
+    Change([&](ZBOSCMessageDesc& copy) {
+        if (!mHeader->ApplyConnection(sender, copy.GetConnections()))
+            mHeader->ApplyTrigger(sender, copy.GetTriggers());
+    });
+}
+
+bool ZBMappingOSCView::OnAddButton(void* sender, bool& down) {
+    if (!down && mControl && mDescription)
+        OpenAddMenu(sender == static_cast<void*>(mArgumentAdd.Get()));
+    return false;
+}
+
+void ZBMappingOSCView::OpenAddMenu(bool arguments) {
+    using Picked = v::EventHandler<ZBMappingOSCView, std::string>;
+    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu()) {
+        values->SetControl(mControl.get());
+        values->ItemPicked.RemoveAllHandlers();
+        values->ItemPicked.AddHandler(Picked(this, &ZBMappingOSCView::OnMenuItem));
+    }
+    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu()) {
+        ZBControl::Ptr target = mControl;
+        if (target->GetType() == ZBControlType::GRID && !target->GetChildren().empty())
+            target = target->GetChildren().front();
+        properties->SetControl(target.get());
+        properties->ItemPicked.RemoveAllHandlers();
+        properties->ItemPicked.AddHandler(Picked(this, &ZBMappingOSCView::OnMenuItem));
+    }
+    v::GUIMenu* menu = ZBMessageMenus::GetAddPartMenu();
+    menu->SetName(arguments ? kArgumentList : kAddressList);
+    mAddToArguments = arguments;
+    menu->ItemSelected.RemoveAllHandlers();
+    menu->ItemSelected.AddHandler(
+        v::EventHandler<ZBMappingOSCView, v::VoidEventArg>(this, &ZBMappingOSCView::OnAddMenu));
+    // Both buttons open the menu below the address's button.
+    if (v::GUI* gui = mPathAdd->GetGUI()) {
+        const v::Rectangle<float>& frame = mPathAdd->GetFrame();
+        const glm::vec2 origin = mPathAdd->ConvertToGUI({frame.x, frame.y});
+        gui->ShowPopup(menu, mPathAdd, {origin.x, origin.y, frame.w, frame.h}, 1, false);
+    }
+}
+
+ZBOSCMessagePart ZBMappingOSCView::MakePart(const std::string& item) {
+    ZBOSCMessagePart part(ZBMessagePartSource::CONSTANT, "", ValueType::FLOAT, 0.0f, 1.0f);
+    if (item == "constant") {
+        part.value = "constant";
+        part.conversion = ValueType::STRING;
+    } else if (item == "index") {
+        part.type = ZBMessagePartSource::INDEX;
+        part.conversion = ValueType::INTEGER;
+        part.scaleMin = 1.0f;
+        part.scaleMax = 2.0f;
+    }
+    return part;
+}
+
+ZBOSCMessagePart ZBMappingOSCView::MakePart(const ZBControl& control, ZBMessagePartSource::Type source,
+                                            const std::string& name) {
+    ZBOSCMessagePart part(source, name, ValueType::FLOAT, 0.0f, 1.0f);
+    if (source == ZBMessagePartSource::VALUE) {
+        const ZBControl::ValueMap& values = const_cast<ZBControl&>(control).GetValuesForUpdate();
+        const auto it = values.find(name);
+        if (it != values.end())
+            part.conversion = it->second.GetCurrent().GetScriptType();
+    } else {
+        const ZBControl* owner = nullptr;
+        std::string property;
+        int component = -1;
+        if (control.ResolvePropertyPath(name, owner, property, component) && owner != nullptr &&
+            owner->HasProperty(property))
+            part.conversion = owner->GetProperty(property).GetScriptType(component);
+    }
+    return part;
+}
+
+void ZBMappingOSCView::AddPart(const ZBOSCMessagePart& part) {
+    Change([&](ZBOSCMessageDesc& copy) {
+        std::vector<ZBOSCMessagePart>& list = mAddToArguments ? copy.GetArguments() : copy.GetPath();
+        list.push_back(part);
+        copy.SetSelectedIsArgument(mAddToArguments);
+        copy.SetSelectedIndex(static_cast<int32_t>(list.size()) - 1);
+    });
+}
+
+bool ZBMappingOSCView::OnAddMenu(void* sender, v::VoidEventArg& /*arg*/) {
+    auto* menu = static_cast<v::GUIMenu*>(sender);
+    if (!mControl || !mDescription || menu == nullptr)
+        return false;
+    const std::string item = menu->GetItemName(menu->GetHighlightedItem());
+    if (item == "constant" || item == "index")
+        AddPart(MakePart(item));
+    return false;
+}
+
+bool ZBMappingOSCView::OnMenuItem(void* sender, std::string& name) {
+    if (!mControl || !mDescription)
+        return false;
+    const auto source = sender == static_cast<void*>(ZBMessageMenus::GetValueMenu())
+                            ? ZBMessagePartSource::VALUE
+                            : ZBMessagePartSource::PROPERTY;
+    // A name from a menu made for another control changes nothing.
+    if (!ZBMessageHeaderRows::OffersKey(*mControl, source, name))
+        return false;
+    AddPart(MakePart(*mControl, source, name));
+    return false;
+}
+
+bool ZBMappingOSCView::OnDeletePart(void* sender, int& index) {
+    const bool path = sender == static_cast<void*>(mPathBubbles.Get());
+    Change([&](ZBOSCMessageDesc& copy) {
+        std::vector<ZBOSCMessagePart>& list = path ? copy.GetPath() : copy.GetArguments();
+        if (index >= 0 && static_cast<std::size_t>(index) < list.size())
+            list.erase(list.begin() + index);
+        copy.SetSelectedIndex(-1);
+    });
+    return false;
+}
+
+bool ZBMappingOSCView::OnMovePart(void* sender, std::pair<int, int>& move) {
+    const bool path = sender == static_cast<void*>(mPathBubbles.Get());
+    Change([&](ZBOSCMessageDesc& copy) {
+        std::vector<ZBOSCMessagePart>& list = path ? copy.GetPath() : copy.GetArguments();
+        const auto [from, to] = move;
+        if (from < 0 || static_cast<std::size_t>(from) >= list.size())
+            return;
+        const ZBOSCMessagePart part = list[static_cast<std::size_t>(from)];
+        list.erase(list.begin() + from);
+        const std::size_t at = std::min(static_cast<std::size_t>(std::max(to, 0)), list.size());
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), part);
+        copy.SetSelectedIsArgument(!path);
+        copy.SetSelectedIndex(static_cast<int32_t>(at));
+    });
+    return false;
+}
