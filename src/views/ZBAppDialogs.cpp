@@ -10,15 +10,16 @@
 namespace {
 
 // Rows of the interface text table.
+// Rows of the interface text table; named apart from the dialog's tabs, which its members see first.
 enum Row : std::size_t {
-    PREFERENCES = 134,
-    GENERAL = 135,
-    EDITOR = 136,
-    CONTROL_SURFACE = 171,
-    MIDI = 172,
-    DONE = 205,
-    IMPORT = 208,
-    SCRIPT = 70,
+    TEXT_SCRIPT = 70,
+    TEXT_PREFERENCES = 134,
+    TEXT_GENERAL = 135,
+    TEXT_EDITOR = 136,
+    TEXT_CONTROL_SURFACE = 171,
+    TEXT_MIDI = 172,
+    TEXT_DONE = 205,
+    TEXT_IMPORT = 208,
 };
 
 void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, v::GUIView* page) {
@@ -29,15 +30,15 @@ void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, v::GU
 } // namespace
 
 ZBOptionsView::ZBOptionsView(ZBOptionsHost& host) {
-    SetTitle(ZBUIText::Get(PREFERENCES));
-    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(DONE));
-    AddOwnPage(*this, ZBUIText::Get(GENERAL), new ZBOptionsGeneralView(host));
-    AddOwnPage(*this, ZBUIText::Get(EDITOR), new ZBOptionsEditorView());
-    AddOwnPage(*this, ZBUIText::Get(CONTROL_SURFACE), new ZBOptionsControlSurfaceView());
-    AddOwnPage(*this, ZBUIText::Get(SCRIPT), new ZBOptionsScriptView());
+    SetTitle(ZBUIText::Get(TEXT_PREFERENCES));
+    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(TEXT_DONE));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_GENERAL), new ZBOptionsGeneralView(host));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_EDITOR), new ZBOptionsEditorView());
+    AddOwnPage(*this, ZBUIText::Get(TEXT_CONTROL_SURFACE), new ZBOptionsControlSurfaceView());
+    AddOwnPage(*this, ZBUIText::Get(TEXT_SCRIPT), new ZBOptionsScriptView());
     AddOwnPage(*this, "Log View", new ZBOptionsLogView());
-    AddOwnPage(*this, ZBUIText::Get(IMPORT), new ZBOptionsImportView());
-    AddOwnPage(*this, ZBUIText::Get(MIDI), new ZBOptionsMIDIView(host));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_IMPORT), new ZBOptionsImportView());
+    AddOwnPage(*this, ZBUIText::Get(TEXT_MIDI), new ZBOptionsMIDIView(host));
     AddOwnPage(*this, "MCP Server", new ZBOptionsMCPView());
     GetTabPanel()->SelectTab(0);
 }

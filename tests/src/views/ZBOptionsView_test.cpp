@@ -192,6 +192,12 @@ TEST_F(OptionsTest, TheDialogHoldsTheEightPagesInTabOrderWithTheFirstSelected) {
     EXPECT_NE(dynamic_cast<ZBOptionsMIDIView*>(view.GetPage(6)), nullptr);
     EXPECT_NE(dynamic_cast<ZBOptionsMCPView*>(view.GetPage(7)), nullptr);
     EXPECT_EQ(view.GetTabPanel()->GetSelectedIndex(), 0);
+    std::vector<std::string> titles;
+    for (std::size_t tab = 0; tab < view.GetTabPanel()->GetTabCount(); ++tab)
+        titles.push_back(view.GetTabPanel()->GetTabBar()->GetTabTitle(tab));
+    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Editor", "Control Surface", "Script", "Log View",
+                                                "Import", "MIDI", "MCP Server"}));
+    EXPECT_EQ(view.GetTitleLabel()->GetText(), "Preferences");
     EXPECT_EQ(view.GetOKButton()->GetLabel()->GetText(), "Done");
 }
 
