@@ -253,4 +253,30 @@ TEST_F(SidePanel, TheScriptEditorGoesFullSizeAndBack) {
     EXPECT_FALSE(panel->GetFullSizeView()->IsVisible());
 }
 
+TEST_F(SidePanel, ARebuildKeepsTheScrollOffset) {
+    Make();
+    world.Select({world.fader});
+    panel->SetFrame({0, 0, 250, 300});
+    panel->LayoutIfNeeded();
+    v::GUIView* list = panel->GetSectionList();
+    ASSERT_GT(list->GetFrame().h, 600.0f);
+    // At the top a rebuild stays at the top.
+    world.Select({world.fader});
+    panel->LayoutIfNeeded();
+    EXPECT_EQ(list->GetFrame().y, 0.0f);
+
+    panel->GetScrollPanel()->GetVerticalScrollbar()->SetPosition(0.5f);
+    panel->GetScrollPanel()->UpdateScrollbars();
+    panel->LayoutIfNeeded();
+    const float y = list->GetFrame().y;
+    ASSERT_LT(y, -100.0f);
+    // The button's sections are shorter than the fader's: the list keeps its pixel offset, not
+    // its share of the scroll range.
+    const float height = list->GetFrame().h;
+    world.Select({world.button});
+    panel->LayoutIfNeeded();
+    ASSERT_LT(list->GetFrame().h, height);
+    EXPECT_FLOAT_EQ(list->GetFrame().y, y);
+}
+
 } // namespace

@@ -1,0 +1,137 @@
+// A selection change with the side panel's rebuild (every section refreshed, the visible ones
+// shown and titled), beside a floor that reads the same properties and values that the visible
+// sections show from the same controls, without widgets:
+// - on a document of 1000 faders, selecting one fader after another;
+// - with four 20 x 20 grids of faders, selecting all four (the Control, Grid and Fader sections,
+//   the Fader section reading all 1600 cells) after three of them.
+#include "document/ZBControl_testutil.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "panels/ZBEditorPanel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Setup {
+    ZBDocument::Ptr document{new ZBDocument()};
+    ScopedEnvironment environment{document.get(), true};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    ZBControl::ControlList controls;
+
+    Setup(ZBControlType::Type type, int count) {
+        for (int i = 0; i < count; ++i) {
+            ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
+            if (type == ZBControlType::GRID) {
+                control->SetProperty("gridX", 20);
+                control->SetProperty("gridY", 20);
+                control->UpdateGrid();
+            }
+            document->GetRoot()->AddChild(control);
+            controls.push_back(control);
+        }
+        document->SetCurrentContainer(document->GetRoot());
+    }
+    ~Setup() { document->Clear(); }
+    void Select(const ZBControl::ControlList& list) {
+        document->GetSelection().Clear();
+        document->GetSelection().AddAll(list);
+    }
+};
+
+// What the Control section shows, read from the list.
+void ReadControlRows(const ZBSelection& s) {
+    benchmark::DoNotOptimize(s.GetCommonType());
+    benchmark::DoNotOptimize(s.GetFrame());
+    for (const char* name : {"name", "tag"})
+        benchmark::DoNotOptimize(s.GetCommonProperty<std::string>(name, std::string()));
+    benchmark::DoNotOptimize(s.GetCommonProperty<v::ColorRGBA>("color", v::ColorRGBA(0, 0, 0, 1)));
+    for (const char* name : {"locked", "visible", "interactive", "background", "outline", "grabFocus"})
+        benchmark::DoNotOptimize(s.GetCommonProperty<bool>(name, false));
+    for (const char* name : {"outlineStyle", "pointerPriority", "orientation"})
+        benchmark::DoNotOptimize(s.GetCommonProperty<int32_t>(name, -1));
+    benchmark::DoNotOptimize(s.GetCommonProperty<float>("cornerRadius", 0.0f));
+}
+
+// What the Fader section shows.
+void ReadFaderRows(const ZBSelection& s) {
+    for (const char* name : {"cursor", "bar", "centered", "grid"})
+        benchmark::DoNotOptimize(s.GetCommonProperty<bool>(name, false));
+    for (const char* name : {"cursorDisplay", "barDisplay", "response", "responseFactor", "gridSteps"})
+        benchmark::DoNotOptimize(s.GetCommonProperty<int32_t>(name, -1));
+    benchmark::DoNotOptimize(s.GetCommonProperty<v::ColorRGBA>("gridColor", v::ColorRGBA(0, 0, 0, 0)));
+}
+
+// What the Grid section shows.
+void ReadGridRows(const ZBSelection& s) {
+    for (const char* name : {"gridType", "gridX", "gridY", "gridStart", "gridOrder", "gridNaming"})
+        benchmark::DoNotOptimize(s.GetCommonProperty<int32_t>(name, -1));
+    benchmark::DoNotOptimize(s.GetCommonProperty<bool>("exclusive", false));
+}
+
+// One fader: also its message count and script, as the titles show them.
+void ReadOneFader(const ZBSelection& s) {
+    ReadControlRows(s);
+    ReadFaderRows(s);
+    const ZBControl& control = *s.GetControls().front();
+    benchmark::DoNotOptimize(control.GetMIDIMessages().size() + control.GetOSCMessages().size() +
+                             control.GetLocalMessages().size() + control.GetGamePadMessages().size());
+    benchmark::DoNotOptimize(control.GetScript());
+    for (const auto& [name, value] : control.GetValueMap())
+        benchmark::DoNotOptimize(value.ToString(ValueField::CURRENT, -1));
+}
+
+void BM_PanelSelectFader_1000(benchmark::State& state) {
+    Setup setup(ZBControlType::FADER, 1000);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel([&setup] { return setup.view.get(); }), false);
+    size_t i = 0;
+    for (auto _ : state)
+        setup.Select({setup.controls[i++ % setup.controls.size()]});
+}
+BENCHMARK(BM_PanelSelectFader_1000)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorReadFader_1000(benchmark::State& state) {
+    Setup setup(ZBControlType::FADER, 1000);
+    size_t i = 0;
+    for (auto _ : state) {
+        setup.Select({setup.controls[i++ % setup.controls.size()]});
+        ReadOneFader(setup.document->GetSelection());
+    }
+}
+BENCHMARK(BM_FloorReadFader_1000)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelSelectFourGrids(benchmark::State& state) {
+    Setup setup(ZBControlType::GRID, 4);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel([&setup] { return setup.view.get(); }), false);
+    const ZBControl::ControlList three(setup.controls.begin(), setup.controls.begin() + 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.Select(three);
+        state.ResumeTiming();
+        setup.Select(setup.controls);
+    }
+}
+BENCHMARK(BM_PanelSelectFourGrids)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorReadFourGrids(benchmark::State& state) {
+    Setup setup(ZBControlType::GRID, 4);
+    const ZBControl::ControlList three(setup.controls.begin(), setup.controls.begin() + 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.Select(three);
+        state.ResumeTiming();
+        setup.Select(setup.controls);
+        const ZBSelection& s = setup.document->GetSelection();
+        ReadControlRows(s);
+        ReadGridRows(s);
+        const ZBSelection cells = ZBSelection::GetEditTargets();
+        ReadFaderRows(cells);
+    }
+}
+BENCHMARK(BM_FloorReadFourGrids)->Unit(benchmark::kMicrosecond);
+
+} // namespace
