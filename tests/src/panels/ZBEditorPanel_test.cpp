@@ -194,6 +194,12 @@ TEST_F(SidePanel, JapaneseTitles) {
 
 TEST_F(SidePanel, HeaderButtonsAddMessagesPagesAndSharedScriptsAsOneStepEach) {
     Make();
+    v::GUIMenu* messageMenu = panel->GetAddMessageMenu();
+    std::vector<std::string> items;
+    for (int i = 0; i < messageMenu->GetItemCount(); ++i)
+        items.push_back(messageMenu->GetItemText(i));
+    EXPECT_EQ(items, (std::vector<std::string>{"Add Message...", "", "MIDI", "OSC", "LOCAL", "GAMEPAD"}));
+    EXPECT_FALSE(messageMenu->IsItemEnabled(0));
     world.Select({world.fader});
     const size_t pads = world.fader->GetGamePadMessages().size();
     Choose(panel->GetAddMessageMenu(), "gamepad");
@@ -220,10 +226,18 @@ TEST_F(SidePanel, HeaderButtonsAddMessagesPagesAndSharedScriptsAsOneStepEach) {
     EXPECT_EQ(world.document->GetIncludes().size(), 2u);
     EXPECT_EQ(world.Steps(), 4);
 
+    // Inside a page, the pages section's button adds a page to that pager.
+    world.document->SetCurrentContainer(Child(world.pager, 0));
+    world.Select({});
+    Click(Button(P::PAGES, "pages_add"));
+    Choose(panel->GetAddMenu(), "ok");
+    EXPECT_EQ(world.pager->GetChildren().size(), pages + 2);
+    EXPECT_EQ(world.Steps(), 5);
+
     // With nothing selected the message menu does nothing.
     world.Select({});
     Choose(panel->GetAddMessageMenu(), "midi");
-    EXPECT_EQ(world.Steps(), 4);
+    EXPECT_EQ(world.Steps(), 5);
 }
 
 TEST_F(SidePanel, TheScriptEditorGoesFullSizeAndBack) {
