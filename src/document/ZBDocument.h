@@ -100,6 +100,10 @@ public:
     /// Ends the pick: with a control, the source's message is replaced by a copy aimed at it.
     void SetLocalMessageTarget(const ZBControl::Ptr& target);
     bool IsPickingLocalTarget() const { return mPickingLocalTarget; }
+    /// Whether the pending pick is for this message of this control.
+    bool IsPickingLocalTargetFor(const ZBControl* source, const ZBLocalMessageDesc* message) const {
+        return mPickingLocalTarget && mPickSource.get() == source && mPickMessage.get() == message;
+    }
 
     /// Appends the snapshot ["zb", 5, root record, include records].
     void WriteSnapshot(msgpack::sbuffer& out, bool withChildren, bool withCurrentValues) const;

@@ -21,7 +21,6 @@
 #include "v_gui/v_GUIPropertyRows.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -38,13 +37,6 @@ const char* const kArgumentList = "arguments";
 
 v::GUIView* LastRow(v::GUIView* column) {
     return column->GetChild(column->GetChildCount() - 1);
-}
-
-v::GUIStepper<float>* MakeScaleStepper() {
-    auto* stepper = new v::GUIStepper<float>();
-    stepper->SetMin(-std::numeric_limits<float>::max());
-    stepper->SetMax(std::numeric_limits<float>::max());
-    return stepper;
 }
 
 } // namespace
@@ -73,11 +65,11 @@ ZBMappingOSCView::ZBMappingOSCView(ZBDocumentViewSource source, ZBControl::Ptr c
     scaleLayout->SetSpacing(1.0f, 1.0f);
     scaleLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     scale->SetLayout(scaleLayout);
-    mScaleMin = MakeScaleStepper();
+    mScaleMin = ZBMessageHeaderRows::MakeFloatStepper();
     mScaleMin->Release();
     mScaleMin->SetName("minimum");
     scale->AddView(mScaleMin);
-    mScaleMax = MakeScaleStepper();
+    mScaleMax = ZBMessageHeaderRows::MakeFloatStepper();
     mScaleMax->Release();
     mScaleMax->SetName("maximum");
     scale->AddView(mScaleMax);

@@ -10,8 +10,11 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "v_gui/v_GUIStandardIcon.h"
+#include "v_gui/v_GUIStyle.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -29,7 +32,7 @@ constexpr const char* kAllConnectionsGlyph = "\xEE\xA8\xAF";
 const char* const kConditions[] = {"ANY", "RISE", "FALL"};
 
 /// A line whose children fill it with equal weight, spacing 1.
-v::GUIView* MakeLine(bool vertical) {
+v::GUIView* MakeFillLine(bool vertical) {
     auto* line = new v::GUIView();
     line->SetBackgroundColor(v::ColorRGBA::transparent);
     v::GUILayout* layout = vertical ? static_cast<v::GUILayout*>(new v::GUILayoutVertical())
@@ -100,17 +103,47 @@ void ZBMessageHeaderRows::AddFlagRows() {
         mFlags[i] = v::GUIPropertyRows::AddCheckBoxRow(mColumn, captions[i]);
 }
 
+void ZBMessageHeaderRows::AddEnabledRow() {
+    mFlags[ENABLED] = v::GUIPropertyRows::AddCheckBoxRow(mColumn, ZBUIText::Get(kEnabledText));
+}
+
+v::GUIButton* ZBMessageHeaderRows::MakePopupButton() {
+    auto* button = new v::GUIButton();
+    button->SetToggleMode(true);
+    auto* arrow = new v::GUIStandardIcon(v::GUIStandardIcon::TRIANGLE_DOWN);
+    arrow->SetName("arrow");
+    arrow->SetForegroundColor(v::GUIStyle::Get().GetColor("popup.text"));
+    arrow->SetSize(4.0f, 3.0f);
+    arrow->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    arrow->SetAlignment(v::GUIAlign::END, v::GUIAlign::CENTER);
+    arrow->SetMargins(0.0f, 0.0f, 0.0f, 4.0f);
+    button->AddView(arrow);
+    arrow->Release();
+    return button;
+}
+
+v::GUIStepper<float>* ZBMessageHeaderRows::MakeFloatStepper() {
+    auto* stepper = new v::GUIStepper<float>();
+    stepper->SetMin(-std::numeric_limits<float>::max());
+    stepper->SetMax(std::numeric_limits<float>::max());
+    return stepper;
+}
+
+v::GUIView* ZBMessageHeaderRows::MakeLine() {
+    return MakeFillLine(false);
+}
+
 void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
-    v::GUIView* line = MakeLine(false);
+    v::GUIView* line = MakeFillLine(false);
     mAll = MakeStateButton(kAllConnectionsGlyph);
     mAll->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
     line->AddView(mAll);
     mAll->Release();
-    v::GUIView* numbers = MakeLine(true);
+    v::GUIView* numbers = MakeFillLine(true);
     numbers->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 5.0f, 1.0f);
     const std::size_t perLine = count > 5 ? 5 : count;
     for (std::size_t first = 0; first < count; first += perLine) {
-        v::GUIView* buttons = MakeLine(false);
+        v::GUIView* buttons = MakeFillLine(false);
         for (std::size_t k = first; k < std::min(count, first + perLine); ++k) {
             v::GUIButton* button = MakeStateButton(std::to_string(k + 1));
             mConnections.push_back(button);
@@ -129,7 +162,7 @@ void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
 
 void ZBMessageHeaderRows::AddTriggerRows() {
     for (std::size_t j = 0; j < kTriggerRows; ++j) {
-        v::GUIView* line = MakeLine(false);
+        v::GUIView* line = MakeFillLine(false);
         TriggerRow& row = mTriggers[j];
         row.key = MakeStateButton("");
         row.key->SetName("key");

@@ -14,6 +14,7 @@
 #include "model/ZBTriggerCondition.h"
 #include "v/v_Color.h"
 #include "v/v_Event.h"
+#include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUIView.h"
 
 #include <array>
@@ -50,6 +51,8 @@ public:
 
     void AddTestRow();
     void AddFlagRows();
+    /// Only the "Enabled" box.
+    void AddEnabledRow();
     /// With count 10 the all-connections button and buttons 1..5 and 6..10 on two lines; with a
     /// smaller count one line of buttons 1..count beside the all-connections button.
     void AddConnectionsRow(std::size_t count);
@@ -89,6 +92,13 @@ public:
     v::GUIButton* GetAllConnectionsButton() const { return mAll; }
     const std::vector<v::GUIButton*>& GetConnectionButtons() const { return mConnections; }
     const std::array<TriggerRow, kTriggerRows>& GetTriggerRows() const { return mTriggers; }
+
+    /// A toggle-mode button that reads as a popup: the popup's arrow at its right end.
+    static v::GUIButton* MakePopupButton();
+    /// A float stepper over every finite float, step 1.
+    static v::GUIStepper<float>* MakeFloatStepper();
+    /// A line whose children fill it with equal weight, spacing 1.
+    static v::GUIView* MakeLine();
 
     /// Whether the control (for a GRID its first cell, the template of its cells) has the value
     /// (VALUE) or the property path (PROPERTY) a menu offered: a name from a menu made for another

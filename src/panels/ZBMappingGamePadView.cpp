@@ -1,0 +1,212 @@
+#include "panels/ZBMappingGamePadView.h"
+
+#include "editor/ZBEditorDocumentView.h"
+#include "menus/ZBMenuProperties.h"
+#include "menus/ZBMenuValues.h"
+#include "model/ValueType.h"
+#include "panels/ZBMessageMenus.h"
+#include "v/v_GamePadInput.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUIPopup.h"
+#include "v_gui/v_GUIPropertyRows.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+const v::ColorRGBA kEditorBackground{0.21f, 0.21f, 0.21f, 1.0f};
+constexpr int32_t kInputCount = 21;
+const char* const kTargetKinds[] = {"VALUE", "PROPERTY"};
+const char* const kConversions[] = {"BOOLEAN", "INTEGER", "FLOAT", "STRING"};
+
+} // namespace
+
+ZBMappingGamePadView::ZBMappingGamePadView(ZBDocumentViewSource source, ZBControl::Ptr control,
+                                           v::RefPtr<ZBGamePadMessageDesc> message)
+    : mSourceOfView(std::move(source)), mControl(std::move(control)), mMessage(std::move(message)) {
+    v::GUIPropertyRows::MakeColumn(this);
+    SetBackgroundColor(kEditorBackground);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader->AddEnabledRow();
+    mHeader->AddConnectionsRow(4);
+    mHeader->Bind([this](void* sender) { OnHeaderChange(sender); },
+                  [this](void* sender) { OnHeaderClick(sender); });
+
+    std::vector<std::string> inputs;
+    for (int32_t input = 0; input < kInputCount; ++input)
+        inputs.push_back(v::GamePadInput::ToString(input));
+    mInput = v::GUIPropertyRows::AddPopupRow(this, "Input", inputs);
+
+    v::GUIView* target = ZBMessageHeaderRows::MakeLine();
+    mTargetName = ZBMessageHeaderRows::MakePopupButton();
+    mTargetName->Release();
+    mTargetName->SetName("name");
+    target->AddView(mTargetName);
+    mTargetKind = new v::GUIPopup();
+    mTargetKind->Release();
+    mTargetKind->SetName("kind");
+    for (const char* kind : kTargetKinds)
+        mTargetKind->AddItem(kind, kind);
+    target->AddView(mTargetKind);
+    v::GUIPropertyRows::AddRow(this, "Target", target);
+
+    v::GUIView* scale = ZBMessageHeaderRows::MakeLine();
+    mScaleMin = ZBMessageHeaderRows::MakeFloatStepper();
+    mScaleMin->Release();
+    mScaleMin->SetName("minimum");
+    scale->AddView(mScaleMin);
+    mScaleMax = ZBMessageHeaderRows::MakeFloatStepper();
+    mScaleMax->Release();
+    mScaleMax->SetName("maximum");
+    scale->AddView(mScaleMax);
+    v::GUIPropertyRows::AddRow(this, "Scale", scale);
+    mConversion = v::GUIPropertyRows::AddPopupRow(
+        this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
+
+    using Changed = v::EventHandler<ZBMappingGamePadView, v::VoidEventArg>;
+    for (v::GUIPopup* popup : {mInput.Get(), mTargetKind.Get(), mConversion.Get()})
+        popup->SelectionChanged.AddHandler(Changed(this, &ZBMappingGamePadView::OnChange));
+    mScaleMin->ValueChanged.AddHandler(Changed(this, &ZBMappingGamePadView::OnChange));
+    mScaleMax->ValueChanged.AddHandler(Changed(this, &ZBMappingGamePadView::OnChange));
+    mTargetName->Pressed.AddHandler(
+        v::EventHandler<ZBMappingGamePadView, bool>(this, &ZBMappingGamePadView::OnButton));
+    Refresh();
+}
+
+ZBMappingGamePadView::~ZBMappingGamePadView() {
+    using Changed = v::EventHandler<ZBMappingGamePadView, v::VoidEventArg>;
+    for (v::GUIPopup* popup : {mInput.Get(), mTargetKind.Get(), mConversion.Get()})
+        popup->SelectionChanged.RemoveHandler(Changed(this, &ZBMappingGamePadView::OnChange));
+    mScaleMin->ValueChanged.RemoveHandler(Changed(this, &ZBMappingGamePadView::OnChange));
+    mScaleMax->ValueChanged.RemoveHandler(Changed(this, &ZBMappingGamePadView::OnChange));
+    mTargetName->Pressed.RemoveHandler(
+        v::EventHandler<ZBMappingGamePadView, bool>(this, &ZBMappingGamePadView::OnButton));
+    using Picked = v::EventHandler<ZBMappingGamePadView, std::string>;
+    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+        values->ItemPicked.RemoveHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
+    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+        properties->ItemPicked.RemoveHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
+    mHeader.reset();
+}
+
+void ZBMappingGamePadView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBGamePadMessageDesc> message) {
+    mControl = std::move(control);
+    mMessage = std::move(message);
+    Refresh();
+}
+
+void ZBMappingGamePadView::Refresh() {
+    if (!mControl || !mMessage)
+        return;
+    const ZBGamePadMessageDesc& message = *mMessage;
+    std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
+    flags[ZBMessageHeaderRows::ENABLED] = message.IsEnabled();
+    mHeader->ShowFlags(flags);
+    mHeader->ShowConnections(message.GetConnections());
+    if (message.GetType() >= 0 && message.GetType() < kInputCount)
+        mInput->SelectItemByText(v::GamePadInput::ToString(message.GetType()));
+    const ZBMessagePartSource::Type kind = message.GetTargetType();
+    mTargetKind->SelectItemByText(ZBMessagePartSource::ToString(kind));
+    if (kind == ZBMessagePartSource::VALUE || kind == ZBMessagePartSource::PROPERTY)
+        mTargetName->GetLabel()->SetText(message.GetTargetVar());
+    mScaleMin->SetValue(message.GetScaleMin());
+    mScaleMax->SetValue(message.GetScaleMax());
+    const std::string conversion = ValueType::ToString(message.GetConversion());
+    if (std::find(std::begin(kConversions), std::end(kConversions), conversion) != std::end(kConversions))
+        mConversion->SelectItemByText(conversion);
+}
+
+void ZBMappingGamePadView::Change(const std::function<void(ZBGamePadMessageDesc&)>& edit) {
+    if (!mControl || !mMessage)
+        return;
+    ZBGamePadMessageDesc copy(*mMessage);
+    edit(copy);
+    if (ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr)
+        view->ChangeGamePadMessage(mMessage, copy);
+}
+
+void ZBMappingGamePadView::OnHeaderChange(void* sender) {
+    Change([&](ZBGamePadMessageDesc& copy) {
+        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
+        flags[ZBMessageHeaderRows::ENABLED] = copy.IsEnabled();
+        if (mHeader->ApplyFlag(sender, flags, {}))
+            copy.SetEnabled(flags[ZBMessageHeaderRows::ENABLED]);
+    });
+}
+
+void ZBMappingGamePadView::OnHeaderClick(void* sender) {
+    Change([&](ZBGamePadMessageDesc& copy) { mHeader->ApplyConnection(sender, copy.GetConnections()); });
+    Refresh();
+}
+
+bool ZBMappingGamePadView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
+    Change([&](ZBGamePadMessageDesc& copy) {
+        if (sender == static_cast<void*>(mInput.Get())) {
+            copy.SetType(v::GamePadInput::FromString(mInput->GetSelectedText()));
+        } else if (sender == static_cast<void*>(mTargetKind.Get())) {
+            const ZBMessagePartSource::Type kind =
+                ZBMessagePartSource::FromString(mTargetKind->GetSelectedText());
+            copy.SetTargetType(kind);
+            copy.SetTargetVar(kind == ZBMessagePartSource::VALUE ? mControl->GetPrimaryValueName() : "name");
+        } else if (sender == static_cast<void*>(mConversion.Get())) {
+            copy.SetConversion(ValueType::FromString(mConversion->GetSelectedText()));
+        } else if (sender == static_cast<void*>(mScaleMin.Get())) {
+            copy.SetScaleMin(mScaleMin->GetValue());
+        } else if (sender == static_cast<void*>(mScaleMax.Get())) {
+            copy.SetScaleMax(mScaleMax->GetValue());
+        }
+    });
+    return true;
+}
+
+bool ZBMappingGamePadView::OnButton(void* /*sender*/, bool& down) {
+    if (down || !mControl || !mMessage)
+        return true;
+    using Picked = v::EventHandler<ZBMappingGamePadView, std::string>;
+    v::GUIMenu* menu = nullptr;
+    if (mMessage->GetTargetType() == ZBMessagePartSource::VALUE) {
+        if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu()) {
+            values->SetControl(mControl.get());
+            values->ItemPicked.RemoveAllHandlers();
+            values->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
+            menu = values;
+        }
+    } else if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu()) {
+        properties->SetControl(mControl.get());
+        properties->ItemPicked.RemoveAllHandlers();
+        properties->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
+        menu = properties;
+    }
+    v::GUI* gui = mTargetName->GetGUI();
+    if (menu != nullptr && gui != nullptr) {
+        const v::Rectangle<float>& frame = mTargetName->GetFrame();
+        const glm::vec2 origin = mTargetName->ConvertToGUI({frame.x, frame.y});
+        gui->ShowPopup(menu, mTargetName, {origin.x, origin.y, frame.w, frame.h}, 1, false);
+    }
+    Refresh();
+    return true;
+}
+
+bool ZBMappingGamePadView::OnMenuItem(void* sender, std::string& name) {
+    if (!mControl || !mMessage || sender == nullptr)
+        return true;
+    ZBMessagePartSource::Type kind;
+    if (sender == static_cast<void*>(ZBMessageMenus::GetValueMenu()))
+        kind = ZBMessagePartSource::VALUE;
+    else if (sender == static_cast<void*>(ZBMessageMenus::GetPropertyMenu()))
+        kind = ZBMessagePartSource::PROPERTY;
+    else
+        return true;
+    // A name from a menu made for another control changes nothing.
+    if (!ZBMessageHeaderRows::OffersKey(*mControl, kind, name))
+        return true;
+    Change([&](ZBGamePadMessageDesc& copy) {
+        copy.SetTargetType(kind);
+        copy.SetTargetVar(name);
+    });
+    return true;
+}

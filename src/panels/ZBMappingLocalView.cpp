@@ -1,0 +1,355 @@
+#include "panels/ZBMappingLocalView.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
+#include "menus/ZBMenuProperties.h"
+#include "menus/ZBMenuValues.h"
+#include "model/ValueType.h"
+#include "panels/ZBMessageMenus.h"
+#include "routing/ZBRouter.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIPopup.h"
+#include "v_gui/v_GUIPropertyRows.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+const v::ColorRGBA kEditorBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kPickOnBackground{1.0f, 1.0f, 0.0f, 1.0f};
+const v::ColorRGBA kPickOnText{0.0f, 0.0f, 0.0f, 1.0f};
+/// U+E90A of the icon font: the pick glyph.
+constexpr const char* kPickGlyph = "\xEE\xA4\x8A";
+constexpr float kPickWidth = 24.0f;
+constexpr float kTargetMenuWidth = 140.0f;
+constexpr float kTargetMenuMinimum = 110.0f;
+const char* const kSources[] = {"CONSTANT", "INDEX", "VALUE", "PROPERTY"};
+const char* const kConversions[] = {"BOOLEAN", "INTEGER", "FLOAT", "STRING"};
+/// The view property of the shared menus that tells which side of the message they pick for.
+const char* const kSideProperty = "local";
+
+bool IsMenuMarked(const v::GUIMenu* menu, const char* side) {
+    if (menu == nullptr)
+        return false;
+    const auto it = menu->Properties.find(kSideProperty);
+    return it != menu->Properties.end() && it->second.isString() && it->second.extract<std::string>() == side;
+}
+
+} // namespace
+
+ZBMappingLocalView::ZBMappingLocalView(ZBDocumentViewSource source, ZBControl::Ptr control,
+                                       v::RefPtr<ZBLocalMessageDesc> message)
+    : mSourceOfView(std::move(source)), mControl(std::move(control)), mMessage(std::move(message)) {
+    v::GUIPropertyRows::MakeColumn(this);
+    SetBackgroundColor(kEditorBackground);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader->AddTestRow();
+    mHeader->AddEnabledRow();
+    mHeader->AddTriggerRows();
+    mHeader->Bind([this](void* sender) { OnHeaderChange(sender); },
+                  [this](void* sender) { OnHeaderClick(sender); });
+
+    v::GUIView* sourceLine = ZBMessageHeaderRows::MakeLine();
+    mSourceKey = ZBMessageHeaderRows::MakePopupButton();
+    mSourceKey->Release();
+    mSourceKey->SetName("key");
+    sourceLine->AddView(mSourceKey);
+    mSourceField = new v::GUITextField();
+    mSourceField->Release();
+    mSourceField->SetName("text");
+    mSourceField->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
+    sourceLine->AddView(mSourceField);
+    mSourceKind = new v::GUIPopup();
+    mSourceKind->Release();
+    mSourceKind->SetName("kind");
+    for (const char* kind : kSources)
+        mSourceKind->AddItem(kind, kind);
+    sourceLine->AddView(mSourceKind);
+    v::GUIPropertyRows::AddRow(this, "Source", sourceLine);
+
+    v::GUIView* targetLine = ZBMessageHeaderRows::MakeLine();
+    mTargetKey = ZBMessageHeaderRows::MakePopupButton();
+    mTargetKey->Release();
+    mTargetKey->SetName("key");
+    targetLine->AddView(mTargetKey);
+    v::GUIView* controlLine = ZBMessageHeaderRows::MakeLine();
+    mTargetControl = new v::GUIButton();
+    mTargetControl->Release();
+    mTargetControl->SetName("control");
+    controlLine->AddView(mTargetControl);
+    mPick = new v::GUIButton();
+    mPick->Release();
+    mPick->SetName("pick");
+    mPick->SetToggleMode(true);
+    mPick->GetLabel()->SetText(kPickGlyph);
+    mPick->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    mPick->SetBackgroundOn(kPickOnBackground);
+    mPick->SetForegroundOn(kPickOnText);
+    mPick->UpdateColors();
+    mPick->SetWidth(kPickWidth);
+    mPick->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    controlLine->AddView(mPick);
+    targetLine->AddView(controlLine);
+    controlLine->Release();
+    v::GUIPropertyRows::AddRow(this, "Target", targetLine);
+
+    mTargetMenu = new v::GUIMenu();
+    mTargetMenu->SetWidth(kTargetMenuWidth);
+    mTargetMenu->AddItem("VALUE", ZBMessageMenus::GetValueMenu(), "");
+    mTargetMenu->AddItem("PROPERTY", ZBMessageMenus::GetPropertyMenu(), "");
+
+    v::GUIView* scale = ZBMessageHeaderRows::MakeLine();
+    mScaleMin = ZBMessageHeaderRows::MakeFloatStepper();
+    mScaleMin->Release();
+    mScaleMin->SetName("minimum");
+    scale->AddView(mScaleMin);
+    mScaleMax = ZBMessageHeaderRows::MakeFloatStepper();
+    mScaleMax->Release();
+    mScaleMax->SetName("maximum");
+    scale->AddView(mScaleMax);
+    v::GUIPropertyRows::AddRow(this, "Scale", scale);
+    mConversion = v::GUIPropertyRows::AddPopupRow(
+        this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
+
+    using Changed = v::EventHandler<ZBMappingLocalView, v::VoidEventArg>;
+    mSourceField->TextChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mSourceKind->SelectionChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mConversion->SelectionChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mScaleMin->ValueChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mScaleMax->ValueChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    for (v::GUIButton* button : {mSourceKey.Get(), mTargetKey.Get(), mTargetControl.Get(), mPick.Get()})
+        button->Pressed.AddHandler(
+            v::EventHandler<ZBMappingLocalView, bool>(this, &ZBMappingLocalView::OnButton));
+    Refresh();
+}
+
+ZBMappingLocalView::~ZBMappingLocalView() {
+    using Changed = v::EventHandler<ZBMappingLocalView, v::VoidEventArg>;
+    mSourceField->TextChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mSourceKind->SelectionChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mConversion->SelectionChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mScaleMin->ValueChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    mScaleMax->ValueChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    for (v::GUIButton* button : {mSourceKey.Get(), mTargetKey.Get(), mTargetControl.Get(), mPick.Get()})
+        button->Pressed.RemoveHandler(
+            v::EventHandler<ZBMappingLocalView, bool>(this, &ZBMappingLocalView::OnButton));
+    using Picked = v::EventHandler<ZBMappingLocalView, std::string>;
+    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+        values->ItemPicked.RemoveHandler(Picked(this, &ZBMappingLocalView::OnMenuItem));
+    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+        properties->ItemPicked.RemoveHandler(Picked(this, &ZBMappingLocalView::OnMenuItem));
+    mHeader.reset();
+}
+
+ZBEditorDocumentView* ZBMappingLocalView::ActiveView() const {
+    return mSourceOfView ? mSourceOfView() : nullptr;
+}
+
+void ZBMappingLocalView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBLocalMessageDesc> message) {
+    mControl = std::move(control);
+    mMessage = std::move(message);
+    Refresh();
+}
+
+void ZBMappingLocalView::Refresh() {
+    if (!mControl || !mMessage)
+        return;
+    const ZBLocalMessageDesc& message = *mMessage;
+    std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
+    flags[ZBMessageHeaderRows::ENABLED] = message.IsEnabled();
+    mHeader->ShowFlags(flags);
+    mHeader->ShowTriggers(*mControl, message.GetTriggers());
+
+    const ZBMessagePartSource::Type type = message.GetType();
+    mSourceKind->SelectItemByText(ZBMessagePartSource::ToString(type));
+    const bool named = type == ZBMessagePartSource::VALUE || type == ZBMessagePartSource::PROPERTY;
+    mSourceField->SetVisible(!named);
+    mSourceKey->SetVisible(named);
+    if (named) {
+        mSourceKey->GetLabel()->SetText(message.GetValue());
+    } else {
+        const bool index = type == ZBMessagePartSource::INDEX;
+        mSourceField->SetEnabled(!index);
+        mSourceField->SetText(index ? std::to_string(mControl->GetIndex()) : message.GetValue());
+    }
+
+    ZBControl* target = message.GetTarget();
+    mTargetKey->SetEnabled(target != nullptr);
+    mTargetControl->SetEnabled(target != nullptr);
+    mTargetKey->GetLabel()->SetText(target != nullptr ? message.GetDstVar() : "");
+    mTargetControl->GetLabel()->SetText(target != nullptr ? target->GetPropertyString("name", "") : "");
+
+    mScaleMin->SetValue(message.GetScaleMin());
+    mScaleMax->SetValue(message.GetScaleMax());
+    const std::string conversion = ValueType::ToString(message.GetConversion());
+    if (std::find(std::begin(kConversions), std::end(kConversions), conversion) != std::end(kConversions))
+        mConversion->SelectItemByText(conversion);
+    ZBEditorDocumentView* view = ActiveView();
+    const ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
+    mPick->SetOn(document != nullptr && document->IsPickingLocalTargetFor(mControl.get(), mMessage.get()));
+}
+
+void ZBMappingLocalView::Change(const std::function<void(ZBLocalMessageDesc&)>& edit) {
+    if (!mControl || !mMessage)
+        return;
+    ZBLocalMessageDesc copy(*mMessage);
+    edit(copy);
+    if (ZBEditorDocumentView* view = ActiveView())
+        view->ChangeLocalMessage(mMessage, copy);
+}
+
+void ZBMappingLocalView::OnHeaderChange(void* sender) {
+    Change([&](ZBLocalMessageDesc& copy) {
+        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
+        flags[ZBMessageHeaderRows::ENABLED] = copy.IsEnabled();
+        if (mHeader->ApplyFlag(sender, flags, {}))
+            copy.SetEnabled(flags[ZBMessageHeaderRows::ENABLED]);
+        else
+            mHeader->ApplyTrigger(sender, copy.GetTriggers());
+    });
+}
+
+void ZBMappingLocalView::OnHeaderClick(void* sender) {
+    if (!mControl || !mMessage)
+        return;
+    if (sender == static_cast<void*>(mHeader->GetTestButton())) {
+        ZBEditorDocumentView* view = ActiveView();
+        if (view != nullptr && view->GetDocument() != nullptr && mMessage->GetTarget() != nullptr)
+            view->GetDocument()->GetRouter().SendLocal(*mControl, *mMessage);
+        Refresh();
+        return;
+    }
+    Change([&](ZBLocalMessageDesc& copy) { mHeader->ApplyTrigger(sender, copy.GetTriggers()); });
+}
+
+bool ZBMappingLocalView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
+    Change([&](ZBLocalMessageDesc& copy) {
+        if (sender == static_cast<void*>(mSourceField.Get())) {
+            copy.SetValue(mSourceField->GetText());
+        } else if (sender == static_cast<void*>(mSourceKind.Get())) {
+            const ZBMessagePartSource::Type type =
+                ZBMessagePartSource::FromString(mSourceKind->GetSelectedText());
+            copy.SetType(type);
+            if (type == ZBMessagePartSource::VALUE)
+                copy.SetValue(mControl->GetPrimaryValueName());
+            else if (type == ZBMessagePartSource::PROPERTY)
+                copy.SetValue("name");
+            else
+                copy.SetValue("");
+        } else if (sender == static_cast<void*>(mConversion.Get())) {
+            copy.SetConversion(ValueType::FromString(mConversion->GetSelectedText()));
+        } else if (sender == static_cast<void*>(mScaleMin.Get())) {
+            copy.SetScaleMin(mScaleMin->GetValue());
+        } else if (sender == static_cast<void*>(mScaleMax.Get())) {
+            copy.SetScaleMax(mScaleMax->GetValue());
+        }
+    });
+    return true;
+}
+
+void ZBMappingLocalView::TakeMenu(v::GUIMenu& menu, v::Event<std::string>& picked, const char* side) {
+    menu.Properties[kSideProperty] = std::string(side);
+    picked.RemoveAllHandlers();
+    picked.AddHandler(
+        v::EventHandler<ZBMappingLocalView, std::string>(this, &ZBMappingLocalView::OnMenuItem));
+}
+
+void ZBMappingLocalView::ShowBelow(v::GUIMenu* menu, v::GUIButton* button) {
+    v::GUI* gui = button->GetGUI();
+    if (menu == nullptr || gui == nullptr)
+        return;
+    const v::Rectangle<float>& frame = button->GetFrame();
+    const glm::vec2 origin = button->ConvertToGUI({frame.x, frame.y});
+    gui->ShowPopup(menu, button, {origin.x, origin.y, frame.w, frame.h}, 1, false);
+}
+
+bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
+    if (!mControl || !mMessage)
+        return true;
+    ZBEditorDocumentView* view = ActiveView();
+    ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
+    if (down) {
+        if (sender == static_cast<void*>(mPick.Get()) && document != nullptr) {
+            if (document->IsPickingLocalTargetFor(mControl.get(), mMessage.get()))
+                document->SetLocalMessageTarget(ZBControl::Ptr());
+            else
+                document->BeginLocalMessageTarget(mControl, mMessage);
+        }
+        Refresh();
+        return true;
+    }
+    ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
+    ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
+    if (sender == static_cast<void*>(mSourceKey.Get())) {
+        if (mMessage->GetType() == ZBMessagePartSource::VALUE && values != nullptr) {
+            values->SetControl(mControl.get());
+            TakeMenu(*values, values->ItemPicked, "source");
+            ShowBelow(values, mSourceKey);
+        } else if (mMessage->GetType() != ZBMessagePartSource::VALUE && properties != nullptr) {
+            properties->SetControl(mControl.get());
+            TakeMenu(*properties, properties->ItemPicked, "source");
+            ShowBelow(properties, mSourceKey);
+        }
+    } else if (sender == static_cast<void*>(mTargetKey.Get())) {
+        ZBControl* target = mMessage->GetTarget();
+        if (values != nullptr) {
+            values->SetControl(target);
+            TakeMenu(*values, values->ItemPicked, "target");
+        }
+        if (properties != nullptr) {
+            properties->SetControl(target);
+            TakeMenu(*properties, properties->ItemPicked, "target");
+        }
+        // The shared menus of the moment: they may have been installed after this editor was built.
+        mTargetMenu->RemoveAllItems();
+        mTargetMenu->AddItem("VALUE", values, "");
+        mTargetMenu->AddItem("PROPERTY", properties, "");
+        const v::GUI* gui = mTargetKey->GetGUI();
+        mTargetMenu->SetWidth(std::max(mTargetKey->GetFrame().w,
+                                       kTargetMenuMinimum * (gui != nullptr ? gui->GetScale() : 1.0f)));
+        ShowBelow(mTargetMenu.get(), mTargetKey);
+    } else if (sender == static_cast<void*>(mTargetControl.Get())) {
+        ZBControl* target = mMessage->GetTarget();
+        if (target != nullptr && view != nullptr) {
+            if (document != nullptr)
+                document->SetLocalMessageTarget(ZBControl::Ptr());
+            view->SelectControlByID(target->GetID());
+        }
+    }
+    Refresh();
+    return true;
+}
+
+bool ZBMappingLocalView::OnMenuItem(void* sender, std::string& name) {
+    if (!mControl || !mMessage)
+        return true;
+    ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
+    ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
+    const bool fromValues = sender != nullptr && sender == static_cast<void*>(values);
+    const bool fromProperties = sender != nullptr && sender == static_cast<void*>(properties);
+    if (!fromValues && !fromProperties)
+        return true;
+    const v::GUIMenu* menu =
+        fromValues ? static_cast<v::GUIMenu*>(values) : static_cast<v::GUIMenu*>(properties);
+    const auto kind = fromValues ? ZBMessagePartSource::VALUE : ZBMessagePartSource::PROPERTY;
+    Change([&](ZBLocalMessageDesc& copy) {
+        if (IsMenuMarked(menu, "target")) {
+            // A name the target lacks comes from a menu made for another control.
+            ZBControl* target = copy.GetTarget();
+            if (target != nullptr && !ZBMessageHeaderRows::OffersKey(*target, kind, name))
+                return;
+            copy.SetDstType(kind);
+            copy.SetDstVar(name);
+        } else if (ZBMessageHeaderRows::OffersKey(*mControl, copy.GetType(), name)) {
+            copy.SetValue(name);
+        }
+    });
+    return true;
+}
