@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace v {
+class GUICheckbox;
+}
 class ZBDocument;
 class ZBEditorDocumentView;
 
@@ -35,6 +38,11 @@ protected:
     ZBDocument* ActiveDocument() const;
     /// A row of an integer stepper with the range (the shown value clamped at once) and step 1.
     v::GUIStepper<int>* AddStepperRow(const std::string& label, int minimum, int maximum);
+    /// Such a stepper, not yet in a row.
+    static v::GUIStepper<int>* NewStepper(int minimum, int maximum);
+    /// The value view of a row of two widgets side by side, a check box of the fixed width
+    /// first when asked for (its pointer through box); the second widget takes the rest.
+    static v::GUIView* NewPair(v::GUICheckbox** box = nullptr);
     /// Binds the section's handler to a widget's event until the section dies.
     template <typename Section>
     void Bind(v::Event<v::VoidEventArg>& event, bool (Section::*callback)(void*, v::VoidEventArg&)) {

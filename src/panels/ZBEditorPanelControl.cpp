@@ -23,7 +23,6 @@ namespace {
 const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
 constexpr int kFrameMin = INT_MIN + 1;
 constexpr int kFrameMax = INT_MAX;
-constexpr float kOutlineBoxWidth = 24.0f;
 // Rows of the interface text table.
 constexpr size_t kTextColor = 166;
 constexpr size_t kTextLocked = 113;
@@ -61,19 +60,10 @@ ZBEditorPanelControl::ZBEditorPanelControl(ZBDocumentViewSource source)
     mBackground = AddCheckBoxRow(this, "Background");
 
     // The outline row: a fixed box, then the style pop-up filling the rest.
-    auto* outline = new v::GUIView();
-    auto* layout = new v::GUILayoutHorizontal();
-    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    layout->SetSpacing(1.0f, 0.0f);
-    outline->SetLayout(layout);
-    auto* box = new v::GUICheckbox();
+    v::GUICheckbox* box = nullptr;
+    v::GUIView* outline = NewPair(&box);
     box->SetName("outline");
-    box->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    box->SetWidth(kOutlineBoxWidth);
-    box->GetIcon()->SetInsets({1.5f, 1.5f, 1.5f, 1.5f});
-    outline->AddView(box);
     mOutline = box;
-    box->Release();
     auto* style = new v::GUIPopup();
     style->SetName("outlineStyle");
     for (const char* item : {"FULL", "CORNERS", "EDGES"})

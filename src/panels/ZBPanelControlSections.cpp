@@ -19,7 +19,6 @@ namespace {
 using Row = ZBPanelControlSection::Row;
 
 const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
-constexpr float kCheckWidth = 24.0f;
 // Stands for "the controls disagree" in a common int.
 constexpr int32_t kMixed = INT32_MIN;
 
@@ -63,32 +62,12 @@ v::GUIPopup* NewPopup(const std::vector<std::string>& items) {
     return popup;
 }
 
-// The horizontal value view of a row of two widgets.
-v::GUIView* NewPair() {
-    auto* pair = new v::GUIView();
-    auto* layout = new v::GUILayoutHorizontal();
-    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    layout->SetSpacing(1.0f, 0.0f);
-    pair->SetLayout(layout);
-    return pair;
-}
-
 // Adds the view to the pair and lets the pair's tree hold it.
 template <typename T>
 T* Adopt(v::GUIView* pair, T* view) {
     pair->AddView(view);
     view->Release();
     return view;
-}
-
-v::GUIStepper<int>* NewStepper(int minimum, int maximum) {
-    auto* stepper = new v::GUIStepper<int>();
-    stepper->SetMin(minimum);
-    stepper->SetValue(stepper->GetValue());
-    stepper->SetMax(maximum);
-    stepper->SetValue(stepper->GetValue());
-    stepper->SetStep(1);
-    return stepper;
 }
 
 // Shows a name pop-up: the common value's item, no item where the controls disagree; a name no
@@ -140,11 +119,8 @@ void ZBPanelControlSection::AddRow(const Row& row) {
         break;
     case Row::CHECK_INDEX:
     case Row::CHECK_STEPPER: {
-        value = NewPair();
-        auto* box = Adopt(value, new v::GUICheckbox());
-        box->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-        box->SetWidth(kCheckWidth);
-        box->GetIcon()->SetInsets({1.5f, 1.5f, 1.5f, 1.5f});
+        v::GUICheckbox* box = nullptr;
+        value = NewPair(&box);
         w.check = box;
         if (row.kind == Row::CHECK_INDEX)
             w.popup = Adopt(value, NewPopup(row.items));

@@ -37,6 +37,13 @@ struct Setup {
         document->SetCurrentContainer(document->GetRoot());
     }
     ~Setup() { document->Clear(); }
+    // Selects all the controls after all but the last, timing only the second change.
+    void SelectAllAfterOneLess(benchmark::State& state) {
+        state.PauseTiming();
+        Select(ZBControl::ControlList(controls.begin(), controls.end() - 1));
+        state.ResumeTiming();
+        Select(controls);
+    }
     void Select(const ZBControl::ControlList& list) {
         document->GetSelection().Clear();
         document->GetSelection().AddAll(list);
@@ -107,24 +114,15 @@ BENCHMARK(BM_FloorReadFader_1000)->Unit(benchmark::kMicrosecond);
 void BM_PanelSelectFourGrids(benchmark::State& state) {
     Setup setup(ZBControlType::GRID, 4);
     ZBEditorPanel::Ptr panel(new ZBEditorPanel([&setup] { return setup.view.get(); }), false);
-    const ZBControl::ControlList three(setup.controls.begin(), setup.controls.begin() + 3);
-    for (auto _ : state) {
-        state.PauseTiming();
-        setup.Select(three);
-        state.ResumeTiming();
-        setup.Select(setup.controls);
-    }
+    for (auto _ : state)
+        setup.SelectAllAfterOneLess(state);
 }
 BENCHMARK(BM_PanelSelectFourGrids)->Unit(benchmark::kMicrosecond);
 
 void BM_FloorReadFourGrids(benchmark::State& state) {
     Setup setup(ZBControlType::GRID, 4);
-    const ZBControl::ControlList three(setup.controls.begin(), setup.controls.begin() + 3);
     for (auto _ : state) {
-        state.PauseTiming();
-        setup.Select(three);
-        state.ResumeTiming();
-        setup.Select(setup.controls);
+        setup.SelectAllAfterOneLess(state);
         const ZBSelection& s = setup.document->GetSelection();
         ReadControlRows(s);
         ReadGridRows(s);
