@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -200,6 +202,31 @@ protected:
             return -1;
         mRunning.push_back(pid);
         return pid;
+    }
+
+    // Ends the program as a desktop does; its exit code, -1 when it did not end or died of a signal.
+    int Stop(pid_t pid) {
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60))
+            return -1;
+        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The stored value of a setting in app.cfg, "" when absent.
+    std::string Stored(const std::string& key) const {
+        std::stringstream in(testsupport::ReadText(ConfigFolder() + "/app.cfg"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind(key + ":", 0) == 0) {
+                const size_t at = line.find_first_not_of(' ', key.size() + 1);
+                return at == std::string::npos ? std::string() : line.substr(at);
+            }
+        }
+        return std::string();
     }
 
     Poco::TemporaryFile mRoot;

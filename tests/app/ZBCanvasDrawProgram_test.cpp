@@ -124,16 +124,6 @@ protected:
             ++count;
         return count;
     }
-
-    // Ends the program as a desktop does; its exit code, -1 when it did not end or died of a signal.
-    int Stop(pid_t pid) {
-        kill(pid, SIGTERM);
-        int status = 0;
-        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60))
-            return -1;
-        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
 };
 
 TEST_F(CanvasDrawProgram, AGridStepOfZeroOrLessDrawsTheSmallestGridAndTakesInput) {

@@ -99,16 +99,6 @@ protected:
         return Spawn("", arguments, output);
     }
 
-    // Ends the program as a desktop does; its exit code, -1 when it did not end or died of a signal.
-    int Stop(pid_t pid) {
-        kill(pid, SIGTERM);
-        int status = 0;
-        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60))
-            return -1;
-        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
     std::string WriteDocument(const std::string& name, const v::ColorRGBA& colour) {
         ZBDocument::Ptr document(new ZBDocument());
         document->SetColor(colour);
@@ -162,21 +152,6 @@ protected:
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
             ++count;
         return count;
-    }
-
-    // The stored value of a setting in app.cfg, "" when absent.
-    std::string Stored(const std::string& key) const {
-        std::stringstream in(ReadText(ConfigFolder() + "/app.cfg"));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.rfind(key + ":", 0) == 0) {
-                const size_t at = line.find_first_not_of(' ', key.size() + 1);
-                return at == std::string::npos ? std::string() : line.substr(at);
-            }
-        }
-        return std::string();
     }
 };
 
