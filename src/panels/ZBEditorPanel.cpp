@@ -358,11 +358,18 @@ void ZBEditorPanel::OnConfigNotification(v::ConfigNotification* notification) {
 // --- Rebuild
 
 void ZBEditorPanel::ShowSection(size_t index, bool visible) {
-    mList->SetPanelVisible(index, visible);
+    mShown[index] = visible;
+}
+
+void ZBEditorPanel::Open(size_t index, bool open) {
+    if (mList->IsPanelOpen(index) != open)
+        mList->SetPanelOpen(index, open, false);
 }
 
 void ZBEditorPanel::SetTitle(size_t index, const std::string& title) {
-    mList->SetPanelTitle(index, title);
+    // A label measures its text again on every change.
+    if (mList->GetPanelHeader(index)->GetTitle() != title)
+        mList->SetPanelTitle(index, title);
 }
 
 void ZBEditorPanel::Rebuild() {
@@ -373,22 +380,30 @@ void ZBEditorPanel::Rebuild() {
     mRestoreScroll = true;
     mSavedY = mList->GetFrame().y;
     for (size_t i = PAGES; i < SECTION_COUNT; ++i) {
-        ShowSection(i, false);
+        mShown[i] = false;
         mSections[i]->Update();
     }
-    const ZBControl::Ptr container = document->GetCurrentContainer();
+    ChooseSections(*document);
+    // Sections that keep their visibility leave the list's layout alone.
+    for (size_t i = PAGES; i < SECTION_COUNT; ++i)
+        if (mList->GetPanel(i)->IsVisible() != mShown[i])
+            mList->SetPanelVisible(i, mShown[i]);
+}
+
+void ZBEditorPanel::ChooseSections(ZBDocument& document) {
+    const ZBControl::Ptr container = document.GetCurrentContainer();
     const ZBControl* pager = container->GetParent();
     const bool inPage = pager != nullptr && pager->GetType() == ZBControlType::PAGER;
     ShowSection(PAGES, inPage);
-    mList->SetPanelOpen(PAGES, mPagesOpen, false);
+    Open(PAGES, mPagesOpen);
     SetTitle(PAGES, ZBUIText::Get(PAGES_TEXT) + (inPage ? Grey("- " + pager->GetName()) : std::string()));
     SetTitle(SHARED_SCRIPTS,
-             "Shared Scripts" + Grey("(" + std::to_string(document->GetIncludes().size()) + ")"));
+             "Shared Scripts" + Grey("(" + std::to_string(document.GetIncludes().size()) + ")"));
 
-    const ZBSelection& selection = document->GetSelection();
+    const ZBSelection& selection = document.GetSelection();
     const std::string script = ZBUIText::Get(SCRIPT_TEXT);
     if (selection.IsEmpty()) {
-        const bool root = container == document->GetRoot();
+        const bool root = container == document.GetRoot();
         ShowSection(SHARED_SCRIPTS, root);
         ShowSection(SCRIPT, root);
         if (root)
@@ -432,10 +447,10 @@ void ZBEditorPanel::ShowTypeSection(const ZBControl::ControlList& controls) {
     if (section < 0)
         return;
     ShowSection(static_cast<size_t>(section), true);
-    mList->SetPanelOpen(static_cast<size_t>(section), mTypesOpen, false);
+    Open(static_cast<size_t>(section), mTypesOpen);
     if (type == ZBControlType::PAGER && controls.size() == 1) {
         ShowSection(SELECTED_PAGES, true);
-        mList->SetPanelOpen(SELECTED_PAGES, mPagesOpen, false);
+        Open(SELECTED_PAGES, mPagesOpen);
     }
 }
 

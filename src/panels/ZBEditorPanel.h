@@ -91,8 +91,13 @@ public:
     bool OnMenuItem(void* sender, v::VoidEventArg& arg);
 
 private:
+    /// Which sections the document's container and selection show, with their titles.
+    void ChooseSections(ZBDocument& document);
+    /// Marks a section to be shown by the rebuild under way.
     void ShowSection(size_t index, bool visible);
     void SetTitle(size_t index, const std::string& title);
+    /// Opens or closes a section without animation.
+    void Open(size_t index, bool open);
     void ShowTypeSection(const ZBControl::ControlList& controls);
     void UpdateFullSizeHeader(bool editable, const std::string& name);
     void AddHeaderButton(size_t index, const char* name, bool visible);
@@ -114,6 +119,8 @@ private:
     std::string mFullName;
     bool mFullShared = false;
     std::array<ZBEditorPanelBase*, SECTION_COUNT> mSections{};
+    /// The sections the rebuild under way shows.
+    std::array<bool, SECTION_COUNT> mShown{};
     v::RefPtr<v::GUIMenu> mMessageMenu;
     v::RefPtr<v::GUIMenu> mAddMenu;
     bool mTree = true;
