@@ -296,21 +296,27 @@ void ZBDocument::BeginLocalMessageTarget(const ZBControl::Ptr& source,
     mPickMessage = message;
 }
 
+v::RefPtr<ZBLocalMessageDesc> ZBDocument::AimLocalMessage(const ZBControl::Ptr& target) const {
+    if (!mPickingLocalTarget || target.isNull() || mPickSource.isNull() || mPickMessage.isNull())
+        return v::RefPtr<ZBLocalMessageDesc>();
+    ZBControl::Ptr aimed = target;
+    v::RefPtr<ZBLocalMessageDesc> copy(new ZBLocalMessageDesc(*mPickMessage));
+    copy->SetTarget(aimed.get());
+    const bool missingProperty =
+        copy->GetDstType() == ZBMessagePartSource::PROPERTY && !target->HasProperty(copy->GetDstVar());
+    const bool missingValue =
+        copy->GetDstType() == ZBMessagePartSource::VALUE && target->GetValues().count(copy->GetDstVar()) == 0;
+    if (missingProperty || missingValue) {
+        copy->SetDstType(ZBMessagePartSource::VALUE);
+        copy->SetDstVar(target->GetPrimaryValueName());
+    }
+    return copy;
+}
+
 void ZBDocument::SetLocalMessageTarget(const ZBControl::Ptr& picked) {
-    ZBControl::Ptr target = picked;
     if (!mPickingLocalTarget)
         return;
-    if (!target.isNull() && !mPickSource.isNull() && !mPickMessage.isNull()) {
-        v::RefPtr<ZBLocalMessageDesc> copy(new ZBLocalMessageDesc(*mPickMessage));
-        copy->SetTarget(target.get());
-        const bool missingProperty =
-            copy->GetDstType() == ZBMessagePartSource::PROPERTY && !target->HasProperty(copy->GetDstVar());
-        const bool missingValue = copy->GetDstType() == ZBMessagePartSource::VALUE &&
-                                  target->GetValues().count(copy->GetDstVar()) == 0;
-        if (missingProperty || missingValue) {
-            copy->SetDstType(ZBMessagePartSource::VALUE);
-            copy->SetDstVar(target->GetPrimaryValueName());
-        }
+    if (v::RefPtr<ZBLocalMessageDesc> copy = AimLocalMessage(picked); !copy.isNull()) {
         for (auto& message : mPickSource->GetLocalMessages()) {
             if (message == mPickMessage) {
                 message = copy;

@@ -99,6 +99,12 @@ public:
     void BeginLocalMessageTarget(const ZBControl::Ptr& source, const v::RefPtr<ZBLocalMessageDesc>& message);
     /// Ends the pick: with a control, the source's message is replaced by a copy aimed at it.
     void SetLocalMessageTarget(const ZBControl::Ptr& target);
+    /// A copy of the pending pick's message aimed at the target: its value or property kept when
+    /// the target has it, else the target's primary value. Null without a pick or a target.
+    v::RefPtr<ZBLocalMessageDesc> AimLocalMessage(const ZBControl::Ptr& target) const;
+    /// The control and the message of the pending pick (empty without one).
+    const ZBControl::Ptr& GetPickSource() const { return mPickSource; }
+    const v::RefPtr<ZBLocalMessageDesc>& GetPickMessage() const { return mPickMessage; }
     bool IsPickingLocalTarget() const { return mPickingLocalTarget; }
     /// Whether the pending pick is for this message of this control.
     bool IsPickingLocalTargetFor(const ZBControl* source, const ZBLocalMessageDesc* message) const {

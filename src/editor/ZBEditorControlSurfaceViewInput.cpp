@@ -372,7 +372,10 @@ void ZBEditorControlSurfaceView::PressSample(const std::vector<v::Pointer>& poin
 
     const ZBControl::Ptr hit = PickControl(mPressContainer, true);
     if (!alt && document->IsPickingLocalTarget()) {
-        document->SetLocalMessageTarget(hit);
+        if (mDocumentView != nullptr)
+            mDocumentView->CompleteLocalMessagePick(hit);
+        else
+            document->SetLocalMessageTarget(hit);
         return;
     }
 

@@ -198,6 +198,10 @@ public:
     void ChangeLocalMessage(const v::RefPtr<ZBLocalMessageDesc>& live, const ZBLocalMessageDesc& content);
     void ReplaceLocalMessage(const ZBControl::Ptr& control, const v::RefPtr<ZBLocalMessageDesc>& live,
                              const ZBLocalMessageDesc& content);
+    /// Ends the document's pending pick of a local message's target with the control picked on the
+    /// canvas (null: cancelled): the message, aimed at it, is one step of its control; the message
+    /// object stays the one its editors show.
+    void CompleteLocalMessagePick(const ZBControl::Ptr& picked);
     void ChangeGamePadMessage(const v::RefPtr<ZBGamePadMessageDesc>& live,
                               const ZBGamePadMessageDesc& content);
     void ReplaceGamePadMessage(const ZBControl::Ptr& control, const v::RefPtr<ZBGamePadMessageDesc>& live,

@@ -132,6 +132,18 @@ void ZBEditorDocumentView::ReplaceLocalMessage(const ZBControl::Ptr& control,
     ChangeMessage<ZBLocalMessageKind>(control, live, content);
 }
 
+void ZBEditorDocumentView::CompleteLocalMessagePick(const ZBControl::Ptr& picked) {
+    ZBDocument* document = GetDocument();
+    if (document == nullptr || !document->IsPickingLocalTarget())
+        return;
+    const ZBControl::Ptr source = document->GetPickSource();
+    const v::RefPtr<ZBLocalMessageDesc> message = document->GetPickMessage();
+    const v::RefPtr<ZBLocalMessageDesc> aimed = document->AimLocalMessage(picked);
+    document->SetLocalMessageTarget(ZBControl::Ptr());
+    if (!aimed.isNull())
+        ReplaceLocalMessage(source, message, *aimed);
+}
+
 void ZBEditorDocumentView::ChangeGamePadMessage(const v::RefPtr<ZBGamePadMessageDesc>& live,
                                                 const ZBGamePadMessageDesc& content) {
     ChangeMessage<ZBGamePadMessageKind>(FirstSelected(), live, content);

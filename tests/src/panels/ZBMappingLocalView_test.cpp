@@ -253,6 +253,30 @@ TEST_F(LocalEditor, ThePickButtonStartsAndCancelsThePick) {
     EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{world.fader});
 }
 
+TEST_F(LocalEditor, APickOnTheCanvasSetsTheTargetInOneStep) {
+    ASSERT_EQ(shown->GetTarget(), world.fader.get());
+    Press(editor->GetPickButton());
+    const int steps = world.Steps();
+    world.view->CompleteLocalMessagePick(world.box);
+    EXPECT_FALSE(world.document->IsPickingLocalTarget());
+    EXPECT_EQ(world.Steps(), steps + 1);
+    // The control keeps the message object the editor shows, now aimed at the box.
+    ASSERT_EQ(world.button->GetLocalMessages()[0], shown);
+    EXPECT_EQ(shown->GetTarget(), world.box.get());
+    Rebuild();
+    EXPECT_EQ(editor->GetTargetControlButton()->GetLabel()->GetText(), "box1");
+    EXPECT_FALSE(editor->GetPickButton()->IsOn());
+    world.document->GetUndoManager().Undo();
+    Rebuild();
+    EXPECT_EQ(shown->GetTarget(), world.fader.get());
+    EXPECT_EQ(editor->GetTargetControlButton()->GetLabel()->GetText(), "fader1");
+    // A pick cancelled on the canvas (nothing hit) records nothing.
+    Press(editor->GetPickButton());
+    world.view->CompleteLocalMessagePick(ZBControl::Ptr());
+    EXPECT_FALSE(world.document->IsPickingLocalTarget());
+    EXPECT_EQ(world.Steps(), steps);
+}
+
 TEST_F(LocalEditor, TestRunsTheMessageAtOnceAndLogsItWithoutAStep) {
     RecordingLocalLog log;
     ZBLocalLogSink::SetOpen(&log);
