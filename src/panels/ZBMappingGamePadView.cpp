@@ -54,16 +54,7 @@ ZBMappingGamePadView::ZBMappingGamePadView(ZBDocumentViewSource source, ZBContro
     target->AddView(mTargetKind);
     v::GUIPropertyRows::AddRow(this, "Target", target);
 
-    v::GUIView* scale = ZBMessageHeaderRows::MakeLine();
-    mScaleMin = ZBMessageHeaderRows::MakeFloatStepper();
-    mScaleMin->Release();
-    mScaleMin->SetName("minimum");
-    scale->AddView(mScaleMin);
-    mScaleMax = ZBMessageHeaderRows::MakeFloatStepper();
-    mScaleMax->Release();
-    mScaleMax->SetName("maximum");
-    scale->AddView(mScaleMax);
-    v::GUIPropertyRows::AddRow(this, "Scale", scale);
+    ZBMessageHeaderRows::AddScaleRow(this, mScaleMin, mScaleMax);
     mConversion = v::GUIPropertyRows::AddPopupRow(
         this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
 
@@ -103,9 +94,7 @@ void ZBMappingGamePadView::Refresh() {
     if (!mControl || !mMessage)
         return;
     const ZBGamePadMessageDesc& message = *mMessage;
-    std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
-    flags[ZBMessageHeaderRows::ENABLED] = message.IsEnabled();
-    mHeader->ShowFlags(flags);
+    mHeader->ShowEnabled(message.IsEnabled());
     mHeader->ShowConnections(message.GetConnections());
     if (message.GetType() >= 0 && message.GetType() < kInputCount)
         mInput->SelectItemByText(v::GamePadInput::ToString(message.GetType()));
@@ -131,10 +120,9 @@ void ZBMappingGamePadView::Change(const std::function<void(ZBGamePadMessageDesc&
 
 void ZBMappingGamePadView::OnHeaderChange(void* sender) {
     Change([&](ZBGamePadMessageDesc& copy) {
-        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
-        flags[ZBMessageHeaderRows::ENABLED] = copy.IsEnabled();
-        if (mHeader->ApplyFlag(sender, flags, {}))
-            copy.SetEnabled(flags[ZBMessageHeaderRows::ENABLED]);
+        bool enabled = copy.IsEnabled();
+        if (mHeader->ApplyEnabled(sender, enabled))
+            copy.SetEnabled(enabled);
     });
 }
 
@@ -181,12 +169,7 @@ bool ZBMappingGamePadView::OnButton(void* /*sender*/, bool& down) {
         properties->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
         menu = properties;
     }
-    v::GUI* gui = mTargetName->GetGUI();
-    if (menu != nullptr && gui != nullptr) {
-        const v::Rectangle<float>& frame = mTargetName->GetFrame();
-        const glm::vec2 origin = mTargetName->ConvertToGUI({frame.x, frame.y});
-        gui->ShowPopup(menu, mTargetName, {origin.x, origin.y, frame.w, frame.h}, 1, false);
-    }
+    ZBMessageHeaderRows::ShowMenuBelow(menu, mTargetName);
     Refresh();
     return true;
 }

@@ -105,16 +105,7 @@ ZBMappingLocalView::ZBMappingLocalView(ZBDocumentViewSource source, ZBControl::P
     mTargetMenu->AddItem("VALUE", ZBMessageMenus::GetValueMenu(), "");
     mTargetMenu->AddItem("PROPERTY", ZBMessageMenus::GetPropertyMenu(), "");
 
-    v::GUIView* scale = ZBMessageHeaderRows::MakeLine();
-    mScaleMin = ZBMessageHeaderRows::MakeFloatStepper();
-    mScaleMin->Release();
-    mScaleMin->SetName("minimum");
-    scale->AddView(mScaleMin);
-    mScaleMax = ZBMessageHeaderRows::MakeFloatStepper();
-    mScaleMax->Release();
-    mScaleMax->SetName("maximum");
-    scale->AddView(mScaleMax);
-    v::GUIPropertyRows::AddRow(this, "Scale", scale);
+    ZBMessageHeaderRows::AddScaleRow(this, mScaleMin, mScaleMax);
     mConversion = v::GUIPropertyRows::AddPopupRow(
         this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
 
@@ -162,9 +153,7 @@ void ZBMappingLocalView::Refresh() {
     if (!mControl || !mMessage)
         return;
     const ZBLocalMessageDesc& message = *mMessage;
-    std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
-    flags[ZBMessageHeaderRows::ENABLED] = message.IsEnabled();
-    mHeader->ShowFlags(flags);
+    mHeader->ShowEnabled(message.IsEnabled());
     mHeader->ShowTriggers(*mControl, message.GetTriggers());
 
     const ZBMessagePartSource::Type type = message.GetType();
@@ -207,10 +196,9 @@ void ZBMappingLocalView::Change(const std::function<void(ZBLocalMessageDesc&)>& 
 
 void ZBMappingLocalView::OnHeaderChange(void* sender) {
     Change([&](ZBLocalMessageDesc& copy) {
-        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags{};
-        flags[ZBMessageHeaderRows::ENABLED] = copy.IsEnabled();
-        if (mHeader->ApplyFlag(sender, flags, {}))
-            copy.SetEnabled(flags[ZBMessageHeaderRows::ENABLED]);
+        bool enabled = copy.IsEnabled();
+        if (mHeader->ApplyEnabled(sender, enabled))
+            copy.SetEnabled(enabled);
         else
             mHeader->ApplyTrigger(sender, copy.GetTriggers());
     });
@@ -261,15 +249,6 @@ void ZBMappingLocalView::TakeMenu(v::GUIMenu& menu, v::Event<std::string>& picke
         v::EventHandler<ZBMappingLocalView, std::string>(this, &ZBMappingLocalView::OnMenuItem));
 }
 
-void ZBMappingLocalView::ShowBelow(v::GUIMenu* menu, v::GUIButton* button) {
-    v::GUI* gui = button->GetGUI();
-    if (menu == nullptr || gui == nullptr)
-        return;
-    const v::Rectangle<float>& frame = button->GetFrame();
-    const glm::vec2 origin = button->ConvertToGUI({frame.x, frame.y});
-    gui->ShowPopup(menu, button, {origin.x, origin.y, frame.w, frame.h}, 1, false);
-}
-
 bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
     if (!mControl || !mMessage)
         return true;
@@ -291,11 +270,11 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
         if (mMessage->GetType() == ZBMessagePartSource::VALUE && values != nullptr) {
             values->SetControl(mControl.get());
             TakeMenu(*values, values->ItemPicked, "source");
-            ShowBelow(values, mSourceKey);
+            ZBMessageHeaderRows::ShowMenuBelow(values, mSourceKey);
         } else if (mMessage->GetType() != ZBMessagePartSource::VALUE && properties != nullptr) {
             properties->SetControl(mControl.get());
             TakeMenu(*properties, properties->ItemPicked, "source");
-            ShowBelow(properties, mSourceKey);
+            ZBMessageHeaderRows::ShowMenuBelow(properties, mSourceKey);
         }
     } else if (sender == static_cast<void*>(mTargetKey.Get())) {
         ZBControl* target = mMessage->GetTarget();
@@ -314,7 +293,7 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
         const v::GUI* gui = mTargetKey->GetGUI();
         mTargetMenu->SetWidth(std::max(mTargetKey->GetFrame().w,
                                        kTargetMenuMinimum * (gui != nullptr ? gui->GetScale() : 1.0f)));
-        ShowBelow(mTargetMenu.get(), mTargetKey);
+        ZBMessageHeaderRows::ShowMenuBelow(mTargetMenu.get(), mTargetKey);
     } else if (sender == static_cast<void*>(mTargetControl.Get())) {
         ZBControl* target = mMessage->GetTarget();
         if (target != nullptr && view != nullptr) {

@@ -60,7 +60,6 @@ private:
     bool OnMenuItem(void* sender, std::string& name);
     /// Prepares a shared menu for this editor, marked with the side it picks for.
     void TakeMenu(v::GUIMenu& menu, v::Event<std::string>& picked, const char* side);
-    void ShowBelow(v::GUIMenu* menu, v::GUIButton* button);
     void Change(const std::function<void(ZBLocalMessageDesc&)>& edit);
     ZBEditorDocumentView* ActiveView() const;
 

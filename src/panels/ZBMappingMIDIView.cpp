@@ -268,11 +268,7 @@ bool ZBMIDIValueView::OnButton(void* /*sender*/, bool& down) {
         properties->ItemPicked.AddHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
         menu = properties;
     }
-    if (v::GUI* gui = mKey->GetGUI()) {
-        const v::Rectangle<float>& frame = mKey->GetFrame();
-        const glm::vec2 origin = mKey->ConvertToGUI({frame.x, frame.y});
-        gui->ShowPopup(menu, mKey, {origin.x, origin.y, frame.w, frame.h}, 1, false);
-    }
+    ZBMessageHeaderRows::ShowMenuBelow(menu, mKey);
     return false;
 }
 

@@ -59,22 +59,7 @@ ZBMappingOSCView::ZBMappingOSCView(ZBDocumentViewSource source, ZBControl::Ptr c
     mConstant = v::GUIPropertyRows::AddTextFieldRow(this, "Constant");
     mConstantRow = LastRow(this);
 
-    auto* scale = new v::GUIView();
-    scale->SetBackgroundColor(v::ColorRGBA::transparent);
-    auto* scaleLayout = new v::GUILayoutHorizontal();
-    scaleLayout->SetSpacing(1.0f, 1.0f);
-    scaleLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    scale->SetLayout(scaleLayout);
-    mScaleMin = ZBMessageHeaderRows::MakeFloatStepper();
-    mScaleMin->Release();
-    mScaleMin->SetName("minimum");
-    scale->AddView(mScaleMin);
-    mScaleMax = ZBMessageHeaderRows::MakeFloatStepper();
-    mScaleMax->Release();
-    mScaleMax->SetName("maximum");
-    scale->AddView(mScaleMax);
-    v::GUIPropertyRows::AddRow(this, "Scale", scale);
-    mScaleRow = LastRow(this);
+    mScaleRow = ZBMessageHeaderRows::AddScaleRow(this, mScaleMin, mScaleMax);
     mConversion = v::GUIPropertyRows::AddPopupRow(
         this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
     mConversionRow = LastRow(this);
@@ -325,11 +310,7 @@ void ZBMappingOSCView::OpenAddMenu(bool arguments) {
     menu->ItemSelected.AddHandler(
         v::EventHandler<ZBMappingOSCView, v::VoidEventArg>(this, &ZBMappingOSCView::OnAddMenu));
     // Both buttons open the menu below the address's button.
-    if (v::GUI* gui = mPathAdd->GetGUI()) {
-        const v::Rectangle<float>& frame = mPathAdd->GetFrame();
-        const glm::vec2 origin = mPathAdd->ConvertToGUI({frame.x, frame.y});
-        gui->ShowPopup(menu, mPathAdd, {origin.x, origin.y, frame.w, frame.h}, 1, false);
-    }
+    ZBMessageHeaderRows::ShowMenuBelow(menu, mPathAdd);
 }
 
 ZBOSCMessagePart ZBMappingOSCView::MakePart(const std::string& item) {

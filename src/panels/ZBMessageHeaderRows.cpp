@@ -4,6 +4,7 @@
 #include "model/ZBControlType.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBUIText.h"
+#include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"
@@ -133,6 +134,30 @@ v::GUIView* ZBMessageHeaderRows::MakeLine() {
     return MakeFillLine(false);
 }
 
+v::GUIView* ZBMessageHeaderRows::AddScaleRow(v::GUIView* column, v::GUIPart<v::GUIStepper<float>>& minimum,
+                                             v::GUIPart<v::GUIStepper<float>>& maximum) {
+    v::GUIView* line = MakeFillLine(false);
+    minimum = MakeFloatStepper();
+    minimum->Release();
+    minimum->SetName("minimum");
+    line->AddView(minimum);
+    maximum = MakeFloatStepper();
+    maximum->Release();
+    maximum->SetName("maximum");
+    line->AddView(maximum);
+    v::GUIPropertyRows::AddRow(column, "Scale", line);
+    return LastRow(column);
+}
+
+void ZBMessageHeaderRows::ShowMenuBelow(v::GUIView* menu, v::GUIView* button) {
+    v::GUI* gui = button != nullptr ? button->GetGUI() : nullptr;
+    if (menu == nullptr || gui == nullptr)
+        return;
+    const v::Rectangle<float>& frame = button->GetFrame();
+    const glm::vec2 origin = button->ConvertToGUI({frame.x, frame.y});
+    gui->ShowPopup(menu, button, {origin.x, origin.y, frame.w, frame.h}, 1, false);
+}
+
 void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
     v::GUIView* line = MakeFillLine(false);
     mAll = MakeStateButton(kAllConnectionsGlyph);
@@ -213,6 +238,18 @@ void ZBMessageHeaderRows::ShowFlags(const std::array<bool, FLAG_COUNT>& flags) {
         if (mFlags[i] != nullptr)
             mFlags[i]->SetChecked(flags[i]);
     }
+}
+
+void ZBMessageHeaderRows::ShowEnabled(bool enabled) {
+    if (mFlags[ENABLED] != nullptr)
+        mFlags[ENABLED]->SetChecked(enabled);
+}
+
+bool ZBMessageHeaderRows::ApplyEnabled(void* sender, bool& enabled) const {
+    if (mFlags[ENABLED] == nullptr || sender != static_cast<void*>(mFlags[ENABLED]))
+        return false;
+    enabled = mFlags[ENABLED]->IsChecked();
+    return true;
 }
 
 void ZBMessageHeaderRows::ShowConnectionBits(const std::vector<bool>& bits) {

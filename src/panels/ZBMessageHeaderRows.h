@@ -65,6 +65,8 @@ public:
     // --- Showing
 
     void ShowFlags(const std::array<bool, FLAG_COUNT>& flags);
+    /// Only the "Enabled" box.
+    void ShowEnabled(bool enabled);
     /// The all button on exactly when every bit is on; button k on exactly when not all are on and
     /// bit k is set.
     template <std::size_t N>
@@ -79,6 +81,8 @@ public:
     /// it becomes checked).
     bool ApplyFlag(void* sender, std::array<bool, FLAG_COUNT>& flags,
                    const std::function<void()>& onFeedbackOn) const;
+    /// The "Enabled" box: its new state in enabled.
+    bool ApplyEnabled(void* sender, bool& enabled) const;
     /// A connection button: all on first all off, then the button's bit inverted; the all button
     /// sets every bit.
     template <std::size_t N>
@@ -99,6 +103,12 @@ public:
     static v::GUIStepper<float>* MakeFloatStepper();
     /// A line whose children fill it with equal weight, spacing 1.
     static v::GUIView* MakeLine();
+    /// Appends the "Scale" row of a minimum and a maximum float stepper to the column; answers the
+    /// row.
+    static v::GUIView* AddScaleRow(v::GUIView* column, v::GUIPart<v::GUIStepper<float>>& minimum,
+                                   v::GUIPart<v::GUIStepper<float>>& maximum);
+    /// Shows a menu as a popup below the button, when the button is in a GUI.
+    static void ShowMenuBelow(v::GUIView* menu, v::GUIView* button);
 
     /// Whether the control (for a GRID its first cell, the template of its cells) has the value
     /// (VALUE) or the property path (PROPERTY) a menu offered: a name from a menu made for another

@@ -19,6 +19,8 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIPopup.h"
 
+#include "panels/ZBMessageEditor_testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,6 +29,12 @@
 #include <vector>
 
 namespace {
+
+using paneltest::Click;
+using paneltest::Fire;
+using paneltest::Pick;
+using paneltest::Press;
+using paneltest::Step;
 
 class RecordingLocalLog : public ZBLocalLogSink {
 public:
@@ -40,24 +48,6 @@ protected:
     MessageEditors() { ZBMessageMenus::Install(values.get(), properties.get()); }
     ~MessageEditors() override { ZBMessageMenus::Install(nullptr, nullptr); }
 
-    static void Fire(v::Event<v::VoidEventArg>& event, void* sender) {
-        v::VoidEventArg arg;
-        event.Notify(sender, arg);
-    }
-    static void Press(v::GUIButton* button) { button->Pressed.Notify(button, true); }
-    static void Click(v::GUIButton* button) {
-        button->Pressed.Notify(button, true);
-        button->Pressed.Notify(button, false);
-    }
-    static void Pick(v::GUIPopup* popup, const std::string& text) {
-        popup->SelectItemByText(text);
-        ASSERT_EQ(popup->GetSelectedText(), text);
-        Fire(popup->SelectionChanged, popup);
-    }
-    static void Step(v::GUIStepper<float>* stepper, float value) {
-        stepper->SetValue(value);
-        Fire(stepper->ValueChanged, stepper);
-    }
     /// Picks the value of that name in the value menu.
     void PickValue(const std::string& name) {
         for (int i = 0; i < values->GetItemCount(); ++i) {
@@ -69,18 +59,6 @@ protected:
     }
     void PickProperty(std::string path) { properties->ItemPicked.Notify(properties.get(), path); }
     /// Undoes and redoes the last step, checking the widgets each time after the rebuild.
-    void CheckUndoRedo(const char* name, const std::string& before,
-                       const std::function<std::string()>& widgets, const std::function<void()>& rebuild) {
-        rebuild();
-        const std::string after = widgets();
-        EXPECT_NE(after, before) << name;
-        world.document->GetUndoManager().Undo();
-        rebuild();
-        EXPECT_EQ(widgets(), before) << name;
-        world.document->GetUndoManager().Redo();
-        rebuild();
-        EXPECT_EQ(widgets(), after) << name;
-    }
 
     editortest::World world;
     ZBEditorDocumentView* active = world.view.get();
@@ -130,12 +108,7 @@ protected:
 };
 
 TEST_F(LocalEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
-    struct Case {
-        const char* name;
-        std::function<void()> edit;
-        std::function<bool(const ZBLocalMessageDesc&)> stored;
-    };
-    const Case cases[] = {
+    const std::vector<paneltest::StepCase<ZBLocalMessageDesc>> cases = {
         {"enabled off",
          [&] {
              v::GUICheckbox* box = editor->GetHeader().GetFlagBox(ZBMessageHeaderRows::ENABLED);
@@ -180,15 +153,8 @@ TEST_F(LocalEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
         {"conversion", [&] { Pick(editor->GetConversionPopup(), "STRING"); },
          [](const ZBLocalMessageDesc& m) { return m.GetConversion() == ValueType::STRING; }},
     };
-    for (const Case& c : cases) {
-        const int steps = world.Steps();
-        const std::string before = Widgets();
-        c.edit();
-        ASSERT_EQ(world.Steps(), steps + 1) << c.name;
-        EXPECT_TRUE(c.stored(*shown)) << c.name;
-        CheckUndoRedo(
-            c.name, before, [&] { return Widgets(); }, [&] { Rebuild(); });
-    }
+    paneltest::CheckEachIsOneStep(
+        world, *shown, cases, [&] { return Widgets(); }, [&] { Rebuild(); });
 }
 
 TEST_F(LocalEditor, SourceKindsResetTheName) {
@@ -324,38 +290,39 @@ protected:
 };
 
 TEST_F(GamePadEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
-    struct Case {
-        const char* name;
-        std::function<void()> edit;
-    };
-    const Case cases[] = {
+    const std::vector<paneltest::StepCase<ZBGamePadMessageDesc>> cases = {
         {"enabled off",
          [&] {
              v::GUICheckbox* box = editor->GetHeader().GetFlagBox(ZBMessageHeaderRows::ENABLED);
              box->SetChecked(false);
              Fire(box->Changed, box);
+         },
+         [](const ZBGamePadMessageDesc& m) { return !m.IsEnabled(); }},
+        {"connection 2", [&] { Click(editor->GetHeader().GetConnectionButtons()[1]); },
+         [](const ZBGamePadMessageDesc& m) { return m.GetConnections().ToString(false) == "0100"; }},
+        {"all connections", [&] { Click(editor->GetHeader().GetAllConnectionsButton()); },
+         [](const ZBGamePadMessageDesc& m) { return m.GetConnections() == ZBConnectionBits<4>::All(); }},
+        {"input", [&] { Pick(editor->GetInputPopup(), "STICK_LEFT_Y"); },
+         [](const ZBGamePadMessageDesc& m) { return m.GetType() == v::GamePadInput::STICK_LEFT_Y; }},
+        {"target kind", [&] { Pick(editor->GetTargetKindPopup(), "PROPERTY"); },
+         [](const ZBGamePadMessageDesc& m) {
+             return m.GetTargetType() == ZBMessagePartSource::PROPERTY && m.GetTargetVar() == "name";
          }},
-        {"connection 2", [&] { Click(editor->GetHeader().GetConnectionButtons()[1]); }},
-        {"all connections", [&] { Click(editor->GetHeader().GetAllConnectionsButton()); }},
-        {"input", [&] { Pick(editor->GetInputPopup(), "STICK_LEFT_Y"); }},
-        {"target kind", [&] { Pick(editor->GetTargetKindPopup(), "PROPERTY"); }},
         {"target name",
          [&] {
              Click(editor->GetTargetNameButton());
              PickProperty("frame.w");
-         }},
-        {"scale minimum", [&] { Step(editor->GetScaleMinimum(), 0.5f); }},
-        {"scale maximum", [&] { Step(editor->GetScaleMaximum(), 7.0f); }},
-        {"conversion", [&] { Pick(editor->GetConversionPopup(), "INTEGER"); }},
+         },
+         [](const ZBGamePadMessageDesc& m) { return m.GetTargetVar() == "frame.w"; }},
+        {"scale minimum", [&] { Step(editor->GetScaleMinimum(), 0.5f); },
+         [](const ZBGamePadMessageDesc& m) { return m.GetScaleMin() == 0.5f; }},
+        {"scale maximum", [&] { Step(editor->GetScaleMaximum(), 7.0f); },
+         [](const ZBGamePadMessageDesc& m) { return m.GetScaleMax() == 7.0f; }},
+        {"conversion", [&] { Pick(editor->GetConversionPopup(), "INTEGER"); },
+         [](const ZBGamePadMessageDesc& m) { return m.GetConversion() == ValueType::INTEGER; }},
     };
-    for (const Case& c : cases) {
-        const int steps = world.Steps();
-        const std::string before = Widgets(*editor);
-        c.edit();
-        ASSERT_EQ(world.Steps(), steps + 1) << c.name;
-        CheckUndoRedo(
-            c.name, before, [&] { return Widgets(*editor); }, [&] { Rebuild(); });
-    }
+    paneltest::CheckEachIsOneStep(
+        world, *message, cases, [&] { return Widgets(*editor); }, [&] { Rebuild(); });
     EXPECT_EQ(message->GetTargetVar(), "frame.w");
     EXPECT_EQ(message->GetType(), v::GamePadInput::STICK_LEFT_Y);
 }

@@ -17,6 +17,8 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIPopup.h"
 
+#include "panels/ZBMessageEditor_testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,6 +26,12 @@
 #include <string>
 
 namespace {
+
+using paneltest::Click;
+using paneltest::Fire;
+using paneltest::Pick;
+using paneltest::Press;
+using paneltest::Step;
 
 class MIDIEditor : public ::testing::Test {
 protected:
@@ -39,26 +47,9 @@ protected:
     /// What the side panel does after every step.
     void Rebuild() { editor->SetMessage(shownControl, shown); }
 
-    void Fire(v::Event<v::VoidEventArg>& event, void* sender) {
-        v::VoidEventArg arg;
-        event.Notify(sender, arg);
-    }
-    void Click(v::GUIButton* button) {
-        button->Pressed.Notify(button, true);
-        button->Pressed.Notify(button, false);
-    }
     void Tick(v::GUICheckbox* box, bool checked) {
         box->SetChecked(checked);
         Fire(box->Changed, box);
-    }
-    void Pick(v::GUIPopup* popup, const std::string& text) {
-        popup->SelectItemByText(text);
-        ASSERT_EQ(popup->GetSelectedText(), text);
-        Fire(popup->SelectionChanged, popup);
-    }
-    void Step(v::GUIStepper<int>* stepper, int value) {
-        stepper->SetValue(value);
-        Fire(stepper->ValueChanged, stepper);
     }
     void Type(const std::string& text) {
         editor->GetMessageArea()->SetText(text);
@@ -112,12 +103,7 @@ protected:
 };
 
 TEST_F(MIDIEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
-    struct Case {
-        const char* name;
-        std::function<void()> edit;
-        std::function<bool(const ZBMIDIMessageDesc&)> stored;
-    };
-    const Case cases[] = {
+    const std::vector<paneltest::StepCase<ZBMIDIMessageDesc>> cases = {
         {"enabled off", [&] { Tick(editor->GetHeader().GetFlagBox(ZBMessageHeaderRows::ENABLED), false); },
          [](const ZBMIDIMessageDesc& d) { return !d.IsEnabled(); }},
         {"send off", [&] { Tick(editor->GetHeader().GetFlagBox(ZBMessageHeaderRows::SEND), false); },
@@ -170,23 +156,8 @@ TEST_F(MIDIEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
              return d.GetMessage().GetType() == 144 && d.GetMessage().GetData1() == 60;
          }},
     };
-    for (const Case& c : cases) {
-        const int steps = world.Steps();
-        const std::string before = Widgets();
-        c.edit();
-        ASSERT_EQ(world.Steps(), steps + 1) << c.name;
-        EXPECT_TRUE(c.stored(*shown)) << c.name;
-        Rebuild();
-        const std::string after = Widgets();
-        EXPECT_NE(after, before) << c.name;
-        world.document->GetUndoManager().Undo();
-        Rebuild();
-        EXPECT_EQ(Widgets(), before) << c.name;
-        world.document->GetUndoManager().Redo();
-        Rebuild();
-        EXPECT_EQ(Widgets(), after) << c.name;
-        EXPECT_TRUE(c.stored(*shown)) << c.name;
-    }
+    paneltest::CheckEachIsOneStep(
+        world, *shown, cases, [&] { return Widgets(); }, [&] { Rebuild(); });
 }
 
 TEST_F(MIDIEditor, ConnectionButtonsLeaveOneOrNoneOn) {

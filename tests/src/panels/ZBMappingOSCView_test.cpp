@@ -22,6 +22,8 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPopup.h"
 
+#include "panels/ZBMessageEditor_testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,6 +31,12 @@
 #include <string>
 
 namespace {
+
+using paneltest::Click;
+using paneltest::Fire;
+using paneltest::Pick;
+using paneltest::Press;
+using paneltest::Step;
 
 class OSCEditor : public g2dtest::RecordingTest {
 protected:
@@ -65,14 +73,6 @@ protected:
             editor->LayoutIfNeeded();
     }
 
-    static void Fire(v::Event<v::VoidEventArg>& event, void* sender) {
-        v::VoidEventArg arg;
-        event.Notify(sender, arg);
-    }
-    static void Click(v::GUIButton* button) {
-        button->Pressed.Notify(button, true);
-        button->Pressed.Notify(button, false);
-    }
     /// Opens the add-part menu from a "+" and chooses the plain item of that name.
     void Add(ZBMappingOSCView& on, bool arguments, const std::string& item) {
         Click(arguments ? on.GetArgumentAddButton() : on.GetPathAddButton());
@@ -155,12 +155,7 @@ protected:
 };
 
 TEST_F(OSCEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
-    struct Case {
-        const char* name;
-        std::function<void()> edit;
-        std::function<bool(const ZBOSCMessageDesc&)> stored;
-    };
-    const Case cases[] = {
+    const std::vector<paneltest::StepCase<ZBOSCMessageDesc>> cases = {
         {"send off",
          [&] {
              v::GUICheckbox* box = editor->GetHeader().GetFlagBox(ZBMessageHeaderRows::SEND);
@@ -207,22 +202,8 @@ TEST_F(OSCEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
         {"delete path part", [&] { Delete(editor->GetPathBubbles(), 0); },
          [](const ZBOSCMessageDesc& d) { return d.GetSelectedIndex() == -1; }},
     };
-    for (const Case& c : cases) {
-        const int steps = world.Steps();
-        const std::string before = Widgets();
-        c.edit();
-        ASSERT_EQ(world.Steps(), steps + 1) << c.name;
-        EXPECT_TRUE(c.stored(*shown)) << c.name;
-        Rebuild();
-        const std::string after = Widgets();
-        EXPECT_NE(after, before) << c.name;
-        world.document->GetUndoManager().Undo();
-        Rebuild();
-        EXPECT_EQ(Widgets(), before) << c.name;
-        world.document->GetUndoManager().Redo();
-        Rebuild();
-        EXPECT_EQ(Widgets(), after) << c.name;
-    }
+    paneltest::CheckEachIsOneStep(
+        world, *shown, cases, [&] { return Widgets(); }, [&] { Rebuild(); });
 }
 
 TEST_F(OSCEditor, AddedPartsTakeTheConversionAndRowsOfTheirKind) {
