@@ -11,6 +11,7 @@
 #include "model/ZBScript.h"
 #include "model/ZBUIText.h"
 #include "network/ZBEditorNetworkState.h"
+#include "panels/ZBEditorPanel.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
@@ -19,6 +20,7 @@
 #include "v/v_MIDI.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_RenderDevice.h"
+#include "v/v_Scope.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/text/v_GUITextArea.h"
@@ -27,6 +29,7 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIPanelList.h"
 #include "v_gui/v_GUISplitView.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
@@ -828,6 +831,36 @@ TEST_F(ZubNoDeviceTest, StartUpEndsWithCodeOneAndAMessageBox) {
 }
 
 } // namespace
+
+TEST_F(ZubFrameTest, ASectionClosedInTheSidePanelIsSavedAtExitAndClosedAtTheNextStart) {
+    TestZub& zub = Start();
+    auto* panel = dynamic_cast<ZBEditorPanel*>(zub.GetEditorView()->GetSidePanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->GetSectionList()->IsPanelOpen(ZBEditorPanel::VALUES)) << "open by default";
+    panel->GetSectionList()->TogglePanel(ZBEditorPanel::VALUES, false);
+    zub.OnExit();
+    const std::string saved = "\n" + testsupport::ReadText(ConfigFolder() + "/app.cfg");
+    EXPECT_NE(saved.find("\neditor.panel.expand.values: false\n"), std::string::npos) << saved;
+
+    mZub.reset();
+    TestZub& next = Start();
+    panel = dynamic_cast<ZBEditorPanel*>(next.GetEditorView()->GetSidePanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->GetSectionList()->IsPanelOpen(ZBEditorPanel::VALUES));
+    EXPECT_TRUE(panel->GetSectionList()->IsPanelOpen(ZBEditorPanel::MESSAGES));
+}
+
+TEST_F(ZubFrameTest, TheCommandLineTakesTheDocumentTreeAwayAndTitlesTheSectionsInJapanese) {
+    TestZub& zub = Start({"--editor.panel.tree=false", "--general.lang=1"});
+    const v::ScopeExit english([] { ZBUIText::SetLanguage(0); });
+    auto* panel = dynamic_cast<ZBEditorPanel*>(zub.GetEditorView()->GetSidePanel());
+    ASSERT_NE(panel, nullptr);
+    v::GUIPanelList* list = panel->GetSectionList();
+    EXPECT_FALSE(list->GetPanel(ZBEditorPanel::DOCUMENT_TREE)->IsVisible());
+    EXPECT_TRUE(list->GetPanel(ZBEditorPanel::NAVIGATOR)->IsVisible());
+    EXPECT_EQ(list->GetPanelHeader(ZBEditorPanel::NAVIGATOR)->GetTitle(), "ナビゲータ");
+    EXPECT_EQ(list->GetPanelHeader(ZBEditorPanel::DOCUMENT)->GetTitle(), "ドキュメント");
+}
 
 TEST_F(ZubFrameTest, TheMenuBarKeepsItsRecentFilesAndShowsTheUpdaterState) {
     TestZub& zub = Start();
