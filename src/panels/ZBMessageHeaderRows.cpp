@@ -171,7 +171,7 @@ void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
         v::GUIView* buttons = MakeFillLine(false);
         for (std::size_t k = first; k < std::min(count, first + perLine); ++k) {
             v::GUIButton* button = MakeStateButton(std::to_string(k + 1));
-            mConnections.push_back(button);
+            mConnections.emplace_back(button);
             buttons->AddView(button);
             button->Release();
         }
@@ -219,7 +219,7 @@ void ZBMessageHeaderRows::Bind(std::function<void(void* sender)> onChange,
         if (box != nullptr)
             BindEvent(box->Changed, mUnbinds, change);
     }
-    std::vector<v::GUIButton*> buttons = mConnections;
+    std::vector<v::GUIButton*> buttons(mConnections.begin(), mConnections.end());
     buttons.push_back(mTest);
     buttons.push_back(mAll);
     for (const TriggerRow& row : mTriggers) {

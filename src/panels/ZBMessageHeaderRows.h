@@ -39,9 +39,9 @@ public:
 
     /// One trigger row: the whole labelled row, its key button and its condition popup.
     struct TriggerRow {
-        v::GUIView* row = nullptr;
-        v::GUIButton* key = nullptr;
-        v::GUIPopup* condition = nullptr;
+        v::GUIPart<v::GUIView> row;
+        v::GUIPart<v::GUIButton> key;
+        v::GUIPart<v::GUIPopup> condition;
     };
 
     /// Builds only what AddTestRow and the other builders are asked for, into the column.
@@ -94,7 +94,7 @@ public:
     v::GUIButton* GetTestButton() const { return mTest; }
     v::GUICheckbox* GetFlagBox(Flag flag) const { return mFlags[flag]; }
     v::GUIButton* GetAllConnectionsButton() const { return mAll; }
-    const std::vector<v::GUIButton*>& GetConnectionButtons() const { return mConnections; }
+    const std::vector<v::GUIPart<v::GUIButton>>& GetConnectionButtons() const { return mConnections; }
     const std::array<TriggerRow, kTriggerRows>& GetTriggerRows() const { return mTriggers; }
 
     /// A toggle-mode button that reads as a popup: the popup's arrow at its right end.
@@ -140,12 +140,14 @@ private:
     int ConnectionIndex(const void* sender) const;
     void ShowConnectionBits(const std::vector<bool>& bits);
 
+    // The rows' widgets are the editor's own parts, held counted so that a row taken out of the
+    // column never leaves a dangling pointer here.
     v::GUIView* mColumn;
-    v::GUIButton* mTest = nullptr;
-    std::array<v::GUICheckbox*, FLAG_COUNT> mFlags{};
-    v::GUIButton* mAll = nullptr;
-    std::vector<v::GUIButton*> mConnections;
-    std::array<TriggerRow, kTriggerRows> mTriggers{};
+    v::GUIPart<v::GUIButton> mTest;
+    std::array<v::GUIPart<v::GUICheckbox>, FLAG_COUNT> mFlags;
+    v::GUIPart<v::GUIButton> mAll;
+    std::vector<v::GUIPart<v::GUIButton>> mConnections;
+    std::array<TriggerRow, kTriggerRows> mTriggers;
     std::vector<std::function<void()>> mUnbinds;
 };
 
@@ -159,7 +161,7 @@ void ZBMessageHeaderRows::ShowConnections(const ZBConnectionBits<N>& bits) {
 
 template <std::size_t N>
 bool ZBMessageHeaderRows::ApplyConnection(void* sender, ZBConnectionBits<N>& bits) const {
-    if (sender != nullptr && sender == static_cast<void*>(mAll)) {
+    if (sender != nullptr && sender == static_cast<void*>(mAll.Get())) {
         bits = ZBConnectionBits<N>::All();
         return true;
     }

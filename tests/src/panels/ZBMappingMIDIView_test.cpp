@@ -404,3 +404,24 @@ TEST_F(MIDIEditor, TestRecordsNothingAndNoActiveViewChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MIDIEditor, AMenuOpenedByAnEditorThatDiedAnswersNobody) {
+    v::RefPtr<ZBMenuValues> values(new ZBMenuValues());
+    ZBMessageMenus::Install(values.get(), nullptr);
+    Pick(editor->GetValueView(1)->GetSourcePopup(), "VALUE");
+    Rebuild();
+    Click(editor->GetValueView(1)->GetKeyButton());
+    ASSERT_EQ(values->ItemPicked.CountHandlers(), 1u);
+    // The side panel drops the editor while its menu is open.
+    editor = nullptr;
+    EXPECT_EQ(values->ItemPicked.CountHandlers(), 0u);
+    const int steps = world.Steps();
+    values->SetHighlightedItem(1);
+    Fire(values->ItemSelected, values.get());
+    EXPECT_EQ(world.Steps(), steps);
+    ZBMessageMenus::Install(nullptr, nullptr);
+}
+
+} // namespace
