@@ -1,10 +1,136 @@
 #include "mcp/ZBMCPServer.h"
 
-ZBMCPServer::ZBMCPServer() = default;
+#include "mcp/ZBMCPError.h"
+#include "mcp/ZBMCPHost.h"
+#include "v/v_Text.h"
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/JSON/Stringifier.h>
+#include <Poco/Logger.h>
+
+#include <sstream>
+
+namespace {
+
+Poco::Logger& Log() {
+    return Poco::Logger::get("zb.ZBMCPServer");
+}
+
+const char* const kLatestVersion = "2025-06-18";
+const char* const kKnownVersions[] = {"2025-06-18", "2025-03-26", "2024-11-05"};
+
+const char* const kInstructions =
+    "Sondrell is the MIDI/OSC control surface editor running on this computer. These tools give live access "
+    "to "
+    "it: use them whenever the user asks to see, create or change anything in Sondrell (controls, layouts, "
+    "pages, MIDI/OSC messages, scripts, the log). Unlike editing .sndr files, they change the document open "
+    "in "
+    "the Sondrell editor directly, while Sondrell is running, and the user sees every change immediately. "
+    "Edits "
+    "the document that is currently active in the editor (see list_documents and set_active_document). A "
+    "document is a tree of controls, every control is identified by its 'id'. Use get_document to see the "
+    "control tree and get_control to inspect a control's properties, values and messages before changing "
+    "them. "
+    "Control frames are in pixels, relative to the parent control. Children are drawn in order, higher "
+    "indices "
+    "are drawn on top. Colors are objects with r, g, b, a components in the range 0-1. A control's Lua "
+    "script is "
+    "its 'script' property, set it with set_control_properties. Every editing tool call is a single step in "
+    "the "
+    "editor's undo history. The document can only be changed while Sondrell is in EDITOR mode (get_document "
+    "reports the 'mode'), in CONTROL_SURFACE mode only reading, the log view and set_mode are available. "
+    "Only "
+    "switch modes with set_mode when the user asked for it or agreed to it.";
+
+const char* const kControlSurfaceText = "Sondrell is in CONTROL_SURFACE mode, the document can only be "
+                                        "changed in EDITOR mode. Ask the user whether "
+                                        "to switch to the editor (set_mode), then retry.";
+
+std::string MissingText(const std::string& name) {
+    return "Missing argument '" + name + "'";
+}
+
+std::string BadValueText(const Poco::Dynamic::Var& value, const std::string& name) {
+    return "Invalid value for '" + name + "': " + ZBMCPServer::ToJSONText(value);
+}
+
+bool IsObject(const Poco::Dynamic::Var& value) {
+    return value.type() == typeid(Poco::JSON::Object::Ptr);
+}
+
+bool IsArray(const Poco::Dynamic::Var& value) {
+    return value.type() == typeid(Poco::JSON::Array::Ptr);
+}
+
+// The scalar readers: a value of the wanted type as it is, any other through the library's
+// conversion, whose refusals (type, syntax, range, empty) become the bad-value text.
+template <typename T>
+T ConvertScalar(const Poco::Dynamic::Var& value, const std::string& name) {
+    try {
+        if (value.type() == typeid(T))
+            return value.extract<T>();
+        return value.convert<T>();
+    } catch (const Poco::Exception&) {
+        throw ZBMCPError(BadValueText(value, name));
+    }
+}
+
+// The body's JSON value. The library's parser takes only an object or an array at the top, so a
+// body it refuses is read again as the one element of an array: a lone number or text is a JSON
+// value too (and an invalid request), whatever else the parser refused keeps its first error.
+Poco::Dynamic::Var ParseBody(const std::string& body) {
+    try {
+        Poco::JSON::Parser parser;
+        return parser.parse(body);
+    } catch (const Poco::Exception& error) {
+        Poco::Dynamic::Var wrapped;
+        try {
+            Poco::JSON::Parser parser;
+            wrapped = parser.parse("[" + body + "]");
+        } catch (const Poco::Exception&) {
+            error.rethrow();
+        }
+        Poco::JSON::Array::Ptr array = wrapped.extract<Poco::JSON::Array::Ptr>();
+        if (array->size() != 1 || IsObject(array->get(0)) || IsArray(array->get(0)))
+            error.rethrow();
+        return array->get(0);
+    }
+}
+
+template <typename T, T (*Convert)(const Poco::Dynamic::Var&, const std::string&)>
+T GetOptional(const Poco::JSON::Object::Ptr& args, const std::string& name, T fallback) {
+    if (!ZBMCPServer::HasArgument(args, name))
+        return fallback;
+    return Convert(args->get(name), name);
+}
+
+} // namespace
+
+ZBMCPServer::ZBMCPServer(ZBMCPHost& host, std::span<const ZBMCPTool> tools)
+    : mHost(host), mTools(tools), mToolList(new Poco::JSON::Array()) {
+    poco_notice_f1(Log(), "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
+    Poco::JSON::Parser parser;
+    for (const ZBMCPTool& tool : mTools) {
+        Poco::JSON::Object::Ptr annotations = NewObject();
+        annotations->set("readOnlyHint", tool.kind == ZBMCPTool::READ);
+        annotations->set("destructiveHint", false);
+        annotations->set("openWorldHint", false);
+        Poco::JSON::Object::Ptr entry = NewObject();
+        entry->set("name", std::string(tool.name));
+        entry->set("description", std::string(tool.description));
+        parser.reset();
+        entry->set("inputSchema", parser.parse(tool.inputSchema));
+        entry->set("annotations", annotations);
+        mToolList->add(entry);
+    }
+}
 
 ZBMCPServer::~ZBMCPServer() {
     Stop();
 }
+
+// --- Endpoint
 
 void ZBMCPServer::Start(int32_t port) {
     mCalls.push_back("Start " + std::to_string(port));
@@ -18,3 +144,280 @@ void ZBMCPServer::Stop() {
 }
 
 void ZBMCPServer::ProcessRequests() {}
+
+// --- JSON-RPC
+
+std::string ZBMCPServer::HandleMessage(const std::string& body) {
+    Poco::Dynamic::Var message;
+    try {
+        message = ParseBody(body);
+    } catch (const Poco::Exception& error) {
+        return ToJSONText(
+            MakeErrorResponse(Poco::Dynamic::Var(), -32700, "Parse error: " + error.displayText()));
+    }
+    if (IsArray(message)) {
+        Poco::JSON::Array::Ptr batch = message.extract<Poco::JSON::Array::Ptr>();
+        Poco::JSON::Array::Ptr responses(new Poco::JSON::Array());
+        for (size_t i = 0; i < batch->size(); ++i) {
+            if (Poco::JSON::Object::Ptr response = HandleRequestObject(batch->get(static_cast<unsigned>(i))))
+                responses->add(response);
+        }
+        return responses->size() == 0 ? std::string() : ToJSONText(responses);
+    }
+    Poco::JSON::Object::Ptr response = HandleRequestObject(message);
+    return response ? ToJSONText(response) : std::string();
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::HandleRequestObject(const Poco::Dynamic::Var& message) {
+    if (!IsObject(message))
+        return MakeErrorResponse(Poco::Dynamic::Var(), -32600, "Invalid Request");
+    Poco::JSON::Object::Ptr request = message.extract<Poco::JSON::Object::Ptr>();
+    const bool hasID = request->has("id");
+    const Poco::Dynamic::Var id = hasID ? request->get("id") : Poco::Dynamic::Var();
+    if (!HasArgument(request, "method")) {
+        if (request->has("result") || request->has("error") || !hasID)
+            return nullptr;
+        return MakeErrorResponse(id, -32600, "Invalid Request");
+    }
+    // A method that is an object or an array is refused like any other unreadable member.
+    std::string method;
+    try {
+        method = ToString(request->get("method"), "method");
+    } catch (const ZBMCPError& error) {
+        return hasID ? MakeErrorResponse(id, -32602, error.what()) : nullptr;
+    }
+    poco_debug_f1(Log(), "Receive [%s]", method);
+    if (!hasID)
+        return nullptr;
+    try {
+        Poco::JSON::Object::Ptr params =
+            HasArgument(request, "params") ? GetObject(request, "params") : NewObject();
+        if (method == "initialize")
+            return MakeResultResponse(id, Initialize(params));
+        if (method == "ping")
+            return MakeResultResponse(id, NewObject());
+        if (method == "tools/list")
+            return MakeResultResponse(id, ListTools());
+        if (method == "tools/call")
+            return MakeResultResponse(id, CallTool(params));
+        return MakeErrorResponse(id, -32601, "Method not found: " + method);
+    } catch (const ZBMCPError& error) {
+        return MakeErrorResponse(id, -32602, error.what());
+    } catch (const Poco::Exception& error) {
+        return MakeErrorResponse(id, -32603, error.displayText());
+    } catch (const std::exception& error) {
+        return MakeErrorResponse(id, -32603, error.what());
+    }
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::Initialize(const Poco::JSON::Object::Ptr& params) const {
+    const std::string requested = HasArgument(params, "protocolVersion")
+                                      ? ToString(params->get("protocolVersion"), "protocolVersion")
+                                      : std::string(kLatestVersion);
+    std::string version = kLatestVersion;
+    for (const char* known : kKnownVersions) {
+        if (requested == known)
+            version = known;
+    }
+    Poco::JSON::Object::Ptr tools = NewObject();
+    tools->set("listChanged", false);
+    Poco::JSON::Object::Ptr capabilities = NewObject();
+    capabilities->set("tools", tools);
+    Poco::JSON::Object::Ptr serverInfo = NewObject();
+    serverInfo->set("name", mHost.GetAppName());
+    serverInfo->set("version", mHost.GetAppVersionString());
+    Poco::JSON::Object::Ptr result = NewObject();
+    result->set("protocolVersion", version);
+    result->set("capabilities", capabilities);
+    result->set("serverInfo", serverInfo);
+    result->set("instructions", std::string(kInstructions));
+    return result;
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::ListTools() const {
+    Poco::JSON::Object::Ptr result = NewObject();
+    result->set("tools", mToolList);
+    return result;
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::CallTool(const Poco::JSON::Object::Ptr& params) {
+    if (!HasArgument(params, "name"))
+        throw ZBMCPError(MissingText("name"));
+    const std::string name = ToString(params->get("name"), "name");
+    const ZBMCPTool* tool = nullptr;
+    for (const ZBMCPTool& entry : mTools) {
+        if (name == entry.name) {
+            tool = &entry;
+            break;
+        }
+    }
+    if (tool == nullptr)
+        throw ZBMCPError("Unknown tool: " + name);
+    Poco::JSON::Object::Ptr args =
+        HasArgument(params, "arguments") ? GetObject(params, "arguments") : NewObject();
+    poco_debug_f2(Log(), "Tool [%s] %s", name, ToJSONText(args));
+
+    std::string text;
+    bool failed = true;
+    try {
+        ZBDocument::Ptr document = mHost.GetActiveDocument();
+        if (!document)
+            throw ZBMCPError("No active document");
+        if (tool->kind == ZBMCPTool::EDIT && !mHost.IsEditorMode())
+            throw ZBMCPError(kControlSurfaceText);
+        text = ToJSONText(tool->handler(*this, document, args));
+        failed = false;
+    } catch (const ZBMCPError& error) {
+        text = error.what();
+    } catch (const Poco::Exception& error) {
+        text = error.displayText();
+    } catch (const std::exception& error) {
+        text = error.what();
+    }
+    if (failed) {
+        poco_warning(Log(), "Tool [" + name + "] failed: " + text);
+    }
+
+    Poco::JSON::Object::Ptr item = NewObject();
+    item->set("type", std::string("text"));
+    item->set("text", text);
+    Poco::JSON::Array::Ptr content(new Poco::JSON::Array());
+    content->add(item);
+    Poco::JSON::Object::Ptr result = NewObject();
+    result->set("content", content);
+    result->set("isError", failed);
+    return result;
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::MakeResultResponse(const Poco::Dynamic::Var& id,
+                                                        const Poco::JSON::Object::Ptr& result) {
+    Poco::JSON::Object::Ptr response = NewObject();
+    response->set("jsonrpc", std::string("2.0"));
+    response->set("id", id);
+    response->set("result", result);
+    return response;
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::MakeErrorResponse(const Poco::Dynamic::Var& id, int code,
+                                                       const std::string& message) {
+    Poco::JSON::Object::Ptr error = NewObject();
+    error->set("code", code);
+    error->set("message", message);
+    Poco::JSON::Object::Ptr response = NewObject();
+    response->set("jsonrpc", std::string("2.0"));
+    response->set("id", id);
+    response->set("error", error);
+    return response;
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::NewObject() {
+    return new Poco::JSON::Object(Poco::JSON_PRESERVE_KEY_ORDER);
+}
+
+// --- Argument readers
+
+bool ZBMCPServer::HasArgument(const Poco::JSON::Object::Ptr& args, const std::string& name) {
+    return args->has(name) && !args->isNull(name);
+}
+
+Poco::Dynamic::Var ZBMCPServer::GetArgument(const Poco::JSON::Object::Ptr& args, const std::string& name) {
+    if (!HasArgument(args, name))
+        throw ZBMCPError(MissingText(name));
+    return args->get(name);
+}
+
+int32_t ZBMCPServer::ToInt(const Poco::Dynamic::Var& value, const std::string& name) {
+    return ConvertScalar<int32_t>(value, name);
+}
+
+uint32_t ZBMCPServer::ToUInt(const Poco::Dynamic::Var& value, const std::string& name) {
+    return ConvertScalar<uint32_t>(value, name);
+}
+
+float ZBMCPServer::ToFloat(const Poco::Dynamic::Var& value, const std::string& name) {
+    return ConvertScalar<float>(value, name);
+}
+
+bool ZBMCPServer::ToBool(const Poco::Dynamic::Var& value, const std::string& name) {
+    return ConvertScalar<bool>(value, name);
+}
+
+std::string ZBMCPServer::ToString(const Poco::Dynamic::Var& value, const std::string& name) {
+    if (IsObject(value) || IsArray(value))
+        throw ZBMCPError("Invalid value for '" + name + "', expected a string");
+    if (value.isString())
+        return value.extract<std::string>();
+    return value.convert<std::string>();
+}
+
+std::string ZBMCPServer::ToValueText(const Poco::Dynamic::Var& value, const std::string& name) {
+    if (value.type() == typeid(bool))
+        return value.extract<bool>() ? "true" : "false";
+    return ToString(value, name);
+}
+
+int32_t ZBMCPServer::GetInt(const Poco::JSON::Object::Ptr& args, const std::string& name, int32_t fallback) {
+    return GetOptional<int32_t, &ZBMCPServer::ToInt>(args, name, fallback);
+}
+
+uint32_t ZBMCPServer::GetUInt(const Poco::JSON::Object::Ptr& args, const std::string& name,
+                              uint32_t fallback) {
+    return GetOptional<uint32_t, &ZBMCPServer::ToUInt>(args, name, fallback);
+}
+
+float ZBMCPServer::GetFloat(const Poco::JSON::Object::Ptr& args, const std::string& name, float fallback) {
+    return GetOptional<float, &ZBMCPServer::ToFloat>(args, name, fallback);
+}
+
+std::string ZBMCPServer::GetString(const Poco::JSON::Object::Ptr& args, const std::string& name,
+                                   const std::string& fallback) {
+    return HasArgument(args, name) ? ToString(args->get(name), name) : fallback;
+}
+
+bool ZBMCPServer::GetBool(const Poco::JSON::Object::Ptr& args, const std::string& name, bool fallback) {
+    return GetOptional<bool, &ZBMCPServer::ToBool>(args, name, fallback);
+}
+
+Poco::JSON::Array::Ptr ZBMCPServer::GetArray(const Poco::JSON::Object::Ptr& args, const std::string& name) {
+    const Poco::Dynamic::Var value = GetArgument(args, name);
+    if (!IsArray(value))
+        throw ZBMCPError("Invalid value for '" + name + "', expected an array");
+    return value.extract<Poco::JSON::Array::Ptr>();
+}
+
+Poco::JSON::Object::Ptr ZBMCPServer::GetObject(const Poco::JSON::Object::Ptr& args, const std::string& name) {
+    const Poco::Dynamic::Var value = GetArgument(args, name);
+    if (!IsObject(value))
+        throw ZBMCPError("Invalid value for '" + name + "', expected an object");
+    return value.extract<Poco::JSON::Object::Ptr>();
+}
+
+int32_t ZBMCPServer::GetIndex(const Poco::JSON::Object::Ptr& args, const std::string& name, int32_t count) {
+    const int32_t index = ToInt(GetArgument(args, name), name);
+    if (index < 0 || index >= count)
+        throw ZBMCPError("Index '" + name + "' out of range [0, " + std::to_string(count - 1) + "]");
+    return index;
+}
+
+int32_t ZBMCPServer::GetInsertIndex(const Poco::JSON::Object::Ptr& args, const std::string& name,
+                                    int32_t count) {
+    const int32_t index = GetInt(args, name, count);
+    if (index < 0 || index > count)
+        throw ZBMCPError("Index '" + name + "' out of range [0, " + std::to_string(count) + "]");
+    return index;
+}
+
+std::string ZBMCPServer::ToJSONText(const Poco::Dynamic::Var& value) {
+    std::ostringstream out;
+    Poco::JSON::Stringifier::stringify(value, out, 0);
+    // The writer copies the bytes of a text as they are, and the parser's messages quote the byte
+    // it stopped at: invalid sequences become U+FFFD so that every answer stays UTF-8 and JSON.
+    return v::ReplaceInvalidUTF8(out.str());
+}
+
+ZBControl::Ptr ZBMCPServer::FindControl(const ZBDocument::Ptr& document, const std::string& id) {
+    ZBControl::Ptr control = document->FindControlByID(id);
+    if (!control)
+        throw ZBMCPError("Control not found: '" + id + "'");
+    return control;
+}

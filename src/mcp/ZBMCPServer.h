@@ -1,18 +1,40 @@
 #pragma once
 
 // The MCP server: an endpoint on the local host whose requests the main thread answers each
-// frame. Until the endpoint itself exists it keeps the calls that start and stop it, so that its
-// owner's reactions can be followed. Main thread only.
+// frame, and the JSON-RPC layer that turns one request body into the text of its answer.
+// Until the endpoint itself exists it keeps the calls that start and stop it, so that its owner's
+// reactions can be followed. Main thread only.
+//
+// Failures never leave HandleMessage: a body that is not JSON, a malformed message, an unknown
+// method or tool and a refused "arguments" object become JSON-RPC errors; a failing tool (no active
+// document, an editing tool while the control surface plays, a refused argument, any exception of
+// its handler) becomes a tool result marked "isError" whose text says why. The argument readers
+// raise ZBMCPError with texts that name the argument in single quotes.
+
+#include "mcp/ZBMCPTool.h"
+
+#include <Poco/Dynamic/Var.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/JSON/Object.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+class ZBMCPHost;
+
 class ZBMCPServer {
 public:
-    ZBMCPServer();
+    /// The server asks the host for the active document and the mode; it offers the tools of
+    /// the table, which must outlive it.
+    explicit ZBMCPServer(ZBMCPHost& host, std::span<const ZBMCPTool> tools = ZBMCPTool::Catalogue());
+    ZBMCPServer(const ZBMCPServer&) = delete;
+    ZBMCPServer& operator=(const ZBMCPServer&) = delete;
     /// Stops the endpoint.
     ~ZBMCPServer();
+
+    // --- Endpoint
 
     /// Starts the endpoint on the local host at the port.
     void Start(int32_t port);
@@ -28,7 +50,59 @@ public:
     const std::vector<std::string>& GetCalls() const { return mCalls; }
     void ClearCalls() { mCalls.clear(); }
 
+    // --- JSON-RPC
+
+    /// The answer to one request body (one message or a batch), empty when nothing is answered.
+    std::string HandleMessage(const std::string& body);
+    /// The response to one parsed message, or null for a notification or a client's reply.
+    Poco::JSON::Object::Ptr HandleRequestObject(const Poco::Dynamic::Var& message);
+    Poco::JSON::Object::Ptr Initialize(const Poco::JSON::Object::Ptr& params) const;
+    Poco::JSON::Object::Ptr ListTools() const;
+    Poco::JSON::Object::Ptr CallTool(const Poco::JSON::Object::Ptr& params);
+
+    static Poco::JSON::Object::Ptr MakeResultResponse(const Poco::Dynamic::Var& id,
+                                                      const Poco::JSON::Object::Ptr& result);
+    static Poco::JSON::Object::Ptr MakeErrorResponse(const Poco::Dynamic::Var& id, int code,
+                                                     const std::string& message);
+    /// A new empty object that keeps its members in insertion order.
+    static Poco::JSON::Object::Ptr NewObject();
+
+    // --- Argument readers
+
+    /// True when the key is present and its value is not null.
+    static bool HasArgument(const Poco::JSON::Object::Ptr& args, const std::string& name);
+    /// The value of a required argument.
+    static Poco::Dynamic::Var GetArgument(const Poco::JSON::Object::Ptr& args, const std::string& name);
+    static int32_t ToInt(const Poco::Dynamic::Var& value, const std::string& name);
+    static uint32_t ToUInt(const Poco::Dynamic::Var& value, const std::string& name);
+    static float ToFloat(const Poco::Dynamic::Var& value, const std::string& name);
+    static bool ToBool(const Poco::Dynamic::Var& value, const std::string& name);
+    /// Text as it is, a number or boolean as its text; an object or an array is refused.
+    static std::string ToString(const Poco::Dynamic::Var& value, const std::string& name);
+    /// The text of a control value: a boolean gives "true" or "false", the rest reads as ToString.
+    static std::string ToValueText(const Poco::Dynamic::Var& value, const std::string& name);
+    static int32_t GetInt(const Poco::JSON::Object::Ptr& args, const std::string& name, int32_t fallback);
+    static uint32_t GetUInt(const Poco::JSON::Object::Ptr& args, const std::string& name, uint32_t fallback);
+    static float GetFloat(const Poco::JSON::Object::Ptr& args, const std::string& name, float fallback);
+    static std::string GetString(const Poco::JSON::Object::Ptr& args, const std::string& name,
+                                 const std::string& fallback);
+    static bool GetBool(const Poco::JSON::Object::Ptr& args, const std::string& name, bool fallback);
+    static Poco::JSON::Array::Ptr GetArray(const Poco::JSON::Object::Ptr& args, const std::string& name);
+    static Poco::JSON::Object::Ptr GetObject(const Poco::JSON::Object::Ptr& args, const std::string& name);
+    /// A required index of an existing entry, 0 <= i < count.
+    static int32_t GetIndex(const Poco::JSON::Object::Ptr& args, const std::string& name, int32_t count);
+    /// An optional insertion index, 0 <= i <= count, count when absent.
+    static int32_t GetInsertIndex(const Poco::JSON::Object::Ptr& args, const std::string& name,
+                                  int32_t count);
+    /// The value as compact JSON text.
+    static std::string ToJSONText(const Poco::Dynamic::Var& value);
+    /// The control carrying the id (the root included), compared exactly.
+    static ZBControl::Ptr FindControl(const ZBDocument::Ptr& document, const std::string& id);
+
 private:
+    ZBMCPHost& mHost;
+    std::span<const ZBMCPTool> mTools;
+    Poco::JSON::Array::Ptr mToolList;
     bool mRunning = false;
     int32_t mPort = 0;
     std::vector<std::string> mCalls;

@@ -14,6 +14,7 @@
 #include "shell/ZBConnectionsAppHost.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorLinkAppHost.h"
+#include "shell/ZBMCPAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
 #include "shell/ZBSettings.h"

@@ -42,6 +42,7 @@ class ZBEditorAppHost;
 class ZBEditorLinkAppHost;
 class ZBEditorView;
 class ZBLogView;
+class ZBMCPAppHost;
 class ZBMCPServer;
 class ZBMenuProperties;
 class ZBMenuValues;
@@ -367,4 +368,5 @@ private:
     std::unique_ptr<ZBEditorAppHost> mEditorHost;
     /// What the editor link reaches of the application; outlives the network state.
     std::unique_ptr<ZBEditorLinkAppHost> mEditorLinkHost;
+    std::unique_ptr<ZBMCPAppHost> mMCPHost;
 };

@@ -17,6 +17,7 @@
 #include "shell/ZBApplicationFonts.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorLinkAppHost.h"
+#include "shell/ZBMCPAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
 #include "shell/ZBSettings.h"
@@ -244,7 +245,8 @@ void Zub::OnInit() {
         v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));
     mEditorNetworkState->ErrorOccurred.AddHandler(
         v::EventHandler<Zub, std::string>(this, &Zub::OnEditorNetworkError));
-    mMCPServer = new ZBMCPServer();
+    mMCPHost = std::make_unique<ZBMCPAppHost>(*this);
+    mMCPServer = new ZBMCPServer(*mMCPHost);
     ApplyMCPSettings();
 
     BuildViews();

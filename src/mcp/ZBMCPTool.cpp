@@ -1,0 +1,5 @@
+#include "mcp/ZBMCPTool.h"
+
+std::span<const ZBMCPTool> ZBMCPTool::Catalogue() {
+    return {};
+}

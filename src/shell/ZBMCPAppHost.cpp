@@ -1,0 +1,19 @@
+#include "shell/ZBMCPAppHost.h"
+
+#include "shell/Zub.h"
+
+ZBDocument::Ptr ZBMCPAppHost::GetActiveDocument() {
+    return mApp.GetActiveDocument();
+}
+
+bool ZBMCPAppHost::IsEditorMode() const {
+    return mApp.IsEditorMode();
+}
+
+std::string ZBMCPAppHost::GetAppName() const {
+    return mApp.GetAppName();
+}
+
+std::string ZBMCPAppHost::GetAppVersionString() const {
+    return mApp.GetAppVersionString();
+}

@@ -1,0 +1,175 @@
+// The JSON-RPC layer: one request body in, the text of its answer out, with a test host and a
+// small tool table.
+#include "ZBMCP_testutil.h"
+
+#include "v/v_Text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZBMCPJSONRPCTest : public ::testing::Test {
+protected:
+    void SetUp() override { gTestEditRuns = 0; }
+
+    TestMCPHost host;
+    ZBMCPServer server{host, kTestTools};
+};
+
+struct RPCCase {
+    const char* body;
+    const char* answer; // the exact answer text; empty when nothing is answered
+};
+
+TEST_F(ZBMCPJSONRPCTest, AnswersEachMessageAsTheTableSays) {
+    const RPCCase cases[] = {
+        {"5", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+        {"5 ", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"("text")", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"({"id":7,"method":"foo"})",
+         R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"Method not found: foo"}})"},
+        {R"({"id":7,"method":5})",
+         R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"Method not found: 5"}})"},
+        {R"({"id":"x","method":"Ping"})",
+         R"({"jsonrpc":"2.0","id":"x","error":{"code":-32601,"message":"Method not found: Ping"}})"},
+        {R"({"jsonrpc":"2.0","id":"a","method":"tools/call","params":{"name":"nope"}})",
+         R"({"jsonrpc":"2.0","id":"a","error":{"code":-32602,"message":"Unknown tool: nope"}})"},
+        {R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":[1]}})",
+         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Invalid value for 'arguments', expected an object"}})"},
+        {R"({"id":1,"method":"tools/call","params":{}})",
+         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Missing argument 'name'"}})"},
+        {R"({"id":1,"method":"ping","params":3})",
+         R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Invalid value for 'params', expected an object"}})"},
+        {R"({"id":2,"method":{"a":1}})",
+         R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid value for 'method', expected a string"}})"},
+        {R"({"id":2,"method":[1]})",
+         R"({"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"Invalid value for 'method', expected a string"}})"},
+        {R"({"method":{"a":1}})", ""},
+        {R"({"id":3,"result":{}})", ""},
+        {R"({"id":3,"error":{"code":1,"message":"m"}})", ""},
+        {R"({"id":3})", R"({"jsonrpc":"2.0","id":3,"error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"({"id":null,"method":null})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+        {R"({})", ""},
+        {R"({"method":"notifications/initialized"})", ""},
+        {R"({"id":null,"method":"ping"})", R"({"jsonrpc":"2.0","id":null,"result":{}})"},
+        {R"({"id":"p","method":"ping"})", R"({"jsonrpc":"2.0","id":"p","result":{}})"},
+        {"[]", ""},
+        {R"([{"method":"a"},{"id":1,"result":1}])", ""},
+        {R"([{"id":1,"method":"ping"},{"method":"notifications/initialized"},{"id":"b","method":"nope"}])",
+         R"([{"jsonrpc":"2.0","id":1,"result":{}},{"jsonrpc":"2.0","id":"b","error":{"code":-32601,"message":"Method not found: nope"}}])"},
+        {R"([1,{"id":2,"method":"ping"}])",
+         R"([{"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}},{"jsonrpc":"2.0","id":2,"result":{}}])"},
+        {R"({"id":4,"method":"tools/call","params":{"name":"echo","arguments":{"b":1,"a":"x"}}})",
+         R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"{\"a\":\"x\",\"b\":1}"}],"isError":false}})"},
+        {R"({"id":4,"method":"tools/call","params":{"name":"echo","arguments":null}})",
+         R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"{}"}],"isError":false}})"},
+        {R"({"id":5,"method":"tools/call","params":{"name":"broken"}})",
+         R"({"jsonrpc":"2.0","id":5,"result":{"content":[{"type":"text","text":"Invalid argument: no good"}],"isError":true}})"},
+        {R"({"id":6,"method":"tools/call","params":{"name":"edit","arguments":{"n":"abc"}}})",
+         R"({"jsonrpc":"2.0","id":6,"result":{"content":[{"type":"text","text":"Invalid value for 'n': \"abc\""}],"isError":true}})"},
+    };
+    for (const RPCCase& c : cases)
+        EXPECT_EQ(server.HandleMessage(c.body), c.answer) << c.body;
+}
+
+TEST_F(ZBMCPJSONRPCTest, AnswersTextThatIsNotJSONWithAParseError) {
+    for (const char* body : {"not json", "", "1,2", "{", R"({"id":1,"method":"ping"} x)"}) {
+        Poco::JSON::Object::Ptr answer =
+            ParseJSON(server.HandleMessage(body)).extract<Poco::JSON::Object::Ptr>();
+        EXPECT_TRUE(answer->has("id") && answer->isNull("id")) << body;
+        Poco::JSON::Object::Ptr error = answer->getObject("error");
+        ASSERT_TRUE(error) << body;
+        EXPECT_EQ(error->getValue<int>("code"), -32700) << body;
+        const std::string message = error->getValue<std::string>("message");
+        EXPECT_EQ(message.rfind("Parse error: ", 0), 0u) << body;
+        EXPECT_GT(message.size(), std::string("Parse error: ").size()) << body;
+    }
+}
+
+TEST_F(ZBMCPJSONRPCTest, InitializeAnnouncesTheServerAndChoosesAKnownVersion) {
+    const std::string answer = server.HandleMessage(R"({"id":1,"method":"initialize"})");
+    const std::string head =
+        R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"Sondrell","version":"1.2.3.4"},"instructions":)";
+    ASSERT_EQ(answer.substr(0, head.size()), head);
+    const std::string instructions =
+        ParseJSON(answer).extract<Poco::JSON::Object::Ptr>()->getObject("result")->getValue<std::string>(
+            "instructions");
+    EXPECT_EQ(instructions.size(), 1327u);
+    EXPECT_EQ(
+        instructions.rfind("Sondrell is the MIDI/OSC control surface editor running on this computer.", 0),
+        0u);
+    const std::string tail = "when the user asked for it or agreed to it.";
+    EXPECT_EQ(instructions.substr(instructions.size() - tail.size()), tail);
+
+    const struct {
+        const char* requested;
+        const char* chosen;
+    } versions[] = {{"2024-11-05", "2024-11-05"},
+                    {"2025-03-26", "2025-03-26"},
+                    {"2025-06-18", "2025-06-18"},
+                    {"2099-01-01", "2025-06-18"},
+                    {"", "2025-06-18"}};
+    for (const auto& v : versions) {
+        const std::string body =
+            std::string(R"({"id":1,"method":"initialize","params":{"protocolVersion":")") + v.requested +
+            "\"}}";
+        const std::string version = ParseJSON(server.HandleMessage(body))
+                                        .extract<Poco::JSON::Object::Ptr>()
+                                        ->getObject("result")
+                                        ->getValue<std::string>("protocolVersion");
+        EXPECT_EQ(version, v.chosen) << v.requested;
+    }
+}
+
+TEST_F(ZBMCPJSONRPCTest, RunsEditingToolsOnlyInTheEditorAndToolsOnlyWithADocument) {
+    const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"edit","arguments":{"n":2}}})";
+    EXPECT_EQ(
+        server.HandleMessage(call),
+        R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"{\"n\":2}"}],"isError":false}})");
+    EXPECT_EQ(gTestEditRuns, 1);
+
+    host.editor = false;
+    EXPECT_EQ(
+        server.HandleMessage(call),
+        R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"Sondrell is in CONTROL_SURFACE mode, the document can only be changed in EDITOR mode. Ask the user whether to switch to the editor (set_mode), then retry."}],"isError":true}})");
+    EXPECT_EQ(gTestEditRuns, 1);
+    EXPECT_EQ(
+        server.HandleMessage(R"({"id":1,"method":"tools/call","params":{"name":"echo"}})"),
+        R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"{}"}],"isError":false}})");
+
+    host.editor = true;
+    host.document = nullptr;
+    for (const char* name : {"echo", "edit", "broken"}) {
+        EXPECT_EQ(
+            server.HandleMessage(std::string(R"({"id":1,"method":"tools/call","params":{"name":")") + name +
+                                 "\"}}"),
+            R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"No active document"}],"isError":true}})")
+            << name;
+    }
+    EXPECT_EQ(gTestEditRuns, 1);
+}
+
+TEST_F(ZBMCPJSONRPCTest, ListsTheToolsOfItsTableInOrder) {
+    const std::string list =
+        server.HandleMessage(R"({"id":1,"method":"tools/list","params":{"cursor":"x"}})");
+    EXPECT_EQ(
+        list,
+        R"({"jsonrpc":"2.0","id":1,"result":{"tools":[)"
+        R"({"name":"echo","description":"Gives its arguments back.","inputSchema":{"properties":{},"type":"object"},"annotations":{"readOnlyHint":true,"destructiveHint":false,"openWorldHint":false}},)"
+        R"({"name":"edit","description":"Counts its runs.","inputSchema":{"properties":{"n":{"type":"integer"}},"required":["n"],"type":"object"},"annotations":{"readOnlyHint":false,"destructiveHint":false,"openWorldHint":false}},)"
+        R"({"name":"broken","description":"Fails.","inputSchema":{"properties":{},"type":"object"},"annotations":{"readOnlyHint":false,"destructiveHint":false,"openWorldHint":false}}]}})");
+    EXPECT_EQ(server.HandleMessage(R"({"id":1,"method":"tools/list"})"), list);
+}
+
+TEST_F(ZBMCPJSONRPCTest, AnswersInvalidUTF8WithJSON) {
+    // Stray bytes in the body reach the answer through the parser's message or an echoed name.
+    for (const char* body : {"\x97", "\x97\x83\"d\":3}", "{\"id\":1,\"method\":\"\xff\"}",
+                             "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"\xc3\"}}"}) {
+        const std::string answer = server.HandleMessage(body);
+        EXPECT_TRUE(v::IsValidUTF8(answer)) << answer;
+        EXPECT_NO_THROW(ParseJSON(answer)) << answer;
+    }
+}
+
+} // namespace
