@@ -7,8 +7,10 @@
 
 #include "panels/ZBMappingOSCView.h"
 
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCommands_testutil.h"
+#include "editor/ZBEditorView.h"
 #include "menus/ZBMenuProperties.h"
 #include "menus/ZBMenuValues.h"
 #include "panels/ZBMessageMenus.h"
@@ -146,6 +148,7 @@ protected:
     guitest::WindowlessDisplay<600, 800> display;
     v::GUI* gui = nullptr;
     editortest::World world;
+    ScopedSettings settings;
     ZBEditorDocumentView* active = world.view.get();
     v::RefPtr<ZBMenuValues> values;
     v::RefPtr<ZBMenuProperties> properties;
@@ -345,6 +348,26 @@ TEST_F(OSCEditor, TheMenuOpensUnderTheAddressButtonAndAnswersTheLastOpener) {
     Add(*other, false, "constant");
     EXPECT_EQ(shown->GetPath().size(), firstCount);
     EXPECT_EQ(second->GetPath().size(), secondCount + 1);
+}
+
+TEST_F(OSCEditor, CheckingFeedbackShowsTheWarningUnlessItIsOff) {
+    v::GUICheckbox* box = editor->GetHeader().GetFlagBox(ZBMessageHeaderRows::FEEDBACK);
+    settings.Config().SetBool("editor.warn.feedback", false);
+    box->SetChecked(true);
+    Fire(box->Changed, box);
+    EXPECT_EQ(gui->GetModalView(), nullptr);
+    EXPECT_TRUE(shown->IsFeedback());
+    Rebuild();
+    box->SetChecked(false);
+    Fire(box->Changed, box);
+    Rebuild();
+    settings.Config().SetBool("editor.warn.feedback", true);
+    box->SetChecked(true);
+    Fire(box->Changed, box);
+    ASSERT_NE(ZBEditorView::GetFeedbackWarning(), nullptr);
+    EXPECT_EQ(gui->GetModalView(), ZBEditorView::GetFeedbackWarning());
+    EXPECT_TRUE(shown->IsFeedback());
+    gui->CloseModal(gui->GetModalView());
 }
 
 TEST_F(OSCEditor, NoActiveViewChangesNothing) {
