@@ -326,6 +326,19 @@ TEST_F(OSCEditor, DeletingAndDraggingParts) {
     const int after = world.Steps();
     Delete(editor->GetArgumentBubbles(), -1);
     EXPECT_EQ(world.Steps(), after);
+
+    // The Delete and Backspace keys (GLFW 261 and 259, on release) remove the selected bubble's part.
+    for (const int key : {261, 259}) {
+        SelectBubble(editor->GetArgumentBubbles(), 0);
+        const std::size_t count = shown->GetArguments().size();
+        v::Display::KeyEventData release;
+        release.key = key;
+        EXPECT_TRUE(editor->GetArgumentBubbles()->OnKey(release)) << key;
+        Rebuild();
+        EXPECT_EQ(shown->GetArguments().size(), count - 1) << key;
+        EXPECT_EQ(shown->GetSelectedIndex(), -1) << key;
+    }
+    EXPECT_EQ(world.Steps(), after + 2);
 }
 
 TEST_F(OSCEditor, TheMenuOpensUnderTheAddressButtonAndAnswersTheLastOpener) {
