@@ -57,17 +57,6 @@ protected:
         v::GUIDefaultFontSize = mFontSize;
         zbtest::ShellScene<560, 510>::TearDown();
     }
-    // Pixels of bright text: near white in every channel.
-    static int TextPixels(const g2dtest::Scene& scene) {
-        int count = 0;
-        for (int y = 0; y < scene.height; ++y) {
-            for (int x = 0; x < scene.width; ++x) {
-                const g2dtest::Pixel p = scene.At(x, y);
-                count += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
-            }
-        }
-        return count;
-    }
 
     // The faces the toolkit had before.
     const int32_t mFont = v::GUIDefaultFont;
@@ -111,7 +100,7 @@ TEST_F(ConnectionsScene, TheFourTabsAndTheNetworkInformation) {
         view->GetTabPanel()->SelectTab(tab);
         const g2dtest::Scene scene = Render(names[tab], *view, frame);
         EXPECT_GT(CountPixels(scene, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
-        EXPECT_GT(TextPixels(scene), 200);
+        EXPECT_GT(BrightPixels(scene, 200), 200);
         // Complete rows green, enabled incomplete rows red; the gamepad rows have no colour.
         const int green = CountPixels(scene, kGreen[0], kGreen[1], kGreen[2]);
         const int red = CountPixels(scene, kRed[0], kRed[1], kRed[2]);
@@ -129,7 +118,7 @@ TEST_F(ConnectionsScene, TheFourTabsAndTheNetworkInformation) {
     info->OnAdded();
     const g2dtest::Scene scene = Render("network-information", *info, v::Rectangle<float>(80, 115, 400, 280));
     EXPECT_GT(CountPixels(scene, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
-    EXPECT_GT(TextPixels(scene), 100);
+    EXPECT_GT(BrightPixels(scene, 200), 100);
     // Nothing is drawn outside the dialog's frame (its shadow aside).
     G2DTEST_EXPECT_PIXEL(scene.At(5, 5), 0, 0, 0, 0);
     EXPECT_NE(info->GetListText(), "");

@@ -27,21 +27,13 @@
 
 namespace {
 
-class IconHost : public ZBEditorHost {
-public:
-    IconHost() { Install(this); }
-    ~IconHost() override { Install(nullptr); }
-    int32_t GetIconFont() override { return icons; }
-    int32_t icons = 0;
-};
-
 class DocumentDialogsScene : public zbtest::ShellScene<800, 600> {
 protected:
     void SetUp() override {
         zbtest::ShellScene<800, 600>::SetUp();
         if (IsSkipped())
             return;
-        host.icons = OpenApplicationFont("IcoMoonFree");
+        host.SetIconFont(OpenApplicationFont("IcoMoonFree"));
         interfaceFont = OpenApplicationFont("UbuntuRegular");
         monoFont = OpenApplicationFont("DejaVuSansMono");
         // As the application does: the arrows of the font viewer come from the fallback faces.
@@ -81,7 +73,7 @@ protected:
         return scene;
     }
 
-    IconHost host;
+    zbtest::SceneIconHost host;
     int32_t interfaceFont = -1;
     int32_t monoFont = -1;
     int mPreviousFont = 0;

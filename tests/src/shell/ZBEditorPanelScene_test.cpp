@@ -21,34 +21,11 @@ testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(ne
 
 using PanelScene = zbtest::ShellScene<250, 1000>;
 
-// The application's icon face for the header buttons.
-class IconHost : public ZBEditorHost {
-public:
-    explicit IconHost(int32_t icons) : mIcons(icons) { Install(this); }
-    ~IconHost() override { Install(nullptr); }
-    int32_t GetIconFont() override { return mIcons; }
-
-private:
-    int32_t mIcons;
-};
-
-// Pixels brighter than the panel's greys in every channel: text and the swatch's white.
-int CountBright(const g2dtest::Scene& scene) {
-    int count = 0;
-    for (int y = 0; y < scene.height; ++y)
-        for (int x = 0; x < scene.width; ++x) {
-            const g2dtest::Pixel p = scene.At(x, y);
-            if (p.r > 180 && p.g > 180 && p.b > 180)
-                ++count;
-        }
-    return count;
-}
-
 TEST_F(PanelScene, SectionsForFiveSelections) {
     editortest::World world;
     const int32_t icons = OpenApplicationFont("IcoMoonFree");
     ASSERT_GT(icons, 0);
-    IconHost host(icons);
+    zbtest::SceneIconHost host(icons);
     const int32_t cjk = OpenApplicationFont("NotoSansCJKjp");
     if (cjk > 0)
         v::Graphics2D::AddFallbackFont(cjk);
@@ -74,7 +51,7 @@ TEST_F(PanelScene, SectionsForFiveSelections) {
         const g2dtest::Scene scene = Render(c.name, *panel);
         // The sections' grey and their white text.
         EXPECT_GT(CountPixels(scene, 54, 54, 54), 10000);
-        EXPECT_GT(CountBright(scene), 200);
+        EXPECT_GT(BrightPixels(scene, 180), 200);
     }
     ZBUIText::SetLanguage(0);
 }

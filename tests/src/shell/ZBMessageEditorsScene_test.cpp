@@ -22,34 +22,11 @@ testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(ne
 
 using EditorScene = zbtest::ShellScene<250, 700>;
 
-// The application's icon face for the connection and pick glyphs.
-class IconHost : public ZBEditorHost {
-public:
-    explicit IconHost(int32_t icons) : mIcons(icons) { Install(this); }
-    ~IconHost() override { Install(nullptr); }
-    int32_t GetIconFont() override { return mIcons; }
-
-private:
-    int32_t mIcons;
-};
-
-// Pixels brighter than the editors' greys in every channel: their text.
-int CountBright(const g2dtest::Scene& scene) {
-    int count = 0;
-    for (int y = 0; y < scene.height; ++y)
-        for (int x = 0; x < scene.width; ++x) {
-            const g2dtest::Pixel p = scene.At(x, y);
-            if (p.r > 180 && p.g > 180 && p.b > 180)
-                ++count;
-        }
-    return count;
-}
-
 TEST_F(EditorScene, EachEditorWithATypicalMessage) {
     editortest::World world;
     const int32_t icons = OpenApplicationFont("IcoMoonFree");
     ASSERT_GT(icons, 0);
-    IconHost host(icons);
+    zbtest::SceneIconHost host(icons);
     world.Select({world.fader});
     auto source = [&world] { return world.view.get(); };
 
@@ -94,7 +71,7 @@ TEST_F(EditorScene, EachEditorWithATypicalMessage) {
         const g2dtest::Scene scene = Render(c.name, *c.view);
         // The editors' grey and their white text.
         EXPECT_GT(CountPixels(scene, 54, 54, 54), 1000);
-        EXPECT_GT(CountBright(scene), 150);
+        EXPECT_GT(BrightPixels(scene, 180), 150);
     }
 }
 

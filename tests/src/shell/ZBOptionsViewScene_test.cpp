@@ -60,16 +60,6 @@ protected:
         v::GUIDefaultFontSize = mFontSize;
         zbtest::ShellScene<620, 640>::TearDown();
     }
-    static int TextPixels(const g2dtest::Scene& scene) {
-        int count = 0;
-        for (int y = 0; y < scene.height; ++y) {
-            for (int x = 0; x < scene.width; ++x) {
-                const g2dtest::Pixel p = scene.At(x, y);
-                count += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
-            }
-        }
-        return count;
-    }
 
     const int32_t mFont = v::GUIDefaultFont;
     const int32_t mFontSize = v::GUIDefaultFontSize;
@@ -105,7 +95,7 @@ TEST_F(OptionsScene, TheEightTabs) {
             view->GetTabPanel()->SelectTab(tab);
             const g2dtest::Scene scene = Render(names[tab], *view, frame);
             EXPECT_GT(CountPixels(scene, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
-            const int text = TextPixels(scene);
+            const int text = BrightPixels(scene, 200);
             EXPECT_GT(text, 200);
             if (tab != ZBOptionsView::MCP)
                 fullest = std::max(fullest, text);

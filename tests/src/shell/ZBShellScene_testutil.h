@@ -4,6 +4,7 @@
 // read back and written as PNG for people to look at. A test draws a view into the target of the
 // fixture's size and asserts on the pixels read back.
 
+#include "editor/ZBEditorHost.h"
 #include "shell/ZBApplicationFonts.h"
 
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
@@ -111,12 +112,37 @@ protected:
         return count;
     }
 
+    // How many pixels of the scene are brighter than the level in every channel: text and white.
+    static int BrightPixels(const g2dtest::Scene& scene, int level) {
+        int count = 0;
+        for (int y = 0; y < scene.height; ++y) {
+            for (int x = 0; x < scene.width; ++x) {
+                const g2dtest::Pixel p = scene.At(x, y);
+                if (p.r > level && p.g > level && p.b > level)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
     static constexpr const char* kTarget = "zbtest.shell.scene";
     B::Device* mDevice = nullptr;
     std::unique_ptr<B::Context> mContext;
     std::unique_ptr<v::Texture2D> mTexture;
     v::RenderTarget mTarget;
     std::unique_ptr<v::Graphics2D> mGraphics;
+};
+
+// The editor host of a scene: it gives the views the application's icon face.
+class SceneIconHost : public ZBEditorHost {
+public:
+    explicit SceneIconHost(int32_t icons = 0) : mIcons(icons) { Install(this); }
+    ~SceneIconHost() override { Install(nullptr); }
+    int32_t GetIconFont() override { return mIcons; }
+    void SetIconFont(int32_t icons) { mIcons = icons; }
+
+private:
+    int32_t mIcons;
 };
 
 } // namespace zbtest
