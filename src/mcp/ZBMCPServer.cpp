@@ -8,8 +8,21 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
 #include <Poco/Logger.h>
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/String.h>
+#include <Poco/URI.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -107,8 +120,135 @@ T GetOptional(const Poco::JSON::Object::Ptr& args, const std::string& name, T fa
 
 } // namespace
 
+// One request body on its way to the main thread and back. Guarded by the shared lock.
+struct ZBMCPRequest {
+    enum State { QUEUED, RUNNING, ANSWERED, WITHDRAWN };
+    std::string body;
+    std::string response;
+    State state = QUEUED;
+};
+
+// What the handler threads share with the server; they hold it counted, so it outlives the server
+// for a thread that Stop's wait gave up on.
+struct ZBMCPServer::Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool running = false;
+    std::deque<std::shared_ptr<ZBMCPRequest>> queue;
+    std::chrono::milliseconds timeout{30000};
+
+    /// Queues the body and waits for its answer; false when stopped, or timed out while queued.
+    bool Submit(const std::string& body, std::string& response) {
+        auto request = std::make_shared<ZBMCPRequest>();
+        request->body = body;
+        std::unique_lock<std::mutex> held(lock);
+        if (!running)
+            return false;
+        queue.push_back(request);
+        auto settled = [&] {
+            return request->state == ZBMCPRequest::ANSWERED || request->state == ZBMCPRequest::WITHDRAWN;
+        };
+        if (!changed.wait_for(held, timeout, settled)) {
+            if (request->state == ZBMCPRequest::QUEUED) {
+                // Withdrawn before the refusal: a client that retries must not find its edit run twice.
+                std::erase(queue, request);
+                request->state = ZBMCPRequest::WITHDRAWN;
+                return false;
+            }
+            changed.wait(held, settled);
+        }
+        if (request->state != ZBMCPRequest::ANSWERED)
+            return false;
+        response = std::move(request->response);
+        return true;
+    }
+};
+
+namespace {
+
+// An answer without a body. A refusal sent before the body was read closes the connection, so
+// that the unread body is never taken for the next request.
+void SendEmpty(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::HTTPStatus status,
+               bool close = true) {
+    if (close)
+        response.setKeepAlive(false);
+    response.setStatus(status);
+    response.setContentType("text/plain");
+    response.setContentLength(0);
+    response.send();
+}
+
+// Checks one request in the order: target, Host, Origin, method, size; then hands the body over.
+class ZBMCPRequestHandler : public Poco::Net::HTTPRequestHandler {
+public:
+    explicit ZBMCPRequestHandler(std::shared_ptr<ZBMCPServer::Shared> shared) : mShared(std::move(shared)) {}
+
+    void handleRequest(Poco::Net::HTTPServerRequest& request,
+                       Poco::Net::HTTPServerResponse& response) override {
+        using Poco::Net::HTTPResponse;
+        std::string path;
+        try {
+            path = Poco::URI(request.getURI()).getPath();
+        } catch (const Poco::SyntaxException&) {
+            SendEmpty(response, HTTPResponse::HTTP_BAD_REQUEST);
+            return;
+        }
+        if (path != "/mcp")
+            return SendEmpty(response, HTTPResponse::HTTP_NOT_FOUND);
+        if (request.has("Host") && !ZBMCPServer::IsLocalHost(request.get("Host")))
+            return SendEmpty(response, HTTPResponse::HTTP_FORBIDDEN);
+        if (request.has("Origin") && !ZBMCPServer::IsLocalOrigin(request.get("Origin")))
+            return SendEmpty(response, HTTPResponse::HTTP_FORBIDDEN);
+        if (request.getMethod() != "POST") {
+            response.set("Allow", "POST");
+            return SendEmpty(response, HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
+        }
+        if (request.hasContentLength() && request.getContentLength64() > ZBMCPServer::kMaxBodySize)
+            return SendEmpty(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
+        std::string body;
+        char buffer[8192];
+        std::istream& in = request.stream();
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            body.append(buffer, static_cast<size_t>(in.gcount()));
+            if (static_cast<int64_t>(body.size()) > ZBMCPServer::kMaxBodySize)
+                return SendEmpty(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
+        }
+        std::string answer;
+        if (!mShared->Submit(body, answer))
+            return SendEmpty(response, HTTPResponse::HTTP_SERVICE_UNAVAILABLE, false);
+        if (answer.empty())
+            return SendEmpty(response, HTTPResponse::HTTP_ACCEPTED, false);
+        response.setStatus(HTTPResponse::HTTP_OK);
+        response.setContentType("application/json");
+        response.setContentLength64(static_cast<Poco::Int64>(answer.size()));
+        response.send().write(answer.data(), static_cast<std::streamsize>(answer.size()));
+    }
+
+private:
+    std::shared_ptr<ZBMCPServer::Shared> mShared;
+};
+
+class ZBMCPRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    explicit ZBMCPRequestHandlerFactory(std::shared_ptr<ZBMCPServer::Shared> shared)
+        : mShared(std::move(shared)) {}
+
+    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
+        return new ZBMCPRequestHandler(mShared);
+    }
+
+private:
+    std::shared_ptr<ZBMCPServer::Shared> mShared;
+};
+
+bool IsLocalHostName(const std::string& host) {
+    return host == "127.0.0.1" || host == "::1" || Poco::icompare(host, "localhost") == 0;
+}
+
+} // namespace
+
 ZBMCPServer::ZBMCPServer(ZBMCPHost& host, std::span<const ZBMCPTool> tools)
-    : mHost(host), mTools(tools), mToolList(new Poco::JSON::Array()) {
+    : mHost(host), mShared(std::make_shared<Shared>()), mTools(tools), mToolList(new Poco::JSON::Array()) {
     poco_notice_f1(Log(), "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
     Poco::JSON::Parser parser;
     for (const ZBMCPTool& tool : mTools) {
@@ -134,16 +274,113 @@ ZBMCPServer::~ZBMCPServer() {
 
 void ZBMCPServer::Start(int32_t port) {
     mCalls.push_back("Start " + std::to_string(port));
-    mRunning = true;
-    mPort = port;
+    if (mRunning)
+        return;
+    poco_notice(Log(), "Starting...");
+    mError.clear();
+    if (port < 1 || port > 65535) {
+        mError = "Invalid port " + std::to_string(port);
+        poco_error_f1(Log(), "Starting... FAILED! [%s]", mError);
+        return;
+    }
+    try {
+        Poco::Net::ServerSocket socket;
+        // Address reuse lets a restart bind while connections of the last run linger in
+        // TIME_WAIT; a second listener on the port is still refused.
+        socket.bind(Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(port)), true, false);
+        socket.listen(64);
+        Poco::Net::HTTPServerParams::Ptr params(new Poco::Net::HTTPServerParams());
+        params->setMaxThreads(4);
+        params->setKeepAlive(true);
+        mHTTP =
+            std::make_unique<Poco::Net::HTTPServer>(new ZBMCPRequestHandlerFactory(mShared), socket, params);
+        mHTTP->start();
+        mPort = port;
+        {
+            std::lock_guard<std::mutex> held(mShared->lock);
+            mShared->running = true;
+        }
+        mRunning = true;
+        poco_notice_f1(Log(), "Started on http://127.0.0.1:%?d/mcp", port);
+    } catch (const Poco::Exception& error) {
+        mHTTP.reset();
+        mError = error.displayText();
+        poco_error_f1(Log(), "Starting... FAILED! [%s]", mError);
+    }
 }
 
 void ZBMCPServer::Stop() {
     mCalls.push_back("Stop");
+    if (!mRunning)
+        return;
+    poco_notice(Log(), "Stopping...");
+    {
+        std::lock_guard<std::mutex> held(mShared->lock);
+        mShared->running = false;
+        for (const std::shared_ptr<ZBMCPRequest>& request : mShared->queue)
+            request->state = ZBMCPRequest::WITHDRAWN;
+        mShared->queue.clear();
+    }
+    mShared->changed.notify_all();
     mRunning = false;
+    mHTTP->stopAll(true);
+    for (int polls = 0; polls < 200 && mHTTP->currentConnections() > 0; ++polls)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mHTTP.reset();
+    poco_notice(Log(), "Stopping... DONE!");
 }
 
-void ZBMCPServer::ProcessRequests() {}
+void ZBMCPServer::ProcessRequests() {
+    std::deque<std::shared_ptr<ZBMCPRequest>> taken;
+    {
+        std::lock_guard<std::mutex> held(mShared->lock);
+        if (!mShared->running)
+            return;
+        taken.swap(mShared->queue);
+        for (const std::shared_ptr<ZBMCPRequest>& request : taken)
+            request->state = ZBMCPRequest::RUNNING;
+    }
+    for (const std::shared_ptr<ZBMCPRequest>& request : taken) {
+        std::string answer = HandleMessage(request->body);
+        {
+            std::lock_guard<std::mutex> held(mShared->lock);
+            request->response = std::move(answer);
+            request->state = ZBMCPRequest::ANSWERED;
+        }
+        mShared->changed.notify_all();
+    }
+}
+
+size_t ZBMCPServer::GetQueuedCount() const {
+    std::lock_guard<std::mutex> held(mShared->lock);
+    return mShared->queue.size();
+}
+
+void ZBMCPServer::SetWaitTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard<std::mutex> held(mShared->lock);
+    mShared->timeout = timeout;
+}
+
+bool ZBMCPServer::IsLocalOrigin(const std::string& origin) {
+    try {
+        return IsLocalHostName(Poco::URI(origin).getHost());
+    } catch (const Poco::SyntaxException&) {
+        return false;
+    }
+}
+
+bool ZBMCPServer::IsLocalHost(const std::string& host) {
+    std::string name = host;
+    if (!name.empty() && name.front() == '[') {
+        const size_t close = name.find(']');
+        if (close == std::string::npos || (close + 1 < name.size() && name[close + 1] != ':'))
+            return false;
+        name = name.substr(1, close - 1);
+    } else if (const size_t colon = name.find(':'); colon != std::string::npos) {
+        name.resize(colon);
+    }
+    return IsLocalHostName(name);
+}
 
 // --- JSON-RPC
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// The MCP server: an endpoint on the local host whose requests the main thread answers each
-// frame, and the JSON-RPC layer that turns one request body into the text of its answer.
-// Until the endpoint itself exists it keeps the calls that start and stop it, so that its owner's
-// reactions can be followed. Main thread only.
+// The MCP server: an HTTP endpoint on 127.0.0.1 whose requests the main thread answers each frame,
+// and the JSON-RPC layer that turns one request body into the text of its answer. Start, Stop,
+// ProcessRequests and HandleMessage run on the main thread only; the HTTP library's handler threads
+// only queue a body and wait for its answer, holding the queue through a shared pointer so that a
+// thread outliving the server touches nothing freed. A request is answered 503 when the server
+// stops or its wait times out while it is still queued (it then never runs); one already running is
+// waited for. A failed start is logged and kept as the last error; the program runs on.
 //
 // Failures never leave HandleMessage: a body that is not JSON, a malformed message, an unknown
 // method or tool and a refused "arguments" object become JSON-RPC errors; a failing tool (no active
@@ -17,12 +20,17 @@
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 class ZBMCPHost;
+namespace Poco::Net {
+class HTTPServer;
+}
 
 class ZBMCPServer {
 public:
@@ -36,16 +44,30 @@ public:
 
     // --- Endpoint
 
-    /// Starts the endpoint on the local host at the port.
+    /// Starts the endpoint on 127.0.0.1 at the port (1 to 65535); nothing when running.
     void Start(int32_t port);
-    /// Stops the endpoint; harmless when stopped.
+    /// Stops the endpoint and answers every waiting request 503; harmless when stopped.
     void Stop();
-    /// Answers the queued requests.
+    /// Answers the requests queued when it begins, in arrival order.
     void ProcessRequests();
 
     bool IsRunning() const { return mRunning; }
     /// The port of the running endpoint, or 0.
     int32_t GetPort() const { return mRunning ? mPort : 0; }
+    /// How many requests wait for the next ProcessRequests.
+    size_t GetQueuedCount() const;
+    /// Why the last start failed, empty after a successful one.
+    const std::string& GetError() const { return mError; }
+    /// How long a handler thread waits for the main thread (30 s unless a test sets it).
+    void SetWaitTimeout(std::chrono::milliseconds timeout);
+    /// True when the Origin header's value names this computer (localhost, 127.0.0.1, [::1]).
+    static bool IsLocalOrigin(const std::string& origin);
+    /// True when the Host header's value names this computer, with any port.
+    static bool IsLocalHost(const std::string& host);
+    /// The largest request body taken.
+    static constexpr int64_t kMaxBodySize = 4 * 1024 * 1024;
+
+    struct Shared;
     /// The start and stop calls in order: "Stop" and "Start <port>".
     const std::vector<std::string>& GetCalls() const { return mCalls; }
     void ClearCalls() { mCalls.clear(); }
@@ -101,6 +123,9 @@ public:
 
 private:
     ZBMCPHost& mHost;
+    std::shared_ptr<Shared> mShared;
+    std::unique_ptr<Poco::Net::HTTPServer> mHTTP;
+    std::string mError;
     std::span<const ZBMCPTool> mTools;
     Poco::JSON::Array::Ptr mToolList;
     bool mRunning = false;

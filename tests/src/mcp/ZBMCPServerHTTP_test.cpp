@@ -1,0 +1,207 @@
+// The MCP endpoint with a real HTTP client on loopback: the checks of each request, the hand-over
+// to the main thread (this test's thread pumps the queue while a client thread waits), restarts and
+// the refusals that must never run a tool.
+#include "ZBMCP_testutil.h"
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/StreamCopier.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Exchange {
+    const char* method;
+    const char* target;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    bool chunked = false;
+    bool headersOnly = false; // claims the body's length but sends none of it
+};
+
+struct Answer {
+    int status = 0;
+    std::string allow;
+    std::string contentLength;
+    std::string body;
+};
+
+// A port free on 127.0.0.1 at the moment it is asked for.
+uint16_t FreePort() {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return socket.address().port();
+}
+
+Answer Send(Poco::Net::HTTPClientSession& session, const Exchange& e) {
+    Poco::Net::HTTPRequest request(e.method, e.target, Poco::Net::HTTPMessage::HTTP_1_1);
+    for (const auto& [name, value] : e.headers)
+        request.set(name, value);
+    if (e.chunked)
+        request.setChunkedTransferEncoding(true);
+    else if (!e.body.empty() || std::string(e.method) == "POST")
+        request.setContentLength64(static_cast<Poco::Int64>(e.body.size()));
+    std::ostream& out = session.sendRequest(request);
+    if (!e.headersOnly)
+        out << e.body;
+    Poco::Net::HTTPResponse response;
+    std::istream& in = session.receiveResponse(response);
+    Answer answer;
+    answer.status = response.getStatus();
+    answer.allow = response.get("Allow", "");
+    answer.contentLength = response.get("Content-Length", "");
+    Poco::StreamCopier::copyToString(in, answer.body);
+    return answer;
+}
+
+class ZBMCPServerHTTPTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gTestEditRuns = 0;
+        port = FreePort();
+        server.Start(port);
+        ASSERT_TRUE(server.IsRunning()) << server.GetError();
+    }
+
+    /// Runs the client on a thread of its own while this thread, standing in for the main loop,
+    /// answers the queue.
+    template <typename Client>
+    auto Pump(Client client) {
+        auto done = std::async(std::launch::async, client);
+        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            server.ProcessRequests();
+            std::this_thread::yield();
+        }
+        return done.get();
+    }
+
+    Answer Request(const Exchange& e) {
+        return Pump([&] {
+            Poco::Net::HTTPClientSession session("127.0.0.1", port);
+            return Send(session, e);
+        });
+    }
+
+    TestMCPHost host;
+    ZBMCPServer server{host, kTestTools};
+    uint16_t port = 0;
+};
+
+const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+const std::string kPong = R"({"jsonrpc":"2.0","id":1,"result":{}})";
+
+TEST_F(ZBMCPServerHTTPTest, AnswersEachRequestAsTheTableSays) {
+    const std::string big(static_cast<size_t>(ZBMCPServer::kMaxBodySize) + 1, ' ');
+    const struct {
+        Exchange exchange;
+        int status;
+        std::string body;
+    } cases[] = {
+        {{"POST", "/mcp", {}, kPing}, 200, kPong},
+        {{"POST", "/mcp?x=1", {}, kPing}, 200, kPong},
+        {{"GET", "/mcp", {}, ""}, 405, ""},
+        {{"OPTIONS", "/mcp", {}, ""}, 405, ""},
+        {{"POST", "/other", {}, kPing}, 404, ""},
+        {{"POST", "/other", {{"Origin", "http://evil.example"}}, kPing}, 404, ""},
+        {{"POST", "/mcp", {{"Origin", "http://evil.example"}}, kPing}, 403, ""},
+        {{"POST", "/mcp", {{"Origin", "null"}}, kPing}, 403, ""},
+        {{"POST", "/mcp", {{"Origin", "file://"}}, kPing}, 403, ""},
+        {{"POST", "/mcp", {{"Origin", "http://localhost:5173"}}, kPing}, 200, kPong},
+        {{"POST", "/mcp", {{"Origin", "http://[::1]:1"}}, kPing}, 200, kPong},
+        {{"POST", "/mcp", {{"Origin", "https://127.0.0.1"}}, kPing}, 200, kPong},
+        {{"POST", "/mcp", {{"Host", "evil.example:13579"}}, kPing}, 403, ""},
+        {{"POST", "/mcp", {{"Host", "localhost.evil.example"}}, kPing}, 403, ""},
+        {{"POST", "/mcp", {{"Host", "localhost:13579"}}, kPing}, 200, kPong},
+        {{"POST", "/mcp", {{"Host", "[::1]:13579"}}, kPing}, 200, kPong},
+        {{"POST", "/mcp", {{"Host", "127.0.0.1"}}, kPing}, 200, kPong},
+        {{"POST", "/mcp", {}, big, false, true}, 413, ""},
+        {{"POST", "/mcp", {}, big, true}, 413, ""},
+        {{"POST", "/mcp", {}, R"({"method":"notifications/initialized"})"}, 202, ""},
+        {{"POST", "/mcp", {}, "[]"}, 202, ""},
+        {{"POST", "/m%zz", {}, kPing}, 400, ""},
+        {{"POST", "/mcp", {}, "not json", true}, 200, ""},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = Request(c.exchange);
+        const std::string label = std::string(c.exchange.method) + " " + c.exchange.target;
+        EXPECT_EQ(answer.status, c.status) << label;
+        if (c.status == 200 && !c.body.empty())
+            EXPECT_EQ(answer.body, c.body) << label;
+        if (c.status != 200) {
+            EXPECT_EQ(answer.body, "") << label;
+            EXPECT_EQ(answer.contentLength, "0") << label;
+        }
+        EXPECT_EQ(answer.allow, c.status == 405 ? "POST" : "") << label;
+    }
+}
+
+TEST_F(ZBMCPServerHTTPTest, CarriesSeveralRequestsOverOneKeepAliveConnection) {
+    const std::vector<int> statuses = Pump([&] {
+        Poco::Net::HTTPClientSession session("127.0.0.1", port);
+        session.setKeepAlive(true);
+        std::vector<int> seen;
+        for (int i = 0; i < 3; ++i)
+            seen.push_back(Send(session, {"POST", "/mcp", {}, kPing}).status);
+        return seen;
+    });
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200}));
+}
+
+TEST_F(ZBMCPServerHTTPTest, StartsOnceRefusesBadPortsAndRestartsAfterAKeepAliveSession) {
+    server.Start(port + 1);
+    EXPECT_EQ(server.GetPort(), port);
+
+    ZBMCPServer second(host, kTestTools);
+    second.Start(port);
+    EXPECT_FALSE(second.IsRunning());
+    EXPECT_FALSE(second.GetError().empty());
+    for (int bad : {70000, 0, -1}) {
+        second.Start(bad);
+        EXPECT_FALSE(second.IsRunning()) << bad;
+        EXPECT_EQ(second.GetError(), "Invalid port " + std::to_string(bad));
+    }
+
+    // A keep-alive session still open when the server stops leaves its connection in TIME_WAIT on
+    // the server's side.
+    Poco::Net::HTTPClientSession session("127.0.0.1", port);
+    session.setKeepAlive(true);
+    EXPECT_EQ(Pump([&] { return Send(session, {"POST", "/mcp", {}, kPing}).status; }), 200);
+    server.Stop();
+    EXPECT_FALSE(server.IsRunning());
+    server.Start(port);
+    EXPECT_TRUE(server.IsRunning()) << server.GetError();
+    EXPECT_EQ(Request({"POST", "/mcp", {}, kPing}).body, kPong);
+}
+
+TEST_F(ZBMCPServerHTTPTest, NeverRunsARequestAnswered503) {
+    const std::string edit = R"({"id":1,"method":"tools/call","params":{"name":"edit","arguments":{"n":1}}})";
+    // The main loop is held up past the wait: the request is withdrawn and does not run later.
+    server.SetWaitTimeout(std::chrono::milliseconds(1));
+    auto late = std::async(std::launch::async, [&] {
+        Poco::Net::HTTPClientSession session("127.0.0.1", port);
+        return Send(session, {"POST", "/mcp", {}, edit});
+    });
+    EXPECT_EQ(late.get().status, 503);
+    server.ProcessRequests();
+    EXPECT_EQ(gTestEditRuns, 0);
+
+    // Stopped while queued: 503, and nothing runs.
+    server.SetWaitTimeout(std::chrono::hours(1));
+    auto stopped = std::async(std::launch::async, [&] {
+        Poco::Net::HTTPClientSession session("127.0.0.1", port);
+        return Send(session, {"POST", "/mcp", {}, edit}).status;
+    });
+    while (server.GetQueuedCount() == 0)
+        std::this_thread::yield();
+    server.Stop();
+    EXPECT_EQ(stopped.get(), 503);
+    EXPECT_EQ(gTestEditRuns, 0);
+}
+
+} // namespace
