@@ -42,6 +42,7 @@
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
+#include <Poco/Net/ServerSocket.h>
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,12 @@
 #include <vector>
 
 namespace {
+
+// A TCP port on the loopback address that is free now.
+int FreeTCPPort() {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return socket.address().port();
+}
 
 class TestZub : public Zub {
 public:
@@ -477,12 +484,13 @@ TEST_F(ZubFrameTest, SettingsChangesReachTheLoggersTheScriptsAndTheMCPServer) {
     ZBMCPServer* mcp = zub.GetMCPServer();
     ASSERT_NE(mcp, nullptr);
     mcp->ClearCalls();
-    config.SetInt("mcp.port", 9200);
+    const int port = FreeTCPPort();
+    config.SetInt("mcp.port", port);
     zub.GetNotificationQueue()->Dispatch();
     EXPECT_EQ(mcp->GetCalls(), (std::vector<std::string>{"Stop"}));
     config.SetBool("mcp.enabled", true);
     zub.GetNotificationQueue()->Dispatch();
-    EXPECT_EQ(mcp->GetCalls(), (std::vector<std::string>{"Stop", "Stop", "Start 9200"}));
+    EXPECT_EQ(mcp->GetCalls(), (std::vector<std::string>{"Stop", "Stop", "Start " + std::to_string(port)}));
     EXPECT_TRUE(mcp->IsRunning());
     config.SetBool("mcp.enabled", false);
     zub.GetNotificationQueue()->Dispatch();
@@ -490,10 +498,11 @@ TEST_F(ZubFrameTest, SettingsChangesReachTheLoggersTheScriptsAndTheMCPServer) {
 }
 
 TEST_F(ZubFrameTest, TheMCPServerStartsAtStartUpOnlyWhenEnabled) {
-    TestZub& zub = Start({"--mcp.enabled=true", "--mcp.port=9300"});
-    EXPECT_EQ(zub.GetMCPServer()->GetCalls(), (std::vector<std::string>{"Stop", "Start 9300"}));
+    const std::string port = std::to_string(FreeTCPPort());
+    TestZub& zub = Start({"--mcp.enabled=true", "--mcp.port=" + port});
+    EXPECT_EQ(zub.GetMCPServer()->GetCalls(), (std::vector<std::string>{"Stop", "Start " + port}));
     mZub.reset();
-    TestZub& off = Start({"--mcp.port=9300"});
+    TestZub& off = Start({"--mcp.port=" + port});
     EXPECT_EQ(off.GetMCPServer()->GetCalls(), (std::vector<std::string>{"Stop"}));
     // Exit deletes the server and the editor network state.
     off.OnExit();
