@@ -121,6 +121,14 @@ protected:
         area->Release();
         return area;
     }
+    // Narrows the area at the top left so that a line holds one four-letter word and its blank:
+    // "aaaa bbbb cccc" wraps into three pieces.
+    void WrapAfterOneWord(GUITextArea& area) {
+        const float word = gui->GetGraphics()->GetTextWidth(area.GetFontSize(), "bbbb ", area.GetFont());
+        area.SetFrame({0, 0, word + 9.0f, 200});
+        area.OnLayout();
+        area.RunPendingPasses(*gui->GetGraphics());
+    }
     bool Key(int key, int modifiers = 0) {
         v::Display::KeyEventData data;
         data.key = key;
@@ -294,11 +302,7 @@ TEST_F(TextAreaEditTest, AutoIndentEnterIsTwoUndoSteps) {
 
 TEST_F(TextAreaEditTest, AMultiLineInsertKeepsTheSplitLinesSoftBreak) {
     GUITextArea* area = Add("aaaa bbbb cccc");
-    area->SetFrame(
-        {0, 0, 8.0f + gui->GetGraphics()->GetTextWidth(area->GetFontSize(), "bbbb ", area->GetFont()) + 1.0f,
-         200});
-    area->OnLayout();
-    area->RunPendingPasses(*gui->GetGraphics());
+    WrapAfterOneWord(*area);
     ASSERT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc"}));
     area->SetCursorPosition({2, 1}, false);
     area->InsertText("1\n2");
@@ -348,11 +352,7 @@ TEST_F(TextAreaEditTest, BlockCommandsKeepTheSelectionAndRefuseWithoutRecording)
 
 TEST_F(TextAreaEditTest, WithWrapOnlyParagraphStartsChange) {
     GUITextArea* area = Add("aaaa bbbb cccc\ndd\n");
-    const float width =
-        gui->GetGraphics()->GetTextWidth(area->GetFontSize(), "bbbb ", area->GetFont()) + 1.0f;
-    area->SetFrame({0, 0, width + 8.0f, 200});
-    area->OnLayout();
-    area->RunPendingPasses(*gui->GetGraphics());
+    WrapAfterOneWord(*area);
     ASSERT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc", "dd"}));
     // A selection from the middle of the paragraph: its first line moves back to the paragraph's.
     area->SetSelection({{1, 1}, {1, 3}, 2});
@@ -365,11 +365,7 @@ TEST_F(TextAreaEditTest, WithWrapOnlyParagraphStartsChange) {
 
 TEST_F(TextAreaEditTest, ExtendingOverTheEndOfAWrappedPieceSelectsNothing) {
     GUITextArea* area = Add("aaaa bbbb cccc\n");
-    const float width =
-        gui->GetGraphics()->GetTextWidth(area->GetFontSize(), "bbbb ", area->GetFont()) + 1.0f;
-    area->SetFrame({0, 0, width + 8.0f, 200});
-    area->OnLayout();
-    area->RunPendingPasses(*gui->GetGraphics());
+    WrapAfterOneWord(*area);
     ASSERT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc"}));
     // The end of the first piece and the start of the second are one place in the text.
     area->SetCursorPosition({5, 0}, true);
@@ -387,11 +383,7 @@ TEST_F(TextAreaEditTest, ExtendingOverTheEndOfAWrappedPieceSelectsNothing) {
 
 TEST_F(TextAreaEditTest, DraggingFromTheEndOfAWrappedPieceToTheStartOfTheNextSelectsNothing) {
     GUITextArea* area = Add("aaaa bbbb cccc\n");
-    const float width =
-        gui->GetGraphics()->GetTextWidth(area->GetFontSize(), "bbbb ", area->GetFont()) + 1.0f;
-    area->SetFrame({0, 0, width + 8.0f, 200});
-    area->OnLayout();
-    area->RunPendingPasses(*gui->GetGraphics());
+    WrapAfterOneWord(*area);
     ASSERT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc"}));
     // The first height that lies on the second piece.
     float second = 0.0f;
@@ -399,7 +391,7 @@ TEST_F(TextAreaEditTest, DraggingFromTheEndOfAWrappedPieceToTheStartOfTheNextSel
         second += 1.0f;
     ASSERT_EQ(area->GetPosFromPoint({1.0f, second + 1.0f}).line, 1u);
     // Press behind the first piece's last character, drag to the start of the second.
-    area->OnPointerDown(0, 0, width + 7.0f, 1.0f);
+    area->OnPointerDown(0, 0, area->GetFrame().w - 1.0f, 1.0f);
     ASSERT_EQ(area->GetCursorOffset(), 5u);
     area->OnPointerMove(0, 0, 0.0f, second + 1.0f);
     EXPECT_EQ(area->GetCursorOffset(), 5u);
