@@ -14,7 +14,6 @@
 #include "views/ZBConnectionsView.h"
 #include "views/ZBDialogNetworkInterfaces.h"
 
-#include <v_gui/v_GUIDefaults.h>
 #include <v_gui/v_GUITabPanel.h>
 
 #include <gtest/gtest.h>
@@ -36,31 +35,14 @@ protected:
         zbtest::ShellScene<560, 510>::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_GE(OpenApplicationFont("IcoMoonFree"), 0);
-        // The faces as the application sets them up: its interface face at 12, emoji and
-        // monospaced fallbacks.
-        const int32_t interface = OpenApplicationFont("UbuntuRegular");
-        ASSERT_GE(interface, 0);
-        v::GUIDefaultFont = interface;
-        v::GUIDefaultFontSize = 12;
-        for (const char* fallback : {"NotoEmoji", "DejaVuSansMono"}) {
-            const int32_t font = OpenApplicationFont(fallback);
-            ASSERT_GE(font, 0) << fallback;
-            v::Graphics2D::AddFallbackFont(font);
-        }
+        UseApplicationFaces();
+        if (HasFatalFailure())
+            return;
         state.folder = folder.Path();
         state.bridgeLocalPort = 0;
         settings.Config().SetBool(ZBConnectionsBridgeView::kHelpKey, true);
     }
-    void TearDown() override {
-        v::GUIDefaultFont = mFont;
-        v::GUIDefaultFontSize = mFontSize;
-        zbtest::ShellScene<560, 510>::TearDown();
-    }
 
-    // The faces the toolkit had before.
-    const int32_t mFont = v::GUIDefaultFont;
-    const int32_t mFontSize = v::GUIDefaultFontSize;
     ScopedSettings settings;
     zbtest::TempFolder folder;
     zbtest::HostState state;

@@ -13,7 +13,6 @@
 #include "v/native/v_MIDI_LOOPBACK.h"
 #include "v/native/v_VirtualMIDI_LOOPBACK.h"
 
-#include <v_gui/v_GUIDefaults.h>
 #include <v_gui/v_GUITabPanel.h>
 
 #include <gtest/gtest.h>
@@ -43,26 +42,12 @@ protected:
         zbtest::ShellScene<620, 640>::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_GE(OpenApplicationFont("IcoMoonFree"), 0);
-        const int32_t interface = OpenApplicationFont("UbuntuRegular");
-        ASSERT_GE(interface, 0);
-        v::GUIDefaultFont = interface;
-        v::GUIDefaultFontSize = 12;
-        for (const char* fallback : {"NotoEmoji", "DejaVuSansMono"}) {
-            const int32_t font = OpenApplicationFont(fallback);
-            ASSERT_GE(font, 0) << fallback;
-            v::Graphics2D::AddFallbackFont(font);
-        }
+        UseApplicationFaces();
+        if (HasFatalFailure())
+            return;
         ZBSetConfigDefaults(settings.Config());
     }
-    void TearDown() override {
-        v::GUIDefaultFont = mFont;
-        v::GUIDefaultFontSize = mFontSize;
-        zbtest::ShellScene<620, 640>::TearDown();
-    }
 
-    const int32_t mFont = v::GUIDefaultFont;
-    const int32_t mFontSize = v::GUIDefaultFontSize;
     ScopedSettings settings;
 };
 

@@ -12,6 +12,7 @@
 #include <v/v_File.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
+#include <v_gui/v_GUIDefaults.h>
 #include <v_gui/v_GUIView.h>
 
 #include <Poco/File.h>
@@ -49,6 +50,10 @@ protected:
         mGraphics = std::make_unique<v::Graphics2D>(kWidth, kHeight, 65536, 262144);
     }
     void TearDown() override {
+        if (mFacesSet) {
+            v::GUIDefaultFont = mPreviousFont;
+            v::GUIDefaultFontSize = mPreviousFontSize;
+        }
         mGraphics.reset();
         if (mContext != nullptr) {
             mContext->EndFrame();
@@ -59,6 +64,25 @@ protected:
         mContext.reset();
         v::RenderDevice::ReleaseDefaultRenderDevice();
         v::Resources::GetInstance().RemoveResource(kTarget);
+    }
+
+    // The faces as the application sets them up: the icon face, the interface face at 12 as the
+    // toolkit's default (the previous default comes back at TearDown), and the emoji and
+    // monospaced fallbacks.
+    void UseApplicationFaces() {
+        ASSERT_GE(OpenApplicationFont("IcoMoonFree"), 0);
+        const int32_t interface = OpenApplicationFont("UbuntuRegular");
+        ASSERT_GE(interface, 0);
+        mPreviousFont = v::GUIDefaultFont;
+        mPreviousFontSize = v::GUIDefaultFontSize;
+        mFacesSet = true;
+        v::GUIDefaultFont = interface;
+        v::GUIDefaultFontSize = 12;
+        for (const char* fallback : {"NotoEmoji", "DejaVuSansMono"}) {
+            const int32_t font = OpenApplicationFont(fallback);
+            ASSERT_GE(font, 0) << fallback;
+            v::Graphics2D::AddFallbackFont(font);
+        }
     }
 
     // Opens one of the application's faces; -1 when it is not there.
@@ -131,6 +155,9 @@ protected:
     std::unique_ptr<v::Texture2D> mTexture;
     v::RenderTarget mTarget;
     std::unique_ptr<v::Graphics2D> mGraphics;
+    bool mFacesSet = false;
+    int32_t mPreviousFont = 0;
+    int32_t mPreviousFontSize = 0;
 };
 
 // The editor host of a scene: it gives the views the application's icon face.
