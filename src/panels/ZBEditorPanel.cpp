@@ -7,6 +7,7 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBUIText.h"
 #include "panels/ZBEditorPanelControl.h"
+#include "panels/ZBEditorPanelDocumentTree.h"
 #include "panels/ZBEditorPanelSections.h"
 #include "panels/ZBPanelControlSections.h"
 #include "v/v_Config.h"

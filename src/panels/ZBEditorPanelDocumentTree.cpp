@@ -1,0 +1,526 @@
+#include "panels/ZBEditorPanelDocumentTree.h"
+
+#include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
+#include "editor/undo/ZBUAControlGroup.h"
+#include "editor/undo/ZBUAControlPages.h"
+#include "editor/undo/ZBUAControlProperty.h"
+#include "editor/undo/ZBUAControlStructure.h"
+#include "editor/undo/ZBUADocument.h"
+#include "model/ZBControlType.h"
+#include "v/v_Color.h"
+#include "v/v_Scope.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIStyle.h"
+#include "views/ZBResizeView.h"
+
+#include <Poco/String.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Self = ZBEditorPanelDocumentTree;
+using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
+using UndoHandler = v::EventHandler<Self, ZBUndoAction::Type>;
+using TreeHandler = v::EventHandler<Self, ZBTreeView::EventData>;
+using ToggleHandler = v::EventHandler<Self, bool>;
+
+const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
+const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
+constexpr float kHeight = 155.0f;
+constexpr float kHandleHeight = 10.0f;
+constexpr float kToggleWidth = 20.0f;
+constexpr float kToggleMinimumWidth = 33.0f;
+constexpr int32_t kToggleFontSize = 10;
+constexpr int kBelow = 1;
+const char* const kControlKey = "control";
+const char* const kAccessoryName = "accessoryView";
+
+// The toggles of a row: property name and glyph.
+struct Toggle {
+    const char* name;
+    const char* glyph;
+};
+constexpr Toggle kToggles[] = {{"visible", "\xee\xa7\x8e"}, {"locked", "\xee\xa6\x8f"}};
+
+std::string RowID(const ZBTreeViewNode& row) {
+    const auto found = row.Properties.find(kControlKey);
+    return found != row.Properties.end() ? found->second.convert<std::string>() : std::string();
+}
+
+ZBDocumentTreeAccessoryView* AccessoryOf(const ZBTreeViewNode& row) {
+    return dynamic_cast<ZBDocumentTreeAccessoryView*>(row.GetRow()->FindView(kAccessoryName));
+}
+
+void SetToggle(ZBTreeViewNode* row, const std::string& name, bool on) {
+    if (row == nullptr)
+        return;
+    if (ZBDocumentTreeAccessoryView* accessory = AccessoryOf(*row))
+        if (v::GUIButton* toggle = accessory->GetToggle(name))
+            toggle->SetOn(on);
+}
+
+// The child row standing for the control, or -1.
+int ChildRowIndex(const ZBTreeViewNode& parent, const std::string& id) {
+    for (size_t i = 0; i < parent.GetChildNodeCount(); ++i)
+        if (RowID(*parent.GetChildNode(i)) == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ShowsChildren(const ZBControl& control) {
+    return control.IsGroupOrPager();
+}
+
+// Actions that never change which rows there are nor their titles and toggles: every other
+// action on one control or on the document.
+bool LeavesRowsAlone(const v::UndoableAction* action) {
+    return dynamic_cast<const ZBUARoot*>(action) != nullptr ||
+           dynamic_cast<const ZBUADocumentRoot*>(action) != nullptr;
+}
+
+} // namespace
+
+// --- ZBDocumentTreeAccessoryView
+
+ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView() {
+    SetName(kAccessoryName);
+    SetBackgroundColor(v::ColorRGBA::transparent);
+    SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetDefaultAlignment({v::GUIAlign::END, v::GUIAlign::CENTER});
+    layout->SetDefaultSizing({v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f});
+    layout->SetSpacing(1.0f, 0.0f);
+    SetLayout(layout);
+    const v::ColorRGBA off = v::GUIStyle::Get().GetColor("button.foreground.on");
+    for (const Toggle& each : kToggles) {
+        auto* toggle = new v::GUIButton();
+        toggle->SetName(each.name);
+        toggle->SetToggleMode(true);
+        toggle->SetWidth(kToggleWidth);
+        toggle->SetBackgroundOff(v::ColorRGBA::transparent);
+        toggle->SetBackgroundOn(v::ColorRGBA::transparent);
+        toggle->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
+        toggle->SetFlag(v::GUIViewFlag::SHADING, false);
+        toggle->SetForegroundColor(off);
+        toggle->SetForegroundOn(v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+        toggle->GetLabel()->SetText(each.glyph);
+        toggle->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+        toggle->GetLabel()->SetFontSize(kToggleFontSize);
+        toggle->UpdateColors();
+        AddView(toggle);
+        toggle->Release();
+    }
+}
+
+void ZBDocumentTreeAccessoryView::OnLayout() {
+    const bool show = GetFrame().w >= kToggleMinimumWidth * GetScale();
+    for (v::GUIView* child : GetChildren())
+        child->SetVisible(show);
+}
+
+v::GUIButton* ZBDocumentTreeAccessoryView::GetToggle(const std::string& name) const {
+    return dynamic_cast<v::GUIButton*>(FindView(name));
+}
+
+// --- ZBEditorPanelDocumentTree
+
+ZBEditorPanelDocumentTree::ZBEditorPanelDocumentTree(ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)) {
+    // A click leaves the keyboard focus where it is.
+    SetFlag(v::GUIViewFlag::USER_17, false);
+    SetBackgroundColor(kBackground);
+    SetHeight(kHeight);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    SetLayout(layout);
+    mTree = new ZBTreeView();
+    mTree->Release();
+    AddView(mTree);
+    auto* handle = new ZBResizeView(this);
+    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    handle->SetHeight(kHandleHeight);
+    handle->SetBackgroundColor(kHandleBackground);
+    AddView(handle);
+    handle->Release();
+    mTree->Clicked.AddHandler(TreeHandler(this, &Self::OnTreeEvent));
+    v::VoidEventArg arg;
+    OnActiveDocumentChanged(nullptr, arg);
+    ZBEditorHost::Get().GetActiveDocumentChanged().AddHandler(
+        VoidHandler(this, &Self::OnActiveDocumentChanged));
+}
+
+ZBEditorPanelDocumentTree::~ZBEditorPanelDocumentTree() {
+    ZBEditorHost::Get().GetActiveDocumentChanged().RemoveHandler(
+        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    Follow(nullptr);
+    mTree->Clicked.RemoveHandler(TreeHandler(this, &Self::OnTreeEvent));
+}
+
+void ZBEditorPanelDocumentTree::Follow(ZBDocument* document) {
+    if (ZBDocument* old = mDocument.Get()) {
+        old->MetaChanged.RemoveHandler(VoidHandler(this, &Self::OnDocumentInfoChanged));
+        old->GetUndoManager().RemoveHandler(UndoHandler(this, &Self::OnUndoEvent));
+        old->GetSelection().RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
+    }
+    mDocument.Reset();
+    if (document == nullptr)
+        return;
+    mDocument.Set(document);
+    document->MetaChanged.AddHandler(VoidHandler(this, &Self::OnDocumentInfoChanged));
+    document->GetUndoManager().RemoveHandler(UndoHandler(this, &Self::OnUndoEvent));
+    document->GetUndoManager().AddHandler(UndoHandler(this, &Self::OnUndoEvent));
+    document->GetSelection().AddHandler(VoidHandler(this, &Self::OnSelectionChanged));
+}
+
+bool ZBEditorPanelDocumentTree::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    Follow(ZBDocumentEnvironment::GetActive());
+    RebuildTree();
+    return false;
+}
+
+ZBTreeViewNode* ZBEditorPanelDocumentTree::GetDocumentRow() const {
+    return mDocument.Get() != nullptr ? mTree->GetNode(0) : nullptr;
+}
+
+std::string ZBEditorPanelDocumentTree::RowTitle(const ZBControl& control) {
+    const std::string name = control.GetPropertyString("name", "");
+    if (!name.empty())
+        return name;
+    return "(" + Poco::toLower(ZBControlType::ToString(control.GetType())) + ")";
+}
+
+// --- Rows
+
+void ZBEditorPanelDocumentTree::RebuildTree() {
+    mTree->Clear();
+    if (ZBDocument* document = mDocument.Get()) {
+        const ZBControl::Ptr root = document->GetRoot();
+        ZBTreeViewNode* row = mTree->AddNode(document->GetName());
+        row->Properties[kControlKey] = root->GetID();
+        for (const ZBControl::Ptr& child : root->GetChildren())
+            AddControlRow(row, child, -1);
+    }
+    SyncSelection();
+}
+
+void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBControl::Ptr& control,
+                                              int index) {
+    if (parent == nullptr || control.isNull())
+        return;
+    const std::string title = RowTitle(*control);
+    ZBTreeViewNode* row =
+        index < 0 ? parent->AddChild(title) : parent->InsertChild(title, static_cast<size_t>(index));
+    row->Properties[kControlKey] = control->GetID();
+    if (!control->IsPage()) {
+        auto* accessory = new ZBDocumentTreeAccessoryView();
+        for (const Toggle& each : kToggles) {
+            v::GUIButton* toggle = accessory->GetToggle(each.name);
+            toggle->SetOn(control->GetPropertyBool(each.name, false));
+            toggle->Pressed.AddHandler(ToggleHandler(this, &Self::OnToggle));
+        }
+        row->GetRow()->AddView(accessory);
+        accessory->Release();
+    }
+    if (ShowsChildren(*control)) {
+        row->SetExpanded(false);
+        for (const ZBControl::Ptr& child : control->GetChildren())
+            AddControlRow(row, child, -1);
+    }
+}
+
+ZBTreeViewNode* ZBEditorPanelDocumentTree::FindRow(ZBTreeViewNode* row, const std::string& id) {
+    if (row == nullptr)
+        return nullptr;
+    if (RowID(*row) == id)
+        return row;
+    for (size_t i = 0; i < row->GetChildNodeCount(); ++i)
+        if (ZBTreeViewNode* found = FindRow(row->GetChildNode(i), id))
+            return found;
+    return nullptr;
+}
+
+// --- Selection
+
+void ZBEditorPanelDocumentTree::SyncSelection() {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr)
+        return;
+    mTree->ClearSelection();
+    const ZBControl::ControlList& selected = document->GetSelection().GetControls();
+    if (selected.empty())
+        return;
+    // A row clicked in the tree is already in view.
+    const bool scroll = !mClicking;
+    ZBTreeViewNode* first = FindRow(GetDocumentRow(), selected.front()->GetID());
+    if (first == nullptr)
+        return;
+    mTree->SelectNode(first, scroll, true);
+    // The others are siblings of the first: only its parent's rows are searched.
+    auto* parent = dynamic_cast<ZBTreeViewNode*>(
+        first->GetParent() != nullptr ? first->GetParent()->GetParent() : nullptr);
+    for (size_t i = 1; i < selected.size() && parent != nullptr; ++i)
+        for (size_t j = 0; j < parent->GetChildNodeCount(); ++j)
+            if (ZBTreeViewNode* row = FindRow(parent->GetChildNode(j), selected[i]->GetID())) {
+                mTree->SelectNode(row, scroll, true);
+                break;
+            }
+}
+
+bool ZBEditorPanelDocumentTree::OnSelectionChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    SyncSelection();
+    return false;
+}
+
+bool ZBEditorPanelDocumentTree::OnDocumentInfoChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    if (ZBTreeViewNode* row = GetDocumentRow())
+        row->SetText(mDocument.Get()->GetName());
+    return false;
+}
+
+// --- History
+
+bool ZBEditorPanelDocumentTree::OnUndoEvent(void* /*sender*/, ZBUndoAction::Type& kind) {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr || kind == ZBUndoAction::CLEAR)
+        return false;
+    const bool backward = kind == ZBUndoAction::UNDO;
+    ZBUndoManager& history = document->GetUndoManager();
+    const v::UndoableAction::Ptr action = backward ? history.GetRedoAction() : history.GetUndoAction();
+    if (action.isNull())
+        return false;
+    mReordered.clear();
+    if (!ApplyAction(GetDocumentRow(), action, backward) || !MatchChildOrder(GetDocumentRow())) {
+        // A step the rows cannot follow leaves them out of step with the document: build them anew.
+        mReordered.clear();
+        RebuildTree();
+        return false;
+    }
+    SyncSelection();
+    return false;
+}
+
+bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v::UndoableAction::Ptr& held,
+                                            bool backward) {
+    const v::UndoableAction* action = held.get();
+    if (documentRow == nullptr || action == nullptr)
+        return true;
+    if (auto* group = dynamic_cast<const v::UndoableActionGroup*>(action)) {
+        std::vector<v::UndoableAction::Ptr> members(group->GetActions().begin(), group->GetActions().end());
+        if (backward)
+            std::reverse(members.begin(), members.end());
+        for (const v::UndoableAction::Ptr& member : members)
+            if (!ApplyAction(documentRow, member, backward))
+                return false;
+        return true;
+    }
+    if (auto* flag = dynamic_cast<const ZBUAControlProperty<bool>*>(action)) {
+        if (flag->GetName() == "visible" || flag->GetName() == "locked")
+            SetToggle(FindRow(documentRow, flag->GetTarget()->GetID()), flag->GetName(),
+                      flag->GetTarget()->GetPropertyBool(flag->GetName(), false));
+        return true;
+    }
+    if (auto* text = dynamic_cast<const ZBUAControlProperty<std::string>*>(action)) {
+        if (text->GetName() == "name")
+            if (ZBTreeViewNode* row = FindRow(documentRow, text->GetTarget()->GetID()))
+                row->SetText(RowTitle(*text->GetTarget()));
+        return true;
+    }
+    // Structure: rows are added and removed by their control's id, never by an index alone, and
+    // take their parent's order once the whole step is mirrored. A GRID's cells have no rows.
+    const auto place = [&](const ZBControl::Ptr& control, const ZBControl::Ptr& parent, bool present) {
+        if (!ShowsChildren(*parent) && parent->GetParent() != nullptr)
+            return false;
+        ZBTreeViewNode* parentRow = FindRow(documentRow, parent->GetID());
+        if (parentRow == nullptr)
+            return false;
+        const int at = ChildRowIndex(*parentRow, control->GetID());
+        if (present && at < 0)
+            AddControlRow(parentRow, control, -1);
+        else if (!present && at >= 0)
+            parentRow->RemoveChildAt(static_cast<size_t>(at));
+        mReordered.push_back(parent);
+        return true;
+    };
+    if (auto* insert = dynamic_cast<const ZBUAControlInsert*>(action))
+        return place(insert->GetTarget(), insert->GetParent(), !backward);
+    if (auto* remove = dynamic_cast<const ZBUAControlDelete*>(action))
+        return place(remove->GetTarget(), remove->GetParent(), backward);
+    if (auto* add = dynamic_cast<const ZBUAControlPageAdd*>(action))
+        return place(add->GetPage(), add->GetTarget(), !backward);
+    if (auto* drop = dynamic_cast<const ZBUAControlPageDelete*>(action))
+        return place(drop->GetPage(), drop->GetTarget(), backward);
+    if (auto* swap = dynamic_cast<const ZBUAControlPageSwap*>(action)) {
+        mReordered.push_back(swap->GetTarget());
+        return true;
+    }
+    return LeavesRowsAlone(action);
+}
+
+bool ZBEditorPanelDocumentTree::MatchChildOrder(ZBTreeViewNode* documentRow) {
+    std::vector<ZBControl::Ptr> parents;
+    parents.swap(mReordered);
+    for (const ZBControl::Ptr& parent : parents) {
+        ZBTreeViewNode* parentRow = FindRow(documentRow, parent->GetID());
+        // A container removed by the same step has no row left to order.
+        if (parentRow == nullptr)
+            continue;
+        const ZBControl::ChildList& children = parent->GetChildren();
+        if (parentRow->GetChildNodeCount() != children.size())
+            return false;
+        std::vector<v::GUIView*> order;
+        order.reserve(children.size());
+        for (const ZBControl::Ptr& child : children) {
+            const int at = ChildRowIndex(*parentRow, child->GetID());
+            if (at < 0)
+                return false;
+            order.push_back(parentRow->GetChildNode(static_cast<size_t>(at)));
+        }
+        if (!parentRow->GetChildrenView()->ReorderViews(order))
+            return false;
+        parentRow->GetChildrenView()->InvalidateLayouts();
+    }
+    return true;
+}
+
+// --- Clicks
+
+void ZBEditorPanelDocumentTree::FocusCanvas() {
+    ZBEditorDocumentView* view = ActiveView();
+    if (view == nullptr)
+        return;
+    if (v::GUI* gui = view->GetCanvas().GetGUI())
+        gui->SetFocus(&view->GetCanvas());
+}
+
+bool ZBEditorPanelDocumentTree::OnTreeEvent(void* /*sender*/, ZBTreeView::EventData& e) {
+    const v::ScopedValue<bool> clicking(mClicking, true);
+    FocusCanvas();
+    ZBDocument* document = mDocument.Get();
+    ZBEditorDocumentView* view = ActiveView();
+    if (document == nullptr || view == nullptr || e.node == nullptr)
+        return false;
+    if (e.pointer.button == 2 && (e.ctrl || e.shift))
+        return false;
+    const ZBDocument::Ptr keep(document, true);
+    const std::string id = RowID(*e.node);
+    const ZBControl::Ptr control = document->GetRoot()->FindByID(id, true);
+    if (control.isNull()) {
+        if (!e.ctrl && !e.shift)
+            document->SetCurrentContainer(nullptr);
+        return false;
+    }
+    if (document->IsPickingLocalTarget() && !control->IsPage()) {
+        view->CompleteLocalMessagePick(control);
+        return false;
+    }
+    ZBSelection& selection = document->GetSelection();
+    const glm::vec2 point(e.pointer.x, e.pointer.y);
+    if (selection.IsEmpty()) {
+        view->SelectControlByID(id);
+        if (e.pointer.button == 2 && !selection.IsEmpty())
+            ShowContextMenu(point, control, false);
+    } else if (e.ctrl || e.shift) {
+        const ZBControl::Ptr first = selection.GetControls().front();
+        if (control->IsPage() || control->IsLocked() || control->GetParent() != first->GetParent())
+            return false;
+        if (e.ctrl) {
+            if (selection.Contains(control))
+                selection.Remove(control);
+            else
+                selection.Add(control);
+        } else {
+            ExtendSelection(*document, control);
+        }
+    } else if (e.pointer.button == 2) {
+        if (!selection.Contains(control))
+            view->SelectControlByID(id);
+        if (!selection.IsEmpty())
+            ShowContextMenu(point, control, selection.GetCount() > 1);
+    } else {
+        view->SelectControlByID(id);
+    }
+    return false;
+}
+
+void ZBEditorPanelDocumentTree::ExtendSelection(ZBDocument& document, const ZBControl::Ptr& control) {
+    ZBEditorDocumentView* view = ActiveView();
+    view->SortSelection();
+    ZBSelection& selection = document.GetSelection();
+    const ZBControl* parent = control->GetParent();
+    const int i = control->GetIndex();
+    const int f = parent->IndexOfChild(selection.GetControls().front().get());
+    const int l = parent->IndexOfChild(selection.GetControls().back().get());
+    const ZBControl::ChildList& siblings = parent->GetChildren();
+    const auto addRange = [&](int from, int to) {
+        for (int k = from; k <= to; ++k)
+            if (!siblings[static_cast<size_t>(k)]->IsLocked() &&
+                !selection.Contains(siblings[static_cast<size_t>(k)]))
+                selection.Add(siblings[static_cast<size_t>(k)]);
+    };
+    if (i < f)
+        addRange(i, f - 1);
+    else if (i > l)
+        addRange(l + 1, i);
+    else if (!selection.Contains(control))
+        selection.Add(control);
+}
+
+void ZBEditorPanelDocumentTree::ShowContextMenu(const glm::vec2& point, const ZBControl::Ptr& control,
+                                                bool several) {
+    ZBEditorDocumentView* view = ActiveView();
+    if (view == nullptr || control.isNull())
+        return;
+    v::GUIMenu* menu = view->GetCanvas().GetContextMenu();
+    menu->SetItemEnabledByName("paste", !ZBEditorHost::Get().GetControlClipboard().IsEmpty());
+    menu->SetItemEnabledByName("ungroup", control->IsContainer());
+    menu->SetItemEnabledByName("group", several);
+    menu->SetItemEnabledByName("descend", control->IsGroupOrPager());
+    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    if (gui == nullptr)
+        gui = GetGUI();
+    if (gui != nullptr)
+        gui->ShowPopup(menu, &view->GetCanvas(), v::Rectangle<float>(point.x, point.y, 0.0f, 0.0f), kBelow,
+                       false);
+}
+
+// --- Toggles
+
+bool ZBEditorPanelDocumentTree::OnToggle(void* sender, bool& pressed) {
+    ZBDocument* document = mDocument.Get();
+    ZBEditorDocumentView* view = ActiveView();
+    auto* toggle = static_cast<v::GUIButton*>(sender);
+    if (pressed || document == nullptr || view == nullptr || toggle == nullptr)
+        return true;
+    const v::ScopedValue<bool> clicking(mClicking, true);
+    FocusCanvas();
+    const ZBDocument::Ptr keep(document, true);
+    v::GUIView* header = toggle->GetParent() != nullptr ? toggle->GetParent()->GetParent() : nullptr;
+    auto* row = dynamic_cast<ZBTreeViewNode*>(header != nullptr ? header->GetParent() : nullptr);
+    if (row == nullptr)
+        return true;
+    const ZBControl::Ptr control = document->GetRoot()->FindByID(RowID(*row), true);
+    if (control.isNull())
+        return true;
+    const std::string name = toggle->GetName();
+    const bool value = !toggle->IsOn();
+    ZBSelection& selection = document->GetSelection();
+    if (selection.Contains(control) && selection.GetCount() > 1) {
+        const ZBControl::ControlList controls = selection.GetControls();
+        if (name == "locked")
+            selection.Clear();
+        view->SetBoolProperty(controls, name, value);
+    } else {
+        if (name == "locked" && selection.Contains(control))
+            selection.Remove(control);
+        view->SetControlBoolProperty(control, name, value);
+    }
+    return true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+// The side panel's document tree: one row for the active document and below it one row per
+// control, nested as in the document, each with a visible and a locked toggle (pages have none,
+// grids show no cells). The rows are built once per active document and then kept in step with
+// every step of its history by mirroring the step's actions; a step holding an action of a class
+// the rows do not mirror rebuilds every row instead, so the rows never drift from the document.
+// Row clicks select controls (Ctrl toggles, Shift adds a range of unlocked siblings), a click with
+// button 2 opens the canvas's context menu, and a selection made elsewhere highlights the rows and
+// scrolls to the first. The panel follows the active document through a weak link and edits
+// through the document view its source answers; without one a click only moves the focus. Main
+// thread only; nothing is reported.
+
+#include "document/ZBDocument.h"
+#include "document/ZBUndoManager.h"
+#include "panels/ZBEditorPanelBase.h"
+#include "panels/ZBTreeView.h"
+#include "v/v_Link.h"
+#include "v/v_UndoableAction.h"
+
+#include <string>
+#include <vector>
+
+namespace v {
+class GUIButton;
+}
+
+/// The two toggles of a control's row; both hide when the row is narrower than 33 units times the
+/// view scale.
+class ZBDocumentTreeAccessoryView : public v::GUIView {
+public:
+    ZBDocumentTreeAccessoryView();
+    void OnLayout() override;
+    v::GUIButton* GetToggle(const std::string& name) const;
+};
+
+class ZBEditorPanelDocumentTree : public ZBEditorPanelBase {
+public:
+    using Ptr = v::RefPtr<ZBEditorPanelDocumentTree>;
+
+    explicit ZBEditorPanelDocumentTree(ZBDocumentViewSource source);
+    ~ZBEditorPanelDocumentTree() override;
+
+    /// The panel watches the document itself.
+    void Update() override {}
+
+    /// Every row again from the followed document, then the selection.
+    void RebuildTree();
+    /// The row of the control (with its subtree for a GROUP or PAGER) appended below the parent
+    /// row (index below 0) or inserted at the index.
+    void AddControlRow(ZBTreeViewNode* parent, const ZBControl::Ptr& control, int index);
+    /// The row itself when it stands for the id, else the first match below it, depth first.
+    static ZBTreeViewNode* FindRow(ZBTreeViewNode* row, const std::string& id);
+    /// Highlights the rows of the selected controls, opening their ancestors.
+    void SyncSelection();
+    /// Mirrors one action in the rows (backward for an undo); false when the action is of a class
+    /// the rows cannot mirror, which asks for a rebuild.
+    bool ApplyAction(ZBTreeViewNode* documentRow, const v::UndoableAction::Ptr& action, bool backward);
+    /// Shows the canvas's context menu at the point (GUI space) with its items enabled for the
+    /// control.
+    void ShowContextMenu(const glm::vec2& point, const ZBControl::Ptr& control, bool several);
+
+    /// The title of a control's row: its name, or its type in lower case between brackets.
+    static std::string RowTitle(const ZBControl& control);
+
+    ZBTreeView* GetTreeView() const { return mTree; }
+    /// The document's row, or null without a document.
+    ZBTreeViewNode* GetDocumentRow() const;
+
+    bool OnActiveDocumentChanged(void* sender, v::VoidEventArg& arg);
+    bool OnDocumentInfoChanged(void* sender, v::VoidEventArg& arg);
+    bool OnUndoEvent(void* sender, ZBUndoAction::Type& kind);
+    bool OnSelectionChanged(void* sender, v::VoidEventArg& arg);
+    bool OnTreeEvent(void* sender, ZBTreeView::EventData& data);
+    bool OnToggle(void* sender, bool& pressed);
+
+private:
+    void Follow(ZBDocument* document);
+    void FocusCanvas();
+    /// Puts the child rows of every container a structure action touched in their controls' order;
+    /// false when the rows and the children differ.
+    bool MatchChildOrder(ZBTreeViewNode* documentRow);
+    /// Shift-click: the unlocked siblings between the control and the selection.
+    void ExtendSelection(ZBDocument& document, const ZBControl::Ptr& control);
+
+    v::Link<ZBDocument> mDocument;
+    v::GUIPart<ZBTreeView> mTree;
+    /// While a click on a row or a toggle is handled, syncs leave the tree's scroll alone.
+    bool mClicking = false;
+    /// The containers whose rows the step being mirrored added, removed or moved.
+    std::vector<ZBControl::Ptr> mReordered;
+};

@@ -1,0 +1,365 @@
+// The document tree on a small document in the editor, in a windowless display: rows and titles
+// that follow every step and its undo, toggles on one or several controls, clicks with Ctrl and
+// Shift, the sync of a selection made elsewhere, the local-target pick, page moves, the toggles'
+// width limit, and steps the rows cannot mirror, which rebuild them.
+
+#include "panels/ZBEditorPanelDocumentTree.h"
+
+#include "editor/ZBEditorCommands_testutil.h"
+#include "editor/undo/ZBUAControlGroup.h"
+#include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The rows as text: each title, children between brackets.
+std::string Outline(const ZBTreeViewNode* row) {
+    std::string text = row->GetText();
+    if (row->GetChildNodeCount() == 0)
+        return text;
+    text += "[";
+    for (size_t i = 0; i < row->GetChildNodeCount(); ++i)
+        text += (i > 0 ? "," : "") + Outline(row->GetChildNode(i));
+    return text + "]";
+}
+
+// The same text from the document: rows for the children of groups and pagers only.
+std::string Expected(const ZBControl& control, const std::string& title) {
+    std::string text = title;
+    if (!control.IsGroupOrPager() || control.GetChildren().empty())
+        return text;
+    text += "[";
+    for (size_t i = 0; i < control.GetChildren().size(); ++i) {
+        const ZBControl& child = *control.GetChildren()[i];
+        text += (i > 0 ? "," : "") + Expected(child, ZBEditorPanelDocumentTree::RowTitle(child));
+    }
+    return text + "]";
+}
+
+// An action of a kind the tree knows nothing of that moves a control into a group, as a later
+// layer's own step might.
+class MoveIntoAction : public v::UndoableAction {
+public:
+    MoveIntoAction(ZBControl::Ptr control, ZBControl::Ptr group)
+        : mControl(std::move(control)), mGroup(std::move(group)), mFrom(mControl->GetParent(), true) {
+        mIndex = mFrom->IndexOfChild(mControl.get());
+    }
+    bool Redo() override {
+        mFrom->RemoveChild(mControl.get());
+        mGroup->AddChild(mControl);
+        return true;
+    }
+    bool Undo() override {
+        mGroup->RemoveChild(mControl.get());
+        mFrom->InsertChild(mControl, static_cast<size_t>(mIndex));
+        return true;
+    }
+
+private:
+    ZBControl::Ptr mControl;
+    ZBControl::Ptr mGroup;
+    ZBControl::Ptr mFrom;
+    int mIndex = 0;
+};
+
+class ZBEditorPanelDocumentTreeTest : public g2dtest::RecordingTest {
+protected:
+    void SetUp() override {
+        g2dtest::RecordingTest::SetUp();
+        gui = display.GetGUI();
+        world.host.gui = gui;
+        gui->AddView(world.view.get());
+        world.view->SetFrame({0.0f, 0.0f, 10.0f, 10.0f});
+        panel = ZBEditorPanelDocumentTree::Ptr(
+            new ZBEditorPanelDocumentTree([this] { return world.view.get(); }), false);
+        panel->SetFrame({0.0f, 0.0f, 250.0f, 155.0f});
+        gui->AddView(panel.get());
+        Layout();
+    }
+    void TearDown() override {
+        gui->RemoveView(panel.get());
+        gui->RemoveView(world.view.get());
+        panel = nullptr;
+        g2dtest::RecordingTest::TearDown();
+    }
+    void Layout() {
+        for (int pass = 0; pass < 8; ++pass)
+            panel->LayoutIfNeeded();
+    }
+    ZBTreeViewNode* Root() const { return panel->GetDocumentRow(); }
+    ZBTreeViewNode* Row(const ZBControl::Ptr& control) const {
+        return ZBEditorPanelDocumentTree::FindRow(Root(), control->GetID());
+    }
+    v::GUIButton* Toggle(const ZBControl::Ptr& control, const char* name) const {
+        ZBTreeViewNode* row = Row(control);
+        if (row == nullptr)
+            return nullptr;
+        auto* accessory =
+            dynamic_cast<ZBDocumentTreeAccessoryView*>(row->GetRow()->FindView("accessoryView"));
+        return accessory != nullptr ? accessory->GetToggle(name) : nullptr;
+    }
+    // A click on the row as the tree view reports it.
+    void ClickRow(const ZBControl::Ptr& control, bool ctrl = false, bool shift = false, int button = 0) {
+        ZBTreeView::EventData data;
+        data.pointer.button = button;
+        data.pointer.phase = v::Pointer::UP;
+        data.ctrl = ctrl;
+        data.shift = shift;
+        data.node = control.isNull() ? Root() : Row(control);
+        ASSERT_NE(data.node, nullptr);
+        panel->GetTreeView()->Clicked.Notify(panel->GetTreeView(), data);
+    }
+    // A press and a release on a toggle through the GUI.
+    void ClickToggle(const ZBControl::Ptr& control, const char* name) {
+        v::GUIButton* toggle = Toggle(control, name);
+        ASSERT_NE(toggle, nullptr);
+        Layout();
+        ASSERT_TRUE(toggle->IsVisibleInTree());
+        const v::Rectangle<float>& f = toggle->GetFrame();
+        const glm::vec2 at = toggle->ConvertToGUI({f.x + f.w / 2.0f, f.y + f.h / 2.0f});
+        v::Pointer p;
+        p.x = at.x;
+        p.y = at.y;
+        p.phase = v::Pointer::DOWN;
+        gui->DeliverPointer(p);
+        p.phase = v::Pointer::UP;
+        gui->DeliverPointer(p);
+    }
+    std::string DocumentOutline() const { return Expected(*world.root, world.document->GetName()); }
+    std::vector<ZBTreeViewNode*> Highlighted() const { return panel->GetTreeView()->GetSelection(); }
+
+    guitest::WindowlessDisplay<400, 400> display;
+    v::GUI* gui = nullptr;
+    editortest::World world;
+    ZBEditorPanelDocumentTree::Ptr panel;
+};
+
+TEST_F(ZBEditorPanelDocumentTreeTest, RowsShowTheControlTreeWithoutPageTogglesOrGridCells) {
+    EXPECT_EQ(Outline(Root()), "Untitled[button1,fader1,group1[box1],pager1[1,2,3],grid1]");
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_TRUE(Root()->IsExpanded());
+    EXPECT_FALSE(Row(world.group)->IsExpanded());
+    EXPECT_FALSE(Row(world.pager)->IsExpanded());
+    EXPECT_EQ(Root()->GetRow()->FindView("accessoryView"), nullptr);
+    for (const auto& page : world.pager->GetChildren())
+        EXPECT_EQ(Row(page)->GetRow()->FindView("accessoryView"), nullptr);
+    for (const auto& control : {world.button, world.box, world.pager, world.grid}) {
+        ASSERT_NE(Toggle(control, "visible"), nullptr);
+        EXPECT_EQ(Toggle(control, "visible")->IsOn(), control->GetPropertyBool("visible", false));
+        EXPECT_FALSE(Toggle(control, "locked")->IsOn());
+    }
+    ASSERT_FALSE(world.grid->GetChildren().empty());
+    EXPECT_EQ(Row(world.grid)->GetChildNodeCount(), 0u);
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, AnUnnamedFaderReadsItsTypeAndRenamesFollowUndo) {
+    world.view->SetControlStringProperty(world.fader, "name", "");
+    EXPECT_EQ(Row(world.fader)->GetText(), "(fader)");
+    world.view->SetControlStringProperty(world.fader, "name", "Volume");
+    EXPECT_EQ(Row(world.fader)->GetText(), "Volume");
+    world.view->Undo();
+    EXPECT_EQ(Row(world.fader)->GetText(), "(fader)");
+    world.view->Redo();
+    EXPECT_EQ(Row(world.fader)->GetText(), "Volume");
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, ATogglesEditIsOneStepOnTheSelectionAndLockingDeselects) {
+    // One control not selected: only it, and the toggle follows the step and its undo.
+    const bool visible = world.grid->GetPropertyBool("visible", false);
+    ClickToggle(world.grid, "visible");
+    EXPECT_EQ(world.Steps(), 1);
+    EXPECT_EQ(world.grid->GetPropertyBool("visible", false), !visible);
+    EXPECT_EQ(Toggle(world.grid, "visible")->IsOn(), !visible);
+    world.view->Undo();
+    EXPECT_EQ(Toggle(world.grid, "visible")->IsOn(), visible);
+    EXPECT_EQ(world.grid->GetPropertyBool("visible", false), visible);
+
+    // One of several selected: all of them in one step, locking clears the selection.
+    world.Select({world.button, world.fader});
+    ClickToggle(world.fader, "locked");
+    EXPECT_EQ(world.Steps(), 1);
+    EXPECT_TRUE(world.button->IsLocked());
+    EXPECT_TRUE(world.fader->IsLocked());
+    EXPECT_TRUE(Toggle(world.button, "locked")->IsOn());
+    EXPECT_TRUE(world.Selection().IsEmpty());
+    world.view->Undo();
+    EXPECT_FALSE(world.button->IsLocked());
+    EXPECT_FALSE(Toggle(world.fader, "locked")->IsOn());
+
+    // A selected control alone leaves the selection when locked.
+    world.Select({world.grid});
+    ClickToggle(world.grid, "locked");
+    EXPECT_TRUE(world.grid->IsLocked());
+    EXPECT_TRUE(world.Selection().IsEmpty());
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, ShiftAddsTheUnlockedSiblingsBetweenAndNothingAcrossContainers) {
+    world.fader->SetProperty<bool>("locked", true, -1);
+    world.Select({world.grid});
+    ClickRow(world.button, false, true);
+    // The range is added in child order after the control that was selected.
+    EXPECT_EQ(world.Selection().GetControls(),
+              (ZBControl::ControlList{world.grid, world.button, world.group, world.pager}));
+    EXPECT_EQ(Highlighted().size(), 4u);
+
+    world.Select({world.button});
+    ClickRow(world.box, false, true);
+    EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{world.button});
+    ClickRow(world.box, true, false);
+    EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{world.button});
+
+    // Ctrl toggles one sibling in and out.
+    ClickRow(world.group, true, false);
+    EXPECT_EQ(world.Selection().GetCount(), 2u);
+    ClickRow(world.group, true, false);
+    EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{world.button});
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, ACanvasSelectionOpensAndScrollsARowClickDoesNot) {
+    // Enough rows to scroll: twenty more controls in the group.
+    for (int i = 0; i < 20; ++i)
+        editortest::Add(world.group, ZBControlType::BOX, "more" + std::to_string(i),
+                        editortest::Rect(0, 0, 5, 5));
+    ZBControl::Ptr last = world.group->GetChildren().back();
+    panel->RebuildTree();
+    Layout();
+    ASSERT_FALSE(Row(world.group)->IsExpanded());
+    world.document->SetCurrentContainer(world.group);
+    world.Select({last});
+    Layout();
+    EXPECT_TRUE(Row(world.group)->IsExpanded());
+    ASSERT_EQ(Highlighted(), std::vector<ZBTreeViewNode*>{Row(last)});
+    const float scrolled = panel->GetTreeView()->GetContentView()->GetFrame().y;
+    EXPECT_LT(scrolled, 0.0f);
+
+    // Clicking the row of a control near the top does not scroll to it.
+    ClickRow(world.box);
+    Layout();
+    EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{world.box});
+    EXPECT_EQ(Highlighted(), std::vector<ZBTreeViewNode*>{Row(world.box)});
+    EXPECT_EQ(panel->GetTreeView()->GetContentView()->GetFrame().y, scrolled);
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, TheDocumentRowMakesTheRootCurrent) {
+    world.document->SetCurrentContainer(world.group);
+    ClickRow(nullptr);
+    EXPECT_EQ(world.document->GetCurrentContainer(), world.root);
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, DuringATargetPickAControlRowPicksAndAPageRowSelects) {
+    const auto& local = world.button->GetLocalMessages().front();
+    world.document->BeginLocalMessageTarget(world.button, local);
+    ClickRow(world.box);
+    EXPECT_FALSE(world.document->IsPickingLocalTarget());
+    EXPECT_EQ(world.button->GetLocalMessages().front()->GetTarget(), world.box.get());
+    EXPECT_TRUE(world.Selection().IsEmpty());
+
+    world.document->BeginLocalMessageTarget(world.button, world.button->GetLocalMessages().front());
+    const ZBControl::Ptr page = world.pager->GetChildren()[1];
+    ClickRow(page);
+    // The page is shown and edited into, as a click without a pick does; the pick goes on.
+    EXPECT_EQ(world.document->GetCurrentContainer(), page);
+    EXPECT_EQ(world.pager->GetCurrentPage(), 1);
+    EXPECT_TRUE(world.document->IsPickingLocalTarget());
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, PageMovesAndStructureStepsKeepTheRowsInStep) {
+    world.view->SwapPages(world.pager, 0, 2);
+    EXPECT_EQ(Outline(Row(world.pager)), "pager1[2,3,1]");
+    world.view->Undo();
+    EXPECT_EQ(Outline(Row(world.pager)), "pager1[1,2,3]");
+    world.view->AddPage(world.pager);
+    world.view->DeletePage(world.pager, 0);
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    world.view->Undo();
+    world.view->Undo();
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+
+    // Grouping, arranging, deleting, pasting and their undo.
+    world.Select({world.button, world.fader});
+    world.view->Group();
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    world.view->Undo();
+    world.Select({world.button});
+    world.view->BringToFront();
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    world.Select({world.grid, world.group});
+    world.view->Copy();
+    world.view->Delete();
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    world.view->Paste();
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    for (int i = 0; i < 4; ++i) {
+        world.view->Undo();
+        EXPECT_EQ(Outline(Root()), DocumentOutline()) << "undo " << i;
+    }
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, StepsTheRowsCannotMirrorRebuildThem) {
+    // A grid's new cell type takes every cell out and a new one in.
+    world.Select({world.grid});
+    world.view->SetGridChildType(ZBControlType::FADER);
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(Row(world.grid)->GetChildNodeCount(), 0u);
+    world.view->Undo();
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+
+    // A step of a class the rows do not know.
+    v::UndoableAction::Ptr move(new MoveIntoAction(world.button, world.group));
+    move->Redo();
+    world.document->GetUndoManager().Push(move);
+    EXPECT_EQ(Outline(Root()), "Untitled[fader1,group1[box1,button1],pager1[1,2,3],grid1]");
+    world.document->GetUndoManager().Undo();
+    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(Row(world.button)->GetParent()->GetParent(), Root());
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, NarrowRowsHideTheToggles) {
+    v::GUIButton* toggle = Toggle(world.button, "visible");
+    auto* accessory = dynamic_cast<ZBDocumentTreeAccessoryView*>(toggle->GetParent());
+    ASSERT_NE(accessory, nullptr);
+    for (const auto& [width, shown] : {std::pair{33.0f, true}, {32.0f, false}, {60.0f, true}}) {
+        accessory->SetWidth(width);
+        accessory->OnLayout();
+        EXPECT_EQ(toggle->IsVisible(), shown) << width;
+        EXPECT_EQ(accessory->GetToggle("locked")->IsVisible(), shown) << width;
+    }
+    accessory->SetScale(2.0f);
+    accessory->SetWidth(60.0f);
+    accessory->OnLayout();
+    EXPECT_FALSE(toggle->IsVisible());
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, RightClickShowsTheCanvasMenuForTheRowsControl) {
+    ClickRow(world.group, false, false, v::Pointer::RIGHT);
+    EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{world.group});
+    v::GUIMenu* menu = world.view->GetCanvas().GetContextMenu();
+    EXPECT_TRUE(menu->IsItemEnabled(menu->IndexOfItem("descend")));
+    EXPECT_TRUE(menu->IsItemEnabled(menu->IndexOfItem("ungroup")));
+    EXPECT_FALSE(menu->IsItemEnabled(menu->IndexOfItem("group")));
+    EXPECT_NE(menu->GetParent(), nullptr);
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, AnotherActiveDocumentRebuildsTheRows) {
+    ZBDocument::Ptr other(new ZBDocument());
+    editortest::Add(other->GetRoot(), ZBControlType::LABEL, "", editortest::Rect(0, 0, 5, 5));
+    world.environment.SetActiveDocument(other.get());
+    v::VoidEventArg arg;
+    world.host.GetActiveDocumentChanged().Notify(nullptr, arg);
+    EXPECT_EQ(Outline(Root()), "Untitled[(label)]");
+    // The old document's steps no longer reach the rows.
+    world.view->SetControlStringProperty(world.button, "name", "gone");
+    EXPECT_EQ(Outline(Root()), "Untitled[(label)]");
+    world.environment.SetActiveDocument(world.document.get());
+    world.host.GetActiveDocumentChanged().Notify(nullptr, arg);
+    other->Clear();
+}
+
+} // namespace
