@@ -8,6 +8,7 @@
 #include "model/ZBUIText.h"
 #include "panels/ZBEditorPanelControl.h"
 #include "panels/ZBEditorPanelDocumentTree.h"
+#include "panels/ZBEditorPanelNavigator.h"
 #include "panels/ZBEditorPanelSections.h"
 #include "panels/ZBPanelControlSections.h"
 #include "v/v_Config.h"
