@@ -7,6 +7,7 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBUIText.h"
 #include "panels/ZBEditorPanelControl.h"
+#include "panels/ZBEditorPanelDocument.h"
 #include "panels/ZBEditorPanelDocumentTree.h"
 #include "panels/ZBEditorPanelNavigator.h"
 #include "panels/ZBEditorPanelSections.h"

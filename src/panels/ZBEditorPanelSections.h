@@ -1,9 +1,9 @@
 #pragma once
 
-// The side panel's sections whose rows are not built yet: document, the
-// two page lists, values, messages, shared scripts and the control script. Each is an empty
-// section whose Update does nothing, so the side panel can show, title and open them already. The
-// script section holds the script editor that the side panel can show full size. Main thread only.
+// The side panel's sections whose rows are not built yet: the two page lists, values, messages,
+// shared scripts and the control script. Each is an empty section whose Update does nothing, so the side
+// panel can show, title and open them already. The script section holds the script editor that the side panel
+// can show full size. Main thread only.
 
 #include "panels/ZBEditorPanelBase.h"
 
@@ -15,7 +15,6 @@ class ZBScriptEditorView;
         explicit Name(ZBDocumentViewSource source) : ZBEditorPanelBase(std::move(source)) {}                 \
         void Update() override {}                                                                            \
     };
-ZB_EMPTY_SECTION(ZBEditorPanelDocument)
 ZB_EMPTY_SECTION(ZBPanelControlPages)
 ZB_EMPTY_SECTION(ZBEditorPanelValues)
 ZB_EMPTY_SECTION(ZBEditorPanelMapping)

@@ -1,0 +1,147 @@
+// The document section on a small document in the editor: the size fields' whole numbers, the
+// comments star, the colour dialog's live preview and single step, the dialog buttons' requests,
+// and the switch to another active document.
+
+#include "panels/ZBEditorPanelDocument.h"
+
+#include "editor/ZBEditorCommands_testutil.h"
+#include "editor/ZBNotifications.h"
+#include "model/ZBUIText.h"
+#include "v/v_Notification.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUIColorChooser.h"
+#include "v_gui/v_GUILabel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+// Keeps the kinds of what the panel posts.
+class PostingHost : public editortest::RecordingHost {
+public:
+    void PostNotification(v::Notification* notification) override {
+        posted.push_back(typeid(*notification).name());
+        notification->Release();
+    }
+    std::vector<std::string> posted;
+};
+
+class ZBEditorPanelDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel =
+            ZBEditorPanelDocument::Ptr(new ZBEditorPanelDocument([this] { return world.view.get(); }), false);
+    }
+    // The text typed into a field and committed, as focus loss commits it.
+    void Type(v::GUITextField* field, const std::string& text) {
+        field->SetText(text);
+        v::VoidEventArg arg;
+        field->TextChanged.Notify(field, arg);
+    }
+    void Activate(ZBDocument* document) {
+        world.environment.SetActiveDocument(document);
+        v::VoidEventArg arg;
+        host.GetActiveDocumentChanged().Notify(nullptr, arg);
+    }
+    std::string Comments() const { return panel->GetCommentsButton()->GetLabel()->GetText(); }
+
+    editortest::World world;
+    PostingHost host;
+    ZBEditorPanelDocument::Ptr panel;
+};
+
+TEST_F(ZBEditorPanelDocumentTest, SizeFieldsTakeWholeNumbersAndShowTheSizeAgainOtherwise) {
+    EXPECT_EQ(panel->GetWidthField()->GetText(), "640");
+    EXPECT_EQ(panel->GetHeightField()->GetText(), "860");
+    Type(panel->GetWidthField(), "1,024");
+    EXPECT_EQ(world.document->GetSize().x, 1024.0f);
+    EXPECT_EQ(world.document->GetSize().y, 860.0f);
+    EXPECT_EQ(panel->GetWidthField()->GetText(), "1024");
+    EXPECT_EQ(world.Steps(), 1);
+    for (const char* text : {"800.5", "-10", "abc", "640 ", ""}) {
+        Type(panel->GetWidthField(), text);
+        EXPECT_EQ(world.document->GetSize().x, 1024.0f) << text;
+        EXPECT_EQ(panel->GetWidthField()->GetText(), "1024") << text;
+        EXPECT_EQ(world.Steps(), 1) << text;
+    }
+    Type(panel->GetHeightField(), " +300");
+    EXPECT_EQ(world.document->GetSize().y, 300.0f);
+    world.view->Undo();
+    EXPECT_EQ(panel->GetHeightField()->GetText(), "860");
+}
+
+TEST_F(ZBEditorPanelDocumentTest, CommentsShowAStarOnceTheDocumentHasThem) {
+    const std::string show = ZBUIText::Get(73);
+    EXPECT_EQ(Comments(), show);
+    world.root->SetProperty("metaComments", std::string("Notes"));
+    v::VoidEventArg arg;
+    world.document->MetaChanged.Notify(world.document.get(), arg);
+    EXPECT_EQ(Comments(), show + " \x1b"
+                                 "cffffff77\x1b\xe2\x98\x85\x1b"
+                                 "c\x1b");
+    world.root->SetProperty("metaComments", std::string());
+    world.root->SetProperty("metaCreator", std::string("Me"));
+    world.document->MetaChanged.Notify(world.document.get(), arg);
+    EXPECT_NE(Comments(), show);
+}
+
+TEST_F(ZBEditorPanelDocumentTest, TheColourDialogPreviewsAndRecordsOneStep) {
+    const v::ColorRGBA before = world.document->GetColor();
+    v::GUIColorChooserDialog* dialog = panel->GetColorChooser()->GetDialog();
+    v::VoidEventArg arg;
+    for (const v::ColorRGBA& c :
+         {v::ColorRGBA(1, 0, 0, 1), v::ColorRGBA(0, 1, 0, 1), v::ColorRGBA(0, 0, 1, 1)}) {
+        dialog->SetColor(c);
+        dialog->ColorChanged.Notify(dialog, arg);
+        EXPECT_EQ(world.document->GetColor(), c);
+    }
+    EXPECT_EQ(world.Steps(), 0);
+    dialog->Closed.Notify(dialog, arg);
+    EXPECT_EQ(world.Steps(), 1);
+    EXPECT_EQ(world.document->GetColor(), v::ColorRGBA(0, 0, 1, 1));
+    world.view->Undo();
+    EXPECT_EQ(world.document->GetColor(), before);
+    EXPECT_EQ(panel->GetColorChooser()->GetColor(), before);
+    // Closing without a change records nothing.
+    dialog->Closed.Notify(dialog, arg);
+    EXPECT_EQ(world.Steps(), 0);
+}
+
+TEST_F(ZBEditorPanelDocumentTest, TheButtonsAskForTheRoutingAndCommentsDialogsOnRelease) {
+    bool pressed = true;
+    panel->GetRoutingButton()->Pressed.Notify(panel->GetRoutingButton(), pressed);
+    EXPECT_TRUE(host.posted.empty());
+    pressed = false;
+    panel->GetRoutingButton()->Pressed.Notify(panel->GetRoutingButton(), pressed);
+    panel->GetCommentsButton()->Pressed.Notify(panel->GetCommentsButton(), pressed);
+    EXPECT_EQ(host.posted, (std::vector<std::string>{typeid(ZBRoutingDialogNotification).name(),
+                                                     typeid(ZBCommentsDialogNotification).name()}));
+    EXPECT_EQ(panel->GetRoutingButton()->GetLabel()->GetText(), ZBUIText::Get(14));
+}
+
+TEST_F(ZBEditorPanelDocumentTest, AnotherActiveDocumentRefreshesEveryRow) {
+    ZBDocument::Ptr other(new ZBDocument());
+    other->SetSize(300.0f, 200.0f);
+    other->SetColor(v::ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f));
+    other->GetRoot()->SetProperty("metaCreator", std::string("Someone"));
+    Activate(other.get());
+    EXPECT_EQ(panel->GetWidthField()->GetText(), "300");
+    EXPECT_EQ(panel->GetHeightField()->GetText(), "200");
+    EXPECT_EQ(panel->GetColorChooser()->GetColor(), v::ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f));
+    EXPECT_NE(Comments(), ZBUIText::Get(73));
+    // The old document's changes no longer reach the panel.
+    world.document->SetSize(111.0f, 222.0f);
+    EXPECT_EQ(panel->GetWidthField()->GetText(), "300");
+    Activate(nullptr);
+    EXPECT_EQ(panel->GetWidthField()->GetText(), "");
+    EXPECT_EQ(panel->GetColorChooser()->GetColor(), v::ColorRGBA(0, 0, 0, 1));
+    EXPECT_EQ(Comments(), ZBUIText::Get(73));
+    other->Clear();
+}
+
+} // namespace
