@@ -6,7 +6,9 @@
 
 #include "document/ZBDocument.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class ZBMCPHost {
 public:
@@ -14,6 +16,14 @@ public:
 
     /// The active document, or null when no document is open.
     virtual ZBDocument::Ptr GetActiveDocument() = 0;
+    /// The open documents in the order of the application's list; a host of one document lists
+    /// the active one.
+    virtual std::vector<ZBDocument::Ptr> GetDocuments() {
+        ZBDocument::Ptr active = GetActiveDocument();
+        return active ? std::vector<ZBDocument::Ptr>{active} : std::vector<ZBDocument::Ptr>{};
+    }
+    /// The active document's position in GetDocuments.
+    virtual size_t GetActiveIndex() { return 0; }
     /// True in EDITOR mode, false while the control surface plays.
     virtual bool IsEditorMode() const = 0;
     /// The product name the server gives in its answer to "initialize".

@@ -72,6 +72,9 @@ public:
     const std::vector<std::string>& GetCalls() const { return mCalls; }
     void ClearCalls() { mCalls.clear(); }
 
+    /// The application the tools work in.
+    ZBMCPHost& GetHost() { return mHost; }
+
     // --- JSON-RPC
 
     /// The answer to one request body (one message or a batch), empty when nothing is answered.

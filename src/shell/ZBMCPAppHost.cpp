@@ -6,6 +6,14 @@ ZBDocument::Ptr ZBMCPAppHost::GetActiveDocument() {
     return mApp.GetActiveDocument();
 }
 
+std::vector<ZBDocument::Ptr> ZBMCPAppHost::GetDocuments() {
+    return mApp.GetDocuments();
+}
+
+size_t ZBMCPAppHost::GetActiveIndex() {
+    return mApp.GetActiveIndex();
+}
+
 bool ZBMCPAppHost::IsEditorMode() const {
     return mApp.IsEditorMode();
 }

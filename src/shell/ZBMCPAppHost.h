@@ -12,6 +12,8 @@ public:
     explicit ZBMCPAppHost(Zub& app) : mApp(app) {}
 
     ZBDocument::Ptr GetActiveDocument() override;
+    std::vector<ZBDocument::Ptr> GetDocuments() override;
+    size_t GetActiveIndex() override;
     bool IsEditorMode() const override;
     std::string GetAppName() const override;
     std::string GetAppVersionString() const override;
