@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the program, its tests, benchmarks and fuzz
-# targets need, and the node packages of the font build (scripts/fonts). Does
-# nothing when all of them are already present.
+# targets need, and the node packages of the font build (scripts/fonts) and of
+# the MCP end-to-end test (tests/mcp_sdk). Does nothing when all of them are
+# already present.
 set -euo pipefail
 
 PACKAGES=(
@@ -44,10 +45,13 @@ if [ ${#missing[@]} -ne 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The font build's node packages, exactly as locked; skipped while the lock is unchanged.
-fonts="$(cd "$(dirname "$0")" && pwd)/fonts"
-stamp="$fonts/node_modules/.sondrell-package-lock.json"
-if ! cmp -s "$fonts/package-lock.json" "$stamp"; then
-  (cd "$fonts" && npm ci --no-audit --no-fund --loglevel=error)
-  cp "$fonts/package-lock.json" "$stamp"
-fi
+# The node packages of the font build and of the MCP end-to-end test (the MCP SDK's client),
+# exactly as locked; each skipped while its lock is unchanged.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+for dir in "$root/scripts/fonts" "$root/tests/mcp_sdk"; do
+  stamp="$dir/node_modules/.sondrell-package-lock.json"
+  if ! cmp -s "$dir/package-lock.json" "$stamp"; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$stamp"
+  fi
+done

@@ -6,7 +6,6 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
-#include <Poco/Net/ServerSocket.h>
 #include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
@@ -32,12 +31,6 @@ struct Answer {
     std::string contentLength;
     std::string body;
 };
-
-// A port free on 127.0.0.1 at the moment it is asked for.
-uint16_t FreePort() {
-    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-    return socket.address().port();
-}
 
 Answer Send(Poco::Net::HTTPClientSession& session, const Exchange& e) {
     Poco::Net::HTTPRequest request(e.method, e.target, Poco::Net::HTTPMessage::HTTP_1_1);

@@ -13,6 +13,7 @@
 
 #include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>
+#include <Poco/Net/ServerSocket.h>
 #include <gtest/gtest.h>
 
 #include <span>
@@ -273,3 +274,9 @@ struct ZBMCPDocumentFixture : ::testing::Test {
     ZBMCPServer server{host, CatalogueWithTestTools()};
     ZBControl::Ptr root, fader, group, outer, inner, nested, box, pager, grid;
 };
+
+/// A port free on 127.0.0.1 at the moment it is asked for.
+inline uint16_t FreePort() {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return socket.address().port();
+}

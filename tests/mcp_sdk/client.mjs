@@ -1,0 +1,92 @@
+// Drives Sondrell's MCP endpoint with the official TypeScript SDK client over Streamable HTTP.
+// Usage: node client.mjs <endpoint address>. Each check runs in turn; the script writes one JSON
+// object to its output, {"checks": {name: {ok, ...what it saw}}}, and exits 1 when any check failed.
+// The test that starts it (tests/src/mcp/ZBMCPServerSDK_test.cpp) pumps the server's queue while it
+// runs and reads the report.
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { McpError } from '@modelcontextprotocol/sdk/types.js';
+import { AjvJsonSchemaValidator } from '@modelcontextprotocol/sdk/validation/ajv';
+import Ajv from 'ajv';
+
+const address = process.argv[2];
+if (!address) {
+  console.error('usage: node client.mjs <endpoint address>');
+  process.exit(2);
+}
+
+const checks = {};
+// check(name, body): runs the body, which answers what it saw; a throw or a false "ok" fails it.
+async function check(name, body) {
+  try {
+    const seen = await body();
+    checks[name] = { ok: seen.ok !== false, ...seen };
+  } catch (error) {
+    checks[name] = { ok: false, error: String(error && error.stack ? error.stack : error) };
+  }
+}
+
+const client = new Client({ name: 'sondrell-sdk-test', version: '1.0.0' });
+const transport = new StreamableHTTPClientTransport(new URL(address));
+// Faults the transport meets outside a call (its GET for an event stream among them) reach only
+// this handler.
+const transportErrors = [];
+client.onerror = (error) => transportErrors.push(String(error));
+
+await check('connect', async () => {
+  await client.connect(transport);
+  const server = client.getServerVersion();
+  return { serverName: server?.name, serverVersion: server?.version, sessionId: transport.sessionId ?? null };
+});
+
+await check('ping', async () => {
+  const result = await client.ping();
+  return { result };
+});
+
+await check('listTools', async () => {
+  const { tools } = await client.listTools();
+  // Every input schema must compile in the SDK's own validator, and be a valid JSON schema that
+  // Ajv's strict mode finds no fault in (unknown keywords, types that contradict); a list of
+  // types is plain JSON schema and allowed.
+  const sdkValidator = new AjvJsonSchemaValidator();
+  const metaValidator = new Ajv({ strict: true, allowUnionTypes: true, validateSchema: true });
+  const refused = [];
+  for (const tool of tools) {
+    try {
+      sdkValidator.getValidator(tool.inputSchema);
+      if (!metaValidator.validateSchema(tool.inputSchema))
+        refused.push(`${tool.name}: ${metaValidator.errorsText(metaValidator.errors)}`);
+      metaValidator.compile(tool.inputSchema);
+    } catch (error) {
+      refused.push(`${tool.name}: ${error.message}`);
+    }
+  }
+  return {
+    ok: refused.length === 0,
+    count: tools.length,
+    first: tools[0]?.name,
+    last: tools[tools.length - 1]?.name,
+    readOnly: tools.filter((tool) => tool.annotations?.readOnlyHint === true).map((tool) => tool.name),
+    refused,
+  };
+});
+
+await check('unknownTool', async () => {
+  try {
+    const result = await client.callTool({ name: 'nope', arguments: {} });
+    return { ok: false, result };
+  } catch (error) {
+    if (!(error instanceof McpError))
+      throw error;
+    return { code: error.code, message: error.message };
+  }
+});
+
+await check('close', async () => {
+  await client.close();
+  return { ok: transportErrors.length === 0, transportErrors };
+});
+
+process.stdout.write(JSON.stringify({ checks }) + '\n');
+process.exit(Object.values(checks).every((seen) => seen.ok) ? 0 : 1);

@@ -1,0 +1,111 @@
+// The MCP endpoint driven by the official TypeScript SDK client over Streamable HTTP: node runs
+// tests/mcp_sdk/client.mjs against a server on a free loopback port while this thread, standing in
+// for the main loop, answers the queue; the script's report says what the client saw. The SDK is
+// installed by scripts/setup.sh (npm ci in tests/mcp_sdk).
+#include "ZBMCP_testutil.h"
+
+#include <Poco/File.h>
+#include <Poco/JSON/Array.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+#include <Poco/StreamCopier.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+
+namespace {
+
+const std::string kClientDir = std::string(SONDRELL_SOURCE_DIR) + "/tests/mcp_sdk";
+
+struct ClientRun {
+    int exitCode = -1;
+    std::string output;
+    std::string errors;
+};
+
+class ZBMCPServerSDKTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Poco::File(kClientDir + "/node_modules/@modelcontextprotocol/sdk").exists())
+            << "The SDK client is not installed in " << kClientDir << ": run scripts/setup.sh";
+        port = FreePort();
+        server.Start(port);
+        ASSERT_TRUE(server.IsRunning()) << server.GetError();
+    }
+
+    /// Runs the client script against the endpoint, answering the queue until it exits.
+    ClientRun RunClient() {
+        Poco::Pipe out;
+        Poco::Pipe err;
+        Poco::ProcessHandle process = Poco::Process::launch("node", {kClientDir + "/client.mjs", Address()},
+                                                            kClientDir, nullptr, &out, &err);
+        auto read = [](Poco::Pipe pipe) {
+            Poco::PipeInputStream in(pipe);
+            std::string text;
+            Poco::StreamCopier::copyToString(in, text);
+            return text;
+        };
+        std::future<std::string> output = std::async(std::launch::async, read, out);
+        std::future<std::string> errors = std::async(std::launch::async, read, err);
+        std::future<int> exited = std::async(std::launch::async, [&] { return process.wait(); });
+        while (exited.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            server.ProcessRequests();
+            std::this_thread::yield();
+        }
+        ClientRun run;
+        run.exitCode = exited.get();
+        run.output = output.get();
+        run.errors = errors.get();
+        return run;
+    }
+
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port) + "/mcp"; }
+
+    TestMCPHost host;
+    ZBMCPServer server{host};
+    uint16_t port = 0;
+};
+
+TEST_F(ZBMCPServerSDKTest, ConnectsPingsListsTheToolsAndIsRefusedAnUnknownTool) {
+    const ClientRun run = RunClient();
+    ASSERT_FALSE(run.output.empty()) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const Poco::JSON::Object::Ptr checks =
+        ParseJSON(run.output).extract<Poco::JSON::Object::Ptr>()->getObject("checks");
+    ASSERT_TRUE(checks) << run.output;
+
+    const Poco::JSON::Object::Ptr connect = checks->getObject("connect");
+    ASSERT_TRUE(connect);
+    EXPECT_TRUE(connect->getValue<bool>("ok")) << run.output;
+    EXPECT_EQ(connect->getValue<std::string>("serverName"), "Sondrell");
+    EXPECT_EQ(connect->getValue<std::string>("serverVersion"), "1.2.3.4");
+    EXPECT_TRUE(connect->isNull("sessionId"));
+
+    const Poco::JSON::Object::Ptr ping = checks->getObject("ping");
+    ASSERT_TRUE(ping);
+    EXPECT_TRUE(ping->getValue<bool>("ok")) << run.output;
+    EXPECT_EQ(ping->getObject("result")->size(), 0u);
+
+    const Poco::JSON::Object::Ptr tools = checks->getObject("listTools");
+    ASSERT_TRUE(tools);
+    EXPECT_TRUE(tools->getValue<bool>("ok")) << run.output;
+    EXPECT_EQ(tools->getValue<int>("count"), 41);
+    EXPECT_EQ(tools->getValue<size_t>("count"), ZBMCPTool::Catalogue().size());
+    EXPECT_EQ(tools->getValue<std::string>("first"), "get_document");
+    EXPECT_EQ(tools->getValue<std::string>("last"), "set_active_document");
+    EXPECT_EQ(tools->getArray("readOnly")->size(), 8u);
+    EXPECT_EQ(tools->getArray("refused")->size(), 0u) << run.output;
+
+    const Poco::JSON::Object::Ptr unknown = checks->getObject("unknownTool");
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->getValue<bool>("ok")) << run.output;
+    EXPECT_EQ(unknown->getValue<int>("code"), -32602);
+    EXPECT_NE(unknown->getValue<std::string>("message").find("Unknown tool: nope"), std::string::npos);
+
+    EXPECT_TRUE(checks->getObject("close")->getValue<bool>("ok")) << run.output;
+}
+
+} // namespace
