@@ -9,8 +9,12 @@
 #include "panels/ZBEditorPanelControl.h"
 #include "panels/ZBEditorPanelDocument.h"
 #include "panels/ZBEditorPanelDocumentTree.h"
+#include "panels/ZBEditorPanelMapping.h"
 #include "panels/ZBEditorPanelNavigator.h"
-#include "panels/ZBEditorPanelSections.h"
+#include "panels/ZBEditorPanelScript.h"
+#include "panels/ZBEditorPanelScriptInclude.h"
+#include "panels/ZBEditorPanelValues.h"
+#include "panels/ZBPanelControlPages.h"
 #include "panels/ZBPanelControlSections.h"
 #include "v/v_Config.h"
 #include "v/v_GamePadInput.h"
@@ -179,7 +183,7 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
     make(NAVIGATOR, new ZBEditorPanelNavigator(mSource), t(NAVIGATOR_TEXT));
     make(DOCUMENT, new ZBEditorPanelDocument(mSource), t(DOCUMENT_TEXT));
     make(DOCUMENT_TREE, new ZBEditorPanelDocumentTree(mSource), t(TREE_TEXT));
-    make(PAGES, new ZBPanelControlPages(mSource), t(PAGES_TEXT));
+    make(PAGES, new ZBPanelControlPages(mSource, true), t(PAGES_TEXT));
     make(CONTROL, new ZBEditorPanelControl(mSource), t(CONTROL_TEXT));
     make(PAGER, new ZBPanelControlPager(mSource), "Pager");
     make(GRID, new ZBPanelControlGrid(mSource), "Grid");
@@ -193,7 +197,7 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
     make(RADIO, new ZBPanelControlRadio(mSource), "Radio");
     make(LABEL, new ZBPanelControlLabel(mSource), "Label");
     make(TEXT, new ZBPanelControlText(mSource), "Text");
-    make(SELECTED_PAGES, new ZBPanelControlPages(mSource), t(PAGES_TEXT));
+    make(SELECTED_PAGES, new ZBPanelControlPages(mSource, false), t(PAGES_TEXT));
     make(VALUES, new ZBEditorPanelValues(mSource), t(VALUES_TEXT));
     make(MESSAGES, new ZBEditorPanelMapping(mSource), t(MESSAGES_TEXT));
     make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mSource), "Shared Scripts");

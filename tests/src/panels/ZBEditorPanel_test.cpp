@@ -7,7 +7,7 @@
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
 #include "model/ZBUIText.h"
-#include "panels/ZBEditorPanelSections.h"
+#include "panels/ZBEditorPanelScript.h"
 #include "v/v_GamePadInput.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIMenu.h"
@@ -268,6 +268,8 @@ TEST_F(SidePanel, TheScriptEditorGoesFullSizeAndBack) {
 }
 
 TEST_F(SidePanel, ARebuildKeepsTheScrollOffset) {
+    // Without its local message the button lists as many messages as the fader.
+    world.button->GetLocalMessages().clear();
     Make();
     world.Select({world.fader});
     panel->SetFrame({0, 0, 250, 300});

@@ -1,0 +1,207 @@
+#include "panels/ZBEditorPanelMapping.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "panels/ZBMappingGamePadView.h"
+#include "panels/ZBMappingLocalView.h"
+#include "panels/ZBMappingMIDIView.h"
+#include "panels/ZBMappingOSCView.h"
+#include "panels/ZBPanelListRows.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIPanelList.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+using ButtonHandler = v::EventHandler<ZBEditorPanelMapping, bool>;
+using MenuHandler = v::EventHandler<ZBEditorPanelMapping, v::VoidEventArg>;
+using MoveHandler = v::EventHandler<ZBEditorPanelMapping, std::pair<int, int>>;
+
+v::ColorRGBA Hex(uint32_t rgb) {
+    return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};
+}
+
+// What sets the four lists apart.
+struct KindLook {
+    const char* list;
+    uint32_t header;
+    const char* prefix;
+    const char* button;
+};
+const KindLook kKinds[ZBEditorPanelMapping::KIND_COUNT] = {
+    {"midi", 0x394c4c, "MIDI  ", "rem_midi"},
+    {"osc", 0x4c394c, "OSC  ", "rem_osc"},
+    {"local", 0x4c4c39, "LOCAL  ", "rem_local"},
+    {"gamepad", 0x3f3737, "GAMEPAD  ", "rem_gamepad"},
+};
+
+// The summaries the descriptions give, the first two naming the control's values.
+std::string Summary(const ZBMIDIMessageDesc& message, const ZBControl& control) {
+    return message.ToString(&control);
+}
+std::string Summary(const ZBOSCMessageDesc& message, const ZBControl& control) {
+    return message.ToString(&control);
+}
+std::string Summary(const ZBLocalMessageDesc& message, const ZBControl& /*control*/) {
+    return message.ToString();
+}
+std::string Summary(const ZBGamePadMessageDesc& message, const ZBControl& /*control*/) {
+    return message.ToString();
+}
+
+} // namespace
+
+ZBEditorPanelMapping::ZBEditorPanelMapping(ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)) {
+    SetName("messages");
+    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    SetHeight(0.0f);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
+    SetLayout(layout);
+    for (size_t k = 0; k < KIND_COUNT; ++k) {
+        v::GUIPanelList* list = ZBPanelListRows::NewList();
+        list->SetName(kKinds[k].list);
+        mLists[k] = list;
+        AddView(list);
+        list->Release();
+        list->PanelMoved.AddHandler(MoveHandler(this, &ZBEditorPanelMapping::OnMoved));
+    }
+    mConfirm = ZBPanelListRows::NewConfirmation("Delete Message...");
+}
+
+ZBEditorPanelMapping::~ZBEditorPanelMapping() {
+    mConfirm->ItemSelected.RemoveHandler(MenuHandler(this, &ZBEditorPanelMapping::OnConfirm));
+    for (size_t k = 0; k < KIND_COUNT; ++k) {
+        mLists[k]->PanelMoved.RemoveHandler(MoveHandler(this, &ZBEditorPanelMapping::OnMoved));
+        for (size_t i = 0; i < mLists[k]->GetPanelCount(); ++i)
+            if (v::GUIButton* button =
+                    ZBPanelListRows::FindButton(mLists[k]->GetPanelHeader(i), kKinds[k].button))
+                button->Pressed.RemoveHandler(ButtonHandler(this, &ZBEditorPanelMapping::OnDeleteButton));
+    }
+}
+
+template <class View, class List>
+void ZBEditorPanelMapping::Show(Kind kind, const ZBControl::Ptr& control, const List& messages) {
+    v::GUIPanelList& list = *mLists[kind];
+    const KindLook& look = kKinds[kind];
+    const size_t n = messages.size();
+    list.SetVisible(n >= 1);
+    while (list.GetPanelCount() < n) {
+        auto* editor = new View([this] { return ActiveView(); }, ZBControl::Ptr(), {});
+        list.AddPanel(std::string(), editor);
+        editor->Release();
+        const size_t row = list.GetPanelCount() - 1;
+        list.SetPanelOpen(row, false, false);
+        v::GUIPanelHeader& header = *list.GetPanelHeader(row);
+        ZBPanelListRows::Dress(header, Hex(look.header));
+        v::GUIButton* button =
+            ZBPanelListRows::AddButton(header, {look.button, "x", false, {0.2f, 0.1f, 0.1f, 1.0f}});
+        button->Pressed.AddHandler(ButtonHandler(this, &ZBEditorPanelMapping::OnDeleteButton));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        list.SetPanelVisible(i, true);
+        static_cast<View*>(list.GetPanelContent(i))->SetMessage(control, messages[i]);
+        const std::string title = look.prefix +
+                                  std::string("\x1b"
+                                              "cffffff77\x1b") +
+                                  Summary(*messages[i], *control) +
+                                  "\x1b"
+                                  "c\x1b";
+        if (list.GetPanelHeader(i)->GetTitle() != title)
+            list.SetPanelTitle(i, title);
+        if (v::GUIButton* button = ZBPanelListRows::FindButton(list.GetPanelHeader(i), look.button))
+            ZBPanelListRows::SetIndex(*button, static_cast<int>(i));
+    }
+    HideFrom<View>(kind, n);
+}
+
+template <class View>
+void ZBEditorPanelMapping::HideFrom(Kind kind, size_t first) {
+    v::GUIPanelList& list = *mLists[kind];
+    for (size_t i = first; i < list.GetPanelCount(); ++i) {
+        list.SetPanelVisible(i, false);
+        static_cast<View*>(list.GetPanelContent(i))->SetMessage(ZBControl::Ptr(), {});
+    }
+}
+
+void ZBEditorPanelMapping::Update() {
+    ZBDocument* document = ActiveDocument();
+    if (document == nullptr || document->GetSelection().IsEmpty()) {
+        Clear();
+        return;
+    }
+    const ZBControl::Ptr control = document->GetSelection().GetControls().front();
+    Show<ZBMappingMIDIView>(MIDI, control, control->GetMIDIMessages());
+    Show<ZBMappingOSCView>(OSC, control, control->GetOSCMessages());
+    Show<ZBMappingLocalView>(LOCAL, control, control->GetLocalMessages());
+    Show<ZBMappingGamePadView>(GAMEPAD, control, control->GetGamePadMessages());
+}
+
+void ZBEditorPanelMapping::Clear() {
+    HideFrom<ZBMappingMIDIView>(MIDI, 0);
+    HideFrom<ZBMappingOSCView>(OSC, 0);
+    HideFrom<ZBMappingLocalView>(LOCAL, 0);
+    HideFrom<ZBMappingGamePadView>(GAMEPAD, 0);
+}
+
+bool ZBEditorPanelMapping::OnDeleteButton(void* sender, bool& pressed) {
+    auto* button = static_cast<v::GUIButton*>(sender);
+    if (pressed || button == nullptr)
+        return true;
+    const std::string& name = button->GetName();
+    if (name.size() <= 3 || name.rfind("rem_", 0) != 0)
+        return true;
+    mConfirm->SetItemText(0, "Delete Message...");
+    mConfirm->SetName(name);
+    mConfirm->Properties = button->Properties;
+    mConfirm->ItemSelected.RemoveAllHandlers();
+    mConfirm->ItemSelected.AddHandler(MenuHandler(this, &ZBEditorPanelMapping::OnConfirm));
+    ZBPanelListRows::PopUpBelow(*mConfirm, *button);
+    return true;
+}
+
+bool ZBEditorPanelMapping::OnConfirm(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    ZBEditorDocumentView* view = ActiveView();
+    const int index = ZBPanelListRows::GetIndex(*mConfirm);
+    if (view == nullptr || index < 0)
+        return true;
+    const ZBEditorDocumentView::Ptr keepView(view, true);
+    const std::string& name = mConfirm->GetName();
+    const auto i = static_cast<size_t>(index);
+    if (name == kKinds[MIDI].button)
+        view->RemoveMIDIMessage(i);
+    else if (name == kKinds[OSC].button)
+        view->RemoveOSCMessage(i);
+    else if (name == kKinds[LOCAL].button)
+        view->RemoveLocalMessage(i);
+    else if (name == kKinds[GAMEPAD].button)
+        view->RemoveGamePadMessage(i);
+    return true;
+}
+
+bool ZBEditorPanelMapping::OnMoved(void* sender, std::pair<int, int>& move) {
+    ZBEditorDocumentView* view = ActiveView();
+    ZBDocument* document = ActiveDocument();
+    if (view == nullptr || document == nullptr || document->GetSelection().IsEmpty() || move.first < 0 ||
+        move.second < 0)
+        return true;
+    const ZBEditorDocumentView::Ptr keepView(view, true);
+    const ZBControl::Ptr control = document->GetSelection().GetControls().front();
+    const auto from = static_cast<size_t>(move.first);
+    const auto to = static_cast<size_t>(move.second);
+    if (sender == mLists[MIDI].Get())
+        view->SwapMIDIMessages(control, from, to);
+    else if (sender == mLists[OSC].Get())
+        view->SwapOSCMessages(control, from, to);
+    else if (sender == mLists[LOCAL].Get())
+        view->SwapLocalMessages(control, from, to);
+    else if (sender == mLists[GAMEPAD].Get())
+        view->SwapGamePadMessages(control, from, to);
+    return true;
+}

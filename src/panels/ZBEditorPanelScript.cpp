@@ -1,0 +1,120 @@
+#include "panels/ZBEditorPanelScript.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBResizeView.h"
+#include "views/ZBScriptEditorView.h"
+
+#include <utility>
+
+namespace {
+
+using TextHandler = v::EventHandler<ZBEditorPanelScript, v::VoidEventArg>;
+using RunHandler = v::EventHandler<ZBEditorPanelScript, bool>;
+
+const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
+const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
+constexpr float kEditorHeight = 155.0f;
+constexpr float kHandleHeight = 10.0f;
+
+std::string TrimEnd(const std::string& text) {
+    const size_t end = text.find_last_not_of(" \t\n\v\f\r");
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+} // namespace
+
+ZBEditorPanelScript::ZBEditorPanelScript(ZBDocumentViewSource source) : ZBEditorPanelBase(std::move(source)) {
+    SetName("script");
+    v::GUIPropertyRows::MakeColumn(this);
+    SetBackgroundColor(kBackground);
+    auto* editor = new ZBScriptEditorView();
+    v::GUIPropertyRows::MakeColumn(editor);
+    editor->SetName("script_editor");
+    editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    editor->SetHeight(kEditorHeight);
+    mEditor = editor;
+    AddView(editor);
+    editor->Release();
+    auto* handle = new ZBResizeView(editor);
+    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    handle->SetHeight(kHandleHeight);
+    handle->SetBackgroundColor(kHandleBackground);
+    AddView(handle);
+    handle->Release();
+    editor->GetTextArea()->TextChanged.AddHandler(TextHandler(this, &ZBEditorPanelScript::OnTextChanged));
+    editor->GetActionButton()->Pressed.AddHandler(RunHandler(this, &ZBEditorPanelScript::OnRunButton));
+    editor->GetTextArea()->SetEditable(false);
+}
+
+ZBEditorPanelScript::~ZBEditorPanelScript() {
+    mEditor->GetTextArea()->TextChanged.RemoveHandler(TextHandler(this, &ZBEditorPanelScript::OnTextChanged));
+    mEditor->GetActionButton()->Pressed.RemoveHandler(RunHandler(this, &ZBEditorPanelScript::OnRunButton));
+}
+
+void ZBEditorPanelScript::Update() {
+    Show(true);
+}
+
+void ZBEditorPanelScript::Show(bool keepTyping) {
+    ZBDocument* document = ActiveDocument();
+    ZBControl::Ptr chosen;
+    if (document != nullptr) {
+        const ZBSelection& selection = document->GetSelection();
+        if (selection.IsEmpty() && document->GetCurrentContainer() == document->GetRoot())
+            chosen = document->GetRoot();
+        else if (selection.GetControls().size() == 1)
+            chosen = selection.GetControls().front();
+    }
+    v::GUITextArea* area = mEditor->GetTextArea();
+    if (chosen.isNull()) {
+        mControl = ZBControl::Ptr();
+        mEditor->Clear();
+        area->SetEditable(false);
+        mShown = area->GetText();
+        return;
+    }
+    area->SetEditable(true);
+    const bool typing = keepTyping && chosen == mControl && area->GetText() != mShown;
+    mControl = chosen;
+    if (!typing) {
+        mEditor->SetSource(mControl->GetScript());
+        mShown = area->GetText();
+    }
+    const ZBScript& script = mControl->GetScriptRuntime();
+    mEditor->SetError(script.GetErrorText());
+    mEditor->SetErrorLine(script.GetErrorLine());
+}
+
+void ZBEditorPanelScript::ApplyScript(bool run) {
+    if (mControl.isNull())
+        return;
+    ZBControl::Ptr control = mControl;
+    const std::string text = mEditor->GetTextArea()->GetText();
+    ZBEditorDocumentView* view = ActiveView();
+    if (text != mShown && view != nullptr) {
+        const ZBEditorDocumentView::Ptr keepView(view, true);
+        // Marks the text as applied: the rebuild that follows the step shows it from the control.
+        mShown = text;
+        view->SetControlStringProperty(control, "script", TrimEnd(text));
+    }
+    control->ReloadScript(run);
+    Show(false);
+}
+
+bool ZBEditorPanelScript::OnTextChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    ApplyScript(false);
+    return false;
+}
+
+bool ZBEditorPanelScript::OnRunButton(void* /*sender*/, bool& pressed) {
+    if (pressed)
+        return true;
+    ApplyScript(true);
+    ZBEditorHost::Get().RefreshPanel();
+    return true;
+}

@@ -1,0 +1,143 @@
+#include "panels/ZBEditorPanelScriptInclude.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "panels/ZBEditorPanel.h"
+#include "panels/ZBPanelListRows.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIPanelList.h"
+#include "views/ZBEditorPanelScriptIncludeView.h"
+#include "views/ZBScriptEditorView.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+using ButtonHandler = v::EventHandler<ZBEditorPanelScriptInclude, bool>;
+using MenuHandler = v::EventHandler<ZBEditorPanelScriptInclude, v::VoidEventArg>;
+using MoveHandler = v::EventHandler<ZBEditorPanelScriptInclude, std::pair<int, int>>;
+
+const v::ColorRGBA kHeader{0x57 / 255.0f, 0x37 / 255.0f, 0x37 / 255.0f, 1.0f};
+const char* const kButtons[] = {"full", "rem"};
+
+} // namespace
+
+ZBEditorPanelScriptInclude::ZBEditorPanelScriptInclude(ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)) {
+    SetName("shared_scripts");
+    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    SetHeight(0.0f);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
+    SetLayout(layout);
+    v::GUIPanelList* list = ZBPanelListRows::NewList();
+    mList = list;
+    AddView(list);
+    list->Release();
+    list->PanelMoved.AddHandler(MoveHandler(this, &ZBEditorPanelScriptInclude::OnMoved));
+    mConfirm = ZBPanelListRows::NewConfirmation("Delete...");
+}
+
+ZBEditorPanelScriptInclude::~ZBEditorPanelScriptInclude() {
+    mConfirm->ItemSelected.RemoveHandler(MenuHandler(this, &ZBEditorPanelScriptInclude::OnConfirm));
+    mList->PanelMoved.RemoveHandler(MoveHandler(this, &ZBEditorPanelScriptInclude::OnMoved));
+    for (size_t i = 0; i < mList->GetPanelCount(); ++i)
+        for (const char* name : kButtons)
+            if (v::GUIButton* button = ZBPanelListRows::FindButton(mList->GetPanelHeader(i), name))
+                button->Pressed.RemoveHandler(ButtonHandler(this, &ZBEditorPanelScriptInclude::OnButton));
+}
+
+ZBEditorPanelScriptIncludeView* ZBEditorPanelScriptInclude::GetRow(size_t index) const {
+    return index < mList->GetPanelCount()
+               ? dynamic_cast<ZBEditorPanelScriptIncludeView*>(mList->GetPanelContent(index))
+               : nullptr;
+}
+
+void ZBEditorPanelScriptInclude::HideFrom(size_t first) {
+    for (size_t i = first; i < mList->GetPanelCount(); ++i) {
+        mList->SetPanelVisible(i, false);
+        GetRow(i)->SetScriptInclude(nullptr);
+    }
+}
+
+void ZBEditorPanelScriptInclude::Update() {
+    ZBDocument* document = ActiveDocument();
+    if (document == nullptr) {
+        HideFrom(0);
+        return;
+    }
+    const ZBDocument::IncludeList& includes = document->GetIncludes();
+    const size_t n = includes.size();
+    mList->SetVisible(n > 0);
+    while (mList->GetPanelCount() < n) {
+        auto* row = new ZBEditorPanelScriptIncludeView([this] { return ActiveView(); });
+        mList->AddPanel(std::string(), row);
+        row->Release();
+        const size_t index = mList->GetPanelCount() - 1;
+        mList->SetPanelOpen(index, false, false);
+        v::GUIPanelHeader& header = *mList->GetPanelHeader(index);
+        ZBPanelListRows::Dress(header, kHeader);
+        v::GUIButton* full = ZBPanelListRows::AddButton(
+            header, {"full", "\xee\xa6\x8b", true, {0.2f, 0.2f, 0.2f, 1.0f}, 1.0f});
+        v::GUIButton* rem = ZBPanelListRows::AddButton(header, {"rem", "x", false, {0.2f, 0.1f, 0.1f, 1.0f}});
+        for (v::GUIButton* button : {full, rem})
+            button->Pressed.AddHandler(ButtonHandler(this, &ZBEditorPanelScriptInclude::OnButton));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        mList->SetPanelVisible(i, true);
+        GetRow(i)->SetScriptInclude(includes[i]);
+        if (mList->GetPanelHeader(i)->GetTitle() != includes[i]->GetName())
+            mList->SetPanelTitle(i, includes[i]->GetName());
+        for (const char* name : kButtons)
+            if (v::GUIButton* button = ZBPanelListRows::FindButton(mList->GetPanelHeader(i), name))
+                ZBPanelListRows::SetIndex(*button, static_cast<int>(i));
+    }
+    HideFrom(n);
+}
+
+bool ZBEditorPanelScriptInclude::OnButton(void* sender, bool& pressed) {
+    auto* button = static_cast<v::GUIButton*>(sender);
+    if (pressed || button == nullptr)
+        return true;
+    if (button->GetName() == "rem") {
+        mConfirm->SetItemText(0, "Delete...");
+        mConfirm->SetName(button->GetName());
+        mConfirm->Properties = button->Properties;
+        mConfirm->ItemSelected.RemoveAllHandlers();
+        mConfirm->ItemSelected.AddHandler(MenuHandler(this, &ZBEditorPanelScriptInclude::OnConfirm));
+        ZBPanelListRows::PopUpBelow(*mConfirm, *button);
+    } else if (button->GetName() == "full") {
+        ZBDocument* document = ActiveDocument();
+        const int index = ZBPanelListRows::GetIndex(*button);
+        // The index comes from the row's own button; one past the scripts names nothing.
+        if (document == nullptr || index < 0 || static_cast<size_t>(index) >= document->GetIncludes().size())
+            return true;
+        ZBEditorPanelScriptIncludeView* row = GetRow(static_cast<size_t>(index));
+        ZBEditorPanel* side = nullptr;
+        for (v::GUIView* view = GetParent(); view != nullptr && side == nullptr; view = view->GetParent())
+            side = dynamic_cast<ZBEditorPanel*>(view);
+        if (row != nullptr && side != nullptr)
+            side->ShowFullSize(row->GetScriptEditor(), true,
+                               document->GetIncludes()[static_cast<size_t>(index)]->GetName());
+    }
+    return true;
+}
+
+bool ZBEditorPanelScriptInclude::OnConfirm(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    ZBEditorDocumentView* view = ActiveView();
+    const int index = ZBPanelListRows::GetIndex(*mConfirm);
+    if (view != nullptr && mConfirm->GetName() == "rem" && index >= 0)
+        view->DeleteScriptInclude(static_cast<size_t>(index));
+    return true;
+}
+
+bool ZBEditorPanelScriptInclude::OnMoved(void* /*sender*/, std::pair<int, int>& move) {
+    ZBEditorDocumentView* view = ActiveView();
+    if (view != nullptr && move.first >= 0 && move.second >= 0)
+        view->SwapScriptIncludes(static_cast<size_t>(move.first), static_cast<size_t>(move.second));
+    return true;
+}

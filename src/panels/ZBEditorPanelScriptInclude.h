@@ -1,0 +1,43 @@
+#pragma once
+
+// The side panel's shared scripts section: one collapsible row per shared script of the active
+// document, in the document's order, headed by the script's name; the row holds the script's
+// editor. The header's "full" button shows that editor alone at full size in the side panel, its
+// "x" deletes the script after a confirmation below the button, and a header dragged to another
+// place moves the script there; deletions and moves are one step of the active document view.
+// Rows are only ever appended and start closed; surplus rows are hidden and let go of their
+// script. Main thread only; a "full" button whose index names no script does nothing.
+
+#include "panels/ZBEditorPanelBase.h"
+
+#include <utility>
+
+namespace v {
+class GUIMenu;
+class GUIPanelList;
+} // namespace v
+class ZBEditorPanelScriptIncludeView;
+
+class ZBEditorPanelScriptInclude : public ZBEditorPanelBase {
+public:
+    using Ptr = v::RefPtr<ZBEditorPanelScriptInclude>;
+
+    explicit ZBEditorPanelScriptInclude(ZBDocumentViewSource source);
+    ~ZBEditorPanelScriptInclude() override;
+
+    void Update() override;
+
+    v::GUIPanelList* GetList() const { return mList; }
+    ZBEditorPanelScriptIncludeView* GetRow(size_t index) const;
+    v::GUIMenu* GetConfirmation() const { return const_cast<v::GUIMenu*>(mConfirm.get()); }
+
+    bool OnButton(void* sender, bool& pressed);
+    bool OnConfirm(void* sender, v::VoidEventArg& arg);
+    bool OnMoved(void* sender, std::pair<int, int>& move);
+
+private:
+    void HideFrom(size_t first);
+
+    v::GUIPart<v::GUIPanelList> mList;
+    v::RefPtr<v::GUIMenu> mConfirm;
+};

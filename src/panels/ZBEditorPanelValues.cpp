@@ -1,0 +1,267 @@
+#include "panels/ZBEditorPanelValues.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
+#include "model/ZBUIText.h"
+#include "panels/ZBPanelListRows.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIPanelList.h"
+#include "v_gui/v_GUIPropertyRows.h"
+#include "v_gui/v_GUIStyle.h"
+
+#include <utility>
+
+namespace {
+
+using RowHandler = v::EventHandler<ZBEditorPanelValue, v::VoidEventArg>;
+using LockHandler = v::EventHandler<ZBEditorPanelValue, bool>;
+using ListHandler = v::EventHandler<ZBEditorPanelValues, v::VoidEventArg>;
+
+const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kHeader{0x37 / 255.0f, 0x48 / 255.0f, 0x5A / 255.0f, 1.0f};
+const v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kLockWidth = 24.0f;
+constexpr int32_t kLockFontSize = 11;
+constexpr int kPullStep = 20;
+constexpr int kPullMaximum = 100;
+// The row "Locked" of the interface text table.
+constexpr size_t kTextLocked = 113;
+
+// The text as the user typed it: without the line end the area adds after the last line.
+std::string WithoutAreaLineEnd(std::string text) {
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+// --- One value
+
+ZBEditorPanelValue::ZBEditorPanelValue(ZBDocumentViewSource source) : mSource(std::move(source)) {
+    using namespace v::GUIPropertyRows;
+    SetName("value");
+    MakeColumn(this);
+    SetBackgroundColor(kBackground);
+    mLocked = AddCheckBoxRow(this, ZBUIText::Get(kTextLocked));
+    mType = AddLabelRow(this, "Type");
+
+    auto* pair = new v::GUIView();
+    pair->SetName("contents");
+    pair->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    pair->SetLayout(layout);
+    auto* column = new v::GUIView();
+    MakeColumn(column);
+    mDefaultField = AddTextFieldRow(column, "Default");
+    mCurrentField = AddTextFieldRow(column, "Current");
+    mDefaultArea = AddTextAreaRow(column, "Default ");
+    mCurrentArea = AddTextAreaRow(column, "Current ");
+    pair->AddView(column);
+    column->Release();
+
+    auto* lock = new v::GUIButton();
+    lock->SetName("lock");
+    lock->SetWidth(kLockWidth);
+    lock->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    lock->GetLabel()->SetText("\xee\xa6\x8f");
+    lock->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    lock->GetLabel()->SetFontSize(kLockFontSize);
+    lock->SetToggleMode(true);
+    lock->SetFlag(v::GUIViewFlag::SHADING, false);
+    lock->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
+    lock->SetBackgroundOff(kClear);
+    lock->SetBackgroundOn(kClear);
+    // The reverse of a plain button: bright while unlocked.
+    v::GUIStyle& style = v::GUIStyle::Get();
+    lock->SetForegroundOn(style.GetColor("button.foreground.off"));
+    lock->SetForegroundColor(style.GetColor("button.foreground.on"));
+    lock->UpdateColors();
+    pair->AddView(lock);
+    mLockButton = lock;
+    lock->Release();
+    AddView(pair);
+    pair->Release();
+
+    auto* pull = new v::GUIStepper<int>();
+    pull->SetMin(0);
+    pull->SetMax(kPullMaximum);
+    pull->SetStep(kPullStep);
+    pull->SetValue(0);
+    AddRow(this, "Default Pull", pull);
+    mPull = pull;
+
+    mLocked->Changed.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    for (v::GUITextField* field : {mDefaultField.Get(), mCurrentField.Get()})
+        field->TextChanged.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    for (v::GUITextArea* area : {mDefaultArea.Get(), mCurrentArea.Get()})
+        area->TextChanged.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    mPull->ValueChanged.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    mLockButton->Pressed.AddHandler(LockHandler(this, &ZBEditorPanelValue::OnLockButton));
+}
+
+ZBEditorPanelValue::~ZBEditorPanelValue() {
+    mLocked->Changed.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    for (v::GUITextField* field : {mDefaultField.Get(), mCurrentField.Get()})
+        field->TextChanged.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    for (v::GUITextArea* area : {mDefaultArea.Get(), mCurrentArea.Get()})
+        area->TextChanged.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    mPull->ValueChanged.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
+    mLockButton->Pressed.RemoveHandler(LockHandler(this, &ZBEditorPanelValue::OnLockButton));
+}
+
+void ZBEditorPanelValue::SetValue(const ZBControl::Ptr& control, const std::string& key) {
+    mControl = control;
+    mKey = key;
+    if (mControl.isNull() || mKey.empty())
+        return;
+    const auto found = mControl->GetValueMap().find(mKey);
+    if (found == mControl->GetValueMap().end())
+        return;
+    const ZBControlValue& value = found->second;
+    const std::string defaults = value.ToString(ValueField::DEFAULT, -1);
+    const std::string current = value.ToString(ValueField::CURRENT, -1);
+    mLocked->SetChecked(value.IsLocked());
+    mType->SetText(ValueType::ToString(value.GetType()));
+    mDefaultField->SetText(defaults);
+    mCurrentField->SetText(current);
+    mDefaultArea->SetText(defaults);
+    mCurrentArea->SetText(current);
+    mShownDefault = mDefaultArea->GetText();
+    mShownCurrent = mCurrentArea->GetText();
+    mLockButton->SetOn(value.IsLockedDefaultCurrent());
+    mPull->SetValue(value.GetDefaultPull());
+
+    const bool areas = mControl->GetType() == ZBControlType::TEXT && value.GetType() == ValueType::STRING;
+    for (v::GUIView* row : {mDefaultField->GetParent(), mCurrentField->GetParent()})
+        row->SetVisible(!areas);
+    for (v::GUIView* row : {mDefaultArea->GetParent(), mCurrentArea->GetParent()})
+        row->SetVisible(areas);
+    mPull->GetParent()->SetVisible(value.GetType() == ValueType::FLOAT);
+}
+
+bool ZBEditorPanelValue::OnEdit(void* sender, v::VoidEventArg& /*arg*/) {
+    ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
+    if (mControl.isNull() || mKey.empty() || view == nullptr)
+        return true;
+    // Held: the step rebuilds the panel, which may show this row another value.
+    const ZBEditorDocumentView::Ptr keepView(view, true);
+    const ZBControl::Ptr control = mControl;
+    const std::string key = mKey;
+    bool edited = true;
+    if (sender == mLocked.Get()) {
+        view->SetValueLocked(control, key, mLocked->IsChecked());
+    } else if (sender == mDefaultField.Get()) {
+        view->SetValueDefault(control, key, mDefaultField->GetText());
+    } else if (sender == mCurrentField.Get()) {
+        view->SetValueCurrent(control, key, mCurrentField->GetText());
+    } else if (sender == mDefaultArea.Get() && mDefaultArea->GetText() != mShownDefault) {
+        view->SetValueDefault(control, key, WithoutAreaLineEnd(mDefaultArea->GetText()));
+    } else if (sender == mCurrentArea.Get() && mCurrentArea->GetText() != mShownCurrent) {
+        view->SetValueCurrent(control, key, WithoutAreaLineEnd(mCurrentArea->GetText()));
+    } else if (sender == mPull.Get()) {
+        view->SetValuePullDefault(control, key, mPull->GetValue());
+    } else {
+        edited = false;
+    }
+    ZBControl* parent = control->GetParent();
+    if (edited && parent != nullptr && parent->GetType() == ZBControlType::GRID)
+        parent->SetChanged(true);
+    return true;
+}
+
+bool ZBEditorPanelValue::OnLockButton(void* /*sender*/, bool& pressed) {
+    ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
+    if (pressed || mControl.isNull() || mKey.empty() || view == nullptr)
+        return true;
+    const auto found = mControl->GetValueMap().find(mKey);
+    if (found == mControl->GetValueMap().end())
+        return true;
+    const ZBControl::Ptr control = mControl;
+    view->SetValueLockedDefaultCurrent(control, mKey, !found->second.IsLockedDefaultCurrent());
+    return true;
+}
+
+// --- The list of values
+
+ZBEditorPanelValues::ZBEditorPanelValues(ZBDocumentViewSource source) : ZBEditorPanelBase(std::move(source)) {
+    SetName("values");
+    v::GUIPropertyRows::MakeColumn(this);
+    SetBackgroundColor(kBackground);
+    v::GUIPanelList* list = ZBPanelListRows::NewList();
+    list->SetReorderable(false);
+    mList = list;
+    AddView(list);
+    list->Release();
+    list->PanelToggled.AddHandler(ListHandler(this, &ZBEditorPanelValues::OnToggle));
+}
+
+ZBEditorPanelValues::~ZBEditorPanelValues() {
+    mList->PanelToggled.RemoveHandler(ListHandler(this, &ZBEditorPanelValues::OnToggle));
+}
+
+ZBEditorPanelValue* ZBEditorPanelValues::GetRow(size_t index) const {
+    return index < mList->GetPanelCount() ? dynamic_cast<ZBEditorPanelValue*>(mList->GetPanelContent(index))
+                                          : nullptr;
+}
+
+void ZBEditorPanelValues::HideAll() {
+    for (size_t i = 0; i < mList->GetPanelCount(); ++i) {
+        mList->SetPanelVisible(i, false);
+        GetRow(i)->SetValue(ZBControl::Ptr(), std::string());
+    }
+}
+
+void ZBEditorPanelValues::Update() {
+    ZBDocument* document = ActiveDocument();
+    if (document == nullptr || document->GetSelection().IsEmpty()) {
+        HideAll();
+        return;
+    }
+    ZBControl::Ptr control = document->GetSelection().GetControls().front();
+    if (control->GetType() == ZBControlType::GRID) {
+        if (control->IsChanged())
+            control->UpdateGrid();
+        if (control->GetChildren().empty()) {
+            HideAll();
+            mList->SetVisible(false);
+            return;
+        }
+        control = control->GetChildren().front();
+    }
+    const std::vector<std::string> names = control->GetValueNames();
+    const size_t n = names.size();
+    mList->SetVisible(n > 0);
+    while (mList->GetPanelCount() < n) {
+        mOpen.push_back(false);
+        auto* row = new ZBEditorPanelValue([this] { return ActiveView(); });
+        mList->AddPanel(std::string(), row);
+        row->Release();
+        ZBPanelListRows::Dress(*mList->GetPanelHeader(mList->GetPanelCount() - 1), kHeader);
+    }
+    for (size_t j = 0; j < n; ++j) {
+        GetRow(j)->SetValue(control, names[j]);
+        if (mList->GetPanelHeader(j)->GetTitle() != names[j])
+            mList->SetPanelTitle(j, names[j]);
+        mList->SetPanelVisible(j, true);
+        mList->SetPanelOpen(j, mOpen[j], false);
+    }
+    for (size_t j = n; j < mList->GetPanelCount(); ++j) {
+        mList->SetPanelVisible(j, false);
+        GetRow(j)->SetValue(ZBControl::Ptr(), std::string());
+    }
+}
+
+bool ZBEditorPanelValues::OnToggle(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    const size_t k = mList->GetLastToggled();
+    if (k < mOpen.size())
+        mOpen[k] = mList->IsPanelOpen(k);
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the side panel's lists of pages, messages and shared scripts share: a row header in a colour
+// of its own with a small button row at its end, the "index" each button carries in its property
+// map, the delete confirmation menu and its popup below a button. A list is reorderable and nested
+// two levels deep; rows are only ever appended, and the sections hide what they do not need.
+// Main thread only; nothing here fails: a missing index reads as 0 and a button without a GUI opens
+// nothing.
+
+#include "v/v_Color.h"
+#include "v/v_RefCounted.h"
+#include "v_gui/v_GUIView.h"
+
+#include <string>
+
+namespace v {
+class GUIButton;
+class GUIMenu;
+class GUIPanelHeader;
+class GUIPanelList;
+} // namespace v
+
+namespace ZBPanelListRows {
+
+/// The look of a small header button.
+struct ButtonLook {
+    const char* name;
+    /// The label; drawn in the application's icon font when icon is set.
+    std::string text;
+    bool icon = false;
+    v::ColorRGBA background;
+    /// The hover colour's red, green and blue are the background's times this.
+    float hover = 1.5f;
+};
+
+/// A list at nesting level 2 on black, full width, fitted height, its headers draggable.
+v::GUIPanelList* NewList();
+/// The header's background and its hover colour, the background's red, green and blue times 1.1.
+void Dress(v::GUIPanelHeader& header, const v::ColorRGBA& background);
+/// Appends a button 25 wide to the header's "buttonContainer", made on first use.
+v::GUIButton* AddButton(v::GUIPanelHeader& header, const ButtonLook& look);
+/// The header's button of that name, or null.
+v::GUIButton* FindButton(const v::GUIPanelHeader* header, const std::string& name);
+
+void SetIndex(v::GUIView& view, int index);
+/// The view's "index", 0 when missing.
+int GetIndex(const v::GUIView& view);
+
+/// A menu 125 wide: the disabled title, a separator and "OK".
+v::RefPtr<v::GUIMenu> NewConfirmation(const std::string& title);
+/// Shows the menu below the button on the button's GUI, else on the application's main GUI.
+void PopUpBelow(v::GUIMenu& menu, v::GUIView& button);
+
+} // namespace ZBPanelListRows
