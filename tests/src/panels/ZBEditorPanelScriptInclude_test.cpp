@@ -1,0 +1,166 @@
+// The shared scripts section on a small document in the editor, alone and inside the side panel:
+// its rows, deleting after a confirmation and moving by a header drag, each one step, and the
+// full-size editor. Clicks, drags and popups go through the GUI.
+
+#include "panels/ZBEditorPanelScriptInclude.h"
+
+#include "panels/ZBEditorPanel.h"
+#include "panels/ZBPanelSection_testutil.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIPanelList.h"
+#include "views/ZBEditorPanelScriptIncludeView.h"
+#include "views/ZBScriptEditorView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ZBEditorPanelScriptIncludeTest : public paneltest::SectionFixture {
+protected:
+    void SetUp() override {
+        paneltest::SectionFixture::SetUp();
+        for (const char* name : {"two", "three"})
+            world->document->GetIncludes().push_back(ZBScriptInclude::Ptr(new ZBScriptInclude(name, "")));
+    }
+    void MakeAlone() {
+        section = new ZBEditorPanelScriptInclude(Source());
+        Place(section.get());
+        Rebuild();
+    }
+    void Rebuild() {
+        section->Update();
+        Render();
+    }
+    v::GUIButton* Button(size_t row, const char* name) const {
+        v::GUIView* container = section->GetList()->GetPanelHeader(row)->FindView("buttonContainer");
+        return container != nullptr ? dynamic_cast<v::GUIButton*>(container->FindView(name)) : nullptr;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& include : world->document->GetIncludes())
+            names.push_back(include->GetName());
+        return names;
+    }
+    std::vector<std::string> Titles() const {
+        std::vector<std::string> titles;
+        for (size_t i = 0; i < section->GetList()->GetPanelCount(); ++i)
+            if (section->GetList()->GetPanel(i)->IsVisible())
+                titles.push_back(section->GetList()->GetPanelHeader(i)->GetTitle());
+        return titles;
+    }
+
+    ZBEditorPanelScriptInclude::Ptr section;
+};
+
+TEST_F(ZBEditorPanelScriptIncludeTest, OneClosedRowPerSharedScriptAndNoListWithoutThem) {
+    MakeAlone();
+    EXPECT_TRUE(section->GetList()->IsVisible());
+    EXPECT_EQ(Titles(), Names());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(section->GetList()->IsPanelOpen(i)) << i;
+        EXPECT_EQ(section->GetRow(i)->GetScriptInclude(), world->document->GetIncludes()[i]) << i;
+        EXPECT_EQ(section->GetList()->GetPanelHeader(i)->GetBackgroundColor(),
+                  v::ColorRGBA(0x57 / 255.0f, 0x37 / 255.0f, 0x37 / 255.0f, 1.0f));
+    }
+    world->document->GetIncludes().clear();
+    Rebuild();
+    EXPECT_FALSE(section->GetList()->IsVisible());
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_TRUE(section->GetRow(0)->GetScriptInclude().isNull());
+}
+
+TEST_F(ZBEditorPanelScriptIncludeTest, DeletingAsksBelowTheButtonAndOKDeletesInOneStep) {
+    MakeAlone();
+    const std::vector<std::string> names = Names();
+    const int steps = world->Steps();
+    PressAndSlideOff(Button(1, "rem"));
+    EXPECT_EQ(Popup(), nullptr);
+    Click(Button(1, "rem"));
+    ASSERT_EQ(Popup(), section->GetConfirmation());
+    EXPECT_EQ(section->GetConfirmation()->GetItemText(0), "Delete...");
+    Render();
+    v::GUIButton* x = Button(1, "rem");
+    EXPECT_GE(Popup()->GetFrame().y,
+              x->GetParent()->ConvertToGUI({0.0f, x->GetFrame().y + x->GetFrame().h}).y - 1.0f);
+    gui->ClosePopups();
+    EXPECT_EQ(Names(), names);
+
+    Click(Button(1, "rem"));
+    Choose(section->GetConfirmation(), "ok");
+    EXPECT_EQ(world->Steps(), steps + 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{names[0], names[2]}));
+    Rebuild();
+    EXPECT_EQ(Titles(), Names());
+    world->document->GetUndoManager().Undo();
+    EXPECT_EQ(Names(), names);
+}
+
+TEST_F(ZBEditorPanelScriptIncludeTest, DraggingTheFirstRowOntoTheThirdMovesItThere) {
+    MakeAlone();
+    const std::vector<std::string> names = Names();
+    const int steps = world->Steps();
+    DragHeader(section->GetList(), 0, 2);
+    EXPECT_EQ(world->Steps(), steps + 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{names[1], names[2], names[0]}));
+    Rebuild();
+    EXPECT_EQ(Titles(), Names());
+}
+
+TEST_F(ZBEditorPanelScriptIncludeTest, TheFullSizeButtonShowsTheEditorAloneTitledWithTheName) {
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(Source()));
+    Place(panel.get());
+    world->Select({});
+    Render();
+    auto* shared =
+        dynamic_cast<ZBEditorPanelScriptInclude*>(panel->GetSection(ZBEditorPanel::SHARED_SCRIPTS));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(panel->GetSectionList()->GetPanelHeader(ZBEditorPanel::SHARED_SCRIPTS)->GetTitle(),
+              "Shared Scripts \x1b"
+              "cffffff77\x1b(3)\x1b"
+              "c\x1b");
+    panel->GetSectionList()->SetPanelOpen(ZBEditorPanel::SHARED_SCRIPTS, true, false);
+    Render();
+    v::GUIView* container = shared->GetList()->GetPanelHeader(1)->FindView("buttonContainer");
+    auto* full = dynamic_cast<v::GUIButton*>(container->FindView("full"));
+    ASSERT_NE(full, nullptr);
+    PressAndSlideOff(full);
+    EXPECT_FALSE(panel->GetFullSizeView()->IsVisible());
+    Click(full);
+    ASSERT_TRUE(panel->GetFullSizeView()->IsVisible());
+    ZBScriptEditorView* editor = shared->GetRow(1)->GetScriptEditor();
+    EXPECT_EQ(editor->GetParent(), panel->GetFullSizeView());
+    auto* header = dynamic_cast<v::GUIPanelHeader*>(panel->GetFullSizeView()->FindView("header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->GetTitle(), "Script \x1b"
+                                  "cffffff77\x1b(two)\x1b"
+                                  "c\x1b");
+    EXPECT_EQ(header->GetBackgroundColor(), v::ColorRGBA(0x57 / 255.0f, 0x37 / 255.0f, 0x37 / 255.0f, 1.0f));
+    panel->ExitFullSize();
+    EXPECT_EQ(editor->GetParent(), shared->GetRow(1));
+}
+
+// The "full" button took the script at its index without checking it.
+TEST_F(ZBEditorPanelScriptIncludeTest, AFullSizeButtonWhoseIndexNamesNoScriptDoesNothing) {
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(Source()));
+    Place(panel.get());
+    world->Select({});
+    auto* shared =
+        dynamic_cast<ZBEditorPanelScriptInclude*>(panel->GetSection(ZBEditorPanel::SHARED_SCRIPTS));
+    v::GUIView* container = shared->GetList()->GetPanelHeader(2)->FindView("buttonContainer");
+    auto* full = dynamic_cast<v::GUIButton*>(container->FindView("full"));
+    ASSERT_NE(full, nullptr);
+    // The scripts shrank before the rows were rebuilt.
+    world->document->GetIncludes().pop_back();
+    paneltest::Click(full);
+    EXPECT_FALSE(panel->GetFullSizeView()->IsVisible());
+    full->Properties["index"] = -1;
+    paneltest::Click(full);
+    EXPECT_FALSE(panel->GetFullSizeView()->IsVisible());
+}
+
+} // namespace
