@@ -123,7 +123,9 @@ TEST_F(ZBEditorPanelScriptIncludeTest, TheFullSizeButtonShowsTheEditorAloneTitle
               "Shared Scripts \x1b"
               "cffffff77\x1b(3)\x1b"
               "c\x1b");
-    panel->GetSectionList()->SetPanelOpen(ZBEditorPanel::SHARED_SCRIPTS, true, false);
+    // Only this section open, so that its rows are in sight.
+    for (size_t i = 0; i < ZBEditorPanel::SECTION_COUNT; ++i)
+        panel->GetSectionList()->SetPanelOpen(i, i == ZBEditorPanel::SHARED_SCRIPTS, false);
     Render();
     v::GUIView* container = shared->GetList()->GetPanelHeader(1)->FindView("buttonContainer");
     auto* full = dynamic_cast<v::GUIButton*>(container->FindView("full"));
