@@ -1,6 +1,7 @@
 // Drives Sondrell's MCP endpoint with the official TypeScript SDK client over Streamable HTTP.
 // Usage: node client.mjs <endpoint address>. Each check runs in turn; the script writes one JSON
 // object to its output, {"checks": {name: {ok, ...what it saw}}}, and exits 1 when any check failed.
+// Beside the protocol it reads the active document and sets its size to 400 by 300.
 // The test that starts it (tests/src/mcp/ZBMCPServerSDK_test.cpp) pumps the server's queue while it
 // runs and reads the report.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -82,6 +83,23 @@ await check('unknownTool', async () => {
     return { code: error.code, message: error.message };
   }
 });
+
+// A tool's answer: its error flag and its text read as JSON (the text itself when it is not JSON).
+function answerOf(result) {
+  const text = result.content?.[0]?.text ?? '';
+  let value = text;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    // An error text stays text.
+  }
+  return { ok: result.isError === false, isError: result.isError, value };
+}
+
+await check('getDocument', async () => answerOf(await client.callTool({ name: 'get_document', arguments: { depth: 0 } })));
+
+await check('setDocumentSize', async () =>
+  answerOf(await client.callTool({ name: 'set_document_size', arguments: { width: 400, height: 300 } })));
 
 await check('close', async () => {
   await client.close();

@@ -2,6 +2,8 @@
 // that fails half-way, and the checks the control tools share, all through the message handler.
 #include "ZBMCP_testutil.h"
 
+#include "editor/ZBEditorDocumentView.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +122,25 @@ TEST_F(ZBMCPEditScopeTest, RefusesTheContainerOpenInTheEditorAndItsAncestors) {
         {"test_require_closed", R"({"id":"g"})", "{}"},
     };
     RunToolCases(server, cases);
+}
+
+TEST_F(ZBMCPEditScopeTest, TheEditorsUndoShowsTheContainerAndSelectionTheCallWasMadeIn) {
+    host.document->SetCurrentContainer(inner);
+    host.document->GetSelection().Add(nested);
+    ASSERT_FALSE(Call("test_set_properties", R"({"id":"f2","properties":{"name":"lead"}})").failed);
+    host.document->SetCurrentContainer(root);
+    ASSERT_TRUE(host.document->GetSelection().IsEmpty());
+
+    ZBEditorDocumentView::Ptr editor(new ZBEditorDocumentView(host.document));
+    editor->Undo();
+    EXPECT_EQ(nested->GetName(), "shared");
+    EXPECT_EQ(host.document->GetCurrentContainer(), inner);
+    EXPECT_EQ(host.document->GetSelection().GetControls(), ZBControl::ControlList{nested});
+    host.document->SetCurrentContainer(root);
+    editor->Redo();
+    EXPECT_EQ(nested->GetName(), "lead");
+    EXPECT_EQ(host.document->GetCurrentContainer(), inner);
+    EXPECT_EQ(host.document->GetSelection().GetControls(), ZBControl::ControlList{nested});
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // for the main loop, answers the queue; the script's report says what the client saw. The SDK is
 // installed by scripts/setup.sh (npm ci in tests/mcp_sdk).
 #include "ZBMCP_testutil.h"
+#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorServer.h"
 
 #include <Poco/File.h>
 #include <Poco/JSON/Array.h>
@@ -106,6 +108,63 @@ TEST_F(ZBMCPServerSDKTest, ConnectsPingsListsTheToolsAndIsRefusedAnUnknownTool) 
     EXPECT_NE(unknown->getValue<std::string>("message").find("Unknown tool: nope"), std::string::npos);
 
     EXPECT_TRUE(checks->getObject("close")->getValue<bool>("ok")) << run.output;
+}
+
+// The document tools through the SDK client, with an editor-link client joined to the editor
+// server that follows the same document: the size step reaches it as one snapshot.
+TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEditorLinkClientGetsOnce) {
+    TestLinkHost linkHost;
+    linkHost.ReplaceActiveDocument(host.document);
+    ZBEditorServer editorServer(linkHost);
+    const int linkPort = FreePort();
+    editorServer.SetPortRange(linkPort, linkPort + 50);
+    editorServer.Start();
+    ASSERT_TRUE(editorServer.IsStarted()) << editorServer.GetStartError();
+    ScriptedPeer peer;
+    peer.Dealer(editorServer.GetPort());
+    peer.Send({"zb", "17"});
+    std::optional<std::vector<std::string>> joined;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            editorServer.Update();
+            joined = peer.Receive(5);
+        },
+        [&] { return joined.has_value(); }));
+    ASSERT_EQ(joined->size(), 3u);
+    ASSERT_EQ((*joined)[2].substr(0, 1), "s");
+    host.document->SetSize(320, 200);
+
+    const ClientRun run = RunClient();
+    ASSERT_FALSE(run.output.empty()) << run.errors;
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const Poco::JSON::Object::Ptr checks =
+        ParseJSON(run.output).extract<Poco::JSON::Object::Ptr>()->getObject("checks");
+    ASSERT_TRUE(checks) << run.output;
+    const Poco::JSON::Object::Ptr read = checks->getObject("getDocument");
+    ASSERT_TRUE(read) << run.output;
+    EXPECT_TRUE(read->getValue<bool>("ok")) << run.output;
+    const Poco::JSON::Object::Ptr document = read->getObject("value");
+    ASSERT_TRUE(document) << run.output;
+    EXPECT_EQ(document->getValue<std::string>("name"), "Untitled");
+    EXPECT_TRUE(JSONEqual(document->get("size"), ParseJSON(R"({"x":0,"y":0,"w":320,"h":200})")));
+    EXPECT_EQ(document->getObject("root")->getValue<std::string>("id"), "root");
+    const Poco::JSON::Object::Ptr sized = checks->getObject("setDocumentSize");
+    ASSERT_TRUE(sized) << run.output;
+    EXPECT_TRUE(sized->getValue<bool>("ok")) << run.output;
+    EXPECT_TRUE(JSONEqual(sized->get("value"), ParseJSON(R"({"x":0,"y":0,"w":400,"h":300})")));
+    EXPECT_EQ(host.document->GetSize().x, 400.0f);
+    EXPECT_EQ(host.document->GetSize().y, 300.0f);
+    EXPECT_TRUE(host.document->GetUndoManager().CanUndo());
+
+    // Everything the link client got since it joined: the one snapshot of the size step.
+    std::vector<std::string> payloads;
+    while (std::optional<std::vector<std::string>> message = peer.Receive(200)) {
+        ASSERT_EQ(message->size(), 3u);
+        payloads.push_back((*message)[2]);
+    }
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].substr(0, 1), "s");
+    editorServer.Stop();
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 
 #include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>
-#include <Poco/Net/ServerSocket.h>
 #include <gtest/gtest.h>
 
 #include <span>
@@ -23,6 +22,13 @@
 class TestMCPHost : public ZBMCPHost {
 public:
     TestMCPHost() : document(new ZBDocument()) { document->GetRoot()->SetID("root"); }
+    /// Empties the documents' histories, whose steps hold their documents.
+    ~TestMCPHost() override {
+        for (ZBDocument::Ptr open : documents)
+            open->Clear();
+        if (document)
+            document->Clear();
+    }
 
     ZBDocument::Ptr GetActiveDocument() override { return document; }
     std::vector<ZBDocument::Ptr> GetDocuments() override {
@@ -274,9 +280,3 @@ struct ZBMCPDocumentFixture : ::testing::Test {
     ZBMCPServer server{host, CatalogueWithTestTools()};
     ZBControl::Ptr root, fader, group, outer, inner, nested, box, pager, grid;
 };
-
-/// A port free on 127.0.0.1 at the moment it is asked for.
-inline uint16_t FreePort() {
-    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-    return socket.address().port();
-}
