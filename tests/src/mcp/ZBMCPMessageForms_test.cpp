@@ -111,6 +111,10 @@ TEST_F(ZBMCPMessageFormsTest, ReadsEachKeyAsTheFormSays) {
         {"midi", R"({"values":{"data2":{"type":"LEVEL"}}})", "", "!Invalid value for 'data2.type': 'LEVEL'"},
         {"midi", R"({"values":{"data2":{"scaleMax":100}}})", "message.values.data2.scaleMax", "100"},
         {"midi", R"({"values":{"data1":{"key":"y"}}})", "message.values.data1.key", R"("y")"},
+        {"midi", R"({"values":{"data2":{"scaleMax":100}}})", "message.values.data1",
+         R"({"type":"INDEX","key":"","scaleMin":0,"scaleMax":1})"},
+        {"midi", R"({"values":{"data2":{"key":"y"}}})", "message.values.data2",
+         R"({"type":"VALUE","key":"y","scaleMin":0,"scaleMax":127})"},
         {"midi", R"({"values":{"data2":3}})", "", "!Invalid value for 'data2', expected an object"},
         // OSC address parts and arguments: replaced whole, each part from the defaults.
         {"osc", R"({"path":[]})", "message.path", "[]"},
