@@ -307,10 +307,8 @@ void ZBMCPForms::ParseRouting(const Poco::JSON::Object::Ptr& routing, ZBDocument
 }
 
 ZBControlType::Type ZBMCPForms::ParseControlType(const Poco::Dynamic::Var& value, const std::string& name) {
-    const std::string text = TrimBlanks(ZBMCPServer::ToString(value, name));
-    const ZBControlType::Type type = ZBControlType::FromString(text);
-    RequireMemberName(text, ZBControlType::ToString(type), name);
-    return type;
+    return ParseMember<ZBControlType::Type>(value, name, &ZBControlType::FromString,
+                                            &ZBControlType::ToString);
 }
 
 std::string ZBMCPForms::TrimBlanks(const std::string& text) {

@@ -12,6 +12,7 @@
 // inside a tool call.
 
 #include "document/ZBDocument.h"
+#include "mcp/ZBMCPServer.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "model/ZBControlValue.h"
@@ -93,4 +94,15 @@ public:
     /// in any letter case, the name of the member it was read as.
     static void RequireMemberName(const std::string& text, const std::string& memberName,
                                   const std::string& field);
+    /// An enumeration member read by its name: the value as text without blanks around, looked up
+    /// by the enumeration's FromString and accepted only when it is the member's ToString, so a
+    /// wrong name never yields the enumeration's fallback member.
+    template <typename T, typename FromString, typename ToString>
+    static T ParseMember(const Poco::Dynamic::Var& value, const std::string& field, FromString fromString,
+                         ToString toString) {
+        const std::string text = TrimBlanks(ZBMCPServer::ToString(value, field));
+        const T member = static_cast<T>(fromString(text));
+        RequireMemberName(text, toString(member), field);
+        return member;
+    }
 };

@@ -72,10 +72,6 @@ Array WriteList(const List& messages, Write write) {
     return array;
 }
 
-std::string ReadEnumText(const Poco::Dynamic::Var& value, const std::string& field) {
-    return ZBMCPForms::TrimBlanks(S::ToString(value, field));
-}
-
 } // namespace
 
 // --- Output, entry and list forms
@@ -364,38 +360,28 @@ void ZBMCPMessageForms::ReadMessageParts(const Object& object, const std::string
 
 ZBMessagePartSource::Type ZBMCPMessageForms::ParseMessagePartSource(const Poco::Dynamic::Var& value,
                                                                     const std::string& field) {
-    const std::string text = ReadEnumText(value, field);
-    const ZBMessagePartSource::Type member = ZBMessagePartSource::FromString(text);
-    ZBMCPForms::RequireMemberName(text, ZBMessagePartSource::ToString(member), field);
-    return member;
+    return ZBMCPForms::ParseMember<ZBMessagePartSource::Type>(value, field, &ZBMessagePartSource::FromString,
+                                                              &ZBMessagePartSource::ToString);
 }
 
 ValueType::Type ZBMCPMessageForms::ParseValueType(const Poco::Dynamic::Var& value, const std::string& field) {
-    const std::string text = ReadEnumText(value, field);
-    const ValueType::Type member = ValueType::FromString(text);
-    ZBMCPForms::RequireMemberName(text, ValueType::ToString(member), field);
-    return member;
+    return ZBMCPForms::ParseMember<ValueType::Type>(value, field, &ValueType::FromString,
+                                                    &ValueType::ToString);
 }
 
 ZBTriggerCondition::Type ZBMCPMessageForms::ParseTriggerCondition(const Poco::Dynamic::Var& value,
                                                                   const std::string& field) {
-    const std::string text = ReadEnumText(value, field);
-    const ZBTriggerCondition::Type member = ZBTriggerCondition::FromString(text);
-    ZBMCPForms::RequireMemberName(text, ZBTriggerCondition::ToString(member), field);
-    return member;
+    return ZBMCPForms::ParseMember<ZBTriggerCondition::Type>(value, field, &ZBTriggerCondition::FromString,
+                                                             &ZBTriggerCondition::ToString);
 }
 
 int32_t ZBMCPMessageForms::ParseMIDIMessageType(const Poco::Dynamic::Var& value, const std::string& field) {
-    const std::string text = ReadEnumText(value, field);
-    const int32_t member = v::MIDIMessageType::FromString(text);
-    ZBMCPForms::RequireMemberName(text, v::MIDIMessageType::ToString(member), field);
-    return member;
+    return ZBMCPForms::ParseMember<int32_t>(value, field, &v::MIDIMessageType::FromString,
+                                            &v::MIDIMessageType::ToString);
 }
 
 v::GamePadInput::Type ZBMCPMessageForms::ParseGamePadInput(const Poco::Dynamic::Var& value,
                                                            const std::string& field) {
-    const std::string text = ReadEnumText(value, field);
-    const v::GamePadInput::Type member = v::GamePadInput::FromString(text);
-    ZBMCPForms::RequireMemberName(text, v::GamePadInput::ToString(member), field);
-    return member;
+    return ZBMCPForms::ParseMember<v::GamePadInput::Type>(value, field, &v::GamePadInput::FromString,
+                                                          &v::GamePadInput::ToString);
 }

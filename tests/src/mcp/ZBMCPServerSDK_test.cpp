@@ -64,6 +64,14 @@ protected:
         return run;
     }
 
+    /// The report of a run that exited 0; null, the failure reported, when the client wrote none.
+    static Poco::JSON::Object::Ptr ReadChecks(const ClientRun& run) {
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+        if (run.output.empty())
+            return nullptr;
+        return ParseJSON(run.output).extract<Poco::JSON::Object::Ptr>()->getObject("checks");
+    }
+
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(port) + "/mcp"; }
 
     TestMCPHost host;
@@ -73,11 +81,8 @@ protected:
 
 TEST_F(ZBMCPServerSDKTest, ConnectsPingsListsTheToolsAndIsRefusedAnUnknownTool) {
     const ClientRun run = RunClient();
-    ASSERT_FALSE(run.output.empty()) << run.errors;
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
-    const Poco::JSON::Object::Ptr checks =
-        ParseJSON(run.output).extract<Poco::JSON::Object::Ptr>()->getObject("checks");
-    ASSERT_TRUE(checks) << run.output;
+    const Poco::JSON::Object::Ptr checks = ReadChecks(run);
+    ASSERT_TRUE(checks) << run.output << run.errors;
 
     const Poco::JSON::Object::Ptr connect = checks->getObject("connect");
     ASSERT_TRUE(connect);
@@ -135,11 +140,8 @@ TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEdi
     host.document->SetSize(320, 200);
 
     const ClientRun run = RunClient();
-    ASSERT_FALSE(run.output.empty()) << run.errors;
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
-    const Poco::JSON::Object::Ptr checks =
-        ParseJSON(run.output).extract<Poco::JSON::Object::Ptr>()->getObject("checks");
-    ASSERT_TRUE(checks) << run.output;
+    const Poco::JSON::Object::Ptr checks = ReadChecks(run);
+    ASSERT_TRUE(checks) << run.output << run.errors;
     const Poco::JSON::Object::Ptr read = checks->getObject("getDocument");
     ASSERT_TRUE(read) << run.output;
     EXPECT_TRUE(read->getValue<bool>("ok")) << run.output;
