@@ -281,6 +281,7 @@ void ZBMCPServer::Start(int32_t port) {
     if (port < 1 || port > 65535) {
         mError = "Invalid port " + std::to_string(port);
         poco_error_f1(Log(), "Starting... FAILED! [%s]", mError);
+        Notify(this);
         return;
     }
     try {
@@ -307,6 +308,7 @@ void ZBMCPServer::Start(int32_t port) {
         mError = error.displayText();
         poco_error_f1(Log(), "Starting... FAILED! [%s]", mError);
     }
+    Notify(this);
 }
 
 void ZBMCPServer::Stop() {
@@ -328,6 +330,7 @@ void ZBMCPServer::Stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     mHTTP.reset();
     poco_notice(Log(), "Stopping... DONE!");
+    Notify(this);
 }
 
 void ZBMCPServer::ProcessRequests() {

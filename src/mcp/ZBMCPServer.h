@@ -8,6 +8,11 @@
 // stops or its wait times out while it is still queued (it then never runs); one already running is
 // waited for. A failed start is logged and kept as the last error; the program runs on.
 //
+// The server is itself the event of its state (not bound to a queue: its handlers run inside Start
+// and Stop, on the main thread): it fires after every start attempt made while it was not running,
+// whether the start worked or not, and after every stop of a running server; a start while running
+// and a stop while stopped fire nothing.
+//
 // Failures never leave HandleMessage: a body that is not JSON, a malformed message, an unknown
 // method or tool and a refused "arguments" object become JSON-RPC errors; a failing tool (no active
 // document, an editing tool while the control surface plays, a refused argument, any exception of
@@ -15,6 +20,7 @@
 // raise ZBMCPError with texts that name the argument in single quotes.
 
 #include "mcp/ZBMCPTool.h"
+#include "v/v_Event.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Array.h>
@@ -32,7 +38,7 @@ namespace Poco::Net {
 class HTTPServer;
 }
 
-class ZBMCPServer {
+class ZBMCPServer : public v::Event<v::VoidEventArg> {
 public:
     /// The server asks the host for the active document and the mode; it offers the tools of
     /// the table, which must outlive it.
@@ -44,9 +50,11 @@ public:
 
     // --- Endpoint
 
-    /// Starts the endpoint on 127.0.0.1 at the port (1 to 65535); nothing when running.
+    /// Starts the endpoint on 127.0.0.1 at the port (1 to 65535), then fires the event; nothing
+    /// when running.
     void Start(int32_t port);
-    /// Stops the endpoint and answers every waiting request 503; harmless when stopped.
+    /// Stops the endpoint, answers every waiting request 503 and fires the event; nothing when
+    /// stopped.
     void Stop();
     /// Answers the requests queued when it begins, in arrival order.
     void ProcessRequests();

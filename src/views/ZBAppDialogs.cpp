@@ -39,7 +39,7 @@ ZBOptionsView::ZBOptionsView(ZBOptionsHost& host) {
     AddOwnPage(*this, "Log View", new ZBOptionsLogView());
     AddOwnPage(*this, ZBUIText::Get(TEXT_IMPORT), new ZBOptionsImportView());
     AddOwnPage(*this, ZBUIText::Get(TEXT_MIDI), new ZBOptionsMIDIView(host));
-    AddOwnPage(*this, "MCP Server", new ZBOptionsMCPView());
+    AddOwnPage(*this, "MCP Server", new ZBOptionsMCPView(host));
     GetTabPanel()->SelectTab(0);
 }
 

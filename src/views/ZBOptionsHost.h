@@ -2,8 +2,11 @@
 
 // What the options dialog's pages use of the application beyond the settings store and its
 // notification queue (those come from ZBControlEnvironment, as for every view): the MIDI manager,
-// the update check, the about box and the log folder. The program's own is made by the application
-// object; a test hands in one of its own. Main thread only.
+// the update check, the about box, the log folder, the MCP server's state and the clipboard. The
+// program's own is made by the application object; a test hands in one of its own. Main thread
+// only.
+
+#include "v/v_Event.h"
 
 #include <string>
 
@@ -23,4 +26,15 @@ public:
     virtual void ShowAboutPage() = 0;
     /// The folder of the application's log files.
     virtual std::string GetLogPath() = 0;
+
+    // --- MCP server. A host without one has no event, and its server never runs.
+
+    /// The server's state event, fired after each start attempt made while it was stopped and each
+    /// stop of the running server; asked again each time, as the server may be gone (then null).
+    virtual v::Event<v::VoidEventArg>* GetMCPServerEvent() { return nullptr; }
+    virtual bool IsMCPServerRunning() { return false; }
+    /// Why the server's last start failed, empty after a successful one.
+    virtual std::string GetMCPServerError() { return {}; }
+    /// Puts the text on the system clipboard (the empty text leaves it as it is).
+    virtual void CopyText(const std::string& /*text*/) {}
 };

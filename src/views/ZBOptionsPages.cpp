@@ -1,5 +1,6 @@
 #include "views/ZBOptionsPages.h"
 
+#include "editor/ZBEditorHost.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScriptSettingsText.h"
 #include "model/ZBUIText.h"
@@ -8,6 +9,7 @@
 #include "v/v_Config.h"
 #include "v/v_NotificationQueue.h"
 #include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIAlignmentPicker.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
@@ -53,6 +55,8 @@ enum Row : std::size_t {
     DEBUG_LOG = 197,
     SHOW_LOGS = 198,
     CHANNEL = 236,
+    PORT = 80,
+    ENABLED = 111,
 };
 
 constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
@@ -727,9 +731,137 @@ ZBOptionsImportView::~ZBOptionsImportView() = default;
 
 // --- MCP
 
-ZBOptionsMCPView::ZBOptionsMCPView() {
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    SetBackgroundColor(kClear);
+namespace {
+
+using MCPButton = v::EventHandler<ZBOptionsMCPView, bool>;
+using MCPServerHandler = v::EventHandler<ZBOptionsMCPView, v::VoidEventArg>;
+
+constexpr const char* kMCPEnabledKey = "mcp.enabled";
+constexpr const char* kMCPPortKey = "mcp.port";
+// The icon font's copy glyph, U+E92C.
+constexpr const char* kCopyGlyph = "\xEE\xA4\xAC";
+
+} // namespace
+
+ZBOptionsMCPView::ZBOptionsMCPView(ZBOptionsHost& host) : mHost(host) {
+    Adopt(*this,
+          new ZBInfoTextView("help.options.mcp.general",
+                             "The MCP server lets AI assistants inspect and edit the documents open in "
+                             "the editor. It only accepts local connections from this computer. Every "
+                             "change made by an assistant is a regular step in the undo history."));
+    v::GUISection* server = AddSection("");
+    mEnabled = Adopt(*AddRow(server->GetContent(), ZBUIText::Get(ENABLED) + ":", 92.0f, 10.0f),
+                     new v::GUICheckbox());
+    mEnabled->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    mEnabled->SetHeight(kCheckboxHeight);
+    mEnabled->SetFlag(v::GUIViewFlag::ROUNDED, true);
+
+    mStatus = Adopt(*AddRow(server->GetContent(), "Status:", 92.0f, 10.0f), new v::GUILabel());
+    mStatus->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    mStatus->SetHeight(20.0f);
+    mStatus->SetBackgroundColor(kClear);
+    mStatus->SetTextAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
+
+    mPort = Adopt(*AddRow(server->GetContent(), ZBUIText::Get(PORT) + ":", 92.0f, 10.0f),
+                  new v::GUIStepper<int>());
+    FixSize(*mPort, 100.0f, kStepperHeight);
+    mPort->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    mPort->SetMin(1024);
+    mPort->SetMax(65535);
+    mPort->SetStep(1);
+
+    v::GUISection* connect = AddSection("Connect");
+    mAddress = MakeCopyRow(connect->GetContent(), "URL:", mAddressCopy);
+    mClaude = MakeCopyRow(connect->GetContent(), "Claude Code:", mClaudeCopy);
+    mCodex = MakeCopyRow(connect->GetContent(), "Codex:", mCodexCopy);
+
+    Bind(mEnabled, kMCPEnabledKey, Kind::CUSTOM);
+    Bind(mPort, kMCPPortKey, Kind::CUSTOM);
+    if (v::Event<v::VoidEventArg>* event = mHost.GetMCPServerEvent())
+        event->AddHandler(MCPServerHandler(this, &ZBOptionsMCPView::OnServerChanged));
+    Follow();
 }
 
-ZBOptionsMCPView::~ZBOptionsMCPView() = default;
+ZBOptionsMCPView::~ZBOptionsMCPView() {
+    // Asked again: the server may have gone before the page.
+    if (v::Event<v::VoidEventArg>* event = mHost.GetMCPServerEvent())
+        event->RemoveHandler(MCPServerHandler(this, &ZBOptionsMCPView::OnServerChanged));
+    for (v::GUIButton* button : {mAddressCopy.Get(), mClaudeCopy.Get(), mCodexCopy.Get()})
+        button->Pressed.RemoveHandler(MCPButton(this, &ZBOptionsMCPView::OnButton));
+}
+
+v::GUITextField* ZBOptionsMCPView::MakeCopyRow(v::GUIView* parent, const std::string& label,
+                                               v::GUIPart<v::GUIButton>& button) {
+    v::GUIView* row = Adopt(*AddRow(parent, label, 92.0f, 10.0f), new v::GUIView());
+    row->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    row->SetBackgroundColor(kClear);
+    row->SetLayout(RowLayout(5.0f));
+    auto* field = Adopt(*row, new v::GUITextField());
+    field->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    field->SetHeight(22.0f);
+    field->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    field->SetEditable(false);
+    button = Adopt(*row, new v::GUIButton());
+    FixSize(*button, 25.0f, 22.0f);
+    button->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    button->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    button->GetLabel()->SetText(kCopyGlyph);
+    button->Pressed.AddHandler(MCPButton(this, &ZBOptionsMCPView::OnButton));
+    return field;
+}
+
+void ZBOptionsMCPView::WriteCustom(v::GUIView* widget) {
+    v::Config* config = GetConfig();
+    if (config == nullptr)
+        return;
+    if (widget == mEnabled.Get())
+        config->SetBool(kMCPEnabledKey, mEnabled->IsChecked());
+    else if (widget == mPort.Get())
+        config->SetInt(kMCPPortKey, mPort->GetValue());
+}
+
+void ZBOptionsMCPView::ShowCustom(v::GUIView* widget, const std::string& key) {
+    const v::Config* config = GetConfig();
+    if (widget == mEnabled.Get())
+        mEnabled->SetChecked(config != nullptr && config->GetBool(key, false));
+    else if (widget == mPort.Get())
+        mPort->SetValue(config != nullptr ? config->GetInt(key, 0) : 0);
+    UpdateStatus();
+}
+
+bool ZBOptionsMCPView::OnButton(void* sender, bool& pressed) {
+    if (pressed)
+        return true;
+    const std::pair<v::GUIButton*, v::GUITextField*> rows[] = {
+        {mAddressCopy, mAddress}, {mClaudeCopy, mClaude}, {mCodexCopy, mCodex}};
+    for (const auto& [button, field] : rows) {
+        if (sender == button)
+            mHost.CopyText(field->GetText());
+    }
+    return true;
+}
+
+bool ZBOptionsMCPView::OnServerChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    UpdateStatus();
+    return false;
+}
+
+void ZBOptionsMCPView::UpdateStatus() {
+    // Binding shows each key while the page is still being built.
+    if (!mStatus || !mCodex)
+        return;
+    const v::Config* config = GetConfig();
+    std::string status = "Stopped";
+    if (mHost.IsMCPServerRunning())
+        status = "Running";
+    else if (config != nullptr && config->GetBool(kMCPEnabledKey, false)) {
+        const std::string error = mHost.GetMCPServerError();
+        status = error.empty() ? "Not running" : "Not running: " + error;
+    }
+    mStatus->SetText(status);
+    const int port = config != nullptr ? config->GetInt(kMCPPortKey, 0) : 0;
+    const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/mcp";
+    mAddress->SetText(address);
+    mClaude->SetText("claude mcp add --scope user --transport http sondrell " + address);
+    mCodex->SetText("codex mcp add sondrell --url " + address);
+}

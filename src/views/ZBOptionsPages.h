@@ -23,9 +23,11 @@ class GUIButton;
 class GUICheckbox;
 class GUIColorChooser;
 class GUIHyperlink;
+class GUILabel;
 class GUIPopup;
 class GUISection;
 class GUITextArea;
+class GUITextField;
 class NotificationQueue;
 template <typename T>
 class GUIStepper;
@@ -209,11 +211,53 @@ public:
     ~ZBOptionsImportView() override;
 };
 
-/// "MCP Server": no rows yet.
-class ZBOptionsMCPView : public v::GUIView {
+/// "MCP Server": switches the local MCP endpoint (mcp.enabled) and picks its port (mcp.port, the
+/// stepper 1024 to 65535; a stored port outside shows clamped and stays stored), shows whether the
+/// server runs ("Running", "Stopped", or "Not running: " and why its last start failed while
+/// mcp.enabled is on), and offers the endpoint's address and the two assistants' registration
+/// command lines, each with a button that copies it. The texts follow mcp.port as stored, not the
+/// port the server last bound, and are refreshed on every change of the two keys and every event of
+/// the host's server; starting and stopping the server is the application's reaction to the keys.
+/// The host must outlive the page.
+class ZBOptionsMCPView : public ZBOptionsPage {
 public:
     using Ptr = v::RefPtr<ZBOptionsMCPView>;
 
-    ZBOptionsMCPView();
+    explicit ZBOptionsMCPView(ZBOptionsHost& host);
     ~ZBOptionsMCPView() override;
+
+    /// A copy button's release inside it copies the text of its row's field. Answers true.
+    bool OnButton(void* sender, bool& pressed);
+    /// The server started or stopped: refreshes the texts. Answers false, so others still hear it.
+    bool OnServerChanged(void* sender, v::VoidEventArg& arg);
+
+    v::GUICheckbox* GetEnabledCheckbox() const { return mEnabled; }
+    v::GUIStepper<int>* GetPortStepper() const { return mPort; }
+    v::GUILabel* GetStatusLabel() const { return mStatus; }
+    v::GUITextField* GetAddressField() const { return mAddress; }
+    v::GUITextField* GetClaudeField() const { return mClaude; }
+    v::GUITextField* GetCodexField() const { return mCodex; }
+    v::GUIButton* GetAddressCopyButton() const { return mAddressCopy; }
+    v::GUIButton* GetClaudeCopyButton() const { return mClaudeCopy; }
+    v::GUIButton* GetCodexCopyButton() const { return mCodexCopy; }
+
+private:
+    void WriteCustom(v::GUIView* widget) override;
+    void ShowCustom(v::GUIView* widget, const std::string& key) override;
+    /// The status, the address and the two command lines from the settings and the server.
+    void UpdateStatus();
+    /// A row of the "Connect" section: a read-only field filling the width and its copy button.
+    v::GUITextField* MakeCopyRow(v::GUIView* parent, const std::string& label,
+                                 v::GUIPart<v::GUIButton>& button);
+
+    ZBOptionsHost& mHost;
+    v::GUIPart<v::GUICheckbox> mEnabled;
+    v::GUIPart<v::GUIStepper<int>> mPort;
+    v::GUIPart<v::GUILabel> mStatus;
+    v::GUIPart<v::GUITextField> mAddress;
+    v::GUIPart<v::GUITextField> mClaude;
+    v::GUIPart<v::GUITextField> mCodex;
+    v::GUIPart<v::GUIButton> mAddressCopy;
+    v::GUIPart<v::GUIButton> mClaudeCopy;
+    v::GUIPart<v::GUIButton> mCodexCopy;
 };

@@ -4,6 +4,8 @@
 #include "ZBMCP_testutil.h"
 #include "network/ZBEditorLink_testutil.h"
 
+#include "TestSupport.h"
+
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -171,6 +173,46 @@ TEST_F(ZBMCPServerHTTPTest, StartsOnceRefusesBadPortsAndRestartsAfterAKeepAliveS
     server.Start(port);
     EXPECT_TRUE(server.IsRunning()) << server.GetError();
     EXPECT_EQ(Request({"POST", "/mcp", {}, kPing}).body, kPong);
+}
+
+// Counts the server's events and what it showed at each.
+struct StateRecorder {
+    bool OnChanged(void* sender, v::VoidEventArg&) {
+        const auto* server = static_cast<ZBMCPServer*>(sender);
+        seen.push_back(server->IsRunning() ? "running" : "stopped: " + server->GetError());
+        return false;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(ZBMCPServerHTTPTest, FiresAfterEachStartAttemptWhileStoppedAndEachStopOfARunningServer) {
+    testsupport::LogCapture log("zb.ZBMCPServer");
+    StateRecorder recorder;
+    const v::EventHandler<StateRecorder, v::VoidEventArg> handler(&recorder, &StateRecorder::OnChanged);
+    server.AddHandler(handler);
+    ZBMCPServer second(host, kTestTools);
+    second.AddHandler(handler);
+
+    server.Start(port); // running already: nothing changes, nothing fires
+    second.Start(port); // the port is taken
+    second.Start(70000);
+    second.Stop(); // not running
+    server.Stop();
+    server.Stop();
+    server.Start(port);
+    server.RemoveHandler(handler);
+    second.RemoveHandler(handler);
+
+    ASSERT_EQ(recorder.seen.size(), 4u);
+    EXPECT_EQ(recorder.seen[0].rfind("stopped: ", 0), 0u);
+    EXPECT_GT(recorder.seen[0].size(), std::string("stopped: ").size());
+    EXPECT_EQ(recorder.seen[1], "stopped: Invalid port 70000");
+    EXPECT_EQ(recorder.seen[2], "stopped: ");
+    EXPECT_EQ(recorder.seen[3], "running");
+    EXPECT_EQ(server.GetPort(), port);
+    // The taken port's error as the socket layer words it, in the log and at the event.
+    EXPECT_EQ(log.Count("Starting... FAILED! [" + recorder.seen[0].substr(9) + "]"), 1);
+    EXPECT_EQ(log.Count("Starting... FAILED! [Invalid port 70000]"), 1);
 }
 
 TEST_F(ZBMCPServerHTTPTest, NeverRunsARequestAnswered503) {

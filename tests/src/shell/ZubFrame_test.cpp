@@ -27,22 +27,31 @@
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
 #include "v_gui/v_GUISplitView.h"
+#include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "views/ZBAppDialogs.h"
 #include "views/ZBConnectionsOSCView.h"
 #include "views/ZBConnectionsView.h"
 #include "views/ZBDialogNetworkInterfaces.h"
 #include "views/ZBLocalLogView.h"
 #include "views/ZBLogView.h"
+#include "views/ZBOptionsPages.h"
 #include "views/ZBScriptLogView.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Pipe.h>
+#include <Poco/PipeStream.h>
+#include <Poco/Process.h>
+#include <Poco/StreamCopier.h>
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
 
@@ -51,6 +60,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -625,10 +635,13 @@ public:
             v::NotificationHandler<CopyCounter, v::ClipboardNotification>(this, &CopyCounter::On));
     }
     void On(v::ClipboardNotification* notification) {
-        if (notification->GetAction() == v::ClipboardNotification::COPY)
+        if (notification->GetAction() == v::ClipboardNotification::COPY) {
             ++count;
+            texts.push_back(notification->GetText());
+        }
     }
     int count = 0;
+    std::vector<std::string> texts;
 
 private:
     v::NotificationQueue* mQueue;
@@ -886,3 +899,102 @@ TEST_F(ZubFrameTest, TheMenuBarKeepsItsRecentFilesAndShowsTheUpdaterState) {
     zub.OnUpdaterEvent(nullptr, none);
     EXPECT_FALSE(zub.GetMenubar()->GetUpdateIndicator()->IsVisible());
 }
+
+namespace {
+
+// The local addresses of the TCP sockets that listen on the port, as `ss -ltn` lists them.
+std::vector<std::string> ListeningOn(int port) {
+    Poco::Pipe out;
+    Poco::ProcessHandle ss = Poco::Process::launch(
+        "ss", {"-H", "-l", "-t", "-n", "sport", "=", ":" + std::to_string(port)}, nullptr, &out, nullptr);
+    Poco::PipeInputStream in(out);
+    std::string listing;
+    Poco::StreamCopier::copyToString(in, listing);
+    EXPECT_EQ(ss.wait(), 0);
+    std::vector<std::string> addresses;
+    std::istringstream lines(listing);
+    std::string state, receive, send, local;
+    while (lines >> state >> receive >> send >> local) {
+        addresses.push_back(local);
+        lines.ignore(1 << 20, '\n');
+    }
+    return addresses;
+}
+
+TEST_F(ZubFrameTest, TheMCPPageSwitchesTheServerAndShowsWhereItListens) {
+    testsupport::LogCapture log("zb.ZBMCPServer");
+    const int first = FreeTCPPort();
+    TestZub& zub = Start({"--mcp.port=" + std::to_string(first)});
+    zub.OnPreferencesNotification(nullptr);
+    auto* page = dynamic_cast<ZBOptionsMCPView*>(zub.GetOptionsView()->GetPage(ZBOptionsView::MCP));
+    ASSERT_NE(page, nullptr);
+    ZBMCPServer* mcp = zub.GetMCPServer();
+    auto texts = [&] {
+        return std::vector<std::string>{page->GetStatusLabel()->GetText(), page->GetAddressField()->GetText(),
+                                        page->GetClaudeField()->GetText(), page->GetCodexField()->GetText()};
+    };
+    auto expected = [](const std::string& status, int port) {
+        const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/mcp";
+        return std::vector<std::string>{status, address,
+                                        "claude mcp add --scope user --transport http sondrell " + address,
+                                        "codex mcp add sondrell --url " + address};
+    };
+    // The port typed into the stepper, and the settings' notifications delivered.
+    auto typePort = [&](int port) {
+        v::GUITextField* field = page->GetPortStepper()->GetTextField();
+        field->SetText(std::to_string(port));
+        v::VoidEventArg arg;
+        field->TextChanged.Notify(field, arg);
+        zub.GetNotificationQueue()->Dispatch();
+    };
+    EXPECT_EQ(texts(), expected("Stopped", first));
+    EXPECT_TRUE(ListeningOn(first).empty());
+
+    // Switched on: the server runs and only 127.0.0.1 listens on the port.
+    page->GetEnabledCheckbox()->SetChecked(true);
+    v::VoidEventArg arg;
+    page->GetEnabledCheckbox()->Changed.Notify(page->GetEnabledCheckbox(), arg);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_TRUE(mcp->IsRunning());
+    EXPECT_EQ(texts(), expected("Running", first));
+    EXPECT_EQ(ListeningOn(first), std::vector<std::string>{"127.0.0.1:" + std::to_string(first)});
+
+    // A port change restarts the server there.
+    const int second = FreeTCPPort();
+    typePort(second);
+    EXPECT_EQ(zub.GetConfig().GetInt("mcp.port", 0), second);
+    EXPECT_EQ(mcp->GetPort(), second);
+    EXPECT_EQ(texts(), expected("Running", second));
+    EXPECT_EQ(ListeningOn(second), std::vector<std::string>{"127.0.0.1:" + std::to_string(second)});
+    EXPECT_TRUE(ListeningOn(first).empty());
+
+    // A port another program holds: the failed start and its error, and the program runs on.
+    Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("127.0.0.1", 0));
+    const int held = taken.address().port();
+    typePort(held);
+    EXPECT_FALSE(mcp->IsRunning());
+    ASSERT_FALSE(mcp->GetError().empty());
+    EXPECT_EQ(texts(), expected("Not running: " + mcp->GetError(), held));
+    EXPECT_EQ(log.Count("Starting... FAILED! [" + mcp->GetError() + "]"), 1);
+    v::NotificationQueue outgoing;
+    QuitCounter quits(&outgoing);
+    CopyCounter copies(&outgoing);
+    zub.SetNotificationQueue(&outgoing);
+    zub.Update();
+    outgoing.Dispatch();
+    EXPECT_EQ(quits.count, 0);
+    // The copy buttons reach the entry point's clipboard helper.
+    bool released = false;
+    page->OnButton(page->GetCodexCopyButton(), released);
+    outgoing.Dispatch();
+    EXPECT_EQ(copies.texts, std::vector<std::string>{expected("", held)[3]});
+    zub.SetNotificationQueue(nullptr);
+
+    // Switched off, the kept error is no longer shown.
+    page->GetEnabledCheckbox()->SetChecked(false);
+    page->GetEnabledCheckbox()->Changed.Notify(page->GetEnabledCheckbox(), arg);
+    zub.GetNotificationQueue()->Dispatch();
+    EXPECT_EQ(texts(), expected("Stopped", held));
+}
+
+} // namespace
