@@ -47,6 +47,7 @@
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
+#include <Poco/JSON/Parser.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
@@ -519,6 +520,35 @@ TEST_F(ZubFrameTest, TheMCPServerStartsAtStartUpOnlyWhenEnabled) {
     EXPECT_EQ(off.GetMCPServer(), nullptr);
     EXPECT_EQ(off.GetEditorNetworkState(), nullptr);
     off.ApplyMCPSettings();
+}
+
+TEST_F(ZubFrameTest, TheMCPToolsSeeTheApplicationsOpenDocumentsAndTheActiveOne) {
+    TestZub& zub = Start();
+    zub.NewDocument();
+    zub.NewDocument();
+    ASSERT_EQ(zub.GetDocuments().size(), 3u);
+    zub.SetActiveDocument(1);
+    auto call = [&](const std::string& tool) {
+        const std::string answer = zub.GetMCPServer()->HandleMessage(
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool +
+            R"(","arguments":{"depth":0}}})");
+        Poco::JSON::Parser parser;
+        const Poco::JSON::Object::Ptr result =
+            parser.parse(answer).extract<Poco::JSON::Object::Ptr>()->getObject("result");
+        EXPECT_FALSE(result->getValue<bool>("isError")) << answer;
+        parser.reset();
+        return parser.parse(result->getArray("content")->getObject(0)->getValue<std::string>("text"));
+    };
+    const Poco::JSON::Array::Ptr listed = call("list_documents").extract<Poco::JSON::Array::Ptr>();
+    ASSERT_EQ(listed->size(), 3u);
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(listed->getObject(i)->getValue<int>("index"), static_cast<int>(i));
+        EXPECT_EQ(listed->getObject(i)->getValue<bool>("active"), i == 1);
+    }
+    const Poco::JSON::Object::Ptr document = call("get_document").extract<Poco::JSON::Object::Ptr>();
+    EXPECT_EQ(document->getValue<int>("index"), 1);
+    EXPECT_EQ(document->getObject("root")->getValue<std::string>("id"),
+              zub.GetDocuments()[1]->GetRoot()->GetID());
 }
 
 TEST_F(ZubFrameTest, MIDIKeysDoNothingWhileMIDIIsDisabled) {
