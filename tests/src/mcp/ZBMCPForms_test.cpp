@@ -23,7 +23,10 @@ TEST_F(ZBMCPFormsTest, ReadsColoursInEveryFormAndClampsTheirComponents) {
         // Components outside 0..1 are clamped, so no back end wraps them when packing bytes.
         {"set_document_color", R"({"color":{"r":2,"g":-1,"b":0.5,"a":3}})", R"({"r":1,"g":0,"b":0.5,"a":1})"},
         {"set_document_color", R"({"color":[-2,0.25,7]})", R"({"r":0,"g":0.25,"b":1,"a":1})"},
+        // Six or eight characters that are not hexadecimal pairs decode to transparent black.
+        {"set_document_color", R"({"color":"#zz00gg"})", R"({"r":0,"g":0,"b":0,"a":0})"},
         {"set_document_color", R"({"color":"#f00"})", R"(!Invalid color for 'color': "#f00")"},
+        {"set_document_color", R"({"color":"#ff00"})", R"(!Invalid color for 'color': "#ff00")"},
         {"set_document_color", R"({"color":"ff"})", R"(!Invalid color for 'color': "ff")"},
         {"set_document_color", R"({"color":5})", "!Invalid color for 'color': 5"},
         {"set_document_color", R"({"color":[1,0]})", "!Invalid color for 'color': [1,0]"},
@@ -35,7 +38,8 @@ TEST_F(ZBMCPFormsTest, ReadsColoursInEveryFormAndClampsTheirComponents) {
         {"set_document_color", R"({"color":[1,0,"nan"]})", R"(!Invalid value for 'color': "nan")"},
     };
     RunToolCases(server, cases);
-    EXPECT_EQ(host.document->GetColor(), v::ColorRGBA(0, 0.25f, 1, 1));
+    // The refusals after the last colour taken left it in place.
+    EXPECT_EQ(host.document->GetColor(), v::ColorRGBA(0, 0, 0, 0));
 
     const ToolAnswer half = Call("set_document_color", R"({"color":"#ff000080"})");
     ASSERT_FALSE(half.failed) << half.text;
