@@ -92,8 +92,10 @@ void ZBEditorPanelPage::SetPage(const ZBControl::Ptr& page) {
         return;
     mName->SetText(mPage->GetName());
     mLabel->SetText(mPage->GetPropertyString("tabLabel", ""));
+    // A chooser whose dialog is editing keeps the colour being picked.
     for (int i = 0; i < CHOOSER_COUNT; ++i)
-        mChoosers[i]->SetColor(ReadColor(*mPage, i));
+        if (mSaved[i].empty())
+            mChoosers[i]->SetColor(ReadColor(*mPage, i));
 }
 
 int ZBEditorPanelPage::IndexOf(const void* chooser) const {
@@ -117,19 +119,22 @@ bool ZBEditorPanelPage::OnTextEdited(void* sender, v::VoidEventArg& /*arg*/) {
 
 bool ZBEditorPanelPage::OnColorChanged(void* sender, v::VoidEventArg& /*arg*/) {
     const int i = IndexOf(sender);
-    if (mPage.isNull() || i < 0)
+    if (i < 0 || (mPage.isNull() && mSaved[i].empty()))
         return true;
-    if (mSaved[i].empty())
+    if (mSaved[i].empty()) {
+        mLivePages[i] = mPage;
         mSaved[i].push_back(ReadColor(*mPage, i));
-    WriteColor(*mPage, i, mChoosers[i]->GetColor());
+    }
+    WriteColor(*mLivePages[i], i, mChoosers[i]->GetColor());
     return true;
 }
 
 bool ZBEditorPanelPage::OnColorFinished(void* sender, v::VoidEventArg& /*arg*/) {
     const int i = IndexOf(sender);
-    if (mPage.isNull() || i < 0 || mSaved[i].empty())
+    if (i < 0 || mSaved[i].empty())
         return true;
-    ZBControl::Ptr page = mPage;
+    ZBControl::Ptr page = mLivePages[i];
+    mLivePages[i] = ZBControl::Ptr();
     WriteColor(*page, i, mSaved[i].front());
     mSaved[i].clear();
     if (ZBEditorDocumentView* view = mSource ? mSource() : nullptr)

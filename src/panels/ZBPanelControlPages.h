@@ -31,8 +31,8 @@ class GUITextField;
 
 /// The editor of one page: its name, tab label and colours. Idle without a page: the widgets keep
 /// what they showed and their events do nothing. A colour dialog previews its colour on the page
-/// (not recorded) and records one step from the colour before the dialog when it closes; a
-/// dialog closed without a change records nothing.
+/// (not recorded) and records one step from the colour before the dialog when it closes, on the
+/// page it started on; a dialog closed without a change records nothing.
 class ZBEditorPanelPage : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelPage>;
@@ -65,6 +65,9 @@ private:
     std::array<v::GUIPart<v::GUIColorChooser>, CHOOSER_COUNT> mChoosers;
     /// Per chooser: the page's colour before a live edit; empty between edits.
     std::array<std::vector<v::ColorRGBA>, CHOOSER_COUNT> mSaved;
+    /// Per chooser: the page a live edit started on, which it ends on also when the editor shows
+    /// another page meanwhile.
+    std::array<ZBControl::Ptr, CHOOSER_COUNT> mLivePages;
 };
 
 class ZBPanelControlPages : public ZBEditorPanelBase {

@@ -258,4 +258,35 @@ TEST_F(ZBPanelControlPagesTest, ATabColourDialogPreviewsLiveAndRecordsOneStepOnl
     EXPECT_EQ(Page(0)->GetPropertyColor("tabColorOff", picked), before);
 }
 
+// A rebuild while the dialog was open gave the editor another page, and the close wrote the first
+// page's colour onto it.
+TEST_F(ZBPanelControlPagesTest, AColourEditEndsOnThePageItStartedOn) {
+    ZBControl::Ptr other = NewPager(2);
+    Make(false);
+    world->Select({world->pager});
+    Rebuild();
+    ZBEditorPanelPage* editor = pages->GetEditor(0);
+    v::GUIColorChooser* chooser = editor->GetChooser(ZBEditorPanelPage::BACKGROUND);
+    const v::ColorRGBA first = Page(0)->GetColor();
+    const v::ColorRGBA second(0.9f, 0.8f, 0.7f, 1.0f);
+    ZBControl::Ptr otherPage = other->GetChildren()[0];
+    otherPage->SetColor(second);
+    const v::ColorRGBA picked(0.2f, 0.4f, 0.6f, 1.0f);
+    ASSERT_NE(first, picked);
+    chooser->SetColor(picked);
+    paneltest::Fire(chooser->ColorChanged, chooser);
+    ASSERT_EQ(Page(0)->GetColor(), picked);
+
+    world->Select({other});
+    Rebuild();
+    ASSERT_EQ(editor->GetPage(), otherPage);
+    const int steps = world->Steps();
+    paneltest::Fire(chooser->EditingEnded, chooser);
+    EXPECT_EQ(world->Steps(), steps + 1);
+    EXPECT_EQ(Page(0)->GetColor(), picked);
+    EXPECT_EQ(otherPage->GetColor(), second);
+    world->document->GetUndoManager().Undo();
+    EXPECT_EQ(Page(0)->GetColor(), first);
+}
+
 } // namespace
