@@ -16,6 +16,7 @@
 #include "panels/ZBEditorPanelValues.h"
 #include "panels/ZBPanelControlPages.h"
 #include "panels/ZBPanelControlSections.h"
+#include "panels/ZBPanelListRows.h"
 #include "v/v_Config.h"
 #include "v/v_GamePadInput.h"
 #include "v/v_NotificationQueue.h"
@@ -42,7 +43,6 @@ using ConfigHandler = v::NotificationHandler<ZBEditorPanel, v::ConfigNotificatio
 constexpr float kWidth = 250.0f;
 constexpr float kMenuWidth = 125.0f;
 constexpr float kHeaderHeight = 25.0f;
-constexpr int kBelow = 1;
 const v::ColorRGBA kBackground{0.2f, 0.2f, 0.2f, 1.0f};
 const v::ColorRGBA kListBackground{0.0f, 0.0f, 0.0f, 0.7f};
 const v::ColorRGBA kAddButton{0.1f, 0.17f, 0.1f, 1.0f};
@@ -527,29 +527,18 @@ bool ZBEditorPanel::OnSectionToggled(void* /*sender*/, v::VoidEventArg& /*arg*/)
 
 // --- Header buttons and menus
 
-void ZBEditorPanel::PopUp(v::GUIMenu& menu, v::GUIView& button) {
-    v::GUI* gui = GetGUI();
-    if (gui == nullptr)
-        return;
-    const v::Rectangle<float>& frame = button.GetFrame();
-    const glm::vec2 corner = button.GetParent() != nullptr
-                                 ? button.GetParent()->ConvertToGUI({frame.x, frame.y})
-                                 : glm::vec2(frame.x, frame.y);
-    gui->ShowPopup(&menu, &button, v::Rectangle<float>(corner.x, corner.y, frame.w, frame.h), kBelow, false);
-}
-
 bool ZBEditorPanel::OnHeaderButton(void* sender, bool& pressed) {
     auto* button = static_cast<v::GUIView*>(sender);
     if (pressed || button == nullptr)
         return true;
     const std::string& name = button->GetName();
     if (name == "map_add") {
-        PopUp(*mMessageMenu, *button);
+        ZBPanelListRows::PopUpBelow(*mMessageMenu, *button);
     } else if (name == "page_add" || name == "pages_add" || name == "scripts_add") {
         mAddMenu->SetItemText(0, name == "scripts_add" ? std::string("Add Script...")
                                                        : ZBUIText::Get(ADD_PAGE_TEXT) + "...");
         mAddMenu->SetName(name);
-        PopUp(*mAddMenu, *button);
+        ZBPanelListRows::PopUpBelow(*mAddMenu, *button);
     } else if (name == "script_full") {
         if (mFullSize->IsVisible()) {
             ExitFullSize();

@@ -103,7 +103,6 @@ private:
     void AddHeaderButton(size_t index, const char* name, bool visible);
     v::GUIView* HeaderButton(size_t index, const char* name) const;
     void Follow(ZBDocument* document);
-    void PopUp(v::GUIMenu& menu, v::GUIView& button);
 
     ZBDocumentViewSource mSource;
     v::Link<ZBDocument> mDocument;

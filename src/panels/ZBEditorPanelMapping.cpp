@@ -58,12 +58,7 @@ std::string Summary(const ZBGamePadMessageDesc& message, const ZBControl& /*cont
 ZBEditorPanelMapping::ZBEditorPanelMapping(ZBDocumentViewSource source)
     : ZBEditorPanelBase(std::move(source)) {
     SetName("messages");
-    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    SetHeight(0.0f);
-    auto* layout = new v::GUILayoutVertical();
-    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
-    SetLayout(layout);
+    ZBPanelListRows::MakeListHolder(*this);
     for (size_t k = 0; k < KIND_COUNT; ++k) {
         v::GUIPanelList* list = ZBPanelListRows::NewList();
         list->SetName(kKinds[k].list);
@@ -157,12 +152,8 @@ bool ZBEditorPanelMapping::OnDeleteButton(void* sender, bool& pressed) {
     const std::string& name = button->GetName();
     if (name.size() <= 3 || name.rfind("rem_", 0) != 0)
         return true;
-    mConfirm->SetItemText(0, "Delete Message...");
-    mConfirm->SetName(name);
-    mConfirm->Properties = button->Properties;
-    mConfirm->ItemSelected.RemoveAllHandlers();
-    mConfirm->ItemSelected.AddHandler(MenuHandler(this, &ZBEditorPanelMapping::OnConfirm));
-    ZBPanelListRows::PopUpBelow(*mConfirm, *button);
+    ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete Message...",
+                              MenuHandler(this, &ZBEditorPanelMapping::OnConfirm));
     return true;
 }
 

@@ -21,11 +21,6 @@ const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
 constexpr float kEditorHeight = 155.0f;
 constexpr float kHandleHeight = 10.0f;
 
-std::string TrimEnd(const std::string& text) {
-    const size_t end = text.find_last_not_of(" \t\n\v\f\r");
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 } // namespace
 
 ZBEditorPanelScript::ZBEditorPanelScript(ZBDocumentViewSource source) : ZBEditorPanelBase(std::move(source)) {
@@ -100,7 +95,7 @@ void ZBEditorPanelScript::ApplyScript(bool run) {
         const ZBEditorDocumentView::Ptr keepView(view, true);
         // Marks the text as applied: the rebuild that follows the step shows it from the control.
         mShown = text;
-        view->SetControlStringProperty(control, "script", TrimEnd(text));
+        view->SetControlStringProperty(control, "script", ZBScriptEditorView::TrimEnd(text));
     }
     control->ReloadScript(run);
     Show(false);

@@ -28,12 +28,7 @@ const char* const kButtons[] = {"full", "rem"};
 ZBEditorPanelScriptInclude::ZBEditorPanelScriptInclude(ZBDocumentViewSource source)
     : ZBEditorPanelBase(std::move(source)) {
     SetName("shared_scripts");
-    SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    SetHeight(0.0f);
-    auto* layout = new v::GUILayoutVertical();
-    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
-    SetLayout(layout);
+    ZBPanelListRows::MakeListHolder(*this);
     v::GUIPanelList* list = ZBPanelListRows::NewList();
     mList = list;
     AddView(list);
@@ -104,12 +99,8 @@ bool ZBEditorPanelScriptInclude::OnButton(void* sender, bool& pressed) {
     if (pressed || button == nullptr)
         return true;
     if (button->GetName() == "rem") {
-        mConfirm->SetItemText(0, "Delete...");
-        mConfirm->SetName(button->GetName());
-        mConfirm->Properties = button->Properties;
-        mConfirm->ItemSelected.RemoveAllHandlers();
-        mConfirm->ItemSelected.AddHandler(MenuHandler(this, &ZBEditorPanelScriptInclude::OnConfirm));
-        ZBPanelListRows::PopUpBelow(*mConfirm, *button);
+        ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete...",
+                                  MenuHandler(this, &ZBEditorPanelScriptInclude::OnConfirm));
     } else if (button->GetName() == "full") {
         ZBDocument* document = ActiveDocument();
         const int index = ZBPanelListRows::GetIndex(*button);

@@ -35,6 +35,15 @@ v::GUIPanelList* NewList() {
     return list;
 }
 
+void MakeListHolder(v::GUIView& section) {
+    section.SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+    section.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    section.SetHeight(0.0f);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
+    section.SetLayout(layout);
+}
+
 void Dress(v::GUIPanelHeader& header, const v::ColorRGBA& background) {
     header.SetBackgroundColor(background);
     header.SetHoverColor(Times(background, 1.1f));

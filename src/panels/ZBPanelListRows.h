@@ -9,13 +9,13 @@
 
 #include "v/v_Color.h"
 #include "v/v_RefCounted.h"
+#include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIView.h"
 
 #include <string>
 
 namespace v {
 class GUIButton;
-class GUIMenu;
 class GUIPanelHeader;
 class GUIPanelList;
 } // namespace v
@@ -35,6 +35,9 @@ struct ButtonLook {
 
 /// A list at nesting level 2 on black, full width, fitted height, its headers draggable.
 v::GUIPanelList* NewList();
+/// A section holding such lists: black, full width, fitted height from 0, the lists one below
+/// the other.
+void MakeListHolder(v::GUIView& section);
 /// The header's background and its hover colour, the background's red, green and blue times 1.1.
 void Dress(v::GUIPanelHeader& header, const v::ColorRGBA& background);
 /// Appends a button 25 wide to the header's "buttonContainer", made on first use.
@@ -50,5 +53,17 @@ int GetIndex(const v::GUIView& view);
 v::RefPtr<v::GUIMenu> NewConfirmation(const std::string& title);
 /// Shows the menu below the button on the button's GUI, else on the application's main GUI.
 void PopUpBelow(v::GUIMenu& menu, v::GUIView& button);
+
+/// Asks below the button: the menu takes the title, the button's name and its property map (with
+/// "index"), and the handler as its only one.
+template <class Handler>
+void AskBelow(v::GUIMenu& menu, v::GUIView& button, const std::string& title, const Handler& handler) {
+    menu.SetItemText(0, title);
+    menu.SetName(button.GetName());
+    menu.Properties = button.Properties;
+    menu.ItemSelected.RemoveAllHandlers();
+    menu.ItemSelected.AddHandler(handler);
+    PopUpBelow(menu, button);
+}
 
 } // namespace ZBPanelListRows

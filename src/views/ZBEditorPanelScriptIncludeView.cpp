@@ -26,15 +26,8 @@ bool IsAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string TrimEnd(const std::string& text) {
-    std::size_t end = text.size();
-    while (end > 0 && IsAsciiSpace(text[end - 1]))
-        --end;
-    return text.substr(0, end);
-}
-
 std::string Trim(const std::string& text) {
-    const std::string end = TrimEnd(text);
+    const std::string end = ZBScriptEditorView::TrimEnd(text);
     std::size_t start = 0;
     while (start < end.size() && IsAsciiSpace(end[start]))
         ++start;
@@ -99,7 +92,7 @@ void ZBEditorPanelScriptIncludeView::Refresh() {
         editor->SetError(mInclude->GetLastError());
         editor->SetErrorLine(mInclude->GetErrorLine());
     }
-    mShownSource = TrimEnd(editor->GetTextArea()->GetText());
+    mShownSource = ZBScriptEditorView::TrimEnd(editor->GetTextArea()->GetText());
 }
 
 ZBDocument* ZBEditorPanelScriptIncludeView::ActiveDocument() const {
@@ -117,7 +110,7 @@ bool ZBEditorPanelScriptIncludeView::OnChange(void* sender, v::VoidEventArg& /*a
     if (sender == mNameField.Get()) {
         view->RenameScriptInclude(include, Trim(mNameField->GetText()));
     } else if (sender == mScriptEditor->GetTextArea()) {
-        const std::string source = TrimEnd(mScriptEditor->GetTextArea()->GetText());
+        const std::string source = ZBScriptEditorView::TrimEnd(mScriptEditor->GetTextArea()->GetText());
         if (source == mShownSource)
             return false;
         view->SetScriptIncludeSource(include, source);

@@ -205,6 +205,11 @@ void ZBScriptEditorView::Clear() {
     SetErrorLine(-1);
 }
 
+std::string ZBScriptEditorView::TrimEnd(const std::string& text) {
+    const std::size_t end = text.find_last_not_of(" \t\n\v\f\r");
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 bool ZBScriptEditorView::OnButton(void* sender, bool& pressed) {
     if (pressed)
         return true;

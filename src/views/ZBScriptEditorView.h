@@ -61,6 +61,9 @@ public:
     void SetErrorLine(int line);
     /// Empty text, empty status, no mark.
     void Clear();
+    /// The text without the ASCII white space at its end (blank, tab, line feed, vertical tab,
+    /// form feed, carriage return), as edited scripts are stored.
+    static std::string TrimEnd(const std::string& text);
 
     v::GUITextArea* GetTextArea() const { return mTextArea; }
     v::GUITextAreaSearchView* GetSearchView() const { return mSearchView; }
