@@ -6,7 +6,6 @@
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIPropertyRows.h"
-#include "views/ZBResizeView.h"
 #include "views/ZBScriptEditorView.h"
 
 #include <utility>
@@ -17,9 +16,6 @@ using TextHandler = v::EventHandler<ZBEditorPanelScript, v::VoidEventArg>;
 using RunHandler = v::EventHandler<ZBEditorPanelScript, bool>;
 
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
-const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
-constexpr float kEditorHeight = 155.0f;
-constexpr float kHandleHeight = 10.0f;
 
 } // namespace
 
@@ -27,20 +23,8 @@ ZBEditorPanelScript::ZBEditorPanelScript(ZBDocumentViewSource source) : ZBEditor
     SetName("script");
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
-    auto* editor = new ZBScriptEditorView();
-    v::GUIPropertyRows::MakeColumn(editor);
-    editor->SetName("script_editor");
-    editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    editor->SetHeight(kEditorHeight);
+    ZBScriptEditorView* editor = ZBScriptEditorView::AddWithHandle(*this).first;
     mEditor = editor;
-    AddView(editor);
-    editor->Release();
-    auto* handle = new ZBResizeView(editor);
-    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    handle->SetHeight(kHandleHeight);
-    handle->SetBackgroundColor(kHandleBackground);
-    AddView(handle);
-    handle->Release();
     editor->GetTextArea()->TextChanged.AddHandler(TextHandler(this, &ZBEditorPanelScript::OnTextChanged));
     editor->GetActionButton()->Pressed.AddHandler(RunHandler(this, &ZBEditorPanelScript::OnRunButton));
     editor->GetTextArea()->SetEditable(false);

@@ -19,8 +19,6 @@ using ChangeHandler = v::EventHandler<ZBEditorPanelScriptIncludeView, v::VoidEve
 using ButtonHandler = v::EventHandler<ZBEditorPanelScriptIncludeView, bool>;
 
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
-const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
-constexpr float kHandleHeight = 10.0f;
 
 bool IsAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -45,27 +43,14 @@ ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(ZBDocumentViewSou
     mNameField = v::GUIPropertyRows::AddTextFieldRow(this, "Name");
     mNameField->TextChanged.AddHandler(ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
 
-    auto* editor = new ZBScriptEditorView();
-    v::GUIPropertyRows::MakeColumn(editor);
-    editor->SetName("script_editor");
+    const auto [editor, handle] = ZBScriptEditorView::AddWithHandle(*this);
     editor->GetLayout()->SetSpacing(0.0f, 1.0f);
-    editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    editor->SetHeight(kEditorHeight);
     editor->GetTextArea()->TextChanged.AddHandler(
         ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
     editor->GetActionButton()->Pressed.AddHandler(
         ButtonHandler(this, &ZBEditorPanelScriptIncludeView::OnButton));
     mScriptEditor = editor;
-    AddView(editor);
-    editor->Release();
-
-    auto* handle = new ZBResizeView(editor);
-    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    handle->SetHeight(kHandleHeight);
-    handle->SetBackgroundColor(kHandleBackground);
     mResizeView = handle;
-    AddView(handle);
-    handle->Release();
 }
 
 ZBEditorPanelScriptIncludeView::~ZBEditorPanelScriptIncludeView() {

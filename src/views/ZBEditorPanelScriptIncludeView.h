@@ -32,9 +32,6 @@ class ZBEditorPanelScriptIncludeView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelScriptIncludeView>;
 
-    /// The script editor's fixed height before any drag.
-    static constexpr float kEditorHeight = 155.0f;
-
     /// No shared script; edits go to the document view the source answers.
     explicit ZBEditorPanelScriptIncludeView(ZBDocumentViewSource source = {});
     ~ZBEditorPanelScriptIncludeView() override;

@@ -11,8 +11,10 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIPropertyRows.h"
 #include "v_gui/v_GUIStandardIcon.h"
 #include "views/ZBLogView.h"
+#include "views/ZBResizeView.h"
 #include "views/ZBScriptLogView.h"
 
 #include <algorithm>
@@ -35,6 +37,9 @@ constexpr int kIndentWidth = 2;
 constexpr float kStatusHeight = 24.0f;
 constexpr float kButtonWidth = 24.0f;
 constexpr float kSearchIconInset = 8.0f;
+// The side panel's editors and their drag handles.
+constexpr float kHandleHeight = 10.0f;
+const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
 
 // --- Lua's colours
 
@@ -208,6 +213,23 @@ void ZBScriptEditorView::Clear() {
 std::string ZBScriptEditorView::TrimEnd(const std::string& text) {
     const std::size_t end = text.find_last_not_of(" \t\n\v\f\r");
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::pair<ZBScriptEditorView*, ZBResizeView*> ZBScriptEditorView::AddWithHandle(v::GUIView& parent) {
+    auto* editor = new ZBScriptEditorView();
+    v::GUIPropertyRows::MakeColumn(editor);
+    editor->SetName("script_editor");
+    editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    editor->SetHeight(kSidePanelHeight);
+    parent.AddView(editor);
+    editor->Release();
+    auto* handle = new ZBResizeView(editor);
+    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    handle->SetHeight(kHandleHeight);
+    handle->SetBackgroundColor(kHandleBackground);
+    parent.AddView(handle);
+    handle->Release();
+    return {editor, handle};
 }
 
 bool ZBScriptEditorView::OnButton(void* sender, bool& pressed) {

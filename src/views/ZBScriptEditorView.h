@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace v {
 class CompletionTree;
@@ -30,6 +31,7 @@ class GUITextArea;
 class GUITextAreaSearchView;
 class NotificationQueue;
 } // namespace v
+class ZBResizeView;
 class ZBSyntaxHighlightingScriptLog;
 
 /// Lua as the script editor colours it: keywords yellow, the API's names pink, numbers violet,
@@ -48,6 +50,8 @@ public:
     /// The font size range of "editor.script.font.size".
     static constexpr int kMinimumFontSize = 8;
     static constexpr int kMaximumFontSize = 48;
+    /// The height of an editor of the side panel before any drag.
+    static constexpr float kSidePanelHeight = 155.0f;
 
     /// Builds the area, the bar and the status bar and reads the four settings.
     ZBScriptEditorView();
@@ -64,6 +68,9 @@ public:
     /// The text without the ASCII white space at its end (blank, tab, line feed, vertical tab,
     /// form feed, carriage return), as edited scripts are stored.
     static std::string TrimEnd(const std::string& text);
+    /// Appends an editor to the parent as the side panel shows one: a column named
+    /// "script_editor", 155 high, over a drag handle 10 high that changes that height.
+    static std::pair<ZBScriptEditorView*, ZBResizeView*> AddWithHandle(v::GUIView& parent);
 
     v::GUITextArea* GetTextArea() const { return mTextArea; }
     v::GUITextAreaSearchView* GetSearchView() const { return mSearchView; }
