@@ -8,15 +8,20 @@
 #include "views/ZBAppDialogs.h"
 #include "views/ZBOptionsHost.h"
 #include "views/ZBOptionsMIDIView.h"
+#include "views/ZBOptionsPages.h"
 
 #include "v/native/v_MIDI_JUCE.h"
 #include "v/native/v_MIDI_LOOPBACK.h"
 #include "v/native/v_VirtualMIDI_LOOPBACK.h"
 
+#include <v_gui/text/v_GUITextField.h>
+#include <v_gui/v_GUIButton.h>
+#include <v_gui/v_GUILabel.h>
 #include <v_gui/v_GUITabPanel.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -87,7 +92,7 @@ TEST_F(OptionsScene, TheEightTabs) {
             else
                 emptiest = text;
         }
-        // The empty page shows the dialog's frame and tabs only: less text than any page with rows.
+        // The MCP page, of the fewest rows, shows less text than the fullest page.
         EXPECT_LT(emptiest, fullest);
         auto* page = static_cast<ZBOptionsMIDIView*>(view->GetPage(ZBOptionsView::MIDI));
         EXPECT_EQ(page->GetInputsList()->GetChildren().size(), 2u);
@@ -95,6 +100,62 @@ TEST_F(OptionsScene, TheEightTabs) {
     midi.reset();
     events.Dispatch();
     v::MIDI::GetParameters().clear();
+}
+
+// A server that runs, or failed to start with the error given.
+class MCPSceneHost : public SceneHost {
+public:
+    bool IsMCPServerRunning() override { return error.empty(); }
+    std::string GetMCPServerError() override { return error; }
+
+    std::string error;
+};
+
+// How many pixels inside the view's frame are brighter than the level in every channel.
+int BrightPixelsIn(const g2dtest::Scene& scene, const v::GUIView& view, int level) {
+    const v::Rectangle<float>& f = view.GetFrame();
+    const glm::vec2 at = view.ConvertToGUI({f.x, f.y});
+    int count = 0;
+    for (int y = std::max(0, int(at.y)); y < std::min(scene.height, int(at.y + f.h)); ++y) {
+        for (int x = std::max(0, int(at.x)); x < std::min(scene.width, int(at.x + f.w)); ++x) {
+            const g2dtest::Pixel p = scene.At(x, y);
+            if (p.r > level && p.g > level && p.b > level)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(OptionsScene, TheMCPPageRunningAndFailed) {
+    const int32_t icons = OpenApplicationFont("IcoMoonFree");
+    ASSERT_GT(icons, 0);
+    zbtest::SceneIconHost iconHost(icons);
+    settings.Config().SetBool("mcp.enabled", true);
+    MCPSceneHost host;
+    ZBOptionsView::Ptr view(new ZBOptionsView(host));
+    view->GetTabPanel()->SelectTab(ZBOptionsView::MCP);
+    auto* page = static_cast<ZBOptionsMCPView*>(view->GetPage(ZBOptionsView::MCP));
+    const v::Rectangle<float> frame(5, 5, 610, 630);
+    const g2dtest::Scene running = Render("options-mcp-running", *view, frame);
+    EXPECT_GT(CountPixels(running, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
+    EXPECT_EQ(page->GetStatusLabel()->GetText(), "Running");
+    // Every text of the page is drawn: the status, the three fields and the three copy glyphs.
+    const v::GUIView* drawn[] = {page->GetStatusLabel(),       page->GetAddressField(),
+                                 page->GetClaudeField(),       page->GetCodexField(),
+                                 page->GetAddressCopyButton(), page->GetClaudeCopyButton(),
+                                 page->GetCodexCopyButton()};
+    for (const v::GUIView* part : drawn)
+        EXPECT_GT(BrightPixelsIn(running, *part, 150), 10) << part->GetFrame().w;
+    // The longest command line draws more text than the address.
+    EXPECT_GT(BrightPixelsIn(running, *page->GetClaudeField(), 150),
+              BrightPixelsIn(running, *page->GetAddressField(), 150));
+
+    host.error = "Net Exception: Address already in use: 127.0.0.1:13579";
+    v::VoidEventArg arg;
+    page->OnServerChanged(nullptr, arg);
+    const g2dtest::Scene failed = Render("options-mcp-failed", *view, frame);
+    EXPECT_GT(BrightPixelsIn(failed, *page->GetStatusLabel(), 150),
+              2 * BrightPixelsIn(running, *page->GetStatusLabel(), 150));
 }
 
 } // namespace
