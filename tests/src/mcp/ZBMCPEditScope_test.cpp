@@ -42,6 +42,25 @@ TEST_F(ZBMCPEditScopeTest, RecordsOneStepOnlyWhenSomethingChanges) {
     EXPECT_EQ(fader->GetPropertyFloat("cornerRadius", 0), 1.0f);
 }
 
+TEST_F(ZBMCPEditScopeTest, GivesFramesAsOneStepOfTheControlsWhoseFrameDiffers) {
+    fader->SetFrame(v::Rectangle<float>(10, 20, 50, 60));
+    group->SetFrame(v::Rectangle<float>(100, 20, 80, 80));
+    ASSERT_FALSE(Call("test_apply_frames", R"({"ids":["f1","g"],"frames":[[10,20,50,60],{}]})").failed);
+    EXPECT_FALSE(History().CanUndo());
+
+    const ToolAnswer moved =
+        Call("test_apply_frames", R"({"ids":["f1","g"],"frames":[[10,20,50,60],{"x":0}]})");
+    ASSERT_FALSE(moved.failed) << moved.text;
+    ASSERT_TRUE(History().CanUndo());
+    const auto* step = dynamic_cast<const ZBUAControlGroup*>(History().GetUndoAction().get());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetActions().size(), 1u);
+    EXPECT_EQ(group->GetFrame(), v::Rectangle<float>(0, 20, 80, 80));
+    History().Undo();
+    EXPECT_EQ(group->GetFrame(), v::Rectangle<float>(100, 20, 80, 80));
+    EXPECT_EQ(fader->GetFrame(), v::Rectangle<float>(10, 20, 50, 60));
+}
+
 TEST_F(ZBMCPEditScopeTest, RefusesPropertiesByTheirExactNames) {
     const ToolCase cases[] = {
         {"test_set_properties", R"({"id":"f1","properties":{"metaComments":"x"}})",

@@ -197,6 +197,21 @@ inline Poco::Dynamic::Var TestValidate(ZBMCPServer&, const ZBDocument::Ptr& docu
     return ZBMCPForms::ControlListToJSON(ZBMCPEditScope::ValidateControlList(document, args, minimum));
 }
 
+// Gives each listed control of one GROUP its frame of the "frames" list, as one step.
+inline Poco::Dynamic::Var TestApplyFrames(ZBMCPServer&, const ZBDocument::Ptr& document,
+                                          const Poco::JSON::Object::Ptr& args) {
+    const ZBControl::ControlList controls = ZBMCPEditScope::ValidateControlList(document, args, 1);
+    const Poco::JSON::Array::Ptr given = ZBMCPServer::GetArray(args, "frames");
+    std::vector<v::Rectangle<float>> frames;
+    for (size_t i = 0; i < controls.size(); ++i)
+        frames.push_back(ZBMCPForms::ParseRectangle(given->get(static_cast<unsigned>(i)), "frames",
+                                                    controls[i]->GetFrame()));
+    ZBMCPEditScope scope(document, false);
+    scope.ApplyFrames(controls, frames);
+    scope.Commit();
+    return ZBMCPForms::ControlListToJSON(controls);
+}
+
 inline Poco::Dynamic::Var TestRequireClosed(ZBMCPServer&, const ZBDocument::Ptr& document,
                                             const Poco::JSON::Object::Ptr& args) {
     const ZBControl::Ptr control =
@@ -248,6 +263,7 @@ inline std::span<const ZBMCPTool> CatalogueWithTestTools() {
         const char* schema = R"({"type":"object","properties":{}})";
         all.push_back({"test_set_properties", "", schema, ZBMCPTool::EDIT, &TestSetProperties});
         all.push_back({"test_validate", "", schema, ZBMCPTool::EDIT, &TestValidate});
+        all.push_back({"test_apply_frames", "", schema, ZBMCPTool::EDIT, &TestApplyFrames});
         all.push_back({"test_require_closed", "", schema, ZBMCPTool::EDIT, &TestRequireClosed});
         all.push_back({"test_apply_message", "", schema, ZBMCPTool::EDIT, &TestApplyMessage});
         return all;
