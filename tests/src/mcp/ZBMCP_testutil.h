@@ -181,10 +181,15 @@ inline void RunToolCases(ZBMCPServer& server, std::span<const ToolCase> cases) {
 
 // Tools that reach the edit scope and the message forms the way the editing tools of the table
 // do, so that their tests go through the message handler too.
+/// The control named by the "id" argument.
+inline ZBControl::Ptr ControlOfID(const ZBDocument::Ptr& document, const Poco::JSON::Object::Ptr& args) {
+    return ZBMCPServer::FindControl(document,
+                                    ZBMCPServer::ToString(ZBMCPServer::GetArgument(args, "id"), "id"));
+}
+
 inline Poco::Dynamic::Var TestSetProperties(ZBMCPServer&, const ZBDocument::Ptr& document,
                                             const Poco::JSON::Object::Ptr& args) {
-    const ZBControl::Ptr control =
-        ZBMCPServer::FindControl(document, ZBMCPServer::ToString(ZBMCPServer::GetArgument(args, "id"), "id"));
+    const ZBControl::Ptr control = ControlOfID(document, args);
     ZBMCPEditScope scope(document, false);
     scope.SetControlProperties(control, ZBMCPServer::GetObject(args, "properties"));
     scope.Commit();
@@ -214,8 +219,7 @@ inline Poco::Dynamic::Var TestApplyFrames(ZBMCPServer&, const ZBDocument::Ptr& d
 
 inline Poco::Dynamic::Var TestRequireClosed(ZBMCPServer&, const ZBDocument::Ptr& document,
                                             const Poco::JSON::Object::Ptr& args) {
-    const ZBControl::Ptr control =
-        ZBMCPServer::FindControl(document, ZBMCPServer::ToString(ZBMCPServer::GetArgument(args, "id"), "id"));
+    const ZBControl::Ptr control = ControlOfID(document, args);
     ZBMCPEditScope::RequireNotOpenInEditor(document, *control);
     return ZBMCPServer::NewObject();
 }
@@ -224,8 +228,7 @@ inline Poco::Dynamic::Var TestRequireClosed(ZBMCPServer&, const ZBDocument::Ptr&
 // one and the copy's entry form. The stored message is never touched.
 inline Poco::Dynamic::Var TestApplyMessage(ZBMCPServer&, const ZBDocument::Ptr& document,
                                            const Poco::JSON::Object::Ptr& args) {
-    const ZBControl::Ptr control =
-        ZBMCPServer::FindControl(document, ZBMCPServer::ToString(ZBMCPServer::GetArgument(args, "id"), "id"));
+    const ZBControl::Ptr control = ControlOfID(document, args);
     const std::string kind = ZBMCPServer::ToString(ZBMCPServer::GetArgument(args, "kind"), "kind");
     const Poco::JSON::Object::Ptr message = ZBMCPServer::GetObject(args, "message");
     Poco::JSON::Object::Ptr result = ZBMCPServer::NewObject();
