@@ -53,6 +53,22 @@ std::string Summary(const ZBGamePadMessageDesc& message, const ZBControl& /*cont
     return message.ToString();
 }
 
+// The message a delete button of the kind names on the control, or null.
+const v::RefCounted* MessageAt(const ZBControl& control, const std::string& button, size_t index) {
+    const auto at = [index](const auto& list) -> const v::RefCounted* {
+        return index < list.size() ? list[index].get() : nullptr;
+    };
+    if (button == kKinds[ZBEditorPanelMapping::MIDI].button)
+        return at(control.GetMIDIMessages());
+    if (button == kKinds[ZBEditorPanelMapping::OSC].button)
+        return at(control.GetOSCMessages());
+    if (button == kKinds[ZBEditorPanelMapping::LOCAL].button)
+        return at(control.GetLocalMessages());
+    if (button == kKinds[ZBEditorPanelMapping::GAMEPAD].button)
+        return at(control.GetGamePadMessages());
+    return nullptr;
+}
+
 } // namespace
 
 ZBEditorPanelMapping::ZBEditorPanelMapping(ZBDocumentViewSource source)
@@ -150,8 +166,15 @@ bool ZBEditorPanelMapping::OnDeleteButton(void* sender, bool& pressed) {
     if (pressed || button == nullptr)
         return true;
     const std::string& name = button->GetName();
-    if (name.size() <= 3 || name.rfind("rem_", 0) != 0)
+    ZBDocument* document = ActiveDocument();
+    if (name.size() <= 3 || name.rfind("rem_", 0) != 0 || document == nullptr ||
+        document->GetSelection().IsEmpty())
         return true;
+    mAskedControl = document->GetSelection().GetControls().front();
+    mAsked = v::RefPtr<v::RefCounted>(
+        const_cast<v::RefCounted*>(
+            MessageAt(*mAskedControl, name, static_cast<size_t>(ZBPanelListRows::GetIndex(*button)))),
+        true);
     ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete Message...",
                               MenuHandler(this, &ZBEditorPanelMapping::OnConfirm));
     return true;
@@ -159,12 +182,21 @@ bool ZBEditorPanelMapping::OnDeleteButton(void* sender, bool& pressed) {
 
 bool ZBEditorPanelMapping::OnConfirm(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     ZBEditorDocumentView* view = ActiveView();
+    ZBDocument* document = ActiveDocument();
     const int index = ZBPanelListRows::GetIndex(*mConfirm);
-    if (view == nullptr || index < 0)
+    const ZBControl::Ptr control = mAskedControl;
+    const v::RefPtr<v::RefCounted> asked = mAsked;
+    mAskedControl = ZBControl::Ptr();
+    mAsked = v::RefPtr<v::RefCounted>();
+    if (view == nullptr || document == nullptr || index < 0 || document->GetSelection().IsEmpty())
         return true;
     const ZBEditorDocumentView::Ptr keepView(view, true);
-    const std::string& name = mConfirm->GetName();
+    const std::string name = mConfirm->GetName();
     const auto i = static_cast<size_t>(index);
+    // The popup outlives its selection: only the message it asked about is deleted.
+    if (control.isNull() || document->GetSelection().GetControls().front() != control ||
+        MessageAt(*control, name, i) != asked.get())
+        return true;
     if (name == kKinds[MIDI].button)
         view->RemoveMIDIMessage(i);
     else if (name == kKinds[OSC].button)

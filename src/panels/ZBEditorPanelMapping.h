@@ -5,7 +5,8 @@
 // whose header shows the kind's name and the message's dimmed summary and an "x" that deletes the
 // message after a confirmation below the button; the row's content is the kind's message editor.
 // A header dragged to another place moves the message there. Deletions and moves are one step of
-// the active document view each; a drop in place records nothing. Rows are only ever appended:
+// the active document view each; a drop in place records nothing, and a confirmation deletes
+// nothing once its message is no longer where it was asked about. Rows are only ever appended:
 // surplus rows are hidden and their editors let go of their message. Main thread only; nothing is
 // reported.
 
@@ -51,4 +52,7 @@ private:
 
     std::array<v::GUIPart<v::GUIPanelList>, KIND_COUNT> mLists;
     v::RefPtr<v::GUIMenu> mConfirm;
+    /// What the open confirmation asks about: the control and its message.
+    ZBControl::Ptr mAskedControl;
+    v::RefPtr<v::RefCounted> mAsked;
 };

@@ -99,6 +99,11 @@ bool ZBEditorPanelScriptInclude::OnButton(void* sender, bool& pressed) {
     if (pressed || button == nullptr)
         return true;
     if (button->GetName() == "rem") {
+        ZBDocument* document = ActiveDocument();
+        const int index = ZBPanelListRows::GetIndex(*button);
+        if (document == nullptr || index < 0 || static_cast<size_t>(index) >= document->GetIncludes().size())
+            return true;
+        mAsked = document->GetIncludes()[static_cast<size_t>(index)];
         ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete...",
                                   MenuHandler(this, &ZBEditorPanelScriptInclude::OnConfirm));
     } else if (button->GetName() == "full") {
@@ -120,8 +125,15 @@ bool ZBEditorPanelScriptInclude::OnButton(void* sender, bool& pressed) {
 
 bool ZBEditorPanelScriptInclude::OnConfirm(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     ZBEditorDocumentView* view = ActiveView();
+    ZBDocument* document = ActiveDocument();
+    const ZBScriptInclude::Ptr asked = mAsked;
+    mAsked = ZBScriptInclude::Ptr();
     const int index = ZBPanelListRows::GetIndex(*mConfirm);
-    if (view != nullptr && mConfirm->GetName() == "rem" && index >= 0)
+    if (view == nullptr || document == nullptr || mConfirm->GetName() != "rem" || index < 0)
+        return true;
+    // The popup outlives the list: only the script it asked about is deleted.
+    const ZBDocument::IncludeList& includes = document->GetIncludes();
+    if (static_cast<size_t>(index) < includes.size() && includes[static_cast<size_t>(index)] == asked)
         view->DeleteScriptInclude(static_cast<size_t>(index));
     return true;
 }

@@ -3,11 +3,13 @@
 // The side panel's shared scripts section: one collapsible row per shared script of the active
 // document, in the document's order, headed by the script's name; the row holds the script's
 // editor. The header's "full" button shows that editor alone at full size in the side panel, its
-// "x" deletes the script after a confirmation below the button, and a header dragged to another
-// place moves the script there; deletions and moves are one step of the active document view.
-// Rows are only ever appended and start closed; surplus rows are hidden and let go of their
-// script. Main thread only; a "full" button whose index names no script does nothing.
+// "x" deletes the script after a confirmation below the button (nothing once that script is no
+// longer where it was asked about), and a header dragged to another place moves the script
+// there; deletions and moves are one step of the active document view. Rows are only ever
+// appended and start closed; surplus rows are hidden and let go of their script. Main thread only; a "full"
+// button whose index names no script does nothing.
 
+#include "document/ZBScriptInclude.h"
 #include "panels/ZBEditorPanelBase.h"
 
 #include <utility>
@@ -40,4 +42,6 @@ private:
 
     v::GUIPart<v::GUIPanelList> mList;
     v::RefPtr<v::GUIMenu> mConfirm;
+    /// The script the open confirmation asks about.
+    ZBScriptInclude::Ptr mAsked;
 };

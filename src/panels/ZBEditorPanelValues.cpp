@@ -178,8 +178,18 @@ bool ZBEditorPanelValue::OnEdit(void* sender, v::VoidEventArg& /*arg*/) {
 }
 
 bool ZBEditorPanelValue::OnLockButton(void* /*sender*/, bool& pressed) {
+    if (pressed) {
+        mPressedControl = mControl;
+        mPressedKey = mKey;
+        return true;
+    }
+    // A click whose press began on another value (the row was shown another one meanwhile) does
+    // nothing.
+    const bool same = mPressedControl == mControl && mPressedKey == mKey;
+    mPressedControl = ZBControl::Ptr();
+    mPressedKey.clear();
     ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
-    if (pressed || mControl.isNull() || mKey.empty() || view == nullptr)
+    if (!same || mControl.isNull() || mKey.empty() || view == nullptr)
         return true;
     const auto found = mControl->GetValueMap().find(mKey);
     if (found == mControl->GetValueMap().end())

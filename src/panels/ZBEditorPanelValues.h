@@ -69,6 +69,9 @@ private:
     /// What each area returned right after SetValue put the value in.
     std::string mShownDefault;
     std::string mShownCurrent;
+    /// The value the lock button's press began on.
+    ZBControl::Ptr mPressedControl;
+    std::string mPressedKey;
 };
 
 class ZBEditorPanelValues : public ZBEditorPanelBase {

@@ -270,7 +270,9 @@ bool ZBPanelControlPages::OnPageButton(void* sender, bool& pressed) {
         mPager->SetCurrentPage(index, ZBValueSource::NONE);
         FollowCurrentPage();
         ZBEditorHost::Get().RefreshPanel();
-    } else if (button->GetName() == "rem") {
+    } else if (button->GetName() == "rem" && index >= 0 &&
+               static_cast<size_t>(index) < mPager->GetChildren().size()) {
+        mAskedPage = mPager->GetChildren()[static_cast<size_t>(index)];
         ZBPanelListRows::SetIndex(*mConfirm, index);
         ZBPanelListRows::PopUpBelow(*mConfirm, *button);
     }
@@ -286,9 +288,15 @@ bool ZBPanelControlPages::OnMenuItemOrToggle(void* sender, v::VoidEventArg& /*ar
             return true;
         const ZBEditorDocumentView::Ptr keepView(view, true);
         const ZBControl::Ptr pager = mPager;
+        const ZBControl::Ptr asked = mAskedPage;
+        mAskedPage = ZBControl::Ptr();
         const int index = ZBPanelListRows::GetIndex(*mConfirm);
-        if (index >= 0)
-            view->DeletePage(pager, static_cast<size_t>(index));
+        // The popup outlives its selection: only the page it asked about is deleted.
+        const ZBControl::ControlList& pages = pager->GetChildren();
+        if (index < 0 || static_cast<size_t>(index) >= pages.size() ||
+            pages[static_cast<size_t>(index)] != asked)
+            return true;
+        view->DeletePage(pager, static_cast<size_t>(index));
         mPager = pager;
         FollowCurrentPage();
         ZBEditorHost::Get().RefreshPanel();

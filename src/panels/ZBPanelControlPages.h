@@ -3,9 +3,10 @@
 // The side panel's page lists: one collapsible row per page of one pager, the row holding the
 // page's editor (name, tab label, background, tab and text colours) and its header two buttons,
 // "sel" that makes the page the pager's current page (not recorded) and "rem" that deletes it after
-// a confirmation. A header dragged to another place moves its page there. Every change of a page,
-// every deletion and every move is one undo step of the active document view; the last page of a
-// pager cannot be deleted from here ("sel" and "rem" are disabled for a single page).
+// a confirmation (nothing once that page is no longer where it was asked about). A header dragged
+// to another place moves its page there. Every change of a page, every deletion and every move is
+// one undo step of the active document view; the last page of a pager cannot be deleted from here
+// ("sel" and "rem" are disabled for a single page).
 //
 // Two lists live in the side panel: in current-container mode the pages of the pager the user edits
 // inside, and that list keeps the document's current container on the pager's current page, so
@@ -102,4 +103,6 @@ private:
     /// Per row position: the user left it open.
     std::vector<bool> mOpen;
     v::RefPtr<v::GUIMenu> mConfirm;
+    /// The page the open confirmation asks about.
+    ZBControl::Ptr mAskedPage;
 };

@@ -212,4 +212,29 @@ TEST_F(ZBEditorPanelMappingTest, TheHostedEditorsShowTheStateAfterUndoAndRedo) {
         [&] { Rebuild(); });
 }
 
+// The popup stayed open while the selection or the messages changed, and "OK" deleted whatever
+// then stood at the asked index.
+TEST_F(ZBEditorPanelMappingTest, AConfirmationDeletesNothingOnceItsMessageIsNoLongerThere) {
+    const ZBControl::Ptr first = WithMessages(0, 0, 3, 0);
+    const ZBControl::Ptr second = WithMessages(0, 0, 3, 0);
+    const std::vector<std::string> all{"v0", "v1", "v2"};
+    Show({first});
+    Click(Delete(M::LOCAL, 2));
+    ASSERT_EQ(Popup(), mapping->GetConfirmation());
+    Show({second});
+    const int steps = world->Steps();
+    Choose(mapping->GetConfirmation(), "ok");
+    EXPECT_EQ(world->Steps(), steps);
+    EXPECT_EQ(LocalValues(first), all);
+    EXPECT_EQ(LocalValues(second), all);
+
+    // Another message deleted meanwhile: the asked one moved up.
+    Show({first});
+    Click(Delete(M::LOCAL, 1));
+    world->view->RemoveLocalMessage(0);
+    Choose(mapping->GetConfirmation(), "ok");
+    EXPECT_EQ(LocalValues(first), (std::vector<std::string>{"v1", "v2"}));
+    EXPECT_EQ(world->Steps(), steps + 1);
+}
+
 } // namespace

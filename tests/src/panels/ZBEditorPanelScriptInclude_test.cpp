@@ -165,4 +165,17 @@ TEST_F(ZBEditorPanelScriptIncludeTest, AFullSizeButtonWhoseIndexNamesNoScriptDoe
     EXPECT_FALSE(panel->GetFullSizeView()->IsVisible());
 }
 
+// The popup stayed open while the scripts changed, and "OK" deleted whatever then stood at the
+// asked index.
+TEST_F(ZBEditorPanelScriptIncludeTest, AConfirmationDeletesNothingOnceItsScriptIsNoLongerThere) {
+    MakeAlone();
+    Click(Button(1, "rem"));
+    ASSERT_EQ(Popup(), section->GetConfirmation());
+    world->view->DeleteScriptInclude(0);
+    const int steps = world->Steps();
+    Choose(section->GetConfirmation(), "ok");
+    EXPECT_EQ(world->Steps(), steps);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"two", "three"}));
+}
+
 } // namespace

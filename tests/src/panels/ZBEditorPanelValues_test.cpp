@@ -207,4 +207,18 @@ TEST_F(ZBEditorPanelValuesTest, OpenRowsStayOpenByPositionAcrossSelections) {
     EXPECT_FALSE(List()->IsPanelOpen(0));
 }
 
+// The row showed another value between the press and the release, and the release flipped it.
+TEST_F(ZBEditorPanelValuesTest, ALockClickWhoseRowWasShownAnotherValueMeanwhileDoesNothing) {
+    Show({world->fader});
+    const glm::vec2 at = Centre(Row("x")->GetLockButton());
+    const int steps = world->Steps();
+    Pointer(v::Pointer::DOWN, at);
+    Show({world->button});
+    ASSERT_EQ(Row("x")->GetControl(), world->button);
+    Pointer(v::Pointer::UP, at);
+    EXPECT_EQ(world->Steps(), steps);
+    EXPECT_FALSE(Value(world->button, "x").IsLockedDefaultCurrent());
+    EXPECT_FALSE(Value(world->fader, "x").IsLockedDefaultCurrent());
+}
+
 } // namespace

@@ -289,4 +289,30 @@ TEST_F(ZBPanelControlPagesTest, AColourEditEndsOnThePageItStartedOn) {
     EXPECT_EQ(Page(0)->GetColor(), first);
 }
 
+// The popup stayed open while the pages changed, and "OK" deleted whatever then stood at the
+// asked index.
+TEST_F(ZBPanelControlPagesTest, AConfirmationDeletesNothingOnceItsPageIsNoLongerThere) {
+    Make(false);
+    world->Select({world->pager});
+    Rebuild();
+    const std::vector<std::string> names = world->ChildNames(world->pager);
+    Click(Button(1, "rem"));
+    ASSERT_EQ(Popup(), pages->GetConfirmation());
+    world->view->DeletePage(world->pager, 0);
+    const int steps = world->Steps();
+    Choose(pages->GetConfirmation(), "ok");
+    EXPECT_EQ(world->Steps(), steps);
+    EXPECT_EQ(world->ChildNames(world->pager), (std::vector<std::string>{names[1], names[2]}));
+
+    // Another pager selected meanwhile.
+    ZBControl::Ptr other = NewPager(3);
+    Rebuild();
+    Click(Button(1, "rem"));
+    world->Select({other});
+    Rebuild();
+    Choose(pages->GetConfirmation(), "ok");
+    EXPECT_EQ(world->Steps(), steps);
+    EXPECT_EQ(other->GetChildren().size(), 3u);
+}
+
 } // namespace
