@@ -1,6 +1,8 @@
 #include "mcp/ZBMCPTool.h"
 
+#include "mcp/ZBMCPControlTools.h"
 #include "mcp/ZBMCPError.h"
+#include "mcp/ZBMCPLayoutTools.h"
 #include "mcp/ZBMCPServer.h"
 #include "mcp/ZBMCPToolHandlers.h"
 
@@ -67,36 +69,36 @@ const ZBMCPTool kTools[] = {
      "Create a new control inside a GROUP (the document root by default). The control is created with the "
      "same defaults as in the editor. Returns the new control's id.",
      R"({"type":"object","properties":{"type":{"type":"string","enum":["BOX","BUTTON","LABEL","TEXT","FADER","XY","RADIAL","ENCODER","RADAR","RADIO","GROUP","PAGER","GRID"]},"parentID":{"type":"string","description":"Id of the parent GROUP, document root if omitted"},"index":{"type":"integer","description":"Position among the parent's children, on top if omitted"},"name":{"type":"string"},"frame":{"type":"object","properties":{"x":{"type":"number"},"y":{"type":"number"},"w":{"type":"number"},"h":{"type":"number"}}},"properties":{"type":"object","description":"Additional properties to set, same as set_control_properties"}},"required":["type"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPControlTools::CreateControl},
     {"delete_controls", "Delete controls (and all their children).",
      R"({"type":"object","properties":{"ids":{"type":"array","items":{"type":"string"}}},"required":["ids"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPControlTools::DeleteControls},
     {"move_control",
      "Move a control to a different position among its siblings (z-order) and/or into a different GROUP. The "
      "frame stays unchanged and is relative to the new parent.",
      R"({"type":"object","properties":{"id":{"type":"string"},"parentID":{"type":"string","description":"Id of the new parent GROUP, unchanged if omitted"},"index":{"type":"integer","description":"New position among the parent's children, on top if omitted"}},"required":["id"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPControlTools::MoveControl},
     {"group_controls",
      "Put controls into a new GROUP, same as Group in the editor. The controls must have the same parent. "
      "They keep their position on screen, the group is sized to fit them with 5px padding. Returns the new "
      "group's id.",
      R"({"type":"object","properties":{"ids":{"type":"array","items":{"type":"string"}},"name":{"type":"string","description":"Name of the new group"}},"required":["ids"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPControlTools::GroupControls},
     {"ungroup_controls",
      "Move the children of containers (GROUP, PAGER, GRID) into the container's parent and delete the "
      "containers, same as Ungroup in the editor. The children keep their position on screen.",
      R"({"type":"object","properties":{"ids":{"type":"array","items":{"type":"string"},"description":"Containers with the same parent"}},"required":["ids"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPControlTools::UngroupControls},
     {"align_controls",
      "Align controls with the same parent, same as Align in the editor. Multiple controls are aligned to "
      "each other (to their combined bounds), a single control is aligned within its parent.",
      R"({"type":"object","properties":{"ids":{"type":"array","items":{"type":"string"}},"horizontal":{"type":"string","enum":["LEFT","CENTER","RIGHT"]},"vertical":{"type":"string","enum":["TOP","MIDDLE","BOTTOM"]},"toParent":{"type":"boolean","description":"Align within the parent instead, default true for a single control"}},"required":["ids"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPLayoutTools::AlignControls},
     {"distribute_controls",
      "Space at least 3 controls with the same parent evenly, same as Distribute in the editor. The outermost "
      "controls stay in place, the centers of the others are spaced evenly between them.",
      R"({"type":"object","properties":{"ids":{"type":"array","items":{"type":"string"}},"direction":{"type":"string","enum":["HORIZONTAL","VERTICAL"]}},"required":["ids","direction"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPLayoutTools::DistributeControls},
     {"set_control_properties",
      "Set one or more properties of a control, eg. name, frame, color, visible, outline, cornerRadius, "
      "textSize... Use get_control to see the available properties and their types. Values: "
@@ -105,14 +107,14 @@ const ZBMCPTool kTools[] = {
      "like the editor's script panel, compile errors are returned in 'scriptStatus'. Shared scripts that "
      "control scripts can require are managed with the *_script_include tools.",
      R"({"type":"object","properties":{"id":{"type":"string"},"properties":{"type":"object","description":"Property name to new value"}},"required":["id","properties"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPLayoutTools::SetControlProperties},
     {"set_control_frame",
      "Set the position and/or size of a control in pixels, relative to its parent. Omitted components stay "
      "unchanged.",
      R"({"type":"object","properties":{"id":{"type":"string"},"x":{"type":"number"},"y":{"type":"number"},"w":{"type":"number"},"h":{"type":"number"}},"required":["id"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPLayoutTools::SetControlFrame},
     {"set_control_value", "Edit a control's value (eg. 'x', 'touch', 'text', 'page'): its current and default value and flags. Only the given fields are changed.", R"({"type":"object","properties":{"id":{"type":"string"},"key":{"type":"string"},"current":{"type":["boolean","number","string"]},"default":{"type":["boolean","number","string"]},"locked":{"type":"boolean"},"lockedDefaultCurrent":{"type":"boolean","description":"Keep current and default value in sync"},"pullDefault":{"type":"integer","description":"0-100"}},"required":["id","key"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPLayoutTools::SetControlValue},
     {"add_page", "Add a new page (a GROUP) to a PAGER. Returns the new page's id.",
      R"({"type":"object","properties":{"pagerID":{"type":"string"}},"required":["pagerID"]})",
      ZBMCPTool::EDIT, &NotAvailable},
