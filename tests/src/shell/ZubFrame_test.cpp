@@ -997,6 +997,11 @@ TEST_F(ZubFrameTest, TheMCPPageSwitchesTheServerAndShowsWhereItListens) {
     EXPECT_EQ(texts(), expected("Running", second));
     EXPECT_EQ(ListeningOn(second), std::vector<std::string>{"127.0.0.1:" + std::to_string(second)});
     EXPECT_TRUE(ListeningOn(first).empty());
+    // Stopped and started by someone else, the page follows the server's own event.
+    mcp->Stop();
+    EXPECT_EQ(texts(), expected("Not running", second));
+    mcp->Start(second);
+    EXPECT_EQ(texts(), expected("Running", second));
 
     // A port another program holds: the failed start and its error, and the program runs on.
     Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("127.0.0.1", 0));
