@@ -1,0 +1,91 @@
+// The control tools' steps as a scripted editor-link client joined to the editor server sees them:
+// a new control is a structural step (the whole document), a frame one control, a current value
+// the value alone, also when it is the value already stored.
+#include "ZBMCP_testutil.h"
+#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorServer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ZBMCPControlToolsLinkTest : public ZBMCPDocumentFixture {
+protected:
+    void SetUp() override {
+        linkHost.ReplaceActiveDocument(host.document);
+        const int port = FreePort();
+        editorServer.SetPortRange(port, port + 50);
+        editorServer.Start();
+        ASSERT_TRUE(editorServer.IsStarted()) << editorServer.GetStartError();
+        peer.Dealer(editorServer.GetPort());
+        peer.Send({"zb", "17"});
+        std::optional<std::vector<std::string>> joined;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                editorServer.Update();
+                joined = peer.Receive(5);
+            },
+            [&] { return joined.has_value(); }));
+        ASSERT_EQ(joined->size(), 3u);
+        ASSERT_EQ((*joined)[2].substr(0, 1), "s");
+    }
+    void TearDown() override { editorServer.Stop(); }
+
+    /// The payloads the client got since the last look.
+    std::vector<std::string> Received() {
+        std::vector<std::string> payloads;
+        while (std::optional<std::vector<std::string>> message = peer.Receive(200)) {
+            EXPECT_EQ(message->size(), 3u);
+            if (message->size() == 3)
+                payloads.push_back((*message)[2]);
+        }
+        return payloads;
+    }
+
+    /// A tool call that works and reaches the client as one payload of the kind; the payload.
+    std::string CallAndReceiveOne(const std::string& tool, const std::string& args, char kind) {
+        const ToolAnswer answer = Call(tool, args);
+        EXPECT_FALSE(answer.failed) << tool << " " << args << ": " << answer.text;
+        const std::vector<std::string> payloads = Received();
+        EXPECT_EQ(payloads.size(), 1u) << tool << " " << args;
+        if (payloads.size() != 1)
+            return std::string();
+        EXPECT_EQ(payloads[0].front(), kind) << tool << " " << args;
+        return payloads[0];
+    }
+
+    TestLinkHost linkHost;
+    ZBEditorServer editorServer{linkHost};
+    ScriptedPeer peer;
+};
+
+TEST_F(ZBMCPControlToolsLinkTest, ANewControlIsASnapshotAFrameAnUpdateAndACurrentValueAValue) {
+    const std::string snapshot =
+        CallAndReceiveOne("create_control", R"({"type":"fader","name":"linked"})", 's');
+    EXPECT_NE(snapshot.find("linked"), std::string::npos);
+
+    const std::string update = CallAndReceiveOne("set_control_frame", R"({"id":"f1","x":42,"w":60})", 'u');
+    EXPECT_NE(update.find("f1"), std::string::npos);
+    EXPECT_EQ(update.find("linked"), std::string::npos);
+
+    const std::string key = fader->GetPrimaryValueName();
+    const std::string args = R"({"id":"f1","key":")" + key + R"(","current":0.625})";
+    for (int i = 0; i < 2; ++i) {
+        // The second time the value is already stored, and still reaches the client.
+        const std::string value = CallAndReceiveOne("set_control_value", args, 'v');
+        EXPECT_NE(value.find("f1"), std::string::npos) << i;
+        EXPECT_NE(value.find("0.625"), std::string::npos) << i;
+    }
+
+    // Nothing changed, nothing sent; a refusal sends nothing either.
+    ASSERT_FALSE(Call("set_control_frame", R"({"id":"f1"})").failed);
+    ASSERT_TRUE(Call("set_control_value", R"({"id":"f1","key":"nope","current":1})").failed);
+    ASSERT_FALSE(Call("set_control_value", R"({"id":"f1","key":")" + key + R"("})").failed);
+    EXPECT_TRUE(Received().empty());
+}
+
+} // namespace
