@@ -315,4 +315,23 @@ TEST_F(ZBPanelControlPagesTest, AConfirmationDeletesNothingOnceItsPageIsNoLonger
     EXPECT_EQ(other->GetChildren().size(), 3u);
 }
 
+TEST_F(ZBPanelControlPagesTest, DeletingThePageEditedInsideMovesTheEditingViewToThePageThenShown) {
+    world->pager->SetCurrentPage(1, ZBValueSource::NONE);
+    world->document->SetCurrentContainer(Page(1));
+    Make(true);
+    Rebuild();
+    ASSERT_EQ(pages->GetPager(), world->pager);
+    const ZBControl::Ptr deleted = Page(1);
+    const int steps = world->Steps();
+    Click(Button(1, "rem"));
+    Choose(pages->GetConfirmation(), "ok");
+    EXPECT_EQ(world->Steps(), steps + 1);
+    ASSERT_EQ(world->pager->GetChildren().size(), 2u);
+    const ZBControl::Ptr container = world->document->GetCurrentContainer();
+    EXPECT_NE(container, deleted);
+    EXPECT_EQ(container, Page(static_cast<size_t>(world->pager->GetCurrentPage())));
+    Rebuild();
+    EXPECT_EQ(VisibleRows().size(), 2u);
+}
+
 } // namespace
