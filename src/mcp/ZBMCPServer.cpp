@@ -120,19 +120,20 @@ T GetOptional(const Poco::JSON::Object::Ptr& args, const std::string& name, T fa
 
 } // namespace
 
-// One request body on its way to the main thread and back. Guarded by the shared lock.
+// One request body on its way to the main thread and back. Guarded by the shared lock; its own
+// condition wakes only the thread waiting for it.
 struct ZBMCPRequest {
     enum State { QUEUED, RUNNING, ANSWERED, WITHDRAWN };
     std::string body;
     std::string response;
     State state = QUEUED;
+    std::condition_variable settled;
 };
 
 // What the handler threads share with the server; they hold it counted, so it outlives the server
 // for a thread that Stop's wait gave up on.
 struct ZBMCPServer::Shared {
     std::mutex lock;
-    std::condition_variable changed;
     bool running = false;
     std::deque<std::shared_ptr<ZBMCPRequest>> queue;
     std::chrono::milliseconds timeout{30000};
@@ -145,17 +146,17 @@ struct ZBMCPServer::Shared {
         if (!running)
             return false;
         queue.push_back(request);
-        auto settled = [&] {
+        auto done = [&] {
             return request->state == ZBMCPRequest::ANSWERED || request->state == ZBMCPRequest::WITHDRAWN;
         };
-        if (!changed.wait_for(held, timeout, settled)) {
+        if (!request->settled.wait_for(held, timeout, done)) {
             if (request->state == ZBMCPRequest::QUEUED) {
                 // Withdrawn before the refusal: a client that retries must not find its edit run twice.
                 std::erase(queue, request);
                 request->state = ZBMCPRequest::WITHDRAWN;
                 return false;
             }
-            changed.wait(held, settled);
+            request->settled.wait(held, done);
         }
         if (request->state != ZBMCPRequest::ANSWERED)
             return false;
@@ -316,14 +317,16 @@ void ZBMCPServer::Stop() {
     if (!mRunning)
         return;
     poco_notice(Log(), "Stopping...");
+    std::deque<std::shared_ptr<ZBMCPRequest>> withdrawn;
     {
         std::lock_guard<std::mutex> held(mShared->lock);
         mShared->running = false;
         for (const std::shared_ptr<ZBMCPRequest>& request : mShared->queue)
             request->state = ZBMCPRequest::WITHDRAWN;
-        mShared->queue.clear();
+        withdrawn.swap(mShared->queue);
     }
-    mShared->changed.notify_all();
+    for (const std::shared_ptr<ZBMCPRequest>& request : withdrawn)
+        request->settled.notify_all();
     mRunning = false;
     mHTTP->stopAll(true);
     for (int polls = 0; polls < 200 && mHTTP->currentConnections() > 0; ++polls)
@@ -350,7 +353,7 @@ void ZBMCPServer::ProcessRequests() {
             request->response = std::move(answer);
             request->state = ZBMCPRequest::ANSWERED;
         }
-        mShared->changed.notify_all();
+        request->settled.notify_all();
     }
 }
 
