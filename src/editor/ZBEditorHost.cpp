@@ -1,5 +1,6 @@
 #include "editor/ZBEditorHost.h"
 
+#include "editor/ZBNotifications.h"
 #include "model/ZBControlEnvironment.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
@@ -22,6 +23,10 @@ void ZBEditorHost::PostNotification(v::Notification* notification) {
         queue->Post(notification);
     else
         notification->Release();
+}
+
+void ZBEditorHost::LoadStock(const std::string& fileName) {
+    PostNotification(new ZBStockMenuNotification(fileName));
 }
 
 namespace {

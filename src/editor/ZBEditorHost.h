@@ -80,6 +80,9 @@ public:
     /// The main window, whose magnify gestures and modifier keys the canvases follow; none by
     /// default.
     virtual v::Display* GetMainDisplay() { return nullptr; }
+    /// Opens the stock layout of the file name (see ZBStockLayouts) as a new active document; by
+    /// default a stock-menu command is posted.
+    virtual void LoadStock(const std::string& fileName);
     /// The font id of the icon face of the toolbar's glyphs; the framework's face by default.
     virtual int32_t GetIconFont() { return 0; }
     /// Fired after every change of the active document and when the editor is entered.

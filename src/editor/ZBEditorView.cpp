@@ -4,6 +4,7 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorToolbarView.h"
+#include "editor/ZBFileRequestView.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
 #include "v/v_Config.h"
@@ -442,6 +443,19 @@ void ZBEditorView::ShowFileBrowser(bool show) {
 
 void ZBEditorView::ShowStockBrowser(bool show) {
     ShowSideView(show ? mStockBrowser.get() : mSidePanel.get());
+}
+
+void ZBEditorView::ShowFileOpen(int32_t fileKind, const v::RefPtr<ZBFileNotification>& request) {
+    ShowFileBrowser(true);
+    if (auto* browser = dynamic_cast<ZBFileRequestView*>(mFileBrowser.get()))
+        browser->ShowOpen(fileKind, request);
+}
+
+void ZBEditorView::ShowFileSave(int32_t fileKind, const std::string& name,
+                                const v::RefPtr<ZBFileNotification>& request) {
+    ShowFileBrowser(true);
+    if (auto* browser = dynamic_cast<ZBFileRequestView*>(mFileBrowser.get()))
+        browser->ShowSave(fileKind, name, request);
 }
 
 void ZBEditorView::SaveSplitPosition() {

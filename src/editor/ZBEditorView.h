@@ -16,6 +16,7 @@
 
 #include "document/ZBDocument.h"
 #include "editor/ZBNotifications.h"
+#include "files/ZBFileNotification.h"
 #include "v/v_Event.h"
 #include "v_gui/v_GUIDialog.h"
 #include "v_gui/v_GUIView.h"
@@ -105,6 +106,11 @@ public:
     void ShowFileBrowser(bool show);
     /// Shows the stock-layout browser in the side panel's place (true) or the side panel again.
     void ShowStockBrowser(bool show);
+    /// Shows the file browser and lists the documents folder for opening a file of the kind, or
+    /// for saving under a name (empty: the active document's); nothing else shows these.
+    void ShowFileOpen(int32_t fileKind, const v::RefPtr<ZBFileNotification>& request);
+    void ShowFileSave(int32_t fileKind, const std::string& name,
+                      const v::RefPtr<ZBFileNotification>& request);
     /// Stores the split ratio in general.ui.window.split.1, then the side panel's section states.
     void SaveSplitPosition();
     /// Shows the feedback warning on the main window unless editor.warn.feedback is off.

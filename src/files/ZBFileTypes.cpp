@@ -56,3 +56,10 @@ bool ZBFileTypes::Accepts(const v::FileDialogOptions& options, const std::string
     }
     return false;
 }
+
+std::string ZBFileTypes::WithDocumentExtension(const std::string& path) {
+    static const std::string extension = ".sndr";
+    const bool has = path.size() >= extension.size() &&
+                     v::ToLowerASCII(path.substr(path.size() - extension.size())) == extension;
+    return has ? path : path + extension;
+}

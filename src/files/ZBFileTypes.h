@@ -17,4 +17,8 @@ public:
     /// Whether a file passes the filters: every file when there are none, else a file whose
     /// extension (the text after the last dot of its name), lower-cased, is one of the filters'.
     static bool Accepts(const v::FileDialogOptions& options, const std::string& fileName);
+
+    /// The path of a document file: the path itself when it ends in ".sndr" in any letter case,
+    /// else the path with ".sndr" appended.
+    static std::string WithDocumentExtension(const std::string& path);
 };

@@ -1,8 +1,8 @@
 #include "shell/NotificationHelperImpl.h"
 
+#include "files/ZBFileImportNotification.h"
+#include "files/ZBFileNotification.h"
 #include "files/ZBFileTypes.h"
-#include "shell/ZBFileImportNotification.h"
-#include "shell/ZBFileNotification.h"
 
 #include "v/v_App.h"
 #include "v/v_Log.h"

@@ -3,6 +3,8 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
 #include "panels/ZBEditorPanel.h"
+#include "panels/ZBFileBrowserView.h"
+#include "panels/ZBStockBrowserView.h"
 #include "shell/Zub.h"
 #include "v/v_Display.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
@@ -90,6 +92,18 @@ v::GUIView::Ptr ZBEditorAppHost::MakeSidePanel(ZBEditorView& shell) {
                                return view != nullptr ? view->GetActiveDocumentView() : nullptr;
                            }),
                            false);
+}
+
+v::GUIView::Ptr ZBEditorAppHost::MakeFileBrowser(ZBEditorView& shell) {
+    return v::GUIView::Ptr(new ZBFileBrowserView(&shell), false);
+}
+
+v::GUIView::Ptr ZBEditorAppHost::MakeStockBrowser(ZBEditorView& shell) {
+    return v::GUIView::Ptr(new ZBStockBrowserView(&shell), false);
+}
+
+void ZBEditorAppHost::LoadStock(const std::string& fileName) {
+    mApp.LoadStock(fileName);
 }
 
 void ZBEditorAppHost::RebuildSidePanel(v::GUIView& panel) {

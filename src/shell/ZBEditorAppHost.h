@@ -39,6 +39,11 @@ public:
     v::Event<v::VoidEventArg>& GetClipboardChanged() override;
     /// The side panel (ZBEditorPanel), editing through the shell's active document view.
     v::GUIView::Ptr MakeSidePanel(ZBEditorView& shell) override;
+    /// The file browser and the stock-layout browser, hiding themselves through the shell.
+    v::GUIView::Ptr MakeFileBrowser(ZBEditorView& shell) override;
+    v::GUIView::Ptr MakeStockBrowser(ZBEditorView& shell) override;
+    /// Zub::LoadStock.
+    void LoadStock(const std::string& fileName) override;
     void RebuildSidePanel(v::GUIView& panel) override;
     void SaveSidePanelState(v::GUIView& panel) override;
 

@@ -9,7 +9,7 @@
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
-#include "shell/ZBFileNotification.h"
+#include "files/ZBFileNotification.h"
 #include "shell/ZBOptionsAppHost.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"

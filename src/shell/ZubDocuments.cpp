@@ -9,8 +9,9 @@
 #include "editor/ZBEditorView.h"
 #include "files/ZBDocumentLoader.h"
 #include "files/ZBDocumentLoaderLegacy.h"
+#include "files/ZBFileNotification.h"
+#include "files/ZBFileTypes.h"
 #include "files/ZBStockLayouts.h"
-#include "shell/ZBFileNotification.h"
 #include "shell/ZBMenubar.h"
 #include "v/v_File.h"
 #include "v/v_Log.h"
@@ -46,11 +47,6 @@ std::string AbsolutePath(const std::string& path) {
         poco_debug_f2(v::GetLogger("zb"), "Cannot make '%s' absolute: %s", path, e.displayText());
         return path;
     }
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
@@ -258,7 +254,8 @@ void Zub::SaveDocument(const std::string& path) {
         CancelPendingClose();
         return;
     }
-    const std::string target = EndsWith(path, kDocumentExtension) ? path : path + kDocumentExtension;
+    // A listed "Set.SNDR" is saved over, not beside.
+    const std::string target = ZBFileTypes::WithDocumentExtension(path);
     if (!ZBDocumentLoader::SaveDocumentToXML(document, target, true)) {
         poco_debug(mLogger, "SaveDocument: ... FAILED");
         CancelPendingClose();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +74,21 @@ TEST(ZBFileTypesTest, LayoutFilterTakesTheExtensionInAnyLetterCase) {
     }
     EXPECT_TRUE(ZBFileTypes::Accepts(ZBFileTypes::Get(ZBFileTypes::TEXT), "shader.FRAG"));
     EXPECT_FALSE(ZBFileTypes::Accepts(ZBFileTypes::Get(ZBFileTypes::TEXT), "shader.sndr"));
+}
+
+TEST(ZBFileTypesTest, TheDocumentExtensionIsAppendedOnlyWhenMissingInEveryLetterCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/abc", "/d/abc.sndr"},
+        {"/d/abc.sndr", "/d/abc.sndr"},
+        {"/d/Set.SNDR", "/d/Set.SNDR"},
+        {"/d/Set.Sndr", "/d/Set.Sndr"},
+        {"/d/a.xml", "/d/a.xml.sndr"},
+        {"/d/sndr", "/d/sndr.sndr"},
+        {"/d/x.sndr.bak", "/d/x.sndr.bak.sndr"},
+        {"", ".sndr"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(ZBFileTypes::WithDocumentExtension(path), expected) << path;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "editor/ZBEditorCommands_testutil.h"
 #include "editor/ZBNotifications.h"
 #include "model/ZBUIText.h"
+#include "panels/ZBPostingHost_testutil.h"
 #include "v/v_Notification.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
@@ -20,16 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Keeps the kinds of what the panel posts.
-class PostingHost : public editortest::RecordingHost {
-public:
-    void PostNotification(v::Notification* notification) override {
-        posted.push_back(typeid(*notification).name());
-        notification->Release();
-    }
-    std::vector<std::string> posted;
-};
 
 class ZBEditorPanelDocumentTest : public ::testing::Test {
 protected:
@@ -51,7 +42,7 @@ protected:
     std::string Comments() const { return panel->GetCommentsButton()->GetLabel()->GetText(); }
 
     editortest::World world;
-    PostingHost host;
+    paneltest::PostingHost host;
     ZBEditorPanelDocument::Ptr panel;
 };
 
@@ -119,8 +110,8 @@ TEST_F(ZBEditorPanelDocumentTest, TheButtonsAskForTheRoutingAndCommentsDialogsOn
     pressed = false;
     panel->GetRoutingButton()->Pressed.Notify(panel->GetRoutingButton(), pressed);
     panel->GetCommentsButton()->Pressed.Notify(panel->GetCommentsButton(), pressed);
-    EXPECT_EQ(host.posted, (std::vector<std::string>{typeid(ZBRoutingDialogNotification).name(),
-                                                     typeid(ZBCommentsDialogNotification).name()}));
+    EXPECT_EQ(host.Kinds(), (std::vector<const std::type_info*>{&typeid(ZBRoutingDialogNotification),
+                                                                &typeid(ZBCommentsDialogNotification)}));
     EXPECT_EQ(panel->GetRoutingButton()->GetLabel()->GetText(), ZBUIText::Get(14));
 }
 

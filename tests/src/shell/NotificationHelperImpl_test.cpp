@@ -1,7 +1,7 @@
 #include "shell/NotificationHelperImpl.h"
 
-#include "shell/ZBFileImportNotification.h"
-#include "shell/ZBFileNotification.h"
+#include "files/ZBFileImportNotification.h"
+#include "files/ZBFileNotification.h"
 
 #include "v/v_Platform.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ZBFileImportNotification.h"
+#include "files/ZBFileImportNotification.h"
 
 ZBFileImportNotification::ZBFileImportNotification(int32_t fileKind) : mFileKind(fileKind) {}
 

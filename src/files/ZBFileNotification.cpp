@@ -1,4 +1,4 @@
-#include "shell/ZBFileNotification.h"
+#include "files/ZBFileNotification.h"
 
 ZBFileNotification::ZBFileNotification(int32_t action, const std::string& path, int32_t fileKind)
     : v::FileNotification(action, path), mFileKind(fileKind) {}

@@ -1,0 +1,479 @@
+#include "panels/ZBFileBrowserView.h"
+
+#include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBEditorHost.h"
+#include "editor/ZBEditorView.h"
+#include "files/ZBFileImportNotification.h"
+#include "files/ZBFileTypes.h"
+#include "model/ZBControlEnvironment.h"
+#include "v/v_App.h"
+#include "v/v_File.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Time.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUIScrollPanel.h"
+
+#include <Poco/Format.h>
+#include <Poco/Logger.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using Self = ZBFileBrowserView;
+using ButtonHandler = v::EventHandler<Self, bool>;
+using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
+using DialogHandler = v::EventHandler<Self, v::GUIDialogButton::Type>;
+using ImportHandler = v::NotificationHandler<Self, ZBFileImportNotification>;
+
+const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kButton{0.25f, 0.25f, 0.25f, 1.0f};
+constexpr float kRowHeight = 28.0f;
+constexpr float kMenuWidth = 247.0f;
+constexpr int kBelow = 1;
+const char* const kSaveGlyph = "\xee\xa8\x90";
+const char* const kFileGlyph = "\xee\xa4\xa4";
+const char* const kOtherGlyph = "\xee\xa4\xaf";
+// The file kinds of the three import buttons.
+const std::pair<const char*, int32_t> kImports[] = {
+    {"import_file", 0}, {"import_image", 3}, {"import_video", 4}};
+
+Poco::Logger& Log() {
+    return Poco::Logger::get("v");
+}
+
+bool IsRow(const v::GUIView* view, const v::GUIView* list) {
+    return view != nullptr && view->GetParent() == list;
+}
+
+} // namespace
+
+ZBFileBrowserView::ZBFileBrowserView(ZBEditorView* shell, Environment environment)
+    : mEnvironment(std::move(environment)), mShell(shell) {
+    if (!mEnvironment.folder)
+        mEnvironment.folder = [] {
+            v::App* app = v::App::GetInstance();
+            return app != nullptr ? app->GetDocPath() : std::string();
+        };
+    if (!mEnvironment.clock)
+        mEnvironment.clock = [] { return v::GetMillis(); };
+    if (!mEnvironment.postOutgoing)
+        mEnvironment.postOutgoing = [](v::Notification* notification) {
+            if (v::App* app = v::App::GetInstance())
+                app->PostNotification(notification);
+            else
+                notification->Release();
+        };
+
+    SetName("file_browser");
+    SetBackgroundColor(kBackground);
+    SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    SetLayout(new v::GUILayoutVertical());
+
+    auto* scroll = new v::GUIScrollPanel();
+    scroll->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    AddView(scroll);
+    scroll->Release();
+    mList = MakeList();
+    mList->Release();
+    scroll->SetContentView(mList);
+
+    // The save row: the name field, then the save button.
+    auto* save = new v::GUIView();
+    save->SetName("save");
+    save->SetBackgroundColor(v::ColorRGBA::transparent);
+    save->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    save->SetHeight(kRowHeight);
+    auto* saveLayout = new v::GUILayoutHorizontal();
+    saveLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    save->SetLayout(saveLayout);
+    mNameField = new v::GUITextField();
+    mNameField->Release();
+    mNameField->SetText("Untitled");
+    save->AddView(mNameField);
+    auto* saveButton = new v::GUIButton();
+    saveButton->SetName("save_project");
+    saveButton->SetWidth(kRowHeight);
+    saveButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    saveButton->SetBackgroundOff(kButton);
+    saveButton->UpdateColors();
+    saveButton->GetLabel()->SetText(kSaveGlyph);
+    saveButton->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    saveButton->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
+    save->AddView(saveButton);
+    saveButton->Release();
+    AddView(save);
+    save->Release();
+
+    AddButtonRow("new", "New Document", "new_project");
+    AddButtonRow("import", "Import...", "import_file");
+    mCancel = MakeCancelButton();
+    mCancel->Release();
+    mCancel->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
+    AddView(mCancel);
+
+    mActions = v::RefPtr<v::GUIMenu>(new v::GUIMenu(), false);
+    mActions->SetWidth(kMenuWidth);
+    mActions->AddItem("Actions...", nullptr, "title");
+    mActions->SetItemEnabled(0, false);
+    mActions->AddSeparator("separator");
+    mActions->AddItem("Delete", nullptr, "delete");
+    mActions->ItemSelected.AddHandler(VoidHandler(this, &Self::OnActionItem));
+
+    ZBEditorHost::Get().GetActiveDocumentChanged().AddHandler(
+        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ImportHandler(this, &Self::OnImportNotification));
+}
+
+ZBFileBrowserView::~ZBFileBrowserView() {
+    if (mQueue != nullptr)
+        mQueue->RemoveHandler(ImportHandler(this, &Self::OnImportNotification));
+    ZBEditorHost::Get().GetActiveDocumentChanged().RemoveHandler(
+        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mActions->ItemSelected.RemoveHandler(VoidHandler(this, &Self::OnActionItem));
+    for (v::GUIDialogAlert* dialog : {mDeleteDialog.get(), mOverwriteDialog.get()})
+        if (dialog != nullptr)
+            dialog->ButtonPressed.RemoveHandler(DialogHandler(this, &Self::OnDialogButton));
+}
+
+v::GUIButton* ZBFileBrowserView::AddButtonRow(const char* rowName, const std::string& text,
+                                              const char* buttonName) {
+    auto* row = new v::GUIView();
+    row->SetName(rowName);
+    row->SetBackgroundColor(v::ColorRGBA::transparent);
+    row->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    row->SetHeight(kRowHeight);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    row->SetLayout(layout);
+    auto* button = new v::GUIButton();
+    button->SetName(buttonName);
+    button->GetLabel()->SetText(text);
+    button->SetBackgroundOff(kButton);
+    button->UpdateColors();
+    button->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
+    row->AddView(button);
+    button->Release();
+    AddView(row);
+    row->Release();
+    return button;
+}
+
+v::GUIView* ZBFileBrowserView::MakeList() {
+    auto* list = new v::GUIView();
+    list->SetName("list");
+    list->SetBackgroundColor(v::ColorRGBA::transparent);
+    list->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::DEFAULT, 1.0f, 1.0f});
+    list->SetLayout(layout);
+    return list;
+}
+
+v::GUIButton* ZBFileBrowserView::MakeRow(const std::string& name, const std::string& text, bool regular) {
+    auto* row = new v::GUIButton();
+    row->SetName(name);
+    row->SetHeight(kRowHeight);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    row->SetLayout(layout);
+    row->GetLabel()->SetText(text);
+    row->GetLabel()->SetTextAlignment({v::GUIAlign::START, v::GUIAlign::CENTER});
+    auto* icon = new v::GUILabel(regular ? kFileGlyph : kOtherGlyph);
+    icon->SetName("icon");
+    icon->SetFont(ZBEditorHost::Get().GetIconFont());
+    icon->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
+    icon->SetBackgroundColor(v::ColorRGBA::transparent);
+    icon->SetWidth(kRowHeight);
+    icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    row->AddViewFirst(icon);
+    icon->Release();
+    row->UpdateColors();
+    return row;
+}
+
+v::GUIButton* ZBFileBrowserView::MakeCancelButton() {
+    auto* cancel = new v::GUIButton();
+    cancel->GetLabel()->SetText("Cancel");
+    cancel->SetBackgroundOff(kButton);
+    cancel->UpdateColors();
+    cancel->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    cancel->SetHeight(kRowHeight);
+    return cancel;
+}
+
+void ZBFileBrowserView::AddFileRow(const std::string& name, bool regular) {
+    v::GUIButton* row = MakeRow(name, name, regular);
+    row->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
+    mList->AddView(row);
+    row->Release();
+}
+
+v::GUIButton* ZBFileBrowserView::FindButton(const std::string& name) const {
+    if (auto* row = dynamic_cast<v::GUIButton*>(mList->FindView(name)))
+        return row;
+    if (v::GUIView* save = FindView("save"))
+        if (auto* button = dynamic_cast<v::GUIButton*>(save->FindView(name)))
+            return button;
+    for (const char* rowName : {"new", "import"})
+        if (v::GUIView* row = FindView(rowName))
+            if (auto* button = dynamic_cast<v::GUIButton*>(row->FindView(name)))
+                return button;
+    return nullptr;
+}
+
+std::string ZBFileBrowserView::Folder() const {
+    return mEnvironment.folder();
+}
+
+// --- Showing
+
+void ZBFileBrowserView::ShowOpen(int32_t fileKind, const v::RefPtr<ZBFileNotification>& request) {
+    mRequest = request;
+    mOptions = ZBFileTypes::Get(fileKind);
+    FindView("import")->SetVisible(true);
+    FindView("new")->SetVisible(fileKind == 0 || fileKind == 2);
+    FindView("save")->SetVisible(false);
+    Relist();
+}
+
+void ZBFileBrowserView::ShowSave(int32_t fileKind, const std::string& name,
+                                 const v::RefPtr<ZBFileNotification>& request) {
+    mRequest = request;
+    mOptions = ZBFileTypes::Get(fileKind);
+    if (!name.empty())
+        mNameField->SetText(name);
+    else if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
+        mNameField->SetText(document->GetName());
+    FindView("import")->SetVisible(false);
+    FindView("new")->SetVisible(false);
+    FindView("save")->SetVisible(true);
+    Relist();
+}
+
+void ZBFileBrowserView::Hide() {
+    mPressTime = -1.0;
+    if (ZBEditorView* shell = mShell.Get())
+        shell->ShowFileBrowser(false);
+    else
+        SetVisible(false);
+}
+
+void ZBFileBrowserView::Relist() {
+    mList->RemoveAllViews();
+    const std::string folder = Folder();
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) {
+        Log().information(Poco::format("Cannot list the documents folder '%s': %s", folder, error.message()));
+        return;
+    }
+    std::vector<std::pair<std::string, bool>> entries;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statusError;
+        const fs::file_status status = it->status(statusError);
+        if (name.empty() || name.front() == '.' || fs::is_directory(status))
+            continue;
+        if (!ZBFileTypes::Accepts(mOptions, name))
+            continue;
+        entries.emplace_back(name, fs::is_regular_file(status));
+    }
+    if (error)
+        Log().information(Poco::format("Cannot list the documents folder '%s': %s", folder, error.message()));
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [name, regular] : entries)
+        AddFileRow(name, regular);
+}
+
+// --- Buttons
+
+bool ZBFileBrowserView::OnButton(void* sender, bool& pressed) {
+    auto* button = static_cast<v::GUIButton*>(sender);
+    if (button == nullptr)
+        return false;
+    const Ptr keep(this, true);
+    if (pressed) {
+        mPressTime = mEnvironment.clock();
+        mPressed = button;
+        return false;
+    }
+    mPressTime = -1.0;
+    const std::string name = button->GetName();
+    if (button == mCancel.Get()) {
+        Hide();
+        return false;
+    }
+    // A file row, whatever its name: a file may be called "new_project".
+    if (IsRow(button, mList.Get())) {
+        if (!mRequest)
+            return false;
+        if (mRequest->GetAction() == v::FileNotification::SAVE) {
+            Save(name);
+        } else if (mRequest->GetAction() == v::FileNotification::OPEN) {
+            Post(v::FileNotification::OPEN, v::JoinPath(Folder(), name));
+            Hide();
+        }
+        return false;
+    }
+    for (const auto& [importName, kind] : kImports)
+        if (name == importName) {
+            mEnvironment.postOutgoing(new ZBFileImportNotification(kind));
+            return false;
+        }
+    if (name == "new_project") {
+        ZBEditorHost::Get().PostNotification(new v::NewNotification());
+        Hide();
+    } else if (name == "save_project") {
+        const std::string typed = mNameField->GetText();
+        if (!typed.empty())
+            Save(typed);
+    }
+    return false;
+}
+
+bool ZBFileBrowserView::IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+void ZBFileBrowserView::Save(const std::string& name) {
+    if (name.empty())
+        return;
+    if (!IsPlainFileName(name)) {
+        ZBEditorHost::Get().ShowErrorDialog("Invalid file name: '" + name + "'");
+        return;
+    }
+    const std::string path = ZBFileTypes::WithDocumentExtension(v::JoinPath(Folder(), name));
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        Post(v::FileNotification::SAVE, path);
+        Hide();
+        return;
+    }
+    if (!mOverwriteDialog) {
+        mOverwriteDialog = v::GUIDialogAlert::Ptr(new v::GUIDialogAlert(), false);
+        mOverwriteDialog->SetTitle("Overwrite File");
+        mOverwriteDialog->GetOKButton()->GetLabel()->SetText("Overwrite");
+        mOverwriteDialog->GetOtherButton()->SetVisible(false);
+        mOverwriteDialog->GetContent()->SetHeight(85.0f);
+        mOverwriteDialog->ButtonPressed.AddHandler(DialogHandler(this, &Self::OnDialogButton));
+    }
+    mOverwritePath = path;
+    mOverwriteDialog->GetMessageView()->SetText(Poco::format(
+        "Are you sure you want to overwrite '%s'?\n\nThe item already exists and will be replaced. "
+        "You cannot undo this action.",
+        name));
+    ShowDialog(*mOverwriteDialog);
+}
+
+void ZBFileBrowserView::Post(int32_t action, const std::string& path) {
+    auto* answer = new ZBFileNotification(
+        action, path, action == v::FileNotification::SAVE ? 2 : (mRequest ? mRequest->GetFileKind() : 0));
+    if (mRequest)
+        answer->GetProperties() = mRequest->GetProperties();
+    ZBEditorHost::Get().PostNotification(answer);
+}
+
+void ZBFileBrowserView::ShowDialog(v::GUIDialogAlert& dialog) {
+    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    if (gui == nullptr)
+        gui = GetGUI();
+    if (gui != nullptr)
+        gui->ShowModal(&dialog, false, true);
+}
+
+// --- Long press and the actions menu
+
+void ZBFileBrowserView::DrawContent(v::Graphics2D& /*g*/) {
+    CheckLongPress();
+}
+
+void ZBFileBrowserView::CheckLongPress() {
+    if (mPressTime < 0.0)
+        return;
+    v::GUIButton* pressed = mPressed.Get();
+    // Only a file row still held down has actions.
+    if (pressed == nullptr || !IsRow(pressed, mList.Get()) || !pressed->IsOn()) {
+        mPressTime = -1.0;
+        return;
+    }
+    if (mEnvironment.clock() - mPressTime <= kLongPressMillis)
+        return;
+    mPressTime = -1.0;
+    mActionName = pressed->GetName();
+    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    if (gui == nullptr)
+        gui = GetGUI();
+    if (gui == nullptr)
+        return;
+    const v::Rectangle<float>& frame = pressed->GetFrame();
+    const glm::vec2 at = pressed->ConvertToGUI({frame.x + 1.0f, frame.y});
+    gui->ShowPopup(mActions.get(), this, v::Rectangle<float>(at.x, at.y, 0.0f, 0.0f), kBelow, false);
+}
+
+bool ZBFileBrowserView::OnActionItem(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    if (mActions->GetItemName(mActions->GetHighlightedItem()) != "delete" || mActionName.empty())
+        return false;
+    if (!mDeleteDialog) {
+        mDeleteDialog = v::GUIDialogAlert::Ptr(new v::GUIDialogAlert(), false);
+        mDeleteDialog->SetTitle("Delete File");
+        mDeleteDialog->GetOKButton()->GetLabel()->SetText("Delete");
+        mDeleteDialog->GetOtherButton()->SetVisible(false);
+        mDeleteDialog->GetContent()->SetHeight(85.0f);
+        mDeleteDialog->ButtonPressed.AddHandler(DialogHandler(this, &Self::OnDialogButton));
+    }
+    // The file is fixed now: presses while the dialog shows do not change it.
+    mDeleteDialog->Properties["file"] = mActionName;
+    mDeleteDialog->GetMessageView()->SetText(Poco::format(
+        "Are you sure you want to delete '%s'?\n\nThe file will be removed. You cannot undo this action.",
+        mActionName));
+    ShowDialog(*mDeleteDialog);
+    return false;
+}
+
+bool ZBFileBrowserView::OnDialogButton(void* sender, v::GUIDialogButton::Type& button) {
+    if (button != v::GUIDialogButton::OK)
+        return false;
+    const Ptr keep(this, true);
+    if (mOverwriteDialog && sender == mOverwriteDialog.get()) {
+        Post(v::FileNotification::SAVE, mOverwritePath);
+        Hide();
+    } else if (mDeleteDialog && sender == mDeleteDialog.get()) {
+        const std::string name = mDeleteDialog->Properties["file"].convert<std::string>();
+        const std::string path = v::JoinPath(Folder(), name);
+        namespace fs = std::filesystem;
+        std::error_code error;
+        // Only a regular file of the folder itself, never a link's target nor a folder.
+        const bool removable = IsPlainFileName(name) && fs::is_regular_file(fs::symlink_status(path, error));
+        if (!removable || !fs::remove(path, error))
+            Log().information(Poco::format("Error: Cannot remove file: '%s'", path));
+        Relist();
+    }
+    return false;
+}
+
+// --- The application's events
+
+bool ZBFileBrowserView::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    if (mRequest && mRequest->GetAction() == v::FileNotification::SAVE)
+        if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
+            mNameField->SetText(document->GetName());
+    return false;
+}
+
+void ZBFileBrowserView::OnImportNotification(ZBFileImportNotification* /*notification*/) {
+    Relist();
+}

@@ -1,0 +1,64 @@
+#include "panels/ZBStockBrowserView.h"
+
+#include "editor/ZBEditorHost.h"
+#include "editor/ZBEditorView.h"
+#include "files/ZBStockLayouts.h"
+#include "panels/ZBFileBrowserView.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIScrollPanel.h"
+
+namespace {
+
+using ButtonHandler = v::EventHandler<ZBStockBrowserView, bool>;
+
+const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
+
+} // namespace
+
+ZBStockBrowserView::ZBStockBrowserView(ZBEditorView* shell) : mShell(shell) {
+    SetName("stock_browser");
+    SetBackgroundColor(kBackground);
+    SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    SetLayout(new v::GUILayoutVertical());
+
+    auto* scroll = new v::GUIScrollPanel();
+    scroll->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    AddView(scroll);
+    scroll->Release();
+    mList = ZBFileBrowserView::MakeList();
+    scroll->SetContentView(mList);
+    mList->Release();
+    for (const auto& [title, fileName] : ZBStockLayouts::List()) {
+        v::GUIButton* row = ZBFileBrowserView::MakeRow(fileName, title, true);
+        row->Pressed.AddHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
+        mList->AddView(row);
+        row->Release();
+    }
+    mCancel = ZBFileBrowserView::MakeCancelButton();
+    mCancel->Release();
+    mCancel->Pressed.AddHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
+    AddView(mCancel);
+}
+
+ZBStockBrowserView::~ZBStockBrowserView() {
+    for (v::GUIView* row : mList->GetChildren())
+        static_cast<v::GUIButton*>(row)->Pressed.RemoveHandler(
+            ButtonHandler(this, &ZBStockBrowserView::OnButton));
+    mCancel->Pressed.RemoveHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
+}
+
+bool ZBStockBrowserView::OnButton(void* sender, bool& pressed) {
+    auto* button = static_cast<v::GUIButton*>(sender);
+    if (pressed || button == nullptr)
+        return false;
+    const Ptr keep(this, true);
+    if (button != mCancel.Get())
+        ZBEditorHost::Get().LoadStock(button->GetName());
+    if (ZBEditorView* shell = mShell.Get())
+        shell->ShowStockBrowser(false);
+    else
+        SetVisible(false);
+    return false;
+}

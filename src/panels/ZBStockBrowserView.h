@@ -1,0 +1,33 @@
+#pragma once
+
+// The stock-layout browser that the editor shell shows in the side panel's place: one row per
+// layout the program carries (ZBStockLayouts::List, in its order), showing the display name and
+// named after the embedded file. A click on a row opens that layout through the application and
+// hides the browser; Cancel only hides it; a press released outside its button does nothing. The
+// rows are made once. Main thread only; nothing fails here.
+
+#include "v_gui/v_GUIView.h"
+
+class ZBEditorView;
+namespace v {
+class GUIButton;
+}
+
+class ZBStockBrowserView : public v::GUIView {
+public:
+    using Ptr = v::RefPtr<ZBStockBrowserView>;
+
+    /// A browser that hides itself through the shell (null: it only hides itself).
+    explicit ZBStockBrowserView(ZBEditorView* shell);
+    ~ZBStockBrowserView() override;
+
+    v::GUIView* GetList() const { return mList; }
+    v::GUIButton* GetCancelButton() const { return mCancel; }
+
+    bool OnButton(void* sender, bool& pressed);
+
+private:
+    v::GUIViewLink<ZBEditorView> mShell;
+    v::GUIPart<v::GUIView> mList;
+    v::GUIPart<v::GUIButton> mCancel;
+};
