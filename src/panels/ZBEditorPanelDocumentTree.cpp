@@ -30,7 +30,6 @@ using Self = ZBEditorPanelDocumentTree;
 using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
 using UndoHandler = v::EventHandler<Self, ZBUndoAction::Type>;
 using TreeHandler = v::EventHandler<Self, ZBTreeView::EventData>;
-using ToggleHandler = v::EventHandler<Self, bool>;
 
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
@@ -90,7 +89,7 @@ bool LeavesRowsAlone(const v::UndoableAction* action) {
 
 // --- ZBDocumentTreeAccessoryView
 
-ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView() {
+ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView(ZBEditorPanelDocumentTree* panel) : mPanel(panel) {
     SetName(kAccessoryName);
     SetBackgroundColor(v::ColorRGBA::transparent);
     SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -115,9 +114,23 @@ ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView() {
         toggle->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
         toggle->GetLabel()->SetFontSize(kToggleFontSize);
         toggle->UpdateColors();
+        toggle->Pressed.AddHandler(
+            v::EventHandler<ZBDocumentTreeAccessoryView, bool>(this, &ZBDocumentTreeAccessoryView::OnToggle));
         AddView(toggle);
         toggle->Release();
     }
+}
+
+ZBDocumentTreeAccessoryView::~ZBDocumentTreeAccessoryView() {
+    for (const Toggle& each : kToggles)
+        if (v::GUIButton* toggle = GetToggle(each.name))
+            toggle->Pressed.RemoveHandler(v::EventHandler<ZBDocumentTreeAccessoryView, bool>(
+                this, &ZBDocumentTreeAccessoryView::OnToggle));
+}
+
+bool ZBDocumentTreeAccessoryView::OnToggle(void* sender, bool& pressed) {
+    ZBEditorPanelDocumentTree* panel = mPanel.Get();
+    return panel != nullptr ? panel->OnToggle(sender, pressed) : true;
 }
 
 void ZBDocumentTreeAccessoryView::OnLayout() {
@@ -220,12 +233,9 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
         index < 0 ? parent->AddChild(title) : parent->InsertChild(title, static_cast<size_t>(index));
     row->Properties[kControlKey] = control->GetID();
     if (!control->IsPage()) {
-        auto* accessory = new ZBDocumentTreeAccessoryView();
-        for (const Toggle& each : kToggles) {
-            v::GUIButton* toggle = accessory->GetToggle(each.name);
-            toggle->SetOn(control->GetPropertyBool(each.name, false));
-            toggle->Pressed.AddHandler(ToggleHandler(this, &Self::OnToggle));
-        }
+        auto* accessory = new ZBDocumentTreeAccessoryView(this);
+        for (const Toggle& each : kToggles)
+            accessory->GetToggle(each.name)->SetOn(control->GetPropertyBool(each.name, false));
         row->GetRow()->AddView(accessory);
         accessory->Release();
     }
@@ -504,7 +514,11 @@ bool ZBEditorPanelDocumentTree::OnToggle(void* sender, bool& pressed) {
     const ZBDocument::Ptr keep(document, true);
     v::GUIView* header = toggle->GetParent() != nullptr ? toggle->GetParent()->GetParent() : nullptr;
     auto* row = dynamic_cast<ZBTreeViewNode*>(header != nullptr ? header->GetParent() : nullptr);
-    if (row == nullptr)
+    // A row taken out of the tree while its toggle was held stands for nothing any more.
+    bool ours = false;
+    for (v::GUIView* p = row; p != nullptr && !ours; p = p->GetParent())
+        ours = p == mTree.Get();
+    if (!ours)
         return true;
     const ZBControl::Ptr control = document->GetRoot()->FindByID(RowID(*row), true);
     if (control.isNull())

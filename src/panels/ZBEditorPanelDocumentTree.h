@@ -25,13 +25,21 @@ namespace v {
 class GUIButton;
 }
 
+class ZBEditorPanelDocumentTree;
+
 /// The two toggles of a control's row; both hide when the row is narrower than 33 units times the
-/// view scale.
+/// view scale. Their clicks reach the panel through a link, and only while the row's toggles live
+/// in it: a toggle still held by a pointer after its row or the panel died reaches nobody.
 class ZBDocumentTreeAccessoryView : public v::GUIView {
 public:
-    ZBDocumentTreeAccessoryView();
+    explicit ZBDocumentTreeAccessoryView(ZBEditorPanelDocumentTree* panel = nullptr);
+    ~ZBDocumentTreeAccessoryView() override;
     void OnLayout() override;
     v::GUIButton* GetToggle(const std::string& name) const;
+    bool OnToggle(void* sender, bool& pressed);
+
+private:
+    v::GUIViewLink<ZBEditorPanelDocumentTree> mPanel;
 };
 
 class ZBEditorPanelDocumentTree : public ZBEditorPanelBase {

@@ -6,7 +6,6 @@
 #include "files/ZBFileImportNotification.h"
 #include "files/ZBFileTypes.h"
 #include "model/ZBControlEnvironment.h"
-#include "v/v_App.h"
 #include "v/v_File.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Time.h"
@@ -60,19 +59,11 @@ bool IsRow(const v::GUIView* view, const v::GUIView* list) {
 ZBFileBrowserView::ZBFileBrowserView(ZBEditorView* shell, Environment environment)
     : mEnvironment(std::move(environment)), mShell(shell) {
     if (!mEnvironment.folder)
-        mEnvironment.folder = [] {
-            v::App* app = v::App::GetInstance();
-            return app != nullptr ? app->GetDocPath() : std::string();
-        };
+        mEnvironment.folder = [] { return std::string(); };
     if (!mEnvironment.clock)
         mEnvironment.clock = [] { return v::GetMillis(); };
     if (!mEnvironment.postOutgoing)
-        mEnvironment.postOutgoing = [](v::Notification* notification) {
-            if (v::App* app = v::App::GetInstance())
-                app->PostNotification(notification);
-            else
-                notification->Release();
-        };
+        mEnvironment.postOutgoing = [](v::Notification* notification) { notification->Release(); };
 
     SetName("file_browser");
     SetBackgroundColor(kBackground);
@@ -136,7 +127,18 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorView* shell, Environment environmen
         mQueue->AddHandler(ImportHandler(this, &Self::OnImportNotification));
 }
 
+void ZBFileBrowserView::UnbindRows() {
+    for (v::GUIView* row : mList->GetChildren())
+        static_cast<v::GUIButton*>(row)->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
+}
+
 ZBFileBrowserView::~ZBFileBrowserView() {
+    UnbindRows();
+    for (const auto& [rowName, name] :
+         {std::pair{"save", "save_project"}, {"new", "new_project"}, {"import", "import_file"}})
+        if (auto* button = dynamic_cast<v::GUIButton*>(FindView(rowName)->FindView(name)))
+            button->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
+    mCancel->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
     if (mQueue != nullptr)
         mQueue->RemoveHandler(ImportHandler(this, &Self::OnImportNotification));
     ZBEditorHost::Get().GetActiveDocumentChanged().RemoveHandler(
@@ -271,6 +273,8 @@ void ZBFileBrowserView::Hide() {
 }
 
 void ZBFileBrowserView::Relist() {
+    // A row still held by a pointer outlives the list: it must not reach the browser.
+    UnbindRows();
     mList->RemoveAllViews();
     const std::string folder = Folder();
     namespace fs = std::filesystem;

@@ -42,14 +42,14 @@ public:
     /// A press held longer than this opens a row's actions menu.
     static constexpr double kLongPressMillis = 800.0;
 
-    /// What the browser reads of its surroundings; an empty function takes the program's own.
+    /// What the browser reads of its surroundings, which the application hands over.
     struct Environment {
-        /// The documents folder (v::App::GetDocPath).
+        /// The documents folder (v::App::GetDocPath); none by default, which lists nothing.
         std::function<std::string()> folder;
-        /// Milliseconds (v::GetMillis).
+        /// Milliseconds; v::GetMillis by default.
         std::function<double()> clock;
         /// Posts to the entry point's outgoing queue (v::App::PostNotification), taking the
-        /// reference.
+        /// reference; by default the notification is released unposted.
         std::function<void(v::Notification*)> postOutgoing;
     };
 
@@ -100,6 +100,8 @@ public:
 private:
     v::GUIButton* AddButtonRow(const char* rowName, const std::string& text, const char* buttonName);
     void AddFileRow(const std::string& name, bool regular);
+    /// Takes the browser's handler off every file row.
+    void UnbindRows();
     void Save(const std::string& name);
     void Hide();
     void Post(int32_t action, const std::string& path);

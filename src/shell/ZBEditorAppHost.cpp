@@ -95,7 +95,10 @@ v::GUIView::Ptr ZBEditorAppHost::MakeSidePanel(ZBEditorView& shell) {
 }
 
 v::GUIView::Ptr ZBEditorAppHost::MakeFileBrowser(ZBEditorView& shell) {
-    return v::GUIView::Ptr(new ZBFileBrowserView(&shell), false);
+    ZBFileBrowserView::Environment environment;
+    environment.folder = [this] { return mApp.GetDocPath(); };
+    environment.postOutgoing = [this](v::Notification* notification) { mApp.PostNotification(notification); };
+    return v::GUIView::Ptr(new ZBFileBrowserView(&shell, environment), false);
 }
 
 v::GUIView::Ptr ZBEditorAppHost::MakeStockBrowser(ZBEditorView& shell) {

@@ -84,7 +84,8 @@ protected:
         Layout();
     }
     void TearDown() override {
-        gui->RemoveView(panel.get());
+        if (panel)
+            gui->RemoveView(panel.get());
         gui->RemoveView(world.view.get());
         panel = nullptr;
         g2dtest::RecordingTest::TearDown();
@@ -198,6 +199,25 @@ TEST_F(ZBEditorPanelDocumentTreeTest, ATogglesEditIsOneStepOnTheSelectionAndLock
     ClickToggle(world.grid, "locked");
     EXPECT_TRUE(world.grid->IsLocked());
     EXPECT_TRUE(world.Selection().IsEmpty());
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, AToggleHeldWhileItsRowOrThePanelGoesReachesNobody) {
+    for (const bool dropPanel : {false, true}) {
+        v::GUIButton::Ptr toggle(Toggle(world.grid, "locked"), true);
+        ASSERT_TRUE(toggle);
+        toggle->OnPointerDown(0, 0, 0.0f, 0.0f);
+        if (dropPanel) {
+            gui->RemoveView(panel.get());
+            panel = nullptr;
+        } else {
+            panel->RebuildTree();
+        }
+        const v::Rectangle<float>& f = toggle->GetFrame();
+        const glm::vec2 inside = toggle->ConvertToGUI({f.x + 1.0f, f.y + 1.0f});
+        toggle->OnPointerUp(0, 0, inside.x, inside.y);
+        EXPECT_EQ(world.Steps(), 0) << dropPanel;
+        EXPECT_FALSE(world.grid->IsLocked());
+    }
 }
 
 TEST_F(ZBEditorPanelDocumentTreeTest, ShiftAddsTheUnlockedSiblingsBetweenAndNothingAcrossContainers) {

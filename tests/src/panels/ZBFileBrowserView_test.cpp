@@ -54,7 +54,8 @@ protected:
     void TearDown() override {
         gui->CloseModal(nullptr);
         gui->ClosePopups();
-        gui->RemoveView(browser.get());
+        if (browser)
+            gui->RemoveView(browser.get());
         browser = nullptr;
         fs::remove_all(folder);
         g2dtest::RecordingTest::TearDown();
@@ -259,6 +260,32 @@ TEST_F(ZBFileBrowserViewTest, APressReleasedInTimeOrOnAButtonOpensNoMenu) {
     now += 5000.0;
     browser->CheckLongPress();
     EXPECT_EQ(browser->GetActionsMenu()->GetParent(), nullptr);
+}
+
+TEST_F(ZBFileBrowserViewTest, ARowHeldWhileTheListOrTheBrowserGoesReachesNobody) {
+    for (const bool dropBrowser : {false, true}) {
+        browser->ShowOpen(0, Request(v::FileNotification::OPEN, 0));
+        // A row named like the New Document button.
+        v::GUIButton::Ptr row(browser->FindButton("new_project"), true);
+        ASSERT_TRUE(row);
+        row->OnPointerDown(0, 0, 0.0f, 0.0f);
+        if (dropBrowser) {
+            gui->RemoveView(browser.get());
+            browser = nullptr;
+        } else {
+            browser->Relist();
+        }
+        const v::Rectangle<float>& f = row->GetFrame();
+        const glm::vec2 inside = row->ConvertToGUI({f.x, f.y});
+        row->OnPointerUp(0, 0, inside.x, inside.y);
+        EXPECT_TRUE(host.posted.empty()) << dropBrowser;
+        if (!dropBrowser) {
+            EXPECT_TRUE(browser->IsVisible());
+            now += 5000.0;
+            browser->CheckLongPress();
+            EXPECT_EQ(browser->GetActionsMenu()->GetParent(), nullptr);
+        }
+    }
 }
 
 TEST_F(ZBFileBrowserViewTest, TheActiveDocumentNamesTheSaveOnly) {

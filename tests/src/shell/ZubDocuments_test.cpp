@@ -504,7 +504,10 @@ struct SaveAsCase {
 TEST_F(ZubDocumentsTest, SaveAsProposesTheNameAndAppendsTheExtension) {
     const std::vector<SaveAsCase> cases = {
         {"a bare name gets the extension", "x", "x.sndr", {1}},
-        {"the extension is compared with its letter case", "X.SNDR", "X.SNDR.sndr", {1}},
+        {"the extension is found in any letter case, so a listed name is saved over",
+         "X.SNDR",
+         "X.SNDR",
+         {1}},
         {"a name with the extension is kept", "y.sndr", "y.sndr", {1}},
         {"a cancelled dialog withdraws the quit", std::nullopt, "", {0}},
     };

@@ -1,0 +1,105 @@
+// The document tree on a document of 1000 controls (20 groups of 49 faders), each arm beside a
+// floor that walks the same control tree depth first:
+// - rebuilding every row against a walk that reads what a row shows (title, id, the two flags);
+// - the sync of a selection of the last fader against a walk that looks for its id.
+#include "document/ZBControl_testutil.h"
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "panels/ZBEditorPanelDocumentTree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kGroups = 20;
+constexpr int kFadersPerGroup = 49;
+
+struct Setup {
+    ZBDocument::Ptr document{new ZBDocument()};
+    ScopedEnvironment environment{document.get(), true};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    ZBControl::Ptr last;
+
+    Setup() {
+        for (int g = 0; g < kGroups; ++g) {
+            ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+            group->SetName("group" + std::to_string(g));
+            document->GetRoot()->AddChild(group);
+            for (int f = 0; f < kFadersPerGroup; ++f) {
+                last = ZBControlFactory::CreateControl(ZBControlType::FADER);
+                if (f % 2 == 0)
+                    last->SetName("fader" + std::to_string(g * kFadersPerGroup + f));
+                group->AddChild(last);
+            }
+        }
+        document->SetCurrentContainer(document->GetRoot());
+    }
+    ~Setup() { document->Clear(); }
+    ZBEditorPanelDocumentTree::Ptr MakeTree() {
+        return ZBEditorPanelDocumentTree::Ptr(new ZBEditorPanelDocumentTree([this] { return view.get(); }),
+                                              false);
+    }
+};
+
+void WalkRows(const ZBControl& control, size_t& count) {
+    for (const ZBControl::Ptr& child : control.GetChildren()) {
+        benchmark::DoNotOptimize(ZBEditorPanelDocumentTree::RowTitle(*child));
+        benchmark::DoNotOptimize(child->GetID());
+        benchmark::DoNotOptimize(child->GetPropertyBool("visible", false));
+        benchmark::DoNotOptimize(child->GetPropertyBool("locked", false));
+        ++count;
+        if (child->IsGroupOrPager())
+            WalkRows(*child, count);
+    }
+}
+
+const ZBControl* WalkFind(const ZBControl& control, const std::string& id) {
+    if (control.GetID() == id)
+        return &control;
+    for (const ZBControl::Ptr& child : control.GetChildren())
+        if (const ZBControl* found = WalkFind(*child, id))
+            return found;
+    return nullptr;
+}
+
+void BM_DocumentTree_RebuildTree(benchmark::State& state) {
+    Setup setup;
+    ZBEditorPanelDocumentTree::Ptr tree = setup.MakeTree();
+    for (auto _ : state)
+        tree->RebuildTree();
+}
+BENCHMARK(BM_DocumentTree_RebuildTree)->Unit(benchmark::kMicrosecond);
+
+void BM_DocumentTree_RebuildFloor(benchmark::State& state) {
+    Setup setup;
+    for (auto _ : state) {
+        size_t count = 0;
+        WalkRows(*setup.document->GetRoot(), count);
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_DocumentTree_RebuildFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_DocumentTree_SyncSelection(benchmark::State& state) {
+    Setup setup;
+    ZBEditorPanelDocumentTree::Ptr tree = setup.MakeTree();
+    setup.document->GetSelection().Add(setup.last);
+    for (auto _ : state)
+        tree->SyncSelection();
+    if (tree->GetTreeView()->GetSelection().size() != 1)
+        state.SkipWithError("the selected fader's row was not found");
+}
+BENCHMARK(BM_DocumentTree_SyncSelection)->Unit(benchmark::kMicrosecond);
+
+void BM_DocumentTree_SyncFloor(benchmark::State& state) {
+    Setup setup;
+    const std::string id = setup.last->GetID();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WalkFind(*setup.document->GetRoot(), id));
+}
+BENCHMARK(BM_DocumentTree_SyncFloor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
