@@ -95,7 +95,9 @@ Zub::~Zub() {
     UnsubscribeWindows();
     UnsubscribeEditorNetwork();
     delete mEditorNetworkState;
+    // The options view, released after this body, asks for the server while it goes.
     delete mMCPServer;
+    mMCPServer = nullptr;
 }
 
 Zub* Zub::GetInstance() {
