@@ -1,14 +1,19 @@
 #pragma once
 
 // What the MCP server needs from the running application: the document the tools work on, whether
-// the editor is open (documents change only there), and the name and version it announces to a
-// client. Asked on the main thread only, while a request is answered.
+// the editor is open (documents change only there), the name and version it announces to a
+// client, and the application state its application tools read and switch (the active document,
+// the mode, a modal dialog, the editor network client, the log view, the editor's document view).
+// The defaults are those of a host without a window: nothing to switch and no dialog. Asked on the
+// main thread only, while a request is answered.
 
 #include "document/ZBDocument.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+class ZBEditorDocumentView;
 
 class ZBMCPHost {
 public:
@@ -30,4 +35,23 @@ public:
     virtual std::string GetAppName() const = 0;
     /// The product version, four numbers joined by points.
     virtual std::string GetAppVersionString() const = 0;
+
+    // --- Application state
+
+    /// Makes the document at the index active and selects its editor tab.
+    virtual void SetActiveDocument(size_t /*index*/) {}
+    /// True while the main window shows a modal dialog.
+    virtual bool IsDialogShown() const { return false; }
+    /// Switches between EDITOR and CONTROL_SURFACE mode; the switch may stop at a dialog.
+    virtual void ToggleEditor() {}
+    /// True while this instance is an editor network client, connected or not.
+    virtual bool IsEditorNetworkClient() const { return false; }
+    /// True while that client is connected to an editor.
+    virtual bool IsEditorNetworkConnected() const { return false; }
+    /// Sets the editor network state to OFF.
+    virtual void TurnEditorNetworkOff() {}
+    /// Opens the log view when it is closed, closes and discards it when it is open.
+    virtual void ToggleLogView() {}
+    /// The editor's view of the document its selected tab shows, or null.
+    virtual ZBEditorDocumentView* GetEditorDocumentView() { return nullptr; }
 };

@@ -1,8 +1,12 @@
 #include "mcp/ZBMCPTool.h"
 
+#include "mcp/ZBMCPApplicationTools.h"
 #include "mcp/ZBMCPControlTools.h"
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPLayoutTools.h"
+#include "mcp/ZBMCPMessageTools.h"
+#include "mcp/ZBMCPPageTools.h"
+#include "mcp/ZBMCPScriptIncludeTools.h"
 #include "mcp/ZBMCPServer.h"
 #include "mcp/ZBMCPToolHandlers.h"
 
@@ -52,19 +56,19 @@ const ZBMCPTool kTools[] = {
      ZBMCPTool::EDIT, &ZBMCPToolHandlers::SetDocumentMeta},
     {"add_script_include", "Add a shared Lua script that controls can include by name.",
      R"({"type":"object","properties":{"name":{"type":"string","description":"Unique name, generated if omitted"},"source":{"type":"string"},"index":{"type":"integer","description":"Position in the list, appended if omitted"}}})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPScriptIncludeTools::AddScriptInclude},
     {"delete_script_include", "Delete a shared script.",
      R"({"type":"object","properties":{"name":{"type":"string"}},"required":["name"]})", ZBMCPTool::EDIT,
-     &NotAvailable},
+     &ZBMCPScriptIncludeTools::DeleteScriptInclude},
     {"move_script_include", "Move a shared script to a different position in the list.",
      R"({"type":"object","properties":{"from":{"type":"integer"},"to":{"type":"integer"}},"required":["from","to"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPScriptIncludeTools::MoveScriptInclude},
     {"rename_script_include", "Rename a shared script.",
      R"({"type":"object","properties":{"name":{"type":"string"},"newName":{"type":"string"}},"required":["name","newName"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPScriptIncludeTools::RenameScriptInclude},
     {"set_script_include_source", "Replace the Lua source of a shared script.",
      R"({"type":"object","properties":{"name":{"type":"string"},"source":{"type":"string"}},"required":["name","source"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPScriptIncludeTools::SetScriptIncludeSource},
     {"create_control",
      "Create a new control inside a GROUP (the document root by default). The control is created with the "
      "same defaults as in the editor. Returns the new control's id.",
@@ -117,55 +121,55 @@ const ZBMCPTool kTools[] = {
      ZBMCPTool::EDIT, &ZBMCPLayoutTools::SetControlValue},
     {"add_page", "Add a new page (a GROUP) to a PAGER. Returns the new page's id.",
      R"({"type":"object","properties":{"pagerID":{"type":"string"}},"required":["pagerID"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPPageTools::AddPage},
     {"delete_page", "Delete a page from a PAGER.",
      R"({"type":"object","properties":{"pagerID":{"type":"string"},"index":{"type":"integer"}},"required":["pagerID","index"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPPageTools::DeletePage},
     {"move_page", "Move a page of a PAGER to a different position.",
      R"({"type":"object","properties":{"pagerID":{"type":"string"},"from":{"type":"integer"},"to":{"type":"integer"}},"required":["pagerID","from","to"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPPageTools::MovePage},
     {"add_message",
      "Add a MIDI, OSC, local or gamepad message to a control. Starts from the same defaults as the editor, "
      "fields given in 'message' (same format as returned by get_control) override them.",
      R"({"type":"object","properties":{"id":{"type":"string"},"kind":{"type":"string","enum":["midi","osc","local","gamepad"]},"message":{"type":"object"},"index":{"type":"integer","description":"Position in the list, appended if omitted"}},"required":["id","kind"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPMessageTools::AddMessage},
     {"update_message",
      "Change fields of an existing message of a control, fields that are not given stay unchanged. "
      "'triggers', 'connections', 'path' and 'arguments' are replaced as a whole.",
      R"({"type":"object","properties":{"id":{"type":"string"},"kind":{"type":"string","enum":["midi","osc","local","gamepad"]},"index":{"type":"integer"},"message":{"type":"object"}},"required":["id","kind","index","message"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPMessageTools::UpdateMessage},
     {"remove_message", "Remove a message from a control.",
      R"({"type":"object","properties":{"id":{"type":"string"},"kind":{"type":"string","enum":["midi","osc","local","gamepad"]},"index":{"type":"integer"}},"required":["id","kind","index"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPMessageTools::RemoveMessage},
     {"move_message", "Move a message of a control to a different position in its list.",
      R"({"type":"object","properties":{"id":{"type":"string"},"kind":{"type":"string","enum":["midi","osc","local","gamepad"]},"from":{"type":"integer"},"to":{"type":"integer"}},"required":["id","kind","from","to"]})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPMessageTools::MoveMessage},
     {"undo", "Undo the last edit in the document's undo history (which is shared with the user's edits).",
-     R"({"type":"object","properties":{}})", ZBMCPTool::EDIT, &NotAvailable},
+     R"({"type":"object","properties":{}})", ZBMCPTool::EDIT, &ZBMCPApplicationTools::Undo},
     {"redo", "Redo the last undone edit.", R"({"type":"object","properties":{}})", ZBMCPTool::EDIT,
-     &NotAvailable},
+     &ZBMCPApplicationTools::Redo},
     {"get_log_view",
      "Get the state of the log view: whether it is open and, if so, the available tabs, the selected tab and "
      "whether logging and timestamps are enabled.",
-     R"({"type":"object","properties":{}})", ZBMCPTool::READ, &NotAvailable},
+     R"({"type":"object","properties":{}})", ZBMCPTool::READ, &ZBMCPApplicationTools::GetLogViewState},
     {"set_log_view",
      "Open or close the log view, and change the log view's selected tab and timestamps. Only the given "
      "fields are changed. The tab and timestamp options require the log view to be open (or opened in the "
      "same call). Closing the log view discards its contents, reopening it starts with logging enabled.",
      R"({"type":"object","properties":{"visible":{"type":"boolean","description":"Open or close the log view"},"tab":{"type":"string","description":"Name of the tab as listed by get_log_view, eg. SCRIPT"},"timestamps":{"type":"boolean","description":"Show timestamps"}}})",
-     ZBMCPTool::APPLICATION, &NotAvailable},
+     ZBMCPTool::APPLICATION, &ZBMCPApplicationTools::SetLogView},
     {"get_log",
      "Read the most recent lines of a log view tab, eg. the SCRIPT tab for print output and script errors, "
      "or MIDI/OSC to check which messages were sent and received. Requires the log view to be open, only "
      "messages logged while it is open (and logging is enabled) are recorded.",
      R"({"type":"object","properties":{"tab":{"type":"string","description":"Name of the tab as listed by get_log_view, eg. SCRIPT. Defaults to the selected tab"},"lines":{"type":"integer","description":"Maximum number of most recent lines, default 100"}}})",
-     ZBMCPTool::READ, &NotAvailable},
+     ZBMCPTool::READ, &ZBMCPApplicationTools::GetLog},
     {"clear_log", "Clear all tabs of the log view. Requires the log view to be open.",
-     R"({"type":"object","properties":{}})", ZBMCPTool::APPLICATION, &NotAvailable},
+     R"({"type":"object","properties":{}})", ZBMCPTool::APPLICATION, &ZBMCPApplicationTools::ClearLog},
     {"insert_log_marker",
      "Insert a marker line into all tabs of the log view, eg. to separate test runs. Requires the log view "
      "to be open.",
-     R"({"type":"object","properties":{}})", ZBMCPTool::APPLICATION, &NotAvailable},
+     R"({"type":"object","properties":{}})", ZBMCPTool::APPLICATION, &ZBMCPApplicationTools::InsertLogMarker},
     {"set_mode",
      "Switch Sondrell between EDITOR mode (the document can be edited) and CONTROL_SURFACE mode (the "
      "document runs: scripts are started and MIDI/OSC messages are sent and received). Only switch when the "
@@ -173,7 +177,7 @@ const ZBMCPTool kTools[] = {
      "client, switching to EDITOR disconnects it: this requires 'disconnect': true, only pass it after the "
      "user confirmed.",
      R"({"type":"object","properties":{"mode":{"type":"string","enum":["EDITOR","CONTROL_SURFACE"]},"disconnect":{"type":"boolean","description":"Confirms disconnecting from the editor server, only after the user agreed"}},"required":["mode"]})",
-     ZBMCPTool::APPLICATION, &NotAvailable},
+     ZBMCPTool::APPLICATION, &ZBMCPApplicationTools::SetMode},
     {"list_documents",
      "List the documents open in Sondrell with their index, name, file, modified state and which one is "
      "active. All other tools work on the active document.",
@@ -182,7 +186,7 @@ const ZBMCPTool kTools[] = {
      "Switch to another open document by index or by name (see list_documents), same as selecting its tab in "
      "the editor. All other tools then work on that document. Editor mode only.",
      R"({"type":"object","properties":{"index":{"type":"integer"},"name":{"type":"string","description":"Document name as listed by list_documents"}}})",
-     ZBMCPTool::EDIT, &NotAvailable},
+     ZBMCPTool::EDIT, &ZBMCPApplicationTools::SetActiveDocument},
 };
 
 } // namespace

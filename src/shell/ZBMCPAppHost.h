@@ -1,7 +1,7 @@
 #pragma once
 
-// The MCP server's view of the running application (Zub): its active document, its mode and the
-// product's name and version. Main thread only.
+// The MCP server's view of the running application (Zub): its active document, its mode, the
+// product's name and version, and the state the application tools switch. Main thread only.
 
 #include "mcp/ZBMCPHost.h"
 
@@ -17,6 +17,14 @@ public:
     bool IsEditorMode() const override;
     std::string GetAppName() const override;
     std::string GetAppVersionString() const override;
+    void SetActiveDocument(size_t index) override;
+    bool IsDialogShown() const override;
+    void ToggleEditor() override;
+    bool IsEditorNetworkClient() const override;
+    bool IsEditorNetworkConnected() const override;
+    void TurnEditorNetworkOff() override;
+    void ToggleLogView() override;
+    ZBEditorDocumentView* GetEditorDocumentView() override;
 
 private:
     Zub& mApp;

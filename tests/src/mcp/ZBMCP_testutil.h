@@ -299,3 +299,23 @@ struct ZBMCPDocumentFixture : ::testing::Test {
     ZBMCPServer server{host, CatalogueWithTestTools()};
     ZBControl::Ptr root, fader, group, outer, inner, nested, box, pager, grid;
 };
+
+/// A call, what it answers (as in ToolCase), and whether it leaves a new step on top of the
+/// document's history.
+struct HistoryCase {
+    const char* tool;
+    const char* args;
+    const char* expected;
+    bool step;
+};
+
+/// Runs a table in order on the host's active document and reports each case that answers
+/// otherwise or records a step where it should not (or none where it should).
+inline void RunHistoryCases(ZBMCPServer& server, ZBDocument& document, std::span<const HistoryCase> cases) {
+    for (const HistoryCase& c : cases) {
+        const v::UndoableAction::Ptr top = document.GetUndoManager().GetUndoAction();
+        const ToolCase call{c.tool, c.args, c.expected};
+        RunToolCases(server, std::span<const ToolCase>(&call, 1));
+        EXPECT_EQ(document.GetUndoManager().GetUndoAction() != top, c.step) << c.tool << " " << c.args;
+    }
+}
