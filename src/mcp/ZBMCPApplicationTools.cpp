@@ -275,7 +275,11 @@ Var ZBMCPApplicationTools::GetLog(ZBMCPServer&, const ZBDocument::Ptr&, const Ar
     const int log = LogOfTab(view, panel, static_cast<size_t>(index));
     if (log < 0)
         throw ZBMCPError("Reading log tab '" + label + "' is not supported");
-    const std::vector<std::string> lines = SplitLines(view.GetTextView(log)->GetText());
+    // The text area ends its text with a line break of its own, also when it is empty: the log's
+    // own count says how many of the lines are log lines.
+    const v::GUILogView& text = *view.GetTextView(log);
+    std::vector<std::string> lines = SplitLines(text.GetText());
+    lines.resize(std::min(lines.size(), text.GetLineCount()));
     const size_t first = lines.size() - std::min(lines.size(), static_cast<size_t>(wanted));
     Poco::JSON::Array::Ptr newest(new Poco::JSON::Array());
     for (size_t i = first; i < lines.size(); ++i)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The MCP server's test ground: a host whose document and mode the test sets, and a small tool
-// table (a reader that echoes its arguments, an editor that counts its runs, a tool that fails with
-// a library exception).
+// The MCP server's test ground: a host whose documents, mode, dialog, editor network client and log
+// view the test sets and whose switches it counts, and a small tool table (a reader that echoes
+// its arguments, an editor that counts its runs, a tool that fails with a library exception).
 
 #include "editor/ZBControlFactory.h"
 #include "mcp/ZBMCPEditScope.h"
@@ -10,6 +10,7 @@
 #include "mcp/ZBMCPHost.h"
 #include "mcp/ZBMCPMessageForms.h"
 #include "mcp/ZBMCPServer.h"
+#include "views/ZBLogView.h"
 
 #include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>
@@ -38,12 +39,47 @@ public:
     bool IsEditorMode() const override { return editor; }
     std::string GetAppName() const override { return "Sondrell"; }
     std::string GetAppVersionString() const override { return "1.2.3.4"; }
+    void SetActiveDocument(size_t index) override {
+        ++documentSwitches;
+        activeIndex = index;
+        if (index < documents.size())
+            document = documents[index];
+    }
+    bool IsDialogShown() const override { return dialog; }
+    /// A switch to the editor turns a client off, as the application's does.
+    void ToggleEditor() override {
+        ++modeSwitches;
+        if (stuck)
+            return;
+        editor = !editor;
+        if (editor)
+            networkClient = connected = false;
+    }
+    bool IsEditorNetworkClient() const override { return networkClient; }
+    bool IsEditorNetworkConnected() const override { return networkClient && connected; }
+    void TurnEditorNetworkOff() override {
+        ++networkOffs;
+        networkClient = connected = false;
+    }
+    void ToggleLogView() override { logView = logView ? ZBLogView::Ptr() : ZBLogView::Ptr(new ZBLogView()); }
+    ZBEditorDocumentView* GetEditorDocumentView() override { return editorView; }
 
     ZBDocument::Ptr document;
     /// The open documents when a test opens several; the active one is also "document".
     std::vector<ZBDocument::Ptr> documents;
     size_t activeIndex = 0;
     bool editor = true;
+    /// A modal dialog shows.
+    bool dialog = false;
+    /// The mode switch stops at a dialog and changes nothing.
+    bool stuck = false;
+    bool networkClient = false;
+    bool connected = false;
+    ZBLogView::Ptr logView;
+    ZBEditorDocumentView* editorView = nullptr;
+    int documentSwitches = 0;
+    int modeSwitches = 0;
+    int networkOffs = 0;
 };
 
 /// A control made with the editor's defaults, its id and name fixed, appended to the parent.
