@@ -2,7 +2,6 @@
 
 #include "mcp/ZBMCPApplicationTools.h"
 #include "mcp/ZBMCPControlTools.h"
-#include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPLayoutTools.h"
 #include "mcp/ZBMCPMessageTools.h"
 #include "mcp/ZBMCPPageTools.h"
@@ -10,14 +9,9 @@
 #include "mcp/ZBMCPServer.h"
 #include "mcp/ZBMCPToolHandlers.h"
 
-// The tool table. A tool whose handler is not written yet answers that it is not available, as a
-// tool result marked as an error, so the catalogue is complete from the start.
+// The tool table: each entry's handler lives with the tools of its subject.
 
 namespace {
-
-Poco::Dynamic::Var NotAvailable(ZBMCPServer&, const ZBDocument::Ptr&, const Poco::JSON::Object::Ptr&) {
-    throw ZBMCPError("This tool is not available in this version of Sondrell");
-}
 
 const ZBMCPTool kTools[] = {
     {"get_document",
