@@ -1,0 +1,184 @@
+// Two editing tools answered through the MCP message handler (the request parsed, the step made
+// and recorded, the answer written) beside their floor, the same edit made directly through the
+// editor's document view: create_control beside InsertNewControl, set_control_properties of a name
+// beside SetControlStringProperty. Each pair runs with no editor-link client and with one joined
+// to an editor server that follows the document, which then turns every step into a payload for
+// it (a snapshot for the new control, the control's update for the name). The document holds 100
+// faders with their default messages and is the application's active document; each edit is taken back
+// outside the timing, so every run starts from the same document.
+#include "document/ZBControl_testutil.h"
+#include "document/ZBSettings_testutil.h"
+#include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "mcp/ZBMCPHost.h"
+#include "mcp/ZBMCPServer.h"
+#include "network/ZBEditorLinkHost.h"
+#include "network/ZBEditorLinkProtocol.h"
+#include "network/ZBEditorServer.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <benchmark/benchmark.h>
+#include <zmq.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+class BenchHost : public ZBMCPHost {
+public:
+    ZBDocument::Ptr GetActiveDocument() override { return document; }
+    bool IsEditorMode() const override { return true; }
+    std::string GetAppName() const override { return "Sondrell"; }
+    std::string GetAppVersionString() const override { return "1.0.0.0"; }
+
+    ZBDocument::Ptr document{new ZBDocument()};
+};
+
+// The application's settings as they are by default: new controls get their MIDI and OSC
+// messages, wherever they are made.
+struct Settings : ScopedSettings {
+    Settings() {
+        Config().SetBool("editor.auto.create.midi", true);
+        Config().SetBool("editor.auto.create.osc", true);
+    }
+};
+
+// The document, the MCP server, an editor view of the document and, when asked for, an editor
+// server with one client joined.
+class Ground {
+public:
+    explicit Ground(bool joined) {
+        for (int i = 0; i < 100; ++i) {
+            ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+            fader->SetID("f" + std::to_string(i));
+            fader->SetName("fader" + std::to_string(i));
+            host.document->GetRoot()->AddChild(fader);
+            ZBControlFactory::AddMIDIMessages(fader);
+            ZBControlFactory::AddOSCMessage(fader);
+        }
+        if (joined)
+            Join();
+    }
+    ~Ground() {
+        if (mServer)
+            mServer->Stop();
+        host.document->Clear();
+    }
+
+    bool IsJoined() const { return !mServer || mServer->GetClientCount() == 1; }
+
+    /// Takes back the newest step and lets the client read what it was sent.
+    void TakeBack() {
+        host.document->GetUndoManager().Undo();
+        if (!mClient)
+            return;
+        zmq::message_t frame;
+        while (mClient->recv(frame, zmq::recv_flags::dontwait)) {
+        }
+    }
+
+    Settings settings;
+    BenchHost host;
+    // The active document, as in the program: new controls take their default names from it.
+    ScopedEnvironment environment{host.document.get(), true};
+    ZBMCPServer server{host};
+    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document)};
+
+private:
+    void Join() {
+        mLinkHost.ReplaceActiveDocument(host.document);
+        mServer = std::make_unique<ZBEditorServer>(mLinkHost);
+        Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+        const int port = probe.address().port();
+        probe.close();
+        mServer->SetPortRange(port, port + 50);
+        mServer->Start();
+        if (!mServer->IsStarted())
+            return;
+        mClient = std::make_unique<zmq::socket_t>(mContext, zmq::socket_type::dealer);
+        mClient->connect("tcp://127.0.0.1:" + std::to_string(mServer->GetPort()));
+        mClient->send(zmq::buffer(ZBEditorLink::kPrefix), zmq::send_flags::sndmore);
+        mClient->send(zmq::buffer(ZBEditorLink::kVersion), zmq::send_flags::none);
+        // Bounded: a client that never joins shows as an error of the run, not as a hang.
+        for (int i = 0; i < 2000 && mServer->GetClientCount() == 0; ++i) {
+            mServer->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        zmq::message_t frame;
+        while (mClient->recv(frame, zmq::recv_flags::dontwait)) {
+        }
+    }
+
+    ZBEditorLinkHost mLinkHost;
+    std::unique_ptr<ZBEditorServer> mServer;
+    zmq::context_t mContext;
+    std::unique_ptr<zmq::socket_t> mClient;
+};
+
+const char* const kCreate =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_control",)"
+    R"("arguments":{"type":"FADER","frame":{"x":40,"y":40}}}})";
+const char* const kRename =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{)"
+    R"("name":"set_control_properties","arguments":{"id":"f7","properties":{"name":"renamed"}}}})";
+
+// One edit a run, taken back with the timer stopped.
+template <typename Edit>
+void Run(benchmark::State& state, Edit edit) {
+    Ground ground(state.range(0) == 1);
+    if (!ground.IsJoined()) {
+        state.SkipWithError("the editor-link client did not join");
+        return;
+    }
+    const size_t controls = ground.host.document->GetRoot()->GetChildren().size();
+    for (auto _ : state) {
+        if (!edit(ground)) {
+            state.SkipWithError("the edit failed");
+            break;
+        }
+        state.PauseTiming();
+        ground.TakeBack();
+        state.ResumeTiming();
+    }
+    if (ground.host.document->GetRoot()->GetChildren().size() != controls)
+        state.SkipWithError("an edit was not taken back");
+}
+
+bool Answered(const std::string& answer) {
+    benchmark::DoNotOptimize(answer.data());
+    return answer.find(R"("isError":false)") != std::string::npos;
+}
+
+void CreateControlThroughHandleMessage(benchmark::State& state) {
+    Run(state, [](Ground& ground) { return Answered(ground.server.HandleMessage(kCreate)); });
+}
+
+void CreateControlThroughTheEditorView(benchmark::State& state) {
+    Run(state, [](Ground& ground) {
+        ground.editor->InsertNewControl(ZBControlType::FADER, {40, 40});
+        return ground.host.document->GetUndoManager().CanUndo();
+    });
+}
+
+void SetControlPropertiesThroughHandleMessage(benchmark::State& state) {
+    Run(state, [](Ground& ground) { return Answered(ground.server.HandleMessage(kRename)); });
+}
+
+void SetControlPropertiesThroughTheEditorView(benchmark::State& state) {
+    Run(state, [](Ground& ground) {
+        ZBControl::Ptr fader = ground.host.document->GetRoot()->GetChildren()[7];
+        ground.editor->SetControlStringProperty(fader, "name", "renamed");
+        return fader->GetName() == "renamed";
+    });
+}
+
+// The argument is the number of joined editor-link clients.
+BENCHMARK(CreateControlThroughHandleMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CreateControlThroughTheEditorView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetControlPropertiesThroughHandleMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SetControlPropertiesThroughTheEditorView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
