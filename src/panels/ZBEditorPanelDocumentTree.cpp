@@ -54,6 +54,12 @@ std::string RowID(const ZBTreeViewNode& row) {
     return found != row.Properties.end() ? found->second.convert<std::string>() : std::string();
 }
 
+// The row whose children container holds the row.
+ZBTreeViewNode* ParentRow(const ZBTreeViewNode& row) {
+    v::GUIView* container = row.GetParent();
+    return container != nullptr ? dynamic_cast<ZBTreeViewNode*>(container->GetParent()) : nullptr;
+}
+
 ZBDocumentTreeAccessoryView* AccessoryOf(const ZBTreeViewNode& row) {
     return dynamic_cast<ZBDocumentTreeAccessoryView*>(row.GetRow()->FindView(kAccessoryName));
 }
@@ -214,10 +220,12 @@ std::string ZBEditorPanelDocumentTree::RowTitle(const ZBControl& control) {
 
 void ZBEditorPanelDocumentTree::RebuildTree() {
     mTree->Clear();
+    mRows.clear();
     if (ZBDocument* document = mDocument.Get()) {
         const ZBControl::Ptr root = document->GetRoot();
         ZBTreeViewNode* row = mTree->AddNode(document->GetName());
         row->Properties[kControlKey] = root->GetID();
+        mRows[root->GetID()].Set(row);
         for (const ZBControl::Ptr& child : root->GetChildren())
             AddControlRow(row, child, -1);
     }
@@ -232,6 +240,7 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
     ZBTreeViewNode* row =
         index < 0 ? parent->AddChild(title) : parent->InsertChild(title, static_cast<size_t>(index));
     row->Properties[kControlKey] = control->GetID();
+    mRows[control->GetID()].Set(row);
     if (!control->IsPage()) {
         auto* accessory = new ZBDocumentTreeAccessoryView(this);
         for (const Toggle& each : kToggles)
@@ -244,6 +253,11 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
         for (const ZBControl::Ptr& child : control->GetChildren())
             AddControlRow(row, child, -1);
     }
+}
+
+ZBTreeViewNode* ZBEditorPanelDocumentTree::RowOf(const std::string& id) const {
+    const auto found = mRows.find(id);
+    return found != mRows.end() ? found->second.Get() : nullptr;
 }
 
 ZBTreeViewNode* ZBEditorPanelDocumentTree::FindRow(ZBTreeViewNode* row, const std::string& id) {
@@ -269,19 +283,21 @@ void ZBEditorPanelDocumentTree::SyncSelection() {
         return;
     // A row clicked in the tree is already in view.
     const bool scroll = !mClicking;
-    ZBTreeViewNode* first = FindRow(GetDocumentRow(), selected.front()->GetID());
+    ZBTreeViewNode* first = RowOf(selected.front()->GetID());
     if (first == nullptr)
         return;
     mTree->SelectNode(first, scroll, true);
-    // The others are siblings of the first: only its parent's rows are searched.
-    auto* parent = dynamic_cast<ZBTreeViewNode*>(
-        first->GetParent() != nullptr ? first->GetParent()->GetParent() : nullptr);
-    for (size_t i = 1; i < selected.size() && parent != nullptr; ++i)
-        for (size_t j = 0; j < parent->GetChildNodeCount(); ++j)
-            if (ZBTreeViewNode* row = FindRow(parent->GetChildNode(j), selected[i]->GetID())) {
+    // The others are siblings of the first: only rows below its parent's are taken.
+    const ZBTreeViewNode* parent = ParentRow(*first);
+    for (size_t i = 1; i < selected.size() && parent != nullptr; ++i) {
+        ZBTreeViewNode* row = RowOf(selected[i]->GetID());
+        for (const ZBTreeViewNode* up = row != nullptr ? ParentRow(*row) : nullptr; up != nullptr;
+             up = ParentRow(*up))
+            if (up == parent) {
                 mTree->SelectNode(row, scroll, true);
                 break;
             }
+    }
 }
 
 bool ZBEditorPanelDocumentTree::OnSelectionChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
@@ -307,7 +323,7 @@ bool ZBEditorPanelDocumentTree::OnUndoEvent(void* /*sender*/, ZBUndoAction::Type
     if (action.isNull())
         return false;
     mReordered.clear();
-    if (!ApplyAction(GetDocumentRow(), action, backward) || !MatchChildOrder(GetDocumentRow())) {
+    if (!ApplyAction(GetDocumentRow(), action, backward) || !MatchChildOrder()) {
         // A step the rows cannot follow leaves them out of step with the document: build them anew.
         mReordered.clear();
         RebuildTree();
@@ -333,13 +349,13 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
     }
     if (auto* flag = dynamic_cast<const ZBUAControlProperty<bool>*>(action)) {
         if (flag->GetName() == "visible" || flag->GetName() == "locked")
-            SetToggle(FindRow(documentRow, flag->GetTarget()->GetID()), flag->GetName(),
+            SetToggle(RowOf(flag->GetTarget()->GetID()), flag->GetName(),
                       flag->GetTarget()->GetPropertyBool(flag->GetName(), false));
         return true;
     }
     if (auto* text = dynamic_cast<const ZBUAControlProperty<std::string>*>(action)) {
         if (text->GetName() == "name")
-            if (ZBTreeViewNode* row = FindRow(documentRow, text->GetTarget()->GetID()))
+            if (ZBTreeViewNode* row = RowOf(text->GetTarget()->GetID()))
                 row->SetText(RowTitle(*text->GetTarget()));
         return true;
     }
@@ -348,10 +364,13 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
     const auto place = [&](const ZBControl::Ptr& control, const ZBControl::Ptr& parent, bool present) {
         if (!ShowsChildren(*parent) && parent->GetParent() != nullptr)
             return false;
-        ZBTreeViewNode* parentRow = FindRow(documentRow, parent->GetID());
+        ZBTreeViewNode* parentRow = RowOf(parent->GetID());
         if (parentRow == nullptr)
             return false;
-        const int at = ChildRowIndex(*parentRow, control->GetID());
+        ZBTreeViewNode* row = RowOf(control->GetID());
+        const int at = row != nullptr && ParentRow(*row) == parentRow
+                           ? parentRow->GetChildrenView()->IndexOfView(row)
+                           : ChildRowIndex(*parentRow, control->GetID());
         if (present && at < 0)
             AddControlRow(parentRow, control, -1);
         else if (!present && at >= 0)
@@ -374,11 +393,11 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
     return LeavesRowsAlone(action);
 }
 
-bool ZBEditorPanelDocumentTree::MatchChildOrder(ZBTreeViewNode* documentRow) {
+bool ZBEditorPanelDocumentTree::MatchChildOrder() {
     std::vector<ZBControl::Ptr> parents;
     parents.swap(mReordered);
     for (const ZBControl::Ptr& parent : parents) {
-        ZBTreeViewNode* parentRow = FindRow(documentRow, parent->GetID());
+        ZBTreeViewNode* parentRow = RowOf(parent->GetID());
         // A container removed by the same step has no row left to order.
         if (parentRow == nullptr)
             continue;
@@ -388,10 +407,10 @@ bool ZBEditorPanelDocumentTree::MatchChildOrder(ZBTreeViewNode* documentRow) {
         std::vector<v::GUIView*> order;
         order.reserve(children.size());
         for (const ZBControl::Ptr& child : children) {
-            const int at = ChildRowIndex(*parentRow, child->GetID());
-            if (at < 0)
+            ZBTreeViewNode* row = RowOf(child->GetID());
+            if (row == nullptr || ParentRow(*row) != parentRow)
                 return false;
-            order.push_back(parentRow->GetChildNode(static_cast<size_t>(at)));
+            order.push_back(row);
         }
         if (!parentRow->GetChildrenView()->ReorderViews(order))
             return false;

@@ -19,6 +19,7 @@
 #include "v/v_UndoableAction.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace v {
@@ -87,7 +88,7 @@ private:
     void FocusCanvas();
     /// Puts the child rows of every container a structure action touched in their controls' order;
     /// false when the rows and the children differ.
-    bool MatchChildOrder(ZBTreeViewNode* documentRow);
+    bool MatchChildOrder();
     /// Shift-click: the unlocked siblings between the control and the selection.
     void ExtendSelection(ZBDocument& document, const ZBControl::Ptr& control);
 
@@ -95,6 +96,11 @@ private:
     v::GUIPart<ZBTreeView> mTree;
     /// While a click on a row or a toggle is handled, syncs leave the tree's scroll alone.
     bool mClicking = false;
+    /// The live row of a control's id (the root's: the document row), or null.
+    ZBTreeViewNode* RowOf(const std::string& id) const;
+
+    /// Every row by its control's id; a link empties when its row dies.
+    std::unordered_map<std::string, v::Link<ZBTreeViewNode>> mRows;
     /// The containers whose rows the step being mirrored added, removed or moved.
     std::vector<ZBControl::Ptr> mReordered;
 };

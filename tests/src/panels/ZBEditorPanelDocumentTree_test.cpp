@@ -267,6 +267,14 @@ TEST_F(ZBEditorPanelDocumentTreeTest, ACanvasSelectionOpensAndScrollsARowClickDo
     EXPECT_EQ(panel->GetTreeView()->GetContentView()->GetFrame().y, scrolled);
 }
 
+TEST_F(ZBEditorPanelDocumentTreeTest, TheDocumentRowFollowsTheDocumentsName) {
+    world.document->SetFilePath("/somewhere/Live Set.sndr");
+    EXPECT_EQ(Root()->GetText(), "Untitled");
+    v::VoidEventArg arg;
+    world.document->MetaChanged.Notify(world.document.get(), arg);
+    EXPECT_EQ(Root()->GetText(), "Live Set");
+}
+
 TEST_F(ZBEditorPanelDocumentTreeTest, TheDocumentRowMakesTheRootCurrent) {
     world.document->SetCurrentContainer(world.group);
     ClickRow(nullptr);
