@@ -6,11 +6,11 @@
 // it (a snapshot for the new control, the control's update for the name). The document holds 100
 // faders with their default messages and is the application's active document; each edit is taken back
 // outside the timing, so every run starts from the same document.
+#include "ZBMCPBench_util.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
-#include "mcp/ZBMCPHost.h"
 #include "mcp/ZBMCPServer.h"
 #include "network/ZBEditorLinkHost.h"
 #include "network/ZBEditorLinkProtocol.h"
@@ -26,16 +26,6 @@
 #include <thread>
 
 namespace {
-
-class BenchHost : public ZBMCPHost {
-public:
-    ZBDocument::Ptr GetActiveDocument() override { return document; }
-    bool IsEditorMode() const override { return true; }
-    std::string GetAppName() const override { return "Sondrell"; }
-    std::string GetAppVersionString() const override { return "1.0.0.0"; }
-
-    ZBDocument::Ptr document{new ZBDocument()};
-};
 
 // The application's settings as they are by default: new controls get their MIDI and OSC
 // messages, wherever they are made.

@@ -1,8 +1,8 @@
 // get_document of a document of 1,000 controls answered through the message handler (the request
 // parsed, the tree built, the answer written twice as the protocol nests it), beside its floor:
 // writing the same answer from a JSON tree built once before the run.
+#include "ZBMCPBench_util.h"
 #include "editor/ZBControlFactory.h"
-#include "mcp/ZBMCPHost.h"
 #include "mcp/ZBMCPServer.h"
 #include "mcp/ZBMCPToolHandlers.h"
 
@@ -13,16 +13,6 @@
 #include <string>
 
 namespace {
-
-class BenchHost : public ZBMCPHost {
-public:
-    ZBDocument::Ptr GetActiveDocument() override { return document; }
-    bool IsEditorMode() const override { return true; }
-    std::string GetAppName() const override { return "Sondrell"; }
-    std::string GetAppVersionString() const override { return "1.0.0.0"; }
-
-    ZBDocument::Ptr document{new ZBDocument()};
-};
 
 // 1,000 controls: 100 groups of nine faders, each fader with its default MIDI and OSC messages.
 void Fill(ZBDocument& document) {

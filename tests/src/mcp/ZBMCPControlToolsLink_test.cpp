@@ -1,13 +1,11 @@
 // The control tools' steps as a scripted editor-link client joined to the editor server sees them:
 // a new control is a structural step (the whole document), a frame one control, a current value
 // the value alone, also when it is the value already stored.
+#include "ZBMCPLink_testutil.h"
 #include "ZBMCP_testutil.h"
-#include "network/ZBEditorLink_testutil.h"
-#include "network/ZBEditorServer.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,42 +13,13 @@ namespace {
 
 class ZBMCPControlToolsLinkTest : public ZBMCPDocumentFixture {
 protected:
-    void SetUp() override {
-        linkHost.ReplaceActiveDocument(host.document);
-        const int port = FreePort();
-        editorServer.SetPortRange(port, port + 50);
-        editorServer.Start();
-        ASSERT_TRUE(editorServer.IsStarted()) << editorServer.GetStartError();
-        peer.Dealer(editorServer.GetPort());
-        peer.Send({"zb", "17"});
-        std::optional<std::vector<std::string>> joined;
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                editorServer.Update();
-                joined = peer.Receive(5);
-            },
-            [&] { return joined.has_value(); }));
-        ASSERT_EQ(joined->size(), 3u);
-        ASSERT_EQ((*joined)[2].substr(0, 1), "s");
-    }
-    void TearDown() override { editorServer.Stop(); }
-
-    /// The payloads the client got since the last look.
-    std::vector<std::string> Received() {
-        std::vector<std::string> payloads;
-        while (std::optional<std::vector<std::string>> message = peer.Receive(200)) {
-            EXPECT_EQ(message->size(), 3u);
-            if (message->size() == 3)
-                payloads.push_back((*message)[2]);
-        }
-        return payloads;
-    }
+    void SetUp() override { ASSERT_TRUE(link.Join()); }
 
     /// A tool call that works and reaches the client as one payload of the kind; the payload.
     std::string CallAndReceiveOne(const std::string& tool, const std::string& args, char kind) {
         const ToolAnswer answer = Call(tool, args);
         EXPECT_FALSE(answer.failed) << tool << " " << args << ": " << answer.text;
-        const std::vector<std::string> payloads = Received();
+        const std::vector<std::string> payloads = link.Received();
         EXPECT_EQ(payloads.size(), 1u) << tool << " " << args;
         if (payloads.size() != 1)
             return std::string();
@@ -58,9 +27,7 @@ protected:
         return payloads[0];
     }
 
-    TestLinkHost linkHost;
-    ZBEditorServer editorServer{linkHost};
-    ScriptedPeer peer;
+    JoinedLinkClient link{host.document};
 };
 
 TEST_F(ZBMCPControlToolsLinkTest, ANewControlIsASnapshotAFrameAnUpdateAndACurrentValueAValue) {
@@ -85,7 +52,7 @@ TEST_F(ZBMCPControlToolsLinkTest, ANewControlIsASnapshotAFrameAnUpdateAndACurren
     ASSERT_FALSE(Call("set_control_frame", R"({"id":"f1"})").failed);
     ASSERT_TRUE(Call("set_control_value", R"({"id":"f1","key":"nope","current":1})").failed);
     ASSERT_FALSE(Call("set_control_value", R"({"id":"f1","key":")" + key + R"("})").failed);
-    EXPECT_TRUE(Received().empty());
+    EXPECT_TRUE(link.Received().empty());
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 // The shared-script tools: names generated and checked, each change one bare step of the history,
 // a call that changes nothing no step, and the controls that asked for a name reloaded when it
 // comes to exist.
+#include "ZBMCPLink_testutil.h"
 #include "ZBMCP_testutil.h"
 #include "document/ZBControl_testutil.h"
-#include "network/ZBEditorLink_testutil.h"
-#include "network/ZBEditorServer.h"
 
 #include <gtest/gtest.h>
 
@@ -145,37 +144,15 @@ TEST_F(ZBMCPScriptIncludeToolsTest, AControlThatAskedForAMissingNameIsReloadedWh
 // An editor-link client joined to the editor server that follows the document gets a new shared
 // script as the list of shared scripts, once.
 TEST_F(ZBMCPScriptIncludeToolsTest, AJoinedEditorLinkClientGetsTheSharedScripts) {
-    TestLinkHost linkHost;
-    linkHost.ReplaceActiveDocument(host.document);
-    ZBEditorServer editorServer(linkHost);
-    const int linkPort = FreePort();
-    editorServer.SetPortRange(linkPort, linkPort + 50);
-    editorServer.Start();
-    ASSERT_TRUE(editorServer.IsStarted()) << editorServer.GetStartError();
-    ScriptedPeer peer;
-    peer.Dealer(editorServer.GetPort());
-    peer.Send({"zb", "17"});
-    std::optional<std::vector<std::string>> joined;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            editorServer.Update();
-            joined = peer.Receive(5);
-        },
-        [&] { return joined.has_value(); }));
-    ASSERT_EQ(joined->size(), 3u);
-    ASSERT_EQ((*joined)[2].substr(0, 1), "s");
+    JoinedLinkClient link(host.document);
+    ASSERT_TRUE(link.Join());
 
     ASSERT_FALSE(Call("add_script_include", R"({"name":"lib","source":"return 1"})").failed);
-    editorServer.Update();
-    std::vector<std::string> payloads;
-    while (std::optional<std::vector<std::string>> message = peer.Receive(200)) {
-        ASSERT_EQ(message->size(), 3u);
-        payloads.push_back((*message)[2]);
-    }
+    link.server.Update();
+    const std::vector<std::string> payloads = link.Received();
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].substr(0, 1), "i");
     EXPECT_NE(payloads[0].find("lib"), std::string::npos);
-    editorServer.Stop();
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+// The MCP benchmarks' application: one document of its own, always in EDITOR mode.
+
+#include "mcp/ZBMCPHost.h"
+
+#include <string>
+
+class BenchHost : public ZBMCPHost {
+public:
+    ZBDocument::Ptr GetActiveDocument() override { return document; }
+    bool IsEditorMode() const override { return true; }
+    std::string GetAppName() const override { return "Sondrell"; }
+    std::string GetAppVersionString() const override { return "1.0.0.0"; }
+
+    ZBDocument::Ptr document{new ZBDocument()};
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// A scripted editor-link client joined to an editor server that follows one document, for the MCP
+// tests that watch what the tools' steps send to such a client.
+
+#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorServer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class JoinedLinkClient {
+public:
+    explicit JoinedLinkClient(const ZBDocument::Ptr& document) { linkHost.ReplaceActiveDocument(document); }
+    ~JoinedLinkClient() { server.Stop(); }
+    JoinedLinkClient(const JoinedLinkClient&) = delete;
+    JoinedLinkClient& operator=(const JoinedLinkClient&) = delete;
+
+    /// Starts the server on a free loopback port and joins the client; a failure when the client
+    /// did not get the document's snapshot.
+    ::testing::AssertionResult Join() {
+        const int port = FreePort();
+        server.SetPortRange(port, port + 50);
+        server.Start();
+        if (!server.IsStarted())
+            return ::testing::AssertionFailure()
+                   << "the editor server did not start: " << server.GetStartError();
+        peer.Dealer(server.GetPort());
+        peer.Send({"zb", "17"});
+        std::optional<std::vector<std::string>> joined;
+        const bool answered = PumpUntil(
+            [&] {
+                server.Update();
+                joined = peer.Receive(5);
+            },
+            [&] { return joined.has_value(); });
+        if (!answered)
+            return ::testing::AssertionFailure() << "the client got nothing after joining";
+        if (joined->size() != 3 || (*joined)[2].substr(0, 1) != "s")
+            return ::testing::AssertionFailure() << "the client's first message is not a snapshot";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// The payloads the client got since the last look, each message expected in three frames.
+    std::vector<std::string> Received() {
+        std::vector<std::string> payloads;
+        while (std::optional<std::vector<std::string>> message = peer.Receive(200)) {
+            EXPECT_EQ(message->size(), 3u);
+            if (message->size() == 3)
+                payloads.push_back((*message)[2]);
+        }
+        return payloads;
+    }
+
+    TestLinkHost linkHost;
+    ZBEditorServer server{linkHost};
+    ScriptedPeer peer;
+};
