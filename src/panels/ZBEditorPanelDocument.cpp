@@ -88,9 +88,14 @@ ZBEditorPanelDocument::~ZBEditorPanelDocument() {
 }
 
 void ZBEditorPanelDocument::Follow(ZBDocument* document) {
-    if (ZBDocument* old = mDocument.Get())
+    if (ZBDocument* old = mDocument.Get()) {
         for (v::Event<v::VoidEventArg>* event : {&old->MetaChanged, &old->SizeChanged, &old->ColorChanged})
             event->RemoveHandler(VoidHandler(this, &Self::OnDocumentChanged));
+        // A preview the dialog was showing when the document was left is taken back: it was never
+        // a step of that document.
+        if (mColorBefore)
+            old->GetRoot()->SetColor(*mColorBefore);
+    }
     mDocument.Reset();
     mColorBefore.reset();
     if (document == nullptr)

@@ -135,4 +135,22 @@ TEST_F(ZBEditorPanelDocumentTest, AnotherActiveDocumentRefreshesEveryRow) {
     other->Clear();
 }
 
+TEST_F(ZBEditorPanelDocumentTest, LeavingADocumentWhileTheColourDialogPreviewsTakesThePreviewBack) {
+    const v::ColorRGBA before = world.document->GetColor();
+    v::GUIColorChooserDialog* dialog = panel->GetColorChooser()->GetDialog();
+    v::VoidEventArg arg;
+    dialog->SetColor(v::ColorRGBA(1, 0, 0, 1));
+    dialog->ColorChanged.Notify(dialog, arg);
+    ASSERT_EQ(world.document->GetColor(), v::ColorRGBA(1, 0, 0, 1));
+    ZBDocument::Ptr other(new ZBDocument());
+    Activate(other.get());
+    EXPECT_EQ(world.document->GetColor(), before);
+    // The dialog closing over the other document records nothing there either.
+    dialog->Closed.Notify(dialog, arg);
+    EXPECT_EQ(world.Steps(), 0);
+    EXPECT_FALSE(other->GetUndoManager().CanUndo());
+    Activate(world.document.get());
+    other->Clear();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "panels/ZBFileBrowserView.h"
 
+#include "document/ZBSettings_testutil.h"
 #include "files/ZBFileImportNotification.h"
 #include "panels/ZBPostingHost_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
@@ -302,6 +303,24 @@ TEST_F(ZBFileBrowserViewTest, TheActiveDocumentNamesTheSaveOnly) {
     browser->GetNameField()->SetText("other");
     browser->ShowSave(2, "", Request(v::FileNotification::SAVE, 2));
     EXPECT_EQ(browser->GetNameField()->GetText(), "Live Set");
+}
+
+TEST_F(ZBFileBrowserViewTest, AnImportOnTheApplicationsQueueRelists) {
+    ScopedSettings settings;
+    ZBFileBrowserView::Environment environment;
+    environment.folder = [this] { return folder; };
+    ZBFileBrowserView::Ptr listening(new ZBFileBrowserView(nullptr, environment), false);
+    listening->ShowOpen(2, Request(v::FileNotification::OPEN, 2));
+    EXPECT_EQ(listening->GetList()->GetChildCount(), 4u);
+    std::ofstream(fs::path(folder) / "imported.sndr") << "x";
+    settings.Queue().Post(new ZBFileImportNotification(0));
+    settings.Dispatch();
+    ASSERT_EQ(listening->GetList()->GetChildCount(), 5u);
+    EXPECT_EQ(listening->GetList()->GetChild(4)->GetName(), "imported.sndr");
+    // Gone with the browser: a later import reaches nobody.
+    listening = nullptr;
+    settings.Queue().Post(new ZBFileImportNotification(0));
+    settings.Dispatch();
 }
 
 TEST_F(ZBFileBrowserViewTest, AMissingFolderListsNothing) {
