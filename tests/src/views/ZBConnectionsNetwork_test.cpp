@@ -105,11 +105,18 @@ TEST_F(ConnectionsDialogNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWa
     Publish("Desk Peer", "_osc._udp", "9123");
     Publish("Desk Server", "_osc._tcp", "9124");
     Publish("Studio Bridge", "_sondrellbridge._udp", "12101");
-    ASSERT_TRUE(vtest::FlushUntil(state.events, [&] {
-        return osc.GetUDPMenu().GetMenu()->GetItemCount() == 2 &&
-               osc.GetTCPMenu().GetMenu()->GetItemCount() == 2 &&
-               bridges.GetMenu().GetMenu()->GetItemCount() == 2;
-    }));
+    // The daemon probes each name before it announces it, which takes seconds on a busy machine.
+    const bool found = vtest::FlushUntil(
+        state.events,
+        [&] {
+            return osc.GetUDPMenu().GetMenu()->GetItemCount() == 2 &&
+                   osc.GetTCPMenu().GetMenu()->GetItemCount() == 2 &&
+                   bridges.GetMenu().GetMenu()->GetItemCount() == 2;
+        },
+        30000);
+    ASSERT_TRUE(found) << ::testing::PrintToString(Items(osc.GetUDPMenu().GetMenu()))
+                       << ::testing::PrintToString(Items(osc.GetTCPMenu().GetMenu()))
+                       << ::testing::PrintToString(Items(bridges.GetMenu().GetMenu()));
     EXPECT_EQ(Items(osc.GetUDPMenu().GetMenu()), (std::vector<std::string>{"Searching...", "Desk Peer"}));
     EXPECT_EQ(Items(osc.GetTCPMenu().GetMenu()), (std::vector<std::string>{"Searching...", "Desk Server"}));
     EXPECT_EQ(Items(bridges.GetMenu().GetMenu()),
