@@ -95,8 +95,8 @@ Zub::~Zub() {
     UnsubscribeWindows();
     UnsubscribeEditorNetwork();
     delete mEditorNetworkState;
-    // The options view, released after this body, asks for the server while it goes.
     delete mMCPServer;
+    // Forgotten once deleted: what is released after this body finds no server.
     mMCPServer = nullptr;
 }
 

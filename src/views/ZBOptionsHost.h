@@ -30,7 +30,8 @@ public:
     // --- MCP server. A host without one has no event, and its server never runs.
 
     /// The server's state event, fired after each start attempt made while it was stopped and each
-    /// stop of the running server; asked again each time, as the server may be gone (then null).
+    /// stop of the running server; null without a server. Its user holds it by a link, as the server
+    /// may go first.
     virtual v::Event<v::VoidEventArg>* GetMCPServerEvent() { return nullptr; }
     virtual bool IsMCPServerRunning() { return false; }
     /// Why the server's last start failed, empty after a successful one.

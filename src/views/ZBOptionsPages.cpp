@@ -777,15 +777,18 @@ ZBOptionsMCPView::ZBOptionsMCPView(ZBOptionsHost& host) : mHost(host) {
 
     Bind(mEnabled, kMCPEnabledKey, Kind::CUSTOM);
     Bind(mPort, kMCPPortKey, Kind::CUSTOM);
-    if (v::Event<v::VoidEventArg>* event = mHost.GetMCPServerEvent())
+    if (v::Event<v::VoidEventArg>* event = mHost.GetMCPServerEvent()) {
         event->AddHandler(MCPServerHandler(this, &ZBOptionsMCPView::OnServerChanged));
+        mServerEvent = event;
+    }
     Follow();
 }
 
 ZBOptionsMCPView::~ZBOptionsMCPView() {
-    // Asked again: the server may have gone before the page.
-    if (v::Event<v::VoidEventArg>* event = mHost.GetMCPServerEvent())
-        event->RemoveHandler(MCPServerHandler(this, &ZBOptionsMCPView::OnServerChanged));
+    // The link is empty when the server went first, taking the handler with it.
+    if (v::AbstractEvent* event = mServerEvent.Get())
+        static_cast<v::Event<v::VoidEventArg>*>(event)->RemoveHandler(
+            MCPServerHandler(this, &ZBOptionsMCPView::OnServerChanged));
     for (v::GUIButton* button : {mAddressCopy.Get(), mClaudeCopy.Get(), mCodexCopy.Get()})
         button->Pressed.RemoveHandler(MCPButton(this, &ZBOptionsMCPView::OnButton));
 }

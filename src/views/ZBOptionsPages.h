@@ -251,6 +251,8 @@ private:
                                  v::GUIPart<v::GUIButton>& button);
 
     ZBOptionsHost& mHost;
+    /// The server's event, emptied when the server goes before the page.
+    v::Link<v::AbstractEvent> mServerEvent;
     v::GUIPart<v::GUICheckbox> mEnabled;
     v::GUIPart<v::GUIStepper<int>> mPort;
     v::GUIPart<v::GUILabel> mStatus;

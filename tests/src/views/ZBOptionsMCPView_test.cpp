@@ -32,18 +32,20 @@ public:
     void CheckForUpdates(bool /*silent*/) override {}
     void ShowAboutPage() override {}
     std::string GetLogPath() override { return "/tmp"; }
-    v::Event<v::VoidEventArg>* GetMCPServerEvent() override { return serverGone ? nullptr : &event; }
+    v::Event<v::VoidEventArg>* GetMCPServerEvent() override { return handedOut; }
     bool IsMCPServerRunning() override { return running; }
     std::string GetMCPServerError() override { return error; }
     void CopyText(const std::string& text) override { copies.push_back(text); }
 
     void Announce() {
         v::VoidEventArg arg;
-        event.Notify(this, arg);
+        event->Notify(this, arg);
     }
 
-    v::Event<v::VoidEventArg> event;
-    bool serverGone = false;
+    std::unique_ptr<v::Event<v::VoidEventArg>> event = std::make_unique<v::Event<v::VoidEventArg>>();
+    // What the host hands out; it keeps handing out a server that went, as the application did
+    // while it was being torn down.
+    v::Event<v::VoidEventArg>* handedOut = event.get();
     bool running = false;
     std::string error;
     std::vector<std::string> copies;
@@ -133,7 +135,7 @@ TEST_F(ZBOptionsMCPViewTest, APortBelowTheStepperShowsClampedWhileTheTextsUseThe
 TEST_F(ZBOptionsMCPViewTest, TheStatusFollowsTheServerAndTheEnabledSetting) {
     ZBOptionsMCPView& page = Page();
     LaterHandler later;
-    host.event.AddHandler(v::EventHandler<LaterHandler, v::VoidEventArg>(&later, &LaterHandler::On));
+    host.event->AddHandler(v::EventHandler<LaterHandler, v::VoidEventArg>(&later, &LaterHandler::On));
 
     // Switched on: the box writes the key, and the start that failed shows its error.
     page.GetEnabledCheckbox()->SetChecked(true);
@@ -177,7 +179,7 @@ TEST_F(ZBOptionsMCPViewTest, TheStatusFollowsTheServerAndTheEnabledSetting) {
     settings->Dispatch();
     EXPECT_FALSE(page.GetEnabledCheckbox()->IsChecked());
     EXPECT_EQ(Texts()[0], "Stopped");
-    host.event.RemoveHandler(v::EventHandler<LaterHandler, v::VoidEventArg>(&later, &LaterHandler::On));
+    host.event->RemoveHandler(v::EventHandler<LaterHandler, v::VoidEventArg>(&later, &LaterHandler::On));
 }
 
 TEST_F(ZBOptionsMCPViewTest, ACopyClickCopiesItsRowAndAReleaseOutsideCopiesNothing) {
@@ -198,17 +200,15 @@ TEST_F(ZBOptionsMCPViewTest, ACopyClickCopiesItsRowAndAReleaseOutsideCopiesNothi
 TEST_F(ZBOptionsMCPViewTest, LeavesTheServersEventWhenItGoesUnlessTheServerWentFirst) {
     const v::EventHandler<ZBOptionsMCPView, v::VoidEventArg> handler(&Page(),
                                                                      &ZBOptionsMCPView::OnServerChanged);
-    EXPECT_TRUE(host.event.HasHandler(handler));
+    EXPECT_TRUE(host.event->HasHandler(handler));
     dialog.reset();
-    EXPECT_FALSE(host.event.HasHandler(handler));
+    EXPECT_FALSE(host.event->HasHandler(handler));
 
-    // The server is asked for again at the end: one gone before the page is left alone.
-    const v::EventHandler<ZBOptionsMCPView, v::VoidEventArg> second(&Page(),
-                                                                    &ZBOptionsMCPView::OnServerChanged);
-    host.serverGone = true;
+    // The server goes first: the page's going touches nothing of it (the sanitizer's build fails
+    // on a freed server touched).
+    Page();
+    host.event.reset();
     dialog.reset();
-    EXPECT_TRUE(host.event.HasHandler(second));
-    host.event.RemoveAllHandlers();
 }
 
 } // namespace
