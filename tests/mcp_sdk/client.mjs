@@ -1,7 +1,9 @@
 // Drives Sondrell's MCP endpoint with the official TypeScript SDK client over Streamable HTTP.
-// Usage: node client.mjs <endpoint address>. Each check runs in turn; the script writes one JSON
-// object to its output, {"checks": {name: {ok, ...what it saw}}}, and exits 1 when any check failed.
-// Beside the protocol it reads the active document and sets its size to 400 by 300.
+// Usage: node client.mjs <endpoint address> [session]. Each check runs in turn; the script writes one
+// JSON object to its output, {"checks": {name: {ok, ...what it saw}}}, and exits 1 when any check
+// failed. Beside the protocol it reads the active document and sets its size to 400 by 300; with the
+// session "fader" it instead makes a fader, sets its properties, reads it back, undoes both steps
+// and reads a marker back from the opened log.
 // The test that starts it (tests/src/mcp/ZBMCPServerSDK_test.cpp) pumps the server's queue while it
 // runs and reads the report.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -11,6 +13,7 @@ import { AjvJsonSchemaValidator } from '@modelcontextprotocol/sdk/validation/ajv
 import Ajv from 'ajv';
 
 const address = process.argv[2];
+const session = process.argv[3] ?? '';
 if (!address) {
   console.error('usage: node client.mjs <endpoint address>');
   process.exit(2);
@@ -96,10 +99,32 @@ function answerOf(result) {
   return { ok: result.isError === false, isError: result.isError, value };
 }
 
-await check('getDocument', async () => answerOf(await client.callTool({ name: 'get_document', arguments: { depth: 0 } })));
+// callTool(name, args): the answer of one tool call.
+const callTool = async (name, args) => answerOf(await client.callTool({ name, arguments: args }));
 
-await check('setDocumentSize', async () =>
-  answerOf(await client.callTool({ name: 'set_document_size', arguments: { width: 400, height: 300 } })));
+if (session === 'fader') {
+  let id = '';
+  await check('createFader', async () => {
+    const seen = await callTool('create_control', { type: 'FADER', name: 'volume' });
+    id = seen.value?.id ?? '';
+    return seen;
+  });
+  await check('setProperties', async () =>
+    callTool('set_control_properties', { id, properties: { name: 'level', color: '#ff0000' } }));
+  await check('readBack', async () => callTool('get_control', { id }));
+  await check('undoProperties', async () => callTool('undo', {}));
+  await check('undoCreation', async () => callTool('undo', {}));
+  await check('readGone', async () => {
+    const seen = await callTool('get_control', { id });
+    return { ...seen, ok: seen.isError === true };
+  });
+  await check('openLog', async () => callTool('set_log_view', { visible: true, tab: 'script' }));
+  await check('marker', async () => callTool('insert_log_marker', {}));
+  await check('readLog', async () => callTool('get_log', { lines: 5 }));
+} else {
+  await check('getDocument', async () => callTool('get_document', { depth: 0 }));
+  await check('setDocumentSize', async () => callTool('set_document_size', { width: 400, height: 300 }));
+}
 
 await check('close', async () => {
   await client.close();

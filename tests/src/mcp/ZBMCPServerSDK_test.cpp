@@ -38,12 +38,13 @@ protected:
         ASSERT_TRUE(server.IsRunning()) << server.GetError();
     }
 
-    /// Runs the client script against the endpoint, answering the queue until it exits.
-    ClientRun RunClient() {
+    /// Runs the client script against the endpoint, answering the queue until it exits; a session
+    /// name picks the script's other calls.
+    ClientRun RunClient(const std::string& session = std::string()) {
         Poco::Pipe out;
         Poco::Pipe err;
-        Poco::ProcessHandle process = Poco::Process::launch("node", {kClientDir + "/client.mjs", Address()},
-                                                            kClientDir, nullptr, &out, &err);
+        Poco::ProcessHandle process = Poco::Process::launch(
+            "node", {kClientDir + "/client.mjs", Address(), session}, kClientDir, nullptr, &out, &err);
         auto read = [](Poco::Pipe pipe) {
             Poco::PipeInputStream in(pipe);
             std::string text;
@@ -167,6 +168,48 @@ TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEdi
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].substr(0, 1), "s");
     editorServer.Stop();
+}
+
+// A session of editing through the SDK client: a fader made and given properties, read back, both
+// steps undone, then a marker read back from the log the client opened.
+TEST_F(ZBMCPServerSDKTest, MakesAFaderSetsItsPropertiesReadsItBackUndoesItAndReadsTheLog) {
+    const ClientRun run = RunClient("fader");
+    const Poco::JSON::Object::Ptr checks = ReadChecks(run);
+    ASSERT_TRUE(checks) << run.output << run.errors;
+    for (const char* name : {"createFader", "setProperties", "readBack", "undoProperties", "undoCreation",
+                             "readGone", "openLog", "marker", "readLog", "close"}) {
+        ASSERT_TRUE(checks->getObject(name)) << name << " " << run.output;
+        EXPECT_TRUE(checks->getObject(name)->getValue<bool>("ok")) << name << " " << run.output;
+    }
+    const Poco::JSON::Object::Ptr made = checks->getObject("createFader")->getObject("value");
+    ASSERT_TRUE(made) << run.output;
+    EXPECT_EQ(made->getValue<std::string>("type"), "FADER");
+    EXPECT_EQ(made->getValue<std::string>("name"), "volume");
+    const std::string id = made->getValue<std::string>("id");
+
+    const Poco::JSON::Object::Ptr read = checks->getObject("readBack")->getObject("value");
+    ASSERT_TRUE(read) << run.output;
+    EXPECT_EQ(read->getValue<std::string>("id"), id);
+    EXPECT_EQ(read->getValue<std::string>("name"), "level");
+    EXPECT_EQ(read->getValue<std::string>("parentID"), "root");
+
+    EXPECT_TRUE(JSONEqual(checks->getObject("undoProperties")->get("value"),
+                          ParseJSON(R"({"canUndo":true,"canRedo":true})")));
+    EXPECT_TRUE(JSONEqual(checks->getObject("undoCreation")->get("value"),
+                          ParseJSON(R"({"canUndo":false,"canRedo":true})")));
+    EXPECT_EQ(checks->getObject("readGone")->getValue<std::string>("value"),
+              "Control not found: '" + id + "'");
+    EXPECT_FALSE(host.document->GetRoot()->FindByID(id, true));
+
+    const Poco::JSON::Object::Ptr log = checks->getObject("readLog")->getObject("value");
+    ASSERT_TRUE(log) << run.output;
+    EXPECT_EQ(log->getValue<std::string>("tab"), "SCRIPT");
+    const Poco::JSON::Array::Ptr lines = log->getArray("lines");
+    ASSERT_GT(lines->size(), 0u) << run.output;
+    EXPECT_NE(lines->getElement<std::string>(static_cast<unsigned>(lines->size() - 1)).find("MARKER"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(host.logView);
 }
 
 } // namespace
