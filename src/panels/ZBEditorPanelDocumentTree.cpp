@@ -249,15 +249,41 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
         accessory->Release();
     }
     if (ShowsChildren(*control)) {
+        // A branch's rows are made when it first opens or a row inside it is looked for, from the
+        // document as it is then.
         row->SetExpanded(false);
-        for (const ZBControl::Ptr& child : control->GetChildren())
-            AddControlRow(row, child, -1);
+        if (!control->GetChildren().empty()) {
+            const v::GUIViewLink<ZBEditorPanelDocumentTree> panel(this);
+            row->SetChildrenMaker([panel, control](ZBTreeViewNode& node) {
+                if (ZBEditorPanelDocumentTree* self = panel.Get())
+                    for (const ZBControl::Ptr& child : control->GetChildren())
+                        self->AddControlRow(&node, child, -1);
+            });
+        }
     }
 }
 
 ZBTreeViewNode* ZBEditorPanelDocumentTree::RowOf(const std::string& id) const {
     const auto found = mRows.find(id);
     return found != mRows.end() ? found->second.Get() : nullptr;
+}
+
+ZBTreeViewNode* ZBEditorPanelDocumentTree::RowFor(const ZBControl& control) {
+    if (ZBTreeViewNode* row = RowOf(control.GetID()))
+        return row;
+    const ZBControl* parent = control.GetParent();
+    ZBTreeViewNode* parentRow = parent != nullptr ? RowFor(*parent) : nullptr;
+    if (parentRow == nullptr || !parentRow->HasPendingChildren())
+        return nullptr;
+    parentRow->MakeChildren();
+    return RowOf(control.GetID());
+}
+
+bool ZBEditorPanelDocumentTree::InUnmadeBranch(const ZBControl& control) const {
+    for (const ZBControl* p = control.GetParent(); p != nullptr; p = p->GetParent())
+        if (const ZBTreeViewNode* row = RowOf(p->GetID()))
+            return row->HasPendingChildren();
+    return false;
 }
 
 ZBTreeViewNode* ZBEditorPanelDocumentTree::FindRow(ZBTreeViewNode* row, const std::string& id) {
@@ -283,14 +309,14 @@ void ZBEditorPanelDocumentTree::SyncSelection() {
         return;
     // A row clicked in the tree is already in view.
     const bool scroll = !mClicking;
-    ZBTreeViewNode* first = RowOf(selected.front()->GetID());
+    ZBTreeViewNode* first = RowFor(*selected.front());
     if (first == nullptr)
         return;
     mTree->SelectNode(first, scroll, true);
     // The others are siblings of the first: only rows below its parent's are taken.
     const ZBTreeViewNode* parent = ParentRow(*first);
     for (size_t i = 1; i < selected.size() && parent != nullptr; ++i) {
-        ZBTreeViewNode* row = RowOf(selected[i]->GetID());
+        ZBTreeViewNode* row = RowFor(*selected[i]);
         for (const ZBTreeViewNode* up = row != nullptr ? ParentRow(*row) : nullptr; up != nullptr;
              up = ParentRow(*up))
             if (up == parent) {
@@ -365,8 +391,11 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
         if (!ShowsChildren(*parent) && parent->GetParent() != nullptr)
             return false;
         ZBTreeViewNode* parentRow = RowOf(parent->GetID());
+        // A branch whose rows are not made yet makes them from the document when it opens.
         if (parentRow == nullptr)
-            return false;
+            return InUnmadeBranch(*parent);
+        if (parentRow->HasPendingChildren())
+            return true;
         ZBTreeViewNode* row = RowOf(control->GetID());
         const int at = row != nullptr && ParentRow(*row) == parentRow
                            ? parentRow->GetChildrenView()->IndexOfView(row)
@@ -398,8 +427,8 @@ bool ZBEditorPanelDocumentTree::MatchChildOrder() {
     parents.swap(mReordered);
     for (const ZBControl::Ptr& parent : parents) {
         ZBTreeViewNode* parentRow = RowOf(parent->GetID());
-        // A container removed by the same step has no row left to order.
-        if (parentRow == nullptr)
+        // A container removed by the same step has no row left to order, an unmade branch no rows.
+        if (parentRow == nullptr || parentRow->HasPendingChildren())
             continue;
         const ZBControl::ChildList& children = parent->GetChildren();
         if (parentRow->GetChildNodeCount() != children.size())

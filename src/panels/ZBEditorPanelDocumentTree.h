@@ -55,8 +55,9 @@ public:
 
     /// Every row again from the followed document, then the selection.
     void RebuildTree();
-    /// The row of the control (with its subtree for a GROUP or PAGER) appended below the parent
-    /// row (index below 0) or inserted at the index.
+    /// The row of the control appended below the parent row (index below 0) or inserted at the
+    /// index; a GROUP's or PAGER's row starts closed, its children's rows made when it first
+    /// opens or a row inside it is looked for.
     void AddControlRow(ZBTreeViewNode* parent, const ZBControl::Ptr& control, int index);
     /// The row itself when it stands for the id, else the first match below it, depth first.
     static ZBTreeViewNode* FindRow(ZBTreeViewNode* row, const std::string& id);
@@ -98,6 +99,11 @@ private:
     bool mClicking = false;
     /// The live row of a control's id (the root's: the document row), or null.
     ZBTreeViewNode* RowOf(const std::string& id) const;
+    /// The control's row, making the rows of the branches above it first; null when the control
+    /// is not in the followed document's tree.
+    ZBTreeViewNode* RowFor(const ZBControl& control);
+    /// Whether the control lies in a branch whose rows are not made yet.
+    bool InUnmadeBranch(const ZBControl& control) const;
 
     /// Every row by its control's id; a link empties when its row dies.
     std::unordered_map<std::string, v::Link<ZBTreeViewNode>> mRows;

@@ -136,7 +136,27 @@ ZBTreeViewNode* ZBTreeViewNode::GetChildNode(std::size_t index) const {
     return dynamic_cast<ZBTreeViewNode*>(mChildren->GetChild(index));
 }
 
+void ZBTreeViewNode::SetChildrenMaker(std::function<void(ZBTreeViewNode&)> maker) {
+    mMaker = std::move(maker);
+    InvalidateLayouts();
+}
+
+void ZBTreeViewNode::MakeChildren() {
+    if (!mMaker)
+        return;
+    // Taken out first: the maker runs once, also when it adds nothing.
+    const std::function<void(ZBTreeViewNode&)> maker = std::move(mMaker);
+    mMaker = nullptr;
+    maker(*this);
+}
+
+bool ZBTreeViewNode::HasChildren() const {
+    return mChildren->GetChildCount() > 0 || static_cast<bool>(mMaker);
+}
+
 void ZBTreeViewNode::SetExpanded(bool expanded) {
+    if (expanded)
+        MakeChildren();
     mChildren->SetVisible(expanded);
 }
 
@@ -153,7 +173,7 @@ const std::string& ZBTreeViewNode::GetText() const {
 }
 
 void ZBTreeViewNode::OnLayout() {
-    const bool hasChildren = mChildren->GetChildCount() > 0;
+    const bool hasChildren = HasChildren();
     mExpandButton->SetEnabled(hasChildren);
     mIconOpen->SetVisible(hasChildren && IsExpanded());
     mIconClosed->SetVisible(hasChildren && !IsExpanded());
@@ -181,7 +201,7 @@ ZBTreeViewNode* ZBTreeViewNode::NodeAt(float y) {
 }
 
 bool ZBTreeViewNode::OnExpandButton(void* /*sender*/, bool& down) {
-    if (!down && mChildren->GetChildCount() > 0)
+    if (!down && HasChildren())
         SetExpanded(!IsExpanded());
     return false;
 }
@@ -333,7 +353,7 @@ void ZBTreeView::HandleClick(const v::Pointer& pointer) {
     data.shift = (pointer.modifiers & v::KeyModifier::SHIFT) != 0;
     data.ctrl = (pointer.modifiers & v::KeyModifier::CTRL) != 0;
     if (!data.shift && !data.ctrl && pointer.clickCount == 2 && pointer.button == v::Pointer::LEFT &&
-        hit->GetChildNodeCount() > 0)
+        hit->HasChildren())
         hit->SetExpanded(!hit->IsExpanded());
     Clicked.Notify(this, data);
 }

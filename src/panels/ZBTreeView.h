@@ -17,6 +17,7 @@
 #include "v_gui/v_GUIView.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,16 @@ public:
 
     // --- State
 
-    /// Shows or hides the children container.
+    /// Children made when first needed: until the first expansion (or MakeChildren) the node
+    /// counts as having children and shows the closed expand button; the maker then runs once,
+    /// adding the children.
+    void SetChildrenMaker(std::function<void(ZBTreeViewNode&)> maker);
+    /// Runs a pending maker now; nothing without one.
+    void MakeChildren();
+    /// Whether the node has children, or a maker that has not run yet.
+    bool HasChildren() const;
+    bool HasPendingChildren() const { return static_cast<bool>(mMaker); }
+    /// Shows or hides the children container; showing runs a pending maker first.
     void SetExpanded(bool expanded);
     bool IsExpanded() const;
     /// A node that is not selectable is never hit by clicks nor selected.
@@ -82,6 +92,7 @@ private:
     bool OnExpandButton(void* sender, bool& down);
 
     bool mSelectable = true;
+    std::function<void(ZBTreeViewNode&)> mMaker;
     v::GUIPart<v::GUIView> mRow;
     v::GUIPart<v::GUIView> mChildren;
     v::GUIPart<v::GUIButton> mExpandButton;

@@ -1,6 +1,7 @@
 // The document tree on a document of 1000 controls (20 groups of 49 faders), each arm beside a
 // floor that walks the same control tree depth first:
-// - rebuilding every row against a walk that reads what a row shows (title, id, the two flags);
+// - rebuilding the rows (the closed groups' rows are made when they open) against a walk that reads
+//   what a row shows (title, id, the two flags), and for scale, rebuilding and opening every group;
 // - the sync of a selection of the last fader against a walk that looks for its id.
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
@@ -72,6 +73,22 @@ void BM_DocumentTree_RebuildTree(benchmark::State& state) {
         tree->RebuildTree();
 }
 BENCHMARK(BM_DocumentTree_RebuildTree)->Unit(benchmark::kMicrosecond);
+
+void OpenAll(ZBTreeViewNode* row) {
+    row->SetExpanded(true);
+    for (size_t i = 0; i < row->GetChildNodeCount(); ++i)
+        OpenAll(row->GetChildNode(i));
+}
+
+void BM_DocumentTree_RebuildAndOpenAll(benchmark::State& state) {
+    Setup setup;
+    ZBEditorPanelDocumentTree::Ptr tree = setup.MakeTree();
+    for (auto _ : state) {
+        tree->RebuildTree();
+        OpenAll(tree->GetDocumentRow());
+    }
+}
+BENCHMARK(BM_DocumentTree_RebuildAndOpenAll)->Unit(benchmark::kMicrosecond);
 
 void BM_DocumentTree_RebuildFloor(benchmark::State& state) {
     Setup setup;

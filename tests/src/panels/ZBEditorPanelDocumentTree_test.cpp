@@ -19,7 +19,14 @@
 
 namespace {
 
-// The rows as text: each title, children between brackets.
+// Makes the rows of every branch not opened yet, leaving each open or closed.
+void MakeAll(ZBTreeViewNode* row) {
+    row->MakeChildren();
+    for (size_t i = 0; i < row->GetChildNodeCount(); ++i)
+        MakeAll(row->GetChildNode(i));
+}
+
+// The rows as text: each title, children between brackets; made rows only.
 std::string Outline(const ZBTreeViewNode* row) {
     std::string text = row->GetText();
     if (row->GetChildNodeCount() == 0)
@@ -95,7 +102,13 @@ protected:
             panel->LayoutIfNeeded();
     }
     ZBTreeViewNode* Root() const { return panel->GetDocumentRow(); }
+    // Every row made, as text.
+    std::string All() const {
+        MakeAll(Root());
+        return Outline(Root());
+    }
     ZBTreeViewNode* Row(const ZBControl::Ptr& control) const {
+        MakeAll(Root());
         return ZBEditorPanelDocumentTree::FindRow(Root(), control->GetID());
     }
     v::GUIButton* Toggle(const ZBControl::Ptr& control, const char* name) const {
@@ -143,8 +156,8 @@ protected:
 };
 
 TEST_F(ZBEditorPanelDocumentTreeTest, RowsShowTheControlTreeWithoutPageTogglesOrGridCells) {
-    EXPECT_EQ(Outline(Root()), "Untitled[button1,fader1,group1[box1],pager1[1,2,3],grid1]");
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), "Untitled[button1,fader1,group1[box1],pager1[1,2,3],grid1]");
+    EXPECT_EQ(All(), DocumentOutline());
     EXPECT_TRUE(Root()->IsExpanded());
     EXPECT_FALSE(Row(world.group)->IsExpanded());
     EXPECT_FALSE(Row(world.pager)->IsExpanded());
@@ -158,6 +171,40 @@ TEST_F(ZBEditorPanelDocumentTreeTest, RowsShowTheControlTreeWithoutPageTogglesOr
     }
     ASSERT_FALSE(world.grid->GetChildren().empty());
     EXPECT_EQ(Row(world.grid)->GetChildNodeCount(), 0u);
+}
+
+TEST_F(ZBEditorPanelDocumentTreeTest, AClosedBranchMakesItsRowsFromTheDocumentWhenOpened) {
+    // Nothing below the group and the pager is made yet; they show a closed expand button.
+    EXPECT_EQ(Outline(Root()), "Untitled[button1,fader1,group1,pager1,grid1]");
+    ZBTreeViewNode* group = ZBEditorPanelDocumentTree::FindRow(Root(), world.group->GetID());
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->HasChildren());
+    // Steps inside closed branches change the document only.
+    world.view->SetControlStringProperty(world.box, "name", "renamed");
+    world.view->AddPage(world.pager);
+    EXPECT_EQ(Outline(group), "group1");
+    EXPECT_EQ(Outline(Root()), "Untitled[button1,fader1,group1,pager1,grid1]");
+    group->SetExpanded(true);
+    EXPECT_EQ(Outline(group), "group1[renamed]");
+    world.view->Undo();
+    ZBTreeViewNode* pager = ZBEditorPanelDocumentTree::FindRow(Root(), world.pager->GetID());
+    pager->SetExpanded(true);
+    EXPECT_EQ(Outline(pager), "pager1[1,2,3]");
+    world.view->Redo();
+    EXPECT_EQ(Outline(pager), "pager1[1,2,3,4]");
+    pager->SetExpanded(false);
+    // A selection inside a closed branch makes and opens it.
+    ZBControl::Ptr page = world.pager->GetChildren()[2];
+    ZBControl::Ptr inside =
+        editortest::Add(page, ZBControlType::BUTTON, "deep", editortest::Rect(0, 0, 5, 5));
+    panel->RebuildTree();
+    pager = ZBEditorPanelDocumentTree::FindRow(Root(), world.pager->GetID());
+    ASSERT_TRUE(pager->HasPendingChildren());
+    world.Select({inside});
+    EXPECT_TRUE(pager->IsExpanded());
+    ASSERT_EQ(Highlighted().size(), 1u);
+    EXPECT_EQ(Highlighted()[0]->GetText(), "deep");
+    EXPECT_EQ(All(), DocumentOutline());
 }
 
 TEST_F(ZBEditorPanelDocumentTreeTest, AnUnnamedFaderReadsItsTypeAndRenamesFollowUndo) {
@@ -305,28 +352,28 @@ TEST_F(ZBEditorPanelDocumentTreeTest, PageMovesAndStructureStepsKeepTheRowsInSte
     EXPECT_EQ(Outline(Row(world.pager)), "pager1[1,2,3]");
     world.view->AddPage(world.pager);
     world.view->DeletePage(world.pager, 0);
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
     world.view->Undo();
     world.view->Undo();
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
 
     // Grouping, arranging, deleting, pasting and their undo.
     world.Select({world.button, world.fader});
     world.view->Group();
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
     world.view->Undo();
     world.Select({world.button});
     world.view->BringToFront();
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
     world.Select({world.grid, world.group});
     world.view->Copy();
     world.view->Delete();
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
     world.view->Paste();
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
     for (int i = 0; i < 4; ++i) {
         world.view->Undo();
-        EXPECT_EQ(Outline(Root()), DocumentOutline()) << "undo " << i;
+        EXPECT_EQ(All(), DocumentOutline()) << "undo " << i;
     }
 }
 
@@ -334,18 +381,18 @@ TEST_F(ZBEditorPanelDocumentTreeTest, StepsTheRowsCannotMirrorRebuildThem) {
     // A grid's new cell type takes every cell out and a new one in.
     world.Select({world.grid});
     world.view->SetGridChildType(ZBControlType::FADER);
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
     EXPECT_EQ(Row(world.grid)->GetChildNodeCount(), 0u);
     world.view->Undo();
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
 
     // A step of a class the rows do not know.
     v::UndoableAction::Ptr move(new MoveIntoAction(world.button, world.group));
     move->Redo();
     world.document->GetUndoManager().Push(move);
-    EXPECT_EQ(Outline(Root()), "Untitled[fader1,group1[box1,button1],pager1[1,2,3],grid1]");
+    EXPECT_EQ(All(), "Untitled[fader1,group1[box1,button1],pager1[1,2,3],grid1]");
     world.document->GetUndoManager().Undo();
-    EXPECT_EQ(Outline(Root()), DocumentOutline());
+    EXPECT_EQ(All(), DocumentOutline());
     EXPECT_EQ(Row(world.button)->GetParent()->GetParent(), Root());
 }
 
@@ -381,10 +428,10 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AnotherActiveDocumentRebuildsTheRows) {
     world.environment.SetActiveDocument(other.get());
     v::VoidEventArg arg;
     world.host.GetActiveDocumentChanged().Notify(nullptr, arg);
-    EXPECT_EQ(Outline(Root()), "Untitled[(label)]");
+    EXPECT_EQ(All(), "Untitled[(label)]");
     // The old document's steps no longer reach the rows.
     world.view->SetControlStringProperty(world.button, "name", "gone");
-    EXPECT_EQ(Outline(Root()), "Untitled[(label)]");
+    EXPECT_EQ(All(), "Untitled[(label)]");
     world.environment.SetActiveDocument(world.document.get());
     world.host.GetActiveDocumentChanged().Notify(nullptr, arg);
     other->Clear();

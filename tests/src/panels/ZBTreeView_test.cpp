@@ -183,6 +183,40 @@ TEST_F(TreeViewTest, TheExpandButtonFollowsTheChildren) {
     EXPECT_FALSE(closed->IsVisible());
 }
 
+TEST_F(TreeViewTest, ChildrenMadeOnFirstOpeningAreMadeOnce) {
+    ZBTreeViewNode* node = tree->AddNode("node");
+    int made = 0;
+    node->SetExpanded(false);
+    node->SetChildrenMaker([&made](ZBTreeViewNode& self) {
+        ++made;
+        self.AddChild("child");
+    });
+    Layout();
+    v::GUIButton* button = node->GetExpandButton();
+    // A closed node that has children to come.
+    EXPECT_TRUE(node->HasChildren());
+    EXPECT_EQ(node->GetChildNodeCount(), 0u);
+    EXPECT_TRUE(button->IsEnabled());
+    EXPECT_TRUE(button->FindView("iconClosed")->IsVisible());
+    // A double click opens it and makes the children; closing and opening again makes none.
+    Click(120.0f, RowMiddle(node), v::Pointer::LEFT, 2);
+    EXPECT_TRUE(node->IsExpanded());
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(node->GetChildNodeCount(), 1u);
+    node->SetExpanded(false);
+    node->SetExpanded(true);
+    node->MakeChildren();
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(node->HasPendingChildren());
+    // Made without opening.
+    ZBTreeViewNode* other = tree->AddNode("other");
+    other->SetExpanded(false);
+    other->SetChildrenMaker([](ZBTreeViewNode& self) { self.AddChild("a"); });
+    other->MakeChildren();
+    EXPECT_FALSE(other->IsExpanded());
+    EXPECT_EQ(other->GetChildNodeCount(), 1u);
+}
+
 TEST_F(TreeViewTest, SelectingInACollapsedBranchOpensItsAncestorsAndScrollsAfterLayout) {
     for (int i = 0; i < 8; ++i)
         tree->AddNode("top " + std::to_string(i));
