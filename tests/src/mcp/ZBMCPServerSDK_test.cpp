@@ -2,9 +2,8 @@
 // tests/mcp_sdk/client.mjs against a server on a free loopback port while this thread, standing in
 // for the main loop, answers the queue; the script's report says what the client saw. The SDK is
 // installed by scripts/setup.sh (npm ci in tests/mcp_sdk).
+#include "ZBMCPLink_testutil.h"
 #include "ZBMCP_testutil.h"
-#include "network/ZBEditorLink_testutil.h"
-#include "network/ZBEditorServer.h"
 
 #include <Poco/File.h>
 #include <Poco/JSON/Array.h>
@@ -119,25 +118,8 @@ TEST_F(ZBMCPServerSDKTest, ConnectsPingsListsTheToolsAndIsRefusedAnUnknownTool) 
 // The document tools through the SDK client, with an editor-link client joined to the editor
 // server that follows the same document: the size step reaches it as one snapshot.
 TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEditorLinkClientGetsOnce) {
-    TestLinkHost linkHost;
-    linkHost.ReplaceActiveDocument(host.document);
-    ZBEditorServer editorServer(linkHost);
-    const int linkPort = FreePort();
-    editorServer.SetPortRange(linkPort, linkPort + 50);
-    editorServer.Start();
-    ASSERT_TRUE(editorServer.IsStarted()) << editorServer.GetStartError();
-    ScriptedPeer peer;
-    peer.Dealer(editorServer.GetPort());
-    peer.Send({"zb", "17"});
-    std::optional<std::vector<std::string>> joined;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            editorServer.Update();
-            joined = peer.Receive(5);
-        },
-        [&] { return joined.has_value(); }));
-    ASSERT_EQ(joined->size(), 3u);
-    ASSERT_EQ((*joined)[2].substr(0, 1), "s");
+    JoinedLinkClient link(host.document);
+    ASSERT_TRUE(link.Join());
     host.document->SetSize(320, 200);
 
     const ClientRun run = RunClient();
@@ -160,14 +142,9 @@ TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEdi
     EXPECT_TRUE(host.document->GetUndoManager().CanUndo());
 
     // Everything the link client got since it joined: the one snapshot of the size step.
-    std::vector<std::string> payloads;
-    while (std::optional<std::vector<std::string>> message = peer.Receive(200)) {
-        ASSERT_EQ(message->size(), 3u);
-        payloads.push_back((*message)[2]);
-    }
+    const std::vector<std::string> payloads = link.Received();
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].substr(0, 1), "s");
-    editorServer.Stop();
 }
 
 // A session of editing through the SDK client: a fader made and given properties, read back, both
