@@ -181,6 +181,20 @@ void ZBControlFactory::AddOSCMessage(const ZBControl::Ptr& control) {
         target.GetOSCMessages().push_back(CreateOSCMessage(control));
 }
 
+v::RefPtr<ZBGamePadMessageDesc> ZBControlFactory::CreateGamePadMessage(const ZBControl::Ptr& control) {
+    const ZBControl& target = Checked(control);
+    v::RefPtr<ZBGamePadMessageDesc> description(new ZBGamePadMessageDesc());
+    description->SetEnabled(true);
+    description->SetConnections(ZBConnectionBits<4>::All());
+    description->SetType(v::GamePadInput::BUTTON_A);
+    description->SetConversion(ValueType::FLOAT);
+    description->SetScaleMin(0.0f);
+    description->SetScaleMax(1.0f);
+    description->SetTargetType(ZBMessagePartSource::VALUE);
+    description->SetTargetVar(target.GetPrimaryValueName());
+    return description;
+}
+
 void ZBControlFactory::AssignUniqueName(ZBDocument* document, const ZBControl::Ptr& control) {
     if (document == nullptr || control.isNull())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ZBControl.h"
+#include "model/ZBGamePadMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBOSCMessageDesc.h"
 
@@ -29,6 +30,9 @@ public:
     /// A message addressed by the names of the control (and of its parent below the root),
     /// carrying the primary value.
     static v::RefPtr<ZBOSCMessageDesc> CreateOSCMessage(const ZBControl::Ptr& control);
+    /// Every gamepad connection, BUTTON_A read as FLOAT 0..1 into the control's primary value; a
+    /// null control raises.
+    static v::RefPtr<ZBGamePadMessageDesc> CreateGamePadMessage(const ZBControl::Ptr& control);
     /// Gives the control the document's next default name for its type; nothing when either is null.
     static void AssignUniqueName(ZBDocument* document, const ZBControl::Ptr& control);
     /// Deep copies, in order, each under a new id.

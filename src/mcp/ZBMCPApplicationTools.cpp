@@ -71,6 +71,22 @@ void SelectLogTab(ZBLogView& view, v::GUITabPanel& panel, int index) {
     }
 }
 
+// One step back or forward, through the editor's view of the document when its selected tab shows
+// it (which also brings back the container, page and selection the step saved).
+Var WalkHistory(ZBMCPServer& server, const ZBDocument::Ptr& active, bool forward) {
+    ZBDocument::Ptr document(active);
+    ZBUndoManager& history = document->GetUndoManager();
+    if (!(forward ? history.CanRedo() : history.CanUndo()))
+        throw ZBMCPError(forward ? "Nothing to redo" : "Nothing to undo");
+    ZBEditorDocumentView* view = server.GetHost().GetEditorDocumentView();
+    const bool throughView = view != nullptr && view->GetDocument() == document.get();
+    if (forward)
+        throughView ? view->Redo() : history.Redo();
+    else
+        throughView ? view->Undo() : history.Undo();
+    return ZBMCPForms::UndoStateToJSON(*document);
+}
+
 } // namespace
 
 // --- Documents, mode, history
@@ -137,28 +153,12 @@ Var ZBMCPApplicationTools::SetMode(ZBMCPServer& server, const ZBDocument::Ptr&, 
     return result;
 }
 
-Var ZBMCPApplicationTools::Undo(ZBMCPServer& server, const ZBDocument::Ptr& active, const Args&) {
-    ZBDocument::Ptr document(active);
-    if (!document->GetUndoManager().CanUndo())
-        throw ZBMCPError("Nothing to undo");
-    ZBEditorDocumentView* view = server.GetHost().GetEditorDocumentView();
-    if (view != nullptr && view->GetDocument() == document.get())
-        view->Undo();
-    else
-        document->GetUndoManager().Undo();
-    return ZBMCPForms::UndoStateToJSON(*document);
+Var ZBMCPApplicationTools::Undo(ZBMCPServer& server, const ZBDocument::Ptr& document, const Args&) {
+    return WalkHistory(server, document, false);
 }
 
-Var ZBMCPApplicationTools::Redo(ZBMCPServer& server, const ZBDocument::Ptr& active, const Args&) {
-    ZBDocument::Ptr document(active);
-    if (!document->GetUndoManager().CanRedo())
-        throw ZBMCPError("Nothing to redo");
-    ZBEditorDocumentView* view = server.GetHost().GetEditorDocumentView();
-    if (view != nullptr && view->GetDocument() == document.get())
-        view->Redo();
-    else
-        document->GetUndoManager().Redo();
-    return ZBMCPForms::UndoStateToJSON(*document);
+Var ZBMCPApplicationTools::Redo(ZBMCPServer& server, const ZBDocument::Ptr& document, const Args&) {
+    return WalkHistory(server, document, true);
 }
 
 // --- Log view

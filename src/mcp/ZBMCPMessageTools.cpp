@@ -49,7 +49,7 @@ struct LocalTraits {
 struct GamePadTraits {
     using Kind = ZBGamePadMessageKind;
     static v::RefPtr<ZBGamePadMessageDesc> Create(const ZBControl::Ptr& control) {
-        return ZBMCPMessageTools::CreateDefaultGamePadMessage(*control);
+        return ZBControlFactory::CreateGamePadMessage(control);
     }
     static constexpr auto Apply = &F::ApplyGamePadMessageJSON;
     static constexpr auto Entry = &F::GamePadMessageEntryToJSON;
@@ -178,18 +178,5 @@ v::RefPtr<ZBLocalMessageDesc> ZBMCPMessageTools::CreateDefaultLocalMessage(const
         message->GetTriggers()[value] = ZBTriggerCondition::ANY;
         message->SetValue(value);
     }
-    return message;
-}
-
-v::RefPtr<ZBGamePadMessageDesc> ZBMCPMessageTools::CreateDefaultGamePadMessage(const ZBControl& control) {
-    v::RefPtr<ZBGamePadMessageDesc> message(new ZBGamePadMessageDesc());
-    message->SetEnabled(true);
-    message->SetConnections(ZBConnectionBits<4>::All());
-    message->SetType(v::GamePadInput::BUTTON_A);
-    message->SetConversion(ValueType::FLOAT);
-    message->SetScaleMin(0.0f);
-    message->SetScaleMax(1.0f);
-    message->SetTargetType(ZBMessagePartSource::VALUE);
-    message->SetTargetVar(control.GetPrimaryValueName());
     return message;
 }

@@ -36,7 +36,4 @@ public:
     /// A new local message: a trigger on the control's primary value and that value as source,
     /// when the control has one.
     static v::RefPtr<ZBLocalMessageDesc> CreateDefaultLocalMessage(const ZBControl& control);
-    /// A new gamepad message: every connection, BUTTON_A, FLOAT 0..1, aimed at the control's
-    /// primary value.
-    static v::RefPtr<ZBGamePadMessageDesc> CreateDefaultGamePadMessage(const ZBControl& control);
 };

@@ -575,16 +575,7 @@ bool ZBEditorPanel::OnMenuItem(void* sender, v::VoidEventArg& /*arg*/) {
             local->GetTriggers()[value] = ZBTriggerCondition::ANY;
             view->AddLocalMessage(local);
         } else if (name == "gamepad") {
-            v::RefPtr<ZBGamePadMessageDesc> pad(new ZBGamePadMessageDesc());
-            pad->SetEnabled(true);
-            pad->SetConnections(ZBConnectionBits<4>::All());
-            pad->SetType(v::GamePadInput::BUTTON_A);
-            pad->SetConversion(ValueType::FLOAT);
-            pad->SetScaleMin(0.0f);
-            pad->SetScaleMax(1.0f);
-            pad->SetTargetType(ZBMessagePartSource::VALUE);
-            pad->SetTargetVar(control->GetPrimaryValueName());
-            view->AddGamePadMessage(pad);
+            view->AddGamePadMessage(ZBControlFactory::CreateGamePadMessage(control));
         }
         mList->SetPanelOpen(MESSAGES, true, true);
         return true;

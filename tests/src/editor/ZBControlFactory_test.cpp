@@ -192,6 +192,33 @@ TEST(ZBControlFactory, DefaultOSCAddresses) {
     EXPECT_THROW(ZBControlFactory::CreateOSCMessage(ZBControl::Ptr()), Poco::NullPointerException);
 }
 
+TEST(ZBControlFactory, DefaultGamePadMessages) {
+    struct Case {
+        ZBControlType::Type type;
+        const char* target;
+    };
+    // The target is the primary value.
+    const Case cases[] = {{ZBControlType::FADER, "x"},
+                          {ZBControlType::XY, "x"},
+                          {ZBControlType::BUTTON, "x"},
+                          {ZBControlType::PAGER, "page"},
+                          {ZBControlType::BOX, "touch"}};
+    for (const Case& c : cases) {
+        const ZBControl::Ptr control = ZBControlFactory::CreateControl(c.type);
+        ASSERT_EQ(control->GetPrimaryValueName(), c.target) << c.type;
+        const v::RefPtr<ZBGamePadMessageDesc> pad = ZBControlFactory::CreateGamePadMessage(control);
+        EXPECT_TRUE(pad->IsEnabled());
+        EXPECT_EQ(pad->GetConnections(), ZBConnectionBits<4>::All());
+        EXPECT_EQ(pad->GetType(), v::GamePadInput::BUTTON_A);
+        EXPECT_EQ(pad->GetConversion(), ValueType::FLOAT);
+        EXPECT_EQ(pad->GetScaleMin(), 0.0f);
+        EXPECT_EQ(pad->GetScaleMax(), 1.0f);
+        EXPECT_EQ(pad->GetTargetType(), ZBMessagePartSource::VALUE);
+        EXPECT_EQ(pad->GetTargetVar(), c.target) << c.type;
+    }
+    EXPECT_THROW(ZBControlFactory::CreateGamePadMessage(ZBControl::Ptr()), Poco::NullPointerException);
+}
+
 TEST(ZBControlFactory, ClonesAndLocations) {
     ZBControl::ControlList list;
     for (int i = 0; i < 3; ++i)
