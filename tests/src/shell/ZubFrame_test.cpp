@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
 #include "mcp/ZBMCPServer.h"
@@ -549,6 +550,68 @@ TEST_F(ZubFrameTest, TheMCPToolsSeeTheApplicationsOpenDocumentsAndTheActiveOne) 
     EXPECT_EQ(document->getValue<int>("index"), 1);
     EXPECT_EQ(document->getObject("root")->getValue<std::string>("id"),
               zub.GetDocuments()[1]->GetRoot()->GetID());
+}
+
+// The application tools through the application's own host: the active document, the mode with
+// the editor network client and the modal dialog, and the log view.
+TEST_F(ZubFrameTest, TheMCPApplicationToolsSwitchTheApplicationsDocumentModeAndLog) {
+    TestZub& zub = Start();
+    zub.NewDocument();
+    ASSERT_EQ(zub.GetDocuments().size(), 2u);
+    auto call = [&](const std::string& tool, const std::string& arguments) {
+        const std::string answer = zub.GetMCPServer()->HandleMessage(
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool +
+            R"(","arguments":)" + arguments + "}}");
+        Poco::JSON::Parser parser;
+        const Poco::JSON::Object::Ptr result =
+            parser.parse(answer).extract<Poco::JSON::Object::Ptr>()->getObject("result");
+        const std::string text = result->getArray("content")->getObject(0)->getValue<std::string>("text");
+        return (result->getValue<bool>("isError") ? "!" : "") + text;
+    };
+    EXPECT_EQ(call("set_active_document", R"({"index":0})").substr(0, 1), "[");
+    EXPECT_EQ(zub.GetActiveIndex(), 0u);
+    EXPECT_EQ(zub.GetEditorView()->GetActiveDocumentView()->GetDocument(), zub.GetDocuments()[0].get());
+
+    // Undo goes through the editor's view of the active document.
+    ASSERT_EQ(call("set_document_size", R"({"width":333,"height":222})").substr(0, 1), "{");
+    EXPECT_EQ(call("undo", "{}"), R"({"canUndo":false,"canRedo":true})");
+    EXPECT_NE(zub.GetActiveDocument()->GetSize().x, 333.0f);
+
+    EXPECT_EQ(call("set_log_view", R"({"visible":true,"tab":"osc"})").substr(0, 16), R"({"visible":true,)");
+    ASSERT_NE(zub.GetLogView(), nullptr);
+    EXPECT_EQ(zub.GetLogView()->GetTabPanel()->GetSelectedIndex(), ZBLogView::OSC_TAB);
+    EXPECT_EQ(call("set_log_view", R"({"visible":false})"), R"({"visible":false})");
+    EXPECT_EQ(zub.GetLogView(), nullptr);
+
+    EXPECT_EQ(call("set_mode", R"({"mode":"control_surface"})"), R"({"mode":"CONTROL_SURFACE"})");
+    EXPECT_FALSE(zub.IsEditorMode());
+    // A connected client stays connected without consent; with it the switch turns it off.
+    ZBEditorNetworkState* link = zub.GetEditorNetworkState();
+    link->SetState(ZBEditorNetworkState::CLIENT);
+    link->SetConnected(true);
+    EXPECT_EQ(call("set_mode", R"({"mode":"editor"})").substr(0, 60),
+              "!Sondrell is connected to an editor server as an editor netw");
+    EXPECT_TRUE(link->IsConnected());
+    EXPECT_FALSE(zub.IsEditorMode());
+    EXPECT_EQ(call("set_mode", R"({"mode":"editor","disconnect":true})"),
+              R"({"note":"Editor network client mode was turned off.","mode":"EDITOR"})");
+    EXPECT_TRUE(zub.IsEditorMode());
+    EXPECT_EQ(link->GetState(), ZBEditorNetworkState::OFF);
+
+    // Behind the prompt for an unsaved document nothing switches.
+    ASSERT_EQ(call("set_document_size", R"({"width":333,"height":222})").substr(0, 1), "{");
+    zub.CloseDocument(Zub::CLOSE, 0);
+    ASSERT_NE(MainGUI().GetModalView(), nullptr);
+    EXPECT_EQ(call("set_active_document", R"({"index":1})"),
+              "!Sondrell is showing a dialog, the user needs to close it before switching documents.");
+    EXPECT_EQ(zub.GetActiveIndex(), 0u);
+    EXPECT_EQ(call("set_mode", R"({"mode":"CONTROL_SURFACE"})"),
+              "!Sondrell is showing a dialog, the user needs to close it before the mode can be switched.");
+    EXPECT_TRUE(zub.IsEditorMode());
+    EXPECT_EQ(call("set_mode", R"({"mode":"EDITOR"})"), R"({"mode":"EDITOR"})");
+    // A step holds its document: the histories go before the application.
+    for (const v::RefPtr<ZBDocument>& document : zub.GetDocuments())
+        v::RefPtr<ZBDocument>(document)->GetUndoManager().Clear();
 }
 
 TEST_F(ZubFrameTest, MIDIKeysDoNothingWhileMIDIIsDisabled) {
