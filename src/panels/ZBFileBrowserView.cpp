@@ -65,18 +65,7 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorView* shell, Environment environmen
     if (!mEnvironment.postOutgoing)
         mEnvironment.postOutgoing = [](v::Notification* notification) { notification->Release(); };
 
-    SetName("file_browser");
-    SetBackgroundColor(kBackground);
-    SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    SetLayout(new v::GUILayoutVertical());
-
-    auto* scroll = new v::GUIScrollPanel();
-    scroll->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    AddView(scroll);
-    scroll->Release();
-    mList = MakeList();
-    mList->Release();
-    scroll->SetContentView(mList);
+    mList = SetUpBrowser(*this, "file_browser");
 
     // The save row: the name field, then the save button.
     auto* save = new v::GUIView();
@@ -172,7 +161,16 @@ v::GUIButton* ZBFileBrowserView::AddButtonRow(const char* rowName, const std::st
     return button;
 }
 
-v::GUIView* ZBFileBrowserView::MakeList() {
+v::GUIView* ZBFileBrowserView::SetUpBrowser(v::GUIView& browser, const std::string& name) {
+    browser.SetName(name);
+    browser.SetBackgroundColor(kBackground);
+    browser.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    browser.SetLayout(new v::GUILayoutVertical());
+
+    auto* scroll = new v::GUIScrollPanel();
+    scroll->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    browser.AddView(scroll);
+    scroll->Release();
     auto* list = new v::GUIView();
     list->SetName("list");
     list->SetBackgroundColor(v::ColorRGBA::transparent);
@@ -180,6 +178,8 @@ v::GUIView* ZBFileBrowserView::MakeList() {
     auto* layout = new v::GUILayoutVertical();
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::DEFAULT, 1.0f, 1.0f});
     list->SetLayout(layout);
+    scroll->SetContentView(list);
+    list->Release();
     return list;
 }
 

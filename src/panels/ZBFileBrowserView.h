@@ -62,10 +62,11 @@ public:
                   const v::RefPtr<ZBFileNotification>& request) override;
     /// The rows again from the folder.
     void Relist();
-    /// The parts the stock browser shares: the column of rows, a row (a button named name showing
-    /// text after the icon of a regular file or of another entry) and the Cancel button; each
-    /// with the caller's reference.
-    static v::GUIView* MakeList();
+    /// The parts the stock browser shares: the browser's own look with a scrolled column of rows
+    /// (the column is returned, held by the browser's views), a row (a button named name showing
+    /// text after the icon of a regular file or of another entry) and the Cancel button; the row
+    /// and the button with the caller's reference.
+    static v::GUIView* SetUpBrowser(v::GUIView& browser, const std::string& name);
     static v::GUIButton* MakeRow(const std::string& name, const std::string& text, bool regular);
     static v::GUIButton* MakeCancelButton();
     /// Whether a typed name is a plain file name.

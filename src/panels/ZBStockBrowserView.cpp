@@ -7,29 +7,15 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
-#include "v_gui/v_GUIScrollPanel.h"
 
 namespace {
 
 using ButtonHandler = v::EventHandler<ZBStockBrowserView, bool>;
 
-const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
-
 } // namespace
 
 ZBStockBrowserView::ZBStockBrowserView(ZBEditorView* shell) : mShell(shell) {
-    SetName("stock_browser");
-    SetBackgroundColor(kBackground);
-    SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    SetLayout(new v::GUILayoutVertical());
-
-    auto* scroll = new v::GUIScrollPanel();
-    scroll->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    AddView(scroll);
-    scroll->Release();
-    mList = ZBFileBrowserView::MakeList();
-    scroll->SetContentView(mList);
-    mList->Release();
+    mList = ZBFileBrowserView::SetUpBrowser(*this, "stock_browser");
     for (const auto& [title, fileName] : ZBStockLayouts::List()) {
         v::GUIButton* row = ZBFileBrowserView::MakeRow(fileName, title, true);
         row->Pressed.AddHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
