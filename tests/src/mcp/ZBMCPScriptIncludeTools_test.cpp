@@ -135,6 +135,13 @@ TEST_F(ZBMCPScriptIncludeToolsTest, AControlThatAskedForAMissingNameIsReloadedWh
                      .failed);
     EXPECT_EQ(answer(), "two");
     ASSERT_FALSE(Call("delete_script_include", R"({"name":"lib"})").failed);
+    EXPECT_EQ(answer(), "missing");
+    // The controls that asked for a deleted name stay on record: the editor's Undo of the delete
+    // reaches them again, and so does a shared script added later under that name.
+    History().Undo();
+    EXPECT_EQ(answer(), "two");
+    History().Redo();
+    EXPECT_EQ(answer(), "missing");
     ASSERT_FALSE(Call("add_script_include",
                       R"({"name":"lib","source":"return { answer = function() return 'three' end }"})")
                      .failed);
