@@ -440,11 +440,7 @@ void ZBMappingMIDIView::Change(const std::function<void(ZBMIDIMessageDesc&)>& ed
 
 void ZBMappingMIDIView::OnChange(void* sender) {
     Change([&](ZBMIDIMessageDesc& copy) {
-        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags = ZBMessageHeaderRows::FlagsOf(copy);
-        if (mHeader->ApplyFlag(sender, flags, [] { ZBEditorView::ShowFeedbackWarning(); }))
-            ZBMessageHeaderRows::SetFlags(copy, flags);
-        else
-            mHeader->ApplyTrigger(sender, copy.GetTriggers());
+        mHeader->ApplyFlagOrTrigger(sender, copy, [] { ZBEditorView::ShowFeedbackWarning(); });
     });
 }
 

@@ -231,11 +231,7 @@ void ZBMappingOSCView::Change(const std::function<void(ZBOSCMessageDesc&)>& edit
 
 void ZBMappingOSCView::OnChange(void* sender) {
     Change([&](ZBOSCMessageDesc& copy) {
-        std::array<bool, ZBMessageHeaderRows::FLAG_COUNT> flags = ZBMessageHeaderRows::FlagsOf(copy);
-        if (mHeader->ApplyFlag(sender, flags, [] { ZBEditorView::ShowFeedbackWarning(); }))
-            ZBMessageHeaderRows::SetFlags(copy, flags);
-        else
-            mHeader->ApplyTrigger(sender, copy.GetTriggers());
+        mHeader->ApplyFlagOrTrigger(sender, copy, [] { ZBEditorView::ShowFeedbackWarning(); });
     });
 }
 

@@ -90,6 +90,15 @@ public:
     /// A trigger key (removes an active entry, adds an inactive one with the row's condition, ANY
     /// when none is shown) or condition popup (changes an active entry only).
     bool ApplyTrigger(void* sender, ZBTriggerMap& triggers) const;
+    /// A flag box, or else a trigger row, of a MIDI or OSC description.
+    template <class Desc>
+    void ApplyFlagOrTrigger(void* sender, Desc& desc, const std::function<void()>& onFeedbackOn) const {
+        std::array<bool, FLAG_COUNT> flags = FlagsOf(desc);
+        if (ApplyFlag(sender, flags, onFeedbackOn))
+            SetFlags(desc, flags);
+        else
+            ApplyTrigger(sender, desc.GetTriggers());
+    }
 
     v::GUIButton* GetTestButton() const { return mTest; }
     v::GUICheckbox* GetFlagBox(Flag flag) const { return mFlags[flag]; }
