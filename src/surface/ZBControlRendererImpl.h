@@ -104,6 +104,7 @@ using Look = ZBControlLook;
 /// The control's look as its properties and values hold it now.
 inline Look ReadLook(const ZBControl& control) {
     Look k{};
+    k.type = control.GetType();
     k.frame = control.GetPropertyRectangle(kFrame, {});
     k.colour = control.GetPropertyColor(kColor, kTransparent);
     k.gridColour = control.GetPropertyColor(kGridColor, kTransparent);
@@ -349,11 +350,8 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
                      frame.y >= clip.y + clip.h || clip.y >= frame.y + frame.h)) {
             continue;
         }
-        if (mPreview) {
-            DrawControlPreview(control, g);
-        } else {
-            DrawControl(control, g);
-        }
+        const Dispatch& routines = DispatchFor(look.type);
+        (this->*(mPreview ? routines.preview : routines.normal))(control, g);
     }
     g.PopTranslation();
     g.SetTolerance(tolerance);
@@ -366,6 +364,7 @@ template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::FindDamage(const ControlList& controls, std::uint64_t since,
                                                   Damage& damage) {
     damage = Damage{};
+    mLooks.StartWalk();
     FindDamageIn(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), since, {0.0f, 0.0f},
                  damage);
 }
@@ -450,6 +449,7 @@ void ZBBasicControlRenderer<Graphics>::RedrawControls(const ControlList& control
         g.SetBlending(blending);
         const v::Rectangle<float> cull{local.x / scale - grow, local.y / scale - grow,
                                        local.w / scale + 2.0f * grow, local.h / scale + 2.0f * grow};
+        mLooks.StartWalk();
         DrawList(all, g, scale, {0.0f, 0.0f}, cull);
         g.PopClipRect();
     }
