@@ -891,17 +891,14 @@ void Graphics2D::WriteShadedQuad(float left, float top, float right, float botto
     WriteShadedRecord(left, top, right, bottom, centre, axis, ShadedRecord(outer, inner, extent), colour);
 }
 
-Graphics2D::ShapeVertex Graphics2D::ShadedRecord(float outer, float inner, const glm::vec2& extent) const {
-    // Arcs keep their sine and cosine as they are; a box's half size is a length.
-    const float unit = mScale;
-    const float e = extent.x < 0.0f ? 1.0f : unit;
-    return {outer * unit, inner * unit, extent.x * e, extent.y * e};
-}
-
 void Graphics2D::WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
                                    const glm::vec2& axis, const ShapeVertex& shape, Color8 colour) {
+    if (ClippedOut(left, top, right, bottom)) {
+        return;
+    }
     const ShadedBox box{left, top, right, bottom};
-    WriteShadedRecords({&box, 1}, centre, axis, shape, colour);
+    const ShadedBox* const one = &box;
+    WriteShadedBoxes(&one, 1, centre, axis, shape, colour);
 }
 
 void Graphics2D::WriteShadedRecords(std::span<const ShadedBox> boxes, const glm::vec2& centre,

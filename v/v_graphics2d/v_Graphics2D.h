@@ -608,7 +608,12 @@ private:
                          const glm::vec2& axis, float outer, float inner, const glm::vec2& extent,
                          Color8 colour);
     /// The shape record (in fringes) of WriteShadedQuad's outer, inner and extent.
-    ShapeVertex ShadedRecord(float outer, float inner, const glm::vec2& extent) const;
+    ShapeVertex ShadedRecord(float outer, float inner, const glm::vec2& extent) const {
+        // Arcs keep their sine and cosine as they are; a box's half size is a length.
+        const float unit = mScale;
+        const float e = extent.x < 0.0f ? 1.0f : unit;
+        return {outer * unit, inner * unit, extent.x * e, extent.y * e};
+    }
     /// WriteShadedQuad with the shape record given (in fringes).
     void WriteShadedRecord(float left, float top, float right, float bottom, const glm::vec2& centre,
                            const glm::vec2& axis, const ShapeVertex& shape, Color8 colour);
