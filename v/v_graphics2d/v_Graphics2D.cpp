@@ -27,6 +27,9 @@ namespace v {
 
 namespace {
 
+/// Whether shaded quads are written with vector stores (Graphics2D::UseVectorShadedStores).
+bool gVectorShadedStores = true;
+
 Poco::Int64 Identity(const void* object) {
     return static_cast<Poco::Int64>(reinterpret_cast<std::uintptr_t>(object));
 }
@@ -220,6 +223,10 @@ Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
     };
     return {byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
 #endif
+}
+
+void Graphics2D::UseVectorShadedStores(bool allowed) {
+    gVectorShadedStores = allowed;
 }
 
 void Graphics2D::AddFallbackFont(std::int32_t fontId) {
@@ -933,6 +940,59 @@ void Graphics2D::WriteShadedBoxes(const ShadedBox* const* boxes, std::uint32_t c
     ShapeVertex* out = LockedShapes() + s.base;
     Vertex* vertices = s.vertices;
     std::uint16_t* indices = s.indices;
+#if V_SIMD_SSE2
+    if (gVectorShadedStores) {
+        // The four corners at once, with the operations of the scalar form below in the same order.
+        // A vertex is its position, colour and texture coordinates in 20 bytes: each is written as a
+        // position pair, the colour and a coordinate pair.
+        static_assert(sizeof(Vertex) == 20 && offsetof(Vertex, r) == 8 && offsetof(Vertex, u) == 12);
+        const __m128 cx = _mm_set1_ps(centre.x);
+        const __m128 cy = _mm_set1_ps(centre.y);
+        const __m128 vax = _mm_set1_ps(ax);
+        const __m128 vay = _mm_set1_ps(ay);
+        const __m128 offset = _mm_set1_ps(kShadedOffset);
+        const __m128 ox = _mm_set1_ps(o.x);
+        const __m128 oy = _mm_set1_ps(o.y);
+        const __m128 record = _mm_loadu_ps(&shape.outer);
+        std::int32_t colourBits;
+        std::memcpy(&colourBits, &colour, 4);
+        for (std::uint32_t b = 0; b < count; ++b, vertices += 4, out += 4, indices += 6) {
+            const ShadedBox& box = *boxes[b];
+            const __m128 xs = _mm_setr_ps(box[0], box[2], box[0], box[2]);
+            const __m128 ys = _mm_setr_ps(box[1], box[1], box[3], box[3]);
+            const __m128 dx = _mm_sub_ps(xs, cx);
+            const __m128 dy = _mm_sub_ps(ys, cy);
+            const __m128 u = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, vax), _mm_mul_ps(dy, vay)), offset);
+            const __m128 v = _mm_sub_ps(_mm_mul_ps(dy, vax), _mm_mul_ps(dx, vay));
+            const __m128 px = _mm_add_ps(xs, ox);
+            const __m128 py = _mm_add_ps(ys, oy);
+            const __m128 positions[2] = {_mm_unpacklo_ps(px, py), _mm_unpackhi_ps(px, py)};
+            const __m128 coordinates[2] = {_mm_unpacklo_ps(u, v), _mm_unpackhi_ps(u, v)};
+            auto* bytes = reinterpret_cast<unsigned char*>(vertices);
+            for (int k = 0; k < 4; ++k, bytes += sizeof(Vertex)) {
+                const __m128 position = positions[k >> 1];
+                const __m128 coordinate = coordinates[k >> 1];
+                if ((k & 1) == 0) {
+                    _mm_storel_pi(reinterpret_cast<__m64*>(bytes), position);
+                    _mm_storel_pi(reinterpret_cast<__m64*>(bytes + 12), coordinate);
+                } else {
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(bytes), position);
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(bytes + 12), coordinate);
+                }
+                std::memcpy(bytes + 8, &colourBits, 4);
+                _mm_storeu_ps(&out[k].outer, record);
+            }
+            // The six indices 0 1 2 2 1 3 past the box's first vertex, in one 8- and one 4-byte store.
+            const std::uint64_t first = s.base + 4u * b;
+            const std::uint64_t low = 0x0002000200010000ull + first * 0x0001000100010001ull;
+            const auto high = static_cast<std::uint32_t>(0x00030001u + first * 0x00010001u);
+            std::memcpy(indices, &low, 8);
+            std::memcpy(indices + 4, &high, 4);
+        }
+        Commit(4 * count, 6 * count);
+        return;
+    }
+#endif
     constexpr std::uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
     for (std::uint32_t b = 0; b < count; ++b, vertices += 4, out += 4, indices += 6) {
         const ShadedBox& box = *boxes[b];

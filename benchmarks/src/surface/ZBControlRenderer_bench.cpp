@@ -5,8 +5,9 @@
 // run on a render context without a driver, so only the renderer's and the 2D layer's work is
 // measured. Goal: the median of repetitions within 3x of the floor's median, both from one run
 // (scripts/bench_compare.py ratio). A second run draws the same controls with their grids
-// off, which shows how much of a frame the grids' rings and ticks take. Each run also reports the
-// indices one frame sends to the driver, a measure of how much geometry it makes.
+// off, which shows how much of a frame the grids' rings and ticks take. A third run writes the
+// shaded quads without vector stores. Each run also reports the indices one frame sends to the
+// driver, a measure of how much geometry it makes.
 //
 // The frames after a change, as the play view draws them: after a property change of one control
 // the damage is found and everything is drawn (goal: within the plain frame's time), after a
@@ -84,6 +85,15 @@ void BM_ControlRendererDrawControls(benchmark::State& state) {
 }
 // Argument 1: default grids; 0: grids off.
 BENCHMARK(BM_ControlRendererDrawControls)->Arg(1)->Arg(0);
+
+// The same frame with its shaded quads written corner by corner, as the portable build writes
+// them, beside the default vector stores (scripts/bench_compare.py arms).
+void BM_ControlRendererDrawControlsPlainStores(benchmark::State& state) {
+    v::Graphics2D::UseVectorShadedStores(false);
+    BM_ControlRendererDrawControls(state);
+    v::Graphics2D::UseVectorShadedStores(true);
+}
+BENCHMARK(BM_ControlRendererDrawControlsPlainStores)->Arg(1);
 
 enum Change { PROPERTY = 0, VALUE = 1 };
 

@@ -729,6 +729,75 @@ TEST_F(Graphics2DStroke, LinesDrawWhatOneDrawLineEachDraws) {
 
 // --- Shaded curves
 
+// Shaded quads are written four corners at a time in vector stores where the processor has them,
+// or corner by corner: both give the same vertices, shape records and indices, also after other
+// shapes, at a fractional translation and turned.
+TEST_F(Graphics2DStroke, ShadedQuadsAreTheSameBitsWithOrWithoutVectorStores) {
+    using Shape = v::Graphics2D::ShapeVertex;
+    const Rect box{10.25f, 20.5f, 40.0f, 30.75f};
+    const std::pair<const char*, std::function<void(v::Graphics2D&)>> cases[] = {
+        {"filled circle",
+         [](v::Graphics2D& g2) {
+             g2.FillCircle({100.3f, 100.6f}, 10.0f, kRed);
+         }},
+        {"arc",
+         [](v::Graphics2D& g2) {
+             g2.DrawArc({100, 100}, 10.0f, 4.0f, 33.0f, 211.0f, kRed, true);
+         }},
+        {"rounded rectangle", [&](v::Graphics2D& g2) { g2.FillRoundedRect(box, 5.0f, kBlue); }},
+        {"rounded corner brackets, four quads",
+         [&](v::Graphics2D& g2) { g2.DrawRoundedCornerBrackets(box, 2.0f, 3.0f, kRed, 8.0f); }},
+        {"ellipse outline", [&](v::Graphics2D& g2) { g2.DrawEllipse(box, 4.0f, kRed); }},
+        {"spokes",
+         [](v::Graphics2D& g2) {
+             g2.DrawSpokes({60, 60}, 6.0f, 9.0f, 0.1f, 30.0f, 36.0f, 9, kBlue);
+         }},
+    };
+    struct Written {
+        std::vector<unsigned char> vertices;
+        std::vector<unsigned char> shapes;
+        std::vector<std::uint16_t> indices;
+    };
+    const auto write = [&](bool vector, const std::function<void(v::Graphics2D&)>& draw) {
+        v::Graphics2D::UseVectorShadedStores(vector);
+        g->Begin();
+        g->FillRect({1, 2, 3, 4}, kBlue);
+        g->PushTranslation();
+        g->Translate({0.25f, 0.625f});
+        draw(*g);
+        draw(*g);
+        g->PopTranslation();
+        const std::uint32_t count = g->GetVertexCount();
+        const auto* shapes = static_cast<const unsigned char*>(g->GetShapeBuffer()->GetData());
+        Written w;
+        w.shapes.assign(shapes, shapes + count * sizeof(Shape));
+        mContext->draws.clear();
+        g->Flush();
+        EXPECT_EQ(mContext->draws.size(), 1u);
+        if (!mContext->draws.empty()) {
+            const auto& drawn = mContext->draws.back();
+            const auto* bytes = reinterpret_cast<const unsigned char*>(drawn.vertices.data());
+            w.vertices.assign(bytes, bytes + count * sizeof(Vertex));
+            w.indices = drawn.indices;
+        }
+        return w;
+    };
+    g->SetShadedCurves(true);
+    for (const float scale : {1.0f, 1.5f}) {
+        g->SetScale(scale);
+        for (const auto& [what, draw] : cases) {
+            SCOPED_TRACE(testing::Message() << what << " at scale " << scale);
+            const Written plain = write(false, draw);
+            const Written vector = write(true, draw);
+            ASSERT_GT(plain.vertices.size(), 4u * sizeof(Vertex)) << "shaded quads after the rectangle";
+            EXPECT_EQ(vector.vertices, plain.vertices);
+            EXPECT_EQ(vector.shapes, plain.shapes);
+            EXPECT_EQ(vector.indices, plain.indices);
+        }
+    }
+    v::Graphics2D::UseVectorShadedStores(true);
+}
+
 TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
     using Shape = v::Graphics2D::ShapeVertex;
     constexpr float kOffset = v::Graphics2D::kShadedOffset;
