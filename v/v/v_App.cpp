@@ -1,5 +1,6 @@
 #include "v/v_App.h"
 
+#include "v/native/v_MainThreadWake_X11.h"
 #include "v/v_Audio.h"
 #include "v/v_Display.h"
 #include "v/v_File.h"
@@ -60,11 +61,18 @@ void KeepDriversLoaded() {
         dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// The main thread's wait and its wake-up; made once and kept to the end of the process, since a
+// receive thread may still wake it while the program exits.
+PdrMainThreadWake& MainThreadWake() {
+    static PdrMainThreadWake* wake = new PdrMainThreadWake;
+    return *wake;
+}
+
 // Events that the main thread posts itself are handled in its next turn anyway; only other threads
 // need to end its wait.
 void WakeMainThread() {
     if (gWindowSystemUp.load() && std::this_thread::get_id() != gMainThread)
-        glfwPostEmptyEvent();
+        MainThreadWake().Wake();
 }
 
 // The reverse-domain prefix of the application ID and the maker's contact page.
@@ -289,8 +297,9 @@ void App::WaitForEvents(double micros) {
     if (micros <= 0.0)
         return;
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    // Window-system input and the wake-up of a posted event end the wait at once.
-    glfwWaitEventsTimeout(micros / 1000000.0);
+    // Window-system input and the wake-up of a posted event end the wait at once; the wake-up does
+    // not pass through the display server.
+    MainThreadWake().Wait(micros, gWindowSystemUp.load());
 }
 
 void App::Render() {
@@ -305,6 +314,7 @@ void App::Render() {
     Display* previous = Display::GetCurrent();
     device->IncrementFrameNumber();
     device->BeginFrame();
+    std::vector<DrawnDisplay> drawn;
     for (Display* display : mDisplays) {
         Display::SetCurrent(display);
         RenderContext* context = display->GetRenderContext();
@@ -315,10 +325,38 @@ void App::Render() {
             OnRenderDisplay(display);
         }
         context->EndFrame();
-        context->Present();
+        context->Flush();
+        drawn.push_back({display, context});
+    }
+    // Handlers see the display that was current before the frame.
+    Display::SetCurrent(previous);
+    ReceiveWhileRasterising(drawn);
+    Display* current = Display::GetCurrent();
+    for (const DrawnDisplay& frame : drawn) {
+        Display::SetCurrent(frame.display);
+        frame.context->Present();
     }
     device->EndFrame();
-    Display::SetCurrent(previous);
+    Display::SetCurrent(current);
+}
+
+void App::ReceiveWhileRasterising(std::vector<DrawnDisplay>& drawn) {
+    // A handler may have destroyed a display or replaced its context meanwhile: only the frames
+    // whose display and context are still there are presented.
+    const auto gone = [this](const DrawnDisplay& frame) {
+        return std::find(mDisplays.begin(), mDisplays.end(), frame.display) == mDisplays.end() ||
+               frame.display->GetRenderContext() != frame.context;
+    };
+    for (;;) {
+        ReceiveEvents();
+        drawn.erase(std::remove_if(drawn.begin(), drawn.end(), gone), drawn.end());
+        const bool finished = std::all_of(drawn.begin(), drawn.end(), [](const DrawnDisplay& frame) {
+            return frame.context->IsFlushFinished();
+        });
+        if (finished)
+            return;
+        MainThreadWake().WaitForWake(kRasteriserPollMicros);
+    }
 }
 
 void App::Exit() {

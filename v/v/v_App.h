@@ -25,6 +25,7 @@
 namespace v {
 
 class Display;
+class RenderContext;
 
 class App : public NotificationHelper {
 public:
@@ -45,7 +46,9 @@ public:
     void Init(const std::vector<std::string>& arguments);
     /// The framework half of one main-loop turn (see the source for the order).
     void Update();
-    /// One frame for every display.
+    /// One frame for every display. Once the frames are handed to the driver, the events that
+    /// arrive while it draws them are handled (as ReceiveEvents does) until it is done; then the
+    /// frames are presented.
     void Render();
     /// Handles the events that arrived since the last update (incoming messages, their scripts and
     /// answers), under the application lock; the main loop calls it right after a frame, whose
@@ -119,6 +122,16 @@ protected:
     virtual void OnExit() {}
 
 private:
+    /// A display drawn in this frame and the context it was drawn with.
+    struct DrawnDisplay {
+        Display* display;
+        RenderContext* context;
+    };
+    /// How long the wait for the driver's frames lasts between two looks at them, in microseconds,
+    /// when no event ends it first.
+    static constexpr double kRasteriserPollMicros = 200.0;
+
+    void ReceiveWhileRasterising(std::vector<DrawnDisplay>& drawn);
     void LogBanner();
     bool OnDisplayRelease(void* sender, Display*& display);
     std::string GetPropertyText(const std::string& key) const;

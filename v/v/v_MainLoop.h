@@ -9,9 +9,10 @@
 // next frame and the arrival of something for the main thread (the wait step ends early when a
 // receive thread posts an event). A turn that a message woke routes it at once, in its update;
 // frames are drawn no more often than the frame interval and only when the picture may have
-// changed, so a burst of value changes between two frames costs one frame. Presenting a frame may
-// block (waiting for the display's refresh); what arrived meanwhile is received right after it,
-// before anything else of the loop.
+// changed, so a burst of value changes between two frames costs one frame. While the driver carries
+// out a frame's drawing, the render step receives what arrives before it presents the frame.
+// Presenting may block (waiting for the display's refresh); what arrived meanwhile is received
+// right after it, before anything else of the loop.
 //
 // Main thread only.
 
@@ -43,7 +44,8 @@ public:
         /// The render gate: display on, not suspended, long enough since it came on.
         std::function<bool()> canRender;
         std::function<void()> refreshMonitors;
-        /// Draws and presents one frame; presenting may block until the display's refresh.
+        /// Draws and presents one frame, receiving what arrives while the driver draws it; presenting
+        /// may block until the display's refresh.
         std::function<void()> render;
         /// Whether the picture may have changed by that time (microseconds of clockMicros), so that
         /// a frame is wanted. Unset: every turn may draw.

@@ -35,6 +35,12 @@ bool RenderContext::Begin() {
 
 void RenderContext::End() {}
 
+void RenderContext::Flush() {}
+
+bool RenderContext::IsFlushFinished() {
+    return true;
+}
+
 void RenderContext::Dispatch(const DispatchState&) {}
 
 bool RenderContext::BeginFrame() {

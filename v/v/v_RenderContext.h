@@ -20,7 +20,9 @@ class TextureResource;
 class VertexBuffer;
 
 /// The drawing context of one window, made by the render device. Frames are driven as
-/// BeginFrame, drawing (only when BeginFrame answered true), EndFrame, Present.
+/// BeginFrame, drawing (only when BeginFrame answered true), EndFrame, Present; between EndFrame
+/// and Present, Flush hands the frame to the driver so that the caller can do other work while
+/// it is carried out (IsFlushFinished tells when).
 class RenderContext {
 public:
     RenderContext(RenderDevice* device, const VarMap& parameters);
@@ -47,6 +49,12 @@ public:
     virtual void End();
     /// Shows the drawn frame in the window.
     virtual void Present() = 0;
+    /// Hands what was drawn to the driver without waiting for it to be carried out; the base does
+    /// nothing.
+    virtual void Flush();
+    /// True once the drawing handed over by the last Flush is carried out, so that Present waits
+    /// for no rasteriser; the base, and a back end that cannot tell, answers true.
+    virtual bool IsFlushFinished();
     virtual void Draw(PrimitiveType::Type primitive, int first, int count, const DrawState& state,
                       int instances) = 0;
     virtual void Clear(const ClearState& state) = 0;

@@ -39,6 +39,8 @@ struct RenderDeviceCapabilities {
     bool shaderCompute = false;
     bool shaderSpirv = false;
     bool timerQuery = false;
+    /// Fences tell when the drawing handed to the driver is carried out.
+    bool fenceSync = false;
     bool debugMarker = false;
     bool debugLabel = false;
     bool debugOutput = false;

@@ -136,6 +136,10 @@ PdrRenderContext::~PdrRenderContext() {
     }
     mNativeContext->MakeCurrent();
     ReleaseAll();
+    if (mFlushFence != nullptr) {
+        glDeleteSync(static_cast<GLsync>(mFlushFence));
+        mFlushFence = nullptr;
+    }
     // The GL context goes with its window, and with it the vertex-array object and queries.
     mNativeContext.reset();
     // Nothing may reach a destroyed context through the thread's slot.
@@ -290,6 +294,39 @@ void PdrRenderContext::End() {
 
 void PdrRenderContext::Present() {
     mNativeContext->SwapBuffers();
+}
+
+void PdrRenderContext::Flush() {
+    if (!HasWindow()) {
+        return;
+    }
+    SetCurrent(this);
+    mNativeContext->MakeCurrent();
+    if (mFlushFence != nullptr) {
+        glDeleteSync(static_cast<GLsync>(mFlushFence));
+        mFlushFence = nullptr;
+    }
+    if (mCapabilities.fenceSync) {
+        mFlushFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    glFlush();
+}
+
+bool PdrRenderContext::IsFlushFinished() {
+    if (mFlushFence == nullptr) {
+        return true;
+    }
+    if (GetCurrent() != this) {
+        SetCurrent(this);
+        mNativeContext->MakeCurrent();
+    }
+    // A failed wait is taken as finished: Present then waits as it would without fences.
+    if (glClientWaitSync(static_cast<GLsync>(mFlushFence), 0, 0) == GL_TIMEOUT_EXPIRED) {
+        return false;
+    }
+    glDeleteSync(static_cast<GLsync>(mFlushFence));
+    mFlushFence = nullptr;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------

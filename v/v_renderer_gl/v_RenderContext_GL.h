@@ -53,6 +53,9 @@ public:
     bool Begin() override;
     void End() override;
     void Present() override;
+    /// glFlush, with a fence behind the frame where the driver has fences.
+    void Flush() override;
+    bool IsFlushFinished() override;
     void Draw(PrimitiveType::Type primitive, int first, int count, const DrawState& state,
               int instances) override;
     void Clear(const ClearState& state) override;
@@ -156,6 +159,8 @@ private:
     std::uint32_t mTimerQueries[2] = {0, 0};
     std::uint32_t mTimerIndex = 0;
     bool mTimerRunning = false;
+    /// The fence behind the last flushed frame (a GLsync); null once it was passed.
+    void* mFlushFence = nullptr;
     Poco::Logger* mLogger = nullptr;
 };
 

@@ -252,6 +252,7 @@ void FillCapabilityFlags(RenderDeviceCapabilities& caps, int major, int minor,
         caps.textureStorage = has("GL_ARB_texture_storage");
         caps.instancingDraw = has("GL_ARB_draw_instanced");
         caps.timerQuery = has("GL_EXT_timer_query");
+        caps.fenceSync = has("GL_ARB_sync");
         break;
     case GLBackend::GL3:
         caps.framebufferObject = true;
@@ -269,6 +270,7 @@ void FillCapabilityFlags(RenderDeviceCapabilities& caps, int major, int minor,
         caps.shaderCompute = has("GL_ARB_compute_shader");
         caps.shaderSpirv = has("GL_ARB_gl_spirv");
         caps.timerQuery = has("GL_ARB_timer_query");
+        caps.fenceSync = major > 3 || minor >= 2 || has("GL_ARB_sync");
         break;
     case GLBackend::ES2:
         caps.framebufferObject = true;
@@ -291,6 +293,7 @@ void FillCapabilityFlags(RenderDeviceCapabilities& caps, int major, int minor,
         caps.shaderTessellation =
             minor >= 2 || has("GL_EXT_tessellation_shader") || has("GL_OES_tessellation_shader");
         caps.shaderCompute = minor >= 1;
+        caps.fenceSync = true;
         break;
     }
     caps.multisample = false;

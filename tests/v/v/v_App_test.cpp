@@ -16,16 +16,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +192,52 @@ TEST_F(AppTest, AnEventPostedByAnotherThreadEndsTheMainLoopsWait) {
     EXPECT_EQ(sink.values, std::vector<int>{9});
 }
 
+// The display server held by another client (XGrabServer) serves no request of ours until it lets
+// go, so a wake-up that passed through it would not end the wait before then. The test lets go
+// once the wait ended, or after 20 seconds so that a wait that needs the server still ends.
+TEST_F(AppTest, AnEventPostedByAnotherThreadEndsTheWaitWhileTheDisplayServerIsHeldRealX) {
+    v::Event<int> event(mApp->GetEventQueue());
+    EventSink sink;
+    event.AddHandler(v::EventHandler<EventSink, int>(&sink, &EventSink::OnInt));
+    mApp->Update();
+    ::Display* holder = XOpenDisplay(nullptr);
+    ASSERT_NE(holder, nullptr);
+    XGrabServer(holder);
+    XSync(holder, False);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool waitEnded = false;
+    bool letGo = false;
+    std::thread releaser([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!changed.wait_for(guard, std::chrono::seconds(20), [&] { return waitEnded; })) {
+            XUngrabServer(holder);
+            XFlush(holder);
+            letGo = true;
+        }
+    });
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        event.Notify(nullptr, 5);
+    });
+    mApp->WaitForEvents(60.0 * 1000000.0);
+    bool endedWhileHeld = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        endedWhileHeld = !letGo;
+        waitEnded = true;
+    }
+    changed.notify_all();
+    releaser.join();
+    poster.join();
+    XUngrabServer(holder);
+    XCloseDisplay(holder);
+    EXPECT_TRUE(endedWhileHeld);
+    mApp->Update();
+    EXPECT_EQ(sink.values, std::vector<int>{5});
+}
+
 // A render back end whose device draws nothing, made the default device while it lives; the
 // device's frame number counts the frames that v::App::Render draws.
 class CountingBackEnd : public v::FactoryBase<v::RenderDevice> {
@@ -330,6 +380,99 @@ TEST_F(AppRedrawTest, MessagesReceivedAfterAFrameAreHandledAtOnceAndDrawTheNextF
     EXPECT_EQ(mApp->updates, updates);
     EXPECT_TRUE(v::RedrawSchedule::Get().IsDue(v::GetMillis()));
     EXPECT_TRUE(Turn());
+}
+
+// A context whose driver takes a while: each frame it draws is still being carried out for the
+// first `busyLooks` looks after Flush. What the context is asked for goes to the shared log; the
+// test's hook runs as the frame's drawing ends (a message arriving meanwhile).
+class SlowDriverContext : public rendertest::FakeContext {
+public:
+    SlowDriverContext(v::RenderDevice* device, std::vector<std::string>* log, int busyLooks)
+        : rendertest::FakeContext(device, v::VarMap()), mLog(log), mBusyLooks(busyLooks) {}
+    bool Begin() override { return true; }
+    void End() override {
+        if (onEnd)
+            onEnd();
+    }
+    void Flush() override {
+        mLog->push_back("flush");
+        mLooks = 0;
+    }
+    bool IsFlushFinished() override { return ++mLooks > mBusyLooks; }
+    void Present() override { mLog->push_back("present"); }
+    std::function<void()> onEnd;
+
+private:
+    std::vector<std::string>* mLog;
+    int mBusyLooks;
+    int mLooks = 0;
+};
+
+// A back end whose windows draw with SlowDriverContext, made the default device while it lives.
+class SlowDriverBackEnd : public v::FactoryBase<v::RenderDevice> {
+public:
+    static constexpr const char* kName = "slow-driver";
+    class Device : public rendertest::FakeDevice {
+    public:
+        Device(std::vector<std::string>* log) : rendertest::FakeDevice(kName, nullptr), mLog(log) {}
+        v::RenderContext* CreateRenderContext(const v::VarMap&) override {
+            context = new SlowDriverContext(this, mLog, 3);
+            return context;
+        }
+        SlowDriverContext* context = nullptr;
+
+    private:
+        std::vector<std::string>* mLog;
+    };
+    SlowDriverBackEnd() {
+        v::RenderDevice::ReleaseDefaultRenderDevice();
+        v::RenderDevice::GetFactoryRegistry()[kName] = this;
+        device = static_cast<Device*>(v::RenderDevice::GetRenderDevice(kName));
+    }
+    ~SlowDriverBackEnd() {
+        v::RenderDevice::ReleaseDefaultRenderDevice();
+        v::RenderDevice::GetFactoryRegistry().erase(kName);
+    }
+    v::RenderDevice* Create() override { return new Device(&log); }
+    std::vector<std::string> log;
+    Device* device = nullptr;
+};
+
+// Messages that arrive while the driver carries out a frame are handled before the frame is
+// presented, not after; a display that a handler destroys meanwhile is not presented.
+TEST_F(AppTest, EventsThatArriveWhileTheDriverDrawsAreHandledBeforeThePresent) {
+    SlowDriverBackEnd backEnd;
+    ASSERT_NE(backEnd.device, nullptr);
+    v::Display* display = mApp->CreateDisplay(320, 240);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(backEnd.device->context, nullptr);
+    mApp->Update();
+
+    v::Event<int> event(mApp->GetEventQueue());
+    struct Recorder {
+        std::vector<std::string>* log;
+        std::function<void()> then;
+        bool On(void*, int& value) {
+            log->push_back("event " + std::to_string(value));
+            if (then)
+                then();
+            return false;
+        }
+    } recorder{&backEnd.log, nullptr};
+    event.AddHandler(v::EventHandler<Recorder, int>(&recorder, &Recorder::On));
+    backEnd.device->context->onEnd = [&] { event.Notify(nullptr, 1); };
+    v::RequestRedraw();
+    mApp->Render();
+    EXPECT_EQ(backEnd.log, (std::vector<std::string>{"flush", "event 1", "present"}));
+
+    // The handler takes the display away while its frame is being carried out.
+    backEnd.log.clear();
+    recorder.then = [&] { mApp->DestroyDisplay(display); };
+    backEnd.device->context->onEnd = [&] { event.Notify(nullptr, 2); };
+    v::RequestRedraw();
+    mApp->Render();
+    EXPECT_EQ(backEnd.log, (std::vector<std::string>{"flush", "event 2"}));
+    EXPECT_TRUE(mApp->GetDisplays().empty());
 }
 
 TEST_F(AppTest, DestroyedDisplayLeavesTheListAtOnceAndDiesAtTheNextFlush) {

@@ -192,6 +192,10 @@ struct Hook<Slot, R (*)(A...)> {
     X(glEndQuery)                                                                                            \
     X(glGetQueryObjectui64v)                                                                                 \
     X(glGetQueryObjectui64vEXT)                                                                              \
+    X(glFlush)                                                                                               \
+    X(glFenceSync)                                                                                           \
+    X(glClientWaitSync)                                                                                      \
+    X(glDeleteSync)                                                                                          \
     X(glBindImageTexture)                                                                                    \
     X(glDispatchCompute)
 

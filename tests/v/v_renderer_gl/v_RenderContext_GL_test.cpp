@@ -455,6 +455,28 @@ TYPED_TEST(GLRenderContext, ClearWritesTheWindowBackBuffer) {
     context.ApplyScissor({});
 }
 
+TYPED_TEST(GLRenderContext, FlushHandsTheFrameToTheDriverAndTellsWhenItIsCarriedOut) {
+    auto& context = *this->mContext;
+    // Fences come with desktop OpenGL 3.2 or GL_ARB_sync and with OpenGL ES 3.
+    const bool fences = context.GetCapabilities().fenceSync;
+    EXPECT_EQ(fences, TypeParam::kind != v::GLBackend::ES2);
+    this->ClearTo(0.0f, 1.0f, 0.0f, 1.0f);
+    ScopedGLCallLog calls;
+    context.Flush();
+    EXPECT_EQ(GLCallLog::Count("glFlush"), 1u);
+    EXPECT_EQ(GLCallLog::Count("glFenceSync"), fences ? 1u : 0u);
+    // The driver carries the frame out on its own: some look of a bounded number sees it done.
+    bool finished = false;
+    for (int look = 0; look < 10000000 && !finished; ++look)
+        finished = context.IsFlushFinished();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(GLCallLog::Count("glDeleteSync"), fences ? 1u : 0u);
+    // A passed fence is not asked about again.
+    GLCallLog::Clear();
+    EXPECT_TRUE(context.IsFlushFinished());
+    EXPECT_EQ(GLCallLog::Count("glClientWaitSync"), 0u);
+}
+
 TYPED_TEST(GLRenderContext, GPUFrameTimeIsMeasuredOnlyWhenSwitchedOn) {
     auto& context = *this->mContext;
     context.EndFrame();

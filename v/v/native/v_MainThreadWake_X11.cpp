@@ -1,0 +1,103 @@
+#include "v/native/v_MainThreadWake_X11.h"
+
+#include "v/v_Log.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace v {
+
+namespace {
+
+timespec TimespecOf(double micros) {
+    const double clamped = std::max(0.0, micros);
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(clamped / 1000000.0);
+    time.tv_nsec = static_cast<long>(std::fmod(clamped, 1000000.0) * 1000.0);
+    return time;
+}
+
+} // namespace
+
+PdrMainThreadWake::PdrMainThreadWake() : mLogger(GetLogger("v.MainThreadWake")) {
+    mEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (mEvent < 0) {
+        poco_error_f(mLogger, "No eventfd for the main thread's wake-up (%s): the display server carries it",
+                     std::string(std::strerror(errno)));
+    }
+}
+
+PdrMainThreadWake::~PdrMainThreadWake() {
+    if (mEvent >= 0)
+        close(mEvent);
+}
+
+void PdrMainThreadWake::Wake() {
+    if (mEvent >= 0) {
+        const std::uint64_t one = 1;
+        // A full counter (never in practice) still leaves the eventfd readable: the wake-up holds.
+        [[maybe_unused]] const ssize_t written = write(mEvent, &one, sizeof(one));
+        return;
+    }
+    glfwPostEmptyEvent();
+}
+
+void PdrMainThreadWake::Drain() {
+    std::uint64_t count = 0;
+    if (mEvent >= 0) {
+        [[maybe_unused]] const ssize_t read = ::read(mEvent, &count, sizeof(count));
+    }
+}
+
+void PdrMainThreadWake::Wait(double micros, bool windowSystemUp) {
+    ::Display* display = windowSystemUp && mEvent >= 0 ? glfwGetX11Display() : nullptr;
+    if (display == nullptr) {
+        if (windowSystemUp) {
+            glfwWaitEventsTimeout(micros / 1000000.0);
+        } else {
+            WaitForWake(micros);
+        }
+        Drain();
+        return;
+    }
+    // Events Xlib has already read stay in its queue, where the socket no longer shows them;
+    // XPending also sends what is still buffered for the server, whose answers may be waited for.
+    if (XPending(display) > 0) {
+        Drain();
+        return;
+    }
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {mEvent, POLLIN, 0}};
+    const timespec timeout = TimespecOf(micros);
+    ppoll(fds, 2, &timeout, nullptr);
+    Drain();
+}
+
+bool PdrMainThreadWake::WaitForWake(double micros) {
+    const timespec timeout = TimespecOf(micros);
+    if (mEvent < 0) {
+        // Nothing to wait for but the time.
+        ppoll(nullptr, 0, &timeout, nullptr);
+        return false;
+    }
+    pollfd fd = {mEvent, POLLIN, 0};
+    const bool woken = ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN) != 0;
+    if (woken)
+        Drain();
+    return woken;
+}
+
+} // namespace v
