@@ -27,8 +27,8 @@ namespace v {
 
 namespace {
 
-/// Whether shaded quads are written with vector stores (Graphics2D::UseVectorShadedStores).
-bool gVectorShadedStores = true;
+/// Whether shaded quads and rings are written with vector stores (Graphics2D::UseVectorStores).
+bool gVectorStores = true;
 
 Poco::Int64 Identity(const void* object) {
     return static_cast<Poco::Int64>(reinterpret_cast<std::uintptr_t>(object));
@@ -176,6 +176,37 @@ inline void Put(Graphics2D::Vertex* out, float x, float y, const glm::vec2& orig
 void PutRing(Graphics2D::Vertex* out, const glm::vec2& centre, const glm::vec2& origin,
              const glm::vec2& radii, const glm::vec2& outer, const glm::vec2* directions, int n,
              const VertexEnd& rimEnd, const VertexEnd& fringeEnd) {
+#if V_SIMD_SSE2
+    if (gVectorStores) {
+        // Both vertices of a segment come from one packed (rim x, rim y, fringe x, fringe y), with
+        // the same operations in the same order as one coordinate at a time. The 40 bytes of a
+        // segment are the rim position, the rim's colour and u, then (rim v, fringe position,
+        // fringe colour) in one 16-byte store, then the fringe's texel.
+        const __m128 c = _mm_setr_ps(centre.x, centre.y, centre.x, centre.y);
+        const __m128 o = _mm_setr_ps(origin.x, origin.y, origin.x, origin.y);
+        const __m128 r = _mm_setr_ps(radii.x, radii.y, outer.x, outer.y);
+        std::int32_t rimV;
+        std::int32_t fringeColour;
+        std::memcpy(&rimV, rimEnd.bytes + 8, 4);
+        std::memcpy(&fringeColour, fringeEnd.bytes, 4);
+        const __m128 ends = _mm_castsi128_ps(_mm_setr_epi32(rimV, fringeColour, 0, 0));
+        auto* bytes = reinterpret_cast<unsigned char*>(out);
+#pragma GCC unroll 2
+        for (int j = 0; j < n; ++j, bytes += 40) {
+            __m128 d = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(directions + j)));
+            d = _mm_movelh_ps(d, d);
+            const __m128 p = _mm_add_ps(_mm_add_ps(c, _mm_mul_ps(d, r)), o);
+            _mm_storel_pi(reinterpret_cast<__m64*>(bytes), p);
+            std::memcpy(bytes + 8, rimEnd.bytes, 8);
+            // (rim v, fringe colour, fringe x, fringe y), then turned to (v, x, y, colour).
+            const __m128 t = _mm_shuffle_ps(ends, p, _MM_SHUFFLE(3, 2, 1, 0));
+            _mm_storeu_ps(reinterpret_cast<float*>(bytes + 16),
+                          _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 3, 2, 0)));
+            std::memcpy(bytes + 32, fringeEnd.bytes + 4, 8);
+        }
+        return;
+    }
+#endif
     for (int j = 0; j < n; ++j, out += 2) {
         const glm::vec2 d = directions[j];
         Put(out, centre.x + d.x * radii.x, centre.y + d.y * radii.y, origin, rimEnd);
@@ -225,8 +256,8 @@ Graphics2D::Color8 Graphics2D::ToBytes(const ColorRGBA& colour) {
 #endif
 }
 
-void Graphics2D::UseVectorShadedStores(bool allowed) {
-    gVectorShadedStores = allowed;
+void Graphics2D::UseVectorStores(bool allowed) {
+    gVectorStores = allowed;
 }
 
 void Graphics2D::AddFallbackFont(std::int32_t fontId) {
@@ -941,7 +972,7 @@ void Graphics2D::WriteShadedBoxes(const ShadedBox* const* boxes, std::uint32_t c
     Vertex* vertices = s.vertices;
     std::uint16_t* indices = s.indices;
 #if V_SIMD_SSE2
-    if (gVectorShadedStores) {
+    if (gVectorStores) {
         // The four corners at once, with the operations of the scalar form below in the same order.
         // A vertex is its position, colour and texture coordinates in 20 bytes: each is written as a
         // position pair, the colour and a coordinate pair.

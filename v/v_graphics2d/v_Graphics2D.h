@@ -408,10 +408,10 @@ public:
     /// Whether plain text may be laid out eight lanes at a time on processors that have them (the
     /// default); off, it takes the four-lane loop every processor has. Both write the same bits.
     static void UseWideTextLanes(bool allowed);
-    /// Whether shaded quads are written four corners at a time in vector stores on processors
-    /// that have them (the default); off, corner by corner as the portable build writes them. Both
-    /// write the same bits.
-    static void UseVectorShadedStores(bool allowed);
+    /// Whether shaded quads (four corners at a time) and the vertices of rings (a rim and its
+    /// fringe at a time) are written in vector stores on processors that have them (the default);
+    /// off, one vertex at a time as the portable build writes them. Both write the same bits.
+    static void UseVectorStores(bool allowed);
 
     float GetTextWidth(int size, const std::string& text, std::int32_t font);
     /// Glyphs of text that fit maxWidth: mode 0 whole glyphs, 1 including the glyph that crosses,

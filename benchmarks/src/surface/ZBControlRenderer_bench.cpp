@@ -86,12 +86,12 @@ void BM_ControlRendererDrawControls(benchmark::State& state) {
 // Argument 1: default grids; 0: grids off.
 BENCHMARK(BM_ControlRendererDrawControls)->Arg(1)->Arg(0);
 
-// The same frame with its shaded quads written corner by corner, as the portable build writes
-// them, beside the default vector stores (scripts/bench_compare.py arms).
+// The same frame with its shaded quads (and rings) written one vertex at a time, as the portable
+// build writes them, beside the default vector stores (scripts/bench_compare.py arms).
 void BM_ControlRendererDrawControlsPlainStores(benchmark::State& state) {
-    v::Graphics2D::UseVectorShadedStores(false);
+    v::Graphics2D::UseVectorStores(false);
     BM_ControlRendererDrawControls(state);
-    v::Graphics2D::UseVectorShadedStores(true);
+    v::Graphics2D::UseVectorStores(true);
 }
 BENCHMARK(BM_ControlRendererDrawControlsPlainStores)->Arg(1);
 

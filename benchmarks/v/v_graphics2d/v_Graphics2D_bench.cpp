@@ -5,6 +5,7 @@
 // driver, so only the 2D layer's own work is measured. Goal: within 2x of the floor. The fills
 // are drawn both ways the context offers for curves (second argument): as rings of triangles (0,
 // the context's default) and as distance-shaded quads (1), the arm the control renderer takes.
+// A second set writes the vertices without vector stores.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
@@ -62,6 +63,15 @@ void BM_Graphics2DMixedFills(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * fills);
 }
 BENCHMARK(BM_Graphics2DMixedFills)->ArgsProduct({{1000, 10000}, {0, 1}});
+
+// The same fills with their rings and shaded quads written one vertex at a time, as the portable
+// build writes them, beside the default vector stores (scripts/bench_compare.py arms).
+void BM_Graphics2DMixedFillsPlainStores(benchmark::State& state) {
+    v::Graphics2D::UseVectorStores(false);
+    BM_Graphics2DMixedFills(state);
+    v::Graphics2D::UseVectorStores(true);
+}
+BENCHMARK(BM_Graphics2DMixedFillsPlainStores)->ArgsProduct({{1000}, {0, 1}});
 
 // One buffer load as the drawing context wrote it.
 struct Load {

@@ -730,9 +730,10 @@ TEST_F(Graphics2DStroke, LinesDrawWhatOneDrawLineEachDraws) {
 // --- Shaded curves
 
 // Shaded quads are written four corners at a time in vector stores where the processor has them,
-// or corner by corner: both give the same vertices, shape records and indices, also after other
-// shapes, at a fractional translation and turned.
-TEST_F(Graphics2DStroke, ShadedQuadsAreTheSameBitsWithOrWithoutVectorStores) {
+// and rings a rim vertex and its fringe at a time, or both one vertex at a time: both ways give
+// the same vertices, shape records and indices, also after other shapes, at a fractional
+// translation and turned; curves drawn shaded and as rings.
+TEST_F(Graphics2DStroke, CurvesAreTheSameBitsWithOrWithoutVectorStores) {
     using Shape = v::Graphics2D::ShapeVertex;
     const Rect box{10.25f, 20.5f, 40.0f, 30.75f};
     const std::pair<const char*, std::function<void(v::Graphics2D&)>> cases[] = {
@@ -745,6 +746,10 @@ TEST_F(Graphics2DStroke, ShadedQuadsAreTheSameBitsWithOrWithoutVectorStores) {
              g2.DrawArc({100, 100}, 10.0f, 4.0f, 33.0f, 211.0f, kRed, true);
          }},
         {"rounded rectangle", [&](v::Graphics2D& g2) { g2.FillRoundedRect(box, 5.0f, kBlue); }},
+        {"pie sector",
+         [](v::Graphics2D& g2) {
+             g2.FillArc({80.5f, 70.25f}, 12.0f, 30.0f, 120.0f, kBlue);
+         }},
         {"rounded corner brackets, four quads",
          [&](v::Graphics2D& g2) { g2.DrawRoundedCornerBrackets(box, 2.0f, 3.0f, kRed, 8.0f); }},
         {"ellipse outline", [&](v::Graphics2D& g2) { g2.DrawEllipse(box, 4.0f, kRed); }},
@@ -759,7 +764,7 @@ TEST_F(Graphics2DStroke, ShadedQuadsAreTheSameBitsWithOrWithoutVectorStores) {
         std::vector<std::uint16_t> indices;
     };
     const auto write = [&](bool vector, const std::function<void(v::Graphics2D&)>& draw) {
-        v::Graphics2D::UseVectorShadedStores(vector);
+        v::Graphics2D::UseVectorStores(vector);
         g->Begin();
         g->FillRect({1, 2, 3, 4}, kBlue);
         g->PushTranslation();
@@ -782,20 +787,23 @@ TEST_F(Graphics2DStroke, ShadedQuadsAreTheSameBitsWithOrWithoutVectorStores) {
         }
         return w;
     };
-    g->SetShadedCurves(true);
-    for (const float scale : {1.0f, 1.5f}) {
-        g->SetScale(scale);
-        for (const auto& [what, draw] : cases) {
-            SCOPED_TRACE(testing::Message() << what << " at scale " << scale);
-            const Written plain = write(false, draw);
-            const Written vector = write(true, draw);
-            ASSERT_GT(plain.vertices.size(), 4u * sizeof(Vertex)) << "shaded quads after the rectangle";
-            EXPECT_EQ(vector.vertices, plain.vertices);
-            EXPECT_EQ(vector.shapes, plain.shapes);
-            EXPECT_EQ(vector.indices, plain.indices);
+    for (const bool shaded : {true, false}) {
+        g->SetShadedCurves(shaded);
+        for (const float scale : {1.0f, 1.5f}) {
+            g->SetScale(scale);
+            for (const auto& [what, draw] : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << what << (shaded ? " shaded" : " as rings") << " at scale " << scale);
+                const Written plain = write(false, draw);
+                const Written vector = write(true, draw);
+                ASSERT_GT(plain.vertices.size(), 4u * sizeof(Vertex)) << "curves after the rectangle";
+                EXPECT_EQ(vector.vertices, plain.vertices);
+                EXPECT_EQ(vector.shapes, plain.shapes);
+                EXPECT_EQ(vector.indices, plain.indices);
+            }
         }
     }
-    v::Graphics2D::UseVectorShadedStores(true);
+    v::Graphics2D::UseVectorStores(true);
 }
 
 TEST_F(Graphics2DStroke, ShadedCurvesAreOneQuadEachWithTheirShapeInFringes) {
