@@ -11,6 +11,59 @@ function(sondrell_target_defaults target)
     SONDRELL_ANALYTICS_APP_KEY="${SONDRELL_ANALYTICS_APP_KEY}")
 endfunction()
 
+# The headers that most files of every target include. A precompiled header must be built with
+# its target's own flags, so each target parses them once for itself rather than once per file.
+set(SONDRELL_PCH_COMMON <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+  <string> <unordered_map> <utility> <vector> <Poco/Format.h> <Poco/Logger.h>)
+# The test and benchmark frameworks.
+set(SONDRELL_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+set(SONDRELL_PCH_BENCHMARKS <benchmark/benchmark.h>)
+
+# Our own headers keep their warnings when they come through the precompiled header: it is not
+# marked a system header.
+set(CMAKE_PCH_PROLOGUE "")
+if(SONDRELL_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Without file times in it, a precompiled header made again from the same files is the same file,
+  # and the compiler cache can serve the objects that use it.
+  list(APPEND CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp)
+endif()
+
+# sondrell_precompile(target [HEADER...]): the common headers and the given ones (the target's own, or
+# those of what it links) go into the target's precompiled header; its files then see them as if each
+# had included them first. Dependants read the list through sondrell_precompile_for. A target of
+# fewer than four files gains nothing from it and is built without.
+function(sondrell_precompile target)
+  set_property(TARGET ${target} PROPERTY SONDRELL_PCH_HEADERS ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(NOT SONDRELL_PCH OR type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count GREATER_EQUAL 4)
+    target_precompile_headers(${target} PRIVATE ${SONDRELL_PCH_COMMON} ${ARGN})
+  endif()
+endfunction()
+
+# sondrell_precompile_for(target LIBS lib... [HEADERS header...]): the precompiled header of a target
+# built on the given libraries: their headers and the given ones.
+function(sondrell_precompile_for target)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
+  set(headers "")
+  foreach(lib ${ARG_LIBS})
+    if(TARGET ${lib})
+      get_target_property(lib_headers ${lib} SONDRELL_PCH_HEADERS)
+      if(lib_headers)
+        list(APPEND headers ${lib_headers})
+      endif()
+    endif()
+  endforeach()
+  list(APPEND headers ${ARG_HEADERS})
+  list(REMOVE_DUPLICATES headers)
+  sondrell_precompile(${target} ${headers})
+endfunction()
+
 # One test executable per folder of tests: every *_test.cpp in the given folders, linked with the
 # given libraries only. Tests are discovered when ctest runs, so a build does not run them. OWN_X
 # marks a binary all of whose tests need the X server to themselves; PREFIX goes before the names
@@ -31,6 +84,7 @@ function(sondrell_add_tests name)
   sondrell_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/src)
+  sondrell_precompile_for(${name} LIBS ${ARG_LIBS} HEADERS ${SONDRELL_PCH_TESTS})
   # CTest starts the binary once per test, about two thousand times a run: as a fixed-address
   # executable it starts without applying a million and a half relocations each time, a quarter of
   # the start-up time under the sanitizers.

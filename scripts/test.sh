@@ -38,6 +38,10 @@ bash scripts/setup.sh
 # user's cache folder), so a later run on this machine reuses it; paths below the checkout are
 # hashed relative to it.
 export CCACHE_BASEDIR="$ROOT"
+# The targets' precompiled headers hold no file times, and the objects built on them differ with the
+# header's content only: the cache may serve them. (So a test build's banner may show the build date
+# of a cached object.)
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 phase "layer and format checks"
 # No folder of the application includes a later one.
@@ -132,18 +136,33 @@ phase "tests on GL 2.1 and ES 2.0"
 run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 -- \
   -j "$JOBS" -R '^GL[A-Za-z]*/(GL2|ES2)$'
 
-# Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/.
+# Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/, as many at once as there
+# are processors. A failed run prints the end of its log and fails the phase once all have ended.
 df -h "$ROOT" | sed 's/^/disk: /'
 phase "fuzz runs"
-shopt -s nullglob
-for src in fuzz/*_fuzz.cpp; do
-  name=$(basename "$src" .cpp)
-  corpus="$ROOT/fuzz/corpus/$name"
+# fuzz_smoke NAME: runs one target on a copy of its seeds.
+fuzz_smoke() {
+  local name=$1 work corpus="$ROOT/fuzz/corpus/$1"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  if ! "$BUILD/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
+    >"$work.log" 2>&1; then
+    echo "fuzz smoke FAILED: $name"
+    tail -50 "$work.log"
+    rm -rf "$work" "$work.log"
+    return 1
+  fi
   echo "fuzz smoke: $name"
-  "$BUILD/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
-    >"$work.log" 2>&1 || { tail -50 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
+}
+shopt -s nullglob
+fuzz_pids=()
+for src in fuzz/*_fuzz.cpp; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+  fuzz_smoke "$(basename "$src" .cpp)" &
+  fuzz_pids+=($!)
 done
+fuzz_failed=0
+for pid in "${fuzz_pids[@]}"; do wait "$pid" || fuzz_failed=1; done
+[ "$fuzz_failed" -eq 0 ] || exit 1
 echo "all tests and fuzz smoke runs passed"
