@@ -64,15 +64,23 @@ function(sondrell_precompile_for target)
   sondrell_precompile(${target} ${headers})
 endfunction()
 
+# Tests and benchmarks are not fuzzed: their own code goes without the fuzzers' coverage, which only
+# the libraries they link need.
+function(sondrell_without_fuzz_coverage target)
+  if(SONDRELL_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # One test executable per folder of tests: every *_test.cpp in the given folders, linked with the
 # given libraries only. Tests are discovered when ctest runs, so a build does not run them. OWN_X
 # marks a binary all of whose tests need the X server to themselves; PREFIX goes before the names
 # of its tests (a binary that runs another's tests once more names them with a prefix of its own).
-# ISOLATED names the suites whose tests check what a fresh process holds: each of their tests runs in
+# SOURCES adds files (or objects) beside those of the folders. ISOLATED names the suites whose tests check what a fresh process holds: each of their tests runs in
 # a process of its own.
 function(sondrell_add_tests name)
-  cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;LIBS;ISOLATED" ${ARGN})
-  set(test_sources "")
+  cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;SOURCES;LIBS;ISOLATED" ${ARGN})
+  set(test_sources ${ARG_SOURCES})
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     list(APPEND test_sources ${dir_sources})
@@ -84,6 +92,7 @@ function(sondrell_add_tests name)
   sondrell_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/src)
+  sondrell_without_fuzz_coverage(${name})
   sondrell_precompile_for(${name} LIBS ${ARG_LIBS} HEADERS ${SONDRELL_PCH_TESTS})
   # CTest starts the binary once per test, about two thousand times a run: as a fixed-address
   # executable it starts without applying a million and a half relocations each time, a quarter of

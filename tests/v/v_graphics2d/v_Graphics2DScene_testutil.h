@@ -27,6 +27,13 @@
 #include <string>
 #include <vector>
 
+// The folder scenes are written to: a setting of the test binary, or, in test objects that two
+// binaries share, asked of the binary they are linked into.
+#ifndef G2D_SCENE_DIR
+const char* G2DSceneDir();
+#define G2D_SCENE_DIR G2DSceneDir()
+#endif
+
 namespace g2dtest {
 
 struct Pixel {
