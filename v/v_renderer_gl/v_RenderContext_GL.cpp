@@ -136,10 +136,7 @@ PdrRenderContext::~PdrRenderContext() {
     }
     mNativeContext->MakeCurrent();
     ReleaseAll();
-    if (mFlushFence != nullptr) {
-        glDeleteSync(static_cast<GLsync>(mFlushFence));
-        mFlushFence = nullptr;
-    }
+    DropFlushFence();
     // The GL context goes with its window, and with it the vertex-array object and queries.
     mNativeContext.reset();
     // Nothing may reach a destroyed context through the thread's slot.
@@ -302,10 +299,7 @@ void PdrRenderContext::Flush() {
     }
     SetCurrent(this);
     mNativeContext->MakeCurrent();
-    if (mFlushFence != nullptr) {
-        glDeleteSync(static_cast<GLsync>(mFlushFence));
-        mFlushFence = nullptr;
-    }
+    DropFlushFence();
     if (mCapabilities.fenceSync) {
         mFlushFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
@@ -324,9 +318,15 @@ bool PdrRenderContext::IsFlushFinished() {
     if (glClientWaitSync(static_cast<GLsync>(mFlushFence), 0, 0) == GL_TIMEOUT_EXPIRED) {
         return false;
     }
-    glDeleteSync(static_cast<GLsync>(mFlushFence));
-    mFlushFence = nullptr;
+    DropFlushFence();
     return true;
+}
+
+void PdrRenderContext::DropFlushFence() {
+    if (mFlushFence != nullptr) {
+        glDeleteSync(static_cast<GLsync>(mFlushFence));
+        mFlushFence = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -117,6 +117,8 @@ private:
     void Init();
     PdrRenderDevice* GetPdrDevice() const;
     bool HasWindow() const;
+    /// Deletes the last flushed frame's fence, if it is still there (the context current).
+    void DropFlushFence();
     /// The height (logical units) and scale of what is drawn to, for pixel conversion.
     void GetTargetMetrics(std::int32_t& height, float& scale) const;
     void ToPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t out[4]) const;
