@@ -68,10 +68,10 @@ void PdrMainThreadWake::Wait(double micros, bool windowSystemUp) {
     if (display == nullptr) {
         if (windowSystemUp) {
             glfwWaitEventsTimeout(micros / 1000000.0);
+            Drain();
         } else {
             WaitForWake(micros);
         }
-        Drain();
         return;
     }
     // Events Xlib has already read stay in its queue, where the socket no longer shows them;
