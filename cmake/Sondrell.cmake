@@ -72,12 +72,26 @@ function(sondrell_without_fuzz_coverage target)
   endif()
 endfunction()
 
+# sondrell_test_code(target LIBS lib...): how test code is compiled, in a test binary or in test
+# objects that binaries share: against the given libraries and the test frameworks, seeing the
+# tests' shared helpers and the checkout's path (only tests know it, so library objects do not
+# depend on where it lies).
+function(sondrell_test_code target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  sondrell_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/src)
+  target_compile_definitions(${target} PRIVATE SONDRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  sondrell_without_fuzz_coverage(${target})
+  sondrell_precompile_for(${target} LIBS ${ARG_LIBS} HEADERS ${SONDRELL_PCH_TESTS})
+endfunction()
+
 # One test executable per folder of tests: every *_test.cpp in the given folders, linked with the
 # given libraries only. Tests are discovered when ctest runs, so a build does not run them. OWN_X
 # marks a binary all of whose tests need the X server to themselves; PREFIX goes before the names
 # of its tests (a binary that runs another's tests once more names them with a prefix of its own).
-# SOURCES adds files (or objects) beside those of the folders. ISOLATED names the suites whose tests check what a fresh process holds: each of their tests runs in
-# a process of its own.
+# SOURCES adds files (or objects) beside those of the folders. ISOLATED names the suites whose
+# tests check what a fresh process holds: each of their tests runs in a process of its own.
 function(sondrell_add_tests name)
   cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;SOURCES;LIBS;ISOLATED" ${ARGN})
   set(test_sources ${ARG_SOURCES})
@@ -89,17 +103,12 @@ function(sondrell_add_tests name)
     return()
   endif()
   add_executable(${name} ${test_sources})
-  sondrell_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/src)
-  sondrell_without_fuzz_coverage(${name})
-  sondrell_precompile_for(${name} LIBS ${ARG_LIBS} HEADERS ${SONDRELL_PCH_TESTS})
+  sondrell_test_code(${name} LIBS ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main)
   # CTest starts the binary once per test, about two thousand times a run: as a fixed-address
   # executable it starts without applying a million and a half relocations each time, a quarter of
   # the start-up time under the sanitizers.
   target_link_options(${name} PRIVATE -no-pie)
-  # Only tests know the checkout's path, so library objects do not depend on where it lies.
-  target_compile_definitions(${name} PRIVATE SONDRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Tests that send X input need the X server to themselves: every test of an OWN_X binary, and in
   # the others each test whose name holds "RealX" (the X input helper of the tests fails any other
   # that sends it). They carry the label own_x, which scripts/test.sh runs one at a time on an X
