@@ -294,6 +294,25 @@ size_t CountSignatures(const std::string& bytes, const char* signature) {
     return count;
 }
 
+// A ZIP64 end record states its own length in eight bytes, and the archive reader allocates that
+// length before reading the record. A record that claims more than the bytes after it is refused
+// here, wherever it stands: the reader may reach one anywhere by scanning for signatures.
+void CheckZip64EndRecords(const std::string& bytes) {
+    const size_t kSizeField = 8;
+    size_t at = 0;
+    while ((at = bytes.find("PK\x06\x06", at, 4)) != std::string::npos) {
+        const size_t field = at + 4;
+        if (bytes.size() - field < kSizeField)
+            throw RefusedLayout("the archive ends inside a ZIP64 end record");
+        uint64_t length = 0;
+        for (size_t i = 0; i < kSizeField; ++i)
+            length |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[field + i])) << (8 * i);
+        if (length > bytes.size() - field - kSizeField)
+            throw RefusedLayout("a ZIP64 end record is longer than the archive");
+        at += 4;
+    }
+}
+
 const char* const kColorList = "  local colors = {\n"
                                "    Color(1.,.16,.11),\n"
                                "    Color(.46,.8,.15),\n"
@@ -436,6 +455,7 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromZipFile(const std::string& path)
         if (CountSignatures(bytes, "PK\x03\x04") + CountSignatures(bytes, "PK\x01\x02") >
             2 * kMaxArchiveEntries)
             throw RefusedLayout(Poco::format("the archive holds more than %?u entries", kMaxArchiveEntries));
+        CheckZip64EndRecords(bytes);
 
         std::istringstream in(bytes);
         Poco::Zip::ZipArchive archive(in);

@@ -1082,6 +1082,16 @@ TEST_F(LegacyTest, HostileArchivesAreRefused) {
              return RawZip(entries);
          },
          "entries"},
+        {"ZIP64 end record longer than the archive",
+         [&] {
+             return std::string("PK\x06\x06") + std::string(8, '\x06') + PocoZip({{"index.xml", xml}});
+         },
+         "ZIP64 end record is longer"},
+        {"archive ending inside a ZIP64 end record",
+         [&] {
+             return PocoZip({{"index.xml", xml}}) + std::string("PK\x06\x06\xff\xff\xff", 7);
+         },
+         "ends inside a ZIP64"},
         {"malformed xml",
          [&] {
              return PocoZip({{"index.xml", "<layout><tabpage></layout>"}});
