@@ -111,9 +111,10 @@ function(sondrell_add_tests name)
   target_link_options(${name} PRIVATE -no-pie)
   # Tests that send X input need the X server to themselves: every test of an OWN_X binary, and in
   # the others each test whose name holds "RealX" (the X input helper of the tests fails any other
-  # that sends it). They carry the label own_x, which scripts/test.sh runs one at a time on an X
-  # server of its own. CTest runs the binary once per test suite (see SondrellSuitesAddTests.cmake),
-  # listing the suites when it runs, as the binary may be newer than the last list.
+  # that sends it). They carry the label own_x, and each runs on an X server of its own
+  # (scripts/own_x_server.sh), apart from the other tests' windows. CTest runs the binary once per
+  # test suite (see SondrellSuitesAddTests.cmake), listing the suites when it runs, as the binary
+  # may be newer than the last list.
   set(own_x OFF)
   if(ARG_OWN_X)
     set(own_x ON)

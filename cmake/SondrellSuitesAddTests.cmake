@@ -2,10 +2,13 @@
 # newer than its list: asks the binary for its tests and writes one CTest test per test suite, so a
 # run starts each binary once per suite rather than once per test. Tests whose name holds "RealX"
 # send X input: they form a test of their own per suite, labelled own_x. The suites named ISOLATED
-# check what a fresh process holds: each of their tests runs in a process of its own.
+# check what a fresh process holds: each of their tests runs in a process of its own. The own_x
+# tests run on a virtual X server each (scripts/own_x_server.sh), so they may run side by side.
 #
 # sondrell_suites_add_tests(EXECUTABLE path PREFIX text OWN_X ON|OFF CTEST_FILE path
 #                           WORKING_DIR path ISOLATED suite... PROPERTIES key;value...)
+get_filename_component(SONDRELL_OWN_X_SERVER "${CMAKE_CURRENT_LIST_DIR}/../scripts/own_x_server.sh" ABSOLUTE)
+
 function(sondrell_suites_add_tests)
   cmake_parse_arguments(ARG "" "EXECUTABLE;PREFIX;OWN_X;CTEST_FILE;WORKING_DIR" "ISOLATED;PROPERTIES" ${ARGN})
   execute_process(COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
@@ -54,7 +57,8 @@ function(sondrell_suites_add_tests)
     "endforeach()\n")
   foreach(suite ${suites})
     string(MAKE_C_IDENTIFIER "${suite}" suite_id)
-    # A suite's tests run one after another: its time limit grows with their number.
+    # A suite's tests run one after another: its time limit grows with their number, and so does
+    # its cost, by which CTest starts the longest first when it has no times of its own yet.
     list(LENGTH tests_${suite_id} count)
     math(EXPR timeout "300 + 20 * ${count}")
     set(parts "")
@@ -74,7 +78,9 @@ function(sondrell_suites_add_tests)
     foreach(part ${parts})
       set(name "${ARG_PREFIX}${suite}")
       set(labels "")
+      set(cost ${count})
       if(part MATCHES "^test:(.*)$")
+        set(cost 1)
         set(test "${CMAKE_MATCH_1}")
         set(filter "${suite}.${test}")
         string(APPEND name ".${test}")
@@ -97,9 +103,13 @@ function(sondrell_suites_add_tests)
           string(APPEND name ".RealX")
         endif()
       endif()
-      string(APPEND script "add_test([==[${name}]==] [==[${ARG_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n")
+      set(command "[==[${ARG_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==]")
+      if(labels)
+        set(command "[==[${SONDRELL_OWN_X_SERVER}]==] ${command}")
+      endif()
+      string(APPEND script "add_test([==[${name}]==] ${command})\n")
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
-        "[==[${ARG_WORKING_DIR}]==] TIMEOUT ${timeout}")
+        "[==[${ARG_WORKING_DIR}]==] TIMEOUT ${timeout} COST ${cost}")
       if(labels)
         string(APPEND script " LABELS ${labels}")
       endif()

@@ -42,6 +42,9 @@ export CCACHE_BASEDIR="$ROOT"
 # header's content only: the cache may serve them. (So a test build's banner may show the build date
 # of a cached object.)
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# The cache key of a file is read from the include list the compiler writes anyway, not from a
+# preprocessor run of its own before each compile that misses: a cold build compiles each file once.
+export CCACHE_DEPEND=1
 
 phase "layer and format checks"
 # No folder of the application includes a later one.
@@ -121,13 +124,14 @@ run_tests() {
 # Here every GL back end must start: a fixture whose context does not come up fails instead of
 # skipping itself.
 # Tests that send X input (labelled own_x where they are declared: see sondrell_add_tests) need
-# the pointer and keyboard focus of their X server, which any other test's window could take: they
-# run afterwards, one at a time on an X server of their own. So do the program tests, among them
-# the idle program's processor time, which the other tests' load would inflate.
+# the pointer and keyboard focus of their X server, which any other test's window could take: each
+# runs on an X server of its own (scripts/own_x_server.sh). So do the program tests, among them the
+# idle program's processor time. They run afterwards, as many at once as there are processors, so
+# that the load of the many short tests does not slow the programs they drive.
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
-phase "tests with X input, one at a time"
-run_tests SONDRELL_REQUIRE_GL=all -- -L own_x
+phase "tests with X input, each on its own X server"
+run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -L own_x
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
