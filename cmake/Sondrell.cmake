@@ -83,6 +83,9 @@ function(sondrell_test_code target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/src)
   target_compile_definitions(${target} PRIVATE SONDRELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   sondrell_without_fuzz_coverage(${target})
+  # The code under test keeps the build's optimisation; the tests' own code is not optimised, which
+  # compiles it in half the time (its assertion macros and fixtures are most of the build).
+  target_compile_options(${target} PRIVATE -O0)
   sondrell_precompile_for(${target} LIBS ${ARG_LIBS} HEADERS ${SONDRELL_PCH_TESTS})
 endfunction()
 
