@@ -14,7 +14,9 @@
 //
 // The floor, in the same run: a bare UDP echo thread over the same kind of sockets (with the
 // receive buffer the program's sockets ask for) that parses each packet as OSC and writes the same
-// reply, one receive and one send per message, with the same sender and receiver.
+// reply, one receive and one send per message, with the same sender and receiver. The hand-off
+// floor answers as the program does, from a second thread woken through an eventfd by the
+// receiving one; the played program's cases report their ratios to both.
 //
 // Each case runs for a fixed time and reports replies per second, lost messages and the 50th and
 // 99th percentile and the largest round trip: at full speed (the sender writes bursts of packets as
@@ -45,8 +47,10 @@
 #include <fcntl.h>
 #include <osc/OscOutboundPacketStream.h>
 #include <osc/OscReceivedElements.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +66,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -338,6 +343,86 @@ private:
     std::thread mThread;
 };
 
+// The second floor, the program's own hand-off without the program: one thread receives and parses
+// each message and queues it; a second thread, which stands in for the main thread, is woken
+// through an eventfd that it polls, takes what is queued and writes the replies. Its figures are
+// what a design that routes on a thread other than the receiving one permits.
+class HandOffEcho {
+public:
+    explicit HandOffEcho(Poco::UInt16 replyPort)
+        : mSocket(Poco::Net::SocketAddress("127.0.0.1", 0)), mReplyTo("127.0.0.1", replyPort),
+          mWake(eventfd(0, EFD_CLOEXEC)) {
+        mSocket.setReceiveTimeout(Poco::Timespan(0, 50000));
+        mSocket.setReceiveBufferSize(v::kUDPReceiveBufferBytes);
+        mReceiver = std::thread([this] { Receive(); });
+        mAnswerer = std::thread([this] { Answer(); });
+    }
+    ~HandOffEcho() {
+        mRunning = false;
+        mReceiver.join();
+        mAnswerer.join();
+        close(mWake);
+    }
+    Poco::UInt16 Port() const { return mSocket.address().port(); }
+
+private:
+    struct Reply {
+        std::string address;
+        float value = 0.0f;
+    };
+
+    void Receive() {
+        ReceiveLoop(mSocket, mRunning, [&](const char* buffer, int n) {
+            try {
+                osc::ReceivedMessage message(osc::ReceivedPacket(buffer, n));
+                Reply reply{message.AddressPattern(), message.ArgumentsBegin()->AsFloat()};
+                {
+                    std::lock_guard<std::mutex> lock(mLock);
+                    mQueue.push_back(std::move(reply));
+                }
+                // One write per message, as each posted event wakes the main thread.
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const ssize_t written = write(mWake, &one, sizeof(one));
+            } catch (const std::exception&) {
+            }
+        });
+    }
+
+    void Answer() {
+        v::OSCOutboundPacket packet(ZBConnections::kPacketSize);
+        std::vector<Reply> taken;
+        while (mRunning.load()) {
+            pollfd fd = {mWake, POLLIN, 0};
+            if (poll(&fd, 1, 50) <= 0)
+                continue;
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(mWake, &count, sizeof(count));
+            {
+                std::lock_guard<std::mutex> lock(mLock);
+                taken.swap(mQueue);
+            }
+            for (const Reply& reply : taken) {
+                try {
+                    packet.Clear();
+                    packet << osc::BeginMessage(reply.address.c_str()) << reply.value << osc::EndMessage;
+                    mSocket.sendTo(packet.GetData(), static_cast<int>(packet.GetSize()), mReplyTo);
+                } catch (const std::exception&) {
+                }
+            }
+            taken.clear();
+        }
+    }
+
+    Poco::Net::DatagramSocket mSocket;
+    Poco::Net::SocketAddress mReplyTo;
+    const int mWake;
+    std::atomic<bool> mRunning{true};
+    std::mutex mLock;
+    std::vector<Reply> mQueue;
+    std::thread mReceiver;
+    std::thread mAnswerer;
+};
+
 // A host whose events go to the program's queue and whose OSC input goes to the document's router.
 class Host : public ZBNullConnectionsHost {
 public:
@@ -429,6 +514,17 @@ private:
 std::map<std::string, Figures>& FloorFigures() {
     static std::map<std::string, Figures> figures;
     return figures;
+}
+
+// The hand-off floor's figures by case.
+std::map<std::string, Figures>& HandOffFigures() {
+    static std::map<std::string, Figures> figures;
+    return figures;
+}
+
+const Figures* FiguresOf(const std::map<std::string, Figures>& figures, const benchmark::State& state) {
+    const auto it = figures.find(std::to_string(state.range(0)));
+    return it != figures.end() ? &it->second : nullptr;
 }
 
 void Report(benchmark::State& state, const Figures& f, const Figures* floor) {
@@ -662,8 +758,13 @@ void BM_Played_FaderEcho(benchmark::State& state) {
         mainSeconds = ThreadSeconds(program.Pid()) - main0;
         processSeconds = ProcessSeconds(program.Pid()) - process0;
     }
-    auto floor = FloorFigures().find(std::to_string(state.range(0)));
-    Report(state, figures, floor != FloorFigures().end() ? &floor->second : nullptr);
+    Report(state, figures, FiguresOf(FloorFigures(), state));
+    if (const Figures* handOff = FiguresOf(HandOffFigures(), state); handOff != nullptr) {
+        if (handOff->p50 > 0)
+            state.counters["p50_vs_handoff"] = figures.p50 / handOff->p50;
+        if (handOff->p99 > 0)
+            state.counters["p99_vs_handoff"] = figures.p99 / handOff->p99;
+    }
     // Per second of the whole run, the wait for late replies included.
     state.counters["main_thread_cores"] = mainSeconds / wallSeconds;
     state.counters["process_cores"] = processSeconds / wallSeconds;
@@ -681,6 +782,18 @@ void BM_Floor_UDPEcho(benchmark::State& state) {
     Report(state, figures, nullptr);
 }
 
+void BM_Floor_UDPHandOff(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    Traffic traffic;
+    HandOffEcho echo(traffic.ReceiverPort());
+    Figures figures;
+    for (auto _ : state)
+        figures =
+            traffic.Run(echo.Port(), rate, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    HandOffFigures()[std::to_string(state.range(0))] = figures;
+    Report(state, figures, FiguresOf(FloorFigures(), state));
+}
+
 void RunProgram(benchmark::State& state, const std::string& script) {
     const double rate = static_cast<double>(state.range(0));
     Traffic traffic;
@@ -688,8 +801,7 @@ void RunProgram(benchmark::State& state, const std::string& script) {
     Figures figures;
     for (auto _ : state)
         figures = traffic.Run(program.Port(), rate, [&] { program.Turn(); });
-    auto floor = FloorFigures().find(std::to_string(state.range(0)));
-    Report(state, figures, floor != FloorFigures().end() ? &floor->second : nullptr);
+    Report(state, figures, FiguresOf(FloorFigures(), state));
 }
 
 void BM_Program_SixteenFadersEcho(benchmark::State& state) {
@@ -703,6 +815,15 @@ void BM_Program_SixteenFadersEchoWithOnValueChanged(benchmark::State& state) {
 
 // Rate 0: the sender writes as fast as it can.
 BENCHMARK(BM_Floor_UDPEcho)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_Floor_UDPHandOff)
     ->Arg(0)
     ->Arg(100)
     ->Arg(1000)
