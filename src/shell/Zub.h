@@ -277,6 +277,7 @@ public:
 protected:
     void OnInit() override;
     void OnUpdate() override;
+    bool OnPrepareDisplay(v::Display* display) override;
     void OnRenderDisplay(v::Display* display) override;
     void OnExit() override;
 

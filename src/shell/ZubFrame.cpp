@@ -398,13 +398,21 @@ void Zub::OnUpdate() {
         mMCPServer->ProcessRequests();
 }
 
+bool Zub::OnPrepareDisplay(v::Display* display) {
+    // The play view's document texture, which the frame then composes: incoming messages are
+    // routed while the driver draws it.
+    v::GUI* gui = display != nullptr ? display->GetGUI() : nullptr;
+    if (mEditor || !mControlSurfaceView || gui == nullptr || gui->GetGraphics() == nullptr)
+        return false;
+    mControlSurfaceView->RenderDocument(display->GetRenderContext(), *gui->GetGraphics());
+    return true;
+}
+
 void Zub::OnRenderDisplay(v::Display* display) {
     if (display == nullptr)
         return;
     v::GUI* gui = display->GetGUI();
     v::RenderContext* context = display->GetRenderContext();
-    if (!mEditor && mControlSurfaceView && gui != nullptr && gui->GetGraphics() != nullptr)
-        mControlSurfaceView->RenderDocument(context, *gui->GetGraphics());
 
     v::ColorRGBA colour(0.1f, 0.1f, 0.1f, 1.0f);
     if (!mEditor) {

@@ -315,20 +315,37 @@ void App::Render() {
     device->IncrementFrameNumber();
     device->BeginFrame();
     std::vector<DrawnDisplay> drawn;
+    bool prepared = false;
     for (Display* display : mDisplays) {
         Display::SetCurrent(display);
         RenderContext* context = display->GetRenderContext();
         if (context == nullptr) {
             continue;
         }
-        if (context->BeginFrame()) {
-            OnRenderDisplay(display);
+        const bool drawable = context->BeginFrame();
+        if (drawable && OnPrepareDisplay(display)) {
+            context->Flush();
+            prepared = true;
         }
-        context->EndFrame();
-        context->Flush();
-        drawn.push_back({display, context});
+        drawn.push_back({display, context, drawable});
     }
-    // Handlers see the display that was current before the frame.
+    // Handlers see the display that was current before the frame. What they change shows in the
+    // frame as far as it is composed after them, and in the next one, which they ask for.
+    Display::SetCurrent(previous);
+    if (prepared) {
+        ReceiveWhileRasterising(drawn);
+        previous = Display::GetCurrent();
+    }
+    for (const DrawnDisplay& frame : drawn) {
+        Display::SetCurrent(frame.display);
+        if (frame.drawable) {
+            if (prepared)
+                frame.context->Resume();
+            OnRenderDisplay(frame.display);
+        }
+        frame.context->EndFrame();
+        frame.context->Flush();
+    }
     Display::SetCurrent(previous);
     ReceiveWhileRasterising(drawn);
     Display* current = Display::GetCurrent();

@@ -46,9 +46,11 @@ public:
     void Init(const std::vector<std::string>& arguments);
     /// The framework half of one main-loop turn (see the source for the order).
     void Update();
-    /// One frame for every display. Once the frames are handed to the driver, the events that
-    /// arrive while it draws them are handled (as ReceiveEvents does) until it is done; then the
-    /// frames are presented.
+    /// One frame for every display. What the frames compose but do not show themselves
+    /// (OnPrepareDisplay) is handed to the driver first, and the events that arrive while it draws
+    /// it are handled (as ReceiveEvents does) until it is done; then the frames are composed
+    /// (OnRenderDisplay) and handed to the driver, events are handled again until it is done, and
+    /// the frames are presented.
     void Render();
     /// Handles the events that arrived since the last update (incoming messages, their scripts and
     /// answers), under the application lock; the main loop calls it right after a frame, whose
@@ -118,14 +120,20 @@ public:
 protected:
     virtual void OnInit() {}
     virtual void OnUpdate() {}
+    /// Draws what the display's frame will compose but not show as it is (a view's offscreen
+    /// picture), before OnRenderDisplay; true when it drew anything. Handlers may run between the
+    /// two: OnRenderDisplay takes what they changed as it finds it.
+    virtual bool OnPrepareDisplay(Display* /*display*/) { return false; }
     virtual void OnRenderDisplay(Display* /*display*/) {}
     virtual void OnExit() {}
 
 private:
-    /// A display drawn in this frame and the context it was drawn with.
+    /// A display drawn in this frame, the context it was drawn with and whether that context
+    /// took the frame.
     struct DrawnDisplay {
         Display* display;
         RenderContext* context;
+        bool drawable;
     };
     /// How long the wait for the driver's frames lasts between two looks at them, in microseconds,
     /// when no event ends it first.

@@ -35,6 +35,8 @@ bool RenderContext::Begin() {
 
 void RenderContext::End() {}
 
+void RenderContext::Resume() {}
+
 void RenderContext::Flush() {}
 
 bool RenderContext::IsFlushFinished() {

@@ -22,7 +22,8 @@ class VertexBuffer;
 /// The drawing context of one window, made by the render device. Frames are driven as
 /// BeginFrame, drawing (only when BeginFrame answered true), EndFrame, Present; between EndFrame
 /// and Present, Flush hands the frame to the driver so that the caller can do other work while
-/// it is carried out (IsFlushFinished tells when).
+/// it is carried out (IsFlushFinished tells when). Flush may also hand over what a frame has drawn
+/// so far; drawing goes on after Resume.
 class RenderContext {
 public:
     RenderContext(RenderDevice* device, const VarMap& parameters);
@@ -47,6 +48,10 @@ public:
     /// Starts a frame; true when the frame may be drawn. The base refuses every frame.
     virtual bool Begin();
     virtual void End();
+    /// Makes this context the one drawn with on the calling thread again, inside a frame whose
+    /// drawing other work interrupted (handlers may have drawn with another context meanwhile);
+    /// the base does nothing.
+    virtual void Resume();
     /// Shows the drawn frame in the window.
     virtual void Present() = 0;
     /// Hands what was drawn to the driver without waiting for it to be carried out; the base does

@@ -267,6 +267,14 @@ bool PdrRenderContext::Begin() {
     return true;
 }
 
+void PdrRenderContext::Resume() {
+    if (!HasWindow()) {
+        return;
+    }
+    SetCurrent(this);
+    mNativeContext->MakeCurrent();
+}
+
 void PdrRenderContext::End() {
     if (!HasWindow()) {
         return;

@@ -51,6 +51,7 @@ public:
     void UpdateTextureRegion(TextureResource* resource, int level, int x, int y, int width, int height,
                              TextureFormat::Type format, const void* image) override;
     bool Begin() override;
+    void Resume() override;
     void End() override;
     void Present() override;
     /// glFlush, with a fence behind the frame where the driver has fences.

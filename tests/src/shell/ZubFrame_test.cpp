@@ -20,6 +20,7 @@
 #include "v/v_Log.h"
 #include "v/v_MIDI.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
 #include "v/v_Scope.h"
 #include "v_graphics2d/v_Graphics2D.h"
@@ -78,6 +79,7 @@ int FreeTCPPort() {
 class TestZub : public Zub {
 public:
     using Zub::OnExit;
+    using Zub::OnPrepareDisplay;
     using Zub::OnRenderDisplay;
     using Zub::OnUpdate;
 };
@@ -360,6 +362,24 @@ TEST_F(ZubFrameTest, TheModeSwitchSwapsTheViewsAndTheScriptTimeLimit) {
     EXPECT_EQ(changes, 1);
     zub.ActiveDocumentChanged.RemoveHandler(
         v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::On));
+}
+
+// In play mode a frame first has the document texture drawn, which the driver draws while incoming
+// messages are routed; the editor has nothing to draw before its frame.
+TEST_F(ZubFrameTest, InPlayModeAFramePreparesTheDocumentTextureAndInTheEditorNothing) {
+    TestZub& zub = Start({"--general.ui.editor=false"});
+    v::Display* display = zub.GetMainDisplay();
+    ASSERT_NE(display, nullptr);
+    v::RenderContext* context = display->GetRenderContext();
+    ASSERT_NE(context, nullptr);
+    for (const bool editor : {false, true}) {
+        SCOPED_TRACE(editor ? "editor" : "play mode");
+        if (zub.IsEditorMode() != editor)
+            zub.ToggleEditor();
+        ASSERT_TRUE(context->BeginFrame());
+        EXPECT_EQ(zub.OnPrepareDisplay(display), !editor);
+        context->EndFrame();
+    }
 }
 
 TEST_F(ZubFrameTest, LeavingTheEditorClearsAnOpenLogOnlyWhenAsked) {

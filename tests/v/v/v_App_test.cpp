@@ -42,8 +42,16 @@ public:
     int inits = 0;
     int updates = 0;
     bool lockedDuringInit = false;
+    // The frame's two drawing steps, when a test sets them.
+    std::function<bool(v::Display*)> prepare;
+    std::function<void(v::Display*)> compose;
 
 protected:
+    bool OnPrepareDisplay(v::Display* display) override { return prepare && prepare(display); }
+    void OnRenderDisplay(v::Display* display) override {
+        if (compose)
+            compose(display);
+    }
     void OnInit() override {
         ++inits;
         // The application lock is held: another thread cannot take it.
@@ -399,6 +407,7 @@ public:
         mLooks = 0;
     }
     bool IsFlushFinished() override { return ++mLooks > mBusyLooks; }
+    void Resume() override { mLog->push_back("resume"); }
     void Present() override { mLog->push_back("present"); }
     std::function<void()> onEnd;
 
@@ -472,6 +481,65 @@ TEST_F(AppTest, EventsThatArriveWhileTheDriverDrawsAreHandledBeforeThePresent) {
     v::RequestRedraw();
     mApp->Render();
     EXPECT_EQ(backEnd.log, (std::vector<std::string>{"flush", "event 2"}));
+    EXPECT_TRUE(mApp->GetDisplays().empty());
+}
+
+// What a frame composes but does not show (a view's offscreen picture) is handed to the driver
+// first: messages that arrive while the driver draws it are handled before the frame is composed,
+// not after it; a display that a handler destroys meanwhile is neither composed nor presented.
+TEST_F(AppTest, EventsThatArriveWhileTheDriverDrawsAnOffscreenPictureAreHandledBeforeTheFrameIsComposed) {
+    SlowDriverBackEnd backEnd;
+    ASSERT_NE(backEnd.device, nullptr);
+    v::Display* display = mApp->CreateDisplay(320, 240);
+    ASSERT_NE(display, nullptr);
+    mApp->Update();
+
+    v::Event<int> event(mApp->GetEventQueue());
+    struct Recorder {
+        std::vector<std::string>* log;
+        std::function<void()> then;
+        bool On(void*, int& value) {
+            log->push_back("event " + std::to_string(value));
+            if (then)
+                then();
+            return false;
+        }
+    } recorder{&backEnd.log, nullptr};
+    event.AddHandler(v::EventHandler<Recorder, int>(&recorder, &Recorder::On));
+    int message = 0;
+    bool offscreen = true;
+    mApp->prepare = [&](v::Display*) {
+        backEnd.log.push_back("prepare");
+        event.Notify(nullptr, ++message);
+        return offscreen;
+    };
+    mApp->compose = [&](v::Display*) { backEnd.log.push_back("compose"); };
+
+    struct Case {
+        const char* what;
+        bool offscreen;
+        bool destroy;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"an offscreen picture",
+         true,
+         false,
+         {"prepare", "flush", "event 1", "resume", "compose", "flush", "present"}},
+        // Nothing drawn offscreen: the frame is composed at once, and the message is handled while the
+        // driver draws the frame.
+        {"nothing offscreen", false, false, {"prepare", "compose", "flush", "event 2", "present"}},
+        {"a display destroyed meanwhile", true, true, {"prepare", "flush", "event 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backEnd.log.clear();
+        offscreen = c.offscreen;
+        recorder.then = c.destroy ? std::function<void()>([&] { mApp->DestroyDisplay(display); }) : nullptr;
+        v::RequestRedraw();
+        mApp->Render();
+        EXPECT_EQ(backEnd.log, c.log);
+    }
     EXPECT_TRUE(mApp->GetDisplays().empty());
 }
 

@@ -424,6 +424,28 @@ TYPED_TEST(GLRenderContext, ReleasesReachContextsThatAreNotCurrent) {
     ASSERT_TRUE(first.BeginFrame());
 }
 
+// Work between two parts of a frame may draw with another context; Resume makes the frame's
+// context current again, and drawing goes on with it.
+TYPED_TEST(GLRenderContext, ResumeMakesTheContextCurrentAgainInsideAFrame) {
+    auto& first = *this->mContext;
+    GLFWwindow* firstWindow = glfwGetCurrentContext();
+    std::unique_ptr<typename TestFixture::Context> second(
+        static_cast<typename TestFixture::Context*>(this->mDevice->CreateRenderContext(v::VarMap())));
+    ASSERT_TRUE(second->BeginFrame());
+    ASSERT_NE(glfwGetCurrentContext(), firstWindow);
+    first.Resume();
+    EXPECT_EQ(glfwGetCurrentContext(), firstWindow);
+    EXPECT_EQ(v::RenderContext::GetCurrent(), &first);
+    v::TextureResource* target = this->PushTarget("gltest.rc.resume");
+    v::VertexBuffer* quad = this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, {10, 20, 30, 255}));
+    this->Draw(this->State(quad));
+    GLTEST_EXPECT_RGBA(this->At(this->ReadRGBA(target), 8, 8), 10, 20, 30, 255);
+    second->Resume();
+    second->EndFrame();
+    second.reset();
+    ASSERT_TRUE(first.BeginFrame());
+}
+
 TYPED_TEST(GLRenderContext, ClearWritesTheWindowBackBuffer) {
     auto& context = *this->mContext;
     GLFWwindow* window = glfwGetCurrentContext();
