@@ -128,6 +128,13 @@ run_tests() {
 # runs on an X server of its own (scripts/own_x_server.sh). So do the program tests, among them the
 # idle program's processor time. They run afterwards, as many at once as there are processors, so
 # that the load of the many short tests does not slow the programs they drive.
+# Tests name temporary files after their process number, which the system hands out again in time:
+# every run gets a temporary folder of its own, emptied first, so that nothing an earlier run left
+# behind stands at a name a test is given.
+export TMPDIR="$BUILD/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"
