@@ -295,14 +295,20 @@ protected:
         if (IsSkipped())
             return;
         if (const char* folder = std::getenv(kFolderVariable)) {
+            // The saving process ends without tearing down: its own folder goes now.
+            mRoot.remove(true);
             mBase = folder;
             Poco::Environment::set("HOME", mBase);
             Poco::Environment::set("XDG_CONFIG_HOME", mBase + "/config");
         } else {
             mBase = mRoot.path();
             mEnv.Set(kFolderVariable, mBase);
+            // The saving process makes its temporary files here, where the test sees what it left.
+            Poco::File(ChildTemp()).createDirectories();
+            mEnv.Set("TMPDIR", ChildTemp());
         }
     }
+    std::string ChildTemp() const { return mBase + "/child-temp/"; }
     std::string mBase;
     testsupport::EnvGuard mEnv;
 };
@@ -341,6 +347,9 @@ TEST_P(ZubKilledSaveTest, LeavesTheOldOrTheNewFileWhole) {
                           : WIFEXITED(status) && WEXITSTATUS(status) == 3;
         },
         "");
+    std::vector<std::string> left;
+    Poco::File(ChildTemp()).list(left);
+    EXPECT_TRUE(left.empty()) << "the saving process left " << left.size() << " temporary files behind";
     const std::string now = ReadText(target);
     const std::string fresh = ReadText(written);
     ASSERT_FALSE(fresh.empty()) << "the save never reached " << c.file;
