@@ -770,28 +770,26 @@ void BM_Played_FaderEcho(benchmark::State& state) {
     state.counters["process_cores"] = processSeconds / wallSeconds;
 }
 
-void BM_Floor_UDPEcho(benchmark::State& state) {
+// A floor's run: the traffic answered by the echo, kept under the rate for the arms that follow.
+template <typename EchoType>
+void RunFloor(benchmark::State& state, std::map<std::string, Figures>& kept, const Figures* reference) {
     const double rate = static_cast<double>(state.range(0));
     Traffic traffic;
-    Echo echo(traffic.ReceiverPort());
+    EchoType echo(traffic.ReceiverPort());
     Figures figures;
     for (auto _ : state)
         figures =
             traffic.Run(echo.Port(), rate, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    FloorFigures()[std::to_string(state.range(0))] = figures;
-    Report(state, figures, nullptr);
+    kept[std::to_string(state.range(0))] = figures;
+    Report(state, figures, reference);
+}
+
+void BM_Floor_UDPEcho(benchmark::State& state) {
+    RunFloor<Echo>(state, FloorFigures(), nullptr);
 }
 
 void BM_Floor_UDPHandOff(benchmark::State& state) {
-    const double rate = static_cast<double>(state.range(0));
-    Traffic traffic;
-    HandOffEcho echo(traffic.ReceiverPort());
-    Figures figures;
-    for (auto _ : state)
-        figures =
-            traffic.Run(echo.Port(), rate, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    HandOffFigures()[std::to_string(state.range(0))] = figures;
-    Report(state, figures, FiguresOf(FloorFigures(), state));
+    RunFloor<HandOffEcho>(state, HandOffFigures(), FiguresOf(FloorFigures(), state));
 }
 
 void RunProgram(benchmark::State& state, const std::string& script) {

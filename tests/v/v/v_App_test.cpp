@@ -447,6 +447,18 @@ public:
     Device* device = nullptr;
 };
 
+// Writes each event it gets into a log, then does what the test asks of a handler.
+struct EventLogRecorder {
+    std::vector<std::string>* log;
+    std::function<void()> then;
+    bool On(void*, int& value) {
+        log->push_back("event " + std::to_string(value));
+        if (then)
+            then();
+        return false;
+    }
+};
+
 // Messages that arrive while the driver carries out a frame are handled before the frame is
 // presented, not after; a display that a handler destroys meanwhile is not presented.
 TEST_F(AppTest, EventsThatArriveWhileTheDriverDrawsAreHandledBeforeThePresent) {
@@ -458,17 +470,8 @@ TEST_F(AppTest, EventsThatArriveWhileTheDriverDrawsAreHandledBeforeThePresent) {
     mApp->Update();
 
     v::Event<int> event(mApp->GetEventQueue());
-    struct Recorder {
-        std::vector<std::string>* log;
-        std::function<void()> then;
-        bool On(void*, int& value) {
-            log->push_back("event " + std::to_string(value));
-            if (then)
-                then();
-            return false;
-        }
-    } recorder{&backEnd.log, nullptr};
-    event.AddHandler(v::EventHandler<Recorder, int>(&recorder, &Recorder::On));
+    EventLogRecorder recorder{&backEnd.log, nullptr};
+    event.AddHandler(v::EventHandler<EventLogRecorder, int>(&recorder, &EventLogRecorder::On));
     backEnd.device->context->onEnd = [&] { event.Notify(nullptr, 1); };
     v::RequestRedraw();
     mApp->Render();
@@ -495,17 +498,8 @@ TEST_F(AppTest, EventsThatArriveWhileTheDriverDrawsAnOffscreenPictureAreHandledB
     mApp->Update();
 
     v::Event<int> event(mApp->GetEventQueue());
-    struct Recorder {
-        std::vector<std::string>* log;
-        std::function<void()> then;
-        bool On(void*, int& value) {
-            log->push_back("event " + std::to_string(value));
-            if (then)
-                then();
-            return false;
-        }
-    } recorder{&backEnd.log, nullptr};
-    event.AddHandler(v::EventHandler<Recorder, int>(&recorder, &Recorder::On));
+    EventLogRecorder recorder{&backEnd.log, nullptr};
+    event.AddHandler(v::EventHandler<EventLogRecorder, int>(&recorder, &EventLogRecorder::On));
     int message = 0;
     bool offscreen = true;
     mApp->prepare = [&](v::Display*) {
