@@ -811,25 +811,13 @@ void BM_Program_SixteenFadersEchoWithOnValueChanged(benchmark::State& state) {
     RunProgram(state, "local n = 0\nfunction onValueChanged(key) if key == 'x' then n = n + 1 end end\n");
 }
 
-// Rate 0: the sender writes as fast as it can.
-BENCHMARK(BM_Floor_UDPEcho)
-    ->Arg(0)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
-BENCHMARK(BM_Floor_UDPHandOff)
-    ->Arg(0)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
+// The floors' rates; rate 0: the sender writes as fast as it can.
+void FloorRates(benchmark::internal::Benchmark* floor) {
+    floor->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(1)->UseRealTime()->Unit(
+        benchmark::kSecond);
+}
+BENCHMARK(BM_Floor_UDPEcho)->Apply(FloorRates);
+BENCHMARK(BM_Floor_UDPHandOff)->Apply(FloorRates);
 BENCHMARK(BM_Program_SixteenFadersEcho)
     ->Arg(0)
     ->Arg(10000)
