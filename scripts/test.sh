@@ -126,8 +126,10 @@ run_tests() {
 # Tests that send X input (labelled own_x where they are declared: see sondrell_add_tests) need
 # the pointer and keyboard focus of their X server, which any other test's window could take: each
 # runs on an X server of its own (scripts/own_x_server.sh). So do the program tests, among them the
-# idle program's processor time. They run afterwards, as many at once as there are processors, so
-# that the load of the many short tests does not slow the programs they drive.
+# idle program's processor time. They run afterwards, two at a time, so that the load of the many
+# short tests does not slow the programs they drive: some program tests wait a fixed time for the
+# program to draw, and with more of them at once (four on two processors, eight on eight) a few
+# ran out of it.
 # Tests name temporary files after their process number, which the system hands out again in time:
 # every run gets a temporary folder of its own, emptied first, so that nothing an earlier run left
 # behind stands at a name a test is given.
@@ -138,7 +140,7 @@ mkdir -p "$TMPDIR"
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"
-run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -L own_x
+run_tests SONDRELL_REQUIRE_GL=all -- -j 2 -L own_x
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
