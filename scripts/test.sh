@@ -121,6 +121,13 @@ run_tests() {
   echo "$first" >>"$RETRIED"
 }
 
+# Tests name temporary files after their process number, which the system hands out again in time:
+# every run gets a temporary folder of its own, emptied first, so that nothing an earlier run left
+# behind stands at a name a test is given.
+export TMPDIR="$BUILD/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+
 # Here every GL back end must start: a fixture whose context does not come up fails instead of
 # skipping itself.
 # Tests that send X input (labelled own_x where they are declared: see sondrell_add_tests) need
@@ -130,13 +137,6 @@ run_tests() {
 # short tests does not slow the programs they drive: some program tests wait a fixed time for the
 # program to draw, and with more of them at once (four on two processors, eight on eight) a few
 # ran out of it.
-# Tests name temporary files after their process number, which the system hands out again in time:
-# every run gets a temporary folder of its own, emptied first, so that nothing an earlier run left
-# behind stands at a name a test is given.
-export TMPDIR="$BUILD/tmp"
-rm -rf "$TMPDIR"
-mkdir -p "$TMPDIR"
-
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"
