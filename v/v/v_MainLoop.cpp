@@ -77,6 +77,11 @@ bool MainLoop::RunTurn() {
         const double wait = WaitBefore(now, start, frameWanted, mNextFrame);
         if (wait > 0.0) {
             mSteps.waitMicros(wait);
+            // What ended the wait is routed and answered now, ahead of the next turn's work (the
+            // global queue, window-system events, timers).
+            if (mSteps.receive) {
+                mSteps.receive();
+            }
         }
     }
     return true;

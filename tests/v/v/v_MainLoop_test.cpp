@@ -96,7 +96,10 @@ struct Harness {
         s.render = [this] { calls.push_back("render"); };
         s.receive = [this] { calls.push_back("receive"); };
         s.receiveHandOff = [this] { calls.push_back("handoff"); };
-        s.waitMicros = [this](double micros) { waits.push_back(micros); };
+        s.waitMicros = [this](double micros) {
+            calls.push_back("wait");
+            waits.push_back(micros);
+        };
         s.clockMicros = [this] { return now; };
         return s;
     }
@@ -106,7 +109,9 @@ TEST(MainLoop, TurnRunsItsStepsInOrder) {
     Harness h;
     v::MainLoop loop(h.Steps(), false);
     EXPECT_TRUE(loop.RunTurn());
-    EXPECT_EQ(h.calls, (std::vector<std::string>{"global", "update", "render", "receive", "handoff"}));
+    // What ended the wait is received right after it.
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"global", "update", "render", "receive", "handoff", "wait",
+                                                 "receive"}));
 }
 
 TEST(MainLoop, QuitTakesEffectAtTheStartOfTheNextTurn) {
@@ -147,7 +152,8 @@ TEST(MainLoop, PausesWhileTheDisplayIsUnavailableAndLogsEachChangeOnce) {
     EXPECT_FALSE(loop.IsPaused());
     // The monitor list is refreshed once, before the first rendered frame.
     EXPECT_EQ(h.calls, (std::vector<std::string>{"global", "update", "monitors", "render", "receive",
-                                                 "handoff", "global", "update", "handoff"}));
+                                                 "handoff", "wait", "receive", "global", "update", "handoff",
+                                                 "wait", "receive"}));
 
     logger.setLevel(level);
     EXPECT_EQ(recorder->Count("Rendering paused, display unavailable"), 1);
@@ -157,7 +163,9 @@ TEST(MainLoop, PausesWhileTheDisplayIsUnavailableAndLogsEachChangeOnce) {
 // A program on a fake clock with a message source. Messages arrive at given times; the wait step
 // returns when the next one arrives, as the real wait returns when a receive thread posts. The
 // update and the receive step route what has arrived, each message asking for a frame as a value
-// change does; frames follow a redraw schedule, and presenting one takes `presentMicros`.
+// change does; frames follow a redraw schedule, and presenting one takes `presentMicros`. The work a
+// turn does before its update routes (the global queue, window-system events, timers) takes
+// `turnWorkMicros`.
 struct MessageProgram {
     struct Routed {
         double arrived;
@@ -167,6 +175,7 @@ struct MessageProgram {
 
     double now = 0.0;
     double presentMicros = 0.0;
+    double turnWorkMicros = 0.0;
     std::deque<double> arrivals;
     std::vector<Routed> routed;
     std::vector<double> frames;
@@ -184,6 +193,7 @@ struct MessageProgram {
 
     v::MainLoop::Steps Steps() {
         v::MainLoop::Steps s;
+        s.dispatchGlobalQueue = [this] { now += turnWorkMicros; };
         s.update = [this] { Route("update"); };
         s.receive = [this] { Route("receive"); };
         s.render = [this] {
@@ -230,6 +240,18 @@ TEST(MainLoop, AMessageIsRoutedWhenItArrivesNotAtTheNextFrame) {
     EXPECT_EQ(program.frames, (std::vector<double>{0.0, kFrame, 2 * kFrame, 3 * kFrame}));
 }
 
+TEST(MainLoop, AMessageThatEndsTheWaitIsRoutedBeforeTheNextTurnsWork) {
+    // The turn's work before its update takes 30 us; the message that ends the wait does not
+    // wait for it.
+    MessageProgram program;
+    program.turnWorkMicros = 30.0;
+    program.arrivals = {20000.0};
+    program.RunUntil(4 * kFrame);
+    ASSERT_EQ(program.routed.size(), 1u);
+    EXPECT_EQ(program.routed[0].step, "receive");
+    EXPECT_EQ(program.routed[0].routed, 20000.0);
+}
+
 TEST(MainLoop, TwoHundredValueChangesBetweenTwoFramesDrawOneFrame) {
     MessageProgram program;
     for (int i = 0; i < 200; ++i)
@@ -252,7 +274,7 @@ TEST(MainLoop, AMessageThatArrivesWhileAFrameIsPresentedIsRoutedRightAfterIt) {
     ASSERT_EQ(program.routed.size(), 1u);
     EXPECT_EQ(program.routed[0].step, "receive");
     EXPECT_EQ(program.routed[0].routed, 5000.0);
-    EXPECT_EQ(program.calls, (std::vector<std::string>{"update", "render", "receive", "handoff"}));
+    EXPECT_EQ(program.calls, (std::vector<std::string>{"update", "render", "receive", "handoff", "receive"}));
 }
 
 } // namespace
