@@ -7,8 +7,8 @@
 #include <Poco/File.h>
 #include <Poco/Format.h>
 #include <Poco/Net/SocketAddress.h>
-#include <Poco/Timespan.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace v {
@@ -84,7 +84,10 @@ bool HandOffReceiver::Receive(std::string& path) {
         return false;
     }
     try {
-        if (!mSocket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
+        // Asked every loop turn and nearly always empty: one poll call on the descriptor (the
+        // socket's own poll makes and closes an epoll set each time).
+        pollfd entry = {mSocket.impl()->sockfd(), POLLIN, 0};
+        if (::poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) {
             return false;
         }
         char buffer[kBufferSize];
