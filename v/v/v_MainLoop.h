@@ -8,9 +8,10 @@
 // Incoming messages never wait for a frame. The loop waits on two things at once: the time of the
 // next frame and the arrival of something for the main thread (the wait step ends early when a
 // receive thread posts an event). A message that ends the wait is routed at once, right after it,
-// before the next turn's work; frames are drawn no more often than the frame interval and only when the
-// picture may have changed, so a burst of value changes between two frames costs one frame. While the driver
-// carries out a frame's drawing, the render step receives what arrives before it presents the frame.
+// before the next turn's work; frames are drawn no more often than the frame interval and only
+// when the picture may have changed, so a burst of value changes between two frames costs one
+// frame. While the driver carries out a frame's drawing, the render step receives what arrives
+// before it presents the frame.
 // Presenting may block (waiting for the display's refresh); what arrived meanwhile is received
 // right after it, before anything else of the loop.
 //
