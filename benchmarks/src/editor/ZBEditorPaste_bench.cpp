@@ -6,6 +6,7 @@
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
+#include "editor/ZBLargeDocument_testutil.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,5 +59,39 @@ void BM_PasteAndUndo(benchmark::State& state) {
     ZBEditorHost::Get().GetControlClipboard().Clear();
 }
 BENCHMARK(BM_PasteAndUndo)->Unit(benchmark::kMillisecond);
+
+// --- At scale: every child of the root (1,000 to 10,000 faders, flat or in groups of 20 as the
+// argument nested says) selected and copied, then pasted and the paste undone, beside their deep
+// copies alone.
+
+struct Large : LargeDocument {
+    explicit Large(const benchmark::State& state)
+        : LargeDocument(static_cast<int>(state.range(0)), state.range(1) != 0), children(TopLevel()) {}
+    ZBControl::ControlList children;
+};
+
+void BM_LargeCloneControls(benchmark::State& state) {
+    Large large(state);
+    for (auto _ : state) {
+        ZBControl::ControlList copies = ZBControlFactory::CloneControls(large.children);
+        benchmark::DoNotOptimize(copies.data());
+    }
+}
+BENCHMARK(BM_LargeCloneControls)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LargeCopyPasteAndUndo(benchmark::State& state) {
+    Large large(state);
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document));
+    for (auto _ : state) {
+        view->SelectAll();
+        view->Copy();
+        view->Paste();
+        view->Undo();
+    }
+    if (large.document->GetRoot()->GetChildren().size() != large.children.size())
+        state.SkipWithError("the undo did not take the pasted controls out");
+    ZBEditorHost::Get().GetControlClipboard().Clear();
+}
+BENCHMARK(BM_LargeCopyPasteAndUndo)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

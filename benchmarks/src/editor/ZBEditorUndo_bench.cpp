@@ -4,6 +4,7 @@
 
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "editor/undo/ZBUAControlGroup.h"
 
 #include <benchmark/benchmark.h>
@@ -71,5 +72,43 @@ void BM_EditorUndoRedoOfAGroupStep(benchmark::State& state) {
         state.SkipWithError("the step did not delete the boxes again");
 }
 BENCHMARK(BM_EditorUndoRedoOfAGroupStep);
+
+// --- At scale: the delete of every child of the root (1,000 to 10,000 faders, flat or in groups of
+// 20 as the argument nested says), made through the editor and then undone and redone, beside the
+// same children put back and taken out directly.
+
+struct Large : LargeDocument {
+    explicit Large(const benchmark::State& state)
+        : LargeDocument(static_cast<int>(state.range(0)), state.range(1) != 0), children(TopLevel()) {}
+    ZBControl::ControlList children;
+};
+
+void BM_LargeEditorUndoRedoOfDeleteAll(benchmark::State& state) {
+    Large large(state);
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document));
+    view->SelectAll();
+    view->Delete();
+    for (auto _ : state) {
+        view->Undo();
+        view->Redo();
+    }
+    if (!large.document->GetRoot()->GetChildren().empty())
+        state.SkipWithError("the step did not delete the children again");
+}
+BENCHMARK(BM_LargeEditorUndoRedoOfDeleteAll)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LargeInsertAndRemoveDirectly(benchmark::State& state) {
+    Large large(state);
+    ZBControl::Ptr root = large.document->GetRoot();
+    for (auto it = large.children.rbegin(); it != large.children.rend(); ++it)
+        root->RemoveChild(it->get());
+    for (auto _ : state) {
+        for (size_t i = 0; i < large.children.size(); ++i)
+            root->InsertChild(large.children[i], i);
+        for (auto it = large.children.rbegin(); it != large.children.rend(); ++it)
+            root->RemoveChild(it->get());
+    }
+}
+BENCHMARK(BM_LargeInsertAndRemoveDirectly)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,14 +3,16 @@
 // editor's document view: create_control beside InsertNewControl, set_control_properties of a name
 // beside SetControlStringProperty. Each pair runs with no editor-link client and with one joined
 // to an editor server that follows the document, which then turns every step into a payload for
-// it (a snapshot for the new control, the control's update for the name). The document holds 100
-// faders with their default messages and is the application's active document; each edit is taken back
-// outside the timing, so every run starts from the same document.
+// it (a snapshot for the new control, the control's update for the name). The document holds 1,000
+// to 10,000 faders with their default messages, on the root or in groups of 20, and is the
+// application's active document; each edit is taken back outside the timing, so every run starts
+// from the same document.
 #include "ZBMCPBench_util.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "mcp/ZBMCPServer.h"
 #include "network/ZBEditorLinkHost.h"
 #include "network/ZBEditorLinkProtocol.h"
@@ -40,15 +42,10 @@ struct Settings : ScopedSettings {
 // server with one client joined.
 class Ground {
 public:
-    explicit Ground(bool joined) {
-        for (int i = 0; i < 100; ++i) {
-            ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
-            fader->SetID("f" + std::to_string(i));
-            fader->SetName("fader" + std::to_string(i));
-            host.document->GetRoot()->AddChild(fader);
-            ZBControlFactory::AddMIDIMessages(fader);
-            ZBControlFactory::AddOSCMessage(fader);
-        }
+    Ground(int controls, bool nested, bool joined) {
+        faders = FillLargeDocument(*host.document, controls, nested);
+        for (size_t i = 0; i < faders.size(); ++i)
+            faders[i]->SetID("f" + std::to_string(i));
         if (joined)
             Join();
     }
@@ -76,6 +73,7 @@ public:
     ScopedEnvironment environment{host.document.get(), true};
     ZBMCPServer server{host};
     ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document)};
+    ZBControl::ControlList faders;
 
 private:
     void Join() {
@@ -118,12 +116,14 @@ const char* const kRename =
 // One edit a run, taken back with the timer stopped.
 template <typename Edit>
 void Run(benchmark::State& state, Edit edit) {
-    Ground ground(state.range(0) == 1);
+    Ground ground(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     if (!ground.IsJoined()) {
         state.SkipWithError("the editor-link client did not join");
         return;
     }
     const size_t controls = ground.host.document->GetRoot()->GetChildren().size();
+    // New controls go to the root, as in the editor.
+    ground.host.document->SetCurrentContainer(ground.host.document->GetRoot());
     for (auto _ : state) {
         if (!edit(ground)) {
             state.SkipWithError("the edit failed");
@@ -159,16 +159,22 @@ void SetControlPropertiesThroughHandleMessage(benchmark::State& state) {
 
 void SetControlPropertiesThroughTheEditorView(benchmark::State& state) {
     Run(state, [](Ground& ground) {
-        ZBControl::Ptr fader = ground.host.document->GetRoot()->GetChildren()[7];
+        const ZBControl::Ptr& fader = ground.faders[7];
         ground.editor->SetControlStringProperty(fader, "name", "renamed");
         return fader->GetName() == "renamed";
     });
 }
 
-// The argument is the number of joined editor-link clients.
-BENCHMARK(CreateControlThroughHandleMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CreateControlThroughTheEditorView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SetControlPropertiesThroughHandleMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SetControlPropertiesThroughTheEditorView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// The arguments: the faders (flat on the root, or in groups of 20 when nested) and the number of
+// joined editor-link clients.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{1000, 2000, 5000, 10000}, {0, 1}, {0, 1}})->ArgNames({"controls", "nested", "clients"});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(CreateControlThroughHandleMessage)->Apply(Sizes);
+BENCHMARK(CreateControlThroughTheEditorView)->Apply(Sizes);
+BENCHMARK(SetControlPropertiesThroughHandleMessage)->Apply(Sizes);
+BENCHMARK(SetControlPropertiesThroughTheEditorView)->Apply(Sizes);
 
 } // namespace

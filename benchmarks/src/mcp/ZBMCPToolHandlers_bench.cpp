@@ -1,8 +1,9 @@
-// get_document of a document of 1,000 controls answered through the message handler (the request
-// parsed, the tree built, the answer written twice as the protocol nests it), beside its floor:
-// writing the same answer from a JSON tree built once before the run.
+// get_document of a document of 1,000 to 10,000 faders (flat, or in groups of 20 as the argument
+// nested says) answered through the message handler (the request parsed, the tree built, the
+// answer written twice as the protocol nests it), beside its floor: writing the same answer from a
+// JSON tree built once before the run.
 #include "ZBMCPBench_util.h"
-#include "editor/ZBControlFactory.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "mcp/ZBMCPServer.h"
 #include "mcp/ZBMCPToolHandlers.h"
 
@@ -14,20 +15,9 @@
 
 namespace {
 
-// 1,000 controls: 100 groups of nine faders, each fader with its default MIDI and OSC messages.
-void Fill(ZBDocument& document) {
-    for (int g = 0; g < 100; ++g) {
-        ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
-        group->SetName("group" + std::to_string(g));
-        for (int f = 0; f < 9; ++f) {
-            ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
-            fader->SetName("fader" + std::to_string(g * 9 + f));
-            group->AddChild(fader);
-            ZBControlFactory::AddMIDIMessages(fader);
-            ZBControlFactory::AddOSCMessage(fader);
-        }
-        document.GetRoot()->AddChild(group);
-    }
+// The faders with their default messages, flat or in groups of 20, the document saved.
+void Fill(ZBDocument& document, const benchmark::State& state) {
+    FillLargeDocument(document, static_cast<int>(state.range(0)), state.range(1) != 0);
     document.StoreSnapshot(false);
 }
 
@@ -36,7 +26,7 @@ const char* const kRequest =
 
 void GetDocumentThroughHandleMessage(benchmark::State& state) {
     BenchHost host;
-    Fill(*host.document);
+    Fill(*host.document, state);
     ZBMCPServer server(host);
     for (auto _ : state) {
         std::string answer = server.HandleMessage(kRequest);
@@ -50,7 +40,7 @@ void GetDocumentThroughHandleMessage(benchmark::State& state) {
 // The floor: the same tool result and response built once; each run only writes them.
 void GetDocumentPrebuiltTreeWritten(benchmark::State& state) {
     BenchHost host;
-    Fill(*host.document);
+    Fill(*host.document, state);
     ZBMCPServer server(host);
     const Poco::Dynamic::Var result =
         ZBMCPToolHandlers::GetDocument(server, host.document, ZBMCPServer::NewObject());
@@ -70,7 +60,7 @@ void GetDocumentPrebuiltTreeWritten(benchmark::State& state) {
     host.document->Clear();
 }
 
-BENCHMARK(GetDocumentThroughHandleMessage)->Unit(benchmark::kMillisecond);
-BENCHMARK(GetDocumentPrebuiltTreeWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(GetDocumentThroughHandleMessage)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(GetDocumentPrebuiltTreeWritten)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "document/ZBControlCodec.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "network/ZBEditorClient.h"
 
 #include <benchmark/benchmark.h>
@@ -68,8 +69,43 @@ void ClientSnapshotLoad(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload.size()));
 }
 
+// --- At scale: a snapshot of 1,000 to 10,000 faders (flat or in groups of 20, as the argument nested
+// says) loaded by a client that holds the same document already, as after it joined, beside the
+// same snapshot read into a new document alone.
+
+msgpack::sbuffer LargeSnapshot(const benchmark::State& state) {
+    const LargeDocument large(static_cast<int>(state.range(0)), state.range(1) != 0);
+    msgpack::sbuffer payload;
+    payload.write("s", 1);
+    large.document->WriteSnapshot(payload, true, true);
+    return payload;
+}
+
+void LargeClientSnapshotLoad(benchmark::State& state) {
+    const msgpack::sbuffer payload = LargeSnapshot(state);
+    ZBEditorLinkHost host;
+    ZBEditorClient client(host, nullptr, nullptr);
+    client.Receive(payload.data(), payload.size());
+    for (auto _ : state)
+        client.Receive(payload.data(), payload.size());
+    if (host.GetActiveDocument() == nullptr || host.GetActiveDocument()->GetRoot()->GetChildren().empty())
+        state.SkipWithError("the snapshot was not loaded");
+}
+
+void LargeSnapshotRead(benchmark::State& state) {
+    const msgpack::sbuffer payload = LargeSnapshot(state);
+    for (auto _ : state) {
+        ZBDocument::Ptr document(new ZBDocument());
+        if (!document->ReadSnapshot(payload.data() + 1, payload.size() - 1))
+            state.SkipWithError("the snapshot was not read");
+        document->Clear();
+    }
+}
+
 } // namespace
 
 BENCHMARK(HasChanges)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainArrays)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClientSnapshotLoad)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeClientSnapshotLoad)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeSnapshotRead)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);

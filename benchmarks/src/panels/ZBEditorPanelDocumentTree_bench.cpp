@@ -7,11 +7,13 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "panels/ZBEditorPanelDocumentTree.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,5 +120,86 @@ void BM_DocumentTree_SyncFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(WalkFind(*setup.document->GetRoot(), id));
 }
 BENCHMARK(BM_DocumentTree_SyncFloor)->Unit(benchmark::kMicrosecond);
+
+// --- At scale: 1,000 to 10,000 faders, flat on the root or in groups of 20 (the argument nested),
+// with the tree shown and the editor's document view. Each action beside its floor:
+// - select all (every child of the root) against the same selection made with no tree shown,
+//   with a copy of the selected ids;
+// - a shift-click on the last child's row with the first one selected against that same floor;
+// - rebuilding the rows and opening every branch against the walk that reads what every row shows.
+
+struct Large : LargeEditedDocument {
+    explicit Large(const benchmark::State& state)
+        : LargeEditedDocument(static_cast<int>(state.range(0)), state.range(1) != 0) {}
+    ZBEditorPanelDocumentTree::Ptr MakeTree() {
+        return ZBEditorPanelDocumentTree::Ptr(new ZBEditorPanelDocumentTree([this] { return view.get(); }),
+                                              false);
+    }
+    size_t TopLevelCount() const { return document->GetRoot()->GetChildren().size(); }
+};
+
+void BM_LargeSelectAllWithTree(benchmark::State& state) {
+    Large large(state);
+    ZBEditorPanelDocumentTree::Ptr tree = large.MakeTree();
+    for (auto _ : state)
+        large.view->SelectAll();
+    if (tree->GetTreeView()->GetSelection().size() != large.TopLevelCount())
+        state.SkipWithError("not every row is highlighted");
+}
+BENCHMARK(BM_LargeSelectAllWithTree)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+// Floor of a selection of every child: the selection alone, and its ids copied.
+void BM_LargeSelectAllFloor(benchmark::State& state) {
+    Large large(state);
+    std::vector<std::string> ids;
+    for (auto _ : state) {
+        large.view->SelectAll();
+        ids.clear();
+        for (const ZBControl::Ptr& control : large.document->GetSelection().GetControls())
+            ids.push_back(control->GetID());
+        benchmark::DoNotOptimize(ids.data());
+    }
+}
+BENCHMARK(BM_LargeSelectAllFloor)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LargeShiftClickRange(benchmark::State& state) {
+    Large large(state);
+    ZBEditorPanelDocumentTree::Ptr tree = large.MakeTree();
+    ZBTreeViewNode* documentRow = tree->GetDocumentRow();
+    const std::string first = large.document->GetRoot()->GetChildren().front()->GetID();
+    ZBTreeView::EventData click;
+    click.shift = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        large.view->SelectControlByID(first);
+        click.node = documentRow->GetChildNode(documentRow->GetChildNodeCount() - 1);
+        state.ResumeTiming();
+        tree->OnTreeEvent(nullptr, click);
+    }
+    if (large.document->GetSelection().GetCount() != large.TopLevelCount() ||
+        tree->GetTreeView()->GetSelection().size() != large.TopLevelCount())
+        state.SkipWithError("the range is not selected");
+}
+BENCHMARK(BM_LargeShiftClickRange)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LargeRebuildAndOpenAll(benchmark::State& state) {
+    Large large(state);
+    ZBEditorPanelDocumentTree::Ptr tree = large.MakeTree();
+    for (auto _ : state) {
+        tree->RebuildTree();
+        OpenAll(tree->GetDocumentRow());
+    }
+}
+BENCHMARK(BM_LargeRebuildAndOpenAll)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LargeRebuildFloor(benchmark::State& state) {
+    Large large(state);
+    for (auto _ : state) {
+        size_t count = 0;
+        WalkRows(*large.document->GetRoot(), count);
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_LargeRebuildFloor)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

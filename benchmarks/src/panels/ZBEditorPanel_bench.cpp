@@ -8,6 +8,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "panels/ZBEditorPanel.h"
 
 #include <benchmark/benchmark.h>
@@ -131,5 +132,40 @@ void BM_FloorReadFourGrids(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FloorReadFourGrids)->Unit(benchmark::kMicrosecond);
+
+// --- At scale: every fader of a document of 1,000 to 10,000 faders selected, flat on the root or in
+// groups of 20 (the argument nested), after all but the last; beside the floor that reads what the
+// Control and Fader sections show from the same selection.
+
+struct Large : LargeEditedDocument {
+    explicit Large(const benchmark::State& state)
+        : LargeEditedDocument(static_cast<int>(state.range(0)), state.range(1) != 0) {}
+    void SelectAllAfterOneLess(benchmark::State& state) {
+        state.PauseTiming();
+        document->GetSelection().Clear();
+        document->GetSelection().AddAll(ZBControl::ControlList(faders.begin(), faders.end() - 1));
+        state.ResumeTiming();
+        document->GetSelection().Clear();
+        document->GetSelection().AddAll(faders);
+    }
+};
+
+void BM_LargePanelSelectAllFaders(benchmark::State& state) {
+    Large large(state);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel([&large] { return large.view.get(); }), false);
+    for (auto _ : state)
+        large.SelectAllAfterOneLess(state);
+}
+BENCHMARK(BM_LargePanelSelectAllFaders)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LargeFloorReadAllFaders(benchmark::State& state) {
+    Large large(state);
+    for (auto _ : state) {
+        large.SelectAllAfterOneLess(state);
+        ReadControlRows(large.document->GetSelection());
+        ReadFaderRows(large.document->GetSelection());
+    }
+}
+BENCHMARK(BM_LargeFloorReadAllFaders)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

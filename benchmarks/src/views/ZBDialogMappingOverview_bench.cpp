@@ -1,7 +1,8 @@
-// The mapping overview's Refresh of a document with 10,000 messages (2,500 faders, each with one
-// MIDI, OSC, local and gamepad message), beside its floor in the same run: building the same rows'
-// cell texts without the lists (CollectRows). Refresh also empties the four lists, adds every row
-// as a list row of labels, sorts each list once and sets the tab titles.
+// The mapping overview's Refresh of a document of 1,000 to 10,000 faders (flat on the root, or in
+// groups of 20 as the argument nested says), each with one MIDI, OSC, local and gamepad message,
+// beside its floor in the same run: building the same rows' cell texts without the lists
+// (CollectRows). Refresh also empties the four lists, adds every row as a list row of labels,
+// sorts each list once and sets the tab titles.
 
 #include "views/ZBDialogMappingOverview.h"
 
@@ -20,19 +21,24 @@
 
 namespace {
 
-constexpr int kFaders = 2500;
-
 struct Document {
     ZBDocument::Ptr document{new ZBDocument()};
 
-    Document() {
+    // The faders on the root, or in groups of 20 when nested.
+    Document(int faders, bool nested) {
         ZBControl::Ptr first;
-        for (int i = 0; i < kFaders; ++i) {
+        ZBControl::Ptr parent = document->GetRoot();
+        for (int i = 0; i < faders; ++i) {
+            if (nested && i % 20 == 0) {
+                parent = new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 1000, 1000),
+                                       v::ColorRGBA(0, 0, 0, 1));
+                document->GetRoot()->AddChild(parent);
+            }
             ZBControl::Ptr fader(new ZBControl(ZBControlType::FADER,
                                                v::Rectangle<float>(i % 50, i / 50, 20, 100),
                                                v::ColorRGBA(1, 0, 0, 1)));
             fader->SetName("fader" + std::to_string(i + 1));
-            document->GetRoot()->AddChild(fader);
+            parent->AddChild(fader);
             if (!first)
                 first = fader;
             v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
@@ -58,29 +64,35 @@ struct Document {
     ~Document() { document->Clear(); }
 };
 
+// The arguments: the faders, flat or in groups of 20.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{1000, 2000, 5000, 10000}, {0, 1}})->ArgNames({"controls", "nested"});
+    b->Unit(benchmark::kMillisecond);
+}
+
 // Floor: the rows' cell texts and ids, without the lists.
 void BM_CollectRows(benchmark::State& state) {
-    Document doc;
+    Document doc(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         const ZBDialogMappingOverview::Tables tables =
             ZBDialogMappingOverview::CollectRows(*doc.document->GetRoot());
         benchmark::DoNotOptimize(tables[0].size());
     }
 }
-BENCHMARK(BM_CollectRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectRows)->Apply(Sizes);
 
 // The dialog's Refresh of the active document into its four lists.
 void BM_MappingOverviewRefresh(benchmark::State& state) {
-    Document doc;
+    Document doc(static_cast<int>(state.range(0)), state.range(1) != 0);
     ScopedEnvironment environment(doc.document.get(), true);
     ZBDialogMappingOverview::Ptr dialog(new ZBDialogMappingOverview());
     for (auto _ : state) {
         dialog->Refresh();
         benchmark::DoNotOptimize(dialog->GetTable(0)->GetRowCount());
     }
-    if (dialog->GetTable(ZBDialogMappingOverview::MIDI)->GetRowCount() != kFaders)
+    if (dialog->GetTable(ZBDialogMappingOverview::MIDI)->GetRowCount() != static_cast<size_t>(state.range(0)))
         state.SkipWithError("the MIDI list does not hold a row per fader");
 }
-BENCHMARK(BM_MappingOverviewRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MappingOverviewRefresh)->Apply(Sizes);
 
 } // namespace
