@@ -22,6 +22,7 @@
 #include <Poco/String.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -517,11 +518,20 @@ void ZBEditorPanelDocumentTree::ExtendSelection(ZBDocument& document, const ZBCo
     const int f = parent->IndexOfChild(selection.GetControls().front().get());
     const int l = parent->IndexOfChild(selection.GetControls().back().get());
     const ZBControl::ChildList& siblings = parent->GetChildren();
+    // The range joins the selection in one change, so that its listeners (these rows among them)
+    // follow it once.
     const auto addRange = [&](int from, int to) {
-        for (int k = from; k <= to; ++k)
-            if (!siblings[static_cast<size_t>(k)]->IsLocked() &&
-                !selection.Contains(siblings[static_cast<size_t>(k)]))
-                selection.Add(siblings[static_cast<size_t>(k)]);
+        std::unordered_set<const ZBControl*> selected;
+        for (const ZBControl::Ptr& each : selection.GetControls())
+            selected.insert(each.get());
+        ZBControl::ControlList added;
+        for (int k = from; k <= to; ++k) {
+            const ZBControl::Ptr& sibling = siblings[static_cast<size_t>(k)];
+            if (!sibling->IsLocked() && selected.insert(sibling.get()).second)
+                added.push_back(sibling);
+        }
+        if (!added.empty())
+            selection.AddAll(added);
     };
     if (i < f)
         addRange(i, f - 1);

@@ -290,8 +290,9 @@ void ZBTreeView::SelectNode(ZBTreeViewNode* node, bool scroll, bool expandAncest
                 ancestor->SetExpanded(true);
         }
     }
+    // Only the new row is painted: a selection of many rows is made one row at a time.
     mSelection.emplace_back(node);
-    UpdateSelection();
+    node->GetRow()->SetBackgroundColor(kSelectionColour);
     if (scroll) {
         ScrollToSelection();
         mScrollPending = true;

@@ -76,6 +76,21 @@ private:
     int mIndex = 0;
 };
 
+// Counts the changes of a selection while it lives.
+struct SelectionChanges {
+    explicit SelectionChanges(ZBSelection& watched) : selection(watched) {
+        selection.AddHandler(v::EventHandler<SelectionChanges, v::VoidEventArg>(this, &SelectionChanges::On));
+    }
+    ~SelectionChanges() {
+        selection.RemoveHandler(
+            v::EventHandler<SelectionChanges, v::VoidEventArg>(this, &SelectionChanges::On));
+    }
+    bool On(void*, v::VoidEventArg&) { return ++count, false; }
+
+    ZBSelection& selection;
+    int count = 0;
+};
+
 class ZBEditorPanelDocumentTreeTest : public g2dtest::RecordingTest {
 protected:
     void SetUp() override {
@@ -438,3 +453,44 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AnotherActiveDocumentRebuildsTheRows) {
 }
 
 } // namespace
+
+// A shift-click across a few hundred siblings, some locked, in a group and on the root: the unlocked
+// ones between join the selection in their order as one change, every one of their rows is
+// highlighted and no other; a later selection made elsewhere leaves only its own rows highlighted.
+TEST_F(ZBEditorPanelDocumentTreeTest, AShiftClickedRangeOfManySiblingsIsOneChangeWithTheirRowsHighlighted) {
+    for (const ZBControl::Ptr& parent : {world.group, world.root}) {
+        SCOPED_TRACE(parent->GetName());
+        ZBControl::ControlList added;
+        for (int i = 0; i < 300; ++i) {
+            added.push_back(editortest::Add(parent, ZBControlType::FADER, "many" + std::to_string(i),
+                                            editortest::Rect(i, 0, 5, 5)));
+            if (i % 7 == 3)
+                added.back()->SetProperty<bool>("locked", true, -1);
+        }
+        panel->RebuildTree();
+        world.document->SetCurrentContainer(parent);
+        world.Select({added.front()});
+        ZBControl::ControlList expected;
+        for (const ZBControl::Ptr& control : added)
+            if (!control->IsLocked())
+                expected.push_back(control);
+
+        SelectionChanges changes(world.Selection());
+        ClickRow(added.back(), false, true);
+        EXPECT_EQ(changes.count, 1);
+        EXPECT_EQ(world.Selection().GetControls(), expected);
+        std::vector<ZBTreeViewNode*> rows;
+        for (const ZBControl::Ptr& control : expected)
+            rows.push_back(Row(control));
+        EXPECT_EQ(Highlighted(), rows);
+        for (const ZBControl::Ptr& control : added)
+            EXPECT_EQ(Row(control)->GetRow()->GetBackgroundColor(),
+                      control->IsLocked() ? v::ColorRGBA::transparent : ZBTreeView::kSelectionColour);
+
+        world.Select({added[1], added[2]});
+        EXPECT_EQ(Highlighted(), (std::vector<ZBTreeViewNode*>{Row(added[1]), Row(added[2])}));
+        for (size_t i = 0; i < added.size(); ++i)
+            EXPECT_EQ(Row(added[i])->GetRow()->GetBackgroundColor(),
+                      i == 1 || i == 2 ? ZBTreeView::kSelectionColour : v::ColorRGBA::transparent);
+    }
+}
