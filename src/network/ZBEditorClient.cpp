@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <exception>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -26,10 +28,16 @@ ZBControl::Ptr FindOrRoot(const ZBDocument& document, const std::string& id) {
 // Carries the current values of the old root's direct children over to the new root's children of
 // the same IDs: what was touched on this surface stays as it was.
 void KeepCurrentValues(const ZBControl& oldRoot, const ZBControl& newRoot) {
+    // The new children by id; of children sharing an id, the first.
+    std::unordered_map<std::string, ZBControl::Ptr> newChildren;
+    newChildren.reserve(newRoot.GetChildren().size());
+    for (const auto& newChild : newRoot.GetChildren())
+        newChildren.emplace(newChild->GetID(), newChild);
     for (const auto& oldChild : oldRoot.GetChildren()) {
-        ZBControl::Ptr newChild = newRoot.FindByID(oldChild->GetID(), false);
-        if (!newChild)
+        const auto match = newChildren.find(oldChild->GetID());
+        if (match == newChildren.end())
             continue;
+        ZBControl::Ptr newChild = match->second;
         for (const auto& entry : oldChild->GetValueMap()) {
             ZBControl::ValueMap& values = newChild->GetValueMap();
             auto found = values.find(entry.first);

@@ -354,3 +354,56 @@ TEST(ZBEditorClient, AMalformedAddressLeavesItStopped) {
 }
 
 } // namespace
+
+// A later snapshot of a few hundred children, one of whose ids a second child repeats: each touched
+// child keeps its current value, and both old children of the repeated id hand theirs to the first
+// new one, in order, while the second keeps the server's; the document then writes the same bytes
+// as the server's with those values.
+TEST(EditorClientSnapshot, ALaterSnapshotOfManyChildrenKeepsTheTouchedValuesInTheFirstOfEachID) {
+    ClientEnvironment environment;
+    TestLinkHost host;
+    ZBEditorClient client(host, nullptr, nullptr);
+    ServerDocument server;
+    for (int i = 0; i < 300; ++i)
+        server.document->GetRoot()->AddChild(MakeControl(ZBControlType::FADER, "f" + std::to_string(i)));
+    ZBControl::Ptr repeated = MakeControl(ZBControlType::FADER, "f5");
+    server.document->GetRoot()->AddChild(repeated);
+    // Every direct child with an x gets a value of its own from its index.
+    const auto byIndex = [](const ZBControl& control) {
+        return std::to_string(0.001f * static_cast<float>(control.GetIndex()));
+    };
+    const auto touch = [&byIndex](const ZBControl& root) {
+        for (ZBControl::Ptr child : root.GetChildren())
+            if (child->GetValueMap().count("x") != 0)
+                child->GetValueMap().at("x").Set(byIndex(*child));
+    };
+    const std::string first = server.Snapshot();
+    client.Receive(first.data(), first.size());
+    // Held: the later snapshot replaces it.
+    const ZBDocument::Ptr joined(host.GetActiveDocument(), true);
+    ASSERT_TRUE(joined);
+    touch(*joined->GetRoot());
+
+    for (ZBControl::Ptr child : server.document->GetRoot()->GetChildren())
+        if (child->GetValueMap().count("x") != 0)
+            child->GetValueMap().at("x").Set(std::string("0.75"));
+    const std::string later = server.Snapshot();
+    client.Receive(later.data(), later.size());
+    ZBDocument* loaded = host.GetActiveDocument();
+    ASSERT_NE(loaded, joined.get());
+    const ZBControl::ChildList& children = loaded->GetRoot()->GetChildren();
+    ASSERT_EQ(children.size(), 304u);
+    EXPECT_EQ(CurrentOf(children[100]), CurrentOf(joined->GetRoot()->GetChildren()[100]));
+    EXPECT_EQ(CurrentOf(children[8]), CurrentOf(joined->GetRoot()->GetChildren().back()));
+    EXPECT_EQ(CurrentOf(children.back()), 0.75f);
+
+    // The server's document with the values the client kept.
+    touch(*server.document->GetRoot());
+    ZBControl::Ptr firstOfID = server.document->GetRoot()->GetChildren()[8];
+    firstOfID->GetValueMap().at("x").Set(byIndex(*repeated));
+    repeated->GetValueMap().at("x").Set(std::string("0.75"));
+    msgpack::sbuffer written;
+    written.write("s", 1);
+    loaded->WriteSnapshot(written, true, true);
+    EXPECT_EQ(std::string(written.data(), written.size()), server.Snapshot());
+}
