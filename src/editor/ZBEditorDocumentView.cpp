@@ -15,6 +15,7 @@
 #include "v_gui/v_GUILayout.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -636,9 +637,15 @@ void ZBEditorDocumentView::Step(Direction direction) {
 
 void ZBEditorDocumentView::SortByChildOrder(ZBControl::ControlList& list,
                                             const ZBControl::ControlList& reference) {
-    SortBy(list, [&reference](const ZBControl::Ptr& control) {
-        return static_cast<size_t>(std::find(reference.begin(), reference.end(), control) -
-                                   reference.begin());
+    // Each control's position looked up once; a control listed twice in the reference sorts by
+    // its first place.
+    std::unordered_map<const ZBControl*, size_t> positions;
+    positions.reserve(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        positions.emplace(reference[i].get(), i);
+    SortBy(list, [&positions, &reference](const ZBControl::Ptr& control) {
+        const auto found = positions.find(control.get());
+        return found != positions.end() ? found->second : reference.size();
     });
 }
 

@@ -220,6 +220,27 @@ TEST(ZBUAControlStructure, SortOrders) {
     EXPECT_EQ(list, (ZBControl::ControlList{b, c, a}));
 }
 
+// A few hundred controls in a shuffled list, some absent from the reference and one listed there
+// twice: the list takes the reference's order by first place, the absent ones last in their order.
+TEST(ZBUAControlStructure, SortByChildOrderOfManyControls) {
+    ZBControl::ControlList reference;
+    for (int i = 0; i < 300; ++i)
+        reference.push_back(Make(ZBControlType::BOX, "box" + std::to_string(i)));
+    reference.push_back(reference[7]);
+    ZBControl::ControlList list;
+    for (int i = 0; i < 300; ++i)
+        list.push_back(reference[static_cast<size_t>((i * 7919) % 300)]);
+    const ZBControl::ControlList absent{Make(ZBControlType::BOX, "absent1"),
+                                        Make(ZBControlType::BOX, "absent2")};
+    list.insert(list.begin() + 100, absent[1]);
+    list.insert(list.begin() + 10, absent[0]);
+
+    ZBEditorDocumentView::SortByChildOrder(list, reference);
+    ZBControl::ControlList expected(reference.begin(), reference.begin() + 300);
+    expected.insert(expected.end(), absent.begin(), absent.end());
+    EXPECT_EQ(list, expected);
+}
+
 TEST(ZBUAControlProperty, SetsTypedValuesAndMarksAGridChanged) {
     ZBControl::Ptr grid = Make(ZBControlType::GRID);
     grid->UpdateGrid();
