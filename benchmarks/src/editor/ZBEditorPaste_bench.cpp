@@ -64,23 +64,19 @@ BENCHMARK(BM_PasteAndUndo)->Unit(benchmark::kMillisecond);
 // argument nested says) selected and copied, then pasted and the paste undone, beside their deep
 // copies alone.
 
-struct Large : LargeDocument {
-    explicit Large(const benchmark::State& state)
-        : LargeDocument(static_cast<int>(state.range(0)), state.range(1) != 0), children(TopLevel()) {}
-    ZBControl::ControlList children;
-};
-
 void BM_LargeCloneControls(benchmark::State& state) {
-    Large large(state);
+    LargeDocument large(state);
+    const ZBControl::ControlList children = large.TopLevel();
     for (auto _ : state) {
-        ZBControl::ControlList copies = ZBControlFactory::CloneControls(large.children);
+        ZBControl::ControlList copies = ZBControlFactory::CloneControls(children);
         benchmark::DoNotOptimize(copies.data());
     }
 }
 BENCHMARK(BM_LargeCloneControls)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 void BM_LargeCopyPasteAndUndo(benchmark::State& state) {
-    Large large(state);
+    LargeDocument large(state);
+    const ZBControl::ControlList children = large.TopLevel();
     ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document));
     for (auto _ : state) {
         view->SelectAll();
@@ -88,7 +84,7 @@ void BM_LargeCopyPasteAndUndo(benchmark::State& state) {
         view->Paste();
         view->Undo();
     }
-    if (large.document->GetRoot()->GetChildren().size() != large.children.size())
+    if (large.document->GetRoot()->GetChildren().size() != children.size())
         state.SkipWithError("the undo did not take the pasted controls out");
     ZBEditorHost::Get().GetControlClipboard().Clear();
 }

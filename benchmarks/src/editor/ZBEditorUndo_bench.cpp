@@ -77,14 +77,9 @@ BENCHMARK(BM_EditorUndoRedoOfAGroupStep);
 // 20 as the argument nested says), made through the editor and then undone and redone, beside the
 // same children put back and taken out directly.
 
-struct Large : LargeDocument {
-    explicit Large(const benchmark::State& state)
-        : LargeDocument(static_cast<int>(state.range(0)), state.range(1) != 0), children(TopLevel()) {}
-    ZBControl::ControlList children;
-};
-
 void BM_LargeEditorUndoRedoOfDeleteAll(benchmark::State& state) {
-    Large large(state);
+    LargeDocument large(state);
+    const ZBControl::ControlList children = large.TopLevel();
     ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document));
     view->SelectAll();
     view->Delete();
@@ -98,14 +93,15 @@ void BM_LargeEditorUndoRedoOfDeleteAll(benchmark::State& state) {
 BENCHMARK(BM_LargeEditorUndoRedoOfDeleteAll)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 void BM_LargeInsertAndRemoveDirectly(benchmark::State& state) {
-    Large large(state);
+    LargeDocument large(state);
+    const ZBControl::ControlList children = large.TopLevel();
     ZBControl::Ptr root = large.document->GetRoot();
-    for (auto it = large.children.rbegin(); it != large.children.rend(); ++it)
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
         root->RemoveChild(it->get());
     for (auto _ : state) {
-        for (size_t i = 0; i < large.children.size(); ++i)
-            root->InsertChild(large.children[i], i);
-        for (auto it = large.children.rbegin(); it != large.children.rend(); ++it)
+        for (size_t i = 0; i < children.size(); ++i)
+            root->InsertChild(children[i], i);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
             root->RemoveChild(it->get());
     }
 }

@@ -74,7 +74,7 @@ void ClientSnapshotLoad(benchmark::State& state) {
 // same snapshot read into a new document alone.
 
 msgpack::sbuffer LargeSnapshot(const benchmark::State& state) {
-    const LargeDocument large(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const LargeDocument large(state);
     msgpack::sbuffer payload;
     payload.write("s", 1);
     large.document->WriteSnapshot(payload, true, true);

@@ -129,8 +129,7 @@ BENCHMARK(BM_DocumentTree_SyncFloor)->Unit(benchmark::kMicrosecond);
 // - rebuilding the rows and opening every branch against the walk that reads what every row shows.
 
 struct Large : LargeEditedDocument {
-    explicit Large(const benchmark::State& state)
-        : LargeEditedDocument(static_cast<int>(state.range(0)), state.range(1) != 0) {}
+    using LargeEditedDocument::LargeEditedDocument;
     ZBEditorPanelDocumentTree::Ptr MakeTree() {
         return ZBEditorPanelDocumentTree::Ptr(new ZBEditorPanelDocumentTree([this] { return view.get(); }),
                                               false);

@@ -138,8 +138,7 @@ BENCHMARK(BM_FloorReadFourGrids)->Unit(benchmark::kMicrosecond);
 // Control and Fader sections show from the same selection.
 
 struct Large : LargeEditedDocument {
-    explicit Large(const benchmark::State& state)
-        : LargeEditedDocument(static_cast<int>(state.range(0)), state.range(1) != 0) {}
+    using LargeEditedDocument::LargeEditedDocument;
     void SelectAllAfterOneLess(benchmark::State& state) {
         state.PauseTiming();
         document->GetSelection().Clear();

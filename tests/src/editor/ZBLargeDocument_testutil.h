@@ -51,6 +51,10 @@ void LargeDocumentArgs(Benchmark* b) {
 /// A document filled as above, cleared when it goes.
 struct LargeDocument {
     LargeDocument(int count, bool nested) : faders(FillLargeDocument(*document, count, nested)) {}
+    /// From a benchmark's arguments, as LargeDocumentArgs gives them.
+    template <typename State>
+    explicit LargeDocument(const State& state)
+        : LargeDocument(static_cast<int>(state.range(0)), state.range(1) != 0) {}
     ~LargeDocument() { document->Clear(); }
     /// The root's children: the faders, or the groups.
     ZBControl::ControlList TopLevel() const {
@@ -64,7 +68,7 @@ struct LargeDocument {
 
 /// The same, as the active document of an editor with a document view of it.
 struct LargeEditedDocument : LargeDocument {
-    LargeEditedDocument(int count, bool nested) : LargeDocument(count, nested) {}
+    using LargeDocument::LargeDocument;
 
     ScopedEnvironment environment{document.get(), true};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
