@@ -8,6 +8,7 @@
 #include "model/ZBControlEnvironment.h"
 #include "v/v_File.h"
 #include "v/v_NotificationQueue.h"
+#include "v/v_Redraw.h"
 #include "v/v_Time.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -22,6 +23,7 @@
 #include <Poco/Logger.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -353,14 +355,35 @@ bool ZBFileBrowserView::IsPlainFileName(const std::string& name) {
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+bool ZBFileBrowserView::IsSaveName(const std::string& name) {
+    // A name the list hides (a leading '.') or one of blanks would save a file nobody sees again.
+    const bool blank = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    return IsPlainFileName(name) && name.front() != '.' && !blank;
+}
+
+bool ZBFileBrowserView::RefusesLink(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)))
+        return false;
+    // A save follows a link to its target, which may lie outside the folder.
+    ZBEditorHost::Get().ShowErrorDialog("Cannot save to '" + fs::path(path).filename().string() +
+                                        "': it is a symbolic link, and a save here writes only inside "
+                                        "the documents folder");
+    return true;
+}
+
 void ZBFileBrowserView::Save(const std::string& name) {
     if (name.empty())
         return;
-    if (!IsPlainFileName(name)) {
+    if (!IsSaveName(name)) {
         ZBEditorHost::Get().ShowErrorDialog("Invalid file name: '" + name + "'");
         return;
     }
     const std::string path = ZBFileTypes::WithDocumentExtension(v::JoinPath(Folder(), name));
+    if (RefusesLink(path))
+        return;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         Post(v::FileNotification::SAVE, path);
@@ -414,8 +437,13 @@ void ZBFileBrowserView::CheckLongPress() {
         mPressTime = -1.0;
         return;
     }
-    if (mEnvironment.clock() - mPressTime <= kLongPressMillis)
+    const double held = mEnvironment.clock() - mPressTime;
+    if (held <= kLongPressMillis) {
+        // A row held still changes nothing else on screen: the frame that opens the menu is asked
+        // for now.
+        v::RequestRedrawWithin(kLongPressMillis - held + 1.0);
         return;
+    }
     mPressTime = -1.0;
     mActionName = pressed->GetName();
     v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
@@ -453,6 +481,9 @@ bool ZBFileBrowserView::OnDialogButton(void* sender, v::GUIDialogButton::Type& b
         return false;
     const Ptr keep(this, true);
     if (mOverwriteDialog && sender == mOverwriteDialog.get()) {
+        // The entry may have become a link while the question was shown.
+        if (RefusesLink(mOverwritePath))
+            return false;
         Post(v::FileNotification::SAVE, mOverwritePath);
         Hide();
     } else if (mDeleteDialog && sender == mDeleteDialog.get()) {

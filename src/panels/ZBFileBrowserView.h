@@ -7,9 +7,11 @@
 // from a row's actions menu: it answers the file request it was shown for by posting file
 // notifications on the application's queue and hides itself.
 //
-// Save names must be plain file names (not ".", "..", nor holding "/", "\" or NUL); anything else
-// is refused with the error dialog, so a save never leaves the documents folder. An existing file
-// is overwritten only after the overwrite dialog. A button held down more than 800 ms on a file row
+// Save names must be plain file names (not ".", "..", nor holding "/", "\" or NUL) that the list
+// shows again (no leading ".", not only blanks); anything else is refused with the error dialog, so
+// a save never leaves the documents folder. A save name that is a symbolic link is refused with its
+// own error, since the save would write the file the link names. An existing file is overwritten
+// only after the overwrite dialog. A button held down more than 800 ms on a file row
 // opens its actions menu; its Delete asks first and then removes that row's regular file only. A
 // folder that is missing or cannot be read lists nothing, with one log line. What the browser
 // reads of its surroundings (the folder, the clock, the outgoing queue) comes through an
@@ -71,6 +73,8 @@ public:
     static v::GUIButton* MakeCancelButton();
     /// Whether a typed name is a plain file name.
     static bool IsPlainFileName(const std::string& name);
+    /// Whether a typed name may be saved under: a plain file name the list shows again.
+    static bool IsSaveName(const std::string& name);
 
     /// Drives the long press.
     void DrawContent(v::Graphics2D& g) override;
@@ -104,6 +108,8 @@ private:
     /// Takes the browser's handler off every file row.
     void UnbindRows();
     void Save(const std::string& name);
+    /// Refuses, with the error dialog, a path that is a symbolic link; false for any other.
+    static bool RefusesLink(const std::string& path);
     void Hide();
     void Post(int32_t action, const std::string& path);
     /// Shows a dialog modally on the main window (or this view's GUI).

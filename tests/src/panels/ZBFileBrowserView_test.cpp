@@ -8,6 +8,8 @@
 #include "document/ZBSettings_testutil.h"
 #include "files/ZBFileImportNotification.h"
 #include "panels/ZBPostingHost_testutil.h"
+#include "v/v_Redraw.h"
+#include "v/v_Time.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextArea.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -203,7 +206,8 @@ TEST_F(ZBFileBrowserViewTest, NamesThatAreNotPlainFileNamesAreRefused) {
     EXPECT_TRUE(host.errors.empty());
     for (const std::string& name :
          {std::string("../x"), std::string("a/b"), std::string("/etc/x"), std::string("."), std::string(".."),
-          std::string("a\\b"), std::string("a\0b", 3)}) {
+          std::string("a\\b"), std::string("a\0b", 3), std::string(".hidden"), std::string(".x.sndr"),
+          std::string(" "), std::string("   "), std::string(" \t ")}) {
         host.errors.clear();
         browser->GetNameField()->SetText(name);
         Click("save_project");
@@ -214,6 +218,58 @@ TEST_F(ZBFileBrowserViewTest, NamesThatAreNotPlainFileNamesAreRefused) {
         EXPECT_TRUE(browser->IsVisible());
     }
     EXPECT_FALSE(fs::exists(fs::path(folder).parent_path() / "x.sndr"));
+}
+
+TEST_F(ZBFileBrowserViewTest, ASaveNameThatIsALinkIsRefusedAndNothingOutsideIsWritten) {
+    char pattern[] = "/tmp/zb_file_browser_outside_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path outside = pattern;
+    std::ofstream(outside / "target.sndr") << "outside";
+    fs::create_symlink(outside / "target.sndr", Path("link.sndr"));
+    fs::create_symlink(outside / "missing.sndr", Path("dangling.sndr"));
+    const std::string refusal =
+        "': it is a symbolic link, and a save here writes only inside the documents folder";
+
+    browser->ShowSave(2, "x", Request(v::FileNotification::SAVE, 2));
+    struct Case {
+        std::string typed;
+        std::string entry;
+    };
+    // Typed without and with the extension, the link to a file and the one to nothing.
+    for (const Case& c :
+         {Case{"link", "link.sndr"}, Case{"link.sndr", "link.sndr"}, Case{"dangling", "dangling.sndr"}}) {
+        host.errors.clear();
+        browser->GetNameField()->SetText(c.typed);
+        Click("save_project");
+        EXPECT_TRUE(host.posted.empty()) << c.typed;
+        ASSERT_EQ(host.errors.size(), 1u) << c.typed;
+        EXPECT_EQ(host.errors[0], "Cannot save to '" + c.entry + refusal);
+        EXPECT_EQ(gui->GetModalView(), nullptr) << c.typed;
+        EXPECT_TRUE(browser->IsVisible());
+    }
+    // A listed link clicked in save mode.
+    host.errors.clear();
+    Click("link.sndr");
+    EXPECT_TRUE(host.posted.empty());
+    ASSERT_EQ(host.errors.size(), 1u);
+
+    // The entry becomes a link while the overwrite question is shown.
+    host.errors.clear();
+    browser->GetNameField()->SetText("a");
+    Click("save_project");
+    v::GUIDialogAlert* dialog = browser->GetOverwriteDialog();
+    ASSERT_NE(dialog, nullptr);
+    fs::remove(Path("a.sndr"));
+    fs::create_symlink(outside / "target.sndr", Path("a.sndr"));
+    Answer(dialog, dialog->GetOKButton());
+    EXPECT_TRUE(host.posted.empty());
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], "Cannot save to 'a.sndr" + refusal);
+    EXPECT_TRUE(browser->IsVisible());
+
+    std::ifstream in(outside / "target.sndr");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+    fs::remove_all(outside);
 }
 
 TEST_F(ZBFileBrowserViewTest, ALongPressOpensTheActionsAndDeleteRemovesThatFile) {
@@ -247,6 +303,23 @@ TEST_F(ZBFileBrowserViewTest, ALongPressOpensTheActionsAndDeleteRemovesThatFile)
     EXPECT_FALSE(fs::exists(Path("c.xml")));
     EXPECT_TRUE(fs::exists(Path("a.sndr")));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"B.SNDR", "a.sndr", "d.sondrell"}));
+}
+
+TEST_F(ZBFileBrowserViewTest, ARowHeldStillAsksForTheFrameThatOpensItsMenu) {
+    browser->ShowOpen(2, Request(v::FileNotification::OPEN, 2));
+    v::GUIButton* row = browser->FindButton("c.xml");
+    row->OnPointerDown(0, 0, 0.0f, 0.0f);
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    // The frames the press itself asked for are drawn; then nothing moves.
+    const double drawn = v::GetMillis();
+    while (schedule.TakeFrame(drawn)) {
+    }
+    browser->CheckLongPress();
+    EXPECT_EQ(browser->GetActionsMenu()->GetParent(), nullptr);
+    // A frame is due by the end of the press, long before the idle refresh.
+    EXPECT_TRUE(schedule.IsDue(v::GetMillis() + ZBFileBrowserView::kLongPressMillis + 1.0));
+    row->OnPointerCancel(0, 0, 0.0f, 0.0f);
+    schedule.Reset();
 }
 
 TEST_F(ZBFileBrowserViewTest, APressReleasedInTimeOrOnAButtonOpensNoMenu) {
