@@ -255,6 +255,8 @@ void ZBEditorNetworkClientView::RefreshServers() {
         const bool expanded = service.name == mExpanded;
         v::GUIView* row = MakeRow(*list, kRowHeight);
         MakeLabel(*row, service.name);
+        // The browser keeps a service's IPv4 addresses first: a collapsed row connects over IPv4
+        // when the server has both.
         if (!expanded && !service.addresses.empty()) {
             v::GUIButton* connect = MakeButton("Connect", "connect", 80.0f);
             connect->Properties["host"] = service.addresses.front().host().toString();

@@ -6,6 +6,9 @@
 
 #include <Poco/UUIDGenerator.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace v {
 
 namespace {
@@ -19,6 +22,26 @@ void Debug(Poco::Logger& logger, const std::string& text, int line) {
     if (logger.debug()) {
         logger.debug(text, __FILE__, line);
     }
+}
+
+// A resolve reports the addresses of one family (the back end resolves each family apart): the new
+// addresses replace the known ones of their families, those of a family the resolve did not carry
+// are kept, and IPv4 addresses come first, as the one a peer on the local network reaches.
+void MergeAddresses(std::vector<Poco::Net::SocketAddress>& known,
+                    const std::vector<Poco::Net::SocketAddress>& resolved) {
+    auto reported = [&](const Poco::Net::SocketAddress& address) {
+        return std::any_of(resolved.begin(), resolved.end(), [&](const Poco::Net::SocketAddress& other) {
+            return other.family() == address.family();
+        });
+    };
+    std::vector<Poco::Net::SocketAddress> merged;
+    std::copy_if(known.begin(), known.end(), std::back_inserter(merged),
+                 [&](const Poco::Net::SocketAddress& address) { return !reported(address); });
+    merged.insert(merged.end(), resolved.begin(), resolved.end());
+    std::stable_partition(merged.begin(), merged.end(), [](const Poco::Net::SocketAddress& address) {
+        return address.family() == Poco::Net::AddressFamily::IPv4;
+    });
+    known.swap(merged);
 }
 
 } // namespace
@@ -122,7 +145,7 @@ void ZeroConfBrowser::AddService(const ZeroConfServiceInfo& info) {
     }
     for (ZeroConfServiceInfo& known : mServices) {
         if (known.IsSameService(info)) {
-            known.addresses = info.addresses;
+            MergeAddresses(known.addresses, info.addresses);
             known.textRecord = info.textRecord;
             mServiceUpdated.Notify(this, ZeroConfServiceInfo(known));
             return;
@@ -134,7 +157,8 @@ void ZeroConfBrowser::AddService(const ZeroConfServiceInfo& info) {
         return;
     }
     mServices.push_back(info);
-    mServiceAdded.Notify(this, ZeroConfServiceInfo(info));
+    MergeAddresses(mServices.back().addresses, {});
+    mServiceAdded.Notify(this, ZeroConfServiceInfo(mServices.back()));
 }
 
 void ZeroConfBrowser::RemoveService(const ZeroConfServiceInfo& info) {

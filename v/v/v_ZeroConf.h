@@ -103,7 +103,10 @@ public:
     Poco::Logger& GetLogger() const { return mLogger; }
 
     /// Called by the back end on its thread when a service has been resolved: a known service is
-    /// updated, a service that carries this run's instance ID is skipped, any other is added.
+    /// updated (its text record replaced; the resolved addresses replace those of their family,
+    /// and the other family's stay, so a service resolved to IPv4 and IPv6 keeps both), a service
+    /// that carries this run's instance ID is skipped, any other is added. A service's addresses
+    /// are kept IPv4 first.
     void AddService(const ZeroConfServiceInfo& info);
     /// Called by the back end when a service went away: a known service is removed.
     void RemoveService(const ZeroConfServiceInfo& info);

@@ -254,4 +254,31 @@ TEST_F(NetworkViewTest, FoundServersAreListedAndExpand) {
     EXPECT_EQ(list->GetChildCount(), 3u);
 }
 
+// A server found over IPv6 and IPv4: a collapsed row connects to its IPv4 address, whichever family
+// was resolved first; expanded, each address keeps its own row.
+TEST_F(NetworkViewTest, AServerWithBothFamiliesIsConnectedOverIPv4) {
+    ZBEditorNetworkClientView& client = Client();
+    auto resolved = [](const std::string& address) {
+        v::ZeroConfServiceInfo info;
+        info.type = "_zbeditor._tcp.";
+        info.name = "studio";
+        info.domain = "local.";
+        info.addresses.emplace_back(address);
+        return info;
+    };
+    client.GetBrowser().AddService(resolved("[2001:db8::5]:6667"));
+    client.GetBrowser().AddService(resolved("192.168.1.5:6667"));
+    v::GUIView* list = client.GetServerList();
+    ASSERT_EQ(list->GetChildCount(), 1u);
+    auto* connect = static_cast<v::GUIButton*>(list->GetChild(0)->FindView("connect"));
+    ASSERT_NE(connect, nullptr);
+    Click(connect);
+    EXPECT_EQ(state.GetState(), ZBEditorNetworkState::CLIENT);
+    EXPECT_EQ(state.GetClient().GetHost(), "192.168.1.5");
+    EXPECT_EQ(state.GetClient().GetPort(), 6667);
+
+    Click(static_cast<v::GUIButton*>(list->GetChild(0)->FindView("expand")));
+    EXPECT_EQ(list->GetChildCount(), 3u);
+}
+
 } // namespace

@@ -106,10 +106,16 @@ TEST_F(ConnectionsDialogNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWa
     Publish("Desk Server", "_osc._tcp", "9124");
     Publish("Studio Bridge", "_sondrellbridge._udp", "12101");
     // The daemon probes each name before it announces it, which takes seconds on a busy machine.
+    // Each service is resolved to both of the host's addresses, 127.0.0.1 and ::1, one at a time.
+    auto resolved = [](const v::ZeroConfBrowser& browser) {
+        const std::vector<v::ZeroConfServiceInfo> services = browser.GetServices();
+        return services.size() == 1 && services[0].addresses.size() == 2;
+    };
     const bool found = vtest::FlushUntil(
         state.events,
         [&] {
-            return osc.GetUDPMenu().GetMenu()->GetItemCount() == 2 &&
+            return resolved(osc.GetUDPBrowser()) && resolved(osc.GetTCPBrowser()) &&
+                   resolved(bridges.GetBrowser()) && osc.GetUDPMenu().GetMenu()->GetItemCount() == 2 &&
                    osc.GetTCPMenu().GetMenu()->GetItemCount() == 2 &&
                    bridges.GetMenu().GetMenu()->GetItemCount() == 2;
         },
@@ -122,10 +128,13 @@ TEST_F(ConnectionsDialogNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWa
     EXPECT_EQ(Items(bridges.GetMenu().GetMenu()),
               (std::vector<std::string>{"Searching...", "Studio Bridge"}));
 
+    // The OSC peer offers both addresses, IPv4 first; the bridge page lists the IPv4 one only.
     ZBOSCConnectionView& row = *osc.GetRow(2);
     Commit(row.GetReceivePortField(), "8001");
     Press(row.GetBrowseButton());
-    ASSERT_TRUE(Choose(osc.GetUDPMenu().GetMenu(), 1));
+    v::GUIMenu* addresses = osc.GetUDPMenu().GetSubmenu(0);
+    EXPECT_EQ(Items(addresses), (std::vector<std::string>{"127.0.0.1:9123", "[::1]:9123"}));
+    ASSERT_TRUE(Choose(addresses, 0));
     EXPECT_EQ(row.GetConnection().host, "127.0.0.1");
     EXPECT_EQ(row.GetConnection().portOut, 9123);
     EXPECT_EQ(row.GetConnection().portIn, 8001);

@@ -136,4 +136,39 @@ TEST(ZeroConfWithoutDaemon, BrowserKeepsOneRecordPerServiceAndIgnoresItsOwnRun) 
     EXPECT_EQ(events.added.Count(), 3u);
 }
 
+// A service is resolved once for each family: it keeps an address of each, IPv4 first, and a later
+// resolve of one family replaces only that family's address.
+TEST(ZeroConfWithoutDaemon, AServiceResolvedOverBothFamiliesKeepsBoth) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    v::EventQueue queue;
+    v::ZeroConfBrowser browser("_osc._udp.");
+    BrowserEvents events(browser, queue);
+    browser.Start();
+    auto resolved = [](const std::string& address) {
+        Info info = Service("Desk", "other", 9000);
+        info.addresses = {Poco::Net::SocketAddress(address)};
+        return info;
+    };
+    using Addresses = std::vector<Poco::Net::SocketAddress>;
+    const Poco::Net::SocketAddress six("[2001:db8::7]:9000"), four("192.168.1.7:9000"),
+        moved("10.0.0.7:9000");
+
+    // Whichever family comes first, IPv4 leads.
+    browser.AddService(resolved(six.toString()));
+    browser.AddService(resolved(four.toString()));
+    ASSERT_EQ(browser.GetServices().size(), 1u);
+    EXPECT_EQ(browser.GetServices()[0].addresses, (Addresses{four, six}));
+    // Resolved again to IPv6 (a new announcement): the IPv4 address stays.
+    browser.AddService(resolved(six.toString()));
+    EXPECT_EQ(browser.GetServices()[0].addresses, (Addresses{four, six}));
+    // The IPv4 address changed: the new one replaces it.
+    browser.AddService(resolved(moved.toString()));
+    EXPECT_EQ(browser.GetServices()[0].addresses, (Addresses{moved, six}));
+
+    queue.Dispatch();
+    ASSERT_EQ(events.added.Count(), 1u);
+    ASSERT_EQ(events.updated.Count(), 3u);
+    EXPECT_EQ(events.updated.Items()[0].addresses, (Addresses{four, six}));
+}
+
 } // namespace

@@ -423,17 +423,23 @@ void PdrZeroConfBrowser::OnBrowseReply(AvahiServiceBrowser* browser, AvahiIfInde
         self->mOwner.RemoveService(info);
         return;
     }
-    auto* pending = new Pending{self, info, Now()};
-    self->mPending.push_back(pending);
-    pending->resolver =
-        avahi_service_resolver_new(avahi_service_browser_get_client(browser), interface, protocol, name, type,
-                                   domain, AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), &OnResolveReply, pending);
-    if (pending->resolver == nullptr) {
-        Log(GetLogger("v"), Poco::Message::PRIO_INFORMATION,
-            "Resolve failed " + std::to_string(avahi_client_errno(avahi_service_browser_get_client(browser))),
-            __LINE__);
-        self->mPending.remove(pending);
-        delete pending;
+    // One resolve per address family: a resolve of either family reports whichever address record
+    // the daemon finds first, so a host with both would be listed with one of them at random (and a
+    // page that takes IPv4 only would miss it). Each family's address is added as it comes.
+    for (const AvahiProtocol family : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
+        auto* pending = new Pending{self, info, Now()};
+        self->mPending.push_back(pending);
+        pending->resolver =
+            avahi_service_resolver_new(avahi_service_browser_get_client(browser), interface, protocol, name,
+                                       type, domain, family, AvahiLookupFlags(0), &OnResolveReply, pending);
+        if (pending->resolver == nullptr) {
+            Log(GetLogger("v"), Poco::Message::PRIO_INFORMATION,
+                "Resolve failed " +
+                    std::to_string(avahi_client_errno(avahi_service_browser_get_client(browser))),
+                __LINE__);
+            self->mPending.remove(pending);
+            delete pending;
+        }
     }
 }
 

@@ -57,8 +57,9 @@ private:
     std::string mServiceName; // the name registered, after any renames
 };
 
-/// Browses one service type on a thread of its own, resolving each service that appears (at most
-/// 5 seconds each) and reporting it to the browser.
+/// Browses one service type on a thread of its own, resolving each service that appears to its IPv4
+/// and its IPv6 address (two resolves, at most 5 seconds each) and reporting each address found to
+/// the browser, which keeps one of each family.
 class PdrZeroConfBrowser : public Poco::Runnable {
 public:
     explicit PdrZeroConfBrowser(ZeroConfBrowser& owner);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -111,12 +112,19 @@ TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
     }));
     ASSERT_FALSE(HasName(added, "This Run"));
     ASSERT_FALSE(HasName(added, "Other Type"));
+    // Added with the first family resolved; the other one follows as an update, IPv4 first.
+    ASSERT_TRUE(FlushUntil(queue, [&] {
+        const auto services = browser.GetServices();
+        return services.size() == 1 && services[0].addresses.size() == 2;
+    }));
     const Info found = added.Items()[0];
     EXPECT_EQ(found.type, "_osc._udp.");
     EXPECT_EQ(found.domain, "local.");
-    ASSERT_FALSE(found.addresses.empty());
+    ASSERT_EQ(found.addresses.size(), 1u);
     EXPECT_EQ(found.addresses[0].port(), 9123);
-    EXPECT_EQ(found.addresses[0].host(), Poco::Net::IPAddress("127.0.0.1"));
+    const auto addresses = browser.GetServices()[0].addresses;
+    EXPECT_EQ(addresses[0], Poco::Net::SocketAddress("127.0.0.1", 9123));
+    EXPECT_EQ(addresses[1], Poco::Net::SocketAddress("[::1]:9123"));
     EXPECT_EQ(found.textRecord.at("IID"), "another-run");
     EXPECT_EQ(found.textRecord.at("key"), "value");
     EXPECT_EQ(found.textRecord.at("flag"), "");
@@ -182,6 +190,59 @@ TEST(ZeroConfAvahiInside, RealPeersFindUsAndWeFindThem) {
             usleep(100000);
     }
     EXPECT_TRUE(seen);
+}
+
+// Each service is resolved to both of its host's addresses (the daemon publishes 127.0.0.1 and ::1
+// for it), IPv4 first, whichever the daemon answers first; and services the daemon already knows are
+// reported again, so, to a browser that is stopped and started again, as the connection pages do
+// each time their dialog is closed and opened: three types at once, several times over.
+TEST(ZeroConfAvahiInside, ARestartedBrowserFindsTheServicesTheDaemonKnowsWithBothAddresses) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    const std::vector<std::vector<std::string>> published = {
+        {"avahi-publish", "-s", "Desk Peer", "_osc._udp", "9123"},
+        {"avahi-publish", "-s", "Desk Server", "_osc._tcp", "9124"},
+        {"avahi-publish", "-s", "Studio Bridge", "_sondrellbridge._udp", "12101"},
+    };
+    std::vector<pid_t> peers;
+    for (const auto& arguments : published)
+        peers.push_back(Spawn(arguments, nullptr));
+    v::EventQueue queue;
+    std::vector<std::unique_ptr<v::ZeroConfBrowser>> browsers;
+    for (const char* type : {"_osc._udp.", "_osc._tcp.", "_sondrellbridge._udp."}) {
+        browsers.push_back(std::make_unique<v::ZeroConfBrowser>(type));
+        for (auto* e : {&browsers.back()->mServiceAdded, &browsers.back()->mServiceUpdated,
+                        &browsers.back()->mServiceRemoved})
+            e->SetQueue(&queue);
+    }
+    auto bothFamilies = [](const v::ZeroConfBrowser& browser) {
+        const auto services = browser.GetServices();
+        return services.size() == 1 && services[0].addresses.size() == 2;
+    };
+    auto allFound = [&] {
+        return std::all_of(browsers.begin(), browsers.end(), [&](const auto& b) { return bothFamilies(*b); });
+    };
+    bool found = true;
+    for (int round = 0; round < 4 && found; ++round) {
+        for (auto& browser : browsers)
+            browser->Start();
+        found = FlushUntil(queue, allFound, 30000);
+        EXPECT_TRUE(found) << "round " << round;
+        for (auto& browser : browsers) {
+            const auto services = browser->GetServices();
+            if (!found || services.empty())
+                continue;
+            const auto& addresses = services[0].addresses;
+            EXPECT_EQ(addresses[0].host(), Poco::Net::IPAddress("127.0.0.1")) << browser->GetType();
+            EXPECT_EQ(addresses[1].host(), Poco::Net::IPAddress("::1")) << browser->GetType();
+        }
+        for (auto& browser : browsers)
+            browser->Stop();
+    }
+    for (pid_t peer : peers) {
+        kill(peer, SIGTERM);
+        int status = 0;
+        waitpid(peer, &status, 0);
+    }
 }
 
 } // namespace
