@@ -159,6 +159,11 @@ public:
     ZBLogView* GetLogView();
     ZBRootView* GetRootView();
     ZBControlSurfaceView* GetControlSurfaceView();
+    /// How a frame of the main window is composed and shown: the whole window, swapped; the
+    /// whole window, shown without a swap; or only the rectangles that changed.
+    enum class FrameKind { WHOLE_SWAPPED, WHOLE_KEPT, CHANGES };
+    /// The main window's last frame (WHOLE_SWAPPED before the first).
+    FrameKind GetLastFrameKind() const { return mLastFrameKind; }
     ZBEditorView* GetEditorView();
     v::GUISplitView* GetSplitView();
     ZBMenubar* GetMenubar();
@@ -292,6 +297,25 @@ private:
     void UnsubscribeWindows();
     void SetDebugLogging(bool on);
 
+    // --- Frames of the main window
+    //
+    // In play mode, a frame whose only change is in the play view's texture (values that changed)
+    // composes the rectangles that changed, scissored, over the back buffer that the window
+    // context keeps, and shows only those. Every other change composes and swaps the whole window:
+    // the first frame, a resize or expose, a change of what the window shows besides the texture
+    // (a page, a property, a menu, a dialog, the log, the pointer over a button), the editor, and
+    // a window context that cannot show rectangles. The frame after a swap composes the whole
+    // window but shows it without a swap, so that the back buffer stays usable.
+
+    /// How the main window's frame is composed and shown; for CHANGES, rects holds the changed
+    /// rectangles (GUI space, none overlapping).
+    FrameKind ChooseFrame(v::Display& display, v::RenderContext& context, v::GUI& gui,
+                          std::vector<v::Rectangle<int>>& rects);
+    /// What the main window shows in play mode besides the play view's texture, as numbers that
+    /// differ when any of it changes; false when it shows what changed rectangles cannot follow (a
+    /// modal view, a popup, the docked log, any view but the play view and its button).
+    bool ReadWindowLook(v::Display& display, v::GUI& gui, std::vector<float>& look);
+
     v::Display* mMainDisplay = nullptr;
     v::Display* mLogDisplay = nullptr;
     std::string mRenderDeviceName;
@@ -304,6 +328,9 @@ private:
     v::RefPtr<v::GUIDialogAlert> mConnectingDialog;
     v::RefPtr<v::GUIDialogAlert> mDisconnectDialog;
     v::ClearState mClearState{};
+    /// ReadWindowLook of the main window's last frame; empty when it could not be read.
+    std::vector<float> mWindowLook;
+    FrameKind mLastFrameKind = FrameKind::WHOLE_SWAPPED;
     v::RefPtr<ZBRootView> mRootView;
     v::RefPtr<v::GUISplitView> mSplitView;
     v::RefPtr<ZBControlSurfaceView> mControlSurfaceView;

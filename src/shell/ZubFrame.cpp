@@ -28,6 +28,7 @@
 #include "v/v_MIDI.h"
 #include "v/v_Monitors.h"
 #include "v/v_Platform.h"
+#include "v/v_Rectangles.h"
 #include "v/v_Redraw.h"
 #include "v/v_RenderContext.h"
 #include "v/v_RenderDevice.h"
@@ -38,6 +39,7 @@
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUISplitView.h"
@@ -429,13 +431,98 @@ void Zub::OnRenderDisplay(v::Display* display) {
     mClearState.color[1] = colour.g;
     mClearState.color[2] = colour.b;
     mClearState.color[3] = colour.a;
-    if (context != nullptr)
-        context->Clear(mClearState);
-    if (gui != nullptr)
-        gui->Render();
+    mClearState.scissor = v::ScissorState{};
+    std::vector<v::Rectangle<int>> rects;
+    FrameKind kind = FrameKind::WHOLE_SWAPPED;
+    if (display == mMainDisplay && context != nullptr && gui != nullptr)
+        kind = ChooseFrame(*display, *context, *gui, rects);
+    if (display == mMainDisplay)
+        mLastFrameKind = kind;
+    if (kind == FrameKind::CHANGES) {
+        for (const v::Rectangle<int>& rect : rects) {
+            mClearState.scissor = {true, rect.x, rect.y, rect.w, rect.h};
+            context->Clear(mClearState);
+        }
+        mClearState.scissor = v::ScissorState{};
+        if (!rects.empty())
+            gui->RenderRects(rects);
+        context->SetPresentRects(std::move(rects));
+    } else {
+        if (context != nullptr)
+            context->Clear(mClearState);
+        if (gui != nullptr)
+            gui->Render();
+        if (kind == FrameKind::WHOLE_KEPT)
+            context->SetPresentRects({v::Rectangle<int>(0, 0, display->GetWidth(), display->GetHeight())});
+    }
 
     if (TakeScreenshotRequest())
         ExportScreenshot();
+}
+
+Zub::FrameKind Zub::ChooseFrame(v::Display& display, v::RenderContext& context, v::GUI& gui,
+                                std::vector<v::Rectangle<int>>& rects) {
+    // Each request and count is taken every frame, so that none carries over to a later one.
+    const bool requested = display.TakeWholeFrameRequest();
+    std::vector<float> look;
+    const bool known = !mEditor && ReadWindowLook(display, gui, look);
+    const bool sameLook = known && look == mWindowLook;
+    mWindowLook = known ? std::move(look) : std::vector<float>();
+    const bool textureChanges = !mEditor && mControlSurfaceView && gui.GetGraphics() != nullptr &&
+                                mControlSurfaceView->TakeWindowDamage(*gui.GetGraphics(), rects);
+    if (!context.CanPresentRects() || requested || !sameLook || !textureChanges) {
+        rects.clear();
+        return FrameKind::WHOLE_SWAPPED;
+    }
+    if (!context.IsBackBufferKept()) {
+        rects.clear();
+        return FrameKind::WHOLE_KEPT;
+    }
+    v::MergeOverlapping(rects);
+    return FrameKind::CHANGES;
+}
+
+bool Zub::ReadWindowLook(v::Display& display, v::GUI& gui, std::vector<float>& look) {
+    if (gui.GetModalView() != nullptr || !gui.GetPopups().empty() || !mControlSurfaceView || !mSplitView)
+        return false;
+    const v::GUIButton* button = mControlSurfaceView->GetButton();
+    const std::vector<const v::GUIView*> known = {&gui,
+                                                  mSplitView.get(),
+                                                  mSplitView->GetFirstPane(),
+                                                  mRootView.get(),
+                                                  mControlSurfaceView.get(),
+                                                  button,
+                                                  button != nullptr ? button->GetLabel() : nullptr};
+    look.clear();
+    look.insert(look.end(), {static_cast<float>(display.GetWidth()), static_cast<float>(display.GetHeight()),
+                             display.GetScale()});
+    look.insert(look.end(), std::begin(mClearState.color), std::end(mClearState.color));
+    if (gui.GetPointerIndicator())
+        look.insert(look.end(), {display.GetCursorX(), display.GetCursorY()});
+    const v::GUIView* hovered = v::GUI::GetHoveredView();
+    const auto colour = [&look](const v::ColorRGBA& c) { look.insert(look.end(), {c.r, c.g, c.b, c.a}); };
+    std::vector<const v::GUIView*> pending = {&gui};
+    while (!pending.empty()) {
+        const v::GUIView* view = pending.back();
+        pending.pop_back();
+        if (!view->IsVisible())
+            continue;
+        if (std::find(known.begin(), known.end(), view) == known.end())
+            return false;
+        const v::Rectangle<float>& frame = view->GetFrame();
+        const glm::vec2 origin = view->ConvertToGUI({frame.x, frame.y});
+        look.insert(look.end(),
+                    {origin.x, origin.y, frame.w, frame.h, static_cast<float>(view->GetFlags().to_ulong()),
+                     view == hovered ? 1.0f : 0.0f});
+        colour(view->GetBackgroundColor());
+        colour(view->GetForegroundColor());
+        colour(view->GetHoverColor());
+        colour(view->GetOutlineColor());
+        colour(view->GetHighlightColor());
+        colour(view->GetHighlightOutlineColor());
+        pending.insert(pending.end(), view->GetChildren().begin(), view->GetChildren().end());
+    }
+    return true;
 }
 
 void Zub::ToggleEditor() {

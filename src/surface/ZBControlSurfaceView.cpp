@@ -462,6 +462,10 @@ void ZBControlSurfaceView::RenderDocument(v::RenderContext* context, v::Graphics
     graphics.SetScale(savedScale);
     context->SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     context->PopRenderTarget();
+    if (whole || !drawable)
+        mTextureDamageWhole = true;
+    else
+        mTextureDamage.insert(mTextureDamage.end(), mDamagedRects.begin(), mDamagedRects.end());
 
     bool spills = mDamage.spills;
     if (whole) {
@@ -494,6 +498,84 @@ bool ZBControlSurfaceView::DamagedRects(float pixelScale, int side) {
         const int y1 = edge(std::ceil((frame.y + frame.h) * pixelScale + grow));
         if (x1 > x0 && y1 > y0)
             mDamagedRects.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    return true;
+}
+
+ZBControlSurfaceView::WindowLook
+ZBControlSurfaceView::CurrentWindowLook(const v::Graphics2D& graphics) const {
+    WindowLook look;
+    float w = 0.0f;
+    float h = 0.0f;
+    look.shown = IsVisible() && mTexture && GetDocumentSize(w, h);
+    if (!look.shown)
+        return look;
+    const v::Rectangle<float>& frame = GetFrame();
+    const Placement p = ComputePlacement(frame.w, frame.h, w, h, mOrientation);
+    const glm::vec2 origin = ConvertToGUI({frame.x + p.offsetX, frame.y + p.offsetY});
+    look.content = {origin.x, origin.y, p.width, p.height};
+    look.orientation = mOrientation;
+    look.filter = mFilter;
+    look.opaque = mTextureOpaque;
+    look.ratio = mRenderScaleRatio;
+    look.graphicsScale = graphics.GetScale();
+    look.texture = mTexture.get();
+    return look;
+}
+
+bool ZBControlSurfaceView::TakeWindowDamage(const v::Graphics2D& graphics,
+                                            std::vector<v::Rectangle<int>>& rects) {
+    // Past this many rectangles the whole window costs less than each one.
+    constexpr std::size_t kMostRects = 32;
+    // Linear filtering reads the neighbouring texels: a changed texel reaches about one unit
+    // around its place.
+    constexpr float kFilterReach = 2.0f;
+    rects.clear();
+    const WindowLook look = CurrentWindowLook(graphics);
+    const bool same =
+        look.shown && look == mComposedLook && !mTextureDamageWhole && mTextureDamage.size() <= kMostRects;
+    mComposedLook = look;
+    mTextureDamageWhole = false;
+    std::vector<v::Rectangle<int>> damage = std::move(mTextureDamage);
+    mTextureDamage.clear();
+    if (!same)
+        return false;
+    const float k = look.graphicsScale * look.ratio;
+    if (!(k > 0.0f))
+        return false;
+    const float contentW = look.content.w;
+    const float contentH = look.content.h;
+    // A texture point (texels from the document's top left) in the content rectangle, turned as
+    // DrawContent turns the texture.
+    const auto place = [&](float tx, float ty) -> glm::vec2 {
+        const float ux = tx / k;
+        const float uy = ty / k;
+        switch (look.orientation) {
+        case v::Orientation::EAST:
+            return {contentW - uy, ux};
+        case v::Orientation::SOUTH:
+            return {contentW - ux, contentH - uy};
+        case v::Orientation::WEST:
+            return {uy, contentH - ux};
+        default:
+            return {ux, uy};
+        }
+    };
+    for (const v::Rectangle<int>& texels : damage) {
+        const glm::vec2 a = place(static_cast<float>(texels.x), static_cast<float>(texels.y));
+        const glm::vec2 b =
+            place(static_cast<float>(texels.x + texels.w), static_cast<float>(texels.y + texels.h));
+        const float left = std::max(0.0f, std::min(a.x, b.x) - kFilterReach);
+        const float top = std::max(0.0f, std::min(a.y, b.y) - kFilterReach);
+        const float right = std::min(contentW, std::max(a.x, b.x) + kFilterReach);
+        const float bottom = std::min(contentH, std::max(a.y, b.y) + kFilterReach);
+        if (right <= left || bottom <= top)
+            continue;
+        const int x0 = static_cast<int>(std::floor(look.content.x + left));
+        const int y0 = static_cast<int>(std::floor(look.content.y + top));
+        const int x1 = static_cast<int>(std::ceil(look.content.x + right));
+        const int y1 = static_cast<int>(std::ceil(look.content.y + bottom));
+        rects.push_back({x0, y0, x1 - x0, y1 - y0});
     }
     return true;
 }

@@ -137,6 +137,12 @@ public:
     /// page switch), of the document, its size or the pixel scale, a control drawn outside its
     /// frame, or many changed frames draw the whole texture.
     void RenderDocument(v::RenderContext* context, v::Graphics2D& graphics);
+    /// What the window must show anew of this view since the last call, for a frame that keeps
+    /// the rest of the window: the rectangles (GUI space, whole units) over which RenderDocument
+    /// redrew parts of the texture, or false when the view's whole picture may have changed (a
+    /// whole texture drawn, a new placement, orientation, filter or texture, no document, too many
+    /// rectangles, the first call). Each call starts the next count.
+    bool TakeWindowDamage(const v::Graphics2D& graphics, std::vector<v::Rectangle<int>>& rects);
     /// The active document drawn at the factor as RGBA rows, on the application's main display;
     /// empty when it cannot be read back.
     std::vector<uint8_t> Screenshot(float factor, v::Display* display);
@@ -239,6 +245,27 @@ private:
     DrawnState mDrawn;
     ZBControlRenderer::Damage mDamage;
     std::vector<v::Rectangle<int>> mDamagedRects;
+
+    /// What the view's picture in the window follows besides the texture's pixels.
+    struct WindowLook {
+        bool shown = false;
+        v::Rectangle<float> content;
+        int orientation = 0;
+        int filter = 0;
+        bool opaque = false;
+        float ratio = 1.0f;
+        float graphicsScale = 1.0f;
+        const v::Texture2D* texture = nullptr;
+        bool operator==(const WindowLook&) const = default;
+    };
+    /// The look as DrawContent would draw it now, with the content rectangle in GUI space.
+    WindowLook CurrentWindowLook(const v::Graphics2D& graphics) const;
+    /// The look of the last TakeWindowDamage.
+    WindowLook mComposedLook;
+    /// The texture rectangles redrawn since the last TakeWindowDamage, and whether the whole
+    /// texture was (which the first call counts as).
+    std::vector<v::Rectangle<int>> mTextureDamage;
+    bool mTextureDamageWhole = true;
 
     Poco::Logger& mLogger;
     v::Link<ZBDocument> mDocument;

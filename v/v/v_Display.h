@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace v {
@@ -159,6 +160,12 @@ public:
     void OnMoved(int x, int y);
     void OnResized(int width, int height);
     void SetIconified(bool iconified) { mIconified = iconified; }
+    /// The next frame composes and shows the whole window, not only what changed: the window
+    /// system reported a change of what the window shows (an expose, a resize, a move, the focus,
+    /// an iconification). The window's callbacks ask for it.
+    void RequestWholeFrame() { mWholeFrameRequested = true; }
+    /// Whether a whole frame was asked for since the last call, which takes the request.
+    bool TakeWholeFrameRequest() { return std::exchange(mWholeFrameRequested, false); }
     void RaiseOrientation(DisplayOrientation::Type orientation);
 
     /// Key table: 2 while down, 0 while up; 0 for codes outside 0 to 347.
@@ -250,6 +257,8 @@ protected:
     bool mIconified = false;
     bool mCloseEventEnabled = true;
     bool mPlayMode = false;
+    // A new window shows nothing of ours yet.
+    bool mWholeFrameRequested = true;
     std::array<int, kKeyCount> mKeyStates{};
     std::unordered_map<Shortcut, std::unique_ptr<Event<Shortcut>>, Shortcut::Hash> mShortcutEvents;
     int mCursorKind = kDefaultCursor;

@@ -2,6 +2,8 @@
 
 #include "v/v_RenderDevice.h"
 
+#include <utility>
+
 namespace v {
 
 namespace {
@@ -45,8 +47,17 @@ bool RenderContext::IsFlushFinished() {
 
 void RenderContext::Dispatch(const DispatchState&) {}
 
+bool RenderContext::CanPresentRects() {
+    return false;
+}
+
+void RenderContext::SetPresentRects(std::vector<Rectangle<int>> rects) {
+    mPresentRects = std::move(rects);
+}
+
 bool RenderContext::BeginFrame() {
     mFrameStopwatch.restart();
+    mPresentRects.reset();
     mElementsThisFrame = 0;
     mCommandsThisFrame = 0;
     return Begin();

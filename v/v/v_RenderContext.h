@@ -1,6 +1,7 @@
 #pragma once
 
 #include "v/v_DrawState.h"
+#include "v/v_Rectangle.h"
 #include "v/v_RenderDeviceCapabilities.h"
 #include "v/v_TextureFormat.h"
 #include "v/v_VarMap.h"
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <vector>
 
 namespace v {
 
@@ -24,6 +27,11 @@ class VertexBuffer;
 /// and Present, Flush hands the frame to the driver so that the caller can do other work while
 /// it is carried out (IsFlushFinished tells when). Flush may also hand over what a frame has drawn
 /// so far; drawing goes on after Resume.
+///
+/// A context that can put parts of its back buffer on the window (CanPresentRects) keeps that
+/// buffer as drawn when a frame asks it to show only some rectangles (SetPresentRects): the next
+/// frame may then redraw only what changed. A whole-window Present swaps the buffers, after which
+/// the back buffer holds nothing usable.
 class RenderContext {
 public:
     RenderContext(RenderDevice* device, const VarMap& parameters);
@@ -52,8 +60,19 @@ public:
     /// drawing other work interrupted (handlers may have drawn with another context meanwhile);
     /// the base does nothing.
     virtual void Resume();
-    /// Shows the drawn frame in the window.
+    /// Shows the drawn frame in the window: the rectangles set for this frame when the context can
+    /// show parts, else the whole window.
     virtual void Present() = 0;
+    /// Whether Present can put rectangles of the back buffer on the window without a swap; the base
+    /// cannot.
+    virtual bool CanPresentRects();
+    /// The next Present of this frame puts only these rectangles (drawing units, origin top left)
+    /// on the window and keeps the back buffer; none puts nothing there. A context that cannot
+    /// present rectangles swaps the whole window instead. BeginFrame forgets them.
+    void SetPresentRects(std::vector<Rectangle<int>> rects);
+    /// Whether the back buffer holds what the window shows: true after a Present of rectangles,
+    /// false after a swap of the whole window and before the first frame.
+    bool IsBackBufferKept() const { return mBackBufferKept; }
     /// Hands what was drawn to the driver without waiting for it to be carried out; the base does
     /// nothing.
     virtual void Flush();
@@ -120,6 +139,9 @@ protected:
     bool mGPUTiming = false;
     double mGPUFrameTime = 0.0;
     Poco::Stopwatch mFrameStopwatch;
+    /// What the next Present puts on the window; nothing set: the whole window, swapped.
+    std::optional<std::vector<Rectangle<int>>> mPresentRects;
+    bool mBackBufferKept = false;
 
 private:
     friend class RenderDevice;

@@ -401,6 +401,7 @@ void Graphics2D::Begin() {
     mOrigin = {0.0f, 0.0f};
     mClipEnabled = false;
     mBlendEnabled = true;
+    mBoundsCulling = false;
 }
 
 void Graphics2D::Flush() {

@@ -166,7 +166,8 @@ public:
     /// one fringe as the rings' fringes do, in place of rings of triangles. Off by default.
     void SetShadedCurves(bool on) { mShadedCurves = on; }
     bool GetShadedCurves() const { return mShadedCurves; }
-    /// Drops pending batches, empties both stacks, origin (0, 0), clipping off, blending on.
+    /// Drops pending batches, empties both stacks, origin (0, 0), clipping and bounds culling off,
+    /// blending on.
     void Begin();
     /// Draws the pending batches in order and resets the counts.
     void Flush();
@@ -180,6 +181,15 @@ public:
     void PopClipRect();
     bool IsClipEnabled() const { return mClipEnabled; }
     const Rectangle<int>& GetClipRect() const { return mClipRect; }
+    /// With bounds culling on, IsCulled answers whether a rectangle (local coordinates) lies
+    /// wholly outside the clip rectangle, so that a caller may skip everything it would draw
+    /// within it; off (the default, and after Begin) it answers false.
+    void SetBoundsCulling(bool on) { mBoundsCulling = on; }
+    bool IsBoundsCulling() const { return mBoundsCulling; }
+    bool IsCulled(const Rectangle<float>& rect) const {
+        return mBoundsCulling && mClipEnabled &&
+               OutsideClipRect(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h);
+    }
 
     // --- Translation
 
@@ -724,6 +734,7 @@ private:
     std::deque<glm::vec2> mTranslationStack;
     bool mClipEnabled = false;
     bool mBlendEnabled = true;
+    bool mBoundsCulling = false;
     Rectangle<int> mClipRect;
     std::deque<Rectangle<int>> mClipStack;
     float mTransformFactor = 0.5f;

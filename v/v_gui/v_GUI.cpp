@@ -646,12 +646,36 @@ void GUI::SetScale(float scale) {
 }
 
 void GUI::Render() {
+    Compose(nullptr);
+}
+
+void GUI::RenderRects(const std::vector<Rectangle<int>>& rects) {
+    Compose(&rects);
+}
+
+void GUI::Compose(const std::vector<Rectangle<int>>* rects) {
     if (!IsVisible() || !mGraphics)
         return;
     GUIView::Ptr self = Hold(this);
     Graphics2D& g = *mGraphics;
     LayoutIfNeeded();
     g.Begin();
+    if (rects == nullptr) {
+        DrawLayers(g);
+    } else {
+        g.SetBoundsCulling(true);
+        for (const Rectangle<int>& rect : *rects) {
+            g.PushClipRectAbsolute(rect);
+            DrawLayers(g);
+            g.PopClipRect();
+        }
+        g.SetBoundsCulling(false);
+    }
+    TrackHover();
+    g.Flush();
+}
+
+void GUI::DrawLayers(Graphics2D& g) {
     Draw(g);
     if (mModal) {
         g.FillRect(GetFrame(), ColorRGBA(0.25f, 0.25f, 0.25f, 0.6f));
@@ -659,37 +683,39 @@ void GUI::Render() {
         mModal->Draw(g);
     }
     mPopupRoot->Draw(g);
-
-    const Rectangle<float>& frame = GetFrame();
-    if (!mHoverDisabled && mDisplay != nullptr) {
-        const glm::vec2 cursor(mDisplay->GetCursorX(), mDisplay->GetCursorY());
-        // The display keeps the last pointer position; it counts as inside while it lies in the
-        // window.
-        const bool inWindow = cursor.x >= 0.0f && cursor.y >= 0.0f &&
-                              cursor.x < static_cast<float>(mDisplay->GetWidth()) &&
-                              cursor.y < static_cast<float>(mDisplay->GetHeight());
-        if (inWindow) {
-            GUIView* hit = nullptr;
-            if (Contains(frame, cursor)) {
-                GUIView* root = mPopupRoot->GetChildCount() != 0 ? mPopupRoot.get() : GetTreeRoot();
-                hit = root->HitTest(cursor, GUIViewFlag::HOVER_TRACKING);
-            }
-            if (hit != GetHoveredView()) {
-                GUIView::Ptr old = Hold(GetHoveredView());
-                SetHoveredView(hit);
-                if (old)
-                    old->OnHoverEnd();
-                if (hit != nullptr)
-                    hit->OnHoverBegin();
-            }
-        }
-    }
     if (mPointerIndicator && mDisplay != nullptr) {
+        const Rectangle<float>& frame = GetFrame();
         const float x = std::clamp(mDisplay->GetCursorX(), frame.x, frame.x + frame.w);
         const float y = std::clamp(mDisplay->GetCursorY(), frame.y, frame.y + frame.h);
         g.DrawCircle({x, y}, 5.0f, 1.0f, ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
     }
-    g.Flush();
+}
+
+void GUI::TrackHover() {
+    if (mHoverDisabled || mDisplay == nullptr)
+        return;
+    const Rectangle<float>& frame = GetFrame();
+    const glm::vec2 cursor(mDisplay->GetCursorX(), mDisplay->GetCursorY());
+    // The display keeps the last pointer position; it counts as inside while it lies in the
+    // window.
+    const bool inWindow = cursor.x >= 0.0f && cursor.y >= 0.0f &&
+                          cursor.x < static_cast<float>(mDisplay->GetWidth()) &&
+                          cursor.y < static_cast<float>(mDisplay->GetHeight());
+    if (!inWindow)
+        return;
+    GUIView* hit = nullptr;
+    if (Contains(frame, cursor)) {
+        GUIView* root = mPopupRoot->GetChildCount() != 0 ? mPopupRoot.get() : GetTreeRoot();
+        hit = root->HitTest(cursor, GUIViewFlag::HOVER_TRACKING);
+    }
+    if (hit != GetHoveredView()) {
+        GUIView::Ptr old = Hold(GetHoveredView());
+        SetHoveredView(hit);
+        if (old)
+            old->OnHoverEnd();
+        if (hit != nullptr)
+            hit->OnHoverBegin();
+    }
 }
 
 } // namespace v

@@ -37,6 +37,11 @@ public:
     /// Draws the tree, the modal view over a dimmed tree and the popups, and tracks the hovered
     /// view. Nothing while the GUI is hidden.
     void Render();
+    /// The same drawing as Render within these rectangles (GUI space) only, each scissored, for a
+    /// frame that keeps the rest of the window as the last one drew it: a view wholly outside a
+    /// rectangle draws nothing for it (its children still may, unless it clips them). What lies
+    /// beneath the GUI in each rectangle is the caller's to clear first.
+    void RenderRects(const std::vector<Rectangle<int>>& rects);
 
     /// Shows a view over the tree, or queues it while another is shown. The GUI holds a
     /// reference to the shown and to every queued view.
@@ -110,6 +115,12 @@ public:
     using GUIView::OnTextEdit;
 
 private:
+    /// Render and RenderRects: everything within the rectangles, or everything without them.
+    void Compose(const std::vector<Rectangle<int>>* rects);
+    /// The tree, the modal view over it and the popups, and the pointer indicator.
+    void DrawLayers(Graphics2D& g);
+    /// Follows the view under the cursor, as a frame does after drawing.
+    void TrackHover();
     struct QueuedModal {
         GUIView::Ptr view;
         bool closeOnOutsideClick = false;

@@ -479,6 +479,16 @@ void GUIView::Draw(Graphics2D& g) {
         return;
     if (mLayout != nullptr && !mLayout->IsValid())
         mLayout->Update(*this);
+    // While only parts of the window are drawn, a view wholly outside the part draws nothing
+    // there; children that it does not clip may still reach into it. Outlines and fringes reach
+    // a little past the frame.
+    constexpr float kReach = 2.0f;
+    if (g.IsCulled(
+            {mFrame.x - kReach, mFrame.y - kReach, mFrame.w + 2.0f * kReach, mFrame.h + 2.0f * kReach})) {
+        if (!mFlags.test(GUIViewFlag::CLIP))
+            DrawChildren(g);
+        return;
+    }
     const bool rounded = mFlags.test(GUIViewFlag::ROUNDED);
     ColorRGBA background = mBackground;
     if (GUI::GetHoveredView() == this && mFlags.test(GUIViewFlag::HOVER_COLOR))

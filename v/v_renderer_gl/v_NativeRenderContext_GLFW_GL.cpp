@@ -13,6 +13,12 @@
 #include <cstdint>
 #include <string>
 
+// Last: the X11 headers define short macro names. Epoxy's GLX header stands in for the system's.
+#include <epoxy/glx.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#define GLFW_EXPOSE_NATIVE_GLX
+#include <GLFW/glfw3native.h>
+
 namespace v::V_GL_NS {
 
 namespace {
@@ -25,6 +31,20 @@ struct ContextVersion {
 // OpenGL 3 takes the newest core context the driver offers; the others ask for one version.
 constexpr ContextVersion kGL3Versions[] = {{4, 6}, {4, 5}, {4, 4}, {4, 3}, {4, 2},
                                            {4, 1}, {4, 0}, {3, 3}, {3, 2}};
+
+// Whether the window's context is one of GLX whose server offers rectangle copies of the back
+// buffer. Only the desktop back ends use them; ES contexts and EGL swap the whole window.
+bool OffersCopySubBuffer(GLFWwindow* window) {
+    if (kBackend != GLBackend::GL2 && kBackend != GLBackend::GL3)
+        return false;
+    if (window == nullptr ||
+        glfwGetWindowAttrib(window, GLFW_CONTEXT_CREATION_API) != GLFW_NATIVE_CONTEXT_API)
+        return false;
+    ::Display* server = glfwGetX11Display();
+    if (server == nullptr || glfwGetGLXWindow(window) == 0)
+        return false;
+    return epoxy_has_glx_extension(server, DefaultScreen(server), "GLX_MESA_copy_sub_buffer");
+}
 
 // The application's name, empty without an application object.
 std::string WindowTitle() {
@@ -98,6 +118,10 @@ PdrNativeRenderContext::PdrNativeRenderContext(const VarMap& parameters, PdrNati
     glfwMakeContextCurrent(mWindow);
     if (mWindow != nullptr) {
         glfwSwapInterval(0);
+        mCopySubBuffer = OffersCopySubBuffer(mWindow);
+        poco_debug(*mLogger, mCopySubBuffer
+                                 ? "Frames may show changed rectangles only (GLX_MESA_copy_sub_buffer)"
+                                 : "Frames swap the whole window");
     }
     if (mLogger->notice()) {
         poco_notice(*mLogger, "Init... DONE!");
@@ -121,6 +145,12 @@ void PdrNativeRenderContext::MakeCurrent() {
 void PdrNativeRenderContext::SwapBuffers() {
     if (mWindow != nullptr) {
         glfwSwapBuffers(mWindow);
+    }
+}
+
+void PdrNativeRenderContext::CopySubBuffer(int x, int y, int width, int height) {
+    if (mCopySubBuffer && width > 0 && height > 0) {
+        glXCopySubBufferMESA(glfwGetX11Display(), glfwGetGLXWindow(mWindow), x, y, width, height);
     }
 }
 

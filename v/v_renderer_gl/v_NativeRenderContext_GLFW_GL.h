@@ -30,6 +30,12 @@ public:
     void MakeCurrent();
     /// Shows what was drawn: swaps the window's buffers.
     void SwapBuffers();
+    /// Whether CopySubBuffer works: a desktop GL context of the X server's GLX that offers
+    /// GLX_MESA_copy_sub_buffer. Asked once, when the window is made.
+    bool CanCopySubBuffer() const { return mCopySubBuffer; }
+    /// Puts a rectangle of the back buffer (window pixels, origin bottom left) on the window
+    /// without a swap: the back buffer keeps what was drawn. Nothing when CanCopySubBuffer is false.
+    void CopySubBuffer(int x, int y, int width, int height);
 
     GLFWwindow* GetWindow() const { return mWindow; }
     /// The window's own framebuffer: always 0.
@@ -38,6 +44,7 @@ public:
 private:
     std::uint32_t mFramebuffer = 0;
     GLFWwindow* mWindow = nullptr;
+    bool mCopySubBuffer = false;
     Poco::Logger* mLogger = nullptr;
 };
 

@@ -20,7 +20,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace v::V_GL_NS {
 
@@ -297,8 +300,55 @@ void PdrRenderContext::End() {
     }
 }
 
+bool PdrRenderContext::CanPresentRects() {
+    return HasWindow() && mNativeContext->CanCopySubBuffer();
+}
+
 void PdrRenderContext::Present() {
-    mNativeContext->SwapBuffers();
+    const std::optional<std::vector<Rectangle<int>>> rects = std::move(mPresentRects);
+    mPresentRects.reset();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    float scale = 1.0f;
+    GetWindowMetrics(width, height, scale);
+    // The driver learns a new window size only from a swap: rectangles are copied only while the
+    // window keeps the size of the last one, and never reach past it.
+    const bool sameSize = width == mSwappedSize[0] && height == mSwappedSize[1] && scale == mSwappedScale;
+    if (!rects || !CanPresentRects() || !sameSize) {
+        mNativeContext->SwapBuffers();
+        mBackBufferKept = false;
+        mSwappedSize[0] = width;
+        mSwappedSize[1] = height;
+        mSwappedScale = scale;
+        return;
+    }
+    if (GetCurrent() != this) {
+        SetCurrent(this);
+        mNativeContext->MakeCurrent();
+    }
+    for (const Rectangle<int>& rect : *rects) {
+        // Within the window, in its pixels with the origin at the bottom left; a pixel that the
+        // rectangle only partly covers is copied whole.
+        const std::int64_t left = std::clamp<std::int64_t>(rect.x, 0, width);
+        const std::int64_t top = std::clamp<std::int64_t>(rect.y, 0, height);
+        const std::int64_t right =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(rect.x) + rect.w, 0, width);
+        const std::int64_t bottom =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(rect.y) + rect.h, 0, height);
+        if (right <= left || bottom <= top) {
+            continue;
+        }
+        const auto pixel = [scale](std::int64_t units, bool up) {
+            const float value = static_cast<float>(units) * scale;
+            return static_cast<int>(up ? std::ceil(value) : std::floor(value));
+        };
+        const int x0 = pixel(left, false);
+        const int x1 = pixel(right, true);
+        const int y0 = pixel(height - bottom, false);
+        const int y1 = pixel(height - top, true);
+        mNativeContext->CopySubBuffer(x0, y0, x1 - x0, y1 - y0);
+    }
+    mBackBufferKept = true;
 }
 
 void PdrRenderContext::Flush() {
@@ -346,20 +396,28 @@ void PdrRenderContext::GetTargetMetrics(std::int32_t& height, float& scale) cons
         scale = 1.0f;
         return;
     }
+    std::int32_t width = 0;
+    GetWindowMetrics(width, height, scale);
+}
+
+void PdrRenderContext::GetWindowMetrics(std::int32_t& width, std::int32_t& height, float& scale) const {
     if (Display* display = Display::GetCurrent()) {
+        width = display->GetWidth();
         height = display->GetHeight();
         scale = display->GetScale();
         return;
     }
     // Drawn outside the application's frame: this context's own window.
-    int width = 0;
+    int windowWidth = 0;
     int windowHeight = 0;
+    int framebufferWidth = 0;
     int framebufferHeight = 0;
     GLFWwindow* window = mNativeContext != nullptr ? mNativeContext->GetWindow() : nullptr;
     if (window != nullptr) {
-        glfwGetWindowSize(window, &width, &windowHeight);
-        glfwGetFramebufferSize(window, &width, &framebufferHeight);
+        glfwGetWindowSize(window, &windowWidth, &windowHeight);
+        glfwGetFramebufferSize(window, &framebufferWidth, &framebufferHeight);
     }
+    width = windowWidth;
     height = windowHeight;
     scale =
         windowHeight > 0 ? static_cast<float>(framebufferHeight) / static_cast<float>(windowHeight) : 1.0f;

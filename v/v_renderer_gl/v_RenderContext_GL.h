@@ -53,7 +53,11 @@ public:
     bool Begin() override;
     void Resume() override;
     void End() override;
+    /// Swaps the window's buffers, or copies the rectangles set for the frame from the back buffer
+    /// when the window offers that (see CanPresentRects) and has kept the size of the last swap.
     void Present() override;
+    /// True for a desktop GL context of GLX that offers GLX_MESA_copy_sub_buffer.
+    bool CanPresentRects() override;
     /// glFlush, with a fence behind the frame where the driver has fences.
     void Flush() override;
     bool IsFlushFinished() override;
@@ -122,6 +126,8 @@ private:
     void DropFlushFence();
     /// The height (logical units) and scale of what is drawn to, for pixel conversion.
     void GetTargetMetrics(std::int32_t& height, float& scale) const;
+    /// The size (logical units) and scale of the window, whatever the render target.
+    void GetWindowMetrics(std::int32_t& width, std::int32_t& height, float& scale) const;
     void ToPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t out[4]) const;
     /// One stage shader's values into the program: samplers (at most samplerLimit - 1) join the
     /// texture groups, images are listed in images (ignored when it is null), every other value
@@ -162,6 +168,10 @@ private:
     std::uint32_t mTimerQueries[2] = {0, 0};
     std::uint32_t mTimerIndex = 0;
     bool mTimerRunning = false;
+    /// The window's size (logical units) and scale at the last swap; rectangles are shown only
+    /// while it stays so.
+    std::int32_t mSwappedSize[2] = {-1, -1};
+    float mSwappedScale = 0.0f;
     /// The fence behind the last flushed frame (a GLsync); null once it was passed.
     void* mFlushFence = nullptr;
     Poco::Logger* mLogger = nullptr;

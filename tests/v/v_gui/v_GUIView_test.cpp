@@ -612,6 +612,54 @@ TEST_F(GUIViewDraw, ChildrenDrawInTheirParentsSpaceAndClip) {
     EXPECT_FALSE(g.IsClipEnabled());
 }
 
+// While only a part of the picture is drawn (bounds culling on), a view wholly outside the clip
+// draws nothing, but its children may reach into it unless it clips them.
+TEST_F(GUIViewDraw, UnderBoundsCullingOnlyViewsMeetingTheClipDraw) {
+    struct Counting : GUIView {
+        Counting(const v::Rectangle<float>& frame) : GUIView(frame, v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f)) {}
+        void DrawContent(v::Graphics2D&) override { ++draws; }
+        int draws = 0;
+    };
+    struct Case {
+        const char* name;
+        bool culling;
+        bool clips;
+        v::Rectangle<int> clip;
+        int parentDraws;
+        int childDraws;
+    };
+    // The parent covers (10, 10) - (60, 60); its child reaches out to (70, 10) - (90, 30).
+    const Case cases[] = {
+        {"culling off draws all", false, false, {75, 5, 20, 20}, 1, 1},
+        {"the child alone meets the clip", true, false, {75, 5, 20, 20}, 0, 1},
+        {"a clipping parent outside hides its child", true, true, {75, 5, 20, 20}, 0, 0},
+        {"both meet the clip", true, false, {50, 15, 30, 5}, 1, 1},
+        {"neither meets the clip", true, false, {100, 100, 20, 20}, 0, 0},
+        {"the fringe of the frame counts as inside", true, false, {61, 61, 5, 5}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v::RefPtr<Counting> parent(new Counting({10, 10, 50, 50}));
+        parent->SetFlag(GUIViewFlag::CLIP, c.clips);
+        auto* child = new Counting({60, 0, 20, 20});
+        parent->AddView(child);
+        child->Release();
+        mContext->draws.clear();
+        g.Begin();
+        g.SetBoundsCulling(c.culling);
+        g.PushClipRectAbsolute(c.clip);
+        parent->Draw(g);
+        g.PopClipRect();
+        g.Flush();
+        EXPECT_EQ(parent->draws, c.parentDraws);
+        EXPECT_EQ(child->draws, c.childDraws);
+    }
+    // Begin turns culling off.
+    g.SetBoundsCulling(true);
+    g.Begin();
+    EXPECT_FALSE(g.IsBoundsCulling());
+}
+
 TEST_F(GUIViewDraw, HiddenViewDrawsNothingAndDrawLaysOut) {
     struct Counting : GUIView {
         void OnLayout() override { ++layouts; }

@@ -393,6 +393,7 @@ void PdrDisplay::OnCloseCallback(GLFWwindow* window) {
 void PdrDisplay::OnFocusCallback(GLFWwindow* window, int focused) {
     RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
+        display->RequestWholeFrame();
         display->OnFocusChanged(focused == GLFW_TRUE);
     }
 }
@@ -400,6 +401,8 @@ void PdrDisplay::OnFocusCallback(GLFWwindow* window, int focused) {
 void PdrDisplay::OnSizeCallback(GLFWwindow* window, int width, int height) {
     RequestRedraw();
     PdrDisplay* display = FromWindow(window);
+    if (display != nullptr)
+        display->RequestWholeFrame();
     if (display != nullptr && !display->IsIconified()) {
         display->OnResized(width, height);
     }
@@ -408,6 +411,7 @@ void PdrDisplay::OnSizeCallback(GLFWwindow* window, int width, int height) {
 void PdrDisplay::OnPositionCallback(GLFWwindow* window, int x, int y) {
     RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
+        display->RequestWholeFrame();
         display->OnMoved(x, y);
     }
 }
@@ -415,12 +419,16 @@ void PdrDisplay::OnPositionCallback(GLFWwindow* window, int x, int y) {
 void PdrDisplay::OnIconifyCallback(GLFWwindow* window, int iconified) {
     RequestRedraw();
     if (PdrDisplay* display = FromWindow(window)) {
+        display->RequestWholeFrame();
         display->SetIconified(iconified == GLFW_TRUE);
     }
 }
 
-void PdrDisplay::OnRefreshCallback(GLFWwindow*) {
+void PdrDisplay::OnRefreshCallback(GLFWwindow* window) {
+    // The window system lost what the window showed (an expose): the next frame shows all of it.
     RequestRedraw();
+    if (PdrDisplay* display = FromWindow(window))
+        display->RequestWholeFrame();
 }
 
 void PdrDisplay::OnMouseButtonCallback(GLFWwindow* window, int button, int action, int) {

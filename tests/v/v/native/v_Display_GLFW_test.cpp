@@ -309,6 +309,58 @@ TEST_F(PdrDisplayTest, WindowCallbacksBecomeQueuedEvents) {
     ASSERT_NE(display->GetGUI(), nullptr);
 }
 
+// The window system's reports that what the window shows changed (an expose, a resize, a move,
+// the focus, an iconification) ask for a whole frame; input does not.
+TEST_F(PdrDisplayTest, WindowReportsAskForAWholeFrameAndInputDoesNot) {
+    v::PdrDisplay* display = Make(320, 240);
+    v::Display::SetCurrent(nullptr);
+    GLFWwindow* window = display->GetWindow();
+    // A new window has shown nothing yet.
+    EXPECT_TRUE(display->TakeWholeFrameRequest());
+    EXPECT_FALSE(display->TakeWholeFrameRequest());
+
+    const GLFWwindowrefreshfun refresh = glfwSetWindowRefreshCallback(window, nullptr);
+    glfwSetWindowRefreshCallback(window, refresh);
+    const GLFWwindowsizefun size = glfwSetWindowSizeCallback(window, nullptr);
+    glfwSetWindowSizeCallback(window, size);
+    const GLFWwindowposfun position = glfwSetWindowPosCallback(window, nullptr);
+    glfwSetWindowPosCallback(window, position);
+    const GLFWwindowfocusfun focus = glfwSetWindowFocusCallback(window, nullptr);
+    glfwSetWindowFocusCallback(window, focus);
+    const GLFWwindowiconifyfun iconify = glfwSetWindowIconifyCallback(window, nullptr);
+    glfwSetWindowIconifyCallback(window, iconify);
+    const GLFWmousebuttonfun button = glfwSetMouseButtonCallback(window, nullptr);
+    glfwSetMouseButtonCallback(window, button);
+    const GLFWcursorposfun cursor = glfwSetCursorPosCallback(window, nullptr);
+    glfwSetCursorPosCallback(window, cursor);
+    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
+    glfwSetKeyCallback(window, key);
+    ASSERT_TRUE(refresh && size && position && focus && iconify && button && cursor && key);
+
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"expose", [&] { refresh(window); }, true},
+        {"resize", [&] { size(window, 300, 200); }, true},
+        {"move", [&] { position(window, 10, 20); }, true},
+        {"focus", [&] { focus(window, GLFW_TRUE); }, true},
+        {"iconify", [&] { iconify(window, GLFW_FALSE); }, true},
+        {"click", [&] { button(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0); }, false},
+        {"pointer", [&] { cursor(window, 5.0, 6.0); }, false},
+        {"key", [&] { key(window, GLFW_KEY_A, 38, GLFW_PRESS, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.report();
+        EXPECT_EQ(display->TakeWholeFrameRequest(), c.whole);
+        EXPECT_FALSE(display->TakeWholeFrameRequest());
+    }
+    mApp->Update();
+}
+
 // Real X events, made by xdotool through the X server, reach the window and come out as the
 // display's own events: a key, typed text, a click, a drag and a wheel notch.
 TEST_F(PdrDisplayTest, RealXInputArrivesAsDisplayEvents) {

@@ -1,0 +1,308 @@
+// The main window's frames in play mode, read back from the window through the X server: a frame
+// whose only change is a value composes and shows only the rectangles that changed, and what the
+// window then shows is what a whole composition of the same state shows; every other change
+// composes and swaps the whole window. The suites run on an X server of their own, so that no
+// other test's window covers the one they read.
+
+#include "shell/Zub.h"
+
+#include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
+#include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+#include "model/ZBControlValue.h"
+#include "surface/ZBControlSurfaceView.h"
+#include "v/native/v_Display_GLFW.h"
+#include "v/v_Display.h"
+#include "v/v_Log.h"
+#include "v/v_Redraw.h"
+#include "v/v_RenderContext.h"
+#include "v/v_RenderDevice.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_renderer_es2/v_RenderDevice_ES2.h"
+#include "v_renderer_es3/v_RenderDevice_ES3.h"
+#include "v_renderer_gl2/v_RenderDevice_GL2.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+
+#include <GLFW/glfw3.h>
+#include <Poco/Environment.h>
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Last: the X11 headers define short macro names.
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Kind = Zub::FrameKind;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+class TestZub : public Zub {};
+
+// The window's pixels as the X server holds them (0xRRGGBB, rows top first); empty when they
+// cannot be read. The read travels over the connection the GL driver draws through, so it sees
+// every frame presented before it.
+std::vector<std::uint32_t> ReadWindow(v::Display* display) {
+    std::vector<std::uint32_t> pixels;
+    GLFWwindow* window = static_cast<v::PdrDisplay*>(display)->GetWindow();
+    ::Display* server = glfwGetX11Display();
+    if (window == nullptr || server == nullptr)
+        return pixels;
+    XImage* image = XGetImage(server, glfwGetX11Window(window), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu));
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// How many pixels differ, and where the first does.
+std::string Difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    std::size_t count = 0;
+    std::size_t first = a.size();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            ++count;
+            first = std::min(first, i);
+        }
+    }
+    if (count == 0)
+        return "none";
+    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % kWidth) + ", " +
+           std::to_string(first / kWidth) + ")";
+}
+
+// The program in play mode on a window of kWidth x kHeight at the screen's corner, drawn with the
+// back end of the parameter, showing a document of faders and a pager.
+class ZubFrameRealX : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        v::gl2::CheckAndRegisterRenderDevice(true);
+        v::gl3::CheckAndRegisterRenderDevice(true);
+        v::es2::CheckAndRegisterRenderDevice(true);
+        v::es3::CheckAndRegisterRenderDevice(true);
+        mRoot.createDirectories();
+        Poco::Environment::set("HOME", mRoot.path());
+        Poco::Environment::set("XDG_CONFIG_HOME", mRoot.path() + "/config");
+        Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME).createDirectories();
+
+        const std::string renderer = GetParam();
+        mZub = std::make_unique<TestZub>();
+        mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
+                    "--general.renderer=" + renderer, "--general.ui.editor=false",
+                    "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+                    "--general.ui.window.size.width=" + std::to_string(kWidth),
+                    "--general.ui.window.size.height=" + std::to_string(kHeight)});
+        if (mZub->GetRenderDeviceName() != renderer)
+            GTEST_SKIP() << renderer << " contexts do not come up on this display";
+        display = mZub->GetMainDisplay();
+        ASSERT_NE(display, nullptr);
+        context = display->GetRenderContext();
+        ASSERT_NE(context, nullptr);
+        gui = display->GetGUI();
+        ASSERT_NE(gui, nullptr);
+
+        ZBDocument* document = mZub->GetActiveDocument().get();
+        ASSERT_NE(document, nullptr);
+        document->SetSize(static_cast<float>(kWidth), static_cast<float>(kHeight));
+        root = document->GetRoot();
+        root->SetColor(v::ColorRGBA(0.1f, 0.2f, 0.3f, 1.0f));
+        for (int i = 0; i < 6; ++i) {
+            ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+            fader->SetFrame(
+                v::Rectangle<float>(20.0f + 100.0f * static_cast<float>(i), 20.0f, 80.0f, 200.0f));
+            root->AddChild(fader);
+            faders.push_back(fader);
+        }
+        pager = ZBControlFactory::CreateControl(ZBControlType::PAGER);
+        pager->SetFrame(v::Rectangle<float>(20.0f, 260.0f, 300.0f, 200.0f));
+        root->AddChild(pager);
+    }
+    void TearDown() override {
+        mZub.reset();
+        v::RenderDevice::ReleaseDefaultRenderDevice();
+        v::GetLogger("v").setLevel(Poco::Message::PRIO_INFORMATION);
+        v::GetLogger("zb").setLevel(Poco::Message::PRIO_INFORMATION);
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    // One turn of the program with a frame.
+    Kind Frame() {
+        mZub->Update();
+        v::RequestRedraw();
+        mZub->Render();
+        return mZub->GetLastFrameKind();
+    }
+
+    // Runs frames until three in a row showed changes only: the window is shown, placed and
+    // drawn, and nothing but values changes any more. False when that never happens within a
+    // generous deadline.
+    bool Settle() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int run = 0;
+        while (run < 3 && std::chrono::steady_clock::now() < end)
+            run = Frame() == Kind::CHANGES ? run + 1 : 0;
+        return run == 3;
+    }
+
+    // A value change of fader i: the frame that follows shows only what it changed.
+    void Move(std::size_t i, float x) { faders[i % faders.size()]->SetValue("x", x, ZBValueSource::OSC); }
+
+    // Composes and swaps the whole window for the same state.
+    std::vector<std::uint32_t> WholeComposition() {
+        display->RequestWholeFrame();
+        EXPECT_EQ(Frame(), Kind::WHOLE_SWAPPED);
+        return ReadWindow(display);
+    }
+
+    Poco::TemporaryFile mRoot;
+    std::unique_ptr<TestZub> mZub;
+    v::Display* display = nullptr;
+    v::RenderContext* context = nullptr;
+    v::GUI* gui = nullptr;
+    ZBControl::Ptr root;
+    ZBControl::Ptr pager;
+    std::vector<ZBControl::Ptr> faders;
+};
+
+TEST_P(ZubFrameRealX, AfterValueChangesThatShowOnlyTheirRectanglesTheWindowEqualsAWholeComposition) {
+    // The desktop back ends run on GLX here, where Mesa offers rectangle copies.
+    ASSERT_TRUE(context->CanPresentRects());
+    ASSERT_TRUE(Settle());
+    const std::vector<std::uint32_t> before = ReadWindow(display);
+    ASSERT_FALSE(before.empty());
+
+    // One fader moves: its frame is all the window gets, in fewer draws than a whole frame.
+    Move(0, 0.8f);
+    ASSERT_EQ(Frame(), Kind::CHANGES);
+    EXPECT_TRUE(context->IsBackBufferKept());
+    const std::uint64_t changeDraws = context->GetCommandsThisFrame();
+    Move(0, 0.7f);
+    display->RequestWholeFrame();
+    ASSERT_EQ(Frame(), Kind::WHOLE_SWAPPED);
+    const std::uint64_t wholeDraws = context->GetCommandsThisFrame();
+    EXPECT_LT(changeDraws, wholeDraws);
+    ASSERT_EQ(Frame(), Kind::WHOLE_KEPT);
+
+    // A series of changes, one or several faders a frame, some frames with none.
+    for (int step = 0; step < 24; ++step) {
+        SCOPED_TRACE(step);
+        const float x = static_cast<float>((step * 37) % 100) / 100.0f;
+        for (int k = 0; k <= step % 3; ++k)
+            Move(static_cast<std::size_t>(step + 2 * k), x);
+        ASSERT_EQ(Frame(), Kind::CHANGES);
+    }
+    const std::vector<std::uint32_t> partial = ReadWindow(display);
+    ASSERT_FALSE(partial.empty());
+    EXPECT_NE(partial, before) << "the value changes never reached the window";
+    const std::vector<std::uint32_t> whole = WholeComposition();
+    EXPECT_TRUE(partial == whole) << "differences: " << Difference(partial, whole);
+}
+
+// Each case changes what the window shows besides values (or the way it can be shown) and moves a
+// fader in the same turn: its frame composes and swaps the whole window all the same.
+TEST_P(ZubFrameRealX, EveryOtherChangeComposesAndSwapsTheWholeWindow) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    v::RefPtr<v::GUIView> dialog(new v::GUIView());
+    dialog->SetSize(200.0f, 100.0f);
+    dialog->SetBackgroundColor(v::ColorRGBA(0.9f, 0.9f, 0.9f, 1.0f));
+    v::GUIMenu* menu = mZub->GetConfirmationMenu();
+    ASSERT_NE(menu, nullptr);
+    GLFWwindow* window = static_cast<v::PdrDisplay*>(display)->GetWindow();
+    const std::vector<Case> cases = {
+        {"an expose",
+         [&] {
+             // The X server asks for the window to be drawn again; the turn's update reads it.
+             XClearArea(glfwGetX11Display(), glfwGetX11Window(window), 0, 0, 0, 0, True);
+             XSync(glfwGetX11Display(), False);
+         },
+         [] {}},
+        {"a resize",
+         [&] {
+             display->SetSize(kWidth - 40, kHeight - 40);
+             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             while (display->GetWidth() != kWidth - 40 && std::chrono::steady_clock::now() < end)
+                 glfwWaitEventsTimeout(0.05);
+         },
+         [&] {
+             display->SetSize(kWidth, kHeight);
+             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             while (display->GetWidth() != kWidth && std::chrono::steady_clock::now() < end)
+                 glfwWaitEventsTimeout(0.05);
+         }},
+        {"a page change", [&] { pager->SetCurrentPage(1, ZBValueSource::OSC); }, [] {}},
+        {"a property change", [&] { faders[1]->SetColor(v::ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f)); }, [] {}},
+        {"an open menu",
+         [&] {
+             gui->ShowPopup(menu, nullptr, {100.0f, 100.0f, 10.0f, 10.0f}, 1, false);
+         },
+         [&] { gui->ClosePopups(); }},
+        {"an open dialog", [&] { gui->ShowModal(dialog.get(), false, true); },
+         [&] { gui->CloseModal(dialog.get()); }},
+        {"the editor", [&] { mZub->ToggleEditor(); }, [&] { mZub->ToggleEditor(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Settle());
+        Move(0, 0.25f);
+        c.change();
+        Move(0, 0.5f);
+        EXPECT_EQ(Frame(), Kind::WHOLE_SWAPPED);
+        EXPECT_FALSE(context->IsBackBufferKept());
+        c.undo();
+    }
+    ASSERT_TRUE(Settle());
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopGL, ZubFrameRealX, ::testing::Values("GL2", "GL3"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// Where the window context cannot show rectangles (OpenGL ES), every frame composes and swaps the
+// whole window, value changes included.
+class ZubFrameSwapRealX : public ZubFrameRealX {};
+
+TEST_P(ZubFrameSwapRealX, WithoutRectangleCopiesEveryFrameComposesAndSwapsTheWholeWindow) {
+    EXPECT_FALSE(context->CanPresentRects());
+    for (int step = 0; step < 8; ++step) {
+        SCOPED_TRACE(step);
+        Move(static_cast<std::size_t>(step), static_cast<float>(step) / 10.0f);
+        EXPECT_EQ(Frame(), Kind::WHOLE_SWAPPED);
+        EXPECT_FALSE(context->IsBackBufferKept());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ES, ZubFrameSwapRealX, ::testing::Values("ES2", "ES3"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace
