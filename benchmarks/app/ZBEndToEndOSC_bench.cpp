@@ -20,10 +20,12 @@
 //
 // Each case runs for a fixed time and reports replies per second, lost messages and the 50th and
 // 99th percentile and the largest round trip: at full speed (the sender writes bursts of packets as
-// fast as it can) and at fixed rates. The program's cases also report their ratios to the floor's.
+// fast as it can) and at fixed rates. The other cases also report their ratios to the floors'
+// medians over all of the floors' repetitions (see SetFloorRatios).
 // SONDRELL_PROGRAM names another build of the program to play (to compare two builds).
 
 #include "ZBNullConnectionsHost.h"
+#include "app/ZBFloorRatios.h"
 #include "connections/ZBConnections.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
@@ -510,24 +512,7 @@ private:
     Poco::UInt16 mPort = 0;
 };
 
-// The floor's figures by case, for the program's ratios.
-std::map<std::string, Figures>& FloorFigures() {
-    static std::map<std::string, Figures> figures;
-    return figures;
-}
-
-// The hand-off floor's figures by case.
-std::map<std::string, Figures>& HandOffFigures() {
-    static std::map<std::string, Figures> figures;
-    return figures;
-}
-
-const Figures* FiguresOf(const std::map<std::string, Figures>& figures, const benchmark::State& state) {
-    const auto it = figures.find(std::to_string(state.range(0)));
-    return it != figures.end() ? &it->second : nullptr;
-}
-
-void Report(benchmark::State& state, const Figures& f, const Figures* floor) {
+void Report(benchmark::State& state, const Figures& f) {
     state.counters["sent"] = f.sent;
     state.counters["replies"] = f.replies;
     state.counters["lost"] = f.sent - f.replies;
@@ -535,13 +520,6 @@ void Report(benchmark::State& state, const Figures& f, const Figures* floor) {
     state.counters["p50_us"] = f.p50;
     state.counters["p99_us"] = f.p99;
     state.counters["max_us"] = f.max;
-    if (floor != nullptr && floor->replies > 0) {
-        state.counters["replies_vs_floor"] = (f.replies / f.seconds) / (floor->replies / floor->seconds);
-        if (floor->p50 > 0)
-            state.counters["p50_vs_floor"] = f.p50 / floor->p50;
-        if (floor->p99 > 0)
-            state.counters["p99_vs_floor"] = f.p99 / floor->p99;
-    }
     state.SetItemsProcessed(static_cast<int64_t>(f.replies));
 }
 
@@ -758,21 +736,15 @@ void BM_Played_FaderEcho(benchmark::State& state) {
         mainSeconds = ThreadSeconds(program.Pid()) - main0;
         processSeconds = ProcessSeconds(program.Pid()) - process0;
     }
-    Report(state, figures, FiguresOf(FloorFigures(), state));
-    if (const Figures* handOff = FiguresOf(HandOffFigures(), state); handOff != nullptr) {
-        if (handOff->p50 > 0)
-            state.counters["p50_vs_handoff"] = figures.p50 / handOff->p50;
-        if (handOff->p99 > 0)
-            state.counters["p99_vs_handoff"] = figures.p99 / handOff->p99;
-    }
+    Report(state, figures);
     // Per second of the whole run, the wait for late replies included.
     state.counters["main_thread_cores"] = mainSeconds / wallSeconds;
     state.counters["process_cores"] = processSeconds / wallSeconds;
 }
 
-// A floor's run: the traffic answered by the echo, kept under the rate for the arms that follow.
+// A floor's run: the traffic answered by the echo.
 template <typename EchoType>
-void RunFloor(benchmark::State& state, std::map<std::string, Figures>& kept, const Figures* reference) {
+void RunFloor(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     Traffic traffic;
     EchoType echo(traffic.ReceiverPort());
@@ -780,16 +752,15 @@ void RunFloor(benchmark::State& state, std::map<std::string, Figures>& kept, con
     for (auto _ : state)
         figures =
             traffic.Run(echo.Port(), rate, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    kept[std::to_string(state.range(0))] = figures;
-    Report(state, figures, reference);
+    Report(state, figures);
 }
 
 void BM_Floor_UDPEcho(benchmark::State& state) {
-    RunFloor<Echo>(state, FloorFigures(), nullptr);
+    RunFloor<Echo>(state);
 }
 
 void BM_Floor_UDPHandOff(benchmark::State& state) {
-    RunFloor<HandOffEcho>(state, HandOffFigures(), FiguresOf(FloorFigures(), state));
+    RunFloor<HandOffEcho>(state);
 }
 
 void RunProgram(benchmark::State& state, const std::string& script) {
@@ -799,7 +770,7 @@ void RunProgram(benchmark::State& state, const std::string& script) {
     Figures figures;
     for (auto _ : state)
         figures = traffic.Run(program.Port(), rate, [&] { program.Turn(); });
-    Report(state, figures, FiguresOf(FloorFigures(), state));
+    Report(state, figures);
 }
 
 void BM_Program_SixteenFadersEcho(benchmark::State& state) {
@@ -842,3 +813,37 @@ BENCHMARK(BM_Played_FaderEcho)
     ->Unit(benchmark::kSecond);
 
 } // namespace
+
+// The library's own start, with the reporters that set the ratios to the floors (see
+// app/ZBFloorRatios.h). The reporters'
+// formats follow the library's flags, read here before it takes them off the arguments.
+int main(int argc, char** argv) {
+    std::string format = "console";
+    std::string out;
+    std::string outFormat = "json";
+    bool tabular = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto value = [&argument](const std::string& flag, std::string& into) {
+            if (argument.rfind(flag + "=", 0) == 0)
+                into = argument.substr(flag.size() + 1);
+        };
+        value("--benchmark_format", format);
+        value("--benchmark_out", out);
+        value("--benchmark_out_format", outFormat);
+        std::string table;
+        value("--benchmark_counters_tabular", table);
+        if (!table.empty())
+            tabular = table == "true" || table == "1" || table == "yes";
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    zbbench::FloorRatioReporter display(zbbench::MakeReporter(format, tabular));
+    std::unique_ptr<zbbench::FloorRatioReporter> file;
+    if (!out.empty())
+        file = std::make_unique<zbbench::FloorRatioReporter>(zbbench::MakeReporter(outFormat, false));
+    benchmark::RunSpecifiedBenchmarks(&display, file.get());
+    benchmark::Shutdown();
+    return 0;
+}
