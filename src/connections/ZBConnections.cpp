@@ -1042,6 +1042,10 @@ std::string ZBConnections::CheckMIDIMessage(const v::MIDIMessage& message) {
         if (bytes.size() < 2 || static_cast<unsigned char>(bytes.front()) != 0xF0 ||
             static_cast<unsigned char>(bytes.back()) != 0xF7)
             return "Invalid MIDI system exclusive data";
+        // Between the two ends only data bytes: a status byte inside would act on the device.
+        if (std::any_of(bytes.begin() + 1, bytes.end() - 1,
+                        [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
+            return "Invalid MIDI system exclusive data";
         return std::string();
     }
     if (channel > 15)

@@ -6,6 +6,14 @@ namespace v {
 
 namespace {
 
+// Whether the count bytes after the status are data bytes (0 .. 127).
+bool DataBytes(const uint8_t* bytes, size_t count) {
+    for (size_t i = 1; i <= count; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    return true;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -39,7 +47,7 @@ MIDIMessage::MIDIMessage(const uint8_t* bytes, size_t length) {
     case NOTE_ON:
     case POLYPRESSURE:
     case CONTROLCHANGE:
-        if (length < 3)
+        if (length < 3 || !DataBytes(bytes, 2))
             return;
         mData1 = bytes[1];
         mData2 = bytes[2];
@@ -48,18 +56,19 @@ MIDIMessage::MIDIMessage(const uint8_t* bytes, size_t length) {
     case CHANNELPRESSURE:
     case QUARTERFRAME:
     case SONGSELECT:
-        if (length < 2)
+        if (length < 2 || !DataBytes(bytes, 1))
             return;
         mData1 = bytes[1];
         break;
     case PITCHBEND:
     case SONGPOSITION:
-        if (length < 3)
+        if (length < 3 || !DataBytes(bytes, 2))
             return;
         mData1 = bytes[2] * 128 + bytes[1];
         break;
     case SYSTEMEXCLUSIVE:
-        if (bytes[length - 1] != 0xF7)
+        // Between F0 and F7 only data bytes: a status byte inside would reach the device as one.
+        if (length < 2 || bytes[length - 1] != 0xF7 || !DataBytes(bytes, length - 2))
             return;
         mSysex.assign(reinterpret_cast<const char*>(bytes), length);
         break;

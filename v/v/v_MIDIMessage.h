@@ -22,7 +22,9 @@ public:
     MIDIMessage();
     /// A message holding exactly these four numbers (nothing is masked), time now.
     MIDIMessage(int32_t channel, int32_t type, int32_t data1, int32_t data2);
-    /// Parses one message from the front of a byte buffer; malformed bytes give the empty message.
+    /// Parses one message from the front of a byte buffer; malformed bytes give the empty message,
+    /// and so does a data byte of 128 or more (a system-exclusive message's bytes between F0 and
+    /// F7 included).
     MIDIMessage(const uint8_t* bytes, size_t length);
     /// A packed short message: the word's bytes, lowest first, parsed as a 4-byte buffer.
     explicit MIDIMessage(uint32_t packed);

@@ -550,6 +550,11 @@ TEST(ConnectionsMIDICheck, MalformedMessagesAndTheirReasons) {
         {sysex(std::string("\xF0\x01", 2)), "Invalid MIDI system exclusive data"},
         {sysex(std::string("\xF0", 1)), "Invalid MIDI system exclusive data"},
         {sysex(std::string("\x01\x02\xF7", 3)), "Invalid MIDI system exclusive data"},
+        // A status byte between the ends, a System Reset among them, would act on the device.
+        {sysex(std::string("\xF0\x01\x7F\xF7", 4)), ""},
+        {sysex(std::string("\xF0\x01\xFF\x80\xF7", 5)), "Invalid MIDI system exclusive data"},
+        {sysex(std::string("\xF0\x80\xF7", 3)), "Invalid MIDI system exclusive data"},
+        {sysex(std::string("\xF0\xF7\xF7", 3)), "Invalid MIDI system exclusive data"},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(ZBConnections::CheckMIDIMessage(cases[i].message), cases[i].reason) << i;

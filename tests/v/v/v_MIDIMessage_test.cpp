@@ -67,8 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"leading_data_byte", Bytes({0x3C, 0x90, 0x3C, 0x64}), 0, 0, 0, 0, 0, ""},
                       ParseCase{"sysex_unterminated", Bytes({0xF0, 0x01, 0x02}), 0, 0, 0, 0, 0, ""},
                       ParseCase{"sysex", Bytes({0xF0, 0x01, 0x02, 0xF7}), 0xF0, 0, 0, 0, 4, "F00102F7"},
-                      // Data bytes are stored as read, not masked to 7 bits.
-                      ParseCase{"unmasked_data", Bytes({0xB0, 0x90, 0xFF}), 0xB0, 0, 0x90, 0xFF, 3, "B090FF"},
+                      // A data byte of 128 or more is no data byte: nothing of it is kept.
+                      ParseCase{"data_byte_128", Bytes({0x90, 0x80, 0x7F}), 0, 0, 0, 0, 0, ""},
+                      ParseCase{"status_as_data2", Bytes({0xB0, 0x10, 0xFF}), 0, 0, 0, 0, 0, ""},
+                      ParseCase{"program_change_status", Bytes({0xC0, 0x90}), 0, 0, 0, 0, 0, ""},
+                      ParseCase{"pitchbend_status", Bytes({0xE0, 0x7F, 0x80}), 0, 0, 0, 0, 0, ""},
+                      ParseCase{"sysex_reset_inside", Bytes({0xF0, 0x01, 0xFF, 0x80, 0xF7}), 0, 0, 0, 0, 0,
+                                ""},
+                      ParseCase{"sysex_eox_inside", Bytes({0xF0, 0x01, 0xF7, 0x02, 0xF7}), 0, 0, 0, 0, 0, ""},
                       ParseCase{"empty", Bytes({}), 0, 0, 0, 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -138,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, MIDIHexTest,
                                            HexCase{"90 3C", 0, 0}, HexCase{"9", 0, 0}, HexCase{"903", 0, 0},
                                            HexCase{"9G3C64", 0, 0}, HexCase{"__3C64", 0, 0},
                                            HexCase{"", 0, 0}, HexCase{"  \t\n", 0, 0},
-                                           HexCase{"90 3C 64 80 3C 00", 0x90, 3}));
+                                           HexCase{"90 3C 64 80 3C 00", 0x90, 3}, HexCase{"90 80 7F", 0, 0},
+                                           HexCase{"F0 01 FF 80 F7", 0, 0}));
 
 TEST(MIDIMessage, FromHexStringSysexBytes) {
     v::MIDIMessage m = v::MIDIMessage::FromHexString("F0 7E 7F 06 01 F7");
