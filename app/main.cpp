@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     v::es3::CheckAndRegisterRenderDevice(probingOff);
     v::dx9::CheckAndRegisterRenderDevice();
 
-    NotificationHelperImpl* global = new NotificationHelperImpl(app->GetNotificationQueue());
+    NotificationHelperImpl* global =
+        new NotificationHelperImpl(app->GetNotificationQueue(), app->GetDocPath());
     app->SetNotificationQueue(global->GetNotificationQueue());
 
     app->Init(arguments);

@@ -10,6 +10,8 @@
 
 #include <Poco/Path.h>
 
+#include <utility>
+
 namespace {
 
 // How long an answer waits for the application's queue before it is dropped.
@@ -17,8 +19,10 @@ constexpr long kPostTimeoutMillis = 100;
 
 } // namespace
 
-NotificationHelperImpl::NotificationHelperImpl(v::NotificationQueue* applicationQueue)
-    : mApplicationQueue(applicationQueue), mLogger(v::GetLogger("zb.NotificationHelperImpl")) {
+NotificationHelperImpl::NotificationHelperImpl(v::NotificationQueue* applicationQueue,
+                                               std::string documentsFolder)
+    : mApplicationQueue(applicationQueue), mDocumentsFolder(std::move(documentsFolder)),
+      mLogger(v::GetLogger("zb.NotificationHelperImpl")) {
     GetNotificationQueue()->AddHandler(
         v::NotificationHandler<NotificationHelperImpl, ZBFileImportNotification>(
             this, &NotificationHelperImpl::OnFileImportNotification));
@@ -47,6 +51,10 @@ void NotificationHelperImpl::OnFileNotification(v::FileNotification* notificatio
             folder.setFileName("");
             options.folder = folder.toString();
         }
+        // A new document's request names only the file: it goes to the documents folder, not to
+        // wherever the program was started.
+        if (options.folder.empty())
+            options.folder = mDocumentsFolder;
         const std::string path = v::SaveFileDialog(options);
         auto* answer = new ZBFileNotification(v::FileNotification::SAVE, path, request->GetFileKind());
         answer->SetProperties(request->GetProperties());

@@ -5,6 +5,7 @@
 #include <Poco/Logger.h>
 
 #include <atomic>
+#include <string>
 
 class ZBFileImportNotification;
 
@@ -14,7 +15,9 @@ class ZBFileImportNotification;
 class NotificationHelperImpl : public v::NotificationHelper {
 public:
     /// Answers to file requests go to the given queue; without one, to the application's own queue.
-    explicit NotificationHelperImpl(v::NotificationQueue* applicationQueue = nullptr);
+    /// A save request that names a file without a folder opens its dialog in the documents folder.
+    explicit NotificationHelperImpl(v::NotificationQueue* applicationQueue = nullptr,
+                                    std::string documentsFolder = std::string());
     ~NotificationHelperImpl() override;
 
     /// Set by a quit notification of kind 1, cleared by any other kind; read by the main loop.
@@ -34,6 +37,7 @@ private:
     void PostAnswer(v::Notification* answer);
 
     v::NotificationQueue* mApplicationQueue;
+    std::string mDocumentsFolder;
     std::atomic<bool> mQuit{false};
     Poco::Logger& mLogger;
 };

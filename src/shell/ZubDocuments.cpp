@@ -115,9 +115,12 @@ void Zub::NewDocument() {
     UpdateWindowTitle();
 }
 
-void Zub::LoadDocument(const std::string& path) {
-    poco_debug(mLogger, Poco::format("LoadDocument: '%s'...", path));
+void Zub::LoadDocument(const std::string& given) {
+    poco_debug(mLogger, Poco::format("LoadDocument: '%s'...", given));
     const v::ScopedValue<bool> loading(mLoading, true);
+    // A path relative to the working directory (from the command line) is kept whole: in Open
+    // Recent it names the same file as the absolute path does, from wherever the program starts.
+    const std::string path = AbsolutePath(given);
     const std::string extension = Poco::toLower(Poco::Path(path).getExtension());
     const bool autosave = path == v::JoinPath(GetConfPath(), "autosave.sndr");
 
@@ -125,10 +128,9 @@ void Zub::LoadDocument(const std::string& path) {
     // would overwrite each other's saves.
     size_t open = mDocuments.size();
     if (!autosave) {
-        const std::string absolute = AbsolutePath(path);
         for (size_t i = 0; i < mDocuments.size(); ++i) {
             const std::string& saved = mDocuments[i]->GetSavedPath();
-            if (!saved.empty() && AbsolutePath(saved) == absolute)
+            if (!saved.empty() && AbsolutePath(saved) == path)
                 open = i;
         }
     }

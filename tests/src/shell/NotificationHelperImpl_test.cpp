@@ -108,17 +108,18 @@ TEST_F(NotificationHelperImplTest, FileRequestsShowDialogsAndPostAnswers) {
          {"--file-selection", "--title=Save File", "--save", "--confirm-overwrite",
           "--filename=/home/user/docs/Set.sndr"},
          2},
-        {"save as a bare name",
+        // A request naming only the file opened its dialog in the working directory.
+        {"save as a bare name, in the documents folder",
          3,
          "Untitled.sndr",
          2,
          "/x/Untitled.sndr",
          {"--file-selection", "--title=Save File", "--save", "--confirm-overwrite",
-          "--filename=Untitled.sndr"},
+          "--filename=/home/user/Documents/Sondrell/Untitled.sndr"},
          2},
         {"save cancelled", 2, "a.xml", 0, std::nullopt, {}, 2},
     };
-    NotificationHelperImpl helper(&mAppQueue);
+    NotificationHelperImpl helper(&mAppQueue, "/home/user/Documents/Sondrell/");
     for (const auto& c : cases) {
         Answer(c.chosen);
         mApp.files.clear();

@@ -13,6 +13,7 @@
 #include "files/ZBDocumentLoader.h"
 #include "files/ZBStockLayouts.h"
 #include "shell/NotificationHelperImpl.h"
+#include "shell/ZBMenubar.h"
 #include "shell/ZBSettings.h"
 #include "v/v_Display.h"
 #include "v/v_File.h"
@@ -36,8 +37,10 @@
 #include <Poco/Zip/Compress.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,7 +110,7 @@ protected:
         mZub = std::make_unique<TestZub>();
         mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
         mZub->RegisterCommandHandlers();
-        mHelper = std::make_unique<NotificationHelperImpl>(mZub->GetNotificationQueue());
+        mHelper = std::make_unique<NotificationHelperImpl>(mZub->GetNotificationQueue(), mZub->GetDocPath());
         mHelper->GetNotificationQueue()->AddHandler(
             v::NotificationHandler<QuitLog, v::QuitNotification>(&mQuits, &QuitLog::On));
         mZub->SetNotificationQueue(mHelper->GetNotificationQueue());
@@ -150,6 +153,11 @@ protected:
     }
     std::vector<std::string> DialogArgs(const std::string& program = "zenity") {
         return Split(ReadText(mBin + program + ".args"), '\n');
+    }
+    // The dialog's argument proposing the file name in the documents folder the program reports,
+    // where a request that names only the file opens its dialog.
+    std::string Proposed(const std::string& name) const {
+        return "--filename=" + v::JoinPath(mZub->GetDocPath(), name);
     }
     bool DialogWasAskedFor(const std::string& argument) {
         const std::vector<std::string> args = DialogArgs();
@@ -520,7 +528,8 @@ TEST_F(ZubDocumentsTest, SaveAsProposesTheNameAndAppendsTheExtension) {
         mZub->GetActiveDocument()->StoreSnapshot(true);
         Answer(c.answer ? std::optional<std::string>(mDir + *c.answer) : std::nullopt);
         Steps("quit;run;save;run");
-        EXPECT_TRUE(DialogWasAskedFor("--filename=Untitled.sndr"));
+        // In the documents folder the program reports, not in its working directory.
+        EXPECT_TRUE(DialogWasAskedFor(Proposed("Untitled.sndr")));
         EXPECT_EQ(mQuits.kinds, c.quits);
         const ZBDocument::Ptr document = mZub->GetActiveDocument();
         if (c.written.empty()) {
@@ -552,7 +561,7 @@ TEST_F(ZubDocumentsTest, SaveWritesADocumentOfItsOwnFileWithoutAsking) {
     Answer(std::nullopt);
     mZub->GetNotificationQueue()->Post(new ZBFileMenuNotification(3));
     Run();
-    EXPECT_TRUE(DialogWasAskedFor("--filename=A.sndr"));
+    EXPECT_TRUE(DialogWasAskedFor(Proposed("A.sndr")));
 }
 
 // --- Opening
@@ -658,6 +667,26 @@ TEST_F(ZubDocumentsTest, AnOpenFileIsShownInsteadOfReadAgain) {
     EXPECT_EQ(mZub->GetActiveIndex(), 2u);
 }
 
+// A path relative to the working directory went into Open Recent as written: the list named one
+// file twice, and the relative entry failed from another directory.
+TEST_F(ZubDocumentsTest, OpenRecentKeepsTheAbsolutePathOfAFileOpenedByARelativeOne) {
+    MakeDocuments("A", 0);
+    const std::string path = mDir + "A.sndr";
+    ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(mZub->GetDocuments()[0], path, true));
+    const std::string relative = std::filesystem::relative(path).string();
+    ASSERT_NE(relative, path);
+    ASSERT_FALSE(Poco::Path(relative).isAbsolute());
+    mZub->LoadDocument(relative);
+    ASSERT_NE(mZub->GetMenubar(), nullptr);
+    ASSERT_FALSE(mZub->GetMenubar()->GetRecentFiles().empty());
+    EXPECT_EQ(mZub->GetMenubar()->GetRecentFiles().front(), path);
+    EXPECT_EQ(mZub->GetActiveDocument()->GetFilePath(), path);
+    mZub->LoadDocument(path);
+    const std::vector<std::string>& recent = mZub->GetMenubar()->GetRecentFiles();
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), path), 1);
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), relative), 0);
+}
+
 TEST_F(ZubDocumentsTest, TheAutosaveFileRestoresModifiedDocumentsWithoutTheirMarks) {
     std::vector<ZBDocument::Ptr> saved;
     for (const char* name : {"One", "Two"}) {
@@ -752,7 +781,7 @@ TEST_F(ZubDocumentsTest, ALegacyLayoutOpensUnderItsNewNameAndSaveAsksForAFile) {
     mGUI->CloseModal(nullptr);
     mZub->GetNotificationQueue()->Post(new ZBFileMenuNotification(2));
     Run();
-    EXPECT_TRUE(DialogWasAskedFor("--filename=Live.sndr"));
+    EXPECT_TRUE(DialogWasAskedFor(Proposed("Live.sndr")));
 }
 
 TEST_F(ZubDocumentsTest, AStockLayoutOpensUnderTheDocumentsFolderWithoutAFile) {
@@ -771,7 +800,7 @@ TEST_F(ZubDocumentsTest, AStockLayoutOpensUnderTheDocumentsFolderWithoutAFile) {
     Answer(std::nullopt);
     mZub->GetNotificationQueue()->Post(new ZBFileMenuNotification(2));
     Run();
-    EXPECT_TRUE(DialogWasAskedFor("--filename=" + document->GetName() + ".sndr"));
+    EXPECT_TRUE(DialogWasAskedFor(Proposed(document->GetName() + ".sndr")));
 }
 
 // --- Exports
@@ -781,7 +810,7 @@ TEST_F(ZubDocumentsTest, ExportsProposeTheirNamesAndWriteWithoutTouchingTheDocum
     Answer(mDir + "plain.xml");
     mZub->GetNotificationQueue()->Post(new ZBExportNotification(1));
     Run();
-    EXPECT_TRUE(DialogWasAskedFor("--filename=Untitled.xml"));
+    EXPECT_TRUE(DialogWasAskedFor(Proposed("Untitled.xml")));
     const std::string xml = ReadText(mDir + "plain.xml");
     ASSERT_FALSE(xml.empty());
     EXPECT_EQ(xml[0], '<');
@@ -812,7 +841,7 @@ TEST_F(ZubDocumentsTest, ExportsProposeTheirNamesAndWriteWithoutTouchingTheDocum
     Answer(mDir + "map.csv");
     mZub->GetNotificationQueue()->Post(new ZBExportNotification(2));
     Run();
-    EXPECT_TRUE(DialogWasAskedFor("--filename=Live-osc.csv"));
+    EXPECT_TRUE(DialogWasAskedFor(Proposed("Live-osc.csv")));
     const std::string csv = ReadText(mDir + "map.csv");
     EXPECT_EQ(csv, overview->ToCSV());
     EXPECT_EQ(Split(csv, '\n').size(), 3u);
@@ -842,7 +871,7 @@ TEST_F(ZubDocumentsTest, ExportsProposeTheirNamesAndWriteWithoutTouchingTheDocum
     bool pressed = false;
     overview->OnButton(overview->GetOtherButton(), pressed);
     Run();
-    EXPECT_TRUE(DialogWasAskedFor("--filename=Live-osc.csv"));
+    EXPECT_TRUE(DialogWasAskedFor(Proposed("Live-osc.csv")));
     // The cancelled dialog wrote nothing.
     EXPECT_EQ(ReadText(mDir + "map.csv"), "old;bytes\r\n");
 }
