@@ -54,8 +54,13 @@ TRACKS = 28
 TRACK_X0, TRACK_GAP, TRACK_W = 560, 22, 6
 
 
+# The tracks and the pads keep to the banner's upper part: below them, at the right, the about box
+# writes its build line and its copy button.
+BAND_TOP, BAND_BOTTOM = 30, 176
+
+
 def knob_y(i):
-    return 131 + 70 * math.sin(i * 0.42) * math.cos(i * 0.11)
+    return 103 + 55 * math.sin(i * 0.42) * math.cos(i * 0.11)
 
 
 def banner(x, y):
@@ -69,7 +74,7 @@ def banner(x, y):
     rel = x - TRACK_X0
     if 0 <= rel < TRACKS * TRACK_GAP:
         i, off = divmod(rel, TRACK_GAP)
-        if off < TRACK_W and 30 <= y <= 232:
+        if off < TRACK_W and BAND_TOP <= y <= BAND_BOTTOM:
             ky = knob_y(i)
             lit = y >= ky
             base = TEAL if lit else (90, 96, 130)
@@ -78,7 +83,7 @@ def banner(x, y):
         if abs(off - TRACK_W / 2.0) <= 8 and abs(y - knob_y(i)) <= 4:
             c = [c[k] * 0.1 + ACCENT[k] * 0.9 for k in range(3)]
     # A faint grid of pads at the right edge.
-    if x >= 1150 and 40 <= y <= 222:
+    if x >= 1150 and BAND_TOP + 10 <= y < BAND_TOP + 10 + 4 * 30:
         gx, gy = (x - 1150) % 30, (y - 40) % 30
         if gx < 24 and gy < 24:
             c = [c[k] * 0.85 + 255 * 0.15 for k in range(3)]

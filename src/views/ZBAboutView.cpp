@@ -19,6 +19,7 @@
 #include <Poco/Format.h>
 #include <Poco/URI.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,7 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     build->SetShadow(true);
     build->SetShadowColor(kShadow);
     build->SetTextAlignment({v::GUIAlign::END, v::GUIAlign::CENTER});
+    mBuildLabel = build;
     v::RefPtr<v::GUIButton> copy(new v::GUIButton());
     copy->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     copy->SetSize(17.0f, 17.0f);
@@ -215,6 +217,10 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
         AddTextTab<v::GUITextAreaHTML>(*mTabPanel, ZBUIText::Get(TEXT_ACKNOWLEDGEMENTS), 11, documentInset);
     acknowledgements->SetPreformatted(true);
     acknowledgements->SetText(StoredDocument(zb_about_acknowledgements_z, zb_about_acknowledgements_z_end));
+    // The tabs share the box's width, so that every title shows whole ("Acknowledgements" was
+    // clipped at the bar's default tab width).
+    mTabPanel->GetTabBar()->SetTabWidth(
+        std::floor(GetFrame().w / static_cast<float>(mTabPanel->GetTabCount())));
     mTabPanel->SelectTab(CREDITS);
 }
 

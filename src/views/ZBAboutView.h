@@ -55,12 +55,14 @@ public:
     v::GUITabPanel* GetTabPanel() const { return mTabPanel; }
     v::GUIButton* GetCopyButton() const { return mCopyButton; }
     v::GUIHyperlink* GetSiteLink() const { return mSiteLink; }
+    v::GUILabel* GetBuildLabel() const { return mBuildLabel; }
 
 private:
     ZBAboutFacts mFacts;
     v::GUIButton* mCopyButton = nullptr;
     v::GUITabPanel* mTabPanel = nullptr;
     v::GUIHyperlink* mSiteLink = nullptr;
+    v::GUILabel* mBuildLabel = nullptr;
     // The pictures' textures; the images hold links to them.
     std::unique_ptr<v::Texture2D> mHeaderTexture;
     std::unique_ptr<v::Texture2D> mIconTexture;

@@ -7,6 +7,9 @@
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUITabPanel.h"
 #include "views/ZBAboutView.h"
 #include "views/ZBDialogComments.h"
 #include "views/ZBDialogFontViewer.h"
@@ -129,6 +132,28 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
             }
         }
         EXPECT_GT(accent, 50);
+        // Every tab title shows whole: "Acknowledgements" was clipped by its tab.
+        const v::GUITabBar* bar = about->GetTabPanel()->GetTabBar();
+        for (size_t i = 0; i < about->GetTabPanel()->GetTabCount(); ++i) {
+            const auto* tab = dynamic_cast<const v::GUIButton*>(bar->GetButtons()[i]);
+            ASSERT_NE(tab, nullptr);
+            EXPECT_GT(tab->GetLabel()->GetTextWidth(), 0.0f) << bar->GetTabTitle(i);
+            EXPECT_LE(tab->GetLabel()->GetTextWidth() + 8.0f, tab->GetFrame().w) << bar->GetTabTitle(i);
+        }
+        // The build line stands clear of the banner's fader tracks: no teal under it.
+        const v::GUILabel* build = about->GetBuildLabel();
+        const v::Rectangle<float>& f = build->GetFrame();
+        const glm::vec2 origin = build->ConvertToGUI({f.x, f.y});
+        ASSERT_GT(f.w, 0.0f);
+        int teal = 0;
+        for (int y = static_cast<int>(origin.y); y < static_cast<int>(origin.y + f.h); ++y) {
+            for (int x = static_cast<int>(origin.x); x < static_cast<int>(origin.x + f.w); ++x) {
+                const g2dtest::Pixel p = scene.At(x, y);
+                if (p.g > 120 && p.b > 110 && p.r < 100)
+                    ++teal;
+            }
+        }
+        EXPECT_EQ(teal, 0);
     }
     {
         ZBDialogFontViewer::Ptr fonts(new ZBDialogFontViewer(interfaceFont, monoFont));
