@@ -49,14 +49,25 @@ void ZBResizeView::OnHoverBegin() {
     const v::Rectangle<float>& frame = GetFrame();
     display->PushCursor(frame.w > frame.h ? kVerticalResizeCursor : kHorizontalResizeCursor);
     mCursorPushed = true;
+    mCursorDisplay = display;
 }
 
 void ZBResizeView::OnHoverEnd() {
-    v::Display* display = DisplayOf(*this);
-    if (display == nullptr || !mCursorPushed)
+    ReleaseCursor();
+}
+
+void ZBResizeView::OnRemoved() {
+    v::GUIView::OnRemoved();
+    ReleaseCursor();
+}
+
+void ZBResizeView::ReleaseCursor() {
+    v::Display* display = mCursorDisplay;
+    if (!mCursorPushed || display == nullptr)
         return;
-    display->PopCursor();
     mCursorPushed = false;
+    mCursorDisplay = nullptr;
+    display->PopCursor();
 }
 
 void ZBResizeView::DrawContent(v::Graphics2D& g) {

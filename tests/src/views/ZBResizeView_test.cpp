@@ -93,4 +93,21 @@ TEST_F(ResizeViewTest, AHandleWithoutTargetOrWhoseTargetDiedDoesNothing) {
     EXPECT_EQ(handle->GetTarget(), nullptr);
 }
 
+// A handle removed while the pointer rested on it left the resize cursor on.
+TEST_F(ResizeViewTest, AHandleTakenOutUnderThePointerGivesTheCursorBack) {
+    const int before = display.GetCursorKind();
+    const size_t depth = display.GetCursorStackSize();
+    Send(v::Pointer::MOVE, 505.0f);
+    handle->OnHoverBegin();
+    ASSERT_EQ(display.GetCursorKind(), ZBResizeView::kVerticalResizeCursor);
+    const ZBResizeView::Ptr keep(handle, true);
+    gui->RemoveView(handle);
+    EXPECT_EQ(display.GetCursorKind(), before);
+    EXPECT_EQ(display.GetCursorStackSize(), depth);
+    // The hover's end, reported later, pops nothing more.
+    handle->OnHoverEnd();
+    EXPECT_EQ(display.GetCursorStackSize(), depth);
+    gui->AddView(handle);
+}
+
 } // namespace
