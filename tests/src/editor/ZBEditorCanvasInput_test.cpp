@@ -456,47 +456,68 @@ TEST_F(CanvasInput, ADoubleClickThatMovesEndsItsDragBeforeEnteringTheGroup) {
     }
 }
 
-// Ctrl+Z or Ctrl+Shift+Z while the button is held replaces the selection under a move: the move
-// ends there, its frames put back and nothing recorded, and the rest of the drag does nothing.
+// Ctrl+Z or Ctrl+Shift+Z while the button is held replaces the selection under a move, a resize or
+// a link drag: the gesture ends there, moved or resized frames put back and nothing recorded, and
+// the rest of the drag does nothing, also where it is released over another control.
 TEST_F(CanvasInput, AnUndoOrRedoDuringADragEndsTheDragWithoutAStep) {
     enum Kind { UNDO, REDO };
-    for (const Kind kind : {UNDO, REDO}) {
-        SCOPED_TRACE(kind == UNDO ? "undo" : "redo");
-        ZBControl::Ptr a = Add(ZBControlType::BOX, "a", Rect(110, 110, 40, 40));
-        ZBControl::Ptr b = Add(ZBControlType::BOX, "b", Rect(210, 110, 40, 80));
-        const editortest::State first = editortest::Capture(*document);
-        // One step that moves b, with b selected; for a redo it is undone first.
-        Click({230, 130});
-        Drag({230, 130}, {230, 170});
-        ASSERT_EQ(Steps(), 1);
-        ASSERT_EQ(b->GetFrame(), Rect(210, 150, 40, 80));
-        if (kind == REDO)
-            view->Undo();
-        const Rect bBefore = b->GetFrame();
-        Click({130, 130});
-        ASSERT_EQ(document->GetSelection().GetControls(), ZBControl::ControlList{a});
-        Send(v::Pointer::DOWN, {130, 130});
-        Send(v::Pointer::MOVE, {170, 170});
-        ASSERT_EQ(a->GetFrame(), Rect(150, 150, 40, 40));
-        if (kind == UNDO)
-            view->Undo();
-        else
-            view->Redo();
-        const Rect bStepped = b->GetFrame();
-        ASSERT_NE(bStepped, bBefore);
-        EXPECT_EQ(a->GetFrame(), Rect(110, 110, 40, 40));
-        EXPECT_EQ(canvas->GetGestureMode(), Gesture::IDLE);
-        Send(v::Pointer::MOVE, {190, 190});
-        Send(v::Pointer::UP, {190, 190});
-        EXPECT_EQ(a->GetFrame(), Rect(110, 110, 40, 40));
-        EXPECT_EQ(b->GetFrame(), bStepped);
-        EXPECT_EQ(Steps(), kind == UNDO ? 0 : 1);
-        while (Steps() > 0)
-            view->Undo();
-        EXPECT_TRUE(editortest::Capture(*document) == first);
-        document->GetSelection().Clear();
-        root->RemoveChild(a.get());
-        root->RemoveChild(b.get());
+    struct Case {
+        const char* name;
+        glm::vec2 press;
+        int modifiers;
+        Gesture::Type gesture;
+        Rect live;
+    };
+    // a is Rect(110, 110, 40, 40); the drag goes to (170, 170), then to b at (230, 150).
+    const Case cases[] = {
+        {"move", {130, 130}, 0, Gesture::MOVE, Rect(150, 150, 40, 40)},
+        {"resize", {150, 150}, 0, Gesture::RESIZE_BOTTOM_RIGHT, Rect(110, 110, 60, 60)},
+        {"link", {130, 130}, kAlt, Gesture::LINK, Rect(110, 110, 40, 40)},
+    };
+    for (const Case& c : cases) {
+        for (const Kind kind : {UNDO, REDO}) {
+            SCOPED_TRACE(std::string(c.name) + (kind == UNDO ? " undo" : " redo"));
+            ZBControl::Ptr a = Add(ZBControlType::FADER, "a", Rect(110, 110, 40, 40));
+            ZBControl::Ptr b = Add(ZBControlType::FADER, "b", Rect(210, 110, 40, 80));
+            const size_t messages = a->GetLocalMessages().size();
+            const editortest::State first = editortest::Capture(*document);
+            // One step that moves b, with b selected; for a redo it is undone first.
+            Click({230, 130});
+            Drag({230, 130}, {230, 170});
+            ASSERT_EQ(Steps(), 1);
+            ASSERT_EQ(b->GetFrame(), Rect(210, 150, 40, 80));
+            if (kind == REDO)
+                view->Undo();
+            const Rect bBefore = b->GetFrame();
+            Click({130, 130});
+            ASSERT_EQ(document->GetSelection().GetControls(), ZBControl::ControlList{a});
+            Send(v::Pointer::DOWN, c.press, c.modifiers);
+            ASSERT_EQ(canvas->GetGestureMode(), c.gesture);
+            Send(v::Pointer::MOVE, {170, 170}, c.modifiers);
+            ASSERT_EQ(a->GetFrame(), c.live);
+            if (kind == UNDO)
+                view->Undo();
+            else
+                view->Redo();
+            const Rect bStepped = b->GetFrame();
+            ASSERT_NE(bStepped, bBefore);
+            EXPECT_EQ(a->GetFrame(), Rect(110, 110, 40, 40));
+            EXPECT_EQ(canvas->GetGestureMode(), Gesture::IDLE);
+            // On to b and released there.
+            const glm::vec2 onB{230, bStepped.y + 20};
+            Send(v::Pointer::MOVE, onB, c.modifiers);
+            Send(v::Pointer::UP, onB, c.modifiers);
+            EXPECT_EQ(a->GetFrame(), Rect(110, 110, 40, 40));
+            EXPECT_EQ(b->GetFrame(), bStepped);
+            EXPECT_EQ(a->GetLocalMessages().size(), messages);
+            EXPECT_EQ(Steps(), kind == UNDO ? 0 : 1);
+            while (Steps() > 0)
+                view->Undo();
+            EXPECT_TRUE(editortest::Capture(*document) == first);
+            document->GetSelection().Clear();
+            root->RemoveChild(a.get());
+            root->RemoveChild(b.get());
+        }
     }
 }
 
