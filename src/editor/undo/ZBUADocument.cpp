@@ -128,6 +128,8 @@ void ZBUADocumentScriptIncludeText::Apply(const std::string& text, const std::st
         ReloadRequirers(previous, text);
     } else {
         mInclude->SetSource(text);
+        // The script's error is the one of the source it now holds, either way.
+        mDocument->CompileScriptInclude(mInclude, false);
         ReloadRequirers(mInclude->GetName());
     }
 }

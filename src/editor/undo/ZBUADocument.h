@@ -158,7 +158,7 @@ public:
         : ZBUADocumentScriptIncludeText(document, include, Field::NAME, std::move(name)) {}
 };
 
-/// Gives a shared script a new source.
+/// Gives a shared script a new source and compiles it (without running it), redone or undone.
 class ZBUADocumentScriptIncludeSource : public ZBUADocumentScriptIncludeText {
 public:
     ZBUADocumentScriptIncludeSource(const ZBDocument::Ptr& document, const ZBScriptInclude::Ptr& include,

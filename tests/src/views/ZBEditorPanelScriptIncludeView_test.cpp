@@ -145,6 +145,27 @@ TEST_F(ScriptIncludeViewTest, ASourceIsStoredWithoutTrailingBlanksAndCompiledAtO
     EXPECT_EQ(world->Steps(), steps + 2);
 }
 
+// Undo and redo of a source did not compile it again: the editor kept the other version's error.
+TEST_F(ScriptIncludeViewTest, UndoAndRedoOfASourceCompileTheSourceTheyLeave) {
+    view->SetScriptInclude(include);
+    Edit("x = 1");
+    Edit("x = = 1");
+    ASSERT_NE(include->GetLastError(), "");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        world->view->Undo();
+        view->Refresh();
+        EXPECT_EQ(include->GetSource(), "x = 1");
+        EXPECT_EQ(include->GetLastError(), "");
+        EXPECT_EQ(Status(), "");
+        world->view->Redo();
+        view->Refresh();
+        EXPECT_EQ(include->GetSource(), "x = = 1");
+        EXPECT_NE(include->GetLastError().find("SYNTAX ERROR"), std::string::npos) << include->GetLastError();
+        EXPECT_NE(Status(), "");
+    }
+}
+
 // The area expands tabs, ends its text in a line break and fires its change event at every focus
 // loss after a new text: clicking into a shared script and out again changes nothing.
 TEST_F(ScriptIncludeViewTest, ClickingIntoAnUnchangedScriptAndOutRecordsAndCompilesNothing) {
