@@ -15,6 +15,7 @@
 #include "v_gui/v_GUILayout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -505,11 +506,27 @@ void ZBEditorDocumentView::SelectControlByID(const std::string& id) {
 
 // --- Properties
 
+bool ZBEditorDocumentView::Holds(const ZBControl& control) const {
+    const ZBDocument* document = mDocument.Get();
+    if (document == nullptr)
+        return false;
+    const ZBControl* top = &control;
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    return top == document->GetRoot().get();
+}
+
 template <typename T>
-void ZBEditorDocumentView::RecordProperty(const ZBControl::ControlList& controls, const std::string& name,
+void ZBEditorDocumentView::RecordProperty(const ZBControl::ControlList& listed, const std::string& name,
                                           const T& value, Recording recording) {
     ZBDocument* document = mDocument.Get();
-    if (document == nullptr || controls.empty())
+    if (document == nullptr)
+        return;
+    ZBControl::ControlList controls;
+    controls.reserve(listed.size());
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(controls),
+                 [this](const ZBControl::Ptr& control) { return Holds(*control); });
+    if (controls.empty())
         return;
     const auto holds = [&name, &value](const ZBControl::Ptr& control) {
         return ZBSelection::SameValue(ZBSelection::ReadProperty<T>(*control, name), value);
@@ -528,7 +545,7 @@ template <typename T>
 void ZBEditorDocumentView::RecordControlProperty(const ZBControl::Ptr& control, const std::string& name,
                                                  const T& value) {
     ZBDocument* document = mDocument.Get();
-    if (document == nullptr || control.isNull())
+    if (document == nullptr || control.isNull() || !Holds(*control))
         return;
     const T old = ZBSelection::ReadProperty<T>(*control, name);
     if (ZBSelection::SameValue(old, value))

@@ -146,6 +146,9 @@ public:
 
     // --- Properties
 
+    /// The property edits leave alone a listed control that is no longer in the view's document
+    /// (an edit that ends after its control was deleted, or its document closed).
+    ///
     /// The bool property of the name on every listed control, as one step. Nothing for an empty
     /// list, nor for one control that already has the value; several controls always record a
     /// step.
@@ -293,6 +296,9 @@ private:
         /// When any listed control differs from the value.
         ANY_DIFFERS,
     };
+    /// Whether the control is in the view's document: a control deleted meanwhile, or one of
+    /// another document, is not.
+    bool Holds(const ZBControl& control) const;
     template <typename T>
     void RecordProperty(const ZBControl::ControlList& controls, const std::string& name, const T& value,
                         Recording recording);

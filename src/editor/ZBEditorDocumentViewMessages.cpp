@@ -284,6 +284,14 @@ const ZBControlValue* FindValue(const ZBControl::Ptr& control, const std::string
     return found != values.end() ? &found->second : nullptr;
 }
 
+// Whether writing the text to the slot would change what the value holds: a text that does not
+// convert to the value's type, or one that converts to what the slot holds, changes nothing.
+bool WriteChanges(const ZBControlValue& value, int32_t slot, const std::string& text) {
+    ZBControlValue written = value;
+    written.Set<std::string>(text, slot, -1);
+    return written.GetCurrent() != value.GetCurrent() || written.GetDefault() != value.GetDefault();
+}
+
 } // namespace
 
 void ZBEditorDocumentView::SetValueCurrent(const ZBControl::Ptr& control, const std::string& name,
@@ -291,7 +299,8 @@ void ZBEditorDocumentView::SetValueCurrent(const ZBControl::Ptr& control, const 
     ZBDocument* document = mDocument.Get();
     const ZBControlValue* value = FindValue(control, name);
     // A slot the lock rules refuse would record a step that changes nothing.
-    if (document == nullptr || value == nullptr || !value->AcceptsWrite(ValueField::CURRENT))
+    if (document == nullptr || value == nullptr || !value->AcceptsWrite(ValueField::CURRENT) ||
+        !WriteChanges(*value, ValueField::CURRENT, text))
         return;
     RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlValueCurrentEdit(control, name, text)));
 }
@@ -300,7 +309,8 @@ void ZBEditorDocumentView::SetValueDefault(const ZBControl::Ptr& control, const 
                                            const std::string& text) {
     ZBDocument* document = mDocument.Get();
     const ZBControlValue* value = FindValue(control, name);
-    if (document == nullptr || value == nullptr || !value->AcceptsWrite(ValueField::DEFAULT))
+    if (document == nullptr || value == nullptr || !value->AcceptsWrite(ValueField::DEFAULT) ||
+        !WriteChanges(*value, ValueField::DEFAULT, text))
         return;
     RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlValueDefaultEdit(control, name, text)));
 }
@@ -308,7 +318,8 @@ void ZBEditorDocumentView::SetValueDefault(const ZBControl::Ptr& control, const 
 void ZBEditorDocumentView::SetValueLocked(const ZBControl::Ptr& control, const std::string& name,
                                           bool locked) {
     ZBDocument* document = mDocument.Get();
-    if (document == nullptr || FindValue(control, name) == nullptr)
+    const ZBControlValue* value = FindValue(control, name);
+    if (document == nullptr || value == nullptr || value->IsLocked() == locked)
         return;
     RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlValueLockedEdit(control, name, locked)));
 }
@@ -316,7 +327,8 @@ void ZBEditorDocumentView::SetValueLocked(const ZBControl::Ptr& control, const s
 void ZBEditorDocumentView::SetValueLockedDefaultCurrent(const ZBControl::Ptr& control,
                                                         const std::string& name, bool locked) {
     ZBDocument* document = mDocument.Get();
-    if (document == nullptr || FindValue(control, name) == nullptr)
+    const ZBControlValue* value = FindValue(control, name);
+    if (document == nullptr || value == nullptr || value->IsLockedDefaultCurrent() == locked)
         return;
     RecordAction(*document,
                  v::UndoableAction::Ptr(new ZBUAControlValueLockedDefaultCurrentEdit(control, name, locked)));
@@ -325,7 +337,9 @@ void ZBEditorDocumentView::SetValueLockedDefaultCurrent(const ZBControl::Ptr& co
 void ZBEditorDocumentView::SetValuePullDefault(const ZBControl::Ptr& control, const std::string& name,
                                                int32_t pull) {
     ZBDocument* document = mDocument.Get();
-    if (document == nullptr || FindValue(control, name) == nullptr)
+    const ZBControlValue* value = FindValue(control, name);
+    // The pull is kept in 0 .. 100: a step against a bound changes nothing.
+    if (document == nullptr || value == nullptr || value->GetDefaultPull() == std::clamp(pull, 0, 100))
         return;
     RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlValuePullDefaultEdit(control, name, pull)));
 }

@@ -162,7 +162,8 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
     mSharedAlways = ReadSetting(kSharedAlwaysKey, false);
 
     auto* scroll = new v::GUIScrollPanel();
-    scroll->SetScrollbarPolicy(1, 0);
+    // The vertical bar when the sections are taller than the panel; the list fills the width.
+    scroll->SetScrollbarPolicy(0, 2);
     mScroll = scroll;
     AddView(scroll);
     scroll->Release();
@@ -390,6 +391,8 @@ void ZBEditorPanel::Rebuild() {
         mShown[i] = false;
         mSections[i]->Update();
     }
+    if (FollowFullSizeScript())
+        return;
     ChooseSections(*document);
     // Sections that keep their visibility leave the list's layout alone.
     for (size_t i = PAGES; i < SECTION_COUNT; ++i)
@@ -478,6 +481,23 @@ void ZBEditorPanel::UpdateFullSizeHeader(bool editable, const std::string& name)
     mFullSizeHeader->SetBackgroundColor(style.GetColor("panelList.header.background"));
     mFullSizeHeader->SetHoverColor(style.GetColor("panelList.header.hover"));
     mFullSizeHeader->SetTitle(editable ? script + Grey("(" + name + ")") : script);
+}
+
+bool ZBEditorPanel::FollowFullSizeScript() {
+    if (!mFullShared || mFullView.Get() == nullptr || mFullScript.isNull())
+        return false;
+    const auto* shared = static_cast<const ZBEditorPanelScriptInclude*>(mSections[SHARED_SCRIPTS]);
+    const ZBScriptInclude::Ptr script = mFullScript;
+    v::GUIView* editor = shared->FindEditor(script);
+    if (editor == mFullView.Get()) {
+        mFullName = script->GetName();
+        return false;
+    }
+    if (editor == nullptr)
+        ExitFullSize();
+    else
+        ShowFullSize(editor, true, script->GetName());
+    return true;
 }
 
 void ZBEditorPanel::OnLayout() {
@@ -614,6 +634,10 @@ void ZBEditorPanel::ShowFullSize(v::GUIView* view, bool sharedScript, const std:
     mFullHeight = static_cast<int>(view->GetFrame().h);
     mFullShared = sharedScript;
     mFullName = name;
+    mFullScript =
+        sharedScript
+            ? static_cast<const ZBEditorPanelScriptInclude*>(mSections[SHARED_SCRIPTS])->FindScript(view)
+            : ZBScriptInclude::Ptr();
     view->SetEnabled(false);
     view->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     parent->RemoveView(view);
@@ -640,5 +664,6 @@ void ZBEditorPanel::ExitFullSize() {
     mFullIndex = -1;
     mFullShared = false;
     mFullName.clear();
+    mFullScript = ZBScriptInclude::Ptr();
     Rebuild();
 }

@@ -100,6 +100,10 @@ private:
     void Open(size_t index, bool open);
     void ShowTypeSection(const ZBControl::ControlList& controls);
     void UpdateFullSizeHeader(bool editable, const std::string& name);
+    /// A shared script shown full size stays shown after its row shows another script (an undo
+    /// or an edit from elsewhere rebinds the rows): its own row's editor takes the place, or full
+    /// size ends when no row shows it any more. True when that rebuilt the panel.
+    bool FollowFullSizeScript();
     void AddHeaderButton(size_t index, const char* name, bool visible);
     v::GUIView* HeaderButton(size_t index, const char* name) const;
     void Follow(ZBDocument* document);
@@ -117,6 +121,8 @@ private:
     int mFullHeight = 0;
     std::string mFullName;
     bool mFullShared = false;
+    /// The shared script shown full size.
+    ZBScriptInclude::Ptr mFullScript;
     std::array<ZBEditorPanelBase*, SECTION_COUNT> mSections{};
     /// The sections the rebuild under way shows.
     std::array<bool, SECTION_COUNT> mShown{};

@@ -13,6 +13,7 @@
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
 #include "v_gui/v_GUIStandardIcon.h"
+#include "views/ZBTyping.h"
 
 #include <algorithm>
 #include <climits>
@@ -98,14 +99,17 @@ void ZBEditorPanelControl::Update() {
     if (document == nullptr)
         return;
     const ZBSelection& s = document->GetSelection();
+    // Typing in a field for the same controls stays.
+    const bool same = s.GetControls() == mShown;
+    mShown = s.GetControls();
     mType->SetText(ZBControlType::ToString(s.GetCommonType()));
-    mName->SetText(s.GetCommonProperty<std::string>("name", std::string()));
-    mTag->SetText(s.GetCommonProperty<std::string>("tag", std::string()));
+    ZBTyping::Show(*mName, s.GetCommonProperty<std::string>("name", std::string()), same);
+    ZBTyping::Show(*mTag, s.GetCommonProperty<std::string>("tag", std::string()), same);
     const v::Rectangle<float> frame = s.GetFrame();
-    mX->SetValue(Truncate(frame.x));
-    mY->SetValue(Truncate(frame.y));
-    mW->SetValue(Truncate(frame.w));
-    mH->SetValue(Truncate(frame.h));
+    ZBTyping::Show(*mX, Truncate(frame.x), same);
+    ZBTyping::Show(*mY, Truncate(frame.y), same);
+    ZBTyping::Show(*mW, Truncate(frame.w), same);
+    ZBTyping::Show(*mH, Truncate(frame.h), same);
     mColor->SetColor(s.GetCommonProperty<v::ColorRGBA>("color", v::ColorRGBA(0, 0, 0, 1)));
     mLocked->SetChecked(s.GetCommonProperty<bool>("locked", true));
     mVisible->SetChecked(s.GetCommonProperty<bool>("visible", true));
@@ -116,7 +120,7 @@ void ZBEditorPanelControl::Update() {
     mOutlineStyle->SetSelectedIndex(s.GetCommonProperty<int32_t>("outlineStyle", -1));
     mPointer->SetSelectedIndex(s.GetCommonProperty<int32_t>("pointerPriority", -1));
     mOrientation->SetSelectedIndex(s.GetCommonProperty<int32_t>("orientation", -1));
-    mCorner->SetValue(Truncate(s.GetCommonProperty<float>("cornerRadius", 0.0f)));
+    ZBTyping::Show(*mCorner, Truncate(s.GetCommonProperty<float>("cornerRadius", 0.0f)), same);
 }
 
 template <typename T>

@@ -59,4 +59,6 @@ private:
     v::GUIPart<v::GUIPopup> mOutlineStyle, mPointer;
     v::GUIPart<v::GUIStepper<int>> mCorner;
     v::GUIPart<v::GUIPopup> mOrientation;
+    /// The controls the fields show, as of the last Update.
+    ZBControl::ControlList mShown;
 };

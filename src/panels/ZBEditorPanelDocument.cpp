@@ -11,6 +11,7 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBTyping.h"
 
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
@@ -108,7 +109,7 @@ void ZBEditorPanelDocument::Follow(ZBDocument* document) {
 
 bool ZBEditorPanelDocument::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     Follow(ZBDocumentEnvironment::GetActive());
-    Refresh();
+    Refresh(false);
     return false;
 }
 
@@ -117,7 +118,7 @@ bool ZBEditorPanelDocument::OnDocumentChanged(void* /*sender*/, v::VoidEventArg&
     return false;
 }
 
-void ZBEditorPanelDocument::Refresh() {
+void ZBEditorPanelDocument::Refresh(bool keepTyping) {
     std::string show = ZBUIText::Get(SHOW_TEXT);
     ZBDocument* document = mDocument.Get();
     if (document == nullptr) {
@@ -129,8 +130,8 @@ void ZBEditorPanelDocument::Refresh() {
     }
     const ZBControl::Ptr root = document->GetRoot();
     const v::Rectangle<float> frame = root->GetFrame();
-    mWidth->SetText(Number(frame.w));
-    mHeight->SetText(Number(frame.h));
+    ZBTyping::Show(*mWidth, Number(frame.w), keepTyping);
+    ZBTyping::Show(*mHeight, Number(frame.h), keepTyping);
     // The colour the dialog is previewing stays in it.
     if (!mColorBefore)
         mColor->SetColor(root->GetPropertyColor("color", v::ColorRGBA(0, 0, 0, 0)));

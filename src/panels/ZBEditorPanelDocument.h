@@ -33,8 +33,9 @@ public:
 
     /// The panel follows the document itself.
     void Update() override {}
-    /// Every widget again from the followed document.
-    void Refresh();
+    /// Every widget again from the followed document; with keepTyping a size field the user is
+    /// typing in keeps its text.
+    void Refresh(bool keepTyping = true);
 
     /// A whole number as the size fields take it; none for anything else.
     static std::optional<float> ParseSize(const std::string& text);

@@ -52,6 +52,22 @@ ZBEditorPanelScriptIncludeView* ZBEditorPanelScriptInclude::GetRow(size_t index)
                : nullptr;
 }
 
+v::GUIView* ZBEditorPanelScriptInclude::FindEditor(const ZBScriptInclude::Ptr& include) const {
+    if (include.isNull())
+        return nullptr;
+    for (size_t i = 0; i < mList->GetPanelCount(); ++i)
+        if (const ZBEditorPanelScriptIncludeView* row = GetRow(i); row->GetScriptInclude() == include)
+            return row->GetScriptEditor();
+    return nullptr;
+}
+
+ZBScriptInclude::Ptr ZBEditorPanelScriptInclude::FindScript(const v::GUIView* editor) const {
+    for (size_t i = 0; i < mList->GetPanelCount(); ++i)
+        if (const ZBEditorPanelScriptIncludeView* row = GetRow(i); row->GetScriptEditor() == editor)
+            return row->GetScriptInclude();
+    return ZBScriptInclude::Ptr();
+}
+
 void ZBEditorPanelScriptInclude::HideFrom(size_t first) {
     for (size_t i = first; i < mList->GetPanelCount(); ++i) {
         mList->SetPanelVisible(i, false);

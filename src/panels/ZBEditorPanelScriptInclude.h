@@ -31,6 +31,10 @@ public:
 
     v::GUIPanelList* GetList() const { return mList; }
     ZBEditorPanelScriptIncludeView* GetRow(size_t index) const;
+    /// The script editor of the row that shows the shared script, null when no row does.
+    v::GUIView* FindEditor(const ZBScriptInclude::Ptr& include) const;
+    /// The shared script whose row holds the script editor, null for any other view.
+    ZBScriptInclude::Ptr FindScript(const v::GUIView* editor) const;
     v::GUIMenu* GetConfirmation() const { return const_cast<v::GUIMenu*>(mConfirm.get()); }
 
     bool OnButton(void* sender, bool& pressed);

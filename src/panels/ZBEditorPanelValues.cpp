@@ -14,6 +14,7 @@
 #include "v_gui/v_GUIPanelList.h"
 #include "v_gui/v_GUIPropertyRows.h"
 #include "v_gui/v_GUIStyle.h"
+#include "views/ZBTyping.h"
 
 #include <utility>
 
@@ -118,6 +119,8 @@ ZBEditorPanelValue::~ZBEditorPanelValue() {
 }
 
 void ZBEditorPanelValue::SetValue(const ZBControl::Ptr& control, const std::string& key) {
+    // Typing in a field for the same value stays.
+    const bool same = !control.isNull() && control == mControl && key == mKey;
     mControl = control;
     mKey = key;
     if (mControl.isNull() || mKey.empty())
@@ -130,14 +133,18 @@ void ZBEditorPanelValue::SetValue(const ZBControl::Ptr& control, const std::stri
     const std::string current = value.ToString(ValueField::CURRENT, -1);
     mLocked->SetChecked(value.IsLocked());
     mType->SetText(ValueType::ToString(value.GetType()));
-    mDefaultField->SetText(defaults);
-    mCurrentField->SetText(current);
-    mDefaultArea->SetText(defaults);
-    mCurrentArea->SetText(current);
-    mShownDefault = mDefaultArea->GetText();
-    mShownCurrent = mCurrentArea->GetText();
+    ZBTyping::Show(*mDefaultField, defaults, same);
+    ZBTyping::Show(*mCurrentField, current, same);
+    const auto showArea = [same](v::GUITextArea& area, std::string& shown, const std::string& text) {
+        if (same && area.IsFocused() && area.GetText() != shown)
+            return;
+        area.SetText(text);
+        shown = area.GetText();
+    };
+    showArea(*mDefaultArea, mShownDefault, defaults);
+    showArea(*mCurrentArea, mShownCurrent, current);
     mLockButton->SetOn(value.IsLockedDefaultCurrent());
-    mPull->SetValue(value.GetDefaultPull());
+    ZBTyping::Show(*mPull, value.GetDefaultPull(), same);
 
     const bool areas = mControl->GetType() == ZBControlType::TEXT && value.GetType() == ValueType::STRING;
     for (v::GUIView* row : {mDefaultField->GetParent(), mCurrentField->GetParent()})
@@ -174,6 +181,10 @@ bool ZBEditorPanelValue::OnEdit(void* sender, v::VoidEventArg& /*arg*/) {
     ZBControl* parent = control->GetParent();
     if (edited && parent != nullptr && parent->GetType() == ZBControlType::GRID)
         parent->SetChanged(true);
+    // An edit that changed nothing (a text the value's type cannot take, a step against a bound)
+    // records no step and so rebuilds nothing: the row shows what the value holds again.
+    if (edited && mControl == control && mKey == key)
+        SetValue(control, key);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBTyping.h"
 
 #include <algorithm>
 #include <iterator>
@@ -85,6 +86,7 @@ ZBMappingGamePadView::~ZBMappingGamePadView() {
 }
 
 void ZBMappingGamePadView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBGamePadMessageDesc> message) {
+    mSameMessage = !message.isNull() && message == mMessage && control == mControl;
     mControl = std::move(control);
     mMessage = std::move(message);
     Refresh();
@@ -102,8 +104,8 @@ void ZBMappingGamePadView::Refresh() {
     mTargetKind->SelectItemByText(ZBMessagePartSource::ToString(kind));
     if (kind == ZBMessagePartSource::VALUE || kind == ZBMessagePartSource::PROPERTY)
         mTargetName->GetLabel()->SetText(message.GetTargetVar());
-    mScaleMin->SetValue(message.GetScaleMin());
-    mScaleMax->SetValue(message.GetScaleMax());
+    ZBTyping::Show(*mScaleMin, message.GetScaleMin(), mSameMessage);
+    ZBTyping::Show(*mScaleMax, message.GetScaleMax(), mSameMessage);
     const std::string conversion = ValueType::ToString(message.GetConversion());
     if (std::find(std::begin(kConversions), std::end(kConversions), conversion) != std::end(kConversions))
         mConversion->SelectItemByText(conversion);

@@ -54,6 +54,8 @@ private:
     ZBDocumentViewSource mSourceOfView;
     ZBControl::Ptr mControl;
     v::RefPtr<ZBGamePadMessageDesc> mMessage;
+    /// The last SetMessage gave the message already shown: typing in its fields stays.
+    bool mSameMessage = false;
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIPopup> mInput;
     v::GUIPart<v::GUIButton> mTargetName;

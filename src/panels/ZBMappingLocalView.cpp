@@ -15,6 +15,7 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBTyping.h"
 
 #include <algorithm>
 #include <iterator>
@@ -144,6 +145,7 @@ ZBEditorDocumentView* ZBMappingLocalView::ActiveView() const {
 }
 
 void ZBMappingLocalView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBLocalMessageDesc> message) {
+    mSameMessage = !message.isNull() && message == mMessage && control == mControl;
     mControl = std::move(control);
     mMessage = std::move(message);
     Refresh();
@@ -166,7 +168,8 @@ void ZBMappingLocalView::Refresh() {
     } else {
         const bool index = type == ZBMessagePartSource::INDEX;
         mSourceField->SetEnabled(!index);
-        mSourceField->SetText(index ? std::to_string(mControl->GetIndex()) : message.GetValue());
+        ZBTyping::Show(*mSourceField, index ? std::to_string(mControl->GetIndex()) : message.GetValue(),
+                       mSameMessage);
     }
 
     ZBControl* target = message.GetTarget();
@@ -175,8 +178,8 @@ void ZBMappingLocalView::Refresh() {
     mTargetKey->GetLabel()->SetText(target != nullptr ? message.GetDstVar() : "");
     mTargetControl->GetLabel()->SetText(target != nullptr ? target->GetPropertyString("name", "") : "");
 
-    mScaleMin->SetValue(message.GetScaleMin());
-    mScaleMax->SetValue(message.GetScaleMax());
+    ZBTyping::Show(*mScaleMin, message.GetScaleMin(), mSameMessage);
+    ZBTyping::Show(*mScaleMax, message.GetScaleMax(), mSameMessage);
     const std::string conversion = ValueType::ToString(message.GetConversion());
     if (std::find(std::begin(kConversions), std::end(kConversions), conversion) != std::end(kConversions))
         mConversion->SelectItemByText(conversion);

@@ -66,6 +66,8 @@ private:
     ZBDocumentViewSource mSourceOfView;
     ZBControl::Ptr mControl;
     v::RefPtr<ZBLocalMessageDesc> mMessage;
+    /// The last SetMessage gave the message already shown: typing in its fields stays.
+    bool mSameMessage = false;
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIButton> mSourceKey;
     v::GUIPart<v::GUITextField> mSourceField;

@@ -18,6 +18,7 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBTyping.h"
 
 #include <algorithm>
 #include <iterator>
@@ -164,6 +165,7 @@ ZBMIDIValueView::~ZBMIDIValueView() {
 }
 
 void ZBMIDIValueView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description) {
+    mSameMessage = !description.isNull() && description == mDescription && control == mControl;
     mControl = std::move(control);
     mDescription = std::move(description);
 }
@@ -195,11 +197,12 @@ void ZBMIDIValueView::Refresh() {
     const int offset = mSlot == ZBMIDIMessageDesc::CHANNEL ? 1 : 0;
     switch (value.type) {
     case ZBMessagePartSource::CONSTANT:
-        mStepper->SetValue(TemplateNumber(mDescription->GetMessage(), mSlot));
+        ZBTyping::Show(*mStepper, TemplateNumber(mDescription->GetMessage(), mSlot), mSameMessage);
         break;
     case ZBMessagePartSource::INDEX:
-        mStepper->SetValue(mControl->GetType() == ZBControlType::GRID ? offset
-                                                                      : mControl->GetIndex() + offset);
+        ZBTyping::Show(*mStepper,
+                       mControl->GetType() == ZBControlType::GRID ? offset : mControl->GetIndex() + offset,
+                       mSameMessage);
         break;
     default:
         mKey->GetLabel()->SetText(value.key);
@@ -308,6 +311,7 @@ ZBMIDIValueRangeView::~ZBMIDIValueRangeView() {
 }
 
 void ZBMIDIValueRangeView::SetMessage(v::RefPtr<ZBMIDIMessageDesc> description) {
+    mSameMessage = !description.isNull() && description == mDescription;
     mDescription = std::move(description);
 }
 
@@ -320,8 +324,8 @@ void ZBMIDIValueRangeView::Refresh() {
     SetRange(mMinimum, minimum, maximum);
     SetRange(mMaximum, minimum, maximum);
     const ZBMIDIMessageValue& value = mDescription->GetValues()[static_cast<std::size_t>(mSlot)];
-    mMinimum->SetValue(ShownBound(value.scaleMin, mSlot));
-    mMaximum->SetValue(ShownBound(value.scaleMax, mSlot));
+    ZBTyping::Show(*mMinimum, ShownBound(value.scaleMin, mSlot), mSameMessage);
+    ZBTyping::Show(*mMaximum, ShownBound(value.scaleMax, mSlot), mSameMessage);
 }
 
 bool ZBMIDIValueRangeView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
@@ -385,6 +389,7 @@ ZBMappingMIDIView::~ZBMappingMIDIView() {
 }
 
 void ZBMappingMIDIView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description) {
+    mSameMessage = !description.isNull() && description == mDescription && control == mControl;
     mControl = std::move(control);
     mDescription = std::move(description);
     for (int slot = 0; slot < 3; ++slot) {
@@ -405,7 +410,11 @@ void ZBMappingMIDIView::Refresh() {
     const int32_t status = message.GetType();
     if (const char* name = TypeName(status))
         mType->SelectItemByText(name);
-    mMessage->SetText(v::BytesToHexString(message.GetSysex()));
+    // A text being typed for this message stays until the user commits it.
+    if (!(mSameMessage && mMessage->IsFocused() && mMessage->GetText() != mShownText)) {
+        mMessage->SetText(v::BytesToHexString(message.GetSysex()));
+        mShownText = mMessage->GetText();
+    }
     for (int slot = 0; slot < 3; ++slot) {
         mValues[slot]->Refresh();
         mRanges[slot]->Refresh();

@@ -61,6 +61,8 @@ private:
 
     ZBControl::Ptr mControl;
     v::RefPtr<ZBMIDIMessageDesc> mDescription;
+    /// The last SetMessage gave the message already shown: typing in the stepper stays.
+    bool mSameMessage = false;
     int mSlot;
     ZBMIDIMessageCommit mCommit;
     v::GUIPart<v::GUIPopup> mSource;
@@ -86,6 +88,8 @@ private:
     bool OnChange(void* sender, v::VoidEventArg& arg);
 
     v::RefPtr<ZBMIDIMessageDesc> mDescription;
+    /// The last SetMessage gave the message already shown: typing in the steppers stays.
+    bool mSameMessage = false;
     int mSlot;
     ZBMIDIMessageCommit mCommit;
     v::GUIPart<v::GUIStepper<int>> mMinimum;
@@ -131,6 +135,10 @@ private:
     ZBDocumentViewSource mSourceOfView;
     ZBControl::Ptr mControl;
     v::RefPtr<ZBMIDIMessageDesc> mDescription;
+    /// The last SetMessage gave the message already shown, and the message text as last shown:
+    /// typing in the text stays.
+    bool mSameMessage = false;
+    std::string mShownText;
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIPopup> mType;
     v::GUIPart<ZBMIDIValueView> mValues[3];

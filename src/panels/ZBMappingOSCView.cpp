@@ -19,6 +19,7 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBTyping.h"
 
 #include <algorithm>
 
@@ -153,6 +154,7 @@ v::GUIView* ZBMappingOSCView::AddPartsRow(const std::string& caption, v::GUIPart
 }
 
 void ZBMappingOSCView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBOSCMessageDesc> description) {
+    mSameMessage = !description.isNull() && description == mDescription && control == mControl;
     mControl = std::move(control);
     mDescription = std::move(description);
     Refresh(true, true);
@@ -213,10 +215,13 @@ void ZBMappingOSCView::Refresh(bool rebuildPath, bool rebuildArguments) {
     mConstantRow->SetVisible(constant);
     mScaleRow->SetVisible(!constant && IsNumeric(*mControl, *part));
     mConversionRow->SetVisible(desc.IsSelectedIsArgument() || !constant);
-    mConstant->SetText(part->value);
+    const std::pair<bool, int32_t> shown{desc.IsSelectedIsArgument(), desc.GetSelectedIndex()};
+    const bool same = mSameMessage && shown == mShownPart;
+    mShownPart = shown;
+    ZBTyping::Show(*mConstant, part->value, same);
     mConversion->SelectItemByText(ValueType::ToString(part->conversion));
-    mScaleMin->SetValue(part->scaleMin);
-    mScaleMax->SetValue(part->scaleMax);
+    ZBTyping::Show(*mScaleMin, part->scaleMin, same);
+    ZBTyping::Show(*mScaleMax, part->scaleMax, same);
 }
 
 void ZBMappingOSCView::Change(const std::function<void(ZBOSCMessageDesc&)>& edit) {

@@ -89,6 +89,10 @@ private:
     ZBDocumentViewSource mSourceOfView;
     ZBControl::Ptr mControl;
     v::RefPtr<ZBOSCMessageDesc> mDescription;
+    /// The last SetMessage gave the message already shown, and the part the fields show (an
+    /// argument, its index): typing in the fields stays while both are the same.
+    bool mSameMessage = false;
+    std::pair<bool, int32_t> mShownPart{false, -1};
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIBubbleView> mPathBubbles;
     v::GUIPart<v::GUIBubbleView> mArgumentBubbles;

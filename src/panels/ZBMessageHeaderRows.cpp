@@ -74,7 +74,9 @@ void BindEvent(v::Event<W>& event, std::vector<std::function<void()>>& unbinds,
 
 } // namespace
 
-const v::ColorRGBA ZBMessageHeaderRows::kStateButtonOn{75.0f / 255.0f, 75.0f / 255.0f, 75.0f / 255.0f, 1.0f};
+// Bright under the buttons' dark "on" text: an active connection or trigger key reads as on, not as a
+// disabled button (dark text on mid grey was about 2:1).
+const v::ColorRGBA ZBMessageHeaderRows::kStateButtonOn{1.0f, 1.0f, 1.0f, 1.0f};
 
 ZBMessageHeaderRows::ZBMessageHeaderRows(v::GUIView* column) : mColumn(column) {}
 

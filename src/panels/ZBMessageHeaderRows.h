@@ -34,7 +34,7 @@ public:
     /// The flags in the order of their boxes.
     enum Flag { ENABLED = 0, SEND = 1, RECEIVE = 2, FEEDBACK = 3, NO_DUPLICATES = 4, FLAG_COUNT = 5 };
     static constexpr std::size_t kTriggerRows = 3;
-    /// The on look of the state buttons: a dark grey (75 of 255 per component).
+    /// The on look of the state buttons: white, under the style's dark "on" text.
     static const v::ColorRGBA kStateButtonOn;
 
     /// One trigger row: the whole labelled row, its key button and its condition popup.

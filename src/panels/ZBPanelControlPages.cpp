@@ -12,6 +12,7 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "views/ZBTyping.h"
 
 #include <utility>
 
@@ -86,12 +87,14 @@ ZBEditorPanelPage::~ZBEditorPanelPage() {
 }
 
 void ZBEditorPanelPage::SetPage(const ZBControl::Ptr& page) {
-    if (page != mPage)
+    // Typing in a field for the same page stays.
+    const bool same = page == mPage;
+    if (!same)
         mPage = page;
     if (mPage.isNull())
         return;
-    mName->SetText(mPage->GetName());
-    mLabel->SetText(mPage->GetPropertyString("tabLabel", ""));
+    ZBTyping::Show(*mName, mPage->GetName(), same);
+    ZBTyping::Show(*mLabel, mPage->GetPropertyString("tabLabel", ""), same);
     // A chooser whose dialog is editing keeps the colour being picked.
     for (int i = 0; i < CHOOSER_COUNT; ++i)
         if (mSaved[i].empty())

@@ -10,6 +10,7 @@
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
 #include "v_gui/v_GUIStandardIcon.h"
+#include "views/ZBTyping.h"
 
 #include <climits>
 #include <utility>
@@ -50,7 +51,7 @@ const Row kGridXY[] = {CheckStepper("Grid X", "gridX", "gridStepsX"),
 const Row kGridColor = {"Grid Color", Row::COLOR, "gridColor", "", {}};
 const Row kShape = {"Shape", Row::SHAPE, "shape", "", kShapeItems};
 const Row kFont = {"Font", Row::INDEX, "font", "", {"DEFAULT", "MONOSPACED"}, 0, 0, 0};
-const Row kSize = Stepper("Size", "textSize", 8, 200);
+const Row kSize = Stepper("Size", "textSize", 8, 100);
 const Row kAlignment = {"Alignment", Row::ALIGNMENT, "textAlignH", "textAlignV", {}, 0, 0, 1};
 const Row kTextColor = {"Color", Row::COLOR, "textColor", "", {}};
 const Row kClip = Check("Clip", "textClip");
@@ -185,19 +186,22 @@ void ZBPanelControlSection::Update() {
     const ZBSelection targets = Targets();
     if (targets.IsEmpty())
         return;
+    // Typing in a stepper for the same controls stays.
+    const bool same = targets.GetControls() == mShown;
+    mShown = targets.GetControls();
     for (size_t i = 0; i < mRows.size(); ++i)
-        ShowRow(targets, mRows[i], mWidgets[i]);
+        ShowRow(targets, mRows[i], mWidgets[i], same);
 }
 
-void ZBPanelControlSection::ShowRow(const ZBSelection& targets, const Row& row, Widgets& w) {
+void ZBPanelControlSection::ShowRow(const ZBSelection& targets, const Row& row, Widgets& w, bool same) {
     const auto common = [&targets](const std::string& name) {
         return targets.GetCommonProperty<int32_t>(name, kMixed);
     };
     const auto showIndex = [](v::GUIPopup& popup, int32_t value) {
         popup.SetSelectedIndex(value == kMixed ? -1 : value);
     };
-    const auto showSteps = [](v::GUIStepper<int>& stepper, int32_t value) {
-        stepper.SetValue(value == kMixed ? stepper.GetMin() : value);
+    const auto showSteps = [same](v::GUIStepper<int>& stepper, int32_t value) {
+        ZBTyping::Show(stepper, value == kMixed ? stepper.GetMin() : value, same);
     };
     switch (row.kind) {
     case Row::CHECK:

@@ -89,7 +89,8 @@ private:
     /// The controls the section applies to, empty unless they are all of its type.
     ZBSelection Targets() const;
     void AddRow(const Row& row);
-    void ShowRow(const ZBSelection& targets, const Row& row, Widgets& widgets);
+    /// Same: the targets are those the row showed last, so typing in its stepper stays.
+    void ShowRow(const ZBSelection& targets, const Row& row, Widgets& widgets, bool same);
     void EditRow(const ZBControl::ControlList& targets, const Row& row, Widgets& widgets, void* sender);
 
     ZBControlType::Type mType;
@@ -98,6 +99,8 @@ private:
     /// The controls of a live colour edit and their colours before it; empty between edits.
     ZBSelection mLiveTargets;
     std::vector<v::ColorRGBA> mSavedColors;
+    /// The controls the rows show, as of the last Update.
+    ZBControl::ControlList mShown;
 };
 
 // The sections under their own names, each its table of rows.

@@ -10,6 +10,7 @@
 #include "v_gui/v_GUIPropertyRows.h"
 #include "views/ZBResizeView.h"
 #include "views/ZBScriptEditorView.h"
+#include "views/ZBTyping.h"
 
 #include <utility>
 
@@ -62,22 +63,28 @@ ZBEditorPanelScriptIncludeView::~ZBEditorPanelScriptIncludeView() {
 }
 
 void ZBEditorPanelScriptIncludeView::SetScriptInclude(const ZBScriptInclude::Ptr& include) {
+    const bool same = !include.isNull() && include == mInclude;
     mInclude = include;
-    Refresh();
+    Refresh(same);
 }
 
-void ZBEditorPanelScriptIncludeView::Refresh() {
+void ZBEditorPanelScriptIncludeView::Refresh(bool keepTyping) {
     ZBScriptEditorView* editor = mScriptEditor;
+    v::GUITextArea* area = editor->GetTextArea();
     if (mInclude.isNull()) {
         mNameField->SetText(std::string());
         editor->Clear();
     } else {
-        mNameField->SetText(mInclude->GetName());
+        ZBTyping::Show(*mNameField, mInclude->GetName(), keepTyping);
+        const bool typing =
+            keepTyping && area->IsFocused() && ZBScriptEditorView::TrimEnd(area->GetText()) != mShownSource;
+        if (typing)
+            return;
         editor->SetSource(mInclude->GetSource());
         editor->SetError(mInclude->GetLastError());
         editor->SetErrorLine(mInclude->GetErrorLine());
     }
-    mShownSource = ZBScriptEditorView::TrimEnd(editor->GetTextArea()->GetText());
+    mShownSource = ZBScriptEditorView::TrimEnd(area->GetText());
 }
 
 ZBDocument* ZBEditorPanelScriptIncludeView::ActiveDocument() const {
@@ -98,9 +105,8 @@ bool ZBEditorPanelScriptIncludeView::OnChange(void* sender, v::VoidEventArg& /*a
         const std::string source = ZBScriptEditorView::TrimEnd(mScriptEditor->GetTextArea()->GetText());
         if (source == mShownSource)
             return false;
+        // The step compiles the new source.
         view->SetScriptIncludeSource(include, source);
-        if (ZBDocument* document = ActiveDocument())
-            document->CompileScriptInclude(include, false);
         Refresh();
     }
     return false;

@@ -36,11 +36,13 @@ public:
     explicit ZBEditorPanelScriptIncludeView(ZBDocumentViewSource source = {});
     ~ZBEditorPanelScriptIncludeView() override;
 
-    /// Shows a shared script, or nothing for null.
+    /// Shows a shared script, or nothing for null. Shown again, the same script keeps a name or
+    /// source the user is typing and has not committed.
     void SetScriptInclude(const ZBScriptInclude::Ptr& include);
     const ZBScriptInclude::Ptr& GetScriptInclude() const { return mInclude; }
-    /// Shows the shared script's name, source, last error and error line, or empties everything.
-    void Refresh();
+    /// Shows the shared script's name, source, last error and error line, or empties everything;
+    /// with keepTyping a field or a source the user is typing in keeps its text.
+    void Refresh(bool keepTyping = false);
 
     v::GUITextField* GetNameField() const { return mNameField; }
     ZBScriptEditorView* GetScriptEditor() const { return mScriptEditor; }

@@ -22,6 +22,13 @@ ZBControlValue& ZBUAControlValueRoot::Value() {
     return it->second;
 }
 
+void ZBUAControlValueRoot::FollowTemplate() {
+    ZBControl* grid = mTarget->GetParent();
+    if (grid != nullptr && grid->GetType() == ZBControlType::GRID && !grid->GetChildren().empty() &&
+        grid->GetChildren().front() == mTarget)
+        grid->UpdateGrid();
+}
+
 // --- Slots
 
 ZBUAControlValueSlotEdit::ZBUAControlValueSlotEdit(const ZBControl::Ptr& control, const std::string& name,
@@ -33,11 +40,13 @@ bool ZBUAControlValueSlotEdit::Redo() {
     ZBControlValue& value = Value();
     mBefore = value;
     value.Set<std::string>(mNewText, mSlot, -1);
+    FollowTemplate();
     return true;
 }
 
 bool ZBUAControlValueSlotEdit::Undo() {
     Value() = mBefore;
+    FollowTemplate();
     return true;
 }
 
@@ -57,11 +66,13 @@ ZBUAControlValueLockedEdit::ZBUAControlValueLockedEdit(const ZBControl::Ptr& con
 
 bool ZBUAControlValueLockedEdit::Redo() {
     Value().SetLocked(mNew);
+    FollowTemplate();
     return true;
 }
 
 bool ZBUAControlValueLockedEdit::Undo() {
     Value().SetLocked(mOld);
+    FollowTemplate();
     return true;
 }
 
@@ -72,11 +83,13 @@ ZBUAControlValueLockedDefaultCurrentEdit::ZBUAControlValueLockedDefaultCurrentEd
 
 bool ZBUAControlValueLockedDefaultCurrentEdit::Redo() {
     Value().SetLockedDefaultCurrent(mNew);
+    FollowTemplate();
     return true;
 }
 
 bool ZBUAControlValueLockedDefaultCurrentEdit::Undo() {
     Value().SetLockedDefaultCurrent(mOld);
+    FollowTemplate();
     return true;
 }
 
@@ -86,10 +99,12 @@ ZBUAControlValuePullDefaultEdit::ZBUAControlValuePullDefaultEdit(const ZBControl
 
 bool ZBUAControlValuePullDefaultEdit::Redo() {
     Value().SetDefaultPull(std::clamp(mNew, 0, 100));
+    FollowTemplate();
     return true;
 }
 
 bool ZBUAControlValuePullDefaultEdit::Undo() {
     Value().SetDefaultPull(std::clamp(mOld, 0, 100));
+    FollowTemplate();
     return true;
 }

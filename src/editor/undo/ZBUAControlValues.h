@@ -3,7 +3,9 @@
 // The actions on one named value of a control. The value is looked up by name each time a step
 // runs (a name the control no longer has comes back as a new FLOAT value) and changed on the value
 // object itself: no value event, script callback or message follows. The slot edits go through
-// the value's setter, so its lock rules apply; the flags and the pull are written directly. Every
+// the value's setter, so its lock rules apply; the flags and the pull are written directly. A
+// grid's first cell is the template of the others: after a step on one of its values, either way,
+// the grid makes its cells again from it, so an undo gives every cell back what it had. Every
 // Undo and Redo returns true. Building an action for a name the control does not hold raises
 // std::out_of_range. Main thread only.
 
@@ -22,6 +24,9 @@ public:
 protected:
     /// The target's value of that name, created as a FLOAT value when it is gone.
     ZBControlValue& Value();
+    /// Makes the cells of the grid whose template the target is again from it; nothing for any
+    /// other control.
+    void FollowTemplate();
 
     std::string mName;
 };

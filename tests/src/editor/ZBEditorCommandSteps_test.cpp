@@ -306,9 +306,14 @@ const Case kCases[] = {
      [](World& w) { w.view->PasteMessages(0); }, 1},
     // Values
     {"set a current value", Nothing, [](World& w) { w.view->SetValueCurrent(w.fader, "x", "0.25"); }, 1},
+    // An edit that changes nothing records nothing.
     {"set a current value to itself", Nothing,
-     [](World& w) { w.view->SetValueCurrent(w.fader, "x", w.fader->GetValueMap().at("x").ToString()); }, 1,
-     false},
+     [](World& w) { w.view->SetValueCurrent(w.fader, "x", w.fader->GetValueMap().at("x").ToString()); }, 0},
+    {"set a default value to a text it cannot take", Nothing,
+     [](World& w) { w.view->SetValueDefault(w.fader, "x", "abc"); }, 0},
+    {"pull beyond the bound the pull holds",
+     [](World& w) { w.fader->GetValueMap().at("x").SetDefaultPull(100); },
+     [](World& w) { w.view->SetValuePullDefault(w.fader, "x", 120); }, 0},
     {"set the current value of a locked value",
      [](World& w) { w.fader->GetValueMap().at("x").SetLocked(true); },
      [](World& w) { w.view->SetValueCurrent(w.fader, "x", "0.25"); }, 0},

@@ -5,6 +5,7 @@
 #include "panels/ZBEditorPanelControl.h"
 
 #include "editor/ZBEditorCommands_testutil.h"
+#include "panels/ZBPanelSection_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUIColorChooser.h"
@@ -203,6 +204,64 @@ TEST_F(ControlSection, WithoutADocumentViewNothingIsShownOrEdited) {
     Type("Name", "x");
     EXPECT_EQ(world.Steps(), 0);
     EXPECT_EQ(world.button->GetName(), "button1");
+}
+
+// The section on a windowless display's GUI, so that its fields take the focus and typed text.
+class ControlSectionTyping : public paneltest::SectionFixture {
+protected:
+    void SetUp() override {
+        paneltest::SectionFixture::SetUp();
+        section = new ZBEditorPanelControl(Source());
+        Place(section.get());
+    }
+    void Rebuild() {
+        section->Update();
+        Render();
+    }
+    v::GUITextField* Field(const std::string& row) {
+        v::GUIView* value = section->FindView(row)->FindView("value");
+        if (auto* stepper = dynamic_cast<v::GUIStepper<int>*>(value))
+            return stepper->GetTextField();
+        return dynamic_cast<v::GUITextField*>(value);
+    }
+
+    ZBEditorPanelControl::Ptr section;
+};
+
+// A rebuild caused by an edit from elsewhere (the MCP server, the editor link, a script) put the
+// stored text over what the user was typing: "X" typed into the name became "Yfader1".
+TEST_F(ControlSectionTyping, AnEditFromElsewhereLeavesTypingInEveryField) {
+    world->Select({world->fader});
+    Rebuild();
+    for (const char* row : {"Name", "Tag", "X", "W", "Corner"}) {
+        SCOPED_TRACE(row);
+        v::GUITextField* field = Field(row);
+        ASSERT_NE(field, nullptr);
+        Click(field);
+        ASSERT_TRUE(field->IsFocused());
+        field->MoveToEndOfDocument();
+        gui->OnDisplayText("7");
+        const std::string typed = field->GetText();
+        world->view->SetControlBoolProperty(world->fader, "visible",
+                                            !world->fader->GetPropertyBool("visible", true));
+        Rebuild();
+        EXPECT_EQ(field->GetText(), typed);
+        // The user's commit applies the typed text.
+        Click(section->FindView("Type"));
+        ASSERT_FALSE(field->IsFocused());
+        Rebuild();
+        if (std::string(row) == "Name")
+            EXPECT_EQ(world->fader->GetName(), typed);
+        if (std::string(row) == "Tag")
+            EXPECT_EQ(world->fader->GetPropertyString("tag", ""), typed);
+    }
+    // Typing for other controls gives way to their values.
+    v::GUITextField* name = Field("Name");
+    Click(name);
+    gui->OnDisplayText("8");
+    world->Select({world->button});
+    Rebuild();
+    EXPECT_EQ(name->GetText(), world->button->GetName());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "panels/ZBEditorPanel.h"
 #include "panels/ZBPanelSection_testutil.h"
+#include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIMenu.h"
@@ -52,6 +53,18 @@ protected:
             if (section->GetList()->GetPanel(i)->IsVisible())
                 titles.push_back(section->GetList()->GetPanelHeader(i)->GetTitle());
         return titles;
+    }
+
+    // The whole side panel on the GUI with nothing selected at the top level.
+    ZBEditorPanel::Ptr MakePanel() {
+        ZBEditorPanel::Ptr panel(new ZBEditorPanel(Source()));
+        Place(panel.get());
+        world->Select({});
+        Render();
+        return panel;
+    }
+    static ZBEditorPanelScriptInclude* SharedSection(const ZBEditorPanel& panel) {
+        return dynamic_cast<ZBEditorPanelScriptInclude*>(panel.GetSection(ZBEditorPanel::SHARED_SCRIPTS));
     }
 
     ZBEditorPanelScriptInclude::Ptr section;
@@ -112,12 +125,8 @@ TEST_F(ZBEditorPanelScriptIncludeTest, DraggingTheFirstRowOntoTheThirdMovesItThe
 }
 
 TEST_F(ZBEditorPanelScriptIncludeTest, TheFullSizeButtonShowsTheEditorAloneTitledWithTheName) {
-    ZBEditorPanel::Ptr panel(new ZBEditorPanel(Source()));
-    Place(panel.get());
-    world->Select({});
-    Render();
-    auto* shared =
-        dynamic_cast<ZBEditorPanelScriptInclude*>(panel->GetSection(ZBEditorPanel::SHARED_SCRIPTS));
+    ZBEditorPanel::Ptr panel = MakePanel();
+    ZBEditorPanelScriptInclude* shared = SharedSection(*panel);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(panel->GetSectionList()->GetPanelHeader(ZBEditorPanel::SHARED_SCRIPTS)->GetTitle(),
               "Shared Scripts \x1b"
@@ -176,6 +185,64 @@ TEST_F(ZBEditorPanelScriptIncludeTest, AConfirmationDeletesNothingOnceItsScriptI
     Choose(section->GetConfirmation(), "ok");
     EXPECT_EQ(world->Steps(), steps);
     EXPECT_EQ(Names(), (std::vector<std::string>{"two", "three"}));
+}
+
+// After an undo rebound the rows, the full-size editor kept its title and edited whichever script
+// its row then showed; with the shown script removed, typing was silently dropped.
+TEST_F(ZBEditorPanelScriptIncludeTest, TheFullSizeEditorFollowsItsScriptOrCloses) {
+    ZBEditorPanel::Ptr panel = MakePanel();
+    ZBEditorPanelScriptInclude* shared = SharedSection(*panel);
+    ASSERT_NE(shared, nullptr);
+    const ZBScriptInclude::Ptr two = world->document->GetIncludes()[1];
+    ASSERT_EQ(two->GetName(), "two");
+    paneltest::Click(dynamic_cast<v::GUIButton*>(
+        shared->GetList()->GetPanelHeader(1)->FindView("buttonContainer")->FindView("full")));
+    ASSERT_TRUE(panel->GetFullSizeView()->IsVisible());
+    auto* header = dynamic_cast<v::GUIPanelHeader*>(panel->GetFullSizeView()->FindView("header"));
+    ASSERT_NE(header, nullptr);
+    const std::string title = "Script \x1b"
+                              "cffffff77\x1b(two)\x1b"
+                              "c\x1b";
+    // The full-size editor is the one of the row that shows the script, and edits it.
+    const auto shownRow = [&]() -> ZBEditorPanelScriptIncludeView* {
+        for (size_t i = 0; i < shared->GetList()->GetPanelCount(); ++i)
+            if (shared->GetRow(i)->GetScriptEditor()->GetParent() == panel->GetFullSizeView())
+                return shared->GetRow(i);
+        return nullptr;
+    };
+    ASSERT_NE(shownRow(), nullptr);
+    EXPECT_EQ(shownRow()->GetScriptInclude(), two);
+
+    // The first script goes: the rows move up, the full-size editor follows "two".
+    world->view->DeleteScriptInclude(0);
+    ASSERT_TRUE(panel->GetFullSizeView()->IsVisible());
+    ASSERT_NE(shownRow(), nullptr);
+    EXPECT_EQ(shownRow()->GetScriptInclude(), two);
+    EXPECT_EQ(header->GetTitle(), title);
+    // And after the undo that brings it back.
+    world->view->Undo();
+    ASSERT_NE(shownRow(), nullptr);
+    EXPECT_EQ(shownRow()->GetScriptInclude(), two);
+    EXPECT_EQ(header->GetTitle(), title);
+    // What the user types there goes to "two".
+    v::GUITextArea* area = shownRow()->GetScriptEditor()->GetTextArea();
+    area->SetText("return 2");
+    paneltest::Fire(area->TextChanged, area);
+    EXPECT_EQ(two->GetSource(), "return 2");
+    EXPECT_EQ(world->document->GetIncludes()[0]->GetSource(), "");
+
+    // A rename is shown in the title.
+    world->view->RenameScriptInclude(two, "renamed");
+    EXPECT_EQ(header->GetTitle(), "Script \x1b"
+                                  "cffffff77\x1b(renamed)\x1b"
+                                  "c\x1b");
+    // Once the script is gone, full size ends and every editor is back in its row.
+    world->view->DeleteScriptInclude(1);
+    EXPECT_FALSE(panel->GetFullSizeView()->IsVisible());
+    EXPECT_TRUE(panel->GetScrollPanel()->IsVisible());
+    EXPECT_EQ(shownRow(), nullptr);
+    for (size_t i = 0; i < shared->GetList()->GetPanelCount(); ++i)
+        EXPECT_EQ(shared->GetRow(i)->GetScriptEditor()->GetParent(), shared->GetRow(i)) << i;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "panels/ZBEditorPanelValues.h"
 
+#include "files/ZBDocumentLoader.h"
 #include "panels/ZBPanelSection_testutil.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -219,6 +220,91 @@ TEST_F(ZBEditorPanelValuesTest, ALockClickWhoseRowWasShownAnotherValueMeanwhileD
     EXPECT_EQ(world->Steps(), steps);
     EXPECT_FALSE(Value(world->button, "x").IsLockedDefaultCurrent());
     EXPECT_FALSE(Value(world->fader, "x").IsLockedDefaultCurrent());
+}
+
+// Undoing a Values edit of a grid's template cell left the other cells edited: defaults went
+// 0 0 0 0, then 0.5 four times, then after the undo 0 0.5 0.5 0.5.
+TEST_F(ZBEditorPanelValuesTest, UndoAndRedoOfAGridTemplatesValueGiveEveryCellItsValue) {
+    world->grid->SetProperty("gridType", static_cast<int32_t>(ZBControlType::FADER));
+    world->grid->UpdateGrid();
+    Show({world->grid});
+    const auto defaults = [this] {
+        std::vector<std::string> texts;
+        for (const auto& cell : world->grid->GetChildren())
+            texts.push_back(Value(cell, "x").ToString(ValueField::DEFAULT, -1));
+        return texts;
+    };
+    const auto bytes = [this] { return ZBDocumentLoader::WriteDocument(*world->document, false); };
+    const std::vector<std::string> before = defaults();
+    ASSERT_GE(before.size(), 4u);
+    ASSERT_EQ(before.front(), "0");
+    const std::string bytesBefore = bytes();
+    ZBEditorPanelValue* x = Row("x");
+    ASSERT_EQ(x->GetControl(), world->grid->GetChildren().front());
+    x->GetDefaultField()->SetText("0.5");
+    paneltest::Fire(x->GetDefaultField()->TextChanged, x->GetDefaultField());
+    Rebuild();
+    const std::vector<std::string> after(before.size(), "0.5");
+    EXPECT_EQ(defaults(), after);
+    const std::string bytesAfter = bytes();
+    ASSERT_NE(bytesAfter, bytesBefore);
+    for (int round = 0; round < 2; ++round) {
+        world->view->Undo();
+        Rebuild();
+        EXPECT_EQ(defaults(), before) << round;
+        EXPECT_EQ(bytes(), bytesBefore) << round;
+        world->view->Redo();
+        Rebuild();
+        EXPECT_EQ(defaults(), after) << round;
+        EXPECT_EQ(bytes(), bytesAfter) << round;
+    }
+}
+
+// An edit that changed nothing recorded an empty step: "Default Pull" stepped up at 100, a text a
+// FLOAT cannot take, the text the default already has.
+TEST_F(ZBEditorPanelValuesTest, AnEditThatChangesNothingRecordsNothing) {
+    world->fader->GetValueMap().at("x").SetDefaultPull(100);
+    Show({world->fader});
+    const std::string stored = Value(world->fader, "x").ToString(ValueField::DEFAULT, -1);
+    const int steps = world->Steps();
+    ZBEditorPanelValue* x = Row("x");
+    Click(x->GetPullStepper()->GetUpButton());
+    EXPECT_EQ(world->Steps(), steps);
+    EXPECT_EQ(x->GetPullStepper()->GetValue(), 100);
+    for (const std::string& text : {std::string("abc"), stored, " " + stored}) {
+        SCOPED_TRACE(text);
+        x = Row("x");
+        x->GetDefaultField()->SetText(text);
+        paneltest::Fire(x->GetDefaultField()->TextChanged, x->GetDefaultField());
+        EXPECT_EQ(world->Steps(), steps);
+        EXPECT_EQ(Value(world->fader, "x").ToString(ValueField::DEFAULT, -1), stored);
+        // The row shows what the value holds again.
+        EXPECT_EQ(Row("x")->GetDefaultField()->GetText(), stored);
+    }
+    // A real change is still one step.
+    x = Row("x");
+    Click(x->GetPullStepper()->GetDownButton());
+    EXPECT_EQ(world->Steps(), steps + 1);
+    EXPECT_EQ(Value(world->fader, "x").GetDefaultPull(), 80);
+}
+
+// A rebuild caused by an edit from elsewhere put the stored text over what the user was typing.
+TEST_F(ZBEditorPanelValuesTest, AnEditFromElsewhereLeavesTypingInAValueField) {
+    Show({world->fader});
+    ZBEditorPanelValue* x = Row("x");
+    v::GUITextField* field = x->GetDefaultField();
+    Click(field);
+    ASSERT_TRUE(field->IsFocused());
+    field->MoveToEndOfDocument();
+    gui->OnDisplayText("7");
+    const std::string typed = field->GetText();
+    world->view->SetControlStringProperty(world->fader, "tag", "elsewhere");
+    Rebuild();
+    EXPECT_EQ(Row("x")->GetDefaultField()->GetText(), typed);
+    // Another control's rebuild shows that control's value.
+    Show({world->button});
+    EXPECT_EQ(Row("x")->GetDefaultField()->GetText(),
+              Value(world->button, "x").ToString(ValueField::DEFAULT, -1));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
+#include "v_gui/v_GUIScrollPanel.h"
 #include "views/ZBScriptEditorView.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,32 @@ TEST_F(SidePanel, ARebuildKeepsTheScrollOffset) {
     panel->LayoutIfNeeded();
     ASSERT_LT(list->GetFrame().h, height);
     EXPECT_FLOAT_EQ(list->GetFrame().y, y);
+}
+
+// The vertical bar was always shown, the horizontal one when the list was wider.
+TEST_F(SidePanel, TheVerticalBarShowsWhenTheSectionsOverflowAndTheHorizontalNever) {
+    Make();
+    v::GUIScrollPanel* scroll = panel->GetScrollPanel();
+    struct Case {
+        const char* name;
+        float height;
+        ZBControl::ControlList selection;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"a tall panel, nothing selected", 2000.0f, {}, false},
+        {"a short panel, a fader", 300.0f, {world.fader}, true},
+        {"a tall panel, a fader", 4000.0f, {world.fader}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.Select(c.selection);
+        panel->SetFrame({0, 0, 250, c.height});
+        panel->LayoutIfNeeded();
+        panel->LayoutIfNeeded();
+        EXPECT_EQ(scroll->GetVerticalScrollbar()->IsVisible(), c.vertical);
+        EXPECT_FALSE(scroll->GetHorizontalScrollbar()->IsVisible());
+    }
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -183,6 +185,39 @@ TEST_F(MIDIEditor, ConnectionButtonsLeaveOneOrNoneOn) {
     EXPECT_EQ(world.Steps(), steps);
 }
 
+// The contrast ratio of two opaque colours as the readability guidelines define it, 1 to 21.
+double Contrast(const v::ColorRGBA& a, const v::ColorRGBA& b) {
+    const auto channel = [](float c) {
+        const double value = std::clamp(static_cast<double>(c), 0.0, 1.0);
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const v::ColorRGBA& c) {
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The on buttons drew dark text on mid grey, about 2:1, and looked disabled.
+TEST_F(MIDIEditor, OnButtonsReadAsOn) {
+    v::GUIButton* all = editor->GetHeader().GetAllConnectionsButton();
+    ASSERT_TRUE(all->IsOn());
+    const std::string name = Trigger(0).key->GetLabel()->GetText();
+    if (!shown->GetTriggers().contains(name))
+        Click(Trigger(0).key);
+    Rebuild();
+    ASSERT_TRUE(Trigger(0).key->IsOn());
+    v::GUIButton* off = Connection(1);
+    ASSERT_FALSE(off->IsOn());
+    for (v::GUIButton* on : {all, Trigger(0).key.Get()}) {
+        const v::ColorRGBA text = on->GetLabel()->GetForegroundColor();
+        const v::ColorRGBA back = on->GetBackgroundColor();
+        EXPECT_GE(Contrast(text, back), 7.0) << on->GetLabel()->GetText();
+        // And unlike an off button, whose text is bright on dark.
+        EXPECT_GE(Contrast(back, off->GetBackgroundColor()), 7.0) << on->GetLabel()->GetText();
+    }
+}
+
 TEST_F(MIDIEditor, TriggerRowsFollowTheControlsValues) {
     // A fader has two values: two rows, the first labelled.
     ASSERT_EQ(world.fader->GetValueNames().size(), 2u);
@@ -296,10 +331,13 @@ TEST_F(MIDIEditor, TheMessageTextTakesOnlyWholeMessages) {
     EXPECT_EQ(shown->GetMessage().GetData2(), 127);
     const int steps = world.Steps();
     const ZBMIDIMessageDesc before(*shown);
-    for (const char* text : {"F0 01", "9", "", "F0 01 02"}) {
+    // A data byte of 128 or more, also a status byte inside a system-exclusive message, is
+    // refused as typed: the typed text stays in the field, the message as it was.
+    for (const char* text : {"F0 01", "9", "", "F0 01 02", "90 80 7F", "C0 80", "F0 01 FF 80 F7"}) {
         Type(text);
         EXPECT_EQ(world.Steps(), steps) << text;
         EXPECT_EQ(*shown, before) << text;
+        EXPECT_EQ(editor->GetMessageArea()->GetText(), std::string(text) + "\n") << text;
     }
 }
 

@@ -233,6 +233,31 @@ TEST_F(ZBPanelControlPagesTest, RenamingAPageRetitlesItsRowAndTheSameNameRecords
     EXPECT_EQ(world->Steps(), steps + 2);
 }
 
+// A rebuild caused by an edit from elsewhere put the stored name over what the user was typing.
+TEST_F(ZBPanelControlPagesTest, AnEditFromElsewhereLeavesTypingInAPagesFields) {
+    Make(false);
+    world->Select({world->pager});
+    Rebuild();
+    std::vector<std::string> committed;
+    for (v::GUITextField* field :
+         {pages->GetEditor(0)->GetNameField(), pages->GetEditor(0)->GetLabelField()}) {
+        gui->SetFocus(field);
+        ASSERT_TRUE(field->IsFocused());
+        field->MoveToEndOfDocument();
+        gui->OnDisplayText("x");
+        const std::string typed = field->GetText();
+        world->view->SetControlBoolProperty(world->pager, "visible",
+                                            !world->pager->GetPropertyBool("visible", true));
+        Rebuild();
+        EXPECT_EQ(field->GetText(), typed);
+        gui->SetFocus(nullptr);
+        ASSERT_FALSE(field->IsFocused());
+        committed.push_back(typed);
+    }
+    EXPECT_EQ(committed,
+              (std::vector<std::string>{Page(0)->GetName(), Page(0)->GetPropertyString("tabLabel", "")}));
+}
+
 TEST_F(ZBPanelControlPagesTest, ATabColourDialogPreviewsLiveAndRecordsOneStepOnlyForAChange) {
     Make(false);
     world->Select({world->pager});

@@ -7,6 +7,7 @@
 
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCommands_testutil.h"
+#include "panels/ZBPanelSection_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
@@ -37,14 +38,7 @@ protected:
     // The row's value widget, or the widget of the index inside a two-widget row.
     template <typename T>
     static T* Widget(v::GUIView& section, const std::string& row, int index = -1) {
-        v::GUIView* found = section.FindView(row);
-        found = found != nullptr ? found->FindView("value") : nullptr;
-        if (found != nullptr && index >= 0)
-            found =
-                index < static_cast<int>(found->GetChildren().size()) ? found->GetChildren()[index] : nullptr;
-        T* widget = dynamic_cast<T*>(found);
-        EXPECT_NE(widget, nullptr) << row << " " << index;
-        return widget;
+        return paneltest::RowWidget<T>(section, row, index);
     }
     static void Fire(v::Event<v::VoidEventArg>& event, void* sender) {
         v::VoidEventArg arg;
@@ -372,6 +366,65 @@ TEST_F(Sections, GridColourPreviewsLiveAndRecordsOneStepBackToEachFadersColour) 
     world.view->Undo();
     EXPECT_EQ(f1->GetPropertyColor("gridColor", {}), v::ColorRGBA(1, 0, 0, 1));
     EXPECT_EQ(f2->GetPropertyColor("gridColor", {}), v::ColorRGBA(0, 1, 0, 1));
+}
+
+// The Size stepper took 8 to 200 where a label keeps 8 to 100: a size above 100 typed a second
+// time recorded a step that changed nothing.
+TEST_F(Sections, TheSizeStepperKeepsTheLabelsRangeAndARepeatedSizeRecordsNothing) {
+    ZBPanelControlLabel::Ptr label{new ZBPanelControlLabel(source), false};
+    ZBControl::Ptr l1 = New(ZBControlType::LABEL, 0);
+    world.Select({l1});
+    label->Update();
+    auto* size = Widget<v::GUIStepper<int>>(*label, "Size");
+    EXPECT_EQ(size->GetMin(), 8);
+    EXPECT_EQ(size->GetMax(), 100);
+    const int steps = world.Steps();
+    Type(size, "150");
+    EXPECT_EQ(l1->GetPropertyInt("textSize", 0), 100);
+    EXPECT_EQ(world.Steps(), steps + 1);
+    label->Update();
+    Type(size, "150");
+    EXPECT_EQ(world.Steps(), steps + 1);
+    EXPECT_EQ(size->GetValue(), 100);
+}
+
+// A colour dialog closed after its control was deleted recorded a step on the detached control,
+// and with the control's document closed meanwhile, a step in another document's history.
+TEST_F(Sections, AColourDialogWhoseControlIsGoneChangesNothing) {
+    ZBPanelControlFader::Ptr section{new ZBPanelControlFader(source), false};
+    const v::ColorRGBA red(1, 0, 0, 1);
+    struct Case {
+        const char* name;
+        std::function<void(const ZBControl::Ptr&)> goAway;
+    };
+    ZBDocument::Ptr other(new ZBDocument());
+    other->Init();
+    ZBEditorDocumentView::Ptr otherView(new ZBEditorDocumentView(other));
+    const Case cases[] = {
+        {"deleted", [&](const ZBControl::Ptr&) { world.view->Delete(); }},
+        {"its document closed, another active", [&](const ZBControl::Ptr&) { active = otherView.get(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        active = world.view.get();
+        ZBControl::Ptr f1 = New(ZBControlType::FADER, 0);
+        f1->SetProperty("gridColor", red);
+        world.Select({f1});
+        section->Update();
+        auto* chooser = Widget<v::GUIColorChooser>(*section, "Grid Color");
+        chooser->SetColor(v::ColorRGBA(0, 0, 1, 1));
+        Fire(chooser->ColorChanged, chooser);
+        ASSERT_EQ(f1->GetPropertyColor("gridColor", {}), v::ColorRGBA(0, 0, 1, 1));
+        c.goAway(f1);
+        const int steps = world.Steps();
+        const int otherSteps = other->GetUndoManager().GetStack().GetIndex() + 1;
+        chooser->SetColor(v::ColorRGBA(0, 1, 0, 1));
+        Fire(chooser->EditingEnded, chooser);
+        EXPECT_EQ(world.Steps(), steps);
+        EXPECT_EQ(other->GetUndoManager().GetStack().GetIndex() + 1, otherSteps);
+        // The preview is taken back: the control is as it was before the dialog opened.
+        EXPECT_EQ(f1->GetPropertyColor("gridColor", {}), red);
+    }
 }
 
 } // namespace

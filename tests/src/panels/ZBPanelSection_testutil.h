@@ -19,6 +19,18 @@
 
 namespace paneltest {
 
+/// The value widget of a section's row, or the widget of the index inside a row of two widgets.
+template <typename T>
+T* RowWidget(const v::GUIView& section, const std::string& row, int index = -1) {
+    v::GUIView* found = section.FindView(row);
+    found = found != nullptr ? found->FindView("value") : nullptr;
+    if (found != nullptr && index >= 0)
+        found = index < static_cast<int>(found->GetChildren().size()) ? found->GetChildren()[index] : nullptr;
+    T* widget = dynamic_cast<T*>(found);
+    EXPECT_NE(widget, nullptr) << row << " " << index;
+    return widget;
+}
+
 class SectionFixture : public dialogtest::DialogFixture {
 protected:
     void SetUp() override {
