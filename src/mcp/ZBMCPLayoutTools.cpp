@@ -7,6 +7,7 @@
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPForms.h"
 #include "mcp/ZBMCPServer.h"
+#include "model/ZBTypedVar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,49 @@ using Frames = std::vector<v::Rectangle<float>>;
 ZBControl::Ptr FindByArgument(const ZBDocument::Ptr& document, const ZBMCPLayoutTools::Args& args,
                               const std::string& name) {
     return S::FindControl(document, S::ToString(S::GetArgument(args, name), name));
+}
+
+// The text of a slot field of set_control_value. A text that does not convert to the value's type,
+// or that reads as a NaN or an infinity, would change nothing: it is refused as a bad value.
+std::string SlotText(const ZBControlValue& value, const Poco::JSON::Object::Ptr& args,
+                     const std::string& name) {
+    const Var given = args->get(name);
+    const std::string text = S::ToValueText(given, name);
+    const ZBTypedVar source(text);
+    bool converts = false;
+    switch (value.GetType()) {
+    case ValueType::BOOLEAN: {
+        bool out = false;
+        converts = source.GetBool(out);
+        break;
+    }
+    case ValueType::INTEGER: {
+        int32_t out = 0;
+        converts = source.GetInt(out);
+        break;
+    }
+    case ValueType::FLOAT: {
+        float out = 0.0f;
+        converts = source.GetFloat(out);
+        break;
+    }
+    case ValueType::STRING:
+        converts = true;
+        break;
+    case ValueType::COLOR: {
+        v::ColorRGBA out;
+        converts = source.GetColor(out);
+        break;
+    }
+    case ValueType::RECTANGLE: {
+        v::Rectangle<float> out;
+        converts = source.GetRectangle(out);
+        break;
+    }
+    }
+    if (!converts || value.GetCurrent().IsNonFinite(text))
+        throw ZBMCPError("Invalid value for '" + name + "': " + S::ToJSONText(given));
+    return text;
 }
 
 // ASCII letters upper-cased, every other byte kept.
@@ -193,11 +237,9 @@ Var ZBMCPLayoutTools::SetControlValue(ZBMCPServer&, const ZBDocument::Ptr& activ
         scope.Add(new ZBUAControlValuePullDefaultEdit(control, key,
                                                       S::ToInt(args->get("pullDefault"), "pullDefault")));
     if (S::HasArgument(args, "default"))
-        scope.Add(
-            new ZBUAControlValueDefaultEdit(control, key, S::ToValueText(args->get("default"), "default")));
+        scope.Add(new ZBUAControlValueDefaultEdit(control, key, SlotText(found->second, args, "default")));
     if (S::HasArgument(args, "current"))
-        scope.Add(
-            new ZBUAControlValueCurrentEdit(control, key, S::ToValueText(args->get("current"), "current")));
+        scope.Add(new ZBUAControlValueCurrentEdit(control, key, SlotText(found->second, args, "current")));
     scope.Commit();
     return ZBMCPForms::ValueToJSON(control->GetValueMap().at(key));
 }

@@ -2,6 +2,8 @@
 
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPHost.h"
+#include "model/ZBTypedVar.h"
+#include "v/v_Scope.h"
 #include "v/v_Text.h"
 
 #include <Poco/Exception.h>
@@ -13,11 +15,13 @@
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/String.h>
 #include <Poco/URI.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -137,6 +141,8 @@ struct ZBMCPServer::Shared {
     bool running = false;
     std::deque<std::shared_ptr<ZBMCPRequest>> queue;
     std::chrono::milliseconds timeout{30000};
+    /// How long a connection may take to deliver a request; set before a start.
+    std::chrono::milliseconds readTimeout{5000};
 
     /// Queues the body and waits for its answer; false when stopped, or timed out while queued.
     bool Submit(const std::string& body, std::string& response) {
@@ -173,10 +179,51 @@ void SendEmpty(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse:
                bool close = true) {
     if (close)
         response.setKeepAlive(false);
-    response.setStatus(status);
+    response.setStatusAndReason(status);
     response.setContentType("text/plain");
     response.setContentLength(0);
     response.send();
+}
+
+enum class BodyRead { WHOLE, TOO_LARGE, STALLED };
+
+// Reads the request's body into the text within the time limit. Every wait for the network is
+// bounded by what is left of it, so a client that announces a body and sends it slowly or never
+// holds a handler thread no longer than that.
+BodyRead ReadBody(Poco::Net::HTTPServerRequest& request, std::chrono::milliseconds limit, std::string& body) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
+    const Poco::Timespan sessionTimeout =
+        impl != nullptr ? impl->socket().getReceiveTimeout() : Poco::Timespan();
+    // The connection's next request is read with the session's own limit again.
+    const v::ScopeExit restore([&] {
+        if (impl != nullptr)
+            impl->socket().setReceiveTimeout(sessionTimeout);
+    });
+    char buffer[8192];
+    std::istream& in = request.stream();
+    for (;;) {
+        std::streamsize wanted = in.rdbuf()->in_avail();
+        if (wanted <= 0) {
+            // Nothing buffered: the next read waits for the network.
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return BodyRead::STALLED;
+            if (impl != nullptr)
+                impl->socket().setReceiveTimeout(Poco::Timespan(left.count()));
+            wanted = 1;
+        }
+        in.read(buffer, std::min<std::streamsize>(wanted, sizeof buffer));
+        body.append(buffer, static_cast<size_t>(in.gcount()));
+        if (static_cast<int64_t>(body.size()) > ZBMCPServer::kMaxBodySize)
+            return BodyRead::TOO_LARGE;
+        // A time-out or a broken connection leaves the stream bad; the end of the body only ends it.
+        if (in.bad())
+            return BodyRead::STALLED;
+        if (!in)
+            return BodyRead::WHOLE;
+    }
 }
 
 // Checks one request in the order: target, Host, Origin, method, size; then hands the body over.
@@ -207,12 +254,18 @@ public:
         if (request.hasContentLength() && request.getContentLength64() > ZBMCPServer::kMaxBodySize)
             return SendEmpty(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
         std::string body;
-        char buffer[8192];
-        std::istream& in = request.stream();
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            body.append(buffer, static_cast<size_t>(in.gcount()));
-            if (static_cast<int64_t>(body.size()) > ZBMCPServer::kMaxBodySize)
-                return SendEmpty(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
+        std::chrono::milliseconds readTimeout;
+        {
+            std::lock_guard<std::mutex> held(mShared->lock);
+            readTimeout = mShared->readTimeout;
+        }
+        switch (ReadBody(request, readTimeout, body)) {
+        case BodyRead::TOO_LARGE:
+            return SendEmpty(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
+        case BodyRead::STALLED:
+            return SendEmpty(response, HTTPResponse::HTTP_REQUEST_TIMEOUT);
+        case BodyRead::WHOLE:
+            break;
         }
         std::string answer;
         if (!mShared->Submit(body, answer))
@@ -294,6 +347,12 @@ void ZBMCPServer::Start(int32_t port) {
         Poco::Net::HTTPServerParams::Ptr params(new Poco::Net::HTTPServerParams());
         params->setMaxThreads(4);
         params->setKeepAlive(true);
+        {
+            // Each wait for a request's bytes is bounded too (the body's whole read is, above).
+            std::lock_guard<std::mutex> held(mShared->lock);
+            params->setTimeout(Poco::Timespan(
+                std::chrono::duration_cast<std::chrono::microseconds>(mShared->readTimeout).count()));
+        }
         mHTTP =
             std::make_unique<Poco::Net::HTTPServer>(new ZBMCPRequestHandlerFactory(mShared), socket, params);
         mHTTP->start();
@@ -365,6 +424,11 @@ size_t ZBMCPServer::GetQueuedCount() const {
 void ZBMCPServer::SetWaitTimeout(std::chrono::milliseconds timeout) {
     std::lock_guard<std::mutex> held(mShared->lock);
     mShared->timeout = timeout;
+}
+
+void ZBMCPServer::SetReadTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard<std::mutex> held(mShared->lock);
+    mShared->readTimeout = timeout;
 }
 
 bool ZBMCPServer::IsLocalOrigin(const std::string& origin) {
@@ -582,7 +646,15 @@ float ZBMCPServer::ToFloat(const Poco::Dynamic::Var& value, const std::string& n
 }
 
 bool ZBMCPServer::ToBool(const Poco::Dynamic::Var& value, const std::string& name) {
-    return ConvertScalar<bool>(value, name);
+    // A JSON boolean, or a text the document model reads as one (true/yes/on, false/no/off in any
+    // letter case, an integer); the library's conversion would take any other text, a number, an
+    // array or an object as true.
+    if (value.type() == typeid(bool))
+        return value.extract<bool>();
+    bool result = false;
+    if (value.isString() && ZBTypedVar::ParseBool(value.extract<std::string>(), result))
+        return result;
+    throw ZBMCPError(BadValueText(value, name));
 }
 
 std::string ZBMCPServer::ToString(const Poco::Dynamic::Var& value, const std::string& name) {

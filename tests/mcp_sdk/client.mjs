@@ -3,7 +3,8 @@
 // JSON object to its output, {"checks": {name: {ok, ...what it saw}}}, and exits 1 when any check
 // failed. Beside the protocol it reads the active document and sets its size to 400 by 300; with the
 // session "fader" it instead makes a fader, sets its properties, reads it back, undoes both steps
-// and reads a marker back from the opened log.
+// and reads a marker back from the opened log; with the session "badValues" it makes a fader and
+// sends values and booleans that must each come back as a tool error.
 // The test that starts it (tests/src/mcp/ZBMCPServerSDK_test.cpp) pumps the server's queue while it
 // runs and reads the report.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -121,6 +122,26 @@ if (session === 'fader') {
   await check('openLog', async () => callTool('set_log_view', { visible: true, tab: 'script' }));
   await check('marker', async () => callTool('insert_log_marker', {}));
   await check('readLog', async () => callTool('get_log', { lines: 5 }));
+} else if (session === 'badValues') {
+  let id = '';
+  await check('createFader', async () => {
+    const seen = await callTool('create_control', { type: 'FADER', name: 'volume' });
+    id = seen.value?.id ?? '';
+    return seen;
+  });
+  // refused(name, args): a call that must come back as a tool error.
+  const refused = async (name, args) => {
+    const seen = await callTool(name, args);
+    return { ...seen, ok: seen.isError === true };
+  };
+  for (const [label, current] of [['abc', 'abc'], ['nan', 'nan'], ['inf', 'inf'], ['empty', ''], ['true', true]])
+    await check(`current_${label}`, () => refused('set_control_value', { id, key: 'x', current }));
+  for (const [label, locked] of [['maybe', 'maybe'], ['array', [1]], ['object', { a: 1 }], ['fraction', 2.5]])
+    await check(`locked_${label}`, () => refused('set_control_value', { id, key: 'x', locked }));
+  await check('visible_maybe', () => refused('set_log_view', { visible: 'maybe' }));
+  // The texts of a boolean read as what they say.
+  await check('visible_on', async () => callTool('set_log_view', { visible: 'on' }));
+  await check('visible_no', async () => callTool('set_log_view', { visible: 'no' }));
 } else {
   await check('getDocument', async () => callTool('get_document', { depth: 0 }));
   await check('setDocumentSize', async () => callTool('set_document_size', { width: 400, height: 300 }));

@@ -220,6 +220,41 @@ TEST_F(ZBMCPLayoutToolsTest, AScriptAnswersItsCompileStateAlsoWhenUnchanged) {
         << fixed.text;
 }
 
+// Each type's value takes the texts that convert to it and refuses the others.
+TEST_F(ZBMCPLayoutToolsTest, AValueTextIsCheckedAgainstTheValuesType) {
+    struct Case {
+        ValueType::Type type;
+        const char* current;
+        bool taken;
+    };
+    const Case cases[] = {
+        {ValueType::BOOLEAN, R"("yes")", true},
+        {ValueType::BOOLEAN, "false", true},
+        {ValueType::BOOLEAN, R"("maybe")", false},
+        {ValueType::INTEGER, R"("12")", true},
+        {ValueType::INTEGER, R"("twelve")", false},
+        {ValueType::INTEGER, R"("nan")", false},
+        {ValueType::FLOAT, "0.5", true},
+        {ValueType::FLOAT, R"("1e400")", false},
+        {ValueType::STRING, R"("")", true},
+        {ValueType::STRING, R"("nan")", true},
+        {ValueType::RECTANGLE, R"("1;2;3;4")", true},
+        {ValueType::RECTANGLE, R"("1;2")", false},
+    };
+    for (const Case& c : cases) {
+        fader->GetValueMap().erase("extra");
+        fader->GetValueMap().emplace("extra", ZBControlValue(c.type));
+        const v::UndoableAction* top = Top();
+        const std::string answer = server.HandleMessage(
+            std::string(
+                R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"set_control_value",)") +
+            R"("arguments":{"id":"f1","key":"extra","current":)" + c.current + "}}}");
+        const std::string label = ValueType::ToString(c.type) + " " + c.current;
+        EXPECT_EQ(answer.find(R"("isError":true)") == std::string::npos, c.taken) << label << " " << answer;
+        EXPECT_EQ(Top() != top, c.taken) << label;
+    }
+}
+
 TEST_F(ZBMCPLayoutToolsTest, AValueEditRecordsEveryFieldGivenUnderTheValuesLockRules) {
     const std::string key = fader->GetPrimaryValueName();
     auto args = [&](const std::string& fields) {
@@ -248,12 +283,22 @@ TEST_F(ZBMCPLayoutToolsTest, AValueEditRecordsEveryFieldGivenUnderTheValuesLockR
          "!Invalid value for 'current', expected a string", false},
         {"set_control_value", args(R"(,"locked":true,"pullDefault":"many")"),
          R"(!Invalid value for 'pullDefault': "many")", false},
+        // A text that does not convert to the value's type, or reads as a NaN or an infinity, fails
+        // and takes back the fields before it.
+        {"set_control_value", args(R"(,"current":"abc")"), R"(!Invalid value for 'current': "abc")", false},
+        {"set_control_value", args(R"(,"current":"nan")"), R"(!Invalid value for 'current': "nan")", false},
+        {"set_control_value", args(R"(,"current":"-inf")"), R"(!Invalid value for 'current': "-inf")", false},
+        {"set_control_value", args(R"(,"current":"")"), R"(!Invalid value for 'current': "")", false},
+        {"set_control_value", args(R"(,"current":true)"), "!Invalid value for 'current': true", false},
+        {"set_control_value", args(R"(,"pullDefault":5,"default":"inf")"),
+         R"(!Invalid value for 'default': "inf")", false},
         {"set_control_value", R"({"id":"f1","key":"nope","current":1})",
          "!Unknown value 'nope' for control 'f1' (FADER)", false},
         {"set_control_value", R"({"id":"f1"})", "!Missing argument 'key'", false},
         {"set_control_value", R"({"key":"x"})", "!Missing argument 'id'", false},
     });
-    // The refused call took back its first field too.
+    // The refused calls took back their first fields too.
+    EXPECT_EQ(fader->GetValueMap().at(key).GetDefaultPull(), 0);
     EXPECT_TRUE(fader->GetValueMap().at(key).IsLockedDefaultCurrent());
     editor->Undo();
     EXPECT_FALSE(fader->GetValueMap().at(key).IsLockedDefaultCurrent());

@@ -9,9 +9,11 @@
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/StreamSocket.h>
 #include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 #include <utility>
@@ -30,6 +32,7 @@ struct Exchange {
 
 struct Answer {
     int status = 0;
+    std::string reason;
     std::string allow;
     std::string contentLength;
     std::string body;
@@ -50,6 +53,7 @@ Answer Send(Poco::Net::HTTPClientSession& session, const Exchange& e) {
     std::istream& in = session.receiveResponse(response);
     Answer answer;
     answer.status = response.getStatus();
+    answer.reason = response.getReason();
     answer.allow = response.get("Allow", "");
     answer.contentLength = response.get("Content-Length", "");
     Poco::StreamCopier::copyToString(in, answer.body);
@@ -127,6 +131,10 @@ TEST_F(ZBMCPServerHTTPTest, AnswersEachRequestAsTheTableSays) {
         const Answer answer = Request(c.exchange);
         const std::string label = std::string(c.exchange.method) + " " + c.exchange.target;
         EXPECT_EQ(answer.status, c.status) << label;
+        // Each status with its own reason phrase.
+        EXPECT_EQ(answer.reason, Poco::Net::HTTPResponse::getReasonForStatus(
+                                     static_cast<Poco::Net::HTTPResponse::HTTPStatus>(c.status)))
+            << label;
         if (c.status == 200 && !c.body.empty())
             EXPECT_EQ(answer.body, c.body) << label;
         if (c.status != 200) {
@@ -213,6 +221,88 @@ TEST_F(ZBMCPServerHTTPTest, FiresAfterEachStartAttemptWhileStoppedAndEachStopOfA
     // The taken port's error as the socket layer words it, in the log and at the event.
     EXPECT_EQ(log.Count("Starting... FAILED! [" + recorder.seen[0].substr(9) + "]"), 1);
     EXPECT_EQ(log.Count("Starting... FAILED! [Invalid port 70000]"), 1);
+}
+
+// Clients that announce a body and never send it: each is answered 408 and closed once the read
+// time-out has passed, and the four handler threads serve the next request.
+TEST_F(ZBMCPServerHTTPTest, StalledClientsAreClosedAtTheReadTimeOutAndFreeTheHandlerThreads) {
+    server.Stop();
+    server.SetReadTimeout(std::chrono::milliseconds(200));
+    server.Start(port);
+    ASSERT_TRUE(server.IsRunning()) << server.GetError();
+    std::vector<Poco::Net::StreamSocket> stalled;
+    for (int i = 0; i < 4; ++i) {
+        stalled.emplace_back(Poco::Net::SocketAddress("127.0.0.1", port));
+        const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{";
+        stalled.back().sendBytes(head.data(), static_cast<int>(head.size()));
+    }
+    // Held past the read time-out, the ping would wait for the library's own minute.
+    const Answer answer = Pump([&] {
+        Poco::Net::HTTPClientSession session("127.0.0.1", port);
+        session.setTimeout(Poco::Timespan(30, 0));
+        return Send(session, {"POST", "/mcp", {}, kPing});
+    });
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, kPong);
+    for (Poco::Net::StreamSocket& socket : stalled) {
+        socket.setReceiveTimeout(Poco::Timespan(30, 0));
+        std::string text;
+        char buffer[512];
+        int n = 0;
+        while ((n = socket.receiveBytes(buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        const std::string statusLine =
+            "HTTP/1.1 408 " +
+            Poco::Net::HTTPResponse::getReasonForStatus(Poco::Net::HTTPResponse::HTTP_REQUEST_TIMEOUT) +
+            "\r\n";
+        EXPECT_EQ(text.rfind(statusLine, 0), 0u) << text;
+    }
+}
+
+// A tool that keeps running past its request's wait: the handler thread waits on for the answer.
+std::chrono::milliseconds gSlowRun{0};
+const ZBMCPTool kSlowTools[] = {
+    {"slow", "Runs past the wait.", R"({"type":"object","properties":{}})", ZBMCPTool::READ,
+     [](ZBMCPServer&, const ZBDocument::Ptr&, const Poco::JSON::Object::Ptr&) -> Poco::Dynamic::Var {
+         // The request's wait began before the run: once this much has passed, it has ended.
+         const auto until = std::chrono::steady_clock::now() + gSlowRun;
+         while (std::chrono::steady_clock::now() < until)
+             std::this_thread::yield();
+         ++gTestEditRuns;
+         return ZBMCPServer::NewObject();
+     }},
+};
+
+TEST_F(ZBMCPServerHTTPTest, ARequestStillRunningWhenItsWaitEndsIsWaitedForAndAnswered) {
+    ZBMCPServer slow(host, kSlowTools);
+    const uint16_t slowPort = FreePort();
+    slow.Start(slowPort);
+    ASSERT_TRUE(slow.IsRunning()) << slow.GetError();
+    const std::string call = R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"slow"}})";
+    // A wait that ends while the request is still queued refuses it (503, the tool never runs): then
+    // the request is sent again with a longer wait, until one is taken in time.
+    for (auto wait = std::chrono::milliseconds(20); gTestEditRuns == 0 && wait <= std::chrono::seconds(10);
+         wait *= 2) {
+        slow.SetWaitTimeout(wait);
+        gSlowRun = 4 * wait;
+        auto client = std::async(std::launch::async, [&] {
+            Poco::Net::HTTPClientSession session("127.0.0.1", slowPort);
+            session.setTimeout(Poco::Timespan(30, 0));
+            return Send(session, {"POST", "/mcp", {}, call});
+        });
+        while (client.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            slow.ProcessRequests();
+            std::this_thread::yield();
+        }
+        const Answer answer = client.get();
+        if (gTestEditRuns == 0) {
+            EXPECT_EQ(answer.status, 503);
+            continue;
+        }
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_NE(answer.body.find(R"("isError":false)"), std::string::npos) << answer.body;
+    }
+    EXPECT_EQ(gTestEditRuns, 1);
 }
 
 TEST_F(ZBMCPServerHTTPTest, NeverRunsARequestAnswered503) {

@@ -189,4 +189,35 @@ TEST_F(ZBMCPServerSDKTest, MakesAFaderSetsItsPropertiesReadsItBackUndoesItAndRea
     EXPECT_TRUE(host.logView);
 }
 
+// Values that do not convert and booleans that are neither JSON's nor the texts of one, sent by the
+// SDK client: each is a tool error, and the history holds only the fader's creation.
+TEST_F(ZBMCPServerSDKTest, BadValuesAndBooleansAreToolErrorsAndLeaveTheHistoryAsItWas) {
+    const ClientRun run = RunClient("badValues");
+    const Poco::JSON::Object::Ptr checks = ReadChecks(run);
+    ASSERT_TRUE(checks) << run.output << run.errors;
+    for (const char* name : {"createFader", "current_abc", "current_nan", "current_inf", "current_empty",
+                             "current_true", "locked_maybe", "locked_array", "locked_object",
+                             "locked_fraction", "visible_maybe", "visible_on", "visible_no", "close"}) {
+        ASSERT_TRUE(checks->getObject(name)) << name << " " << run.output;
+        EXPECT_TRUE(checks->getObject(name)->getValue<bool>("ok")) << name << " " << run.output;
+    }
+    EXPECT_EQ(checks->getObject("current_abc")->getValue<std::string>("value"),
+              R"(Invalid value for 'current': "abc")");
+    EXPECT_EQ(checks->getObject("locked_maybe")->getValue<std::string>("value"),
+              R"(Invalid value for 'locked': "maybe")");
+    EXPECT_FALSE(host.logView);
+
+    const std::string id = checks->getObject("createFader")->getObject("value")->getValue<std::string>("id");
+    const ZBControl::Ptr fader = host.document->GetRoot()->FindByID(id, true);
+    ASSERT_TRUE(fader);
+    const ZBControlValue& value = fader->GetValueMap().at("x");
+    EXPECT_FALSE(value.IsLocked());
+    // Still the fresh fader's: its current text is its default's.
+    EXPECT_EQ(value.ToString(ValueField::CURRENT), value.ToString(ValueField::DEFAULT));
+    const v::UndoStack& history = host.document->GetUndoManager().GetStack();
+    ASSERT_EQ(history.GetActions().size(), 1u);
+    EXPECT_EQ(history.GetIndex(), 0);
+    EXPECT_FALSE(host.document->GetUndoManager().CanRedo());
+}
+
 } // namespace
