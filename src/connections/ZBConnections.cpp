@@ -147,6 +147,7 @@ ZBConnections::ZBConnections(std::unique_ptr<ZBConnectionsHost> host)
     }
 
     mChanged.SetQueue(mHost->GetEventQueue());
+    mHostLookedUp.SetQueue(mHost->GetEventQueue());
 
     mGamePads = mHost->GetGamePads(true);
     if (mGamePads != nullptr) {
@@ -642,14 +643,18 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
         // connection.
         v::OSCUDPSocket& socket = GetUDPSocket(portIn, portIn < 0 ? 0 : portIn);
         description.socket = &socket;
+        // What an earlier start found out about the host holds no more.
+        description.destination = Poco::Net::SocketAddress();
+        description.hostError.clear();
         if (!description.host.empty() && portOut >= 0) {
-            try {
+            // A numeric host is the destination at once; a name may take long to look up: the
+            // pool does it, and the destination is set in the Update after.
+            Poco::Net::IPAddress address;
+            if (Poco::Net::IPAddress::tryParse(description.host, address))
                 description.destination =
-                    Poco::Net::SocketAddress(description.host, static_cast<Poco::UInt16>(portOut));
-            } catch (const Poco::Exception& e) {
-                poco_error_f2(mLogger, "Error creating destination socket address for '%s': %s",
-                              description.host, e.displayText());
-            }
+                    Poco::Net::SocketAddress(address, static_cast<Poco::UInt16>(portOut));
+            else
+                StartLookup({HostLookup::OSC, index, description.host, mStartCount, {}, {}});
         }
         break;
     }
@@ -729,7 +734,8 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
 }
 
 void ZBConnections::StartBridge(ZBBridgeConnectionDescription& bridge, size_t index) {
-    BridgeLookup lookup;
+    HostLookup lookup;
+    lookup.kind = HostLookup::BRIDGE;
     lookup.index = index;
     lookup.host = bridge.host;
     lookup.start = mStartCount;
@@ -742,8 +748,12 @@ void ZBConnections::StartBridge(ZBBridgeConnectionDescription& bridge, size_t in
         return;
     }
     // A name may take long to look up: the pool does it, and the bridge starts in the Update after.
+    StartLookup(lookup);
+}
+
+void ZBConnections::StartLookup(const HostLookup& lookup) {
     if (!mLookupTask)
-        mLookupTask = std::make_unique<Poco::ActiveMethod<void, BridgeLookup, ZBConnections>>(
+        mLookupTask = std::make_unique<Poco::ActiveMethod<void, HostLookup, ZBConnections>>(
             this, &ZBConnections::RunLookupTask);
     {
         std::lock_guard<std::mutex> lock(mConnectLock);
@@ -752,14 +762,13 @@ void ZBConnections::StartBridge(ZBBridgeConnectionDescription& bridge, size_t in
     try {
         (*mLookupTask)(lookup);
     } catch (const Poco::Exception& e) {
-        poco_warning_f2(mLogger, "Cannot start the lookup of bridge host '%s': %s", bridge.host,
-                        e.displayText());
+        poco_warning_f2(mLogger, "Cannot start the lookup of host '%s': %s", lookup.host, e.displayText());
         EndTask(mPendingLookups);
     }
 }
 
-void ZBConnections::RunLookupTask(const BridgeLookup& lookup) {
-    BridgeLookup result = lookup;
+void ZBConnections::RunLookupTask(const HostLookup& lookup) {
+    HostLookup result = lookup;
     try {
         result.addresses = mHost->LookUpHost(lookup.host);
         if (result.addresses.empty())
@@ -776,27 +785,54 @@ void ZBConnections::RunLookupTask(const BridgeLookup& lookup) {
     mConnectDone.notify_all();
 }
 
-void ZBConnections::FinishBridgeLookups() {
+void ZBConnections::FinishLookups() {
     if (!mLookupsFinished.load())
         return;
-    std::vector<BridgeLookup> finished;
+    std::vector<HostLookup> finished;
     {
         std::lock_guard<std::mutex> lock(mConnectLock);
         finished.swap(mFinishedLookups);
         mLookupsFinished = false;
     }
-    for (const BridgeLookup& lookup : finished) {
-        // A lookup of an earlier start, or of a bridge changed since, is dropped.
-        if (!IsStarted() || lookup.start != mStartCount || lookup.index >= mBridgeConnections.size())
+    for (const HostLookup& lookup : finished) {
+        // A lookup of an earlier start, or of a connection changed since, is dropped.
+        if (!IsStarted() || lookup.start != mStartCount)
             continue;
-        ZBBridgeConnectionDescription& bridge = mBridgeConnections[lookup.index];
-        if (bridge.enabled && bridge.host == lookup.host && bridge.socket == nullptr)
-            FinishBridge(bridge, lookup.index, lookup);
+        if (lookup.kind == HostLookup::BRIDGE && lookup.index < mBridgeConnections.size()) {
+            ZBBridgeConnectionDescription& bridge = mBridgeConnections[lookup.index];
+            if (bridge.enabled && bridge.host == lookup.host && bridge.socket == nullptr)
+                FinishBridge(bridge, lookup.index, lookup);
+        } else if (lookup.kind == HostLookup::OSC && lookup.index < mOSCConnections.size()) {
+            ZBOSCConnectionDescription& description = mOSCConnections[lookup.index];
+            if (description.enabled && description.type == ZBOSCConnectionType::UDP &&
+                description.host == lookup.host && description.socket != nullptr)
+                FinishDestination(description, lookup.index, lookup);
+        }
     }
 }
 
+void ZBConnections::FinishDestination(ZBOSCConnectionDescription& description, size_t index,
+                                      const HostLookup& lookup) {
+    if (lookup.addresses.empty()) {
+        description.hostError = lookup.error;
+        poco_error_f2(mLogger, "Error creating destination socket address for '%s': %s", description.host,
+                      lookup.error);
+    } else if (IsPort(description.portOut)) {
+        // As the socket library picks from a name's addresses: IPv4 when there is one.
+        const auto ipv4 = std::find_if(lookup.addresses.begin(), lookup.addresses.end(), [](const auto& a) {
+            return a.family() == Poco::Net::IPAddress::IPv4;
+        });
+        const Poco::Net::IPAddress& address =
+            ipv4 != lookup.addresses.end() ? *ipv4 : lookup.addresses.front();
+        description.destination =
+            Poco::Net::SocketAddress(address, static_cast<Poco::UInt16>(description.portOut));
+    }
+    size_t looked = index;
+    mHostLookedUp.Notify(this, looked);
+}
+
 void ZBConnections::FinishBridge(ZBBridgeConnectionDescription& bridge, size_t index,
-                                 const BridgeLookup& lookup) {
+                                 const HostLookup& lookup) {
     if (bridge.host[0] == '<') {
         poco_warning_f2(mLogger, "Bridge %?d (host '%s') accepts MIDI from any sender", index + 1,
                         bridge.host);
@@ -871,7 +907,7 @@ void ZBConnections::ReleaseRetiredClients() {
 }
 
 void ZBConnections::Update() {
-    FinishBridgeLookups();
+    FinishLookups();
     const Poco::Timestamp::TimeDiff now = mHost->GetMonotonicMicros();
     if (now - mLastTCPRetry < kTCPRetryMicros)
         return;

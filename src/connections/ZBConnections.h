@@ -15,8 +15,9 @@
 //
 // Everything runs on the main thread except the work that may wait for the network, which runs on
 // threads of the default thread pool: the TCP connect task, which looks up and connects one TCP
-// client socket (one attempt per socket at a time), and the lookup of the bridges' host names,
-// whose results start their bridges in the next Update. Socket, MIDI and gamepad events reach the
+// client socket (one attempt per socket at a time), and the lookup of the host names of the
+// bridges and of the UDP OSC connections, whose results start the bridges and give the UDP
+// connections their destinations in the next Update. Socket, MIDI and gamepad events reach the
 // handlers through the host's event queue.
 
 #include "connections/ZBBridgeConnectionDescription.h"
@@ -155,13 +156,15 @@ public:
     std::string FormatGamePadConnections() const;
 
     /// Opens every enabled connection; nothing when started. Never waits for the network: a bridge
-    /// whose host is a name starts once its lookup has finished (see Update).
+    /// whose host is a name starts, and a UDP connection whose host is a name sends, once its
+    /// lookup has finished (see Update).
     void Start();
     /// Closes everything; nothing when stopped.
     void Stop();
     void Restart();
-    /// Per frame: starts the bridges whose host lookup has finished; every 9 seconds, a connect
-    /// attempt for each unconnected TCP client that has no attempt in flight.
+    /// Per frame: starts the bridges and sets the UDP destinations whose host lookup has finished;
+    /// every 9 seconds, a connect attempt for each unconnected TCP client that has no attempt in
+    /// flight.
     void Update();
     bool IsStarted() const { return mStarted.load() != 0; }
     /// Whether the OSC connection at the index (0..9) receives: started, with a local port whose
@@ -183,7 +186,7 @@ public:
     void ConnectTCPSocket(const ZBOSCConnectionDescription& description);
     /// Connect attempts started and not finished yet.
     int GetPendingConnects() const;
-    /// Bridge host lookups started and not finished yet.
+    /// Host lookups (bridges, UDP connections) started and not finished yet.
     int GetPendingLookups() const;
 
     /// Sends one MIDI message to the output endpoint or bridge of every enabled MIDI connection
@@ -239,6 +242,9 @@ public:
 
     /// Fired (through the host's event queue) when a gamepad is plugged into or removed from a slot.
     v::Event<v::VoidEventArg> mChanged;
+    /// Fired (through the host's event queue) with the index of a UDP OSC connection whose host
+    /// lookup has ended: its destination, or its host error, is set.
+    v::Event<size_t> mHostLookedUp;
 
 private:
     struct ConnectRequest {
@@ -246,8 +252,11 @@ private:
         std::shared_ptr<v::OSCTCPClientSocket> socket;
     };
     using TCPClientKey = std::pair<std::string, int32_t>;
-    /// The lookup of one bridge's host for the Start it belongs to, and its result.
-    struct BridgeLookup {
+    /// The lookup of one host for the Start it belongs to (of a bridge or of a UDP OSC connection,
+    /// by index), and its result.
+    struct HostLookup {
+        enum Kind { BRIDGE, OSC };
+        Kind kind = BRIDGE;
         size_t index = 0;
         std::string host;
         uint64_t start = 0;
@@ -258,9 +267,12 @@ private:
     void RunConnectTask(const ConnectRequest& request);
     bool IsConnecting(const v::OSCSocket* socket) const;
     void StartConnectTask(const ZBOSCConnectionDescription& description);
-    void RunLookupTask(const BridgeLookup& lookup);
-    void FinishBridgeLookups();
-    void FinishBridge(ZBBridgeConnectionDescription& bridge, size_t index, const BridgeLookup& lookup);
+    /// Runs the lookup on the pool; its result is taken by the Update after it ends.
+    void StartLookup(const HostLookup& lookup);
+    void RunLookupTask(const HostLookup& lookup);
+    void FinishLookups();
+    void FinishBridge(ZBBridgeConnectionDescription& bridge, size_t index, const HostLookup& lookup);
+    void FinishDestination(ZBOSCConnectionDescription& description, size_t index, const HostLookup& lookup);
     /// One pool task fewer; wakes the destructor.
     void EndTask(int& pending);
     bool SaveFile(const std::string& path, const std::string& text);
@@ -280,7 +292,7 @@ private:
 
     std::unique_ptr<ZBConnectionsHost> mHost;
     std::unique_ptr<Poco::ActiveMethod<void, ConnectRequest, ZBConnections>> mConnectTask;
-    std::unique_ptr<Poco::ActiveMethod<void, BridgeLookup, ZBConnections>> mLookupTask;
+    std::unique_ptr<Poco::ActiveMethod<void, HostLookup, ZBConnections>> mLookupTask;
     OSCList mOSCConnections;
     MIDIList mMIDIConnections;
     BridgeList mBridgeConnections;
@@ -313,7 +325,7 @@ private:
     int mPendingConnects = 0;
     int mPendingLookups = 0;
     std::set<const v::OSCSocket*> mConnecting;
-    std::vector<BridgeLookup> mFinishedLookups;
+    std::vector<HostLookup> mFinishedLookups;
     std::atomic<bool> mLookupsFinished{false};
     Poco::Logger& mLogger;
 };

@@ -3,4 +3,5 @@
 void ZBOSCConnectionDescription::ClearRuntime() {
     socket = nullptr;
     destination = Poco::Net::SocketAddress();
+    hostError.clear();
 }

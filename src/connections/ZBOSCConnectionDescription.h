@@ -15,9 +15,10 @@ class OSCSocket;
 
 /// One OSC connection of the connection set: a UDP peer, a TCP server to connect to, or a TCP
 /// port to listen on, optionally advertised by zero-conf. Copied freely; the socket and the
-/// destination address are the running state of the set and are never stored.
+/// destination address (with the host's error) are the running state of the set and are never
+// stored.
 struct ZBOSCConnectionDescription {
-    /// Forgets the running state: no socket, the wildcard destination address.
+    /// Forgets the running state: no socket, the wildcard destination address, no host error.
     void ClearRuntime();
 
     bool enabled = false;
@@ -30,8 +31,12 @@ struct ZBOSCConnectionDescription {
     int32_t portOut = -1;
     /// The socket serving the connection while the set is started (owned by the set), else null.
     v::OSCSocket* socket = nullptr;
-    /// Where UDP packets go, resolved from host and portOut at start; 0.0.0.0:0 when unset.
+    /// Where UDP packets go, resolved from host and portOut at start (a host name once its lookup
+    /// has ended); 0.0.0.0:0 when unset.
     Poco::Net::SocketAddress destination;
+    /// Why the host gave no destination at the last start (a name that does not resolve); empty
+    /// when it did, or while its lookup runs.
+    std::string hostError;
     ZBOSCFraming::Type framing = ZBOSCFraming::OSC_1_1;
     ZBZeroConfPreset::Type zeroConfPreset = ZBZeroConfPreset::DEFAULT;
     /// The advertised name with the CUSTOM preset.

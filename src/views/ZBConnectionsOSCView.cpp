@@ -20,6 +20,7 @@ using RowButton = v::EventHandler<ZBOSCConnectionView, bool>;
 using PageButton = v::EventHandler<ZBConnectionsOSCView, bool>;
 using PageMenu = v::EventHandler<ZBConnectionsOSCView, v::VoidEventArg>;
 using PageService = v::EventHandler<ZBConnectionsOSCView, v::ZeroConfServiceInfo>;
+using PageLookUp = v::EventHandler<ZBConnectionsOSCView, std::size_t>;
 
 constexpr float kPopupWidth = 100.0f;
 constexpr float kPortWidth = 50.0f;
@@ -202,7 +203,8 @@ void ZBOSCConnectionView::Refresh() {
     const bool send = mConnection.portOut >= 0 && !mConnection.host.empty();
     const bool complete = IsComplete();
     const bool expanded = IsExpanded();
-    ShowState(mConnection.enabled && complete);
+    // A host that did not resolve at the last start is this row's error, until it is edited.
+    ShowState(mConnection.enabled && complete && mConnection.hostError.empty());
     GetCheckbox()->SetChecked(mConnection.enabled);
 
     mTypeLabel->SetVisible(!expanded && complete);
@@ -245,6 +247,9 @@ bool ZBOSCConnectionView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
         mConnection.host = mHostField->GetText();
     else if (sender == mSendPortField.Get())
         mConnection.portOut = ParsePort(mSendPortField->GetText());
+    // The last start's verdict on the host holds only for the peer it was given.
+    if (sender == mTypePopup.Get() || sender == mHostField.Get() || sender == mSendPortField.Get())
+        mConnection.hostError.clear();
     else if (sender == mReceivePortField.Get())
         mConnection.portIn = ParsePort(mReceivePortField->GetText());
     else if (sender == mFramingPopup.Get())
@@ -255,6 +260,15 @@ bool ZBOSCConnectionView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
         mConnection.zeroConfCustom = mCustomField->GetText();
     Refresh();
     return true;
+}
+
+void ZBOSCConnectionView::TakeLookUp(const ZBOSCConnectionDescription& started) {
+    if (started.type != mConnection.type || started.host != mConnection.host ||
+        started.portOut != mConnection.portOut)
+        return;
+    mConnection.destination = started.destination;
+    mConnection.hostError = started.hostError;
+    Refresh();
 }
 
 bool ZBOSCConnectionView::OnButton(void* sender, bool& pressed) {
@@ -272,7 +286,7 @@ bool ZBOSCConnectionView::OnButton(void* sender, bool& pressed) {
 // --- Page
 
 ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
-    : mUDPBrowser(kUDPServiceType), mTCPBrowser(kTCPServiceType) {
+    : mConnections(connections), mUDPBrowser(kUDPServiceType), mTCPBrowser(kTCPServiceType) {
     ZBConnectionsPage::SetUp(*this);
 
     const auto subscribe = [this](v::GUIMenu& menu) {
@@ -298,9 +312,11 @@ ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
         for (auto* event : {&browser->mServiceAdded, &browser->mServiceUpdated, &browser->mServiceRemoved})
             event->AddHandler(PageService(this, &ZBConnectionsOSCView::OnZeroConfService));
     }
+    mConnections.mHostLookedUp.AddHandler(PageLookUp(this, &ZBConnectionsOSCView::OnHostLookedUp));
 }
 
 ZBConnectionsOSCView::~ZBConnectionsOSCView() {
+    mConnections.mHostLookedUp.RemoveHandler(PageLookUp(this, &ZBConnectionsOSCView::OnHostLookedUp));
     for (v::ZeroConfBrowser* browser : {&mUDPBrowser, &mTCPBrowser}) {
         browser->Stop();
         for (auto* event : {&browser->mServiceAdded, &browser->mServiceUpdated, &browser->mServiceRemoved})
@@ -320,6 +336,13 @@ void ZBConnectionsOSCView::SetConnections(const ZBConnections::OSCList& connecti
 
 ZBConnections::OSCList ZBConnectionsOSCView::GetConnections() const {
     return ZBConnectionsPage::Collect<ZBConnections::OSCList>(mRows);
+}
+
+bool ZBConnectionsOSCView::OnHostLookedUp(void* /*sender*/, std::size_t& index) {
+    if (ZBOSCConnectionView* row = GetRow(index);
+        row != nullptr && index < mConnections.GetOSCConnections().size())
+        row->TakeLookUp(mConnections.GetOSCConnections()[index]);
+    return false;
 }
 
 void ZBConnectionsOSCView::StartBrowsing() {

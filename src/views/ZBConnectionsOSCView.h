@@ -4,8 +4,10 @@
 // working copy of its description; the lines shown follow the transport. While the dialog is
 // shown the page browses for "_osc._udp." and "_osc._tcp." services and offers them from the
 // rows' "Browse" buttons (UDP services on UDP rows, TCP services otherwise). The rows' information
-// buttons raise NetworkInfoRequested; the application answers it. Main thread only: the
-// browsers' events arrive through the application's event queue.
+// buttons raise NetworkInfoRequested; the application answers it. A row is shown in the error colour
+// while its host did not resolve at the set's last start, also when the lookup ends with the page
+// shown, until the peer is edited. Main thread only: the browsers' and the set's events arrive
+// through the application's event queue.
 
 #include "connections/ZBConnections.h"
 #include "views/ZBConnectionRow.h"
@@ -34,6 +36,9 @@ public:
     /// Takes every field of the description and shows it.
     void SetConnection(const ZBOSCConnectionDescription& connection);
     void Refresh();
+    /// Takes the outcome of the host's lookup (destination, host error) from the started
+    /// description, when the copy still names the same peer.
+    void TakeLookUp(const ZBOSCConnectionDescription& started);
 
     /// A port as typed: leading blanks, one sign and ',' between digits are read; anything else,
     /// and a number outside 1..65535, gives -1 (no port).
@@ -125,7 +130,9 @@ private:
     bool OnMenuItem(void* sender, v::VoidEventArg& arg);
     bool OnZeroConfService(void* sender, v::ZeroConfServiceInfo& info);
     bool OnNetworkInfo(void* sender, v::VoidEventArg& arg);
+    bool OnHostLookedUp(void* sender, std::size_t& index);
 
+    ZBConnections& mConnections;
     v::ZeroConfBrowser mUDPBrowser;
     v::ZeroConfBrowser mTCPBrowser;
     std::unique_ptr<ZBServiceMenu> mUDPMenu;

@@ -18,6 +18,7 @@
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
 #include <Poco/Message.h>
+#include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 namespace {
 
 using vtest::FlushUntil;
+using zbtest::HeldLookups;
 using zbtest::Routed;
 
 TEST(ConnectionsInPrivateNetwork, Run) {
@@ -82,49 +84,6 @@ public:
 private:
     mutable std::mutex mLock;
     std::vector<std::string> mTexts;
-};
-
-// Host lookups that the test holds: each call notes its host and thread, then waits until the
-// test releases it and answers 127.0.0.1.
-class HeldLookups {
-public:
-    std::vector<Poco::Net::IPAddress> LookUp(const std::string& host) {
-        std::unique_lock<std::mutex> guard(mLock);
-        mHosts.push_back(host);
-        mThreads.push_back(std::this_thread::get_id());
-        mChanged.notify_all();
-        // The limit only keeps a broken test from hanging.
-        mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mReleased; });
-        return {Poco::Net::IPAddress("127.0.0.1")};
-    }
-    void Hold() {
-        std::lock_guard<std::mutex> guard(mLock);
-        mReleased = false;
-    }
-    void Release() {
-        std::lock_guard<std::mutex> guard(mLock);
-        mReleased = true;
-        mChanged.notify_all();
-    }
-    bool WaitForCalls(size_t count) {
-        std::unique_lock<std::mutex> guard(mLock);
-        return mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mHosts.size() >= count; });
-    }
-    size_t Calls() const {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mHosts.size();
-    }
-    std::vector<std::thread::id> Threads() const {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mThreads;
-    }
-
-private:
-    mutable std::mutex mLock;
-    std::condition_variable mChanged;
-    bool mReleased = false;
-    std::vector<std::string> mHosts;
-    std::vector<std::thread::id> mThreads;
 };
 
 // The address and arguments of one OSC packet as text: "/midi m:0064 3c90" style is too loose, so
@@ -275,6 +234,17 @@ protected:
     bool Until(F condition) {
         return FlushUntil(mState.events, condition);
     }
+    // Restarts the set with its lookups held until the count of calls, stops it, lets them end and
+    // runs the Update after.
+    void StopWhileLookingUp(ZBConnections& set, HeldLookups& held, size_t calls) {
+        held.Hold();
+        set.Restart();
+        ASSERT_TRUE(held.WaitForCalls(calls));
+        set.Stop();
+        held.Release();
+        ASSERT_TRUE(Until([&] { return set.GetPendingLookups() == 0; }));
+        set.Update();
+    }
     // Flushes a while so that anything still under way arrives; used before expecting nothing.
     void Settle() {
         FlushUntil(
@@ -365,11 +335,20 @@ TEST_F(ConnectionsNetwork, StartOpensOneSocketPerPortOrPeerAndAdvertisesListenin
 }
 
 TEST_F(ConnectionsNetwork, BadHostsAndPortsAreLoggedAndTheConnectionStillReceives) {
+    mState.lookUp = [](const std::string& host) -> std::vector<Poco::Net::IPAddress> {
+        throw Poco::Net::HostNotFoundException(host);
+    };
     ZBConnections::OSCList osc = {UDP(9000, "no.such.host.invalid", 9100), UDP(70000, "127.0.0.1", 100000),
                                   TCP(ZBOSCConnectionType::TCP_SERVER, -7, "", -1)};
     ZBConnections& set = MakeWith(osc);
     set.Start();
-    EXPECT_TRUE(mChannel->Has("Error creating destination socket address for 'no.such.host.invalid'"));
+    // The name's lookup ends on the pool, and the Update after says it failed.
+    ASSERT_TRUE(Until([&] {
+        set.Update();
+        return mChannel->Has("Error creating destination socket address for 'no.such.host.invalid'");
+    }));
+    EXPECT_EQ(set.GetOSCConnections()[0].hostError, "Host not found: no.such.host.invalid");
+    EXPECT_TRUE(set.GetOSCConnections()[1].hostError.empty());
     EXPECT_TRUE(mChannel->Has("Ignoring invalid port '70000' of OSC connection 2"));
     EXPECT_TRUE(mChannel->Has("Ignoring invalid port '100000' of OSC connection 2"));
     EXPECT_TRUE(mChannel->Has("Ignoring invalid port '-7' of OSC connection 3"));
@@ -781,16 +760,60 @@ TEST_F(ConnectionsNetworkBridge, ABridgeHostNameIsLookedUpOnThePoolAndTheBridgeS
     EXPECT_EQ(mBridge->Take(), std::vector<std::string>{"/midi m:00 64 3C 90"});
 
     // A lookup that ends after its start was stopped starts nothing.
-    held.Hold();
-    set.Restart();
-    ASSERT_TRUE(held.WaitForCalls(2));
-    set.Stop();
-    held.Release();
-    ASSERT_TRUE(Until([&] { return set.GetPendingLookups() == 0; }));
-    set.Update();
+    StopWhileLookingUp(set, held, 2);
     EXPECT_EQ(bridge.socket, nullptr);
     Settle();
     EXPECT_EQ(mBridge->Take(), std::vector<std::string>{"/pong"});
+}
+
+// The indices the set's host-lookup event carried.
+struct LookedUp {
+    bool On(void*, size_t& index) {
+        indices.push_back(index);
+        return false;
+    }
+    std::vector<size_t> indices;
+};
+
+TEST_F(ConnectionsNetwork, AUDPHostNameIsLookedUpOnThePoolAndTheConnectionSendsOnceItIsKnown) {
+    HeldLookups held;
+    mState.lookUp = [&](const std::string& host) { return held.LookUp(host); };
+    Peer peer(Poco::Net::SocketAddress("127.0.0.1", 9400), mState.events);
+    ZBConnections& set = MakeWith({UDP(-1, "peer.test", 9400), UDP(-1, "127.0.0.1", 9401)});
+    LookedUp lookedUp;
+    set.mHostLookedUp.AddHandler(v::EventHandler<LookedUp, size_t>(&lookedUp, &LookedUp::On));
+    const ZBOSCConnectionDescription& named = set.GetOSCConnections()[0];
+
+    // Start returns while the lookup is held on another thread; a numeric host needs none.
+    set.Start();
+    ASSERT_TRUE(held.WaitForCalls(1));
+    EXPECT_NE(held.Threads()[0], std::this_thread::get_id());
+    EXPECT_EQ(set.GetPendingLookups(), 1);
+    EXPECT_EQ(set.GetOSCConnections()[1].destination.toString(), "127.0.0.1:9401");
+    set.Update();
+    EXPECT_EQ(named.destination.toString(), "0.0.0.0:0");
+    EXPECT_TRUE(named.hostError.empty());
+
+    held.Release();
+    ASSERT_TRUE(Until([&] {
+        set.Update();
+        return named.destination.port() != 0;
+    }));
+    EXPECT_EQ(named.destination.toString(), "127.0.0.1:9400");
+    EXPECT_TRUE(named.hostError.empty());
+    ASSERT_TRUE(Until([&] { return !lookedUp.indices.empty(); }));
+    EXPECT_EQ(lookedUp.indices, std::vector<size_t>{0});
+    Write(mPacket, "/known");
+    set.SendOSC(mPacket, ZBConnectionBits<10>::FromString("1"));
+    ASSERT_TRUE(Until([&] { return !peer.received.empty(); }));
+    EXPECT_EQ(peer.Take(), std::vector<std::string>{"/known"});
+
+    // A lookup that ends after its start was stopped sets nothing.
+    StopWhileLookingUp(set, held, 2);
+    Settle();
+    EXPECT_EQ(named.destination.toString(), "0.0.0.0:0");
+    EXPECT_EQ(lookedUp.indices.size(), 1u);
+    set.mHostLookedUp.RemoveHandler(v::EventHandler<LookedUp, size_t>(&lookedUp, &LookedUp::On));
 }
 
 // ---------------------------------------------------------------------------------------------------------

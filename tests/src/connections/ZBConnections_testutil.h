@@ -17,14 +17,19 @@
 #include "v/v_OSC.h"
 
 #include <Poco/File.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zbtest {
@@ -147,6 +152,56 @@ public:
 
 private:
     HostState& mState;
+};
+
+// Host lookups that the test holds: each call notes its host and thread, then waits until the
+// test releases it and answers 127.0.0.1, or, once told to fail, finds nothing.
+class HeldLookups {
+public:
+    std::vector<Poco::Net::IPAddress> LookUp(const std::string& host) {
+        std::unique_lock<std::mutex> guard(mLock);
+        mHosts.push_back(host);
+        mThreads.push_back(std::this_thread::get_id());
+        mChanged.notify_all();
+        // The limit only keeps a broken test from hanging.
+        mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mReleased; });
+        if (mFail)
+            throw Poco::Net::HostNotFoundException(host);
+        return {Poco::Net::IPAddress("127.0.0.1")};
+    }
+    void Fail() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mFail = true;
+    }
+    void Hold() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mReleased = false;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(mLock);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    bool WaitForCalls(size_t count) {
+        std::unique_lock<std::mutex> guard(mLock);
+        return mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mHosts.size() >= count; });
+    }
+    size_t Calls() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mHosts.size();
+    }
+    std::vector<std::thread::id> Threads() const {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mThreads;
+    }
+
+private:
+    mutable std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mReleased = false;
+    bool mFail = false;
+    std::vector<std::string> mHosts;
+    std::vector<std::thread::id> mThreads;
 };
 
 // A configuration folder that is removed with the object.

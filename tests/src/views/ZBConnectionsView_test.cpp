@@ -5,6 +5,7 @@
 
 #include "views/ZBConnectionsView_testutil.h"
 
+#include "v/v/v_TestNetwork.h"
 #include "v/v_GamePad.h"
 #include "v/v_MIDI.h"
 #include "v_gui/v_GUILabel.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,6 +144,46 @@ TEST_F(ConnectionsViewTest, DoneAssignsEveryPageAndRestartsTheSet) {
     EXPECT_TRUE(connections.GetBridgeConnections()[4].enabled);
     EXPECT_FALSE(connections.GetGamePadConnections()[3].enabled);
     EXPECT_TRUE(connections.IsStarted());
+}
+
+// "Done" never waits for a name lookup; a UDP host that does not resolve shows on its row, also when
+// the lookup ends while the dialog is shown again, until the host is edited.
+TEST_F(ConnectionsViewTest, AUDPHostThatDoesNotResolveTurnsItsRowRedWithoutHoldingUpDone) {
+    zbtest::HeldLookups held;
+    held.Fail();
+    state.lookUp = [&](const std::string& host) { return held.LookUp(host); };
+    ZBConnections& connections = MakeSet();
+    ZBConnectionsView& view = Show();
+    ZBOSCConnectionView& row = *view.GetOSCPage()->GetRow(2);
+    Toggle(row.GetCheckbox());
+    Commit(row.GetHostField(), "nowhere.test");
+    Commit(row.GetSendPortField(), std::to_string(zbtest::FreeUDPPort()));
+    EXPECT_EQ(StatusOf(row), ZBConnectionRow::kComplete);
+
+    Click(view.GetOKButton());
+    EXPECT_FALSE(Shown());
+    ASSERT_TRUE(held.WaitForCalls(1));
+    EXPECT_NE(held.Threads()[0], std::this_thread::get_id());
+    Show();
+    EXPECT_EQ(StatusOf(row), ZBConnectionRow::kComplete);
+
+    held.Release();
+    ASSERT_TRUE(vtest::FlushUntil(
+        state.events,
+        [&] {
+            connections.Update();
+            return StatusOf(row) == ZBConnectionRow::kIncomplete;
+        },
+        30000));
+    EXPECT_EQ(connections.GetOSCConnections()[2].hostError, "Host not found: nowhere.test");
+
+    // Shown again, the row takes the error from the set; an edit of the host clears it.
+    Escape();
+    ASSERT_FALSE(Shown());
+    Show();
+    EXPECT_EQ(StatusOf(row), ZBConnectionRow::kIncomplete);
+    Commit(row.GetHostField(), "elsewhere.test");
+    EXPECT_EQ(StatusOf(row), ZBConnectionRow::kComplete);
 }
 
 // ---------------------------------------------------------------------------------------------------------
