@@ -352,8 +352,7 @@ void ZBDocument::WriteSnapshot(ZBControlCodec::Packer& packer, bool withChildren
 
 namespace {
 
-// How deep control records may nest below the root.
-constexpr int kSnapshotNestingLimit = 64;
+constexpr int kSnapshotNestingLimit = ZBDocument::kSnapshotNestingLimit;
 
 // The depth of the deepest control record below this one (0 for a record without children), or
 // more than the limit as soon as that is exceeded.
@@ -371,9 +370,27 @@ int RecordDepth(const msgpack::object& record, int depth) {
     return deepest;
 }
 
+// The depth of the deepest control below this one (0 for one without children), or more than the
+// limit as soon as that is exceeded.
+int ControlDepth(const ZBControl& control, int depth) {
+    int deepest = depth;
+    for (const ZBControl::Ptr& child : control.GetChildren()) {
+        if (deepest > kSnapshotNestingLimit)
+            break;
+        deepest = std::max(deepest, ControlDepth(*child, depth + 1));
+    }
+    return deepest;
+}
+
 } // namespace
 
-bool ZBDocument::ReadSnapshot(const char* data, size_t length) {
+bool ZBDocument::IsTooDeepForSnapshot() const {
+    return ControlDepth(*mRoot, 0) > kSnapshotNestingLimit;
+}
+
+bool ZBDocument::ReadSnapshot(const char* data, size_t length, bool* tooDeep) {
+    if (tooDeep != nullptr)
+        *tooDeep = false;
     // Everything is read into a detached root and a list of its own first; the document is
     // cleared and filled only once the whole payload has been read without a fault.
     ZBControl::Ptr scratch(new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(), kRootColor));
@@ -394,7 +411,7 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length) {
         if (root.type != msgpack::type::ARRAY || root.via.array.size != 6)
             throw std::runtime_error("the root is not a control record");
         if (RecordDepth(root, 0) > kSnapshotNestingLimit)
-            throw std::runtime_error("controls nested too deeply");
+            throw msgpack::depth_size_overflow("controls nested too deeply");
 
         const msgpack::object& includeRecords = elements[3];
         if (includeRecords.type != msgpack::type::ARRAY)
@@ -416,6 +433,9 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length) {
         for (uint32_t i = 0; i < children.via.array.size; ++i)
             ZBControlCodec::UnpackControl(children.via.array.ptr[i], scratch.get());
     } catch (const std::exception& error) {
+        // Nesting past the limit, whether the payload's containers or its control records.
+        if (tooDeep != nullptr)
+            *tooDeep = dynamic_cast<const msgpack::depth_size_overflow*>(&error) != nullptr;
         poco_warning_f1(mLogger, "Snapshot refused, the document stays as it was: %s",
                         std::string(error.what()));
         return false;

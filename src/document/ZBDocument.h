@@ -113,11 +113,17 @@ public:
 
     /// Appends the snapshot ["zb", 5, root record, include records].
     void WriteSnapshot(msgpack::sbuffer& out, bool withChildren, bool withCurrentValues) const;
+    /// How deep controls may nest below the root of a snapshot.
+    static constexpr int kSnapshotNestingLimit = 64;
     /// Replaces the document's tree and includes with a snapshot's; true on success. The header,
     /// the tag and the whole payload are read before the document is touched: bytes that are not
-    /// one complete snapshot, an element of the wrong type or controls nested more than 64 deep
-    /// leave the document exactly as it was, with a warning, and answer false. Never raises.
-    bool ReadSnapshot(const char* data, size_t length);
+    /// one complete snapshot, an element of the wrong type or controls nested more than
+    /// kSnapshotNestingLimit deep leave the document exactly as it was, with a warning, and answer
+    /// false; tooDeep, when given, then says whether the nesting was the reason. Never raises.
+    bool ReadSnapshot(const char* data, size_t length, bool* tooDeep = nullptr);
+    /// Whether controls nest more than kSnapshotNestingLimit deep below the root, so that no
+    /// snapshot of the document can be read. Walks no deeper than one level past the limit.
+    bool IsTooDeepForSnapshot() const;
     /// Keeps the current content as the saved state; with zero set, a saved state that never matches.
     void StoreSnapshot(bool zero);
     /// True when the content differs from the saved state.

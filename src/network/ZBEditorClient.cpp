@@ -87,6 +87,7 @@ void ZBEditorClient::Connect() {
         return;
     }
     mStarted = true;
+    mDocumentRefused = false;
     // The first snapshot after joining takes every current value from the server.
     mTakeCurrentValues = true;
     try {
@@ -212,13 +213,23 @@ void ZBEditorClient::Receive(const char* data, size_t length) {
 void ZBEditorClient::LoadSnapshot(const char* body, size_t length) {
     ZBDocument::Ptr document(new ZBDocument());
     bool read = false;
+    bool tooDeep = false;
     {
         const auto apply = ZBControlCodec::ApplyCurrentValues(true);
-        read = document->ReadSnapshot(body, length);
+        read = document->ReadSnapshot(body, length, &tooDeep);
     }
-    // A body that is no snapshot leaves the surface in use as it is.
+    // A body that is no snapshot leaves the surface in use as it is. A document nested deeper
+    // than a snapshot may be is the server's own: the surface no longer shows it, and the edits
+    // that follow must not land on the old tree.
+    if (!read && tooDeep && !mDocumentRefused) {
+        mDocumentRefused = true;
+        poco_warning(mLogger, kTooDeepText);
+        mLinkHost.ReplaceActiveDocument(ZBDocument::Ptr(new ZBDocument()));
+        mLinkHost.ShowReceiveError(kTooDeepText);
+    }
     if (!read)
         throw msgpack::type_error();
+    mDocumentRefused = false;
     ZBDocument* current = mLinkHost.GetActiveDocument();
     if (!mTakeCurrentValues && current != nullptr)
         KeepCurrentValues(*current->GetRoot(), *document->GetRoot());

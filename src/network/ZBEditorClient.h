@@ -9,6 +9,9 @@
 // keeps what it had: a malformed snapshot never blanks a surface in use), a failed connect is
 // logged and leaves the client stopped, a server of another protocol version is reported through
 // the error callback. The connected callback runs from Update, Disconnect and the destructor.
+// One snapshot is not malformed yet cannot be received: a document whose controls nest deeper
+// than a snapshot may. The client then drops the tree it shows for an empty document, so that
+// later edits reach nothing stale, and the host tells the user once, until a snapshot loads.
 
 #include "network/ZBEditorLinkHost.h"
 
@@ -68,6 +71,10 @@ private:
     void ReceiveScriptIncludes(const msgpack::object& body);
     void SetConnected(bool connected);
 
+    static constexpr const char* kTooDeepText =
+        "The document of the editor could not be received: its controls are nested deeper than 64 "
+        "containers.";
+
     ZBEditorLinkHost& mLinkHost;
     ConnectedCallback mConnectedCallback;
     ErrorCallback mErrorCallback;
@@ -79,6 +86,9 @@ private:
     /// Whether decoded values take their current slot from the wire: from joining (or a reset) to
     /// the snapshot that follows.
     bool mTakeCurrentValues = false;
+    /// Whether the server's document was refused as nested too deeply since the last snapshot that
+    /// loaded (the surface then shows an empty document).
+    bool mDocumentRefused = false;
     Poco::Timestamp mLastHeard;
     std::unique_ptr<zmq::context_t> mContext;
     std::unique_ptr<zmq::socket_t> mSocket;

@@ -2,10 +2,10 @@
 
 // What the editor link needs of the application around it, as an interface: the active document
 // and the event fired when another one becomes active, putting a received document in its place,
-// the play-mode view's pointers, the mode switch and the Editor Network dialog, the queue the
-// link's connected and error events are delivered on, and the clock of its heartbeats and time-outs. The
-// application installs its own host; tests use ZBEditorLinkHost itself, which keeps a document of its own.
-// Main thread only.
+// the play-mode view's pointers, the mode switch and the Editor Network dialog, telling the user of
+// a document that could not be received, the queue the link's connected and error events are
+// delivered on, and the clock of its heartbeats and time-outs. The application installs its own
+// host; tests use ZBEditorLinkHost itself, which keeps a document of its own. Main thread only.
 
 #include "document/ZBDocument.h"
 #include "v/v_Event.h"
@@ -42,6 +42,9 @@ public:
     virtual void ToggleEditor() {}
     /// Opens the Editor Network dialog (again, after one of its warnings).
     virtual void ShowNetworkDialog() {}
+    /// Tells the user that the server's document could not be received, with the reason; nothing
+    /// by default.
+    virtual void ShowReceiveError(const std::string& /*text*/) {}
     /// The GUI the Editor Network dialog and its warnings are shown on; none by default.
     virtual v::GUI* GetGUI() { return nullptr; }
     /// Where the connected and error events are delivered; null delivers them at once.

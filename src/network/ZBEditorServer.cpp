@@ -179,6 +179,7 @@ void ZBEditorServer::Follow(ZBDocument* document) {
     if (ZBDocument* old = mDocument.Get())
         old->GetUndoManager().RemoveHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction));
     mDocument.Set(document);
+    mTooDeepLogged = false;
     if (document != nullptr &&
         !document->GetUndoManager().HasHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction)))
         document->GetUndoManager().AddHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction));
@@ -265,6 +266,14 @@ void ZBEditorServer::SendSnapshot(const std::string& identity) {
     if (document == nullptr)
         return;
     poco_debug(mLogger, "SendSnapshot");
+    const bool tooDeep = document->IsTooDeepForSnapshot();
+    if (tooDeep && !mTooDeepLogged) {
+        poco_warning_f1(mLogger,
+                        "The document's controls are nested deeper than %?d containers: clients "
+                        "cannot receive it",
+                        ZBDocument::kSnapshotNestingLimit);
+    }
+    mTooDeepLogged = tooDeep;
     mOutput.clear();
     const char kind = ZBEditorLink::SNAPSHOT;
     mOutput.write(&kind, 1);

@@ -9,7 +9,10 @@
 //
 // Main thread only: the handlers run inside the calls that change the active document or the undo
 // history, Update in the per-frame update. Failures never leave Update or a handler: a failed start
-// is logged and leaves the server stopped, a failed send ends that turn's receiving or sending.
+// is logged and leaves the server stopped, a failed send ends that turn's receiving or sending. A
+// document whose controls nest deeper than a snapshot may is still sent (its clients then show
+// that they could not receive it) and logged once, until a snapshot of it can be read again or
+// another document is followed.
 
 #include "network/ZBEditorLinkHost.h"
 
@@ -77,6 +80,8 @@ private:
     ZBEditorLinkHost& mHost;
     v::Link<ZBDocument> mDocument;
     bool mStarted = false;
+    /// Whether the followed document was logged as nested too deeply for its clients.
+    bool mTooDeepLogged = false;
     int mPort = 0;
     std::string mStartError;
     int mFirstPort;

@@ -39,6 +39,10 @@ void ZBEditorLinkAppHost::ShowNetworkDialog() {
     mApp.GetNotificationQueue()->Post(new ZBEditorNetworkDialogNotification());
 }
 
+void ZBEditorLinkAppHost::ShowReceiveError(const std::string& text) {
+    mApp.ShowErrorDialog(text);
+}
+
 v::GUI* ZBEditorLinkAppHost::GetGUI() {
     v::Display* display = mApp.GetMainDisplay();
     return display != nullptr ? display->GetGUI() : nullptr;

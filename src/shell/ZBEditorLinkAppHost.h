@@ -2,7 +2,8 @@
 
 // The editor link's view of the running application (Zub): its active document and the event fired
 // when another one becomes active, replacing the active document by one received from a server,
-// the play-mode view's pointers, the mode switch and the Editor Network dialog. The link's events are
+// the play-mode view's pointers, the mode switch, the Editor Network dialog and the error dialog
+// for a document that could not be received. The link's events are
 // delivered at once, on the main thread that runs the link. Main thread only.
 
 #include "network/ZBEditorLinkHost.h"
@@ -21,6 +22,7 @@ public:
     void NewDocument() override;
     void ToggleEditor() override;
     void ShowNetworkDialog() override;
+    void ShowReceiveError(const std::string& text) override;
     v::GUI* GetGUI() override;
 
 private:

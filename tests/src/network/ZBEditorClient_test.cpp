@@ -304,6 +304,50 @@ TEST_F(ClientFixture, MalformedPayloadsKeepWhatTheSurfaceShows) {
     EXPECT_EQ(connections, std::vector<bool>{true});
 }
 
+// A document nested deeper than a snapshot may: the client drops the tree it showed, so later edits
+// reach nothing stale, and the user hears of it once until a snapshot loads again.
+TEST_F(ClientFixture, ADocumentNestedTooDeeplyDropsTheStaleTreeAndIsReportedOnce) {
+    Join();
+    ZBDocument* joined = Document();
+    ASSERT_TRUE(Find("fader"));
+
+    // As deep as a snapshot may be: it loads.
+    const ZBControl::Ptr deepest = NestGroups(server.document->GetRoot(), ZBDocument::kSnapshotNestingLimit);
+    const ZBControl::Ptr chain = server.document->FindControlByID("nest0");
+    Serve(server.Snapshot());
+    EXPECT_NE(Document(), joined);
+    EXPECT_TRUE(Find("nest63"));
+    EXPECT_TRUE(host.receiveErrors.empty());
+
+    // One level deeper: an empty document in its place, and the error shown once.
+    NestGroups(deepest, 1, "deeper");
+    ASSERT_TRUE(server.document->IsTooDeepForSnapshot());
+    Serve(server.Snapshot());
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_TRUE(Document()->GetRoot()->GetChildren().empty());
+    ASSERT_EQ(host.receiveErrors.size(), 1u);
+    EXPECT_NE(host.receiveErrors[0].find("nested deeper than 64"), std::string::npos);
+    // A later edit of a control of the old tree lands nowhere; the next refused snapshot says nothing.
+    server.fader->SetName("moved");
+    Serve(ServerDocument::Update(*server.fader));
+    EXPECT_FALSE(Find("fader"));
+    ZBDocument* emptied = Document();
+    Serve(server.Snapshot());
+    EXPECT_EQ(Document(), emptied);
+    EXPECT_EQ(host.receiveErrors.size(), 1u);
+
+    // Shallow again: the document loads, and a later refusal is shown again.
+    server.document->GetRoot()->RemoveChild(chain.get());
+    Serve(server.Snapshot());
+    ASSERT_TRUE(Find("fader"));
+    EXPECT_EQ(Find("fader")->GetName(), "moved");
+    server.document->GetRoot()->AddChild(chain);
+    Serve(server.Snapshot());
+    EXPECT_FALSE(Find("fader"));
+    EXPECT_EQ(host.receiveErrors.size(), 2u);
+    EXPECT_EQ(connections, std::vector<bool>{true});
+}
+
 TEST_F(ClientFixture, AnotherProtocolVersionIsReportedAndNeverConnects) {
     EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
     peer.Send({"@", "zb", "16", "h"});

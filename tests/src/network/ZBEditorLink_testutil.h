@@ -28,13 +28,28 @@ public:
     void Advance(int milliseconds) { mNow += static_cast<Poco::Timestamp::TimeDiff>(milliseconds) * 1000; }
     void ResetPointers() override { ++resets; }
     void ReleaseControlPointers(const ZBControl* /*control*/) override { ++releases; }
+    void ShowReceiveError(const std::string& text) override { receiveErrors.push_back(text); }
 
     int resets = 0;
     int releases = 0;
+    std::vector<std::string> receiveErrors;
 
 private:
     Poco::Timestamp mNow;
 };
+
+// A chain of that many groups, each inside the one before, below the control, with the IDs prefix0,
+// prefix1, ...; the deepest group.
+inline ZBControl::Ptr NestGroups(const ZBControl::Ptr& below, int count, const std::string& prefix = "nest") {
+    ZBControl::Ptr parent = below;
+    for (int i = 0; i < count; ++i) {
+        ZBControl::Ptr group(new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 10, 10),
+                                           v::ColorRGBA(0, 0, 0, 1), prefix + std::to_string(i)));
+        parent->AddChild(group);
+        parent = group;
+    }
+    return parent;
+}
 
 // A loopback port that was free a moment ago.
 inline int FreePort() {

@@ -12,6 +12,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,13 +42,15 @@ struct ServerFixture : ::testing::Test {
     }
     ~ServerFixture() override { server.Stop(); }
 
-    // The payload of the next message the peer gets while the server runs its turns.
-    std::string Next() {
+    // The payload of the next message the peer (this fixture's unless another is given) gets while
+    // the server runs its turns.
+    std::string Next() { return NextFrom(peer); }
+    std::string NextFrom(ScriptedPeer& from) {
         std::optional<std::vector<std::string>> message;
         EXPECT_TRUE(PumpUntil(
             [&] {
                 server.Update();
-                message = peer.Receive(5);
+                message = from.Receive(5);
             },
             [&] { return message.has_value(); }));
         if (!message)
@@ -104,6 +107,42 @@ TEST_F(ServerFixture, AHeartbeatGetsOneSnapshotAndTheNextNothing) {
     peer.Send({"zb", "17"});
     ExpectNothing();
     EXPECT_EQ(server.GetClientCount(), 1u);
+}
+
+TEST_F(ServerFixture, AJoinIsLoggedWithThePeersAddress) {
+    LogCapture log("zb.ZBEditorServer", Poco::Message::PRIO_NOTICE);
+    Join();
+    const std::vector<std::string> lines = log.Lines();
+    const auto joined = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.rfind("Client [", 0) == 0; });
+    ASSERT_NE(joined, lines.end());
+    // The peer connected from the loopback address (as IPv4 mapped into IPv6 on a dual-stack socket).
+    const std::string from = joined->substr(joined->find("] joins from ") + 13);
+    EXPECT_TRUE(from == "127.0.0.1" || from == "::ffff:127.0.0.1") << *joined;
+    // A heartbeat of a client already joined logs nothing more.
+    peer.Send({"zb", "17"});
+    ExpectNothing();
+    const std::vector<std::string> after = log.Lines();
+    EXPECT_EQ(
+        std::count_if(after.begin(), after.end(),
+                      [](const std::string& line) { return line.find(" joins from ") != std::string::npos; }),
+        1);
+}
+
+TEST_F(ServerFixture, ADocumentNestedTooDeeplyForItsClientsIsSentAndLoggedOnce) {
+    LogCapture log("zb.ZBEditorServer", Poco::Message::PRIO_WARNING);
+    const std::string warning =
+        "The document's controls are nested deeper than 64 containers: clients cannot "
+        "receive it";
+    NestGroups(document->GetRoot(), ZBDocument::kSnapshotNestingLimit + 1);
+    Join();
+    EXPECT_EQ(log.Count(warning), 1);
+    // A second client joining gets the same document; nothing more is logged.
+    ScriptedPeer second;
+    second.Dealer(server.GetPort());
+    second.Send({"zb", "17"});
+    EXPECT_EQ(NextFrom(second).substr(0, 1), "s");
+    EXPECT_EQ(log.Count(warning), 1);
 }
 
 TEST_F(ServerFixture, HeartbeatsComeAboutEverySecond) {
