@@ -620,7 +620,7 @@ bool ZBConnections::IsListening(size_t index) const {
     if (auto* udp = dynamic_cast<v::OSCUDPSocket*>(socket))
         return mOSCConnections[index].portIn >= 0 && udp->GetSocket().IsReceiving();
     if (auto* server = dynamic_cast<v::OSCTCPServerSocket*>(socket))
-        return server->GetServer().IsOpen();
+        return server->GetServer().IsAccepting();
     return false;
 }
 
@@ -703,6 +703,9 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
             v::EventHandler<ZBConnections, v::VoidEventArg>(this, &ZBConnections::OnTCPServerDisconnect));
         socket->mMessage.AddHandler(v::EventHandler<ZBConnections, Poco::SharedPtr<v::OSCReceivedMessage>>(
             this, &ZBConnections::OnReceiveOSC));
+        socket->GetServer().mStopped.SetQueue(queue);
+        socket->GetServer().mStopped.AddHandler(
+            v::EventHandler<ZBConnections, std::string>(this, &ZBConnections::OnTCPServerStopped));
         description.socket = socket.get();
         ReportSocketSetup("TCP", portIn, socket->GetServer().GetSetupError(),
                           socket->GetServer().GetFallbackReason());
@@ -1031,24 +1034,40 @@ bool ZBConnections::OnTCPServerDisconnect(void*, v::VoidEventArg&) {
     return false;
 }
 
+namespace {
+// The numbers (from 1) of the connections on the socket, separated by blanks.
+template <typename Connections, typename Socket>
+std::string NumbersOn(const Connections& connections, const Socket* socket) {
+    std::string numbers;
+    for (size_t i = 0; i < connections.size(); ++i) {
+        if (connections[i].socket == socket)
+            numbers += (numbers.empty() ? "" : " ") + std::to_string(i + 1);
+    }
+    return numbers;
+}
+} // namespace
+
 bool ZBConnections::OnUDPSocketStopped(void* sender, std::string& reason) {
     for (const auto& [port, socket] : mUDPSockets) {
         if (&socket->GetSocket() != sender)
             continue;
-        std::string osc;
-        for (size_t i = 0; i < mOSCConnections.size(); ++i) {
-            if (mOSCConnections[i].socket == socket.get())
-                osc += (osc.empty() ? "" : " ") + std::to_string(i + 1);
-        }
-        std::string bridges;
-        for (size_t i = 0; i < mBridgeConnections.size(); ++i) {
-            if (mBridgeConnections[i].socket == socket.get())
-                bridges += (bridges.empty() ? "" : " ") + std::to_string(i + 1);
-        }
         poco_error_f4(mLogger,
                       "UDP port %?d stopped receiving (%s); OSC connections (%s) and bridges (%s) receive "
                       "nothing until the connections restart",
-                      port, reason, osc, bridges);
+                      port, reason, NumbersOn(mOSCConnections, socket.get()),
+                      NumbersOn(mBridgeConnections, socket.get()));
+    }
+    return false;
+}
+
+bool ZBConnections::OnTCPServerStopped(void* sender, std::string& reason) {
+    for (const auto& [port, socket] : mTCPServerSockets) {
+        if (&socket->GetServer() != sender)
+            continue;
+        poco_error_f3(mLogger,
+                      "TCP server port %?d stopped accepting (%s); OSC connections (%s) take no client "
+                      "until the connections restart",
+                      port, reason, NumbersOn(mOSCConnections, socket.get()));
     }
     return false;
 }

@@ -168,7 +168,8 @@ public:
     void Update();
     bool IsStarted() const { return mStarted.load() != 0; }
     /// Whether the OSC connection at the index (0..9) receives: started, with a local port whose
-    /// socket could be bound (a UDP socket or a TCP server). False for any other index.
+    /// socket could be bound (a UDP socket or a TCP server) and has not stopped on an error since.
+    /// False for any other index.
     bool IsListening(size_t index) const;
 
     /// Bridges that are enabled and have a concrete host (not empty, not beginning with "<").
@@ -235,6 +236,8 @@ public:
     bool OnTCPServerDisconnect(void* sender, v::VoidEventArg& arg);
     /// A UDP socket's receive thread stopped: says which connections receive nothing more.
     bool OnUDPSocketStopped(void* sender, std::string& reason);
+    /// A TCP server's accept loop stopped: says which connections take no client any more.
+    bool OnTCPServerStopped(void* sender, std::string& reason);
     void OnConfigNotification(v::ConfigNotification* notification);
 
     bool GetNoteOffVelocity() const { return mNoteOffVelocity; }

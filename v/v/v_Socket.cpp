@@ -638,6 +638,7 @@ void TCPServerSocket::Setup(const Poco::Net::SocketAddress& address) {
     mClientConnected.SetQueue(queue);
     mClientDisconnected.SetQueue(queue);
     mData.SetQueue(queue);
+    mStopped.SetQueue(queue);
     const OpenResult result = OpenFallingBackToIPv4(
         address, [this](const Poco::Net::SocketAddress& at) { Open(at); },
         [this] {
@@ -662,6 +663,7 @@ void TCPServerSocket::Open(const Poco::Net::SocketAddress& address) {
     mServer->listen(64);
     mPort = mServer->address().port();
     mThread = std::make_unique<Poco::Thread>();
+    mAccepting = true;
     mThread->start(*this);
 }
 
@@ -746,6 +748,7 @@ void TCPServerSocket::Send(const char* bytes, std::size_t length) {
 
 void TCPServerSocket::run() {
     std::vector<char> scratch(kTCPReceiveBufferSize);
+    std::string failure;
     while (!mStopping) {
         Poco::Net::SocketAddress clientAddress;
         Poco::Net::StreamSocket client;
@@ -755,8 +758,13 @@ void TCPServerSocket::run() {
                 continue;
             }
             client = mServer->acceptConnection(clientAddress);
-        } catch (const Poco::Exception&) {
-            break; // the listening socket was closed
+        } catch (const Poco::Exception& e) {
+            // The destructor wakes the thread by shutting the listening socket down; anything
+            // else ends the server unasked.
+            if (!mStopping) {
+                failure = e.displayText();
+            }
+            break;
         }
         {
             std::lock_guard<std::recursive_mutex> guard(mLock);
@@ -789,6 +797,12 @@ void TCPServerSocket::run() {
         client.close();
         mClientDisconnected.Notify(this);
     }
+    if (failure.empty()) {
+        return; // the destructor ended the thread
+    }
+    mAccepting = false;
+    poco_error_f2(ServerLog(), "TCP server on port %?d stopped accepting: %s", mPort, failure);
+    mStopped.Notify(this, failure);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,10 +17,10 @@
 // fallback reason that the owner reads. Failures after set-up are logged, one line each with the
 // peer, the port and the library's text, on the loggers "v.UDPSocket", "v.TCPClientSocket" and
 // "v.TCPServerSocket": a read that fails (a reset, not a close by either side), a send of the
-// server to its client (once per client connection), and a datagram receive thread that stops on
-// an unexpected error, which also raises the socket's stopped event. A client's failed send gives
-// the connection up (disconnected event); failed datagram sends lose the datagram, as datagrams
-// may be lost.
+// server to its client (once per client connection), and a datagram receive thread or a server's
+// accept loop that stops on an unexpected error, which also raises the socket's stopped event. A client's
+// failed send gives the connection up (disconnected event); failed datagram sends lose the datagram, as
+// datagrams may be lost.
 
 #include "v/v_Event.h"
 
@@ -232,6 +232,11 @@ public:
     void Send(const char* bytes, std::size_t length);
 
     bool IsOpen() const { return mServer != nullptr; }
+    /// True while the thread accepts clients: false when set-up failed or the accept loop stopped
+    /// on an error (see mStopped).
+    bool IsAccepting() const { return mAccepting; }
+    /// The listening socket, or none when set-up failed.
+    Poco::Net::ServerSocket* GetSocket() const { return mServer.get(); }
     /// The bound local address; the empty address when set-up failed.
     Poco::Net::SocketAddress GetAddress() const;
     bool HasClient() const;
@@ -255,6 +260,9 @@ public:
     Event<Poco::Net::SocketAddress> mClientConnected;
     Event<VoidEventArg> mClientDisconnected;
     Event<VoidEventArg> mData;
+    /// Raised once, with the library's text, when the accept loop stops on an unexpected error: no
+    /// client is accepted any more. Not raised by the destructor.
+    Event<std::string> mStopped;
 
 private:
     void Setup(const Poco::Net::SocketAddress& address);
@@ -263,6 +271,7 @@ private:
     std::string mSetupError;
     std::string mFallbackReason;
     mutable std::recursive_mutex mLock;
+    std::atomic<bool> mAccepting{false};
     std::unique_ptr<Poco::Thread> mThread;
     std::unique_ptr<Poco::Net::ServerSocket> mServer;
     std::unique_ptr<Poco::Net::StreamSocket> mClient;

@@ -843,6 +843,31 @@ TEST_F(ConnectionsNetwork, AReceiveSocketThatStopsIsReportedWithItsConnectionsAn
     EXPECT_TRUE(set.IsListening(2));
 }
 
+TEST_F(ConnectionsNetwork, AServerWhoseAcceptLoopStopsIsReportedWithItsConnectionsAndNoLongerListens) {
+    using T = ZBOSCConnectionType;
+    ZBConnections& set =
+        MakeWith({TCP(T::TCP_SERVER, 9720, "", -1), UDP(9721), TCP(T::TCP_SERVER, 9720, "", -1)});
+    set.Start();
+    ASSERT_TRUE(set.IsListening(0));
+    auto* server = dynamic_cast<v::OSCTCPServerSocket*>(set.GetOSCConnections()[0].socket);
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(vtest::CloseUnderThread(*server->GetServer().GetSocket()));
+    const std::string prefix = "TCP server port 9720 stopped accepting (";
+    ASSERT_TRUE(Until([&] { return mChannel->Has(prefix); }));
+    EXPECT_EQ(mChannel->CountPrefix(prefix), 1);
+    EXPECT_NE(
+        mChannel->Find(prefix).find("); OSC connections (1 3) take no client until the connections restart"),
+        std::string::npos)
+        << mChannel->Find(prefix);
+    EXPECT_FALSE(set.IsListening(0));
+    EXPECT_TRUE(set.IsListening(1));
+    EXPECT_FALSE(set.IsListening(2));
+
+    set.Restart();
+    EXPECT_TRUE(set.IsListening(0));
+    EXPECT_TRUE(set.IsListening(2));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // TCP retries
 

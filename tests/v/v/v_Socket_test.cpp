@@ -578,6 +578,38 @@ TEST(SocketFailures, AReceiveSocketClosedUnderItsThreadStopsItLoggedAndAnnounced
     EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST(SocketFailures, AListeningSocketClosedUnderItsThreadStopsTheServerLoggedAndAnnounced) {
+    testsupport::LogCapture log("v.TCPServerSocket");
+    v::EventQueue queue;
+    v::TCPServerSocket server(kLoopbackAnyPort);
+    ASSERT_TRUE(server.IsOpen());
+    EXPECT_TRUE(server.IsAccepting());
+    server.mStopped.SetQueue(&queue);
+    Recorder<std::string> stopped;
+    stopped.Attach(server.mStopped);
+    const std::string expected =
+        "TCP server on port " + std::to_string(server.GetAddress().port()) + " stopped accepting: ";
+
+    ASSERT_TRUE(vtest::CloseUnderThread(*server.GetSocket()));
+    ASSERT_TRUE(FlushUntil(queue, [&] { return stopped.Count() == 1; }));
+    EXPECT_FALSE(stopped.Items()[0].empty());
+    EXPECT_EQ(stopped.Senders()[0], &server);
+    EXPECT_FALSE(server.IsAccepting());
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], expected + stopped.Items()[0]);
+
+    // A server that is simply destroyed stops without a word.
+    log.Clear();
+    Recorder<std::string> quiet;
+    {
+        v::TCPServerSocket other(kLoopbackAnyPort);
+        quiet.Attach(other.mStopped);
+    }
+    EXPECT_EQ(quiet.Count(), 0u);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cases that bind wildcard addresses or resolve names run in a private network.
 
