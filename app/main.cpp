@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,13 +85,16 @@ void LoadWindowIcon() {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     const std::string product = SONDRELL_PRODUCT_NAME;
-    const std::uint16_t port = v::ChooseHandOffPort(product, std::getenv("SONDRELL_HANDOFF_PORT"));
+    // The lock and the hand-off socket lie in the user's own folder: each user has an instance of
+    // their own, and only the user's instances hand paths to it.
+    const std::string userFolder = v::PdrInstanceLock::GetDefaultFolder();
+    const std::string handOffName = product + ".handoff";
 
     // Held for the whole run; the system drops it when the process ends.
     static v::PdrInstanceLock instanceLock(v::PdrInstanceLock::GetDefaultPath(product));
     if (!instanceLock.TryLock()) {
         if (arguments.size() >= 2) {
-            v::SendHandOff(port, HandOffText(arguments[1]));
+            v::SendHandOff(userFolder, handOffName, HandOffText(arguments[1]));
         }
         poco_information_f1(v::GetLogger("v"), "Another process is locking named mutex '%s'. Exiting...",
                             product);
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
     }
 
     static v::HandOffReceiver handOff;
-    handOff.Bind(port);
+    handOff.Bind(userFolder, handOffName);
     v::PowerState& power = v::PowerState::GetInstance();
     power.Start();
 

@@ -132,9 +132,9 @@ inline void SaveCapture(const Capture& capture, const std::string& name) {
         v::WriteFileData(png->begin(), png->size(), dir + "/" + name + ".png");
 }
 
-// A program run in a temporary folder of its own: home, settings, runtime and work folders there,
-// a hand-off port of its own, every program still running killed and the folder removed at the
-// end.
+// A program run in a temporary folder of its own: home, settings, runtime and work folders there
+// (the hand-off socket lies in the runtime folder), every program still running killed and the
+// folder removed at the end.
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,8 +149,6 @@ protected:
         mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
         mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
         mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
-        // A hand-off port of the test's own, whatever else runs on the machine.
-        mEnv["SONDRELL_HANDOFF_PORT"] = std::to_string(FreeUDPPort());
     }
 
     void TearDown() override {

@@ -43,7 +43,6 @@ namespace {
 
 using programtest::Capture;
 using programtest::CaptureScreen;
-using programtest::FreeUDPPort;
 using programtest::Pixel;
 using programtest::SaveCapture;
 using programtest::Sleep;
@@ -114,7 +113,6 @@ protected:
         mEnv["XDG_RUNTIME_DIR"] = Folder(name + "/runtime");
         mEnv["XDG_DATA_HOME"] = Folder(name + "/home/.local/share");
         mEnv["XDG_DOCUMENTS_DIR"] = Folder(name + "/home/docs");
-        mEnv["SONDRELL_HANDOFF_PORT"] = std::to_string(FreeUDPPort());
     }
 
     std::string LogOf(const std::string& name) const {

@@ -5,11 +5,8 @@
 
 #include "document/ZBDocument.h"
 #include "files/ZBDocumentLoader.h"
-#include "v/v_HandOff.h"
 
 #include <Poco/File.h>
-#include <Poco/Net/DatagramSocket.h>
-#include <Poco/Net/SocketAddress.h>
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
 #include <Poco/Process.h>
@@ -25,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -128,8 +124,6 @@ protected:
         mEnv["XDG_CONFIG_HOME"] = Folder("config");
         mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
         mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
-        // A hand-off port of the test's own, whatever else runs on the machine.
-        mEnv["SONDRELL_HANDOFF_PORT"] = std::to_string(programtest::FreeUDPPort());
     }
 
     void TearDown() override {
@@ -302,14 +296,6 @@ TEST_F(Program, QuitsOnInterruptOrHangUpSavingTheSettingsAndStartsAgainAfterward
 }
 
 TEST_F(Program, StartsCleanWithItsTitleAndFollowsTheModeAndScriptTimeoutOptions) {
-    // The product's own hand-off port is held, as a program started elsewhere on the machine holds
-    // it (when something holds it already, so much the better).
-    std::optional<Poco::Net::DatagramSocket> elsewhere;
-    try {
-        elsewhere.emplace(Poco::Net::SocketAddress("127.0.0.1", v::GetHandOffPort(SONDRELL_PRODUCT_NAME)),
-                          false);
-    } catch (const Poco::Exception&) {
-    }
     const pid_t pid = Start({"--general.usage=false", "--general.ui.editor=false", "--general.debug=true"},
                             Folder("run.txt"));
     ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
@@ -383,28 +369,55 @@ TEST_F(Program, AnIdleProgramDoesNotSpin) {
     EXPECT_EQ(WaitExit(pid), 0);
 }
 
-TEST_F(Program, ASecondInstanceThatCannotBindTheHandOffPortRunsOn) {
-    const pid_t first = Start({"--general.usage=false"}, Folder("first.txt"));
-    ASSERT_TRUE(WaitForLog("[v.App] Init... DONE!")) << ReadText(Folder("first.txt"));
-    // Another user's instance: its own lock folder and settings, the same hand-off port.
+TEST_F(Program, InstancesOfTwoUsersEachTakeTheirOwnHandOffs) {
+    // Two users: each has a runtime folder, settings and documents of their own.
+    struct User {
+        std::string runtime, config, document;
+        pid_t pid = -1;
+    } users[] = {{Folder("runtime"), Folder("config"), Folder("work") + "/first.sndr"},
+                 {Folder("runtime2"), Folder("config2"), Folder("work") + "/second.sndr"}};
+    const auto become = [&](const User& user) {
+        mEnv["XDG_RUNTIME_DIR"] = user.runtime;
+        mEnv["XDG_CONFIG_HOME"] = user.config;
+    };
+    const auto logOf = [](const User& user) { return ReadText(user.config + "/Sondrell/app.log"); };
     for (const char* sub : {"runtime2", "config2"})
         Poco::File(Folder(sub)).createDirectories();
     chmod(Folder("runtime2").c_str(), 0700);
-    mEnv["XDG_RUNTIME_DIR"] = Folder("runtime2");
-    mEnv["XDG_CONFIG_HOME"] = Folder("config2");
-    const pid_t second = Start({"--general.usage=false"}, Folder("second.txt"));
-    const std::string secondLog = Folder("config2") + "/Sondrell/app.log";
-    ASSERT_TRUE(WaitFor([&] {
-        return ReadText(secondLog).find("Cannot bind hand-off socket") != std::string::npos;
-    })) << ReadText(Folder("second.txt"));
-    EXPECT_NE(ReadText(secondLog).find("[v.App] Init... DONE!"), std::string::npos);
-    // Both run on until asked to quit.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(waitpid(second, nullptr, WNOHANG), 0);
-    ASSERT_EQ(kill(second, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(second), 0) << ReadText(Folder("second.txt"));
-    ASSERT_EQ(kill(first, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(first), 0) << ReadText(Folder("first.txt"));
+    for (User& user : users) {
+        std::ofstream(user.document) << "x";
+        become(user);
+        user.pid = Start({"--general.usage=false", "--general.debug=true"}, user.runtime + ".txt");
+        ASSERT_TRUE(WaitFor([&] { return logOf(user).find("[v.App] Init... DONE!") != std::string::npos; }))
+            << ReadText(user.runtime + ".txt");
+    }
+    // Each user's later instance hands its document to that user's own first instance.
+    for (const User& user : users) {
+        become(user);
+        const std::string expected = "LoadDocument: '" + user.document + "'...";
+        bool handedOver = false;
+        // The hand-off socket is bound just after start-up; a datagram sent before that is lost.
+        for (int attempt = 0; attempt < 10 && !handedOver; ++attempt) {
+            EXPECT_EQ(WaitExit(Start({user.document}, Folder("later.txt"))), 0);
+            handedOver = WaitFor([&] { return logOf(user).find(expected) != std::string::npos; }, 3);
+        }
+        EXPECT_TRUE(handedOver) << logOf(user);
+    }
+    for (const User& user : users) {
+        const std::string log = logOf(user);
+        EXPECT_EQ(log.find("Cannot bind hand-off socket"), std::string::npos) << log;
+        // Nothing of the other user's reached this one.
+        for (const User& other : users) {
+            if (&other != &user)
+                EXPECT_EQ(log.find(other.document), std::string::npos) << log;
+        }
+    }
+    for (const User& user : users) {
+        ASSERT_EQ(kill(user.pid, SIGTERM), 0);
+        EXPECT_EQ(WaitExit(user.pid), 0) << ReadText(user.runtime + ".txt");
+        // The socket goes with its program.
+        EXPECT_FALSE(Poco::File(user.runtime + "/Sondrell.handoff").exists());
+    }
 }
 
 // An X server of its own whose only screen has 8-bit colour, on which no render back end finds a

@@ -1,45 +1,99 @@
 #include "v/v_HandOff.h"
 
+#include "v/v_File.h"
 #include "v/v_Log.h"
+#include "v/v_Scope.h"
 #include "v/v_Text.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Format.h>
-#include <Poco/Net/SocketAddress.h>
 
-#include <poll.h>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace v {
 
-std::uint16_t GetHandOffPort(const std::string& productName) {
-    return static_cast<std::uint16_t>(HashDJB2(productName.c_str()) % 55500u + 10035u);
+namespace {
+
+std::string ErrorText(int error) {
+    return std::string(std::strerror(error));
 }
 
-std::uint16_t ChooseHandOffPort(const std::string& productName, const char* requested) {
-    if (requested == nullptr)
-        return GetHandOffPort(productName);
-    const std::string text(requested);
-    if (!text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos) {
-        const unsigned long port = std::stoul(text);
-        if (port >= 1 && port <= 65535)
-            return static_cast<std::uint16_t>(port);
+// Opens the folder that holds the socket file. It must be a folder of this user that neither group
+// nor others may write: otherwise another user could put a socket of theirs in place of ours. -1,
+// with the reason, when it is not.
+int OpenPrivateFolder(const std::string& folder, std::string& reason) {
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = ErrorText(errno);
+        return -1;
     }
-    poco_warning_f1(GetLogger("v"), "Ignoring hand-off port '%s': not a port number", text);
-    return GetHandOffPort(productName);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        reason = ErrorText(errno);
+    } else if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        reason = "the folder is not private to this user";
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
 }
 
-bool SendHandOff(std::uint16_t port, const std::string& text) {
-    try {
-        Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress::IPv4);
-        const Poco::Net::SocketAddress target(Poco::Net::SocketAddress::IPv4, "localhost", port);
-        return socket.sendTo(text.data(), static_cast<int>(text.size()), target) ==
-               static_cast<int>(text.size());
-    } catch (const Poco::Exception& e) {
-        poco_warning_f(GetLogger("v"), "Cannot send to port %?d: %s", port, e.displayText());
+// The socket file's address through the opened folder: the folder that was checked is the one used,
+// and a long folder path still fits the address.
+bool AddressIn(int folderFd, const std::string& name, sockaddr_un& address, socklen_t& length) {
+    const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    if (name.empty() || name.find('/') != std::string::npos || path.size() >= sizeof(address.sun_path)) {
         return false;
     }
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+bool SendHandOff(const std::string& folder, const std::string& name, const std::string& text) {
+    Poco::Logger& logger = GetLogger("v");
+    const std::string path = JoinPath(folder, name);
+    std::string reason;
+    const int folderFd = OpenPrivateFolder(folder, reason);
+    if (folderFd < 0) {
+        poco_warning_f2(logger, "Cannot hand over to '%s': %s", path, reason);
+        return false;
+    }
+    const ScopeExit closeFolder([folderFd] { ::close(folderFd); });
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!AddressIn(folderFd, name, address, length)) {
+        poco_warning_f1(logger, "Cannot hand over to '%s': not a socket name", path);
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        poco_warning_f2(logger, "Cannot hand over to '%s': %s", path, ErrorText(errno));
+        return false;
+    }
+    const ScopeExit closeSocket([fd] { ::close(fd); });
+    // Never waits: a running instance that takes nothing leaves this one to end at once.
+    const ssize_t sent = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                                  reinterpret_cast<const sockaddr*>(&address), length);
+    if (sent != static_cast<ssize_t>(text.size())) {
+        poco_warning_f2(logger, "Cannot hand over to '%s': %s", path,
+                        sent < 0 ? ErrorText(errno) : std::string("sent in part"));
+        return false;
+    }
+    return true;
 }
 
 bool IsAcceptableHandOffPath(const std::string& bytes) {
@@ -59,63 +113,127 @@ bool IsAcceptableHandOffPath(const std::string& bytes) {
     }
 }
 
-HandOffReceiver::HandOffReceiver() : mLogger(GetLogger("v")) {}
+HandOffReceiver::HandOffReceiver() : mSender(::getuid()), mLogger(GetLogger("v")) {}
 
-bool HandOffReceiver::Bind(std::uint16_t port) {
-    try {
-        mSocket = Poco::Net::DatagramSocket(Poco::Net::SocketAddress::IPv4);
-        // Neither address nor port reuse: a second process must fail to bind here instead of
-        // sharing the port and taking half of the hand-offs.
-        mSocket.bind(Poco::Net::SocketAddress("127.0.0.1", port), false, false);
-        mBound = true;
-    } catch (const Poco::Exception& e) {
-        poco_error_f(mLogger, "Cannot bind hand-off socket to port %?d: %s", port, e.displayText());
-        mBound = false;
-    }
-    return mBound;
+HandOffReceiver::~HandOffReceiver() {
+    Close();
 }
 
-std::uint16_t HandOffReceiver::GetPort() const {
-    return mBound ? mSocket.address().port() : 0;
+void HandOffReceiver::Close() {
+    if (mFd >= 0) {
+        ::close(mFd);
+        ::unlinkat(mFolderFd, mName.c_str(), 0);
+        mFd = -1;
+    }
+    if (mFolderFd >= 0) {
+        ::close(mFolderFd);
+        mFolderFd = -1;
+    }
+    mPath.clear();
+    mName.clear();
+}
+
+bool HandOffReceiver::Bind(const std::string& folder, const std::string& name) {
+    Close();
+    const std::string path = JoinPath(folder, name);
+    std::string reason;
+    mFolderFd = OpenPrivateFolder(folder, reason);
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (mFolderFd >= 0 && !AddressIn(mFolderFd, name, address, length)) {
+        reason = "not a socket name";
+    }
+    if (reason.empty()) {
+        // A socket file left by an earlier run that ended without removing it; anything else at
+        // the name stays, and the bind below fails on it.
+        struct stat info {};
+        if (::fstatat(mFolderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(info.st_mode)) {
+            ::unlinkat(mFolderFd, name.c_str(), 0);
+        }
+        mFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        if (mFd < 0 || ::setsockopt(mFd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
+            ::bind(mFd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+            reason = ErrorText(errno);
+        } else {
+            // The user alone may send to it.
+            ::fchmodat(mFolderFd, name.c_str(), S_IRUSR | S_IWUSR, 0);
+        }
+    }
+    if (!reason.empty()) {
+        poco_error_f2(mLogger, "Cannot bind hand-off socket '%s': %s", path, reason);
+        if (mFd >= 0) {
+            ::close(mFd);
+            mFd = -1;
+        }
+        if (mFolderFd >= 0) {
+            ::close(mFolderFd);
+            mFolderFd = -1;
+        }
+        return false;
+    }
+    mPath = path;
+    mName = name;
+    return true;
 }
 
 bool HandOffReceiver::Receive(std::string& path) {
-    if (!mBound) {
+    if (mFd < 0) {
         return false;
     }
-    try {
-        // Asked every loop turn and nearly always empty: one poll call on the descriptor (the
-        // socket's own poll makes and closes an epoll set each time).
-        pollfd entry = {mSocket.impl()->sockfd(), POLLIN, 0};
-        if (::poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) {
-            return false;
+    // Asked every loop turn and nearly always empty: one call that does not wait.
+    char buffer[kBufferSize];
+    iovec io{buffer, sizeof(buffer)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(4 * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    // MSG_TRUNC makes the call answer the datagram's real length.
+    const ssize_t length = ::recvmsg(mFd, &message, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC);
+    if (length < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            poco_warning_f1(mLogger, "Hand-off receive failed: %s", ErrorText(errno));
         }
-        char buffer[kBufferSize];
-        Poco::Net::SocketAddress sender;
-        // MSG_TRUNC makes the call answer the datagram's real length.
-        const int length = mSocket.receiveFrom(buffer, static_cast<int>(sizeof(buffer)), sender, MSG_TRUNC);
-        if (length < 0) {
-            return false;
-        }
-        if (!sender.host().isLoopback()) {
-            poco_warning_f(mLogger, "Dropping hand-off from '%s'", sender.toString());
-            return false;
-        }
-        if (static_cast<std::size_t>(length) > kBufferSize) {
-            poco_warning_f(mLogger, "Dropping hand-off of %d bytes", length);
-            return false;
-        }
-        const std::string text(buffer, static_cast<std::size_t>(length));
-        if (!IsAcceptableHandOffPath(text)) {
-            poco_warning_f(mLogger, "Dropping hand-off that names no file: %s", QuoteString(text));
-            return false;
-        }
-        path = text;
-        return true;
-    } catch (const Poco::Exception& e) {
-        poco_warning_f(mLogger, "Hand-off receive failed: %s", e.displayText());
         return false;
     }
+    bool known = false;
+    ucred sender{};
+    for (cmsghdr* entry = CMSG_FIRSTHDR(&message); entry != nullptr; entry = CMSG_NXTHDR(&message, entry)) {
+        if (entry->cmsg_level != SOL_SOCKET) {
+            continue;
+        }
+        if (entry->cmsg_type == SCM_CREDENTIALS && entry->cmsg_len == CMSG_LEN(sizeof(ucred))) {
+            std::memcpy(&sender, CMSG_DATA(entry), sizeof(sender));
+            known = true;
+        } else if (entry->cmsg_type == SCM_RIGHTS) {
+            // Descriptors sent along are not wanted.
+            const std::size_t count = (entry->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(entry) + i * sizeof(int), sizeof(int));
+                ::close(fd);
+            }
+        }
+    }
+    if (!known || sender.uid != mSender) {
+        poco_warning_f2(mLogger, "Dropping hand-off from another user (user %?d, process %?d)",
+                        known ? static_cast<long>(sender.uid) : -1L,
+                        known ? static_cast<long>(sender.pid) : -1L);
+        return false;
+    }
+    if (static_cast<std::size_t>(length) > kBufferSize || (message.msg_flags & MSG_TRUNC) != 0) {
+        poco_warning_f1(mLogger, "Dropping hand-off of %?d bytes", static_cast<long>(length));
+        return false;
+    }
+    const std::string text(buffer, static_cast<std::size_t>(length));
+    if (!IsAcceptableHandOffPath(text)) {
+        poco_warning_f1(mLogger, "Dropping hand-off that names no file: %s", QuoteString(text));
+        return false;
+    }
+    path = text;
+    return true;
 }
 
 } // namespace v

@@ -1,55 +1,70 @@
 #pragma once
 
-// The single-instance hand-off: a later instance of the program sends its first
-// argument (a document path) as one UDP datagram to the running instance, which
-// polls for it once per main-loop turn.
+// The single-instance hand-off: a later instance of the program sends its first argument (a
+// document path) as one datagram to the running instance, which polls for it once per main-loop
+// turn. Only the user's own instances take part: the datagram travels over a local (Unix) socket
+// in a folder that belongs to the user and that no other user may write (the user's runtime
+// folder, where the instance lock lies), the socket file is the user's alone, and the running
+// instance takes a datagram only when the system names the user as its sender. A folder that
+// does not meet this leaves the program without a hand-off: it says so once and runs on.
+//
+// Main thread only. Failures are logged on the logger "v" and answered with false.
 
 #include <Poco/Logger.h>
-#include <Poco/Net/DatagramSocket.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
+
+#include <sys/types.h>
 
 namespace v {
 
-/// The hand-off port of a product: djb2 hash of its name mod 55500, plus 10035.
-std::uint16_t GetHandOffPort(const std::string& productName);
+/// Sends the text as one datagram to the socket of that name in the folder; false when the folder
+/// is not private to the user or nothing could be sent (no instance bound there, its queue full).
+/// Never waits.
+bool SendHandOff(const std::string& folder, const std::string& name, const std::string& text);
 
-/// The port an instance uses: the requested one when the text is a whole number from 1 to 65535
-/// (the program reads it from the environment variable SONDRELL_HANDOFF_PORT, so that instances
-/// started by tests keep apart from a running program), else the product's port; other text is
-/// logged and ignored.
-std::uint16_t ChooseHandOffPort(const std::string& productName, const char* requested);
-
-/// Sends the text as one datagram to the local host at the port; false when it
-/// could not be sent.
-bool SendHandOff(std::uint16_t port, const std::string& text);
-
-/// True for a path that may be opened: valid UTF-8 without control bytes that
-/// names an existing regular file.
+/// True for a path that may be opened: valid UTF-8 without control bytes that names an existing
+/// regular file.
 bool IsAcceptableHandOffPath(const std::string& bytes);
 
-/// The running instance's end: bound to the loopback address only.
+/// The running instance's end.
 class HandOffReceiver {
 public:
     /// Longest datagram taken whole; longer ones are dropped.
     static constexpr std::size_t kBufferSize = 255;
 
     HandOffReceiver();
+    /// Closes the socket and removes its file.
+    ~HandOffReceiver();
 
-    /// Binds to 127.0.0.1 at the port (address reuse on); false when that fails.
-    bool Bind(std::uint16_t port);
-    bool IsBound() const { return mBound; }
-    std::uint16_t GetPort() const;
+    HandOffReceiver(const HandOffReceiver&) = delete;
+    HandOffReceiver& operator=(const HandOffReceiver&) = delete;
 
-    /// Takes at most one waiting datagram. True when it held an acceptable path,
-    /// which is returned; datagrams from other hosts, too long or not naming a
-    /// file are logged and dropped.
+    /// Binds a datagram socket of that name in the folder, replacing the file an earlier run left
+    /// (the caller holds the instance lock, so no running instance owns it), readable and
+    /// writable by the user alone; false, logged, when the folder is not private to the user or
+    /// the socket cannot be made.
+    bool Bind(const std::string& folder, const std::string& name);
+    bool IsBound() const { return mFd >= 0; }
+    /// The socket file's path; empty while not bound.
+    const std::string& GetPath() const { return mPath; }
+    /// The user whose datagrams are taken: by default the process's own.
+    void SetSender(uid_t user) { mSender = user; }
+
+    /// Takes at most one waiting datagram. True when it held an acceptable path, which is
+    /// returned; datagrams from another user, too long or not naming a file are logged and
+    /// dropped.
     bool Receive(std::string& path);
 
 private:
-    Poco::Net::DatagramSocket mSocket;
-    bool mBound = false;
+    void Close();
+
+    int mFd = -1;
+    int mFolderFd = -1;
+    std::string mPath;
+    std::string mName;
+    uid_t mSender;
     Poco::Logger& mLogger;
 };
 

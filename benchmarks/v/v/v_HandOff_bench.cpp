@@ -1,23 +1,35 @@
 // The main loop asks the hand-off socket once per turn whether a later instance sent a path; nearly
 // always nothing is waiting. The check on an empty socket, beside a floor in the same run: one
-// poll system call with no wait on a bound UDP socket, the least such a check can cost.
+// poll system call with no wait on a bound local datagram socket, the least such a check can cost.
 #include "v/v_HandOff.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <Poco/TemporaryFile.h>
+
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace {
 
+// A private folder for the socket, removed with the object.
+struct Folder {
+    Folder() {
+        file.createDirectories();
+        chmod(file.path().c_str(), 0700);
+    }
+    ~Folder() { file.remove(true); }
+    Poco::TemporaryFile file;
+};
+
 void BM_HandOffReceive_NothingWaiting(benchmark::State& state) {
+    Folder folder;
     v::HandOffReceiver receiver;
-    if (!receiver.Bind(0)) {
+    if (!receiver.Bind(folder.file.path(), "bench.handoff")) {
         state.SkipWithError("cannot bind the hand-off socket");
         return;
     }
@@ -27,19 +39,17 @@ void BM_HandOffReceive_NothingWaiting(benchmark::State& state) {
 }
 
 void BM_Floor_PollNothingWaiting(benchmark::State& state) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        state.SkipWithError("cannot bind a UDP socket");
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        state.SkipWithError("cannot make a local datagram socket");
         return;
     }
     for (auto _ : state) {
-        pollfd entry = {fd, POLLIN, 0};
+        pollfd entry = {fds[0], POLLIN, 0};
         benchmark::DoNotOptimize(poll(&entry, 1, 0));
     }
-    close(fd);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 } // namespace

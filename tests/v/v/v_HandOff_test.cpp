@@ -1,57 +1,74 @@
 #include "v/v_HandOff.h"
+#include "v/v_Scope.h"
 
-#include <Poco/Exception.h>
+#include "TestSupport.h"
+
 #include <Poco/File.h>
-#include <Poco/Net/DatagramSocket.h>
-#include <Poco/Net/SocketAddress.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
-#include <Poco/Thread.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-TEST(HandOff, PortFollowsTheDJB2HashOfTheProductName) {
-    EXPECT_EQ(v::GetHandOffPort("abc"), 22998);
-    EXPECT_EQ(v::GetHandOffPort("Sondrell"), 42987);
-    EXPECT_EQ(v::GetHandOffPort(""), 5381 % 55500 + 10035);
+constexpr const char* kName = "Sondrell.handoff";
+
+// Asks the receiver until it yields a path or the generous deadline passes; counts the calls that
+// yielded nothing.
+bool ReceiveWithin(v::HandOffReceiver& receiver, std::string& path, int* empty = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (receiver.Receive(path))
+            return true;
+        if (empty != nullptr)
+            ++*empty;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
-TEST(HandOff, ARequestedPortIsTakenWhenItIsAPortNumber) {
-    const struct {
-        const char* requested;
-        int port;
-    } cases[] = {
-        {nullptr, 42987},
-        {"12345", 12345},
-        {"1", 1},
-        {"65535", 65535},
-        {"", 42987},
-        {"0", 42987},
-        {"65536", 42987},
-        {"-5", 42987},
-        {"12a", 42987},
-        {" 123", 42987},
-        {"99999999999999999999", 42987},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(v::ChooseHandOffPort("Sondrell", c.requested), c.port)
-            << (c.requested != nullptr ? c.requested : "(none)");
+// Asks the receiver until the log holds a line that begins with the prefix or the deadline passes;
+// a path yielded meanwhile is returned.
+void ReceiveUntilLogged(v::HandOffReceiver& receiver, const testsupport::LogCapture& log,
+                        const std::string& prefix, std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!log.ContainsPrefix(prefix) && std::chrono::steady_clock::now() < deadline) {
+        receiver.Receive(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// A folder of the test's own, private to its user as a runtime folder is, with a document in it.
 class HandOffFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         mFolder.createDirectories();
+        ::chmod(mFolder.path().c_str(), 0700);
         mFile = Poco::Path(mFolder.path(), "layout.sndr").toString();
         std::ofstream(mFile) << "x";
     }
     void TearDown() override { mFolder.remove(true); }
+
+    std::string Folder() const { return mFolder.path(); }
 
     Poco::TemporaryFile mFolder;
     std::string mFile;
@@ -78,25 +95,19 @@ TEST_F(HandOffFiles, FilterAcceptsOnlyExistingRegularFilesInCleanUTF8) {
     }
 }
 
-TEST_F(HandOffFiles, ReceiverTakesOnePathPerCallFromLoopback) {
+TEST_F(HandOffFiles, ReceiverTakesOnePathPerCallThroughASocketOfTheUserAlone) {
     v::HandOffReceiver receiver;
-    ASSERT_TRUE(receiver.Bind(0));
-    const std::uint16_t port = receiver.GetPort();
-    ASSERT_NE(port, 0);
+    ASSERT_TRUE(receiver.Bind(Folder(), kName));
+    EXPECT_EQ(receiver.GetPath(), Folder() + "/" + kName);
+    EXPECT_TRUE(S_ISSOCK(ModeOf(receiver.GetPath())));
+    EXPECT_EQ(ModeOf(receiver.GetPath()) & 0777, 0600u);
 
     std::string path;
     EXPECT_FALSE(receiver.Receive(path)); // nothing waiting
 
-    ASSERT_TRUE(v::SendHandOff(port, mFile));
-    ASSERT_TRUE(v::SendHandOff(port, mFile));
-    bool received = false;
-    for (int i = 0; i < 200 && !received; ++i) {
-        received = receiver.Receive(path);
-        if (!received) {
-            Poco::Thread::sleep(5);
-        }
-    }
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(v::SendHandOff(Folder(), kName, mFile));
+    ASSERT_TRUE(v::SendHandOff(Folder(), kName, mFile));
+    ASSERT_TRUE(ReceiveWithin(receiver, path));
     EXPECT_EQ(path, mFile);
     // The second datagram is left for the next call.
     path.clear();
@@ -105,9 +116,9 @@ TEST_F(HandOffFiles, ReceiverTakesOnePathPerCallFromLoopback) {
 }
 
 TEST_F(HandOffFiles, ReceiverDropsBadDatagramsAndGoesOn) {
+    testsupport::LogCapture log("v");
     v::HandOffReceiver receiver;
-    ASSERT_TRUE(receiver.Bind(0));
-    const std::uint16_t port = receiver.GetPort();
+    ASSERT_TRUE(receiver.Bind(Folder(), kName));
 
     // A path of exactly 255 bytes arrives whole; one byte more is dropped.
     std::string longName = mFolder.path() + "/";
@@ -117,54 +128,167 @@ TEST_F(HandOffFiles, ReceiverDropsBadDatagramsAndGoesOn) {
 
     const std::string bad[] = {std::string(300, 'a'), "/no/such/file.sndr", mFile + "\r", longName + "x"};
     for (const std::string& datagram : bad) {
-        ASSERT_TRUE(v::SendHandOff(port, datagram));
+        ASSERT_TRUE(v::SendHandOff(Folder(), kName, datagram));
     }
-    ASSERT_TRUE(v::SendHandOff(port, longName));
+    ASSERT_TRUE(v::SendHandOff(Folder(), kName, longName));
 
     std::string path;
-    int dropped = 0;
-    bool received = false;
-    for (int i = 0; i < 400 && !received; ++i) {
-        Poco::Thread::sleep(2);
-        received = receiver.Receive(path);
-        dropped += received ? 0 : 1;
-    }
-    ASSERT_TRUE(received);
+    int empty = 0;
+    ASSERT_TRUE(ReceiveWithin(receiver, path, &empty));
     EXPECT_EQ(path, longName);
-    EXPECT_GE(dropped, 4);
+    EXPECT_EQ(empty, 4);
+    EXPECT_EQ(log.Count("Dropping hand-off of 300 bytes"), 1);
+    EXPECT_EQ(log.Count("Dropping hand-off of 256 bytes"), 1);
 }
 
-TEST(HandOff, ReceiverListensOnLoopbackOnly) {
-    v::HandOffReceiver receiver;
-    ASSERT_TRUE(receiver.Bind(0));
-    char wanted[32];
-    std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", receiver.GetPort());
-    // The kernel's socket table names the local address of every UDP socket.
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    bool found = false;
-    while (std::getline(table, line)) {
-        found = found || line.find(wanted) != std::string::npos;
-    }
-    EXPECT_TRUE(found) << wanted;
-}
-
-TEST(HandOff, NoSecondSocketSharesThePort) {
-    v::HandOffReceiver receiver;
-    ASSERT_TRUE(receiver.Bind(0));
-    const Poco::Net::SocketAddress address("127.0.0.1", receiver.GetPort());
-    // Another receiver, and a socket asking for address and port reuse, both fail to bind.
+TEST_F(HandOffFiles, InstancesWithTheirOwnFoldersEachReceiveTheirOwnHandOffs) {
+    Poco::File(Folder() + "/other").createDirectories();
+    ::chmod((Folder() + "/other").c_str(), 0700);
+    v::HandOffReceiver first;
     v::HandOffReceiver second;
-    EXPECT_FALSE(second.Bind(receiver.GetPort()));
-    struct Case {
-        bool reuseAddress;
-        bool reusePort;
-    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
-    for (const auto& c : cases) {
-        Poco::Net::DatagramSocket other(Poco::Net::SocketAddress::IPv4);
-        EXPECT_THROW(other.bind(address, c.reuseAddress, c.reusePort), Poco::Exception)
-            << c.reuseAddress << " " << c.reusePort;
+    ASSERT_TRUE(first.Bind(Folder(), kName));
+    ASSERT_TRUE(second.Bind(Folder() + "/other", kName));
+
+    const std::string otherFile = Folder() + "/other/b.sndr";
+    std::ofstream(otherFile) << "x";
+    ASSERT_TRUE(v::SendHandOff(Folder() + "/other", kName, otherFile));
+    ASSERT_TRUE(v::SendHandOff(Folder(), kName, mFile));
+    std::string path;
+    ASSERT_TRUE(ReceiveWithin(first, path));
+    EXPECT_EQ(path, mFile);
+    ASSERT_TRUE(ReceiveWithin(second, path));
+    EXPECT_EQ(path, otherFile);
+    EXPECT_FALSE(first.Receive(path));
+    EXPECT_FALSE(second.Receive(path));
+}
+
+TEST_F(HandOffFiles, ASocketLeftByAnEarlierRunIsReplacedAndTheReceiverRemovesItsOwn) {
+    const std::string socketPath = Folder() + "/" + kName;
+    {
+        v::HandOffReceiver earlier;
+        ASSERT_TRUE(earlier.Bind(Folder(), kName));
     }
+    EXPECT_FALSE(Poco::File(socketPath).exists());
+    // A run that ended without removing its socket: nobody receives there.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    EXPECT_FALSE(v::SendHandOff(Folder(), kName, mFile));
+    v::HandOffReceiver receiver;
+    ASSERT_TRUE(receiver.Bind(Folder(), kName));
+    ASSERT_TRUE(v::SendHandOff(Folder(), kName, mFile));
+    std::string path;
+    EXPECT_TRUE(ReceiveWithin(receiver, path));
+
+    // A file that is not a socket is left alone: no hand-off, said once.
+    testsupport::LogCapture log("v");
+    v::HandOffReceiver blocked;
+    std::ofstream(Folder() + "/plain") << "keep";
+    EXPECT_FALSE(blocked.Bind(Folder(), "plain"));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    std::ifstream kept(Folder() + "/plain");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "keep");
+}
+
+TEST_F(HandOffFiles, AFolderOtherUsersMayWriteTakesNoHandOff) {
+    testsupport::LogCapture log("v");
+    for (const mode_t mode : {0777, 0770, 01777, 0722}) {
+        SCOPED_TRACE(mode);
+        log.Clear();
+        ASSERT_EQ(::chmod(Folder().c_str(), mode), 0);
+        v::HandOffReceiver receiver;
+        EXPECT_FALSE(receiver.Bind(Folder(), kName));
+        EXPECT_FALSE(receiver.IsBound());
+        EXPECT_FALSE(Poco::File(Folder() + "/" + kName).exists());
+        EXPECT_FALSE(v::SendHandOff(Folder(), kName, mFile));
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Cannot bind hand-off socket '" + Folder() + "/" + kName +
+                                "': the folder is not private to this user");
+        EXPECT_EQ(lines[1], "Cannot hand over to '" + Folder() + "/" + kName +
+                                "': the folder is not private to this user");
+    }
+    // Readable and searchable by others is private enough.
+    ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+    v::HandOffReceiver receiver;
+    EXPECT_TRUE(receiver.Bind(Folder(), kName));
+}
+
+TEST_F(HandOffFiles, ADatagramFromAnotherUserOpensNothing) {
+    testsupport::LogCapture log("v");
+    v::HandOffReceiver receiver;
+    ASSERT_TRUE(receiver.Bind(Folder(), kName));
+    // This process stands for another user's.
+    receiver.SetSender(::getuid() + 1);
+    ASSERT_TRUE(v::SendHandOff(Folder(), kName, mFile));
+    const std::string dropped = "Dropping hand-off from another user (user " + std::to_string(::getuid()) +
+                                ", process " + std::to_string(::getpid()) + ")";
+    std::string path;
+    ReceiveUntilLogged(receiver, log, dropped, path);
+    EXPECT_TRUE(log.Contains(dropped)) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(path.empty());
+    // The same datagram from the receiver's own user is taken.
+    receiver.SetSender(::getuid());
+    ASSERT_TRUE(v::SendHandOff(Folder(), kName, mFile));
+    ASSERT_TRUE(ReceiveWithin(receiver, path));
+    EXPECT_EQ(path, mFile);
+}
+
+// A process of another user: first it cannot reach the socket at all; then, with the folder and
+// the socket opened to it, its datagram arrives and is dropped.
+TEST_F(HandOffFiles, AnotherUsersProcessCannotHandAPathOver) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to send as another user";
+    // A folder under /tmp, which every user may search, so that only the folder's own mode stands
+    // in the other user's way.
+    char folderName[] = "/tmp/handoff-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderName), nullptr);
+    const std::string folder = folderName;
+    const v::ScopeExit removeFolder([&] { Poco::File(folder).remove(true); });
+    testsupport::LogCapture log("v");
+    v::HandOffReceiver receiver;
+    ASSERT_TRUE(receiver.Bind(folder, kName));
+    const std::string socketPath = receiver.GetPath();
+    ASSERT_LT(socketPath.size(), sizeof(sockaddr_un::sun_path));
+
+    // Sends the document's path as user nobody; the exit code is the send's errno (0 when sent).
+    const auto sendAsNobody = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(100);
+            const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+            const ssize_t sent = ::sendto(fd, mFile.data(), mFile.size(), MSG_DONTWAIT,
+                                          reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            ::_exit(sent < 0 ? errno : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    EXPECT_EQ(sendAsNobody(), EACCES);
+    ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
+    EXPECT_EQ(sendAsNobody(), EACCES) << "the socket is the user's alone";
+    ASSERT_EQ(::chmod(socketPath.c_str(), 0666), 0);
+    ASSERT_EQ(sendAsNobody(), 0);
+
+    std::string path;
+    ReceiveUntilLogged(receiver, log, "Dropping hand-off from another user (user 65534, process ", path);
+    EXPECT_TRUE(log.ContainsPrefix("Dropping hand-off from another user (user 65534, process "))
+        << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(path.empty());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ PdrInstanceLock::~PdrInstanceLock() {
     }
 }
 
-std::string PdrInstanceLock::GetDefaultPath(const std::string& productName) {
+std::string PdrInstanceLock::GetDefaultFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string folder;
     if (runtime != nullptr && runtime[0] == '/' && Poco::File(runtime).exists()) {
@@ -39,7 +39,14 @@ std::string PdrInstanceLock::GetDefaultPath(const std::string& productName) {
             }
         }
     }
-    return JoinPath(folder.empty() ? std::string("/tmp") : folder + "/", productName + ".lock");
+    if (folder.empty()) {
+        return "/tmp/";
+    }
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string PdrInstanceLock::GetDefaultPath(const std::string& productName) {
+    return JoinPath(GetDefaultFolder(), productName + ".lock");
 }
 
 bool PdrInstanceLock::TryLock() {

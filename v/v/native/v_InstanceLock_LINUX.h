@@ -15,7 +15,10 @@ public:
     PdrInstanceLock(const PdrInstanceLock&) = delete;
     PdrInstanceLock& operator=(const PdrInstanceLock&) = delete;
 
-    /// "<name>.lock" in $XDG_RUNTIME_DIR, else in the user's configuration folder.
+    /// The folder of the lock: $XDG_RUNTIME_DIR, else the user's configuration folder (made when
+    /// missing), else /tmp; with a trailing separator.
+    static std::string GetDefaultFolder();
+    /// "<name>.lock" in the default folder.
     static std::string GetDefaultPath(const std::string& productName);
 
     /// Takes the lock without waiting. False only when another process holds it;
