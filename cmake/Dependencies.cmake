@@ -69,6 +69,10 @@ add_library(sondrell::oscpack ALIAS sondrell_oscpack)
 pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 add_library(sondrell::avahi ALIAS PkgConfig::AVAHI)
 
+# D-Bus (libdbus): sleep and screen-saver notices and the screen saver's inhibit.
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
+add_library(sondrell::dbus ALIAS PkgConfig::DBUS)
+
 find_package(CURL REQUIRED)
 
 # JUCE, built as our own static library of the modules we use. Compiled only

@@ -15,7 +15,7 @@ PACKAGES=(
   libspirv-cross-c-shared-dev libfreetype-dev libglfw3-dev libepoxy-dev
   juce-modules-source libasound2-dev libcurl4-openssl-dev libstb-dev
   libutfcpp-dev liboscpack-dev libavahi-client-dev
-  libavahi-compat-libdnssd-dev zlib1g-dev cppzmq-dev
+  libavahi-compat-libdnssd-dev zlib1g-dev cppzmq-dev libdbus-1-dev
   # font build: source faces and fontTools (node and npm are checked below)
   fonts-dejavu-core fonts-noto-cjk python3-fonttools
   # tests and benchmarks

@@ -133,8 +133,8 @@ inline void SaveCapture(const Capture& capture, const std::string& name) {
 }
 
 // A program run in a temporary folder of its own: home, settings, runtime and work folders there
-// (the hand-off socket lies in the runtime folder), every program still running killed and the
-// folder removed at the end.
+// (the hand-off socket lies in the runtime folder), no message bus unless a test gives one, every
+// program still running killed and the folder removed at the end.
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,6 +149,9 @@ protected:
         mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
         mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
         mEnv["XDG_DOCUMENTS_DIR"] = Folder("home") + "/docs";
+        // The machine's buses stay out of the run: a screen saver there would pause the drawing.
+        mEnv["DBUS_SYSTEM_BUS_ADDRESS"] = "";
+        mEnv["DBUS_SESSION_BUS_ADDRESS"] = "";
     }
 
     void TearDown() override {

@@ -124,6 +124,9 @@ protected:
         mEnv["XDG_CONFIG_HOME"] = Folder("config");
         mEnv["XDG_RUNTIME_DIR"] = Folder("runtime");
         mEnv["XDG_DATA_HOME"] = Folder("home") + "/.local/share";
+        // The machine's buses stay out of the run: a screen saver there would pause the drawing.
+        mEnv["DBUS_SYSTEM_BUS_ADDRESS"] = "";
+        mEnv["DBUS_SESSION_BUS_ADDRESS"] = "";
     }
 
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -63,7 +64,8 @@ private:
     std::atomic<bool> mDisplayOn{true};
     std::atomic<bool> mSuspended{false};
     std::atomic<std::uint64_t> mDisplayOnTick{0};
-    bool mRegistered = false;
+    /// The platform's registrations while started; released by Stop.
+    std::shared_ptr<void> mWatch;
 };
 
 /// The charge of the system's batteries in percent (0..100); nothing when there is no battery or
@@ -71,7 +73,9 @@ private:
 /// out like the power-supply class of sysfs.
 std::optional<int> GetBatteryPercent(const std::string& source = std::string());
 
-/// Asks the system to keep the display on; no part of the application calls it at present.
+/// Asks the system to keep the display on (on Linux through the desktop's screen saver on the
+/// session bus; the request is made on a thread of its own and never waits); no part of the
+/// application calls it at present.
 void SetKeepDisplayOn(bool on);
 bool GetKeepDisplayOn();
 

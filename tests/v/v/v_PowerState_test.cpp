@@ -115,7 +115,10 @@ TEST(PowerState, RenderGateTable) {
     }
 }
 
-TEST(PowerState, StartIsUnavailableAndStopResetsFlags) {
+TEST(PowerState, StartIsUnavailableWithoutBusesAndStopResetsFlags) {
+    testsupport::EnvGuard env;
+    env.Set("DBUS_SYSTEM_BUS_ADDRESS", "");
+    env.Set("DBUS_SESSION_BUS_ADDRESS", "");
     Poco::AutoPtr<CaptureChannel> capture(new CaptureChannel);
     Poco::Logger& logger = v::GetLogger("v");
     Poco::AutoPtr<Poco::Channel> old = logger.getChannel();

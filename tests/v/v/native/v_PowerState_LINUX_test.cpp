@@ -1,0 +1,276 @@
+#include "TestSupport.h"
+
+#include "v/native/v_PowerState_LINUX.h"
+#include "v/v/native/v_PrivateBus_testutil.h"
+#include "v/v_PowerState.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLogin = "org.freedesktop.login1";
+constexpr const char* kLoginPath = "/org/freedesktop/login1";
+constexpr const char* kLoginManager = "org.freedesktop.login1.Manager";
+constexpr const char* kScreenSaver = "org.freedesktop.ScreenSaver";
+constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
+
+std::atomic<std::uint64_t> gNow{1000};
+std::uint64_t FakeTick() {
+    return gNow.load();
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A system bus and a session bus of the test's own, with the login manager and the screen saver
+// on them.
+class PowerBuses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(mSystem.GetAddress().empty()) << "dbus-daemon did not start";
+        ASSERT_FALSE(mSession.GetAddress().empty()) << "dbus-daemon did not start";
+        mLogin = std::make_unique<testbus::Peer>(mSystem.GetAddress());
+        mSaver = std::make_unique<testbus::Peer>(mSession.GetAddress());
+        ASSERT_TRUE(mLogin->Own(kLogin));
+        ASSERT_TRUE(mSaver->Own(kScreenSaver));
+        gNow = 1000;
+    }
+
+    v::PdrPowerBuses Buses() const { return {mSystem.GetAddress(), mSession.GetAddress()}; }
+
+    std::unique_ptr<v::PdrPowerWatch> Watch(v::PowerState& state) {
+        auto watch = std::make_unique<v::PdrPowerWatch>(state, Buses());
+        EXPECT_TRUE(Eventually([&] { return watch->IsReady(); }));
+        return watch;
+    }
+
+    void Sleep(bool sleeping) { mLogin->Emit(kLoginPath, kLoginManager, "PrepareForSleep", sleeping); }
+    void ScreenSaver(bool active) { mSaver->Emit(kScreenSaverPath, kScreenSaver, "ActiveChanged", active); }
+
+    testbus::PrivateBus mSystem;
+    testbus::PrivateBus mSession;
+    std::unique_ptr<testbus::Peer> mLogin;
+    std::unique_ptr<testbus::Peer> mSaver;
+};
+
+TEST_F(PowerBuses, SleepAndWakeFromTheLoginManagerPauseDrawingAndRestartTheWait) {
+    testsupport::LogCapture log("v");
+    v::PowerState state(&FakeTick);
+    auto watch = Watch(state);
+    EXPECT_TRUE(watch->FollowsSleep());
+    EXPECT_TRUE(watch->FollowsScreenSaver());
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{
+                  "PowerState: sleep on the system bus followed; screen saver on the session bus followed"});
+    EXPECT_TRUE(state.CanRender());
+
+    Sleep(true);
+    ASSERT_TRUE(Eventually([&] { return state.IsSuspended(); }));
+    EXPECT_FALSE(state.CanRender());
+    gNow = 50000;
+    Sleep(false);
+    // The wait after waking starts at the notice.
+    ASSERT_TRUE(Eventually([&] { return state.GetMillisSinceDisplayOn() == 0; }));
+    EXPECT_FALSE(state.IsSuspended());
+    EXPECT_FALSE(state.CanRender());
+    gNow = 52001;
+    EXPECT_TRUE(state.CanRender());
+}
+
+TEST_F(PowerBuses, AnActiveScreenSaverTurnsTheDisplayOff) {
+    v::PowerState state(&FakeTick);
+    auto watch = Watch(state);
+    ScreenSaver(true);
+    ASSERT_TRUE(Eventually([&] { return !state.IsDisplayOn(); }));
+    EXPECT_FALSE(state.CanRender());
+    gNow = 9000;
+    ScreenSaver(false);
+    ASSERT_TRUE(Eventually([&] { return state.GetMillisSinceDisplayOn() == 0; }));
+    EXPECT_TRUE(state.IsDisplayOn());
+    gNow = 11001;
+    EXPECT_TRUE(state.CanRender());
+}
+
+TEST_F(PowerBuses, SignalsFromAnyoneButTheServiceChangeNothing) {
+    testsupport::LogCapture log("v");
+    v::PowerState state(&FakeTick);
+    auto watch = Watch(state);
+    // Another program on each bus sends the service's signals to every connection there.
+    for (const std::string& address : {mSystem.GetAddress(), mSession.GetAddress()}) {
+        testbus::Peer other(address);
+        ASSERT_TRUE(other.IsOpen());
+        for (const std::string& name : other.Others()) {
+            other.Emit(kLoginPath, kLoginManager, "PrepareForSleep", true, name);
+            other.Emit(kScreenSaverPath, kScreenSaver, "ActiveChanged", true, name);
+        }
+        // And to everyone: the bus gives the watch only the owner's.
+        other.Emit(kLoginPath, kLoginManager, "PrepareForSleep", true);
+        other.Emit(kScreenSaverPath, kScreenSaver, "ActiveChanged", true);
+        const std::string ignored = "PowerState: ignoring ";
+        ASSERT_TRUE(Eventually([&] { return log.ContainsPrefix(ignored); }));
+        const std::vector<std::string> lines = log.Take();
+        EXPECT_EQ(lines.back(),
+                  "PowerState: ignoring " +
+                      std::string(address == mSystem.GetAddress() ? "PrepareForSleep" : "ActiveChanged") +
+                      " from '" + other.GetName() + "', which does not own the service");
+        // A new watch for the second bus, whose first refusal is said again.
+        watch = Watch(state);
+        log.Clear();
+    }
+    EXPECT_FALSE(state.IsSuspended());
+    EXPECT_TRUE(state.IsDisplayOn());
+    // The services themselves are still heard.
+    Sleep(true);
+    EXPECT_TRUE(Eventually([&] { return state.IsSuspended(); }));
+}
+
+TEST_F(PowerBuses, WithoutTheBusesTheProgramRunsOnWithOneLine) {
+    testsupport::LogCapture log("v");
+    v::PowerState state(&FakeTick);
+    const struct {
+        v::PdrPowerBuses buses;
+        bool sleep, saver;
+        std::string line;
+    } cases[] = {
+        {{"", ""},
+         false,
+         false,
+         "PowerState: sleep on the system bus not followed (no bus); screen saver on the session bus not "
+         "followed (no bus)"},
+        {{"unix:path=/nonexistent/bus", mSession.GetAddress()},
+         false,
+         true,
+         "PowerState: sleep on the system bus not followed ("},
+        {{mSystem.GetAddress(), "nonsense:"},
+         true,
+         false,
+         "PowerState: sleep on the system bus followed; screen "
+         "saver on the session bus not followed ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.Clear();
+        v::PdrPowerWatch watch(state, c.buses);
+        ASSERT_TRUE(Eventually([&] { return watch.IsReady(); }));
+        EXPECT_EQ(watch.FollowsSleep(), c.sleep);
+        EXPECT_EQ(watch.FollowsScreenSaver(), c.saver);
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+        EXPECT_EQ(log.Priorities()[0], Poco::Message::PRIO_INFORMATION);
+        EXPECT_TRUE(state.CanRender());
+    }
+}
+
+TEST_F(PowerBuses, StartFollowsTheBusesOfTheEnvironmentUntilStopped) {
+    testsupport::EnvGuard env;
+    env.Set("DBUS_SYSTEM_BUS_ADDRESS", mSystem.GetAddress());
+    env.Set("DBUS_SESSION_BUS_ADDRESS", mSession.GetAddress());
+    const v::PdrPowerBuses buses = v::PdrPowerBuses::FromEnvironment();
+    EXPECT_EQ(buses.system, mSystem.GetAddress());
+    EXPECT_EQ(buses.session, mSession.GetAddress());
+
+    v::PowerState state(&FakeTick);
+    ASSERT_TRUE(state.Start());
+    EXPECT_TRUE(state.Start());
+    // The watch's thread connects on its own; the screen saver's notices reach the state once it has.
+    ASSERT_TRUE(Eventually([&] {
+        ScreenSaver(true);
+        return !state.IsDisplayOn();
+    }));
+    Sleep(true);
+    ASSERT_TRUE(Eventually([&] { return state.IsSuspended(); }));
+    state.Stop();
+    EXPECT_TRUE(state.IsDisplayOn());
+    EXPECT_FALSE(state.IsSuspended());
+}
+
+TEST(PowerBusesFromEnvironment, EmptyAddressesMeanNoBusAndStartSaysSoOnce) {
+    testsupport::EnvGuard env;
+    env.Set("DBUS_SYSTEM_BUS_ADDRESS", "");
+    env.Set("DBUS_SESSION_BUS_ADDRESS", "");
+    const v::PdrPowerBuses buses = v::PdrPowerBuses::FromEnvironment();
+    EXPECT_EQ(buses.system, "");
+    EXPECT_EQ(buses.session, "");
+
+    // Unset, the session bus is the runtime folder's "bus" where one is there.
+    Poco::TemporaryFile runtime;
+    runtime.createDirectories();
+    env.Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    env.Set("XDG_RUNTIME_DIR", runtime.path());
+    EXPECT_EQ(v::PdrPowerBuses::FromEnvironment().session, "");
+    std::ofstream(runtime.path() + "/bus") << "";
+    EXPECT_EQ(v::PdrPowerBuses::FromEnvironment().session, "unix:path=" + runtime.path() + "/bus");
+    runtime.remove(true);
+}
+
+// --- Keeping the display on
+
+class KeepDisplayOn : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(mSession.GetAddress().empty()) << "dbus-daemon did not start"; }
+    testbus::PrivateBus mSession;
+};
+
+TEST_F(KeepDisplayOn, TheScreenSaverIsInhibitedUntilLetGoOrTheEnd) {
+    testbus::Peer saver(mSession.GetAddress());
+    ASSERT_TRUE(saver.Own(kScreenSaver));
+    saver.ServeScreenSaver();
+    const std::string inhibit =
+        "Inhibit " + std::string(program_invocation_short_name) + " 'Keeping the display on'";
+    {
+        v::PdrScreenSaverInhibitor inhibitor(mSession.GetAddress());
+        inhibitor.Set(true);
+        ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == 1; }));
+        EXPECT_TRUE(inhibitor.IsInhibited());
+        EXPECT_EQ(saver.Calls(), std::vector<std::string>{inhibit});
+        inhibitor.Set(false);
+        ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == 2; }));
+        EXPECT_FALSE(inhibitor.IsInhibited());
+        EXPECT_EQ(saver.Calls(), (std::vector<std::string>{inhibit, "UnInhibit 7"}));
+        // Asked on, then gone: let go on the way out.
+        inhibitor.Set(true);
+        ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == 3; }));
+    }
+    EXPECT_EQ(saver.Calls(), (std::vector<std::string>{inhibit, "UnInhibit 7", inhibit, "UnInhibit 7"}));
+}
+
+TEST_F(KeepDisplayOn, WithoutAScreenSaverItIsSaidOnceAndNothingElseHappens) {
+    testsupport::LogCapture log("v");
+    for (const std::string& address : {mSession.GetAddress(), std::string()}) {
+        SCOPED_TRACE(address);
+        log.Clear();
+        v::PdrScreenSaverInhibitor inhibitor(address);
+        for (int i = 1; i <= 3; ++i) {
+            inhibitor.Set(i % 2 == 1);
+            ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == static_cast<std::uint64_t>(i); }));
+            EXPECT_FALSE(inhibitor.IsInhibited());
+        }
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(address.empty() ? "SetKeepDisplayOn: no session bus (no address)"
+                                                 : "SetKeepDisplayOn: the screen saver cannot be inhibited (",
+                                 0),
+                  0u)
+            << lines[0];
+    }
+}
+
+} // namespace
