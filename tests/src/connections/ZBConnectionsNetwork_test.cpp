@@ -245,6 +245,24 @@ protected:
         ASSERT_TRUE(Until([&] { return set.GetPendingLookups() == 0; }));
         set.Update();
     }
+
+    // Closes the receiving socket of the first connection under its thread: the set says once which
+    // connections it served (the first and the third, which share it); they no longer listen, the
+    // second still does, and a restart opens them again.
+    void ExpectStopReported(ZBConnections& set, Poco::Net::Socket& socket, const std::string& prefix,
+                            const std::string& rest) {
+        ASSERT_TRUE(vtest::CloseUnderThread(socket));
+        ASSERT_TRUE(Until([&] { return mChannel->Has(prefix); }));
+        EXPECT_EQ(mChannel->CountPrefix(prefix), 1);
+        EXPECT_NE(mChannel->Find(prefix).find(rest), std::string::npos) << mChannel->Find(prefix);
+        EXPECT_FALSE(set.IsListening(0));
+        EXPECT_TRUE(set.IsListening(1));
+        EXPECT_FALSE(set.IsListening(2));
+
+        set.Restart();
+        EXPECT_TRUE(set.IsListening(0));
+        EXPECT_TRUE(set.IsListening(2));
+    }
     // Flushes a while so that anything still under way arrives; used before expecting nothing.
     void Settle() {
         FlushUntil(
@@ -825,22 +843,9 @@ TEST_F(ConnectionsNetwork, AReceiveSocketThatStopsIsReportedWithItsConnectionsAn
     ASSERT_TRUE(set.IsListening(0));
     auto* udp = dynamic_cast<v::OSCUDPSocket*>(set.GetOSCConnections()[0].socket);
     ASSERT_NE(udp, nullptr);
-    ASSERT_TRUE(vtest::CloseUnderThread(*udp->GetSocket().GetSocket()));
-    const std::string prefix = "UDP port 9710 stopped receiving (";
-    ASSERT_TRUE(Until([&] { return mChannel->Has(prefix); }));
-    EXPECT_EQ(mChannel->CountPrefix(prefix), 1);
-    EXPECT_NE(mChannel->Find(prefix).find(
-                  "); OSC connections (1 3) and bridges () receive nothing until the connections restart"),
-              std::string::npos)
-        << mChannel->Find(prefix);
-    EXPECT_FALSE(set.IsListening(0));
-    EXPECT_TRUE(set.IsListening(1));
-    EXPECT_FALSE(set.IsListening(2));
-
-    // A restart opens it again.
-    set.Restart();
-    EXPECT_TRUE(set.IsListening(0));
-    EXPECT_TRUE(set.IsListening(2));
+    ExpectStopReported(
+        set, *udp->GetSocket().GetSocket(), "UDP port 9710 stopped receiving (",
+        "); OSC connections (1 3) and bridges () receive nothing until the connections restart");
 }
 
 TEST_F(ConnectionsNetwork, AServerWhoseAcceptLoopStopsIsReportedWithItsConnectionsAndNoLongerListens) {
@@ -851,21 +856,8 @@ TEST_F(ConnectionsNetwork, AServerWhoseAcceptLoopStopsIsReportedWithItsConnectio
     ASSERT_TRUE(set.IsListening(0));
     auto* server = dynamic_cast<v::OSCTCPServerSocket*>(set.GetOSCConnections()[0].socket);
     ASSERT_NE(server, nullptr);
-    ASSERT_TRUE(vtest::CloseUnderThread(*server->GetServer().GetSocket()));
-    const std::string prefix = "TCP server port 9720 stopped accepting (";
-    ASSERT_TRUE(Until([&] { return mChannel->Has(prefix); }));
-    EXPECT_EQ(mChannel->CountPrefix(prefix), 1);
-    EXPECT_NE(
-        mChannel->Find(prefix).find("); OSC connections (1 3) take no client until the connections restart"),
-        std::string::npos)
-        << mChannel->Find(prefix);
-    EXPECT_FALSE(set.IsListening(0));
-    EXPECT_TRUE(set.IsListening(1));
-    EXPECT_FALSE(set.IsListening(2));
-
-    set.Restart();
-    EXPECT_TRUE(set.IsListening(0));
-    EXPECT_TRUE(set.IsListening(2));
+    ExpectStopReported(set, *server->GetServer().GetSocket(), "TCP server port 9720 stopped accepting (",
+                       "); OSC connections (1 3) take no client until the connections restart");
 }
 
 // ---------------------------------------------------------------------------------------------------------

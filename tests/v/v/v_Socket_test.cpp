@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -546,68 +547,54 @@ TEST(SocketFailures, AServerSendToAPeerThatHasGoneIsLoggedOncePerConnection) {
     }
 }
 
-TEST(SocketFailures, AReceiveSocketClosedUnderItsThreadStopsItLoggedAndAnnounced) {
-    testsupport::LogCapture log("v.UDPSocket");
+// A socket whose descriptor is closed under its thread: the thread stops, says so once with the port
+// and the library's text, raises the stopped event and no longer counts as running. A socket that is
+// simply destroyed stops without a word.
+template <class Socket, class Descriptor, class Running>
+void ExpectAStopClosedUnderTheThreadIsLoggedAndAnnounced(const std::string& logger, const std::string& said,
+                                                         Descriptor descriptor, Running running) {
+    testsupport::LogCapture log(logger);
     v::EventQueue queue;
-    v::UDPSocket udp(kLoopbackAnyPort);
-    ASSERT_TRUE(udp.IsOpen());
-    EXPECT_TRUE(udp.IsReceiving());
-    udp.mStopped.SetQueue(&queue);
+    Socket socket(kLoopbackAnyPort);
+    ASSERT_TRUE(socket.IsOpen());
+    EXPECT_TRUE(running(socket));
+    socket.mStopped.SetQueue(&queue);
     Recorder<std::string> stopped;
-    stopped.Attach(udp.mStopped);
+    stopped.Attach(socket.mStopped);
     const std::string expected =
-        "UDP socket on port " + std::to_string(udp.GetAddress().port()) + " stopped receiving: ";
+        std::regex_replace(said, std::regex("PORT"), std::to_string(socket.GetAddress().port()));
 
-    ASSERT_TRUE(vtest::CloseUnderThread(*udp.GetSocket()));
+    ASSERT_TRUE(vtest::CloseUnderThread(*descriptor(socket)));
     ASSERT_TRUE(FlushUntil(queue, [&] { return stopped.Count() == 1; }));
     EXPECT_FALSE(stopped.Items()[0].empty());
-    EXPECT_EQ(stopped.Senders()[0], &udp);
-    EXPECT_FALSE(udp.IsReceiving());
+    EXPECT_EQ(stopped.Senders()[0], &socket);
+    EXPECT_FALSE(running(socket));
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], expected + stopped.Items()[0]);
 
-    // A socket that is simply destroyed stops without a word.
     log.Clear();
     Recorder<std::string> quiet;
     {
-        v::UDPSocket other(kLoopbackAnyPort);
+        Socket other(kLoopbackAnyPort);
         quiet.Attach(other.mStopped);
     }
     EXPECT_EQ(quiet.Count(), 0u);
     EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST(SocketFailures, AReceiveSocketClosedUnderItsThreadStopsItLoggedAndAnnounced) {
+    ExpectAStopClosedUnderTheThreadIsLoggedAndAnnounced<v::UDPSocket>(
+        "v.UDPSocket",
+        "UDP socket on port PORT stopped receiving: ", [](v::UDPSocket& udp) { return udp.GetSocket(); },
+        [](v::UDPSocket& udp) { return udp.IsReceiving(); });
+}
+
 TEST(SocketFailures, AListeningSocketClosedUnderItsThreadStopsTheServerLoggedAndAnnounced) {
-    testsupport::LogCapture log("v.TCPServerSocket");
-    v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
-    ASSERT_TRUE(server.IsOpen());
-    EXPECT_TRUE(server.IsAccepting());
-    server.mStopped.SetQueue(&queue);
-    Recorder<std::string> stopped;
-    stopped.Attach(server.mStopped);
-    const std::string expected =
-        "TCP server on port " + std::to_string(server.GetAddress().port()) + " stopped accepting: ";
-
-    ASSERT_TRUE(vtest::CloseUnderThread(*server.GetSocket()));
-    ASSERT_TRUE(FlushUntil(queue, [&] { return stopped.Count() == 1; }));
-    EXPECT_FALSE(stopped.Items()[0].empty());
-    EXPECT_EQ(stopped.Senders()[0], &server);
-    EXPECT_FALSE(server.IsAccepting());
-    const std::vector<std::string> lines = log.Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], expected + stopped.Items()[0]);
-
-    // A server that is simply destroyed stops without a word.
-    log.Clear();
-    Recorder<std::string> quiet;
-    {
-        v::TCPServerSocket other(kLoopbackAnyPort);
-        quiet.Attach(other.mStopped);
-    }
-    EXPECT_EQ(quiet.Count(), 0u);
-    EXPECT_TRUE(log.Lines().empty());
+    ExpectAStopClosedUnderTheThreadIsLoggedAndAnnounced<v::TCPServerSocket>(
+        "v.TCPServerSocket", "TCP server on port PORT stopped accepting: ",
+        [](v::TCPServerSocket& server) { return server.GetSocket(); },
+        [](v::TCPServerSocket& server) { return server.IsAccepting(); });
 }
 
 // ---------------------------------------------------------------------------------------------
