@@ -62,7 +62,7 @@ TEST_F(ZBMCPScriptIncludeToolsTest, MovesRenamesAndSetsTheSourceOnlyWhenSomethin
     };
     Run(none);
     AddInclude("A", "a");
-    AddInclude("B", "b");
+    AddInclude("B", "return 1");
     AddInclude("C", "c");
     const HistoryCase cases[] = {
         {"move_script_include", R"({"from":0,"to":2})", R"(["B","C","A"])", true},
@@ -77,19 +77,21 @@ TEST_F(ZBMCPScriptIncludeToolsTest, MovesRenamesAndSetsTheSourceOnlyWhenSomethin
         {"rename_script_include", R"({"name":"Z"})", "!Shared script not found: 'Z'", false},
         {"rename_script_include", R"({"name":"A"})", "!Missing argument 'newName'", false},
         {"rename_script_include", R"({"name":"A","newName":"a"})", R"({"name":"a","index":2})", true},
-        {"set_script_include_source", R"({"name":"B","source":"b"})", R"({"name":"B","index":0})", false},
+        {"set_script_include_source", R"({"name":"B","source":"return 1"})", R"({"name":"B","index":0})",
+         false},
         {"set_script_include_source", R"({"name":"B"})", "!Missing argument 'source'", false},
         {"set_script_include_source", R"({"name":"b","source":"x"})", "!Shared script not found: 'b'", false},
-        {"set_script_include_source", R"({"name":"B","source":"bb"})", R"({"name":"B","index":0})", true},
+        {"set_script_include_source", R"({"name":"B","source":"return 2"})", R"({"name":"B","index":0})",
+         true},
     };
     Run(cases);
     EXPECT_EQ(Names(), (std::vector<std::string>{"B", "C", "a"}));
-    EXPECT_EQ(host.document->GetIncludes()[0]->GetSource(), "bb");
+    EXPECT_EQ(host.document->GetIncludes()[0]->GetSource(), "return 2");
     History().Undo();
     History().Undo();
     History().Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(host.document->GetIncludes()[1]->GetSource(), "b");
+    EXPECT_EQ(host.document->GetIncludes()[1]->GetSource(), "return 1");
 }
 
 TEST_F(ZBMCPScriptIncludeToolsTest, DeletesAndUndoPutsItBackInItsPlace) {
