@@ -27,6 +27,15 @@
 
 namespace {
 
+// The callback the display installed for one kind of report, left in place, so a test can report
+// as the window system would.
+template <typename Callback>
+Callback Installed(GLFWwindow* window, Callback (*set)(GLFWwindow*, Callback)) {
+    const Callback installed = set(window, nullptr);
+    set(window, installed);
+    return installed;
+}
+
 // Everything a display raises, as delivered at the queue flush.
 struct Recorder {
     explicit Recorder(v::Display& display) {
@@ -247,22 +256,14 @@ TEST_F(PdrDisplayTest, WindowCallbacksBecomeQueuedEvents) {
     Recorder recorder(*display);
     GLFWwindow* window = display->GetWindow();
     // The callbacks the display registered, called as the window system would.
-    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
-    glfwSetKeyCallback(window, key);
-    const GLFWmousebuttonfun button = glfwSetMouseButtonCallback(window, nullptr);
-    glfwSetMouseButtonCallback(window, button);
-    const GLFWdropfun drop = glfwSetDropCallback(window, nullptr);
-    glfwSetDropCallback(window, drop);
-    const GLFWwindowclosefun close = glfwSetWindowCloseCallback(window, nullptr);
-    glfwSetWindowCloseCallback(window, close);
-    const GLFWwindowfocusfun focus = glfwSetWindowFocusCallback(window, nullptr);
-    glfwSetWindowFocusCallback(window, focus);
-    const GLFWwindowsizefun size = glfwSetWindowSizeCallback(window, nullptr);
-    glfwSetWindowSizeCallback(window, size);
-    const GLFWwindowiconifyfun iconify = glfwSetWindowIconifyCallback(window, nullptr);
-    glfwSetWindowIconifyCallback(window, iconify);
-    const GLFWcharmodsfun character = glfwSetCharModsCallback(window, nullptr);
-    glfwSetCharModsCallback(window, character);
+    const GLFWkeyfun key = Installed(window, glfwSetKeyCallback);
+    const GLFWmousebuttonfun button = Installed(window, glfwSetMouseButtonCallback);
+    const GLFWdropfun drop = Installed(window, glfwSetDropCallback);
+    const GLFWwindowclosefun close = Installed(window, glfwSetWindowCloseCallback);
+    const GLFWwindowfocusfun focus = Installed(window, glfwSetWindowFocusCallback);
+    const GLFWwindowsizefun size = Installed(window, glfwSetWindowSizeCallback);
+    const GLFWwindowiconifyfun iconify = Installed(window, glfwSetWindowIconifyCallback);
+    const GLFWcharmodsfun character = Installed(window, glfwSetCharModsCallback);
     ASSERT_TRUE(key && button && drop && close && focus && size && iconify && character);
 
     key(window, GLFW_KEY_KP_8, 80, GLFW_PRESS, 0);
@@ -319,22 +320,14 @@ TEST_F(PdrDisplayTest, WindowReportsAskForAWholeFrameAndInputDoesNot) {
     EXPECT_TRUE(display->TakeWholeFrameRequest());
     EXPECT_FALSE(display->TakeWholeFrameRequest());
 
-    const GLFWwindowrefreshfun refresh = glfwSetWindowRefreshCallback(window, nullptr);
-    glfwSetWindowRefreshCallback(window, refresh);
-    const GLFWwindowsizefun size = glfwSetWindowSizeCallback(window, nullptr);
-    glfwSetWindowSizeCallback(window, size);
-    const GLFWwindowposfun position = glfwSetWindowPosCallback(window, nullptr);
-    glfwSetWindowPosCallback(window, position);
-    const GLFWwindowfocusfun focus = glfwSetWindowFocusCallback(window, nullptr);
-    glfwSetWindowFocusCallback(window, focus);
-    const GLFWwindowiconifyfun iconify = glfwSetWindowIconifyCallback(window, nullptr);
-    glfwSetWindowIconifyCallback(window, iconify);
-    const GLFWmousebuttonfun button = glfwSetMouseButtonCallback(window, nullptr);
-    glfwSetMouseButtonCallback(window, button);
-    const GLFWcursorposfun cursor = glfwSetCursorPosCallback(window, nullptr);
-    glfwSetCursorPosCallback(window, cursor);
-    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
-    glfwSetKeyCallback(window, key);
+    const GLFWwindowrefreshfun refresh = Installed(window, glfwSetWindowRefreshCallback);
+    const GLFWwindowsizefun size = Installed(window, glfwSetWindowSizeCallback);
+    const GLFWwindowposfun position = Installed(window, glfwSetWindowPosCallback);
+    const GLFWwindowfocusfun focus = Installed(window, glfwSetWindowFocusCallback);
+    const GLFWwindowiconifyfun iconify = Installed(window, glfwSetWindowIconifyCallback);
+    const GLFWmousebuttonfun button = Installed(window, glfwSetMouseButtonCallback);
+    const GLFWcursorposfun cursor = Installed(window, glfwSetCursorPosCallback);
+    const GLFWkeyfun key = Installed(window, glfwSetKeyCallback);
     ASSERT_TRUE(refresh && size && position && focus && iconify && button && cursor && key);
 
     struct Case {
@@ -458,8 +451,7 @@ TEST_F(PdrDisplayTest, ANewRenderContextBringsAWindowInTheWindowedFrame) {
     EXPECT_EQ(height, 300);
     EXPECT_EQ(display->GetTitle(), "Log");
     // Its callbacks lead to this display.
-    const GLFWkeyfun key = glfwSetKeyCallback(window, nullptr);
-    glfwSetKeyCallback(window, key);
+    const GLFWkeyfun key = Installed(window, glfwSetKeyCallback);
     ASSERT_NE(key, nullptr);
     key(window, GLFW_KEY_A, 38, GLFW_PRESS, 0);
     EXPECT_EQ(display->IsKeyDown(GLFW_KEY_A), 2);
