@@ -155,10 +155,9 @@ void GUILayout::SetScale(float scale) {
     if (scale == mScale || !IsUsableScale(scale))
         return;
     const float r = scale / mScale;
-    mPadding = {std::round(mPadding.top * r), std::round(mPadding.bottom * r), std::round(mPadding.left * r),
-                std::round(mPadding.right * r)};
-    mSpacingX = std::round(mSpacingX * r);
-    mSpacingY = std::round(mSpacingY * r);
+    mPadding = ScaleRoundedInsets(mPadding, r);
+    mSpacingX = ScaleRoundedLength(mSpacingX, r);
+    mSpacingY = ScaleRoundedLength(mSpacingY, r);
     mScale = scale;
     mValid = false;
 }
@@ -285,7 +284,7 @@ void GUILayoutGrid::SetRowHeight(float height) {
 
 void GUILayoutGrid::SetScale(float scale) {
     if (scale != GetScale() && IsUsableScale(scale))
-        mRowHeight *= scale / GetScale();
+        mRowHeight = ScaleLength(mRowHeight, scale / GetScale());
     GUILayout::SetScale(scale);
 }
 

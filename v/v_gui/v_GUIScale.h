@@ -3,7 +3,8 @@
 // The one conversion from a view's scale to the sizes it derives from it. A scale that is not a
 // positive finite number is refused by every view: nothing of the view changes. A font size is
 // truncated towards zero into the range of a 32-bit int, so a huge scale gives the largest size
-// rather than a wrapped negative one. Plain functions, any thread.
+// rather than a wrapped negative one; a length (padding, spacing, inset, row height) stays a
+// finite float, the largest one rather than infinity. Plain functions, any thread.
 
 #include "v/v_GUISizing.h"
 
@@ -33,13 +34,26 @@ inline int32_t ScaleFontSize(int32_t size, float ratio) {
     return TruncToInt(static_cast<float>(size) * ratio);
 }
 
+/// A length times a scale ratio, kept finite (not rounded).
+inline float ScaleLength(float value, float ratio) {
+    return std::clamp(value * ratio, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
+}
+
+/// A length times a scale ratio, kept finite and rounded to a whole number (halves away from zero).
+inline float ScaleRoundedLength(float value, float ratio) {
+    return std::round(ScaleLength(value, ratio));
+}
+
 /// A padding times a scale ratio, each side kept finite (not rounded).
 inline GUIInsets ScaleInsets(const GUIInsets& insets, float ratio) {
-    const auto side = [ratio](float value) {
-        return std::clamp(value * ratio, std::numeric_limits<float>::lowest(),
-                          std::numeric_limits<float>::max());
-    };
-    return {side(insets.top), side(insets.bottom), side(insets.left), side(insets.right)};
+    return {ScaleLength(insets.top, ratio), ScaleLength(insets.bottom, ratio),
+            ScaleLength(insets.left, ratio), ScaleLength(insets.right, ratio)};
+}
+
+/// A padding times a scale ratio, each side kept finite and rounded as ScaleRoundedLength.
+inline GUIInsets ScaleRoundedInsets(const GUIInsets& insets, float ratio) {
+    return {ScaleRoundedLength(insets.top, ratio), ScaleRoundedLength(insets.bottom, ratio),
+            ScaleRoundedLength(insets.left, ratio), ScaleRoundedLength(insets.right, ratio)};
 }
 
 } // namespace v

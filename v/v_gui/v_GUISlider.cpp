@@ -23,11 +23,6 @@ constexpr float kCornerRadius = 3.0f;
 constexpr ColorRGBA kGlossTop(1.0f, 1.0f, 1.0f, 0.05f);
 constexpr ColorRGBA kGlossBottom(0.0f, 0.0f, 0.0f, 0.0f);
 
-// Rounds halves away from zero.
-float RoundInset(float inset) {
-    return std::round(inset);
-}
-
 } // namespace
 
 std::string FormatSliderValue(float value) {
@@ -61,9 +56,7 @@ void GUISlider::SetValue(float value) {
 }
 
 void GUISlider::SetInsets(const GUIInsets& insets) {
-    const float s = GetScale();
-    mInsets = {RoundInset(insets.top * s), RoundInset(insets.bottom * s), RoundInset(insets.left * s),
-               RoundInset(insets.right * s)};
+    mInsets = ScaleRoundedInsets(insets, GetScale());
 }
 
 void GUISlider::SetShowValueLabel(bool show) {
@@ -156,11 +149,8 @@ void GUISlider::DrawTicks(Graphics2D& g, float w, float h, const ColorRGBA& fore
 void GUISlider::SetScale(float scale) {
     const float current = GetScale();
     // The view ignores a scale that is not a positive finite number; so do the insets.
-    if (scale != current && IsUsableScale(scale)) {
-        const float factor = scale / current;
-        mInsets = {RoundInset(mInsets.top * factor), RoundInset(mInsets.bottom * factor),
-                   RoundInset(mInsets.left * factor), RoundInset(mInsets.right * factor)};
-    }
+    if (scale != current && IsUsableScale(scale))
+        mInsets = ScaleRoundedInsets(mInsets, scale / current);
     GUIView::SetScale(scale);
 }
 

@@ -11,6 +11,8 @@
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUICheckbox.h>
 #include <v_gui/v_GUILabel.h>
+#include <v_gui/v_GUILayout.h>
+#include <v_gui/v_GUISlider.h>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,43 @@ TEST_F(WidgetScaleTest, AHugeScaleGivesTheLargestFontSizeNotAWrappedOne) {
         EXPECT_EQ(after.padding.left, before.padding.left * kHuge) << w.name;
         gui->RemoveView(view);
     }
+}
+
+// A layout's padding and spacing, a grid layout's row height and a slider's insets go through the
+// same conversion as the widgets' sizes: a huge scale leaves each the largest finite length, never
+// infinity; padding, spacing and insets stay whole numbers.
+TEST_F(WidgetScaleTest, AHugeScaleKeepsLayoutAndSliderLengthsFinite) {
+    constexpr float kHuge = 3e38f;
+    const auto finite = [](const v::GUIInsets& i) {
+        return std::isfinite(i.top) && std::isfinite(i.bottom) && std::isfinite(i.left) &&
+               std::isfinite(i.right);
+    };
+    auto* grid = new v::GUILayoutGrid();
+    grid->SetPadding({2, 2, 2, 2});
+    grid->SetSpacing(3, 3);
+    grid->SetRowHeight(20);
+    v::GUIView* box = new v::GUIView();
+    box->SetLayout(grid);
+    gui->AddView(box);
+    box->Release();
+    auto* slider = new v::GUISlider();
+    slider->SetInsets({2, 2, 2, 2});
+    gui->AddView(slider);
+    slider->Release();
+    for (v::GUIView* view : {box, static_cast<v::GUIView*>(slider)})
+        view->SetScale(kHuge);
+    EXPECT_EQ(grid->GetScale(), kHuge);
+    EXPECT_TRUE(finite(grid->GetPadding()));
+    EXPECT_EQ(grid->GetPadding().top, std::numeric_limits<float>::max());
+    EXPECT_EQ(grid->GetSpacingX(), std::numeric_limits<float>::max());
+    EXPECT_EQ(grid->GetSpacingY(), std::numeric_limits<float>::max());
+    EXPECT_EQ(grid->GetRowHeight(), std::numeric_limits<float>::max());
+    EXPECT_TRUE(finite(slider->GetInsets()));
+    EXPECT_EQ(slider->GetInsets().left, std::numeric_limits<float>::max());
+    slider->SetInsets({2, 2, 2, 2});
+    EXPECT_TRUE(finite(slider->GetInsets())) << "insets set at a huge scale";
+    gui->RemoveView(box);
+    gui->RemoveView(slider);
 }
 
 } // namespace
