@@ -432,7 +432,9 @@ bool GUI::OnNotification(const Notification& notification) {
     } else if (dynamic_cast<const SelectAllNotification*>(&notification) != nullptr) {
         responder->SelectAll();
     } else if (dynamic_cast<const DeleteNotification*>(&notification) != nullptr) {
-        responder->DeleteBackward();
+        // A read-only view keeps its text, and its selection with it.
+        if (responder->IsEditable())
+            responder->DeleteBackward();
     } else if (const auto* clipboard = dynamic_cast<const ClipboardNotification*>(&notification)) {
         switch (clipboard->GetAction()) {
         case ClipboardNotification::COPY: {

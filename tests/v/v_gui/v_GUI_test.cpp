@@ -5,12 +5,18 @@
 #include <v/v_Display.h>
 #include <v/v_Notification.h>
 #include <v/v_NotificationQueue.h>
+#include <v_gui/text/v_GUILogView.h>
+#include <v_gui/text/v_GUITextArea.h>
+#include <v_gui/text/v_GUITextField.h>
 #include <v_gui/text/v_GUITextResponder.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIView.h>
 
+#include <Poco/Timestamp.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -496,6 +502,62 @@ TEST_F(GUITest, TextCommandsReachTheFocusedResponder) {
     queue.Dispatch();
     EXPECT_EQ(collector.texts, (std::vector<std::string>{"sel", "ro", "ro"}));
     app.SetNotificationQueue(nullptr);
+}
+
+// Edit > Delete on a focused view that is not editable changes nothing: not its text, not its
+// selection, and a log keeps its line count in step with its lines.
+TEST_F(GUITest, DeleteThroughTheMenuLeavesAReadOnlyViewAsItWas) {
+    struct Row {
+        const char* name;
+        bool editable;
+        std::function<v::GUITextResponder*()> make;
+        std::string after; // the text after Delete
+    };
+    const auto field = [] {
+        auto* f = new v::GUITextField();
+        f->SetText("hello world");
+        return f;
+    };
+    const auto area = [] {
+        auto* a = new v::GUITextArea();
+        a->SetText("one\ntwo\n");
+        return a;
+    };
+    const auto log = [] {
+        auto* l = new v::GUILogView();
+        l->AddLine("one", Poco::Timestamp());
+        l->AddLine("two", Poco::Timestamp());
+        return l;
+    };
+    const Row rows[] = {
+        {"read-only field", false, field, "hello world"},
+        {"read-only area", false, area, "one\ntwo\n"},
+        {"log view", false, log, "one\ntwo\n"},
+        {"editable field", true, field, "hworld"},
+        {"editable area", true, area, "oo\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        v::GUITextResponder* view = row.make();
+        view->SetFrame({0, 0, 300, 100});
+        if (!row.editable)
+            view->SetEditable(false);
+        gui->AddView(view);
+        view->Release();
+        gui->SetFocus(view);
+        view->SetSelectionRange(1, 5);
+        const v::GUITextSelection selection = view->GetSelection();
+        EXPECT_TRUE(gui->OnNotification(v::DeleteNotification()));
+        EXPECT_EQ(view->GetText(), row.after);
+        if (!row.editable) {
+            EXPECT_TRUE(view->HasSelection());
+            EXPECT_EQ(view->GetSelection(), selection);
+        }
+        if (auto* logView = dynamic_cast<v::GUILogView*>(view))
+            EXPECT_EQ(logView->GetLineCount(), 2u);
+        gui->SetFocus(nullptr);
+        gui->RemoveView(view);
+    }
 }
 
 TEST_F(GUITest, ScrollGoesToTheViewUnderTheWheel) {
