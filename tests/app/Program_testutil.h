@@ -1,15 +1,20 @@
 #pragma once
 
 // Helpers of the tests that run the program under Xvfb: waiting for a condition, running a tool
-// with an argument vector, capturing the X screen, and a fixture whose programs run in folders of
-// their own.
+// with an argument vector, asking the program's MCP endpoint, capturing the X screen, and a
+// fixture whose programs run in folders of their own.
 
 #include "TestSupport.h"
 #include "v/v_File.h"
 
 #include <Poco/File.h>
 #include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
+#include <Poco/StreamCopier.h>
 #include <Poco/TemporaryFile.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -70,6 +75,32 @@ inline int RunTool(const std::string& program, const std::vector<std::string>& a
 inline int FreeUDPPort() {
     Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), false);
     return socket.address().port();
+}
+
+// A TCP port on the loopback address that is free now.
+inline int FreeTCPPort() {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return socket.address().port();
+}
+
+// Posts one JSON-RPC request to the program's MCP endpoint on that loopback port: the answer's
+// status and body ("200 {...}"), or the failure's text.
+inline std::string PostMCP(int port, const std::string& body) {
+    try {
+        Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+        session.setTimeout(Poco::Timespan(30, 0));
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/mcp",
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
+        request.setContentType("application/json");
+        request.setContentLength64(static_cast<Poco::Int64>(body.size()));
+        session.sendRequest(request) << body;
+        Poco::Net::HTTPResponse response;
+        std::string answer;
+        Poco::StreamCopier::copyToString(session.receiveResponse(response), answer);
+        return std::to_string(response.getStatus()) + " " + answer;
+    } catch (const Poco::Exception& error) {
+        return error.displayText();
+    }
 }
 
 inline int XDoTool(const std::vector<std::string>& arguments) {

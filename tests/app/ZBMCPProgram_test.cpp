@@ -4,11 +4,7 @@
 
 #include "TestSupport.h"
 
-#include <Poco/Net/HTTPClientSession.h>
-#include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/ServerSocket.h>
-#include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,22 +20,7 @@ using testsupport::ReadText;
 
 // The endpoint's answer to a ping, or the failure's text.
 std::string Ping(int port) {
-    try {
-        Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
-        session.setTimeout(Poco::Timespan(30, 0));
-        const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/mcp",
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-        request.setContentType("application/json");
-        request.setContentLength64(static_cast<Poco::Int64>(body.size()));
-        session.sendRequest(request) << body;
-        Poco::Net::HTTPResponse response;
-        std::string answer;
-        Poco::StreamCopier::copyToString(session.receiveResponse(response), answer);
-        return std::to_string(response.getStatus()) + " " + answer;
-    } catch (const Poco::Exception& error) {
-        return error.displayText();
-    }
+    return programtest::PostMCP(port, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
 }
 
 class ZBMCPProgramTest : public programtest::ProgramTest {
@@ -54,14 +35,10 @@ protected:
             << ReadText(Folder("run.txt"));
         return program;
     }
-    static int FreeTCPPort() {
-        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-        return socket.address().port();
-    }
 };
 
 TEST_F(ZBMCPProgramTest, AnswersWhileOnAndIsOffInTheSettingsAfterQuitting) {
-    const int port = FreeTCPPort();
+    const int port = programtest::FreeTCPPort();
     const pid_t program = StartProgram(port);
     EXPECT_NE(LogText().find("Started on http://127.0.0.1:" + std::to_string(port) + "/mcp"),
               std::string::npos);

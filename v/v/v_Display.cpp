@@ -38,9 +38,10 @@ Display::Display(int width, int height)
     EventQueue* queue = app != nullptr ? app->GetEventQueue() : nullptr;
     FocusEvent.SetQueue(queue);
     ResizeEvent.SetQueue(queue);
-    KeyEvent.SetQueue(queue);
+    // Keys and characters share one queued event, which raises these two in arrival order.
+    mKeyboardInput.SetQueue(queue);
+    mKeyboardInput.AddHandler(EventHandler<Display, KeyboardInput>(this, &Display::OnKeyboardInput));
     ScrollEvent.SetQueue(queue);
-    TextEvent.SetQueue(queue);
     TextEditEvent.SetQueue(queue);
     PointerEvent.SetQueue(queue);
     OrientationEvent.SetQueue(queue);
@@ -179,7 +180,7 @@ void Display::OnKeyDown(int key, int modifiers) {
     // No delivery runs while keys are reported, so retired shortcut events can go now.
     mRetiredShortcutEvents.clear();
     mKeyStates[static_cast<std::size_t>(key)] = kKeyDown;
-    KeyEvent.Notify(this, KeyEventData{key, kKeyDown, modifiers, GetMillis()});
+    mKeyboardInput.Notify(this, KeyboardInput(KeyEventData{key, kKeyDown, modifiers, GetMillis()}));
     const bool functionKey = key >= kFirstFunctionKey && key <= kLastFunctionKey;
     if ((modifiers & (KeyModifier::CTRL | KeyModifier::ALT | KeyModifier::CMD)) == 0 && !functionKey) {
         return;
@@ -196,7 +197,20 @@ void Display::OnKeyUp(int key) {
         return;
     }
     mKeyStates[static_cast<std::size_t>(key)] = kKeyUp;
-    KeyEvent.Notify(this, KeyEventData{key, kKeyUp, 0, GetMillis()});
+    mKeyboardInput.Notify(this, KeyboardInput(KeyEventData{key, kKeyUp, 0, GetMillis()}));
+}
+
+void Display::OnText(const std::string& text) {
+    mKeyboardInput.Notify(this, KeyboardInput(text));
+}
+
+bool Display::OnKeyboardInput(void* /*sender*/, KeyboardInput& input) {
+    if (auto* key = std::get_if<KeyEventData>(&input)) {
+        KeyEvent.Notify(this, *key);
+    } else {
+        TextEvent.Notify(this, std::get<std::string>(input));
+    }
+    return true;
 }
 
 void Display::AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler) {

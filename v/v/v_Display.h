@@ -3,8 +3,10 @@
 // A display: one top-level window of the application with its render context, its GUI
 // root and the events its window produces. v::Display keeps the platform-independent
 // state and defines the virtual interface; the platform part (v::PdrDisplay) drives one
-// native window. Every event except the magnify event is bound to the application's
-// event queue, so handlers run at the queue flush of the same main-loop turn.
+// native window. Every event except the magnify event is delivered at the application's
+// event queue flush of the same main-loop turn. Key presses and typed characters travel that
+// queue together, in the order they arrived, and are raised as the key and text events there: a
+// frame's keys and characters reach their handlers interleaved as they were typed.
 
 #include "v/v_Event.h"
 #include "v/v_Pointer.h"
@@ -18,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace v {
@@ -176,6 +179,8 @@ public:
     void OnKeyDown(int key, int modifiers);
     /// A release: state 0 and the key event with modifiers 0.
     void OnKeyUp(int key);
+    /// A typed character (UTF-8): the text event, in order with the key events.
+    void OnText(const std::string& text);
 
     /// Shortcut events, one queued event per registered word.
     void AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler);
@@ -220,10 +225,12 @@ public:
 
     Event<bool> FocusEvent;
     Event<ResizeEventData> ResizeEvent;
+    /// Raised with the text event from the display's one queue of keyboard input.
     Event<KeyEventData> KeyEvent;
     Event<ScrollEventData> ScrollEvent;
     /// Immediate: not bound to the event queue.
     Event<MagnifyEventData> MagnifyEvent;
+    /// Raised with the key event from the display's one queue of keyboard input.
     Event<std::string> TextEvent;
     Event<TextEditEventData> TextEditEvent;
     Event<std::vector<Pointer>> PointerEvent;
@@ -267,6 +274,13 @@ protected:
     Rectangle<int> mTextInputRect;
 
 private:
+    /// One key report or one typed text.
+    using KeyboardInput = std::variant<KeyEventData, std::string>;
+    /// Raises the key or the text event for one queued report.
+    bool OnKeyboardInput(void* sender, KeyboardInput& input);
+
+    /// Keys and characters in arrival order, bound to the event queue.
+    Event<KeyboardInput> mKeyboardInput;
     /// Shortcut events whose last handler left; kept until no delivery can be running them.
     std::vector<std::unique_ptr<Event<Shortcut>>> mRetiredShortcutEvents;
 };

@@ -163,7 +163,7 @@ void DisplayInput::OnCharacter(unsigned int codepoint) {
     if (text.empty()) {
         return;
     }
-    mDisplay.TextEvent.Notify(&mDisplay, text);
+    mDisplay.OnText(text);
 }
 
 void DisplayInput::OnMouseButton(int button, int action) {

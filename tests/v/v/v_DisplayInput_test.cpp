@@ -67,10 +67,12 @@ struct Recorder {
     }
     bool OnKey(void*, v::Display::KeyEventData& e) {
         keys.push_back(e);
+        order.push_back("key" + std::to_string(e.key) + (e.action == 0 ? " up" : ""));
         return false;
     }
     bool OnText(void*, std::string& t) {
         texts.push_back(t);
+        order.push_back(t);
         return false;
     }
     bool OnPointers(void*, std::vector<v::Pointer>& p) {
@@ -100,6 +102,8 @@ struct Recorder {
 
     std::vector<v::Display::KeyEventData> keys;
     std::vector<std::string> texts;
+    // Keys and texts together, as delivered.
+    std::vector<std::string> order;
     std::vector<std::vector<v::Pointer>> pointers;
     std::vector<v::Display::ScrollEventData> scrolls;
     std::vector<std::vector<std::string>> drops;
@@ -269,6 +273,24 @@ TEST_F(DisplayInputTest, AShortcutHandlerMayRemoveItselfDuringDelivery) {
     input->OnKey(kKeyS, 39, kGLFWPress, 0);
     Flush();
     EXPECT_EQ(remover.calls, 1);
+}
+
+// Characters typed between key presses in one frame (fast typing, a slow frame, automation) are
+// delivered between them, as typed, not all before or after every key.
+TEST_F(DisplayInputTest, KeysAndCharactersOfOneFrameArriveInTheOrderTyped) {
+    constexpr int kBackspace = 259;
+    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnCharacter('a');
+    input->OnKey(kKeyA, 38, kGLFWRelease, 0);
+    input->OnCharacter('b');
+    input->OnKey(kBackspace, 22, kGLFWPress, 0);
+    input->OnCharacter('c');
+    input->OnKey(kBackspace, 22, kGLFWRepeat, 0);
+    EXPECT_TRUE(recorder->order.empty()) << "both wait for the flush";
+    Flush();
+    EXPECT_EQ(recorder->order,
+              (std::vector<std::string>{"key65", "a", "key65 up", "b", "key259", "c", "key259"}));
+    EXPECT_EQ(recorder->texts, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(DisplayInputTest, CharactersArriveAsUTF8) {

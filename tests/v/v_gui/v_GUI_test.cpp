@@ -607,6 +607,81 @@ TEST_F(GUITest, HoverFollowsTheDisplaysPointer) {
     EXPECT_EQ(v::GUI::GetHoveredView(), nullptr);
 }
 
+// A display bound to an application's event queue, as in the program: its input waits for the
+// queue's flush, once a frame.
+class GUIQueuedInputTest : public GUITest {
+protected:
+    void SetUp() override {
+        app = std::make_unique<v::App>();
+        GUITest::SetUp();
+    }
+    void TearDown() override {
+        GUITest::TearDown();
+        app.reset();
+    }
+    void Frame() { app->GetEventQueue()->Dispatch(); }
+
+    std::unique_ptr<v::App> app;
+};
+
+TEST_F(GUIQueuedInputTest, KeysAndCharactersOfOneFrameReachATextViewInTheOrderTyped) {
+    constexpr int kEnter = 257;
+    constexpr int kBackspace = 259;
+    constexpr int kLeft = 263;
+    constexpr int kHome = 268;
+    // One keystroke: a key pressed and released, or a letter typed.
+    struct Report {
+        int key = 0;
+        const char* text = nullptr;
+    };
+    const auto text = [](const char* t) { return Report{0, t}; };
+    const auto key = [](int k) { return Report{k, nullptr}; };
+    struct Row {
+        const char* name;
+        bool area;
+        std::vector<Report> reports;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"field: abc, BackSpace", false, {text("a"), text("b"), text("c"), key(kBackspace)}, "ab"},
+        {"field: BackSpace, Left and Home between characters",
+         false,
+         {text("b"), text("c"), key(kBackspace), text("d"), key(kLeft), text("x"), key(kHome), text("a")},
+         "abxd"},
+        {"area: end and Return three times",
+         true,
+         {text("e"), text("n"), text("d"), key(kEnter), text("e"), text("n"), text("d"), key(kEnter),
+          text("e"), text("n"), text("d"), key(kEnter)},
+         "end\nend\nend\n\n"},
+        {"area: BackSpace and Left between characters",
+         true,
+         {text("a"), text("b"), key(kEnter), text("c"), key(kBackspace), text("d"), key(kLeft), text("x")},
+         "ab\nxd\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        v::GUITextResponder* view = row.area ? static_cast<v::GUITextResponder*>(new v::GUITextArea())
+                                             : static_cast<v::GUITextResponder*>(new v::GUITextField());
+        view->SetFrame({0, 0, 300, 200});
+        gui->AddView(view);
+        view->Release();
+        gui->SetFocus(view);
+        // As the window system reports typing: a letter's key goes down, its character follows,
+        // the key comes up.
+        for (const Report& report : row.reports) {
+            const int code = report.text != nullptr ? std::toupper(report.text[0]) : report.key;
+            display->OnKeyDown(code, 0);
+            if (report.text != nullptr)
+                display->OnText(report.text);
+            display->OnKeyUp(code);
+        }
+        EXPECT_EQ(view->GetText(), row.area ? "\n" : "") << "nothing is applied before the flush";
+        Frame();
+        EXPECT_EQ(view->GetText(), row.expected);
+        gui->RemoveView(view);
+    }
+}
+
 TEST(GUITextResponder, BaseAnswersEmptyAndIgnoresCommands) {
     v::RefPtr<v::GUITextResponder> r(new v::GUITextResponder());
     r->InsertText("abc");
