@@ -1030,6 +1030,9 @@ void GUITextArea::SetCursorPosition(const GUITextPosition& position, bool scroll
     mCursorDirty = true;
     if (scroll)
         mScrollToCursor = true;
+    // A cursor put back on its anchor has unmade the selection; a later move must not bring it back.
+    if (!HasSelection())
+        mSelectionEmpty = true;
 }
 
 // --- Selection

@@ -144,7 +144,7 @@ public:
     void Select() override;
     void Deselect() override;
     void SelectAll() override;
-    bool HasSelection() const override { return !mSelectionEmpty; }
+    bool HasSelection() const override { return !mSelectionEmpty && !GetSelection().IsEmpty(); }
     GUITextSelection GetSelection() const override;
     /// Leaves the cursor at the end of the range.
     void SetSelectionRange(std::size_t offset, std::size_t length) override;

@@ -471,6 +471,9 @@ void GUITextField::SetCursorPosition(const GUITextPosition& position, bool scrol
     mCursorDirty = true;
     if (scroll)
         mScrollToCursor = true;
+    // A cursor put back on its anchor has unmade the selection; a later move must not bring it back.
+    if (!HasSelection())
+        mSelectionEmpty = true;
 }
 
 void GUITextField::Select() {
@@ -495,7 +498,7 @@ void GUITextField::SelectAll() {
 }
 
 bool GUITextField::HasSelection() const {
-    return !mSelectionEmpty;
+    return !mSelectionEmpty && !GetSelection().IsEmpty();
 }
 
 GUITextSelection GUITextField::GetSelection() const {

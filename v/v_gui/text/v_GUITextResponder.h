@@ -28,6 +28,11 @@ struct GUITextSelection {
     GUITextPosition end;
     int direction = 0;
 
+    /// Whether the ends meet: nothing lies between them. A view whose cursor was moved onto its
+    /// anchor (SetCursorPosition keeps the selection) holds such a selection, and it selects
+    /// nothing: HasSelection answers false for it.
+    bool IsEmpty() const { return start == end; }
+
     bool operator==(const GUITextSelection&) const = default;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,78 @@ TEST(GUITextUndo, ReplaysThroughTheFieldAndTheArea) {
     {
         SCOPED_TRACE("area");
         ReplayTable<v::GUITextArea>();
+    }
+}
+
+// A user's edits taken back step by step and made again: every undo step changes the text, undo
+// gives back the empty text, and redo gives back each text on the way exactly. A cursor moved back
+// onto the anchor of its selection (SetCursorPosition keeps the selection) selects nothing, so
+// typing or deleting there removes no selection and records no deletion of nothing.
+template <class View>
+void ExactHistoryTable() {
+    const struct {
+        const char* name;
+        std::function<void(View&)> edit;
+        std::string after;
+    } rows[] = {
+        {"abc, Shift+Left, back onto the anchor, x",
+         [](View& v) {
+             for (const char* c : {"a", "b", "c"})
+                 v.InsertText(c);
+             v.MoveLeftAndModifySelection();
+             v.SetCursorOffset(3, false);
+             v.InsertText("x");
+         },
+         "abcx"},
+        {"abcd, Shift+Left twice, back onto the anchor, BackSpace",
+         [](View& v) {
+             v.InsertText("abcd");
+             v.MoveLeftAndModifySelection();
+             v.MoveLeftAndModifySelection();
+             v.SetCursorOffset(4, false);
+             v.DeleteBackward();
+         },
+         "abc"},
+        {"ab, Shift+Right at the end, BackSpace",
+         [](View& v) {
+             v.InsertText("ab");
+             v.MoveLeftAndModifySelection();
+             v.MoveRightAndModifySelection();
+             v.DeleteBackward();
+         },
+         "a"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        v::RefPtr<View> view(new View());
+        // The area ends its text with a line break, the field holds the line alone.
+        const std::string empty = view->GetText();
+        row.edit(*view);
+        EXPECT_FALSE(view->HasSelection());
+        std::vector<std::string> texts{view->GetText()};
+        EXPECT_EQ(texts.back(), row.after + empty);
+        const std::size_t steps = view->GetUndoStack().GetActions().size();
+        for (std::size_t i = 0; i < steps; ++i) {
+            view->Undo();
+            texts.push_back(view->GetText());
+            EXPECT_NE(texts.back(), texts[texts.size() - 2]) << "undo step " << i << " changes nothing";
+        }
+        EXPECT_EQ(texts.back(), empty);
+        for (std::size_t i = 0; i < steps; ++i) {
+            view->Redo();
+            EXPECT_EQ(view->GetText(), texts[steps - 1 - i]) << "redo step " << i;
+        }
+    }
+}
+
+TEST(GUITextUndo, RedoGivesBackEveryStepExactlyInTheFieldAndTheArea) {
+    {
+        SCOPED_TRACE("field");
+        ExactHistoryTable<v::GUITextField>();
+    }
+    {
+        SCOPED_TRACE("area");
+        ExactHistoryTable<v::GUITextArea>();
     }
 }
 
