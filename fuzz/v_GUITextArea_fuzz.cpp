@@ -6,7 +6,7 @@
 // least one line, the last one hard, each line's length counts its code points of valid UTF-8
 // without a line feed, offsets and positions convert back and forth inside the text, and the
 // cursor lies inside it. At the end, undoing every step gives back the text the area started
-// with.
+// with, and redoing them all the text it ended with.
 
 #include "FuzzDrawing.h"
 
@@ -219,10 +219,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckInvariants(*area);
     }
 
-    // Every step taken back gives the first text.
-    for (int steps = 0; area->GetUndoStack().GetIndex() >= 0 && steps < 100000; ++steps)
+    // Every step taken back gives the first text, and every step made again the last one.
+    const std::string last = area->GetText();
+    const std::int32_t index = area->GetUndoStack().GetIndex();
+    int undone = 0;
+    for (; area->GetUndoStack().GetIndex() >= 0 && undone < 100000; ++undone)
         area->Undo();
     CheckInvariants(*area);
     FuzzCheck(area->GetText() == first);
+    for (int step = 0; step < undone; ++step)
+        area->Redo();
+    CheckInvariants(*area);
+    FuzzCheck(area->GetUndoStack().GetIndex() == index);
+    FuzzCheck(area->GetText() == last);
     return 0;
 }

@@ -486,8 +486,10 @@ void GUITextArea::DeleteBackward() {
             mNoSoftBreaks = false;
             if (IsRecording())
                 Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
-        } else if (mAutoIndent && column % width == 0 && indent > 0 && indent % width == 0 &&
+        } else if (mAutoIndent && !mReplaying && column % width == 0 && indent > 0 && indent % width == 0 &&
                    column == indent) {
+            // A replayed deletion of one character deletes one: the indent level a recorded one
+            // removed was recorded as a selection, and the lines may be cut otherwise by now.
             SetCursorPosition({column - width, row}, true);
             if (IsRecording())
                 Record(

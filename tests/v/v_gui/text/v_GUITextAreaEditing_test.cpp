@@ -300,6 +300,35 @@ TEST_F(TextAreaEditTest, AutoIndentEnterIsTwoUndoSteps) {
     }
 }
 
+// An indent wider than the area is cut into pieces of blanks. A BackSpace at the start of a piece
+// removes the blank before the wrap point; redone, it removes that one blank again, not the indent
+// level it lands behind (the cursor put back at the end of the blank piece).
+TEST_F(TextAreaEditTest, ARedoneBackSpaceAtAWrapPointInTheIndentRemovesOneBlank) {
+    const std::string indented = "        x\n";
+    for (std::size_t fit = 3; fit <= 8; ++fit) {
+        SCOPED_TRACE(fit);
+        GUITextArea* area = Add(indented);
+        area->SetTabWidth(4);
+        area->SetAutoIndent(true);
+        const float space = gui->GetGraphics()->GetTextWidth(area->GetFontSize(), " ", area->GetFont());
+        // Room for fit blanks and half of one, inside the padding of 4 either side.
+        area->SetFrame({0, 0, (static_cast<float>(fit) + 0.5f) * space + 8.0f, 200});
+        area->OnLayout();
+        area->RunPendingPasses(*gui->GetGraphics());
+        ASSERT_EQ(area->GetLines()[0].text, std::string(fit, ' '));
+        ASSERT_TRUE(area->GetLines()[0].softBreak);
+        area->SetCursorPosition({0, 1}, false);
+        area->DeleteBackward();
+        const std::string deleted = "       x\n";
+        EXPECT_EQ(area->GetText(), deleted);
+        area->Undo();
+        EXPECT_EQ(area->GetText(), indented);
+        area->Redo();
+        EXPECT_EQ(area->GetText(), deleted);
+        gui->RemoveView(area);
+    }
+}
+
 TEST_F(TextAreaEditTest, AMultiLineInsertKeepsTheSplitLinesSoftBreak) {
     GUITextArea* area = Add("aaaa bbbb cccc");
     WrapAfterOneWord(*area);
