@@ -1247,10 +1247,11 @@ void GUITextArea::ReplaceCurrent(const std::string& text, const std::string& rep
 }
 
 void GUITextArea::ReplaceAll(const std::string& text, const std::string& replacement) {
-    if (IsComposing())
+    if (IsComposing() || text.empty())
         return;
-    // Every edit drops the matches: find them again first.
-    if (mMatches.empty() && !text.empty())
+    // The matches replaced are those of the text given: every edit drops them, and a text that
+    // changed since they were found (a search field edited without a search) makes them stale.
+    if (SetSearchText(text) || mMatches.empty())
         FindAll(text);
     if (mMatches.empty() || mSearchText.empty())
         return;

@@ -4,6 +4,7 @@
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
 #include <v/v_Display.h>
+#include <v/v_Notification.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextAreaSearchView.h>
 #include <v_gui/v_GUI.h>
@@ -232,6 +233,36 @@ TEST_F(SearchViewTest, ReplaceAllAfterAnEditAndOverOverlappingMatches) {
     area->InsertText(".a");
     Press(bar->GetReplaceAllButton());
     EXPECT_EQ(area->GetText(), "X.X.X.X\n");
+}
+
+// Edit > Delete in the search field runs no search: Replace All still replaces what the field
+// shows, not the matches of the text it held before.
+TEST_F(SearchViewTest, ReplaceAllReplacesTheTextTheSearchFieldShows) {
+    area->SetText("foo fo foo\n");
+    Key(kKeyH, kCtrl);
+    Type("foo");
+    ASSERT_EQ(area->GetMatches().size(), 2u);
+    bar->GetSearchField()->SetSelectionRange(2, 1);
+    EXPECT_TRUE(gui->OnNotification(v::DeleteNotification()));
+    ASSERT_EQ(bar->GetSearchField()->GetText(), "fo");
+    gui->SetFocus(bar->GetReplaceField());
+    Type("X");
+    Press(bar->GetReplaceAllButton());
+    EXPECT_EQ(area->GetText(), "Xo X Xo\n");
+
+    // A search field emptied so replaces nothing, whatever was found before.
+    gui->SetFocus(bar->GetSearchField());
+    bar->GetSearchField()->SelectAll();
+    Type("x");
+    ASSERT_EQ(area->GetMatches().size(), 3u);
+    bar->GetSearchField()->SelectAll();
+    EXPECT_TRUE(gui->OnNotification(v::DeleteNotification()));
+    ASSERT_EQ(bar->GetSearchField()->GetText(), "");
+    gui->SetFocus(bar->GetReplaceField());
+    bar->GetReplaceField()->SelectAll();
+    Type("Y");
+    Press(bar->GetReplaceAllButton());
+    EXPECT_EQ(area->GetText(), "Xo X Xo\n");
 }
 
 } // namespace
