@@ -1760,6 +1760,32 @@ void GUITextArea::RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffs
     mAnchor = GetPosFromOffset(anchorOffset);
 }
 
+namespace {
+
+// What Graphics2D::FitText in mode 0 answers for the rest of a token from byte from, read only as
+// far as the answer needs: a growing front of the rest is measured until it no longer fits whole
+// or is the whole rest, so a long token is measured about one line at a time, not to its end for
+// every piece cut from it.
+struct FrontFit {
+    std::int64_t count = 0;
+    float width = 0.0f;
+    bool truncated = false;
+};
+
+FrontFit FitFront(Graphics2D& g, int32_t size, int32_t font, const std::string& token, std::size_t from,
+                  float maxWidth) {
+    FrontFit fit;
+    for (std::size_t columns = 64;; columns *= 2) {
+        const std::size_t end = textwords::ByteOfColumn(token, columns, from);
+        g.FitText(size, token.substr(from, end - from), maxWidth, fit.count, fit.width, fit.truncated, 0,
+                  font);
+        if (fit.truncated || end == token.size())
+            return fit;
+    }
+}
+
+} // namespace
+
 void GUITextArea::WrapParagraph(Graphics2D& g, const std::string& paragraph, float width,
                                 std::vector<Line>& out) {
     std::string piece;
@@ -1769,30 +1795,38 @@ void GUITextArea::WrapParagraph(Graphics2D& g, const std::string& paragraph, flo
         piece.clear();
         used = 0.0f;
     };
-    for (std::string w : Tokens(paragraph)) {
-        while (!w.empty()) {
-            const float tw = w == " " ? mSpaceWidth : g.GetTextWidth(mFontSize, w, mFont);
-            if (tw < width) {
+    for (const std::string& w : Tokens(paragraph)) {
+        // What is left of the token starts at byte from.
+        std::size_t from = 0;
+        while (from < w.size()) {
+            // The rest is narrower than a line when it fits the width whole and falls short of it
+            // (the fitted width of a rest that fits whole is its width).
+            float tw = mSpaceWidth;
+            bool narrower = tw < width;
+            if (w != " ") {
+                const FrontFit whole = FitFront(g, mFontSize, mFont, w, from, width);
+                tw = whole.width;
+                narrower = !whole.truncated && tw < width;
+            }
+            if (narrower) {
                 used += tw;
                 if (used < width) {
-                    piece += w;
+                    piece.append(w, from, std::string::npos);
                     break;
                 }
                 emit();
                 continue;
             }
             // A token no line can hold: cut it where the room left ends.
-            std::int64_t count = 0;
-            float fitted = 0.0f;
-            bool truncated = false;
-            g.FitText(mFontSize, w, width - used, count, fitted, truncated, 0, mFont);
-            if (count <= 0 && used > 0.0f) {
+            const FrontFit room = FitFront(g, mFontSize, mFont, w, from, width - used);
+            if (room.count <= 0 && used > 0.0f) {
                 emit();
                 continue;
             }
-            const int take = static_cast<int>(std::max<std::int64_t>(count, 1));
-            piece += UTF8Substring(w, 0, take);
-            w = UTF8Substring(w, take);
+            const auto take = static_cast<std::size_t>(std::max<std::int64_t>(room.count, 1));
+            const std::size_t end = textwords::ByteOfColumn(w, take, from);
+            piece.append(w, from, end - from);
+            from = end;
             emit();
         }
     }

@@ -1,5 +1,7 @@
 #include "v_gui/text/v_GUITextWords.h"
 
+#include <algorithm>
+
 namespace v::textwords {
 
 bool IsWordByte(unsigned char c) {
@@ -52,8 +54,8 @@ std::size_t CountBackward(const std::string& line, std::size_t& to) {
 
 } // namespace
 
-std::size_t ByteOfColumn(const std::string& line, std::size_t column) {
-    std::size_t i = 0;
+std::size_t ByteOfColumn(const std::string& line, std::size_t column, std::size_t from) {
+    std::size_t i = std::min(from, line.size());
     for (std::size_t c = 0; c < column && i < line.size(); ++c) {
         ++i;
         while (i < line.size() && IsContinuation(static_cast<unsigned char>(line[i])))

@@ -34,7 +34,8 @@ Span SpanAt(const std::string& line, std::size_t column);
 /// or, when a space precedes column, the run of non-word characters before it.
 std::size_t PrefixStart(const std::string& line, std::size_t column);
 
-/// The byte index of a column (the size of the line for a column past its end).
-std::size_t ByteOfColumn(const std::string& line, std::size_t column);
+/// The byte index of a column (the size of the line for a column past its end); with from, of
+/// the column counted from the code point that starts at byte from.
+std::size_t ByteOfColumn(const std::string& line, std::size_t column, std::size_t from = 0);
 
 } // namespace v::textwords
