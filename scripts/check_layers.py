@@ -2,9 +2,12 @@
 """Fails when a file includes a header of a target that the file's own target does not link.
 
 Every quoted include is resolved through the file system (the includer's folder first, then the
-include roots), and both files are mapped to the targets that own them. A target owns the sources
-its build file lists and the headers in the folders of those sources; a folder of headers alone
-belongs to the target of its name (v/v_renderer_gl3 to v_renderer_gl3). A file under tests/ stands
+include roots), and so is every include in angle brackets (the include roots only): one that
+resolves to a file of ours is checked as a quoted one, any other is a system or dependency header.
+Both files are mapped to the targets that own them. A target owns the sources its build file lists
+and the headers in the folders of those sources; a folder of headers alone belongs to the target
+of its name (v/v_renderer_gl3 to v_renderer_gl3), and a folder that no target owns belongs to the
+nearest folder above it that one does (src/model/detail to zb_model). A file under tests/ stands
 for the folder it mirrors (tests/src/model for src/model) and may also use what its test binary
 links. The link lists come from the build files themselves, read by a small reader of the idioms
 they use (see CMakeReader), so the check needs no configured build.
@@ -29,6 +32,7 @@ import sys
 
 LAYER_FILE = os.path.join("src", "layers.txt")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
+ANGLED = re.compile(r"^[ \t]*#[ \t]*include[ \t]*<([^>]+)>", re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 # Folders whose quoted includes are checked, and the roots an include is looked up in after the
 # includer's own folder (the include directories the build files give).
@@ -455,16 +459,27 @@ class Owners:
 
     def of(self, path):
         """The targets owning a file outside tests/ (empty when none). A header goes with the
-        targets of its folder and those that compile its source."""
+        targets of its folder and those that compile its source; a file in a folder no target owns
+        goes with the nearest folder above it that one does."""
         if path in self.by_file:
             return self.by_file[path]
-        folder = os.path.dirname(path)
         stem = os.path.splitext(path)[0]
         beside = set().union(*(self.by_file.get(stem + suffix, set()) for suffix in (".cpp", ".cc")))
-        if folder in self.by_folder:
-            return self.by_folder[folder] | beside
-        name = os.path.basename(folder)
-        return ({name} if name in self.targets else set()) | beside
+        return self.of_folder(os.path.dirname(path)) | beside
+
+    def of_folder(self, folder):
+        """The targets owning a folder: its own, else those of the nearest folder above it below
+        the checkout's top folders (a new folder of v/ or app/ is no part of another target)."""
+        while True:
+            if folder in self.by_folder:
+                return self.by_folder[folder]
+            name = os.path.basename(folder)
+            if name in self.targets:
+                return {name}
+            parent = os.path.dirname(folder)
+            if parent == folder or os.path.dirname(parent) == self.checkout or parent == self.checkout:
+                return set()
+            folder = parent
 
     def mirrored(self, path):
         """The path a file under tests/ stands for (tests/src/model/X -> src/model/X), or None."""
@@ -506,12 +521,27 @@ def sources(root):
                 yield os.path.join(folder, name)
 
 
-def resolve(checkout, includer, spelled):
-    for base in [os.path.dirname(includer)] + [os.path.join(checkout, root) for root in INCLUDE_ROOTS]:
+def resolve(checkout, includer, spelled, angled=False):
+    """The file of ours an include names, or None. An include in angle brackets is not looked up
+    in the includer's own folder, as the compiler does not."""
+    bases = [] if angled else [os.path.dirname(includer)]
+    for base in bases + [os.path.join(checkout, root) for root in INCLUDE_ROOTS]:
         path = os.path.normpath(os.path.join(base, spelled))
         if os.path.isfile(path):
             return path
     return None
+
+
+def includes(checkout, includer, text):
+    """(as written, file of ours) for each include of ours in text, quoted or in angle brackets; an
+    include in angle brackets that resolves to no file of ours is a system or dependency header."""
+    found = []
+    for match in re.finditer(f"{INCLUDE.pattern}|{ANGLED.pattern}", text, re.MULTILINE):
+        quoted, angled = match.group(1), match.group(2)
+        included = resolve(checkout, includer, quoted or angled, angled=bool(angled))
+        if included is not None:
+            found.append((f'"{quoted}"' if quoted else f"<{angled}>", included))
+    return found
 
 
 def check(checkout):
@@ -549,14 +579,11 @@ def check(checkout):
                     line = code.count("\n", 0, match.start()) + 1
                     problems.append(f"{shown}:{line}: asks for the application object "
                                     f"(v::App::GetInstance()), which only the shell may")
-            for spelled in INCLUDE.findall(text):
-                included = resolve(checkout, path, spelled)
-                if included is None:
-                    continue
+            for spelled, included in includes(checkout, path, text):
                 relative = os.path.relpath(included, checkout)
                 if relative.startswith("tests" + os.sep):
                     if top in PRODUCT:
-                        problems.append(f"{shown}: includes test code \"{spelled}\"")
+                        problems.append(f"{shown}: includes test code {spelled}")
                         continue
                     included_mirror = owners.mirrored(included)
                     theirs = owners.of(included_mirror) if included_mirror else set()
@@ -568,11 +595,11 @@ def check(checkout):
                 if not theirs & allowed:
                     names = " or ".join(sorted(theirs))
                     mine = " or ".join(sorted(own))
-                    problems.append(f"{shown}: includes \"{spelled}\" ({relative}, of {names}), "
+                    problems.append(f"{shown}: includes {spelled} ({relative}, of {names}), "
                                     f"which {mine} does not link")
                 elif (os.path.dirname(included) == os.path.join(checkout, NATIVE) and top in PRODUCT
                       and not own & ({"v"} | set(COMPOSITION_ROOT))):
-                    problems.append(f"{shown}: includes the platform back end \"{spelled}\", private "
+                    problems.append(f"{shown}: includes the platform back end {spelled}, private "
                                     f"to the framework and the composition root")
     return problems, uses
 

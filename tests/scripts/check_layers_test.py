@@ -18,7 +18,7 @@ COPIED = ("CMakeLists.txt", "cmake", "src", "v", "tests", "app", "benchmarks", "
 SKIPPED = shutil.ignore_patterns("build", "data", "corpus", "*.png", "*.xml", "*.json")
 
 # Each case: files to plant (path -> text), lines to change (path -> (old, new)) and the line the
-# check must print.
+# check must print (None: the check must pass).
 CASES = {
     "RelativeUpwardInclude": (
         {"src/model/ZBScratch.cpp": '#include "../shell/Zub.h"\n'}, {},
@@ -57,6 +57,19 @@ CASES = {
                                       "void Scratch() {\n    v::App::GetInstance()->Quit();\n}\n"}, {},
         "src/routing/ZBScratch.cpp:5: asks for the application object (v::App::GetInstance()), "
         "which only the shell may"),
+    "AngleBracketInclude": (
+        {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
+        "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "
+        "of zb_editor), which zb_model does not link"),
+    "UnownedFolder": (
+        {"src/model/detail/ZBScratch.h": '#pragma once\n#include "editor/ZBEditorView.h"\n'}, {},
+        'src/model/detail/ZBScratch.h: includes "editor/ZBEditorView.h" (src/editor/ZBEditorView.h, '
+        "of zb_editor), which zb_model does not link"),
+    # System and dependency headers in angle brackets are none of ours: the check passes.
+    "SystemHeaders": (
+        {"src/model/ZBScratch.cpp": "#include <vector>\n#include <GLFW/glfw3.h>\n#include <epoxy/gl.h>\n"
+                                    "#include <gtest/gtest.h>\n#include <lua.hpp>\n"}, {},
+        None),
     "TestCode": (
         {"src/editor/ZBScratch.cpp": '#include "document/ZBControl_testutil.h"\n'}, {},
         'src/editor/ZBScratch.cpp: includes test code "document/ZBControl_testutil.h"'),
@@ -86,6 +99,13 @@ def run(case):
                 handle.write(text.replace(old, new))
         result = subprocess.run([sys.executable, CHECKER, scratch], capture_output=True, text=True)
     lines = result.stderr.splitlines()
+    if expected is None:
+        if result.returncode != 0:
+            print(f"{case}: expected the check to pass, got exit status {result.returncode} and\n"
+                  f"{result.stderr}")
+            return 1
+        print(f"{case}: passed")
+        return 0
     if result.returncode != 1 or f"layering: {expected}" not in lines:
         print(f"{case}: expected exit status 1 and the line\n  layering: {expected}\n"
               f"got exit status {result.returncode} and\n{result.stderr}")
