@@ -9,7 +9,7 @@
 #include "v/v_Config.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/v_GUITabPanel.h"
-#include "views/ZBLogView.h"
+#include "views/logs/ZBLogView.h"
 
 #include <Poco/String.h>
 

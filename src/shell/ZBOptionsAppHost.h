@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/ZBOptionsHost.h"
+#include "views/options/ZBOptionsHost.h"
 
 /// The options dialog's view of the running application (Zub): its MIDI manager, its update check,
 /// its about box, its log folder, its MCP server and the entry point's clipboard. Holds nothing:

@@ -32,9 +32,9 @@
 #include "v/v_Text.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUISplitView.h"
-#include "views/ZBConnectionsView.h"
-#include "views/ZBDialogNetworkInterfaces.h"
-#include "views/ZBLogView.h"
+#include "views/connections/ZBConnectionsView.h"
+#include "views/dialogs/ZBDialogNetworkInterfaces.h"
+#include "views/logs/ZBLogView.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

@@ -12,8 +12,8 @@
 #include "v/v_Event.h"
 #include "v/v_RefCounted.h"
 #include "v_gui/v_GUIDialog.h"
-#include "views/ZBAppDialogs.h"
-#include "views/ZBDialogMappingOverview.h"
+#include "views/dialogs/ZBAppDialogs.h"
+#include "views/dialogs/ZBDialogMappingOverview.h"
 
 #include <Poco/Logger.h>
 

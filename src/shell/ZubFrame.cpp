@@ -44,10 +44,10 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUISplitView.h"
 #include "v_gui/v_GUITabPanel.h"
-#include "views/ZBConnectionsOSCView.h"
-#include "views/ZBConnectionsView.h"
-#include "views/ZBDialogNetworkInterfaces.h"
-#include "views/ZBLogView.h"
+#include "views/connections/ZBConnectionsOSCView.h"
+#include "views/connections/ZBConnectionsView.h"
+#include "views/dialogs/ZBDialogNetworkInterfaces.h"
+#include "views/logs/ZBLogView.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>

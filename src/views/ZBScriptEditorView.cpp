@@ -13,9 +13,9 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPropertyRows.h"
 #include "v_gui/v_GUIStandardIcon.h"
-#include "views/ZBLogView.h"
 #include "views/ZBResizeView.h"
-#include "views/ZBScriptLogView.h"
+#include "views/logs/ZBLogView.h"
+#include "views/logs/ZBScriptLogView.h"
 
 #include <algorithm>
 #include <string_view>

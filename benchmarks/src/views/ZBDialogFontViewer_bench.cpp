@@ -3,7 +3,7 @@
 // the same run: FreeType's own walk of the charmaps of the same faces. SetFont also filters, sorts
 // and merges the lists, fills them up to whole pages and writes the first page's 25 cells.
 
-#include "views/ZBDialogFontViewer.h"
+#include "views/dialogs/ZBDialogFontViewer.h"
 
 #include "document/ZBSettings_testutil.h"
 

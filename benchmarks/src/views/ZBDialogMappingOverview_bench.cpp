@@ -4,7 +4,7 @@
 // (CollectRows). Refresh also empties the four lists, adds every row as a list row of labels,
 // sorts each list once and sets the tab titles.
 
-#include "views/ZBDialogMappingOverview.h"
+#include "views/dialogs/ZBDialogMappingOverview.h"
 
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"

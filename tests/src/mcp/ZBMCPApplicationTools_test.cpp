@@ -7,8 +7,8 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/v_GUITabPanel.h"
-#include "views/ZBLocalLogView.h"
-#include "views/ZBScriptLogView.h"
+#include "views/logs/ZBLocalLogView.h"
+#include "views/logs/ZBScriptLogView.h"
 
 #include <gtest/gtest.h>
 

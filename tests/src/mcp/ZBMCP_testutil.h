@@ -10,7 +10,7 @@
 #include "mcp/ZBMCPHost.h"
 #include "mcp/ZBMCPMessageForms.h"
 #include "mcp/ZBMCPServer.h"
-#include "views/ZBLogView.h"
+#include "views/logs/ZBLogView.h"
 
 #include <Poco/JSON/ParseHandler.h>
 #include <Poco/JSON/Parser.h>

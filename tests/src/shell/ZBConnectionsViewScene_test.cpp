@@ -6,13 +6,13 @@
 #include "connections/ZBConnections_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "shell/ZBShellScene_testutil.h"
-#include "views/ZBConnectionRow.h"
-#include "views/ZBConnectionsBridgeView.h"
-#include "views/ZBConnectionsGamePadView.h"
-#include "views/ZBConnectionsMIDIView.h"
-#include "views/ZBConnectionsOSCView.h"
-#include "views/ZBConnectionsView.h"
-#include "views/ZBDialogNetworkInterfaces.h"
+#include "views/connections/ZBConnectionRow.h"
+#include "views/connections/ZBConnectionsBridgeView.h"
+#include "views/connections/ZBConnectionsGamePadView.h"
+#include "views/connections/ZBConnectionsMIDIView.h"
+#include "views/connections/ZBConnectionsOSCView.h"
+#include "views/connections/ZBConnectionsView.h"
+#include "views/dialogs/ZBDialogNetworkInterfaces.h"
 
 #include <v_gui/v_GUITabPanel.h>
 

@@ -11,10 +11,10 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "views/ZBAboutView.h"
-#include "views/ZBDialogComments.h"
-#include "views/ZBDialogFontViewer.h"
-#include "views/ZBDialogMappingOverview.h"
-#include "views/ZBDialogRouting.h"
+#include "views/dialogs/ZBDialogComments.h"
+#include "views/dialogs/ZBDialogFontViewer.h"
+#include "views/dialogs/ZBDialogMappingOverview.h"
+#include "views/dialogs/ZBDialogRouting.h"
 
 #include "shell/ZBShellScene_testutil.h"
 

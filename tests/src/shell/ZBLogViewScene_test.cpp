@@ -6,11 +6,11 @@
 #include "editor/ZBEditorHost.h"
 #include "shell/ZBShellScene_testutil.h"
 #include "surface/ZBControlRenderer.h"
-#include "views/ZBGamePadLogView.h"
-#include "views/ZBLocalLogView.h"
-#include "views/ZBLogView.h"
 #include "views/ZBScriptEditorView.h"
-#include "views/ZBScriptLogView.h"
+#include "views/logs/ZBGamePadLogView.h"
+#include "views/logs/ZBLocalLogView.h"
+#include "views/logs/ZBLogView.h"
+#include "views/logs/ZBScriptLogView.h"
 
 #include <v/v_MIDIMessage.h>
 #include <v/v_OSC.h>

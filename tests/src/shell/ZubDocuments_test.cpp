@@ -29,7 +29,7 @@
 #include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
-#include "views/ZBOptionsPages.h"
+#include "views/options/ZBOptionsPages.h"
 
 #include <Poco/File.h>
 #include <Poco/Path.h>

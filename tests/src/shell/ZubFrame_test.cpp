@@ -38,14 +38,14 @@
 #include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
-#include "views/ZBAppDialogs.h"
-#include "views/ZBConnectionsOSCView.h"
-#include "views/ZBConnectionsView.h"
-#include "views/ZBDialogNetworkInterfaces.h"
-#include "views/ZBLocalLogView.h"
-#include "views/ZBLogView.h"
-#include "views/ZBOptionsPages.h"
-#include "views/ZBScriptLogView.h"
+#include "views/connections/ZBConnectionsOSCView.h"
+#include "views/connections/ZBConnectionsView.h"
+#include "views/dialogs/ZBAppDialogs.h"
+#include "views/dialogs/ZBDialogNetworkInterfaces.h"
+#include "views/logs/ZBLocalLogView.h"
+#include "views/logs/ZBLogView.h"
+#include "views/logs/ZBScriptLogView.h"
+#include "views/options/ZBOptionsPages.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>

@@ -16,7 +16,7 @@
 #include "v_gui/v_GUITabPanel.h"
 #include "views/ZBDialog_testutil.h"
 #include "views/ZBHighlight_testutil.h"
-#include "views/ZBLogView.h"
+#include "views/logs/ZBLogView.h"
 
 #include <gtest/gtest.h>
 

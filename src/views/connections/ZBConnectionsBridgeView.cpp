@@ -1,0 +1,130 @@
+#include "views/connections/ZBConnectionsBridgeView.h"
+
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "views/ZBInfoTextView.h"
+
+namespace {
+
+using RowChange = v::EventHandler<ZBBridgeConnectionView, v::VoidEventArg>;
+using PageButton = v::EventHandler<ZBConnectionsBridgeView, bool>;
+using PageMenu = v::EventHandler<ZBConnectionsBridgeView, v::VoidEventArg>;
+using PageService = v::EventHandler<ZBConnectionsBridgeView, v::ZeroConfServiceInfo>;
+
+} // namespace
+
+// --- Row
+
+ZBBridgeConnectionView::ZBBridgeConnectionView(std::size_t index) : ZBConnectionRow(index, false) {
+    v::GUIView* line = AddLine("host");
+    AddLineLabel(*line, "Host:");
+    mHostField = AddField(*line, 0.0f);
+    mBrowseButton = AddBrowseButton(*line, "browse");
+    GetCheckbox()->Changed.AddHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
+    mHostField->TextChanged.AddHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
+    Update();
+}
+
+ZBBridgeConnectionView::~ZBBridgeConnectionView() {
+    GetCheckbox()->Changed.RemoveHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
+    mHostField->TextChanged.RemoveHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
+}
+
+void ZBBridgeConnectionView::SetConnection(const ZBBridgeConnectionDescription& connection) {
+    mConnection = connection;
+    Update();
+}
+
+void ZBBridgeConnectionView::Update() {
+    ShowState(mConnection.enabled && !mConnection.host.empty());
+    GetCheckbox()->SetChecked(mConnection.enabled);
+    mHostField->SetText(mConnection.host);
+}
+
+bool ZBBridgeConnectionView::OnChanged(void* sender, v::VoidEventArg& /*arg*/) {
+    if (sender == GetCheckbox())
+        mConnection.enabled = GetCheckbox()->IsChecked();
+    else if (sender == mHostField.Get())
+        mConnection.host = mHostField->GetText();
+    Update();
+    return true;
+}
+
+// --- Page
+
+ZBConnectionsBridgeView::ZBConnectionsBridgeView(ZBConnections& connections) : mBrowser(kServiceType) {
+    ZBConnectionsPage::SetUp(*this);
+
+    auto* info = new ZBInfoTextView(kHelpKey, kHelpText);
+    AddView(info);
+    info->Release();
+
+    mMenu = std::make_unique<ZBServiceMenu>(ZBServiceMenu::Options{true, false}, [this](v::GUIMenu& menu) {
+        menu.ItemSelected.AddHandler(PageMenu(this, &ZBConnectionsBridgeView::OnBridgeChosen));
+    });
+
+    const ZBConnections::BridgeList& list = connections.GetBridgeConnections();
+    for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
+        auto* row = new ZBBridgeConnectionView(i);
+        row->GetBrowseButton()->Pressed.AddHandler(PageButton(this, &ZBConnectionsBridgeView::OnBrowse));
+        row->SetConnection(list[i]);
+        AddView(row);
+        row->Release();
+        mRows[i] = row;
+    }
+    for (auto* event : {&mBrowser.mServiceAdded, &mBrowser.mServiceUpdated, &mBrowser.mServiceRemoved})
+        event->AddHandler(PageService(this, &ZBConnectionsBridgeView::RebuildBridgeMenu));
+}
+
+ZBConnectionsBridgeView::~ZBConnectionsBridgeView() {
+    mBrowser.Stop();
+    for (auto* event : {&mBrowser.mServiceAdded, &mBrowser.mServiceUpdated, &mBrowser.mServiceRemoved})
+        event->RemoveHandler(PageService(this, &ZBConnectionsBridgeView::RebuildBridgeMenu));
+    for (ZBBridgeConnectionView* row : mRows) {
+        if (row != nullptr)
+            row->GetBrowseButton()->Pressed.RemoveHandler(
+                PageButton(this, &ZBConnectionsBridgeView::OnBrowse));
+    }
+}
+
+void ZBConnectionsBridgeView::SetConnections(const ZBConnections::BridgeList& connections) {
+    ZBConnectionsPage::Load(mRows, connections);
+}
+
+ZBConnections::BridgeList ZBConnectionsBridgeView::GetConnections() const {
+    return ZBConnectionsPage::Collect<ZBConnections::BridgeList>(mRows);
+}
+
+void ZBConnectionsBridgeView::StartBrowsing() {
+    mMenu->Rebuild(nullptr);
+    mBrowser.Start();
+}
+
+void ZBConnectionsBridgeView::StopBrowsing() {
+    mBrowser.Stop();
+}
+
+bool ZBConnectionsBridgeView::OnBrowse(void* sender, bool& pressed) {
+    if (!pressed || sender == nullptr)
+        return true;
+    mCurrentRow = ZBConnectionRow::ReadIndex(*static_cast<v::GUIView*>(sender));
+    if (ZBBridgeConnectionView* row = GetRow(mCurrentRow))
+        ZBConnectionRow::ShowMenuBelow(*mMenu->GetMenu(), *row->GetHostField());
+    return true;
+}
+
+bool ZBConnectionsBridgeView::OnBridgeChosen(void* sender, v::VoidEventArg& /*arg*/) {
+    ZBBridgeConnectionView* row = GetRow(mCurrentRow);
+    if (sender == nullptr || row == nullptr)
+        return true;
+    ZBBridgeConnectionDescription connection = row->GetConnection();
+    connection.host = ZBServiceMenu::ChosenHost(*static_cast<const v::GUIMenu*>(sender));
+    row->SetConnection(connection);
+    return true;
+}
+
+bool ZBConnectionsBridgeView::RebuildBridgeMenu(void* /*sender*/, v::ZeroConfServiceInfo& /*info*/) {
+    mMenu->Rebuild(&mBrowser);
+    return true;
+}

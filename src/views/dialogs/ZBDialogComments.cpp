@@ -1,0 +1,157 @@
+#include "views/dialogs/ZBDialogComments.h"
+
+#include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBEditorHost.h"
+#include "model/ZBUIText.h"
+#include "v/v_Config.h"
+#include "v/v_GUISizing.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+
+namespace {
+
+// Rows of the interface text table.
+enum Row : std::size_t {
+    COMMENTS = 71,
+    CREATOR = 72,
+    SHOW_AFTER_LOADING = 74,
+};
+
+constexpr const char* kShowKey = "general.comments.show";
+constexpr const char* kCreatorProperty = "metaCreator";
+constexpr const char* kCommentsProperty = "metaComments";
+// The icon font's text document, in front of the title.
+constexpr const char* kDocumentGlyph = "\xEE\xA4\xA2"; // U+E922
+
+v::GUILabel* AddCaption(v::GUIView& container, const std::string& text) {
+    v::RefPtr<v::GUILabel> label(new v::GUILabel(text + ":"));
+    label->SetBackgroundColor(v::ColorRGBA(0, 0));
+    label->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    label->SetHeight(18.0f);
+    container.AddView(label.get());
+    return label.get();
+}
+
+// Stores a meta text when the trimmed edit differs from the document's; true when it did.
+bool Apply(ZBControl& root, const char* property, const std::string& edited) {
+    const std::string text = ZBDialogComments::TrimEnd(edited);
+    if (text == root.GetPropertyString(property, ""))
+        return false;
+    root.SetProperty<std::string>(property, text);
+    return true;
+}
+
+bool IsASCIISpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+ZBDialogComments::ZBDialogComments() {
+    SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FIXED, 1.0f, 1.0f);
+    SetSize(400.0f, 305.0f);
+    GetContent()->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    if (v::GUILayout* layout = GetLayout())
+        layout->SetSpacing(0.0f, 15.0f);
+    SetTitle(ZBUIText::Get(COMMENTS));
+
+    v::RefPtr<v::GUILabel> icon(new v::GUILabel(kDocumentGlyph));
+    icon->SetFont(ZBEditorHost::Get().GetIconFont());
+    icon->SetAutoWidth(true);
+    GetTitleBar()->AddViewFirst(icon.get());
+
+    GetCancelButton()->SetVisible(false);
+    GetOtherButton()->SetVisible(false);
+
+    v::GUIView::Ptr container(new v::GUIView());
+    container->SetName("container");
+    container->SetBackgroundColor(v::ColorRGBA(0, 0));
+    container->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetSpacing(20.0f, 5.0f);
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    layout->SetDefaultAlignment({v::GUIAlign::CENTER, v::GUIAlign::START});
+    container->SetLayout(layout);
+
+    AddCaption(*container, ZBUIText::Get(CREATOR));
+    v::RefPtr<v::GUITextField> creator(new v::GUITextField());
+    creator->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    creator->SetHeight(25.0f);
+    container->AddView(creator.get());
+    mCreator = creator.get();
+
+    AddCaption(*container, ZBUIText::Get(COMMENTS));
+    v::RefPtr<v::GUITextArea> comments(new v::GUITextArea());
+    comments->SetWordWrap(false);
+    comments->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    container->AddView(comments.get());
+    mComments = comments.get();
+    SetContent(container.get());
+
+    v::RefPtr<v::GUICheckbox> show(new v::GUICheckbox());
+    show->SetText(ZBUIText::Get(SHOW_AFTER_LOADING));
+    show->SetAlignment(v::GUIAlign::START, v::GUIAlign::CENTER);
+    show->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    show->SetMargins(5.0f, 5.0f, 0.0f, 0.0f);
+    show->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    show->Changed.AddHandler(
+        v::EventHandler<ZBDialogComments, v::VoidEventArg>(this, &ZBDialogComments::OnShowChanged));
+    GetButtonBar()->AddViewFirst(show.get());
+    mShow = show.get();
+}
+
+ZBDialogComments::~ZBDialogComments() {
+    mShow->Changed.RemoveHandler(
+        v::EventHandler<ZBDialogComments, v::VoidEventArg>(this, &ZBDialogComments::OnShowChanged));
+}
+
+std::string ZBDialogComments::TrimEnd(const std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        const auto c = static_cast<unsigned char>(text[end - 1]);
+        if (c >= 0x80 || !IsASCIISpace(c))
+            break;
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+void ZBDialogComments::OnAdded() {
+    v::GUIDialog::OnAdded();
+    ZBDocument* document = ZBDocumentEnvironment::GetActive();
+    mCreator->SetText(document != nullptr ? document->GetRoot()->GetPropertyString(kCreatorProperty, "")
+                                          : std::string());
+    mComments->SetText(document != nullptr ? document->GetRoot()->GetPropertyString(kCommentsProperty, "")
+                                           : std::string());
+    mCreator->SetEnabled(document != nullptr);
+    mComments->SetEnabled(document != nullptr);
+    const v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    mShow->SetChecked(config != nullptr && config->GetBool(kShowKey, false));
+}
+
+bool ZBDialogComments::OnButton(void* sender, bool& pressed) {
+    // Applied on the click only: a press slid off the button changes nothing.
+    if (sender == GetOKButton() && !pressed) {
+        if (ZBDocument* document = ZBDocumentEnvironment::GetActive()) {
+            ZBControl& root = *document->GetRoot();
+            bool changed = Apply(root, kCreatorProperty, mCreator->GetText());
+            changed = Apply(root, kCommentsProperty, mComments->GetText()) || changed;
+            if (changed)
+                document->MetaChanged.Notify(document);
+        }
+    }
+    return v::GUIDialog::OnButton(sender, pressed);
+}
+
+bool ZBDialogComments::OnShowChanged(void* sender, v::VoidEventArg& /*arg*/) {
+    if (sender == mShow) {
+        if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+            config->SetBool(kShowKey, mShow->IsChecked());
+    }
+    return true;
+}

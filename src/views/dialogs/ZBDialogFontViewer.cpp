@@ -1,0 +1,462 @@
+#include "views/dialogs/ZBDialogFontViewer.h"
+
+#include "model/ZBControlEnvironment.h"
+#include "model/ZBUIText.h"
+#include "v/v_Config.h"
+#include "v/v_Display.h"
+#include "v/v_GUISizing.h"
+#include "v/v_NotificationQueue.h"
+#include "v/v_Platform.h"
+#include "v_graphics2d/v_Graphics2D.h"
+#include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUIDefaults.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIScrollPanel.h"
+#include "v_gui/v_GUITabPanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// Rows of the interface text table.
+enum Row : std::size_t {
+    TITLE = 85,
+    DEFAULT = 86,
+    MONOSPACED = 87,
+};
+
+constexpr const char* kFallbackKey = "general.fontviewer.fallback";
+constexpr int kGlyphSize = 28;
+constexpr float kCodeHeight = 13.0f;
+constexpr float kColumnWidth = 15.0f;
+constexpr float kFade = 0.015f;
+constexpr std::uint32_t kFirstCodePoint = 0x20;
+constexpr std::uint32_t kLastCodePoint = 0x10FFFE;
+// The framework's key codes.
+constexpr int kKeyDown = 264;
+constexpr int kKeyUp = 265;
+constexpr int kKeyPageUp = 266;
+constexpr int kKeyPageDown = 267;
+
+using ConfigHandler = v::NotificationHandler<ZBDialogFontViewer, v::ConfigNotification>;
+
+bool ReadFallback() {
+    const v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    return config != nullptr && config->GetBool(kFallbackKey, false);
+}
+
+float LineHeight(int size, std::int32_t font) {
+    // The line height of the face at that size at scale 1, as the 2D layer measures it.
+    v::Graphics2DResources& resources = v::Graphics2DResources::GetInstance();
+    v::Graphics2DFont* face = resources.GetFont(font);
+    const v::Graphics2DFontSize* record = face != nullptr ? resources.GetFontSize(face, size) : nullptr;
+    return record != nullptr ? static_cast<float>(record->lineHeight) : 0.0f;
+}
+
+std::string EncodeUTF8(std::uint32_t c) {
+    std::string text;
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
+v::GUIButton* MakeArrow(v::GUIView& column, const char* glyph) {
+    v::RefPtr<v::GUIButton> button(new v::GUIButton());
+    button->GetLabel()->SetText(glyph);
+    button->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    button->SetHeight(kColumnWidth);
+    button->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
+    column.AddView(button.get());
+    return button.get();
+}
+
+} // namespace
+
+// --- One cell
+
+ZBFontView::SingleCharView::SingleCharView() {
+    SetBackgroundColor(v::ColorRGBA(0, 0));
+    auto* stack = new v::GUILayoutStack();
+    stack->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    SetLayout(stack);
+    v::RefPtr<v::GUIButton> button(new v::GUIButton());
+    button->GetLabel()->SetFontSize(kGlyphSize);
+    button->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
+    button->Pressed.AddHandler(v::EventHandler<SingleCharView, bool>(this, &SingleCharView::OnButton));
+    AddView(button.get());
+    mButton = button.get();
+    v::RefPtr<v::GUILabel> code(new v::GUILabel());
+    code->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    code->SetHeight(kCodeHeight);
+    code->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::END);
+    code->SetFontSize(10);
+    code->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
+    code->SetForegroundColor(v::ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
+    code->SetBackgroundColor(v::ColorRGBA(0, 0));
+    code->SetFlag(v::GUIViewFlag::TAKES_POINTERS, false);
+    AddView(code.get());
+    mCode = code.get();
+    mGlyphLineHeight = LineHeight(kGlyphSize, v::GUIDefaultFont);
+}
+
+ZBFontView::SingleCharView::~SingleCharView() {
+    mButton->Pressed.RemoveHandler(v::EventHandler<SingleCharView, bool>(this, &SingleCharView::OnButton));
+}
+
+void ZBFontView::SingleCharView::SetGlyphFont(std::int32_t font, float lineHeight) {
+    mButton->GetLabel()->SetFont(font);
+    mGlyphLineHeight = lineHeight;
+    InvalidateLayouts();
+}
+
+void ZBFontView::SingleCharView::OnLayout() {
+    mCode->SetVisible(GetFrame().h >= mGlyphLineHeight * GetScale() + mCode->GetFrame().h);
+}
+
+bool ZBFontView::SingleCharView::OnButton(void* /*sender*/, bool& pressed) {
+    if (!pressed)
+        return true;
+    // The cell may lose its last other reference in a handler.
+    const Ptr self(this, true);
+    v::SetClipboardText(mButton->GetLabel()->GetText());
+    v::VoidEventArg arg;
+    Pressed.Notify(this, arg);
+    return true;
+}
+
+// --- One page
+
+ZBFontView::ZBFontView() {
+    SetBackgroundColor(v::ColorRGBA(0, 0));
+    SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    SetFlag(v::GUIViewFlag::TAKES_SCROLL, true);
+    SetFlag(v::GUIViewFlag::TAKES_POINTERS, true);
+    SetFlag(v::GUIViewFlag::FOCUSABLE, true);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    layout->SetPadding({0.0f, 0.0f, 0.0f, 1.0f});
+    layout->SetSpacing(1.0f, 1.0f);
+    SetLayout(layout);
+
+    v::GUIView::Ptr grid(new v::GUIView());
+    grid->SetBackgroundColor(v::ColorRGBA(0, 0));
+    auto* gridLayout = new v::GUILayoutGrid();
+    gridLayout->SetColumns(5);
+    gridLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    grid->SetLayout(gridLayout);
+    AddView(grid.get());
+    mGrid = grid.get();
+    for (std::size_t i = 0; i < kPageSize; ++i) {
+        SingleCharView::Ptr cell(new SingleCharView());
+        mGrid->AddView(cell.get());
+        mCells[i] = cell.get();
+    }
+
+    v::GUIView::Ptr column(new v::GUIView());
+    column->SetBackgroundColor(v::ColorRGBA(0, 0));
+    column->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    column->SetWidth(kColumnWidth);
+    auto* columnLayout = new v::GUILayoutVertical();
+    columnLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    columnLayout->SetSpacing(1.0f, 1.0f);
+    column->SetLayout(columnLayout);
+    AddView(column.get());
+    mUp = MakeArrow(*column, "\xE2\x96\xB2"); // U+25B2
+    v::RefPtr<v::GUIScrollbar> scrollbar(new v::GUIScrollbar());
+    scrollbar->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    scrollbar->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
+    column->AddView(scrollbar.get());
+    mScrollbar = scrollbar.get();
+    mDown = MakeArrow(*column, "\xE2\x96\xBC"); // U+25BC
+
+    for (v::GUIButton* button : {mUp, mDown})
+        button->Pressed.AddHandler(v::EventHandler<ZBFontView, bool>(this, &ZBFontView::OnButton));
+    mScrollbar->Changed.AddHandler(
+        v::EventHandler<ZBFontView, v::VoidEventArg>(this, &ZBFontView::OnScrollbar));
+}
+
+ZBFontView::~ZBFontView() {
+    for (v::GUIButton* button : {mUp, mDown})
+        button->Pressed.RemoveHandler(v::EventHandler<ZBFontView, bool>(this, &ZBFontView::OnButton));
+    mScrollbar->Changed.RemoveHandler(
+        v::EventHandler<ZBFontView, v::VoidEventArg>(this, &ZBFontView::OnScrollbar));
+}
+
+ZBFontView::SingleCharView* ZBFontView::GetCell(std::size_t index) const {
+    return index < kPageSize ? mCells[index] : nullptr;
+}
+
+std::vector<std::uint32_t> ZBFontView::ListCodePoints(std::int32_t font, bool fallback) {
+    v::Graphics2DResources& resources = v::Graphics2DResources::GetInstance();
+    if (resources.GetFont(font) == nullptr)
+        return {};
+    // Each face's list is ascending and without repeats, so the lists are joined by merging.
+    const auto shown = [&resources](std::int32_t id) {
+        std::vector<std::uint32_t> list = resources.GetCodePoints(resources.GetFont(id));
+        // Surrogates never have a glyph; U+10FFFF is not shown.
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](std::uint32_t c) {
+                                      return c < kFirstCodePoint || c > kLastCodePoint ||
+                                             (c >= 0xD800 && c <= 0xDFFF);
+                                  }),
+                   list.end());
+        return list;
+    };
+    std::vector<std::uint32_t> list = shown(font);
+    if (fallback) {
+        std::vector<std::uint32_t> joined;
+        for (const std::int32_t id : v::Graphics2D::GetFallbackFonts()) {
+            if (id == font)
+                continue;
+            const std::vector<std::uint32_t> more = shown(id);
+            joined.clear();
+            joined.reserve(list.size() + more.size());
+            std::set_union(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(joined));
+            list.swap(joined);
+        }
+    }
+    list.resize((list.size() + kPageSize - 1) / kPageSize * kPageSize, 0u);
+    return list;
+}
+
+void ZBFontView::SetFont(std::int32_t font) {
+    if (font == mFont)
+        return;
+    mFont = font;
+    const float lineHeight = LineHeight(kGlyphSize, font);
+    for (SingleCharView* cell : mCells)
+        cell->SetGlyphFont(font, lineHeight);
+    mCodePoints = font == -1 ? std::vector<std::uint32_t>() : ListCodePoints(font, ReadFallback());
+    mFirst = 0;
+    mScrollbar->SetPosition(0.0f);
+    UpdateCells();
+}
+
+void ZBFontView::UpdateCells() {
+    if (mFont == -1)
+        return;
+    for (std::size_t i = 0; i < kPageSize; ++i) {
+        const std::size_t at = mFirst + i;
+        const std::uint32_t c = at < mCodePoints.size() ? mCodePoints[at] : 0u;
+        mCells[i]->GetButton()->GetLabel()->SetText(c != 0 ? EncodeUTF8(c) : std::string());
+        mCells[i]->GetCodeLabel()->SetText(c != 0 ? std::to_string(c) : std::string());
+    }
+}
+
+std::size_t ZBFontView::LastPage() const {
+    const std::size_t pages = mCodePoints.size() / kPageSize;
+    return pages > 0 ? pages - 1 : 0;
+}
+
+void ZBFontView::ShowPagePosition() {
+    // With one page or none the bar stays at its start.
+    const std::size_t last = LastPage();
+    mScrollbar->SetPosition(last == 0 ? 0.0f
+                                      : static_cast<float>(mFirst / kPageSize) / static_cast<float>(last));
+}
+
+void ZBFontView::NextPage() {
+    if (mFirst + kPageSize < mCodePoints.size()) {
+        mFirst += kPageSize;
+        UpdateCells();
+    }
+    ShowPagePosition();
+}
+
+void ZBFontView::PreviousPage() {
+    if (mFirst >= kPageSize) {
+        mFirst -= kPageSize;
+        UpdateCells();
+    }
+    ShowPagePosition();
+}
+
+bool ZBFontView::OnButton(void* sender, bool& pressed) {
+    if (pressed)
+        return true;
+    if (sender == mUp)
+        PreviousPage();
+    else if (sender == mDown)
+        NextPage();
+    return true;
+}
+
+bool ZBFontView::OnScrollbar(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    const auto page =
+        static_cast<std::size_t>(std::floor(static_cast<double>(LastPage()) * mScrollbar->GetPosition()));
+    const auto first = static_cast<std::uint32_t>(std::min(page, LastPage()) * kPageSize);
+    if (first != mFirst) {
+        mFirst = first;
+        UpdateCells();
+    }
+    return true;
+}
+
+bool ZBFontView::OnKey(const v::Display::KeyEventData& key) {
+    if (key.action != v::Display::kKeyDown)
+        return false;
+    switch (key.key) {
+    case kKeyDown:
+    case kKeyPageDown:
+        NextPage();
+        return true;
+    case kKeyUp:
+    case kKeyPageUp:
+        PreviousPage();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZBFontView::OnScroll(float /*x*/, float /*y*/, float /*dx*/, float dy) {
+    if (dy < 0.0f)
+        NextPage();
+    else if (dy > 0.0f)
+        PreviousPage();
+}
+
+void ZBFontView::OnLayout() {
+    auto* grid = static_cast<v::GUILayoutGrid*>(mGrid->GetLayout());
+    grid->SetRowHeight(std::round((GetFrame().h - 5.0f * GetScale()) / 5.0f));
+}
+
+// --- The dialog
+
+ZBDialogFontViewer::ZBDialogFontViewer(std::int32_t defaultFont, std::int32_t monospacedFont)
+    : mDefaultFont(defaultFont), mMonospacedFont(monospacedFont) {
+    SetTitle(ZBUIText::Get(TITLE));
+    v::GUITabPanel* panel = GetTabPanel();
+    panel->SetTabBarPosition(0);
+    panel->SelectionChanged.AddHandler(
+        v::EventHandler<ZBDialogFontViewer, v::VoidEventArg>(this, &ZBDialogFontViewer::OnChange));
+
+    ZBFontView::Ptr defaultPage(new ZBFontView());
+    defaultPage->SetFont(mDefaultFont);
+    AddPage(ZBUIText::Get(DEFAULT), defaultPage.get());
+    mDefaultPage = defaultPage.get();
+    ZBFontView::Ptr monospacedPage(new ZBFontView());
+    AddPage(ZBUIText::Get(MONOSPACED), monospacedPage.get());
+    mMonospacedPage = monospacedPage.get();
+    for (ZBFontView* page : {mDefaultPage, mMonospacedPage}) {
+        for (std::size_t i = 0; i < ZBFontView::kPageSize; ++i)
+            page->GetCell(i)->Pressed.AddHandler(
+                v::EventHandler<ZBDialogFontViewer, v::VoidEventArg>(this, &ZBDialogFontViewer::OnChange));
+    }
+    panel->SelectTab(0);
+    FocusCurrentPage();
+
+    v::GUIView::Ptr bar(new v::GUIView());
+    bar->SetBackgroundColor(v::ColorRGBA(0, 0));
+    bar->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    bar->SetHeight(18.0f);
+    bar->SetMargins(5.0f, 0.0f, 5.0f, 5.0f);
+    bar->SetLayout(new v::GUILayoutHorizontal());
+    v::RefPtr<v::GUICheckbox> checkbox(new v::GUICheckbox(ReadFallback()));
+    checkbox->SetText("Include fallback fonts");
+    checkbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    checkbox->Changed.AddHandler(
+        v::EventHandler<ZBDialogFontViewer, v::VoidEventArg>(this, &ZBDialogFontViewer::OnChange));
+    bar->AddView(checkbox.get());
+    mCheckbox = checkbox.get();
+    v::RefPtr<v::GUILabel> copied(new v::GUILabel("Copied!"));
+    copied->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    copied->SetWidth(100.0f);
+    copied->SetBackgroundColor(v::ColorRGBA(0, 0));
+    v::ColorRGBA hidden = copied->GetForegroundColor();
+    hidden.a = 0.0f;
+    copied->SetForegroundColor(hidden);
+    bar->AddView(copied.get());
+    mCopied = copied.get();
+    panel->GetParent()->AddView(bar.get());
+
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBDialogFontViewer::OnConfigNotification));
+}
+
+ZBDialogFontViewer::~ZBDialogFontViewer() {
+    if (mQueue != nullptr)
+        mQueue->RemoveHandler(ConfigHandler(this, &ZBDialogFontViewer::OnConfigNotification));
+    const v::EventHandler<ZBDialogFontViewer, v::VoidEventArg> handler(this, &ZBDialogFontViewer::OnChange);
+    GetTabPanel()->SelectionChanged.RemoveHandler(handler);
+    mCheckbox->Changed.RemoveHandler(handler);
+    for (ZBFontView* page : {mDefaultPage, mMonospacedPage}) {
+        for (std::size_t i = 0; i < ZBFontView::kPageSize; ++i)
+            page->GetCell(i)->Pressed.RemoveHandler(handler);
+    }
+}
+
+void ZBDialogFontViewer::FocusCurrentPage() {
+    // A modal view has no parent: the GUI is that of the current display, which shows it.
+    v::Display* display = v::Display::GetCurrent();
+    if (v::GUI* gui = display != nullptr ? display->GetGUI() : nullptr)
+        gui->SetFocus(GetPage(GetTabPanel()->GetSelectedIndex()));
+}
+
+void ZBDialogFontViewer::OnAdded() {
+    v::GUIDialogPreferences::OnAdded();
+    v::ColorRGBA colour = mCopied->GetForegroundColor();
+    colour.a = 0.0f;
+    mCopied->SetForegroundColor(colour);
+    FocusCurrentPage();
+}
+
+void ZBDialogFontViewer::DrawContent(v::Graphics2D& g) {
+    v::ColorRGBA colour = mCopied->GetForegroundColor();
+    if (colour.a != 0.0f) {
+        colour.a = std::max(0.0f, colour.a - kFade);
+        mCopied->SetForegroundColor(colour);
+    }
+    v::GUIDialogPreferences::DrawContent(g);
+}
+
+bool ZBDialogFontViewer::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
+    FocusCurrentPage();
+    if (sender == GetTabPanel()) {
+        if (GetTabPanel()->GetSelectedIndex() == 1 && mMonospacedPage->GetFont() == -1)
+            mMonospacedPage->SetFont(mMonospacedFont);
+    } else if (sender == mCheckbox) {
+        if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+            config->SetBool(kFallbackKey, mCheckbox->IsChecked());
+    } else {
+        v::ColorRGBA colour = mCopied->GetForegroundColor();
+        colour.a = 1.0f;
+        mCopied->SetForegroundColor(colour);
+    }
+    return true;
+}
+
+void ZBDialogFontViewer::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification == nullptr || notification->GetKey() != kFallbackKey)
+        return;
+    mCheckbox->SetChecked(ReadFallback());
+    const std::pair<ZBFontView*, std::int32_t> pages[] = {{mDefaultPage, mDefaultFont},
+                                                          {mMonospacedPage, mMonospacedFont}};
+    for (const auto& [page, font] : pages) {
+        if (page->GetFont() == -1)
+            continue;
+        page->SetFont(-1);
+        page->SetFont(font);
+    }
+}

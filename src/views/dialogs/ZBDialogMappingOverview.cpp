@@ -1,0 +1,337 @@
+#include "views/dialogs/ZBDialogMappingOverview.h"
+
+#include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBNotifications.h"
+#include "model/ZBControlEnvironment.h"
+#include "model/ZBGamePadMessageDesc.h"
+#include "model/ZBLocalMessageDesc.h"
+#include "model/ZBMIDIMessageDesc.h"
+#include "model/ZBOSCMessageDesc.h"
+#include "model/ZBUIText.h"
+#include "v/v_GUISizing.h"
+#include "v/v_GamePadInput.h"
+#include "v/v_MIDIMessageType.h"
+#include "v/v_NotificationQueue.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUIList.h"
+#include "v_gui/v_GUITabPanel.h"
+
+#include <Poco/Format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Rows of the interface text table.
+enum Row : std::size_t {
+    CLOSE = 6,
+    EXPORT = 12,
+    TITLE = 84,
+};
+
+// What the export button asks the application for: the CSV export of the visible table.
+constexpr int32_t kExportMappingKind = 2;
+
+constexpr const char* kKindNames[] = {"MIDI", "OSC", "LOCAL", "GAMEPAD"};
+
+struct Column {
+    const char* title;
+    float width;
+};
+// The columns of each table, in order. The LOCAL titles are a circled dot and an arrow: the
+// source's key leaves the control, the target's key receives.
+const std::vector<Column> kColumns[ZBDialogMappingOverview::KIND_COUNT] = {
+    {{"Control", 150}, {"Trg.", 50}, {"Type", 143}, {"CH", 50}, {"D1", 50}, {"D2", 50}, {"Con.", 100}},
+    {{"Control", 150}, {"Trg.", 50}, {"Address", 185}, {"Arguments", 110}, {"Con.", 100}},
+    {{"Control", 150},
+     {"Trg.", 50},
+     {"\xE2\x8A\x99\xE2\x86\x92", 97},
+     {"Target", 150},
+     {"\xE2\x86\x92\xE2\x8A\x99", 98}},
+    {{"Control", 150}, {"Input", 170}, {"Target", 170}, {"Con.", 57}},
+};
+
+constexpr int32_t kSysex = 240;
+constexpr const char* kRise = "\xEF\xBF\xAA"; // U+FFEA
+constexpr const char* kFall = "\xEF\xBF\xAC"; // U+FFEC
+
+// A MIDI slot's cell: a constant's number, "index", or the key of a value or property.
+std::string SlotText(const ZBMIDIMessageValue& slot, int32_t constant) {
+    switch (slot.type) {
+    case ZBMessagePartSource::CONSTANT:
+        return std::to_string(constant);
+    case ZBMessagePartSource::INDEX:
+        return "index";
+    default:
+        return slot.key;
+    }
+}
+
+std::vector<std::string> MIDICells(const std::string& path, const ZBMIDIMessageDesc& desc) {
+    const v::MIDIMessage& message = desc.GetMessage();
+    const int32_t status = message.GetType();
+    const int size = message.GetSize();
+    const auto& slots = desc.GetValues();
+    const bool sysex = status == kSysex;
+    return {path,
+            ZBDialogMappingOverview::TriggersToString(desc.GetTriggers()),
+            v::MIDIMessageType::ToString(status),
+            sysex ? std::string() : SlotText(slots[0], message.GetChannel() + 1),
+            !sysex && size >= 2 ? SlotText(slots[1], message.GetData1()) : std::string(),
+            !sysex && size >= 3 ? SlotText(slots[2], message.GetData2()) : std::string(),
+            desc.GetConnections().ToString(false)};
+}
+
+std::vector<std::string> OSCCells(const std::string& path, const ZBOSCMessageDesc& desc) {
+    return {path, ZBDialogMappingOverview::TriggersToString(desc.GetTriggers()), desc.GetAddress(),
+            desc.GetArgumentText(), desc.GetConnections().ToString(false)};
+}
+
+std::vector<std::string> LocalCells(const std::string& path, const ZBLocalMessageDesc& desc) {
+    const ZBControl* target = desc.GetTarget();
+    return {path, ZBDialogMappingOverview::TriggersToString(desc.GetTriggers()), desc.GetValue(),
+            target != nullptr ? target->GetNamePath("/") : std::string(),
+            target != nullptr ? desc.GetDstVar() : std::string()};
+}
+
+std::vector<std::string> GamePadCells(const std::string& path, const ZBGamePadMessageDesc& desc) {
+    return {path, v::GamePadInput::ToString(desc.GetType()), desc.GetTargetVar(),
+            desc.GetConnections().ToString(false)};
+}
+
+void AddControlRows(const ZBControl& control, const std::string& prefix,
+                    ZBDialogMappingOverview::Tables& tables) {
+    const std::string path = prefix + control.GetName();
+    const std::string& id = control.GetID();
+    for (const auto& message : control.GetMIDIMessages())
+        tables[ZBDialogMappingOverview::MIDI].push_back({MIDICells(path, *message), id});
+    for (const auto& message : control.GetOSCMessages())
+        tables[ZBDialogMappingOverview::OSC].push_back({OSCCells(path, *message), id});
+    for (const auto& message : control.GetLocalMessages())
+        tables[ZBDialogMappingOverview::LOCAL].push_back({LocalCells(path, *message), id});
+    for (const auto& message : control.GetGamePadMessages())
+        tables[ZBDialogMappingOverview::GAMEPAD].push_back({GamePadCells(path, *message), id});
+    // A grid's cells are made from its template: its own messages stand for them.
+    if (control.IsGroupOrPager()) {
+        for (const auto& child : control.GetChildren())
+            AddControlRows(*child, path + "/", tables);
+    }
+}
+
+// The text of a row's cell, or the empty text when it has none.
+const std::string& CellText(const v::GUIView* row, std::size_t column) {
+    static const std::string empty;
+    const auto* label = dynamic_cast<const v::GUILabel*>(row->GetChild(column));
+    return label != nullptr ? label->GetText() : empty;
+}
+
+} // namespace
+
+// --- Sorting
+
+void ZBListModelSorterMIDI::Sort(std::vector<v::GUIView*>& rows, std::size_t column, bool ascending) {
+    // The keys are made once, not at every comparison.
+    constexpr std::size_t kTieColumns[] = {2, 3, 4};
+    std::vector<std::pair<std::string, v::GUIView*>> keyed;
+    keyed.reserve(rows.size());
+    for (v::GUIView* row : rows) {
+        std::string key = CellText(row, column);
+        for (std::size_t tie : kTieColumns) {
+            if (tie == column)
+                continue;
+            key += ' ';
+            key += CellText(row, tie);
+        }
+        keyed.emplace_back(std::move(key), row);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return v::CompareNatural(a.first, b.first) < 0; });
+    if (!ascending)
+        std::reverse(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[i].second;
+}
+
+// --- The dialog
+
+ZBDialogMappingOverview::ZBDialogMappingOverview(ZBDocumentViewSource source) : mSource(std::move(source)) {
+    SetTitle(ZBUIText::Get(TITLE));
+    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(CLOSE));
+    GetOtherButton()->GetLabel()->SetText(ZBUIText::Get(EXPORT));
+    GetOtherButton()->SetVisible(true);
+    v::GUITabPanel* panel = GetTabPanel();
+    panel->SetTabBarPosition(0);
+    panel->GetTabBar()->SetFlag(v::GUIViewFlag::CLIP, true);
+
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+        v::RefPtr<v::GUIList> list(new v::GUIList());
+        list->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+        list->SetSortingEnabled(false);
+        if (kind == MIDI)
+            list->SetSorter(new ZBListModelSorterMIDI());
+        else
+            list->SetSorter(new v::GUIListModelSorterText<v::GUILabel>());
+        for (std::size_t column = 0; column < kColumns[kind].size(); ++column) {
+            list->AddColumn(kColumns[kind][column].title, true);
+            list->SetColumnWidth(column, kColumns[kind][column].width);
+        }
+        list->RowActivated.AddHandler(v::EventHandler<ZBDialogMappingOverview, v::VoidEventArg>(
+            this, &ZBDialogMappingOverview::OnRowActivated));
+        AddPage(kKindNames[kind], list.get());
+        mTables[kind] = list.get();
+    }
+    panel->SelectTab(0);
+}
+
+ZBDialogMappingOverview::~ZBDialogMappingOverview() {
+    for (v::GUIList* list : mTables)
+        list->RowActivated.RemoveHandler(v::EventHandler<ZBDialogMappingOverview, v::VoidEventArg>(
+            this, &ZBDialogMappingOverview::OnRowActivated));
+}
+
+void ZBDialogMappingOverview::OnAdded() {
+    v::GUIDialogPreferences::OnAdded();
+    Refresh();
+}
+
+void ZBDialogMappingOverview::OnRemoved() {
+    for (v::GUIList* list : mTables)
+        list->Clear();
+    v::GUIDialogPreferences::OnRemoved();
+}
+
+bool ZBDialogMappingOverview::OnButton(void* sender, bool& pressed) {
+    if (sender != GetOtherButton())
+        return v::GUIDialogPreferences::OnButton(sender, pressed);
+    // The export keeps the dialog open.
+    if (!pressed) {
+        if (v::NotificationQueue* queue = ZBControlEnvironment::Get().GetNotificationQueue())
+            queue->Post(new ZBExportNotification(kExportMappingKind));
+    }
+    return true;
+}
+
+void ZBDialogMappingOverview::Refresh() {
+    for (v::GUIList* list : mTables) {
+        list->Clear();
+        list->SetSortingEnabled(false);
+        list->Refresh();
+    }
+    Tables tables;
+    if (const ZBDocument* document = ZBDocumentEnvironment::GetActive())
+        tables = CollectRows(*document->GetRoot());
+    for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
+        v::GUIList* list = mTables[kind];
+        for (const Row& row : tables[kind])
+            list->AddRow(row.cells, {{"ID", row.id}});
+        // One sort of the whole table.
+        list->SetSortingEnabled(true);
+        list->Refresh();
+        GetTabPanel()->SetTabTitle(kind, Poco::format("%s \033cffffff66\033(%z)\033c\033",
+                                                      std::string(kKindNames[kind]), list->GetRowCount()));
+    }
+}
+
+ZBDialogMappingOverview::Tables ZBDialogMappingOverview::CollectRows(const ZBControl& root) {
+    Tables tables;
+    for (const auto& child : root.GetChildren())
+        AddControlRows(*child, "/", tables);
+    return tables;
+}
+
+std::string ZBDialogMappingOverview::TriggersToString(const ZBTriggerMap& triggers) {
+    std::vector<std::string> texts;
+    texts.reserve(triggers.size());
+    for (const auto& [name, condition] : triggers) {
+        std::string text = name;
+        if (condition == ZBTriggerCondition::RISE)
+            text += kRise;
+        else if (condition == ZBTriggerCondition::FALL)
+            text += kFall;
+        texts.push_back(std::move(text));
+    }
+    std::sort(texts.begin(), texts.end());
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            joined += ' ';
+        joined += texts[i];
+    }
+    return joined;
+}
+
+std::string ZBDialogMappingOverview::QuoteCell(const std::string& cell) {
+    if (cell.find_first_of(";\"\r\n") == std::string::npos)
+        return cell;
+    std::string quoted = "\"";
+    for (const char c : cell) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+int ZBDialogMappingOverview::GetCurrentTab() const {
+    return GetTabPanel()->GetSelectedIndex();
+}
+
+void ZBDialogMappingOverview::SetCurrentTab(int index) {
+    if (index >= 0 && index < static_cast<int>(KIND_COUNT))
+        GetTabPanel()->SelectTab(index);
+}
+
+v::GUIList* ZBDialogMappingOverview::GetTable(std::size_t kind) const {
+    return kind < KIND_COUNT ? mTables[kind] : nullptr;
+}
+
+std::string ZBDialogMappingOverview::ToCSV() const {
+    const int tab = GetCurrentTab();
+    const std::size_t kind =
+        tab >= 1 && tab < static_cast<int>(KIND_COUNT) ? static_cast<std::size_t>(tab) : MIDI;
+    const std::vector<Column>& columns = kColumns[kind];
+    std::string text;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (column > 0)
+            text += ';';
+        text += columns[column].title;
+    }
+    const v::GUIList* list = mTables[kind];
+    for (std::size_t i = 0; i < list->GetRowCount(); ++i) {
+        const v::GUIView* row = list->GetRow(i);
+        text += '\n';
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            if (column > 0)
+                text += ';';
+            text += QuoteCell(CellText(row, column));
+        }
+    }
+    return text;
+}
+
+bool ZBDialogMappingOverview::OnRowActivated(void* sender, v::VoidEventArg& /*arg*/) {
+    const auto table = std::find(mTables.begin(), mTables.end(), static_cast<v::GUIList*>(sender));
+    if (table == mTables.end())
+        return true;
+    const v::GUIList* list = *table;
+    const int32_t selected = list->GetSelectedIndex();
+    const v::GUIView* row = selected >= 0 ? list->GetRow(static_cast<std::size_t>(selected)) : nullptr;
+    if (row == nullptr)
+        return true;
+    const auto found = row->Properties.find("ID");
+    const std::string id =
+        found != row->Properties.end() ? found->second.convert<std::string>() : std::string();
+    ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
+    ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
+    // A row of a control that is gone (or of no document) leads nowhere.
+    if (document == nullptr || id.empty() || !document->FindControlByID(id))
+        return true;
+    view->SelectControlByID(id);
+    Close();
+    return true;
+}

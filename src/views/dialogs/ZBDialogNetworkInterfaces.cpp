@@ -1,0 +1,166 @@
+#include "views/dialogs/ZBDialogNetworkInterfaces.h"
+
+#include "model/ZBControlEnvironment.h"
+#include "v/v_Config.h"
+#include "v/v_Log.h"
+#include "v/v_NotificationQueue.h"
+#include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+
+#include <Poco/Net/NetworkInterface.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+using BoxHandler = v::EventHandler<ZBDialogNetworkInterfaces, v::VoidEventArg>;
+using ConfigHandler = v::NotificationHandler<ZBDialogNetworkInterfaces, v::ConfigNotification>;
+
+/// U+2139, the information sign.
+constexpr const char* kInfoGlyph = "\xE2\x84\xB9";
+
+bool Shown(const ZBDialogNetworkInterfaces::Entry& entry, bool includeIPv6) {
+    return includeIPv6 || entry.second.family() != Poco::Net::AddressFamily::IPv6;
+}
+
+} // namespace
+
+ZBDialogNetworkInterfaces::ZBDialogNetworkInterfaces() {
+    SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FIXED, 1.0f, 1.0f);
+    SetSize(400.0f, 280.0f);
+    if (auto* layout = GetLayout())
+        layout->SetSpacing(0.0f, 15.0f);
+    SetTitle("Network Info");
+    auto* mark = new v::GUILabel(kInfoGlyph);
+    mark->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    mark->SetAutoWidth(true);
+    GetTitleBar()->AddViewFirst(mark);
+    mark->Release();
+    GetOKButton()->GetLabel()->SetText("Close");
+    GetCancelButton()->SetVisible(false);
+    GetOtherButton()->GetLabel()->SetText("Refresh");
+
+    GetContent()->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    auto* container = new v::GUIView();
+    container->SetName("container");
+    container->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    container->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    auto* layout = new v::GUILayoutVertical();
+    layout->SetSpacing(20.0f, 5.0f);
+    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+    layout->SetDefaultAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::START});
+    container->SetLayout(layout);
+    SetContent(container);
+    container->Release();
+
+    mTextArea = new v::GUITextArea();
+    mTextArea->SetEditable(false);
+    mTextArea->SetWordWrap(false);
+    const int32_t mono = v::Graphics2DResources::GetInstance().FindFont("DejaVuSansMono");
+    if (mono >= 0)
+        mTextArea->SetFont(mono);
+    container->AddView(mTextArea);
+    mTextArea->Release();
+
+    mIncludeIPv6 = ReadSetting();
+    mCheckbox = new v::GUICheckbox(mIncludeIPv6);
+    mCheckbox->SetText("Include IPv6");
+    mCheckbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mCheckbox->SetAlignment(v::GUIAlign::START, v::GUIAlign::CENTER);
+    mCheckbox->SetMargins(5.0f, 5.0f, 0.0f, 0.0f);
+    GetButtonBar()->AddViewFirst(mCheckbox);
+    mCheckbox->Release();
+    mCheckbox->Changed.AddHandler(BoxHandler(this, &ZBDialogNetworkInterfaces::OnChange));
+
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBDialogNetworkInterfaces::OnConfigNotification));
+}
+
+ZBDialogNetworkInterfaces::~ZBDialogNetworkInterfaces() {
+    if (mQueue != nullptr)
+        mQueue->RemoveHandler(ConfigHandler(this, &ZBDialogNetworkInterfaces::OnConfigNotification));
+    mCheckbox->Changed.RemoveHandler(BoxHandler(this, &ZBDialogNetworkInterfaces::OnChange));
+}
+
+void ZBDialogNetworkInterfaces::OnAdded() {
+    v::GUIDialog::OnAdded();
+    Refresh();
+}
+
+bool ZBDialogNetworkInterfaces::OnButton(void* sender, bool& pressed) {
+    if (sender != GetOtherButton())
+        return v::GUIDialog::OnButton(sender, pressed);
+    if (pressed)
+        Refresh();
+    return false;
+}
+
+std::string ZBDialogNetworkInterfaces::Format(const std::vector<Entry>& entries, bool includeIPv6) {
+    std::size_t width = 0;
+    for (const Entry& entry : entries) {
+        if (Shown(entry, includeIPv6))
+            width = std::max(width, entry.first.size());
+    }
+    std::string text;
+    for (const Entry& entry : entries) {
+        if (!Shown(entry, includeIPv6))
+            continue;
+        text += entry.first;
+        text.append(width - std::min(width, entry.first.size()), ' ');
+        text += '\t';
+        text += entry.second.toString();
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<ZBDialogNetworkInterfaces::Entry> ZBDialogNetworkInterfaces::ListInterfaces() {
+    std::vector<Entry> entries;
+    for (const Poco::Net::NetworkInterface& networkInterface :
+         Poco::Net::NetworkInterface::list(true, true)) {
+        // One entry per (interface, address); an entry without an address throws here.
+        const Poco::Net::NetworkInterface::AddressList& addresses = networkInterface.addressList();
+        entries.emplace_back(networkInterface.name(),
+                             addresses.at(0).get<Poco::Net::NetworkInterface::IP_ADDRESS>());
+    }
+    return entries;
+}
+
+void ZBDialogNetworkInterfaces::Refresh() {
+    std::string text;
+    try {
+        text = Format(ListInterfaces(), mIncludeIPv6);
+    } catch (const std::exception& e) {
+        poco_debug(v::GetLogger("v"), std::string("ZBDialogNetworkInterfaces::Refresh: ") + e.what());
+    }
+    mListText = text;
+    mTextArea->SetText(mListText);
+}
+
+bool ZBDialogNetworkInterfaces::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
+    if (sender != mCheckbox.Get())
+        return true;
+    // The member and the list follow through the store's notification.
+    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+        config->SetBool(kIPv6Key, mCheckbox->IsChecked());
+    return true;
+}
+
+void ZBDialogNetworkInterfaces::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification == nullptr || notification->GetKey() != kIPv6Key)
+        return;
+    mIncludeIPv6 = ReadSetting();
+    mCheckbox->SetChecked(mIncludeIPv6);
+    Refresh();
+}
+
+bool ZBDialogNetworkInterfaces::ReadSetting() const {
+    const v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    return config != nullptr && config->GetBool(kIPv6Key, false);
+}

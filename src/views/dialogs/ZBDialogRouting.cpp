@@ -1,0 +1,208 @@
+#include "views/dialogs/ZBDialogRouting.h"
+
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
+#include "model/ZBUIText.h"
+#include "v/v_GUISizing.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUISection.h"
+#include "v_gui/v_GUIStandardIcon.h"
+
+#include <string>
+
+namespace {
+
+// Rows of the interface text table.
+enum Row : std::size_t {
+    CLOSE = 6,
+    TITLE = 75,
+};
+
+constexpr const char* kSourceNames[ZBDialogRouting::kSourceCount] = {"TOUCH", "MIDI", "OSC", "LOCAL",
+                                                                     "GAMEPAD"};
+constexpr const char* kKindNames[ZBDialogRouting::kKindCount] = {"MIDI", "OSC", "LOCAL"};
+
+// The grid's measures: a cell, the width of a source name, the gap between cells.
+constexpr float kCell = 18.0f;
+constexpr float kNameWidth = 65.0f;
+constexpr float kGap = 3.0f;
+// The icon font's arrows: right (source to its boxes) and down (column to its kind).
+constexpr const char* kArrowRight = "\xEE\xA8\xBC"; // U+EA3C
+constexpr const char* kArrowDown = "\xEE\xA8\xBE";  // U+EA3E
+
+// The mask bit of a column: 1 MIDI, 2 OSC, 3 LOCAL.
+constexpr uint32_t BitOf(std::size_t kind) {
+    return 1u << (kind + 1);
+}
+
+// A row of the grid, centred in the section, fitting its children.
+v::GUIView* AddRow(v::GUIView& section) {
+    v::GUIView::Ptr row(new v::GUIView());
+    row->SetBackgroundColor(v::ColorRGBA(0, 0));
+    row->SetSizing(v::GUISizing::WRAP, v::GUISizing::WRAP, 1.0f, 1.0f);
+    row->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::DEFAULT);
+    auto* layout = new v::GUILayoutHorizontal();
+    layout->SetSpacing(kGap, 0.0f);
+    row->SetLayout(layout);
+    section.AddView(row.get());
+    return row.get();
+}
+
+// A fixed-size view in a row: an empty spacer, or a label when text is given.
+v::GUILabel* AddLabel(v::GUIView& row, const std::string& text, float w, float h) {
+    v::RefPtr<v::GUILabel> label(new v::GUILabel(text));
+    label->SetBackgroundColor(v::ColorRGBA(0, 0));
+    label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    label->SetSize(w, h);
+    row.AddView(label.get());
+    return label.get();
+}
+
+void AddSpacer(v::GUIView& row, float w) {
+    v::GUIView::Ptr spacer(new v::GUIView());
+    spacer->SetBackgroundColor(v::ColorRGBA(0, 0));
+    spacer->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    spacer->SetSize(w, kCell);
+    row.AddView(spacer.get());
+}
+
+v::GUILabel* AddIcon(v::GUIView& row, const char* glyph, float w, float h) {
+    v::GUILabel* label = AddLabel(row, glyph, w, h);
+    label->SetFont(ZBEditorHost::Get().GetIconFont());
+    label->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
+    return label;
+}
+
+} // namespace
+
+ZBDialogRouting::ZBDialogRouting(ZBDocumentViewSource source) : mSource(std::move(source)) {
+    SetTitle(ZBUIText::Get(TITLE));
+    if (v::GUILayout* layout = GetLayout())
+        layout->SetSpacing(0.0f, 10.0f);
+    GetContent()->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    GetCancelButton()->SetVisible(false);
+    GetOtherButton()->SetVisible(false);
+    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(CLOSE));
+
+    v::RefPtr<v::GUISection> section(new v::GUISection());
+    section->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    section->GetHeader()->SetVisible(false);
+    if (v::GUILayout* layout = section->GetContent()->GetLayout()) {
+        layout->SetSpacing(0.0f, kGap);
+        layout->SetDefaultAlignment({v::GUIAlign::CENTER, v::GUIAlign::DEFAULT});
+    }
+    v::GUIView& rows = *section->GetContent();
+
+    for (std::size_t source = 0; source < kSourceCount; ++source) {
+        v::GUIView* row = AddRow(rows);
+        AddLabel(*row, kSourceNames[source], kNameWidth, kCell)
+            ->SetTextAlignment({v::GUIAlign::END, v::GUIAlign::CENTER});
+        AddIcon(*row, kArrowRight, kCell, kCell);
+        for (std::size_t kind = 0; kind < kKindCount; ++kind) {
+            v::RefPtr<v::GUICheckbox> box(new v::GUICheckbox());
+            box->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+            box->SetSize(kCell, kCell);
+            box->GetIcon()->SetType(v::GUIStandardIcon::CROSS);
+            box->Changed.AddHandler(
+                v::EventHandler<ZBDialogRouting, v::VoidEventArg>(this, &ZBDialogRouting::OnCheckboxChanged));
+            row->AddView(box.get());
+            mBoxes[source][kind] = box.get();
+        }
+        AddSpacer(*row, kNameWidth);
+    }
+    // The arrows under the columns and the names of the kinds, lined up with the boxes.
+    v::GUIView* arrows = AddRow(rows);
+    AddSpacer(*arrows, kGap + kNameWidth + kCell);
+    for (std::size_t kind = 0; kind < kKindCount; ++kind)
+        AddIcon(*arrows, kArrowDown, kCell, kCell);
+    AddSpacer(*arrows, kNameWidth);
+    v::GUIView* titles = AddRow(rows);
+    titles->SetMargins(0.0f, -10.0f, 0.0f, 0.0f);
+    AddSpacer(*titles, kGap + kNameWidth + kCell);
+    for (const char* name : kKindNames)
+        AddLabel(*titles, name, kCell, kNameWidth)->SetOrientation(1);
+    AddSpacer(*titles, kNameWidth);
+
+    SetContent(section.get());
+}
+
+ZBDialogRouting::~ZBDialogRouting() {
+    Unsubscribe();
+}
+
+v::GUICheckbox* ZBDialogRouting::GetCheckbox(std::size_t source, std::size_t kind) const {
+    if (source >= kSourceCount || kind >= kKindCount)
+        return nullptr;
+    return mBoxes[source][kind];
+}
+
+ZBDocument* ZBDialogRouting::ActiveDocument() const {
+    ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
+    return view != nullptr ? view->GetDocument() : nullptr;
+}
+
+void ZBDialogRouting::OnAdded() {
+    v::GUIDialog::OnAdded();
+    Unsubscribe();
+    if (ZBDocument* document = ActiveDocument()) {
+        document->RoutingChanged.AddHandler(
+            v::EventHandler<ZBDialogRouting, v::VoidEventArg>(this, &ZBDialogRouting::OnRoutingChanged));
+        mFollowed.Set(document);
+    }
+    Refresh();
+}
+
+void ZBDialogRouting::OnRemoved() {
+    Unsubscribe();
+    v::GUIDialog::OnRemoved();
+}
+
+void ZBDialogRouting::Unsubscribe() {
+    if (ZBDocument* document = mFollowed.Get())
+        document->RoutingChanged.RemoveHandler(
+            v::EventHandler<ZBDialogRouting, v::VoidEventArg>(this, &ZBDialogRouting::OnRoutingChanged));
+    mFollowed.Set(nullptr);
+}
+
+void ZBDialogRouting::Refresh() {
+    ZBDocument* document = ActiveDocument();
+    for (std::size_t source = 0; source < kSourceCount; ++source) {
+        const uint32_t mask = document != nullptr ? document->GetRouter().GetRouting()[source] : 0u;
+        for (std::size_t kind = 0; kind < kKindCount; ++kind) {
+            mBoxes[source][kind]->SetChecked((mask & BitOf(kind)) != 0);
+            mBoxes[source][kind]->SetEnabled(document != nullptr);
+        }
+    }
+}
+
+bool ZBDialogRouting::OnCheckboxChanged(void* sender, v::VoidEventArg& /*arg*/) {
+    ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
+    ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
+    if (document == nullptr) {
+        // Nothing to change: the box goes back to what the (missing) document says.
+        Refresh();
+        return true;
+    }
+    ZBDocument::RoutingWords routing = document->GetRouter().GetRouting();
+    for (std::size_t source = 0; source < kSourceCount; ++source) {
+        for (std::size_t kind = 0; kind < kKindCount; ++kind) {
+            v::GUICheckbox* box = mBoxes[source][kind];
+            if (box != sender)
+                continue;
+            if (box->IsChecked())
+                routing[source] |= BitOf(kind);
+            else
+                routing[source] &= ~BitOf(kind);
+        }
+    }
+    view->SetDocumentRouting(routing);
+    return true;
+}
+
+bool ZBDialogRouting::OnRoutingChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    Refresh();
+    return false;
+}

@@ -1,0 +1,37 @@
+#include "views/logs/ZBLocalLogView.h"
+
+#include <memory>
+
+namespace {
+
+ZBLocalLogView* gOpenView = nullptr;
+
+} // namespace
+
+ZBSyntaxHighlightingLocalLog::ZBSyntaxHighlightingLocalLog()
+    : v::RuleHighlighting("Local", {},
+                          {{R"re(\b(CONTROL)\b)re", v::logcolour::kDirection},
+                           {R"re(\b(BOOLEAN|INTEGER|FLOAT|STRING)\b)re", v::logcolour::kKind},
+                           {R"re(\b(CONSTANT|INDEX|VALUE|PROPERTY)\b)re", v::logcolour::kField},
+                           {"(\\(|\\)|\\[|\\]|MARKER|\xE2\x86\x92)", v::logcolour::kDimmed}}) {}
+
+ZBLocalLogView::ZBLocalLogView()
+    : ZBAppLogView("localLog", std::make_unique<ZBSyntaxHighlightingLocalLog>()) {}
+
+ZBLocalLogView::~ZBLocalLogView() {
+    if (gOpenView == this)
+        SetOpen(nullptr);
+}
+
+void ZBLocalLogView::AddLine(const std::string& text) {
+    Append(text);
+}
+
+ZBLocalLogView* ZBLocalLogView::GetOpen() {
+    return gOpenView;
+}
+
+void ZBLocalLogView::SetOpen(ZBLocalLogView* view) {
+    gOpenView = view;
+    ZBLocalLogSink::SetOpen(view);
+}

@@ -1,0 +1,73 @@
+#include "views/logs/ZBScriptLogView.h"
+
+#include "model/ZBControl.h"
+#include "model/ZBControlEnvironment.h"
+#include "v/v_Config.h"
+#include "v/v_NotificationQueue.h"
+
+#include <memory>
+
+namespace {
+
+using ConfigHandler = v::NotificationHandler<ZBScriptLogView, v::ConfigNotification>;
+
+constexpr const char* kControlPathKey = "log.control.path";
+
+ZBScriptLogView* gOpenView = nullptr;
+
+} // namespace
+
+ZBSyntaxHighlightingScriptLog::ZBSyntaxHighlightingScriptLog()
+    : v::RuleHighlighting("Script", {},
+                          {{R"re(\b(CONTROL|SCRIPT)\b)re", v::logcolour::kDirection},
+                           {R"re(\b(RUNTIME|SYNTAX|MEMORY|FILE|UNKNOWN)\b)re", v::logcolour::kConnect},
+                           {R"re(\b(ERROR|WARNING)\b)re", v::logcolour::kKind},
+                           {R"re(\b(ROOT)\b)re", v::logcolour::kField},
+                           {R"re((\(|\)|\[|\]|MARKER))re", v::logcolour::kDimmed}}) {}
+
+ZBScriptLogView::ZBScriptLogView()
+    : ZBAppLogView("scriptLog", std::make_unique<ZBSyntaxHighlightingScriptLog>()) {
+    ReadControlPath();
+    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    if (mQueue != nullptr)
+        mQueue->AddHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
+}
+
+ZBScriptLogView::~ZBScriptLogView() {
+    if (mQueue != nullptr)
+        mQueue->RemoveHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
+    if (gOpenView == this)
+        SetOpen(nullptr);
+}
+
+void ZBScriptLogView::ReadControlPath() {
+    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+        mControlPath = config->GetBool(kControlPathKey, false);
+}
+
+void ZBScriptLogView::OnConfigNotification(v::ConfigNotification* notification) {
+    if (notification != nullptr && notification->GetKey() == kControlPathKey)
+        ReadControlPath();
+}
+
+void ZBScriptLogView::AddMessage(const ZBControl* control, const std::string& text) {
+    if (!IsActive())
+        return;
+    std::string name;
+    if (control == nullptr || control->GetParent() == nullptr)
+        name = "ROOT";
+    else if (mControlPath)
+        name = control->GetNamePath("/");
+    else
+        name = control->GetPropertyString("name", "");
+    Append("CONTROL(" + name + ") " + text);
+}
+
+ZBScriptLogView* ZBScriptLogView::GetOpen() {
+    return gOpenView;
+}
+
+void ZBScriptLogView::SetOpen(ZBScriptLogView* view) {
+    gOpenView = view;
+    ZBScriptLogSink::SetOpen(view);
+}

@@ -1,0 +1,141 @@
+#include "views/options/ZBOptionsMIDIView.h"
+
+#include "v/v_MIDI.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUILayout.h"
+#include "v_gui/v_GUIScrollPanel.h"
+#include "v_gui/v_GUISection.h"
+#include "views/options/ZBOptionsHost.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using EndpointHandler = v::EventHandler<ZBOptionsMIDIView, v::MIDIEndpoint*>;
+using PortChange = v::EventHandler<ZBOptionsMIDIView, v::VoidEventArg>;
+// Shared, so that the property map's copies all read the one link.
+using EndpointLink = std::shared_ptr<v::Link<v::MIDIEndpoint>>;
+
+constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
+
+std::vector<v::Event<v::MIDIEndpoint*>*> EndpointEvents(v::MIDI& midi) {
+    return {&midi.mEndpointAdded, &midi.mEndpointRemoved, &midi.mEndpointChanged};
+}
+
+} // namespace
+
+ZBOptionsMIDIView::ZBOptionsMIDIView(ZBOptionsHost& host) : mHost(host) {
+    AddCheckbox(AddSection("General")->GetContent(), "midi.note.off.velocity",
+                "Read NOTE OFF message velocity", 200.0f);
+    v::GUISection* ports = AddSection("Virtual Ports");
+    AddCheckbox(ports->GetContent(), "midi.input.create", "Create MIDI input", 200.0f);
+    AddCheckbox(ports->GetContent(), "midi.output.create", "Create MIDI output", 200.0f);
+
+    auto* lists = new v::GUIView();
+    AddView(lists);
+    lists->Release();
+    lists->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    lists->SetBackgroundColor(kClear);
+    auto* row = new v::GUILayoutHorizontal();
+    row->SetSpacing(2.0f, 0.0f);
+    lists->SetLayout(row);
+    const auto addList = [this, lists](const std::string& title) {
+        v::GUISection* section = AddSection(title, lists);
+        section->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+        auto* panel = new v::GUIScrollPanel();
+        section->GetContent()->AddView(panel);
+        panel->Release();
+        panel->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+        panel->SetHeight(150.0f);
+        auto* list = new v::GUIView();
+        list->SetFlag(v::GUIViewFlag::CLIP, true);
+        list->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+        list->SetBackgroundColor(kClear);
+        auto* layout = new v::GUILayoutVertical();
+        layout->SetSpacing(0.0f, 3.0f);
+        layout->SetPadding(v::GUIInsets{1.0f, 1.0f, 1.0f, 1.0f});
+        list->SetLayout(layout);
+        panel->SetContentView(list);
+        list->Release();
+        return list;
+    };
+    mInputs = addList("Inputs");
+    mOutputs = addList("Outputs");
+
+    UpdateEndpoints();
+    if (v::MIDI* midi = mHost.GetMIDI(true)) {
+        for (auto* event : EndpointEvents(*midi))
+            event->AddHandler(EndpointHandler(this, &ZBOptionsMIDIView::OnEndpointsChanged));
+        mFollowing = true;
+    }
+    Follow();
+}
+
+ZBOptionsMIDIView::~ZBOptionsMIDIView() {
+    if (v::MIDI* midi = mFollowing ? mHost.GetMIDI(false) : nullptr) {
+        for (auto* event : EndpointEvents(*midi))
+            event->RemoveHandler(EndpointHandler(this, &ZBOptionsMIDIView::OnEndpointsChanged));
+    }
+    for (v::GUIView* list : {mInputs.Get(), mOutputs.Get()}) {
+        for (v::GUIView* child : list->GetChildren()) {
+            if (auto* box = dynamic_cast<v::GUICheckbox*>(child))
+                box->Changed.RemoveHandler(PortChange(this, &ZBOptionsMIDIView::OnPortChange));
+        }
+    }
+}
+
+bool ZBOptionsMIDIView::OnEndpointsChanged(void* /*sender*/, v::MIDIEndpoint*& /*endpoint*/) {
+    UpdateEndpoints();
+    return false;
+}
+
+void ZBOptionsMIDIView::UpdateEndpoints() {
+    v::MIDI* midi = mHost.GetMIDI(true);
+    if (midi == nullptr)
+        return;
+    FillList(*mInputs, midi->GetInputs());
+    FillList(*mOutputs, midi->GetOutputs());
+}
+
+void ZBOptionsMIDIView::FillList(v::GUIView& list, const std::vector<v::MIDIEndpoint*>& endpoints) {
+    while (!list.GetChildren().empty()) {
+        v::GUIView* child = list.GetChildren().back();
+        if (auto* box = dynamic_cast<v::GUICheckbox*>(child))
+            box->Changed.RemoveHandler(PortChange(this, &ZBOptionsMIDIView::OnPortChange));
+        list.RemoveView(child);
+    }
+    for (v::MIDIEndpoint* endpoint : endpoints) {
+        if (endpoint == nullptr || endpoint->IsVirtual())
+            continue;
+        auto* box = new v::GUICheckbox(endpoint->IsActive());
+        list.AddView(box);
+        box->Release();
+        box->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+        box->SetHeight(15.0f);
+        box->SetFontSize(box->GetFontSize() - 1);
+        box->SetFlag(v::GUIViewFlag::ROUNDED, true);
+        box->SetText(endpoint->GetName());
+        box->SetName(endpoint->GetName());
+        box->Properties[kEndpointProperty] = std::make_shared<v::Link<v::MIDIEndpoint>>(endpoint);
+        box->Changed.AddHandler(PortChange(this, &ZBOptionsMIDIView::OnPortChange));
+    }
+}
+
+v::MIDIEndpoint* ZBOptionsMIDIView::GetEndpoint(const v::GUIView& box) {
+    const auto found = box.Properties.find(kEndpointProperty);
+    if (found == box.Properties.end() || found->second.type() != typeid(EndpointLink))
+        return nullptr;
+    const EndpointLink& link = found->second.extract<EndpointLink>();
+    return link ? link->Get() : nullptr;
+}
+
+bool ZBOptionsMIDIView::OnPortChange(void* sender, v::VoidEventArg& /*arg*/) {
+    auto* box = static_cast<v::GUICheckbox*>(sender);
+    if (box == nullptr || mHost.GetMIDI(true) == nullptr)
+        return true;
+    // The box's own endpoint, never the first port of its name; a port that is gone is not touched.
+    if (v::MIDIEndpoint* endpoint = GetEndpoint(*box))
+        endpoint->SetActive(box->IsChecked());
+    return true;
+}
