@@ -638,6 +638,8 @@ public:
             "XDG_CONFIG_HOME=" + Folder("config"),
             "XDG_RUNTIME_DIR=" + Folder("runtime"),
             "XDG_DATA_HOME=" + Folder("home"),
+            // Read only by builds older than the per-user hand-off socket, which SONDRELL_PROGRAM
+            // may name for a comparison: two of them at once must not share the fixed port.
             "SONDRELL_HANDOFF_PORT=" + std::to_string(FreePort()),
             "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"),
         };
