@@ -168,7 +168,7 @@ void SetControlPropertiesThroughTheEditorView(benchmark::State& state) {
 // The arguments: the faders (flat on the root, or in groups of 20 when nested) and the number of
 // joined editor-link clients.
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->ArgsProduct({{1000, 2000, 5000, 10000}, {0, 1}, {0, 1}})->ArgNames({"controls", "nested", "clients"});
+    b->ArgsProduct({LargeDocumentSizes(), {0, 1}, {0, 1}})->ArgNames({"controls", "nested", "clients"});
     b->Unit(benchmark::kMicrosecond);
 }
 

@@ -8,6 +8,7 @@
 
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "model/ZBGamePadMessageDesc.h"
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
@@ -66,7 +67,7 @@ struct Document {
 
 // The arguments: the faders, flat or in groups of 20.
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->ArgsProduct({{1000, 2000, 5000, 10000}, {0, 1}})->ArgNames({"controls", "nested"});
+    b->ArgsProduct({LargeDocumentSizes(), {0, 1}})->ArgNames({"controls", "nested"});
     b->Unit(benchmark::kMillisecond);
 }
 

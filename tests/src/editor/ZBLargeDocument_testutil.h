@@ -9,7 +9,10 @@
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 constexpr int kLargeDocumentGroupSize = 20;
 
@@ -42,10 +45,19 @@ inline ZBControl::ControlList FillLargeDocument(ZBDocument& document, int faders
     return made;
 }
 
-/// The benchmarks' arguments for large documents: controls (1,000 to 10,000) and nested (0, 1).
+/// The benchmarks' sizes of large documents: 1,000 to 10,000 faders. The smoke run of a benchmark
+/// program (CTest's, which sets SONDRELL_BENCH_SMOKE) takes a tenth of each: it shows that every
+/// benchmark runs, in seconds also in a sanitized build, not how fast.
+inline std::vector<int64_t> LargeDocumentSizes() {
+    if (std::getenv("SONDRELL_BENCH_SMOKE") != nullptr)
+        return {100, 200, 500, 1000};
+    return {1000, 2000, 5000, 10000};
+}
+
+/// The benchmarks' arguments for large documents: controls (LargeDocumentSizes) and nested (0, 1).
 template <typename Benchmark>
 void LargeDocumentArgs(Benchmark* b) {
-    b->ArgsProduct({{1000, 2000, 5000, 10000}, {0, 1}})->ArgNames({"controls", "nested"});
+    b->ArgsProduct({LargeDocumentSizes(), {0, 1}})->ArgNames({"controls", "nested"});
 }
 
 /// A document filled as above, cleared when it goes.
