@@ -1,12 +1,13 @@
 // The document section on a small document in the editor: the size fields' whole numbers, the
 // comments star, the colour dialog's live preview and single step, the dialog buttons' requests,
-// and the switch to another active document.
+// the switch to another active document, and typing that an edit from elsewhere leaves in place.
 
 #include "panels/ZBEditorPanelDocument.h"
 
 #include "editor/ZBEditorCommands_testutil.h"
 #include "editor/ZBNotifications.h"
 #include "model/ZBUIText.h"
+#include "panels/ZBPanelSection_testutil.h"
 #include "panels/ZBPostingHost_testutil.h"
 #include "v/v_Notification.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -151,6 +152,41 @@ TEST_F(ZBEditorPanelDocumentTest, LeavingADocumentWhileTheColourDialogPreviewsTa
     EXPECT_FALSE(other->GetUndoManager().CanUndo());
     Activate(world.document.get());
     other->Clear();
+}
+
+// The section on a windowless display's GUI, so that its fields take the focus and typed text.
+class DocumentSectionTyping : public paneltest::SectionFixture {
+protected:
+    void SetUp() override {
+        paneltest::SectionFixture::SetUp();
+        section = new ZBEditorPanelDocument(Source());
+        Place(section.get());
+    }
+
+    ZBEditorPanelDocument::Ptr section;
+};
+
+// An edit of the document from elsewhere (the MCP server, the editor link, a script) shows the
+// document again: a size field being typed in keeps its text, and the user's commit applies it.
+TEST_F(DocumentSectionTyping, AnEditFromElsewhereLeavesTypingInASizeField) {
+    v::GUITextField* width = section->GetWidthField();
+    v::GUITextField* height = section->GetHeightField();
+    Click(width);
+    ASSERT_TRUE(width->IsFocused());
+    width->MoveToEndOfDocument();
+    gui->OnDisplayText("7");
+    ASSERT_EQ(width->GetText(), "6407");
+    world->view->SetDocumentColor(v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f));
+    world->view->SetDocumentSize(640.0f, 500.0f);
+    Render();
+    EXPECT_EQ(width->GetText(), "6407");
+    // The field not being typed in shows the new value.
+    EXPECT_EQ(height->GetText(), "500");
+    Click(height);
+    ASSERT_FALSE(width->IsFocused());
+    Render();
+    EXPECT_EQ(world->document->GetSize().x, 6407.0f);
+    EXPECT_EQ(world->document->GetSize().y, 500.0f);
 }
 
 } // namespace

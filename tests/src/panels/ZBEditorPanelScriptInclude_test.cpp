@@ -1,12 +1,14 @@
 // The shared scripts section on a small document in the editor, alone and inside the side panel:
 // its rows, deleting after a confirmation and moving by a header drag, each one step, and the
-// full-size editor. Clicks, drags and popups go through the GUI.
+// full-size editor, and typing that an edit from elsewhere leaves in place. Clicks, drags and popups
+// go through the GUI.
 
 #include "panels/ZBEditorPanelScriptInclude.h"
 
 #include "panels/ZBEditorPanel.h"
 #include "panels/ZBPanelSection_testutil.h"
 #include "v_gui/text/v_GUITextArea.h"
+#include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIMenu.h"
@@ -243,6 +245,40 @@ TEST_F(ZBEditorPanelScriptIncludeTest, TheFullSizeEditorFollowsItsScriptOrCloses
     EXPECT_EQ(shownRow(), nullptr);
     for (size_t i = 0; i < shared->GetList()->GetPanelCount(); ++i)
         EXPECT_EQ(shared->GetRow(i)->GetScriptEditor()->GetParent(), shared->GetRow(i)) << i;
+}
+
+// An edit of the shared scripts from elsewhere (the MCP server, the editor link) rebuilds the rows:
+// a row's name field and source being typed in keep their texts, and the user's commits apply them.
+TEST_F(ZBEditorPanelScriptIncludeTest, AnEditFromElsewhereLeavesTypingInARowsFields) {
+    MakeAlone();
+    section->GetList()->SetPanelOpen(1, true, false);
+    Render();
+    const ZBScriptInclude::Ptr two = world->document->GetIncludes()[1];
+    ZBEditorPanelScriptIncludeView* row = section->GetRow(1);
+    ASSERT_EQ(row->GetScriptInclude(), two);
+    v::GUITextField* name = row->GetNameField();
+    Click(name);
+    ASSERT_TRUE(name->IsFocused());
+    name->MoveToEndOfDocument();
+    gui->OnDisplayText("x");
+    ASSERT_EQ(name->GetText(), "twox");
+    world->view->SetScriptIncludeSource(world->document->GetIncludes()[0], "return 0");
+    world->view->RenameScriptInclude(world->document->GetIncludes()[2], "renamed");
+    Rebuild();
+    EXPECT_EQ(row->GetNameField()->GetText(), "twox");
+    // Leaving the field commits it.
+    v::GUITextArea* area = row->GetScriptEditor()->GetTextArea();
+    Click(area);
+    ASSERT_FALSE(name->IsFocused());
+    Rebuild();
+    EXPECT_EQ(two->GetName(), "twox");
+    // The same for the source.
+    ASSERT_TRUE(area->IsFocused());
+    gui->OnDisplayText("y");
+    const std::string typed = area->GetText();
+    world->view->RenameScriptInclude(world->document->GetIncludes()[0], "first");
+    Rebuild();
+    EXPECT_EQ(section->GetRow(1)->GetScriptEditor()->GetTextArea()->GetText(), typed);
 }
 
 } // namespace

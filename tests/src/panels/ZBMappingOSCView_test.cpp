@@ -383,6 +383,31 @@ TEST_F(OSCEditor, CheckingFeedbackShowsTheWarningUnlessItIsOff) {
     gui->CloseModal(gui->GetModalView());
 }
 
+// An edit from elsewhere (the MCP server, the editor link, a script) rebuilds the side panel: a
+// field of the shown message being typed in keeps its text, and leaving it commits that text.
+TEST_F(OSCEditor, AnEditFromElsewhereLeavesTypingInTheShownPartsFields) {
+    Add(*editor, true, "constant");
+    Rebuild();
+    Layout();
+    v::GUITextField* constant = editor->GetConstantField();
+    ASSERT_TRUE(editor->GetConstantRow()->IsVisible());
+    v::GUITextField* minimum = editor->GetScaleMinimum()->GetTextField();
+    for (v::GUITextField* field : {constant, minimum}) {
+        gui->SetFocus(field);
+        ASSERT_TRUE(field->IsFocused());
+        field->MoveToEndOfDocument();
+        gui->OnDisplayText("7");
+        const std::string typed = field->GetText();
+        world.view->SetControlStringProperty(world.button, "tag", "elsewhere" + typed);
+        Rebuild();
+        EXPECT_EQ(field->GetText(), typed);
+        gui->SetFocus(nullptr);
+        Rebuild();
+        EXPECT_EQ(field->GetText(), typed);
+    }
+    EXPECT_EQ(shown->GetArguments().back().value, "constant7");
+}
+
 TEST_F(OSCEditor, NoActiveViewChangesNothing) {
     active = nullptr;
     const ZBOSCMessageDesc before(*shown);

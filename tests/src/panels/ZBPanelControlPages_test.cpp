@@ -238,6 +238,9 @@ TEST_F(ZBPanelControlPagesTest, AnEditFromElsewhereLeavesTypingInAPagesFields) {
     Make(false);
     world->Select({world->pager});
     Rebuild();
+    // The fields of a closed row take no typing: the user opens it.
+    Click(List()->GetPanelHeader(0));
+    ASSERT_TRUE(List()->IsPanelOpen(0));
     std::vector<std::string> committed;
     for (v::GUITextField* field :
          {pages->GetEditor(0)->GetNameField(), pages->GetEditor(0)->GetLabelField()}) {
@@ -246,6 +249,7 @@ TEST_F(ZBPanelControlPagesTest, AnEditFromElsewhereLeavesTypingInAPagesFields) {
         field->MoveToEndOfDocument();
         gui->OnDisplayText("x");
         const std::string typed = field->GetText();
+        ASSERT_EQ(typed.back(), 'x');
         world->view->SetControlBoolProperty(world->pager, "visible",
                                             !world->pager->GetPropertyBool("visible", true));
         Rebuild();
@@ -253,6 +257,7 @@ TEST_F(ZBPanelControlPagesTest, AnEditFromElsewhereLeavesTypingInAPagesFields) {
         gui->SetFocus(nullptr);
         ASSERT_FALSE(field->IsFocused());
         committed.push_back(typed);
+        Rebuild();
     }
     EXPECT_EQ(committed,
               (std::vector<std::string>{Page(0)->GetName(), Page(0)->GetPropertyString("tabLabel", "")}));
