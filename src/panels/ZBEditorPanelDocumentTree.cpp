@@ -287,6 +287,33 @@ bool ZBEditorPanelDocumentTree::InUnmadeBranch(const ZBControl& control) const {
     return false;
 }
 
+ZBControl::Ptr ZBEditorPanelDocumentTree::ControlOf(const ZBTreeViewNode& row) const {
+    ZBDocument* document = mDocument.Get();
+    if (document == nullptr)
+        return ZBControl::Ptr();
+    const std::string id = RowID(row);
+    // The row's index among its siblings at each level, up to the document row; a row's index is
+    // its control's among the children, as long as the rows follow the document.
+    std::vector<int> path;
+    const ZBTreeViewNode* at = &row;
+    for (const ZBTreeViewNode* parent = ParentRow(*at); parent != nullptr; parent = ParentRow(*at)) {
+        path.push_back(parent->GetChildrenView()->IndexOfView(at));
+        at = parent;
+    }
+    if (at == GetDocumentRow() && !path.empty()) {
+        ZBControl::Ptr control = document->GetRoot();
+        for (auto index = path.rbegin(); index != path.rend() && !control.isNull(); ++index) {
+            const ZBControl::ChildList& children = control->GetChildren();
+            control = *index >= 0 && static_cast<size_t>(*index) < children.size()
+                          ? children[static_cast<size_t>(*index)]
+                          : ZBControl::Ptr();
+        }
+        if (!control.isNull() && control->GetID() == id)
+            return control;
+    }
+    return document->GetRoot()->FindByID(id, true);
+}
+
 ZBTreeViewNode* ZBEditorPanelDocumentTree::FindRow(ZBTreeViewNode* row, const std::string& id) {
     if (row == nullptr)
         return nullptr;
@@ -470,7 +497,7 @@ bool ZBEditorPanelDocumentTree::OnTreeEvent(void* /*sender*/, ZBTreeView::EventD
         return false;
     const ZBDocument::Ptr keep(document, true);
     const std::string id = RowID(*e.node);
-    const ZBControl::Ptr control = document->GetRoot()->FindByID(id, true);
+    const ZBControl::Ptr control = ControlOf(*e.node);
     if (control.isNull()) {
         if (!e.ctrl && !e.shift)
             document->SetCurrentContainer(nullptr);
@@ -578,7 +605,7 @@ bool ZBEditorPanelDocumentTree::OnToggle(void* sender, bool& pressed) {
         ours = p == mTree.Get();
     if (!ours)
         return true;
-    const ZBControl::Ptr control = document->GetRoot()->FindByID(RowID(*row), true);
+    const ZBControl::Ptr control = ControlOf(*row);
     if (control.isNull())
         return true;
     const std::string name = toggle->GetName();

@@ -104,6 +104,10 @@ private:
     ZBTreeViewNode* RowFor(const ZBControl& control);
     /// Whether the control lies in a branch whose rows are not made yet.
     bool InUnmadeBranch(const ZBControl& control) const;
+    /// The control a row below the document row stands for, or null (the document row's too): taken
+    /// down the row's path, as the rows mirror the control tree, and checked by its id; a search of
+    /// the document by the id where the rows and the controls differ.
+    ZBControl::Ptr ControlOf(const ZBTreeViewNode& row) const;
 
     /// Every row by its control's id; a link empties when its row dies.
     std::unordered_map<std::string, v::Link<ZBTreeViewNode>> mRows;

@@ -494,3 +494,64 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AShiftClickedRangeOfManySiblingsIsOneChang
                       i == 1 || i == 2 ? ZBTreeView::kSelectionColour : v::ColorRGBA::transparent);
     }
 }
+
+// A document of a few hundred controls, faders on the root and in groups of 20: a click on any
+// row, plain, with Ctrl or with Shift, reaches the row's own control, also after the rows of a
+// group were put out of the document's order behind the panel's back, and a toggle edits its row's
+// control.
+TEST_F(ZBEditorPanelDocumentTreeTest, EveryRowsClickAndToggleReachItsOwnControl) {
+    ZBControl::ControlList groups;
+    ZBControl::ControlList faders;
+    for (int g = 0; g < 10; ++g) {
+        groups.push_back(editortest::Add(world.root, ZBControlType::GROUP, "g" + std::to_string(g),
+                                         editortest::Rect(g * 30, 300, 25, 25)));
+        for (int f = 0; f < 20; ++f)
+            faders.push_back(editortest::Add(groups.back(), ZBControlType::FADER,
+                                             "g" + std::to_string(g) + "f" + std::to_string(f),
+                                             editortest::Rect(f, 0, 5, 5)));
+        faders.push_back(editortest::Add(world.root, ZBControlType::FADER, "top" + std::to_string(g),
+                                         editortest::Rect(g * 30, 400, 5, 5)));
+    }
+    panel->RebuildTree();
+    const auto clickEach = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        for (const ZBControl::Ptr& fader : faders) {
+            world.Selection().Clear();
+            ClickRow(fader);
+            ASSERT_EQ(world.Selection().GetControls(), ZBControl::ControlList{fader}) << fader->GetName();
+            ASSERT_EQ(Highlighted(), std::vector<ZBTreeViewNode*>{Row(fader)}) << fader->GetName();
+        }
+        // Ctrl and Shift among the siblings of a group: the second, then the range to the sixth.
+        const ZBControl::ControlList& siblings = groups[3]->GetChildren();
+        world.document->SetCurrentContainer(groups[3]);
+        world.Select({siblings[0]});
+        ClickRow(siblings[1], true, false);
+        ClickRow(siblings[5], false, true);
+        EXPECT_EQ(world.Selection().GetControls(),
+                  ZBControl::ControlList(siblings.begin(), siblings.begin() + 6));
+        // The groups' rows on the root.
+        world.document->SetCurrentContainer(world.root);
+        world.Select({groups[1]});
+        ClickRow(groups[4], false, true);
+        EXPECT_EQ(world.Selection().GetControls(),
+                  (ZBControl::ControlList{groups[1], faders[41], groups[2], faders[62], groups[3], faders[83],
+                                          groups[4]}));
+    };
+    clickEach("rows in the document's order");
+
+    // The rows of the fourth group in reverse order, as no step leaves them.
+    ZBTreeViewNode* reversed = Row(groups[3]);
+    std::vector<v::GUIView*> order;
+    for (size_t i = reversed->GetChildNodeCount(); i > 0; --i)
+        order.push_back(reversed->GetChildNode(i - 1));
+    ASSERT_TRUE(reversed->GetChildrenView()->ReorderViews(order));
+    ASSERT_EQ(reversed->GetChildNode(0)->GetText(), "g3f19");
+    clickEach("the rows of one group reversed");
+
+    // The release of the first row's lock toggle, as its button reports it.
+    world.Selection().Clear();
+    bool pressed = false;
+    panel->OnToggle(Toggle(groups[3]->GetChildren().back(), "locked"), pressed);
+    EXPECT_TRUE(groups[3]->GetChildren().back()->IsLocked());
+    EXPECT_FALSE(groups[3]->GetChildren().front()->IsLocked());
+}
