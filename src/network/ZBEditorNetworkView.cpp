@@ -240,10 +240,8 @@ bool ZBEditorNetworkClientView::OnServicesChanged(void* /*sender*/, v::ZeroConfS
 void ZBEditorNetworkClientView::RefreshServers() {
     v::GUIView* list = GetServerList();
     list->SetVisible(false);
-    std::vector<v::GUIView::Ptr> retired;
     for (v::GUIView* row : list->GetChildren())
-        retired.emplace_back(row, true);
-    mRetiredRows.swap(retired);
+        mRetiredRows.emplace_back(row, true);
     list->RemoveAllViews();
     std::vector<v::ZeroConfServiceInfo> services;
     {
@@ -303,6 +301,11 @@ void ZBEditorNetworkClientView::RefreshServers() {
         }
     }
     list->SetVisible(!services.empty());
+}
+
+void ZBEditorNetworkClientView::Draw(v::Graphics2D& g) {
+    mRetiredRows.clear();
+    v::GUIView::Draw(g);
 }
 
 bool ZBEditorNetworkClientView::OnButton(void* sender, bool& down) {

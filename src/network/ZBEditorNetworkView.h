@@ -44,6 +44,8 @@ public:
     void StopBrowsing();
     /// Rebuilds the list from the browser's services.
     void RefreshServers();
+    /// Releases the rows the refreshes since the last frame took out, then draws.
+    void Draw(v::Graphics2D& g) override;
 
 private:
     bool OnButton(void* sender, bool& down);
@@ -62,8 +64,11 @@ private:
     v::GUISection* mServerSection = nullptr;
     v::ZeroConfBrowser mBrowser;
     std::string mExpanded;
-    /// The rows of the list before the last refresh: a button that asked for the refresh is still
-    /// inside its own click when its row is taken out.
+    /// The rows the refreshes since the last frame took out, released when the next frame draws:
+    /// a refresh runs inside a button's click or a browser event, under the lock that event holds
+    /// while its handlers run. Destroying a row's button there (the clicked one among them) would
+    /// take that button's lock under another's, against the order in which a refresh takes a new
+    /// button's lock under the clicking one's.
     std::vector<v::GUIView::Ptr> mRetiredRows;
     v::GUIDialogAlert::Ptr mConnectWarning;
 };

@@ -88,8 +88,20 @@ bool Monitors::ContainsPoint(int x, int y) const {
 
 void Monitors::AnnounceAll() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    FollowApplicationQueue();
     for (Monitor* monitor : mMonitors) {
         MonitorAdded.Notify(this, monitor);
+    }
+}
+
+void Monitors::FollowApplicationQueue() {
+    EventQueue* queue = ApplicationEventQueue();
+    MonitorAdded.SetQueue(queue);
+    MonitorRemoved.SetQueue(queue);
+    MonitorDispose.SetQueue(queue);
+    for (Monitor* monitor : mMonitors) {
+        monitor->NameChanged.SetQueue(queue);
+        monitor->FrameChanged.SetQueue(queue);
     }
 }
 

@@ -2,8 +2,9 @@
 
 // The list of monitors attached to the system, one v::Monitor per monitor with its
 // name and its area on the virtual desktop. Appearing, disappearing, renamed and
-// moved or resized monitors are reported through events bound to the
-// application's event queue.
+// moved or resized monitors are reported through events bound to the event queue
+// of the application that runs when they are raised (none without one): the list
+// outlives an application object, never its queue.
 
 #include "v/v_Event.h"
 #include "v/v_VarMap.h"
@@ -74,6 +75,9 @@ protected:
     Monitors();
 
     bool OnDispose(void* sender, Monitor*& monitor);
+    /// Binds the list's and every monitor's events to the running application's queue, or to none;
+    /// done with the lock held before events are raised.
+    void FollowApplicationQueue();
 
     std::vector<Monitor*> mMonitors;
     mutable std::recursive_mutex mLock;

@@ -139,44 +139,59 @@ std::vector<ZeroConfServiceInfo> ZeroConfBrowser::GetServices() const {
 }
 
 void ZeroConfBrowser::AddService(const ZeroConfServiceInfo& info) {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
-    if (!IsStarted()) {
-        return;
-    }
-    for (ZeroConfServiceInfo& known : mServices) {
-        if (known.IsSameService(info)) {
-            MergeAddresses(known.addresses, info.addresses);
-            known.textRecord = info.textRecord;
-            mServiceUpdated.Notify(this, ZeroConfServiceInfo(known));
+    // The events are raised once the lock is released: an event without a queue runs its handlers
+    // at once, and a handler that takes a lock of its own (a view's button's) could otherwise meet a
+    // thread that holds that lock and asks for the list, each waiting for the other.
+    ZeroConfServiceInfo raised;
+    Event<ZeroConfServiceInfo>* event = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        if (!IsStarted()) {
             return;
         }
+        for (ZeroConfServiceInfo& known : mServices) {
+            if (known.IsSameService(info)) {
+                MergeAddresses(known.addresses, info.addresses);
+                known.textRecord = info.textRecord;
+                raised = known;
+                event = &mServiceUpdated;
+                break;
+            }
+        }
+        if (event == nullptr) {
+            const auto iid = info.textRecord.find(kZeroConfInstanceIDKey);
+            if (iid != info.textRecord.end() && iid->second == GetZeroConfInstanceID()) {
+                Debug(mLogger, "Skipping ZeroConfServiceInfo with own app instance ID!", __LINE__);
+                return;
+            }
+            mServices.push_back(info);
+            MergeAddresses(mServices.back().addresses, {});
+            raised = mServices.back();
+            event = &mServiceAdded;
+        }
     }
-    const auto iid = info.textRecord.find(kZeroConfInstanceIDKey);
-    if (iid != info.textRecord.end() && iid->second == GetZeroConfInstanceID()) {
-        Debug(mLogger, "Skipping ZeroConfServiceInfo with own app instance ID!", __LINE__);
-        return;
-    }
-    mServices.push_back(info);
-    MergeAddresses(mServices.back().addresses, {});
-    mServiceAdded.Notify(this, ZeroConfServiceInfo(mServices.back()));
+    event->Notify(this, raised);
 }
 
 void ZeroConfBrowser::RemoveService(const ZeroConfServiceInfo& info) {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
-    if (!IsStarted()) {
-        return;
-    }
-    for (auto it = mServices.begin(); it != mServices.end(); ++it) {
-        if (it->IsSameService(info)) {
-            mServices.erase(it);
-            ZeroConfServiceInfo removed;
-            removed.type = info.type;
-            removed.name = info.name;
-            removed.domain = info.domain;
-            mServiceRemoved.Notify(this, removed);
+    {
+        std::lock_guard<std::recursive_mutex> guard(mLock);
+        if (!IsStarted()) {
             return;
         }
+        const auto known =
+            std::find_if(mServices.begin(), mServices.end(),
+                         [&](const ZeroConfServiceInfo& each) { return each.IsSameService(info); });
+        if (known == mServices.end()) {
+            return;
+        }
+        mServices.erase(known);
     }
+    ZeroConfServiceInfo removed;
+    removed.type = info.type;
+    removed.name = info.name;
+    removed.domain = info.domain;
+    mServiceRemoved.Notify(this, removed);
 }
 
 } // namespace v

@@ -585,6 +585,49 @@ TEST_F(AppTest, PostNotificationWithoutAQueueReleasesIt) {
     mApp->SetNotificationQueue(nullptr);
 }
 
+// Collects the monitors a list announces.
+class AnnouncedMonitors {
+public:
+    bool OnAdded(void* /*sender*/, v::Monitor*& monitor) {
+        seen.push_back(monitor);
+        return false;
+    }
+    std::vector<v::Monitor*> seen;
+};
+
+TEST_F(AppTest, TheMonitorListRaisesItsEventsOnTheQueueOfTheApplicationThatRuns) {
+    v::Monitors* monitors = v::Monitors::GetInstance(true);
+    monitors->Refresh();
+    // What making the list raised is delivered before the test looks.
+    mApp->GetEventQueue()->Dispatch();
+    const std::vector<v::Monitor*> list = monitors->GetMonitors();
+    ASSERT_FALSE(list.empty());
+    AnnouncedMonitors announced;
+    const v::EventHandler<AnnouncedMonitors, v::Monitor*> handler(&announced, &AnnouncedMonitors::OnAdded);
+    monitors->MonitorAdded.AddHandler(handler);
+
+    // Queued while an application runs: delivered at its queue's flush.
+    monitors->AnnounceAll();
+    EXPECT_TRUE(announced.seen.empty());
+    mApp->GetEventQueue()->Dispatch();
+    EXPECT_EQ(announced.seen, list);
+
+    // The list outlives the application and its queue: with none running, at once.
+    mApp.reset();
+    announced.seen.clear();
+    monitors->AnnounceAll();
+    EXPECT_EQ(announced.seen, list);
+
+    // On the queue of the next application.
+    mApp = std::make_unique<TestApp>();
+    announced.seen.clear();
+    monitors->AnnounceAll();
+    EXPECT_TRUE(announced.seen.empty());
+    mApp->GetEventQueue()->Dispatch();
+    EXPECT_EQ(announced.seen, list);
+    monitors->MonitorAdded.RemoveHandler(handler);
+}
+
 TEST_F(AppTest, SystemInformationAndContactAddress) {
     const std::string info = mApp->GetSystemInfo();
     EXPECT_EQ(info.rfind(mApp->GetAppID() + " " + mApp->GetAppVersionString() + " Release ", 0), 0u);

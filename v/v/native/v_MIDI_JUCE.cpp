@@ -168,8 +168,9 @@ PdrMIDI::PdrMIDI(Options options)
 PdrMIDI::~PdrMIDI() {
     mRunning.store(false);
     mWake.set();
-    if (mThread.isRunning())
-        mThread.join();
+    // Joined whenever it was started: a thread whose loop has just ended no longer counts as
+    // running, yet it still touches its own state until it has ended.
+    mThread.join();
 
     if (mAudioHandler) {
         std::lock_guard<std::recursive_mutex> guard(Audio::GetSingletonLock());

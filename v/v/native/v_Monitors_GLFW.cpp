@@ -67,6 +67,7 @@ PdrMonitors::~PdrMonitors() = default;
 
 void PdrMonitors::Refresh() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
+    FollowApplicationQueue();
     std::vector<Monitor*> stale = mMonitors;
 
     for (GLFWmonitor* handle : mSource->GetMonitors()) {
