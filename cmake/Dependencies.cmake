@@ -100,8 +100,9 @@ target_compile_definitions(sondrell_juce
 target_compile_options(sondrell_juce PRIVATE -Wno-deprecated-declarations)
 # Installed third-party sources are not ours to check: the sanitizer and fuzzing builds compile them
 # without instrumentation (our code's calls into them are still checked), which more than halves
-# their compile time there.
-if(SONDRELL_SANITIZE OR SONDRELL_FUZZ)
+# their compile time there. So does the ThreadSanitizer build; what JUCE's threads hand to ours passes
+# through its locks, which the sanitizer sees in the system's thread library.
+if(SONDRELL_SANITIZE OR SONDRELL_FUZZ OR SONDRELL_TSAN)
   target_compile_options(sondrell_juce PRIVATE -fno-sanitize=all)
 endif()
 add_library(sondrell::juce ALIAS sondrell_juce)

@@ -11,6 +11,7 @@ get_filename_component(SONDRELL_OWN_X_SERVER "${CMAKE_CURRENT_LIST_DIR}/../scrip
 
 function(sondrell_suites_add_tests)
   cmake_parse_arguments(ARG "" "EXECUTABLE;PREFIX;OWN_X;CTEST_FILE;WORKING_DIR" "ISOLATED;PROPERTIES" ${ARGN})
+  get_filename_component(binary "${ARG_EXECUTABLE}" NAME)
   execute_process(COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${ARG_WORKING_DIR}" TIMEOUT 60
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
@@ -108,11 +109,10 @@ function(sondrell_suites_add_tests)
         set(command "[==[${SONDRELL_OWN_X_SERVER}]==] ${command}")
       endif()
       string(APPEND script "add_test([==[${name}]==] ${command})\n")
+      # Every test also carries its binary's name as a label, by which a run can pick binaries.
+      set(all_labels ${binary} ${labels})
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
-        "[==[${ARG_WORKING_DIR}]==] TIMEOUT ${timeout} COST ${cost}")
-      if(labels)
-        string(APPEND script " LABELS ${labels}")
-      endif()
+        "[==[${ARG_WORKING_DIR}]==] TIMEOUT ${timeout} COST ${cost} LABELS [==[${all_labels}]==]")
       set(properties ${ARG_PROPERTIES})
       while(properties)
         list(POP_FRONT properties key value)

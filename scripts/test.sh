@@ -100,15 +100,18 @@ list_retried() {
 }
 trap 'list_retried; list_phases' EXIT
 
-# run_tests VAR=VALUE... -- CTEST-ARGUMENTS...: runs the selected tests under a virtual X server of
-# their own with the variables set, and the failed ones once more.
+# run_tests [--build DIR] VAR=VALUE... -- CTEST-ARGUMENTS...: runs the selected tests of the build
+# (the main one unless given) under a virtual X server of their own with the variables set, and the
+# failed ones once more.
 run_tests() {
+  local build="$BUILD"
+  if [ "$1" = "--build" ]; then build=$2; shift 2; fi
   local vars=()
   while [ "$1" != "--" ]; do vars+=("$1"); shift; done
   shift
-  local failed="$BUILD/Testing/Temporary/LastTestsFailed.log"
+  local failed="$build/Testing/Temporary/LastTestsFailed.log"
   rm -f "$failed"
-  if env "${vars[@]}" xvfb-run -a -s "$SCREEN" ctest --test-dir "$BUILD" --output-on-failure --timeout 300 "$@"; then
+  if env "${vars[@]}" xvfb-run -a -s "$SCREEN" ctest --test-dir "$build" --output-on-failure --timeout 300 "$@"; then
     return 0
   fi
   [ -s "$failed" ] || return 1
@@ -116,7 +119,7 @@ run_tests() {
   first=$(cut -d: -f2- "$failed")
   echo "Running the failed tests once more, one at a time:"
   echo "$first" | sed 's/^/  /'
-  env "${vars[@]}" xvfb-run -a -s "$SCREEN" ctest --test-dir "$BUILD" --output-on-failure --timeout 300 \
+  env "${vars[@]}" xvfb-run -a -s "$SCREEN" ctest --test-dir "$build" --output-on-failure --timeout 300 \
     --rerun-failed || return 1
   echo "$first" >>"$RETRIED"
 }
@@ -148,6 +151,25 @@ run_tests SONDRELL_REQUIRE_GL=all -- -j 2 -L own_x
 phase "tests on GL 2.1 and ES 2.0"
 run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_REQUIRE_GL=GL2,ES2 -- \
   -j "$JOBS" -R '^GL[A-Za-z]*/(GL2|ES2)$'
+
+# The code that runs threads once more under ThreadSanitizer, which cannot share a build with
+# AddressSanitizer: a build of its own that makes only the test binaries of the threaded code, and
+# of the framework's binary only the suites whose code runs threads (sockets, MIDI, zero-conf, the
+# hand-off, the main loop, the monitors, the application object) run. A race or a lock-order
+# inversion fails the test that showed it. The suppressions (scripts/tsan.supp) name only libraries
+# built without the sanitizer, each with its reason.
+TSAN_BUILD="$ROOT/build/tsan"
+TSAN_TARGETS=(v_test zb_connections_test zb_routing_test zb_network_test zb_mcp_test)
+TSAN_V_SUITES='.*Socket.*|.*IPv6.*|NetworkChannel|PrivateNetwork|OSC.*|MIDI.*|VirtualMIDITest|ZeroConf.*|HandOff.*|MainLoop|Monitors.*|AppTest'
+phase "ThreadSanitizer build"
+CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_TSAN=ON \
+  -DSONDRELL_LINE_TABLES=ON -DSONDRELL_WERROR=ON -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=OFF \
+  -DSONDRELL_LINKER=lld >/dev/null
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TARGETS[@]}"
+phase "tests under ThreadSanitizer"
+TSAN_ENV=(TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp second_deadlock_stack=1 history_size=4")
+run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L '^v_test$' -R "^($TSAN_V_SUITES)\$"
+run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L '^zb_(connections|routing|network|mcp)_test$'
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/, as many at once as there
 # are processors. A failed run prints the end of its log and fails the phase once all have ended.
