@@ -3,12 +3,12 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "panels/ZBEditorPanel.h"
+#include "panels/ZBEditorPanelScriptIncludeView.h"
 #include "panels/ZBPanelListRows.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
-#include "views/ZBEditorPanelScriptIncludeView.h"
 #include "views/ZBScriptEditorView.h"
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "panels/ZBEditorPanelScriptInclude.h"
 
 #include "panels/ZBEditorPanel.h"
+#include "panels/ZBEditorPanelScriptIncludeView.h"
 #include "panels/ZBPanelSection_testutil.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -13,7 +14,6 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
-#include "views/ZBEditorPanelScriptIncludeView.h"
 #include "views/ZBScriptEditorView.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "panels/ZBEditorPanelMapping.h"
 #include "panels/ZBEditorPanelScript.h"
 #include "panels/ZBEditorPanelScriptInclude.h"
+#include "panels/ZBEditorPanelScriptIncludeView.h"
 #include "panels/ZBEditorPanelValues.h"
 #include "panels/ZBMappingGamePadView.h"
 #include "panels/ZBMappingLocalView.h"
@@ -24,7 +25,6 @@
 #include "v_gui/v_GUIColorChooser.h"
 #include "v_gui/v_GUIPanelList.h"
 #include "v_gui/v_GUIPopup.h"
-#include "views/ZBEditorPanelScriptIncludeView.h"
 #include "views/ZBScriptEditorView.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "views/ZBEditorPanelScriptIncludeView.h"
+#include "panels/ZBEditorPanelScriptIncludeView.h"
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"

@@ -4,7 +4,7 @@
 // focus loss; the action button compiles and runs; null empties everything. Clicks go through the
 // GUI.
 
-#include "views/ZBEditorPanelScriptIncludeView.h"
+#include "panels/ZBEditorPanelScriptIncludeView.h"
 
 #include "editor/ZBEditorCommands_testutil.h"
 #include "views/ZBDialog_testutil.h"
