@@ -2,12 +2,12 @@
 
 #include "mcp/ZBMCPApplicationTools.h"
 #include "mcp/ZBMCPControlTools.h"
+#include "mcp/ZBMCPDocumentTools.h"
 #include "mcp/ZBMCPLayoutTools.h"
 #include "mcp/ZBMCPMessageTools.h"
 #include "mcp/ZBMCPPageTools.h"
 #include "mcp/ZBMCPScriptIncludeTools.h"
 #include "mcp/ZBMCPServer.h"
-#include "mcp/ZBMCPToolHandlers.h"
 
 // The tool table: each entry's handler lives with the tools of its subject.
 
@@ -18,36 +18,36 @@ const ZBMCPTool kTools[] = {
      "Get the active document: size, color, routing, shared scripts, undo state and the control tree (id, "
      "name, type, frame and children of every control).",
      R"({"type":"object","properties":{"depth":{"type":"integer","description":"Maximum depth of the control tree, -1 (default) for all levels"}}})",
-     ZBMCPTool::READ, &ZBMCPToolHandlers::GetDocument},
+     ZBMCPTool::READ, &ZBMCPDocumentTools::GetDocument},
     {"get_control",
      "Get all details of a control: its properties (with types), values, and MIDI, OSC, local and gamepad "
      "messages.",
      R"({"type":"object","properties":{"id":{"type":"string"}},"required":["id"]})", ZBMCPTool::READ,
-     &ZBMCPToolHandlers::GetControl},
+     &ZBMCPDocumentTools::GetControl},
     {"find_controls", "Find all controls by name and/or type.",
      R"({"type":"object","properties":{"name":{"type":"string"},"type":{"type":"string","enum":["BOX","BUTTON","LABEL","TEXT","FADER","XY","RADIAL","ENCODER","RADAR","RADIO","GROUP","PAGER","GRID"]}}})",
-     ZBMCPTool::READ, &ZBMCPToolHandlers::FindControls},
+     ZBMCPTool::READ, &ZBMCPDocumentTools::FindControls},
     {"get_selection", "Get the controls currently selected by the user in the editor.",
-     R"({"type":"object","properties":{}})", ZBMCPTool::READ, &ZBMCPToolHandlers::GetSelection},
+     R"({"type":"object","properties":{}})", ZBMCPTool::READ, &ZBMCPDocumentTools::GetSelection},
     {"get_script_include", "Get the Lua source of a shared script.",
      R"({"type":"object","properties":{"name":{"type":"string"}},"required":["name"]})", ZBMCPTool::READ,
-     &ZBMCPToolHandlers::GetScriptInclude},
+     &ZBMCPDocumentTools::GetScriptInclude},
     {"set_document_size", "Set the document size in pixels.",
      R"({"type":"object","properties":{"width":{"type":"number"},"height":{"type":"number"}},"required":["width","height"]})",
-     ZBMCPTool::EDIT, &ZBMCPToolHandlers::SetDocumentSize},
+     ZBMCPTool::EDIT, &ZBMCPDocumentTools::SetDocumentSize},
     {"set_document_color", "Set the document background color.",
      R"({"type":"object","properties":{"color":{"type":"object","properties":{"r":{"type":"number"},"g":{"type":"number"},"b":{"type":"number"},"a":{"type":"number"}},"required":["r","g","b"]}},"required":["color"]})",
-     ZBMCPTool::EDIT, &ZBMCPToolHandlers::SetDocumentColor},
+     ZBMCPTool::EDIT, &ZBMCPDocumentTools::SetDocumentColor},
     {"set_document_routing",
      "Set which message sources are routed to which targets. For every given source the list of targets is "
      "replaced, sources that are not given stay unchanged.",
      R"({"type":"object","properties":{"routing":{"type":"object","additionalProperties":{"type":"array","items":{"type":"string","enum":["midi","osc","local"]}},"description":"Maps a source to its list of targets. Sources: touch, midi, osc, local, gamepad. Targets: midi, osc, local"}},"required":["routing"]})",
-     ZBMCPTool::EDIT, &ZBMCPToolHandlers::SetDocumentRouting},
+     ZBMCPTool::EDIT, &ZBMCPDocumentTools::SetDocumentRouting},
     {"set_document_meta",
      "Set the document's creator and/or comments, same as the Comments dialog in the editor. Unlike other "
      "edits this is not part of the undo history (same as in the editor).",
      R"({"type":"object","properties":{"creator":{"type":"string"},"comments":{"type":"string"}}})",
-     ZBMCPTool::EDIT, &ZBMCPToolHandlers::SetDocumentMeta},
+     ZBMCPTool::EDIT, &ZBMCPDocumentTools::SetDocumentMeta},
     {"add_script_include", "Add a shared Lua script that controls can include by name.",
      R"({"type":"object","properties":{"name":{"type":"string","description":"Unique name, generated if omitted"},"source":{"type":"string"},"index":{"type":"integer","description":"Position in the list, appended if omitted"}}})",
      ZBMCPTool::EDIT, &ZBMCPScriptIncludeTools::AddScriptInclude},
@@ -175,7 +175,7 @@ const ZBMCPTool kTools[] = {
     {"list_documents",
      "List the documents open in Sondrell with their index, name, file, modified state and which one is "
      "active. All other tools work on the active document.",
-     R"({"type":"object","properties":{}})", ZBMCPTool::READ, &ZBMCPToolHandlers::ListDocuments},
+     R"({"type":"object","properties":{}})", ZBMCPTool::READ, &ZBMCPDocumentTools::ListDocuments},
     {"set_active_document",
      "Switch to another open document by index or by name (see list_documents), same as selecting its tab in "
      "the editor. All other tools then work on that document. Editor mode only.",

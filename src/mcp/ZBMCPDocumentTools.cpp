@@ -1,4 +1,4 @@
-#include "mcp/ZBMCPToolHandlers.h"
+#include "mcp/ZBMCPDocumentTools.h"
 
 #include "editor/undo/ZBUADocument.h"
 #include "mcp/ZBMCPEditScope.h"
@@ -21,7 +21,7 @@ std::string TrimTrailingSpace(std::string text) {
 }
 
 // Writes one meta member of the root when the trimmed text differs; true when it did.
-bool ApplyMeta(ZBDocument& document, const ZBMCPToolHandlers::Args& args, const std::string& key,
+bool ApplyMeta(ZBDocument& document, const ZBMCPDocumentTools::Args& args, const std::string& key,
                const std::string& property) {
     if (!S::HasArgument(args, key))
         return false;
@@ -36,11 +36,11 @@ bool ApplyMeta(ZBDocument& document, const ZBMCPToolHandlers::Args& args, const 
 
 // --- Read tools
 
-Var ZBMCPToolHandlers::ListDocuments(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
+Var ZBMCPDocumentTools::ListDocuments(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
     return ZBMCPForms::DocumentListToJSON(server.GetHost().GetDocuments(), server.GetHost().GetActiveIndex());
 }
 
-Var ZBMCPToolHandlers::GetDocument(ZBMCPServer& server, const ZBDocument::Ptr& active, const Args& args) {
+Var ZBMCPDocumentTools::GetDocument(ZBMCPServer& server, const ZBDocument::Ptr& active, const Args& args) {
     ZBDocument::Ptr document(active);
     const int32_t depth = S::GetInt(args, "depth", -1);
     const ZBControl::Ptr root = document->GetRoot();
@@ -67,12 +67,12 @@ Var ZBMCPToolHandlers::GetDocument(ZBMCPServer& server, const ZBDocument::Ptr& a
     return result;
 }
 
-Var ZBMCPToolHandlers::GetControl(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
+Var ZBMCPDocumentTools::GetControl(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
     const std::string id = S::ToString(S::GetArgument(args, "id"), "id");
     return ZBMCPForms::ControlToJSON(*S::FindControl(document, id));
 }
 
-Var ZBMCPToolHandlers::FindControls(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
+Var ZBMCPDocumentTools::FindControls(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
     const bool byName = S::HasArgument(args, "name");
     const bool byType = S::HasArgument(args, "type");
     if (!byName && !byType)
@@ -92,11 +92,11 @@ Var ZBMCPToolHandlers::FindControls(ZBMCPServer&, const ZBDocument::Ptr& documen
     return ZBMCPForms::ControlListToJSON(found);
 }
 
-Var ZBMCPToolHandlers::GetSelection(ZBMCPServer&, const ZBDocument::Ptr& document, const Args&) {
+Var ZBMCPDocumentTools::GetSelection(ZBMCPServer&, const ZBDocument::Ptr& document, const Args&) {
     return ZBMCPForms::ControlListToJSON(ZBDocument::Ptr(document)->GetSelection().GetControls());
 }
 
-Var ZBMCPToolHandlers::GetScriptInclude(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
+Var ZBMCPDocumentTools::GetScriptInclude(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
     const std::string name = S::ToString(S::GetArgument(args, "name"), "name");
     const ZBScriptInclude::Ptr include = ZBDocument::FindScriptInclude(document->GetIncludes(), name);
     if (!include)
@@ -106,7 +106,7 @@ Var ZBMCPToolHandlers::GetScriptInclude(ZBMCPServer&, const ZBDocument::Ptr& doc
 
 // --- Document tools
 
-Var ZBMCPToolHandlers::SetDocumentSize(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
+Var ZBMCPDocumentTools::SetDocumentSize(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
     const float height = ZBMCPServer::ToFloat(S::GetArgument(args, "height"), "height");
     const float width = ZBMCPServer::ToFloat(S::GetArgument(args, "width"), "width");
     if (width < 1.0f || height < 1.0f)
@@ -118,7 +118,7 @@ Var ZBMCPToolHandlers::SetDocumentSize(ZBMCPServer&, const ZBDocument::Ptr& docu
     return ZBMCPForms::RectangleToJSON(v::Rectangle<float>(0, 0, stored.w, stored.h));
 }
 
-Var ZBMCPToolHandlers::SetDocumentColor(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
+Var ZBMCPDocumentTools::SetDocumentColor(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
     const v::ColorRGBA color = ZBMCPForms::ParseColor(S::GetArgument(args, "color"), "color");
     const v::ColorRGBA current = document->GetColor();
     if (!(color.r == current.r && color.g == current.g && color.b == current.b && color.a == current.a))
@@ -126,7 +126,7 @@ Var ZBMCPToolHandlers::SetDocumentColor(ZBMCPServer&, const ZBDocument::Ptr& doc
     return ZBMCPForms::ColorToJSON(document->GetColor());
 }
 
-Var ZBMCPToolHandlers::SetDocumentRouting(ZBMCPServer&, const ZBDocument::Ptr& active, const Args& args) {
+Var ZBMCPDocumentTools::SetDocumentRouting(ZBMCPServer&, const ZBDocument::Ptr& active, const Args& args) {
     ZBDocument::Ptr document(active);
     ZBDocument::RoutingWords masks = document->GetRouter().GetRouting();
     ZBMCPForms::ParseRouting(S::GetObject(args, "routing"), masks);
@@ -135,7 +135,7 @@ Var ZBMCPToolHandlers::SetDocumentRouting(ZBMCPServer&, const ZBDocument::Ptr& a
     return ZBMCPForms::RoutingToJSON(document->GetRouter().GetRouting());
 }
 
-Var ZBMCPToolHandlers::SetDocumentMeta(ZBMCPServer&, const ZBDocument::Ptr& active, const Args& args) {
+Var ZBMCPDocumentTools::SetDocumentMeta(ZBMCPServer&, const ZBDocument::Ptr& active, const Args& args) {
     ZBDocument::Ptr document(active);
     if (!S::HasArgument(args, "creator") && !S::HasArgument(args, "comments"))
         throw ZBMCPError("Either 'creator' or 'comments' is required");

@@ -4,8 +4,8 @@
 // JSON tree built once before the run.
 #include "ZBMCPBench_util.h"
 #include "editor/ZBLargeDocument_testutil.h"
+#include "mcp/ZBMCPDocumentTools.h"
 #include "mcp/ZBMCPServer.h"
-#include "mcp/ZBMCPToolHandlers.h"
 
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
@@ -43,7 +43,7 @@ void GetDocumentPrebuiltTreeWritten(benchmark::State& state) {
     Fill(*host.document, state);
     ZBMCPServer server(host);
     const Poco::Dynamic::Var result =
-        ZBMCPToolHandlers::GetDocument(server, host.document, ZBMCPServer::NewObject());
+        ZBMCPDocumentTools::GetDocument(server, host.document, ZBMCPServer::NewObject());
     Poco::JSON::Object::Ptr item = ZBMCPServer::NewObject();
     item->set("type", std::string("text"));
     Poco::JSON::Array::Ptr content(new Poco::JSON::Array());

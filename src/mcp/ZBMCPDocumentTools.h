@@ -1,7 +1,7 @@
 #pragma once
 
-// The handlers of the MCP tool table that are written so far: the read tools, which change nothing
-// and run in either mode, and the document tools, which change the active document's size,
+// The MCP tools that read the documents and those that change the document itself. The read tools
+// change nothing and run in either mode; the document tools change the active document's size,
 // colour, routing and meta data. Each takes the server, the active document and the "arguments"
 // object, answers a JSON value and raises ZBMCPError with a text for the assistant. Size, colour
 // and routing are one undo step each when they change something and none when they do not; a
@@ -16,7 +16,7 @@
 
 class ZBMCPServer;
 
-class ZBMCPToolHandlers {
+class ZBMCPDocumentTools {
 public:
     using Args = Poco::JSON::Object::Ptr;
 
