@@ -1,4 +1,4 @@
-// Payloads of the editor link arrive from the network: any bytes given to the client as one payload
+// Payloads of the editor network arrive from the network: any bytes given to the client as one payload
 // (every kind: the first byte picks it) are applied or dropped, never crash, hang or run out of
 // memory. Afterwards the host still has a document, its controls nest no deeper than the decoder's
 // cap, and the codec's current-value flag is off again.
@@ -39,7 +39,7 @@ ZBDocument::Ptr StartingDocument() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuietLogs();
-    ZBEditorLinkHost host;
+    ZBEditorNetworkHost host;
     host.ReplaceActiveDocument(StartingDocument());
     ZBEditorClient client(host, nullptr, nullptr);
     try {

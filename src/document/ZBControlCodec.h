@@ -6,7 +6,7 @@
 #include <msgpack.hpp>
 
 /// The MessagePack record of one control (id, type, properties, values, messages, children): the
-/// body of document snapshots and the editor link's single-control updates.
+/// body of document snapshots and the editor network's single-control updates.
 ///
 /// Packing is deterministic: the same tree always gives the same bytes (fixed element order,
 /// shortest integer forms, every float as float32), which the unsaved-changes test relies on.
@@ -90,7 +90,7 @@ public:
     /// Appends the messages of the four message lists.
     static void UnpackMessages(const msgpack::object& element, ZBControl& control);
 
-    /// Whether UnpackValues sets CURRENT slots: on only while the editor link applies a received
+    /// Whether UnpackValues sets CURRENT slots: on only while the editor network applies a received
     /// snapshot or control update, for the life of the scope ApplyCurrentValues returns.
     static bool GetApplyCurrentValues();
     [[nodiscard]] static v::ScopedValue<bool> ApplyCurrentValues(bool apply = true);

@@ -7,7 +7,7 @@
 // naming the argument or the control) changes nothing. Frames are relative to the parent and made
 // whole by the control's frame setter, halves away from zero. Frames and properties that already
 // hold the asked value record nothing; a value edit records every field it is given, also one
-// that changes nothing, so that a repeated current value still reaches the editor link's clients.
+// that changes nothing, so that a repeated current value still reaches the editor network's clients.
 // Main thread only, inside a tool call.
 
 #include "document/ZBDocument.h"

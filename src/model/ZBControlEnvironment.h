@@ -44,7 +44,7 @@ public:
     virtual bool IsEditorShown() const = 0;
     /// True while a document is being loaded.
     virtual bool IsLoading() const = 0;
-    /// True while this instance is a client of the editor network link.
+    /// True while this instance is a client of the editor network.
     virtual bool IsEditorNetworkClient() const = 0;
     /// The route index of the active document, or null when none is open.
     virtual ZBRouteIndex* GetLiveRouteIndex() const = 0;

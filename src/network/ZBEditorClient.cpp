@@ -2,7 +2,7 @@
 
 #include "document/ZBControlCodec.h"
 #include "document/ZBDocument.h"
-#include "network/ZBEditorLinkProtocol.h"
+#include "network/ZBEditorNetworkProtocol.h"
 #include "v/v_Scope.h"
 
 #include <Poco/Format.h>
@@ -58,8 +58,8 @@ void RunInit(ZBControl& control) {
 
 } // namespace
 
-ZBEditorClient::ZBEditorClient(ZBEditorLinkHost& host, ConnectedCallback connected, ErrorCallback error)
-    : mLinkHost(host), mConnectedCallback(std::move(connected)), mErrorCallback(std::move(error)),
+ZBEditorClient::ZBEditorClient(ZBEditorNetworkHost& host, ConnectedCallback connected, ErrorCallback error)
+    : mNetworkHost(host), mConnectedCallback(std::move(connected)), mErrorCallback(std::move(error)),
       mLastHeard(host.Now()), mLogger(Poco::Logger::get("zb.ZBEditorClient")) {
     poco_notice_f1(mLogger, "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
 }
@@ -77,8 +77,8 @@ void ZBEditorClient::Connect() {
     try {
         mContext = std::make_unique<zmq::context_t>();
         mSocket = std::make_unique<zmq::socket_t>();
-        ZBEditorLink::OpenSocket(*mContext, *mSocket, zmq::socket_type::dealer);
-        mSocket->connect(ZBEditorLink::ClientEndpoint(mHost, mPort));
+        ZBEditorNetwork::OpenSocket(*mContext, *mSocket, zmq::socket_type::dealer);
+        mSocket->connect(ZBEditorNetwork::ClientEndpoint(mHost, mPort));
     } catch (const std::exception& error) {
         mConnectError = error.what();
         poco_error(mLogger, mConnectError);
@@ -118,7 +118,7 @@ void ZBEditorClient::SendHeartbeat() {
     if (!mStarted)
         return;
     poco_debug(mLogger, "SendHeartbeat");
-    ZBEditorLink::SendMessage(*mSocket, {ZBEditorLink::kPrefix, ZBEditorLink::kVersion});
+    ZBEditorNetwork::SendMessage(*mSocket, {ZBEditorNetwork::kPrefix, ZBEditorNetwork::kVersion});
 }
 
 // --- The per-frame turn
@@ -127,19 +127,19 @@ void ZBEditorClient::Update() {
     if (!mStarted)
         return;
     try {
-        if (mConnected && mLinkHost.Now() - mLastHeard > ZBEditorLink::kTimeout.count() * 1000) {
+        if (mConnected && mNetworkHost.Now() - mLastHeard > ZBEditorNetwork::kTimeout.count() * 1000) {
             poco_notice(mLogger, "Disconnect!");
             SetConnected(false);
             SendHeartbeat();
         }
         bool surplus = false;
         // prefix, version, payload
-        while (mStarted && ZBEditorLink::ReadMessage(*mSocket, mFrame, 3, mFrames, surplus)) {
-            if (!ZBEditorLink::Is(mFrames[0], ZBEditorLink::kPrefix) || mFrames.size() < 2)
+        while (mStarted && ZBEditorNetwork::ReadMessage(*mSocket, mFrame, 3, mFrames, surplus)) {
+            if (!ZBEditorNetwork::Is(mFrames[0], ZBEditorNetwork::kPrefix) || mFrames.size() < 2)
                 continue;
-            if (!ZBEditorLink::Is(mFrames[1], ZBEditorLink::kVersion)) {
+            if (!ZBEditorNetwork::Is(mFrames[1], ZBEditorNetwork::kVersion)) {
                 const std::string text =
-                    ZBEditorLink::VersionMismatchText(mFrames[1], std::string(ZBEditorLink::kVersion));
+                    ZBEditorNetwork::VersionMismatchText(mFrames[1], std::string(ZBEditorNetwork::kVersion));
                 poco_debug(mLogger, text);
                 if (mErrorCallback)
                     mErrorCallback(text);
@@ -148,7 +148,7 @@ void ZBEditorClient::Update() {
             // A message without its payload, or with frames after it, is not one the server sends.
             if (mFrames.size() < 3 || surplus)
                 continue;
-            mLastHeard = mLinkHost.Now();
+            mLastHeard = mNetworkHost.Now();
             if (!mConnected) {
                 mTakeCurrentValues = true;
                 SetConnected(true);
@@ -175,10 +175,11 @@ void ZBEditorClient::Receive(const char* data, size_t length) {
         const char* log;
         void (ZBEditorClient::*read)(const msgpack::object& body);
     } kDecoded[] = {
-        {ZBEditorLink::CONTROL_DELETE, "Receive: control delete", &ZBEditorClient::ReceiveDelete},
-        {ZBEditorLink::CONTROL_UPDATE, "Receive: control update", &ZBEditorClient::ReceiveUpdate},
-        {ZBEditorLink::CONTROL_VALUE, "Receive: control value", &ZBEditorClient::ReceiveValue},
-        {ZBEditorLink::SCRIPT_INCLUDES, "Receive: script includes", &ZBEditorClient::ReceiveScriptIncludes},
+        {ZBEditorNetwork::CONTROL_DELETE, "Receive: control delete", &ZBEditorClient::ReceiveDelete},
+        {ZBEditorNetwork::CONTROL_UPDATE, "Receive: control update", &ZBEditorClient::ReceiveUpdate},
+        {ZBEditorNetwork::CONTROL_VALUE, "Receive: control value", &ZBEditorClient::ReceiveValue},
+        {ZBEditorNetwork::SCRIPT_INCLUDES, "Receive: script includes",
+         &ZBEditorClient::ReceiveScriptIncludes},
     };
     for (const auto& decoded : kDecoded) {
         if (decoded.kind == kind) {
@@ -189,18 +190,18 @@ void ZBEditorClient::Receive(const char* data, size_t length) {
         }
     }
     switch (kind) {
-    case ZBEditorLink::HEARTBEAT:
+    case ZBEditorNetwork::HEARTBEAT:
         poco_debug(mLogger, "Receive: heartbeat");
         SendHeartbeat();
         return;
-    case ZBEditorLink::RESET:
+    case ZBEditorNetwork::RESET:
         poco_debug(mLogger, "Receive: reset");
-        mLinkHost.ResetPointers();
+        mNetworkHost.ResetPointers();
         mTakeCurrentValues = true;
         return;
-    case ZBEditorLink::SNAPSHOT:
+    case ZBEditorNetwork::SNAPSHOT:
         poco_debug(mLogger, "Receive: snapshot");
-        mLinkHost.ResetPointers();
+        mNetworkHost.ResetPointers();
         LoadSnapshot(body, bodyLength);
         mTakeCurrentValues = false;
         return;
@@ -224,17 +225,17 @@ void ZBEditorClient::LoadSnapshot(const char* body, size_t length) {
     if (!read && tooDeep && !mDocumentRefused) {
         mDocumentRefused = true;
         poco_warning(mLogger, kTooDeepText);
-        mLinkHost.ReplaceActiveDocument(ZBDocument::Ptr(new ZBDocument()));
-        mLinkHost.ShowReceiveError(kTooDeepText);
+        mNetworkHost.ReplaceActiveDocument(ZBDocument::Ptr(new ZBDocument()));
+        mNetworkHost.ShowReceiveError(kTooDeepText);
     }
     if (!read)
         throw msgpack::type_error();
     mDocumentRefused = false;
-    ZBDocument* current = mLinkHost.GetActiveDocument();
+    ZBDocument* current = mNetworkHost.GetActiveDocument();
     if (!mTakeCurrentValues && current != nullptr)
         KeepCurrentValues(*current->GetRoot(), *document->GetRoot());
     document->RebuildRoutes();
-    mLinkHost.ReplaceActiveDocument(document);
+    mNetworkHost.ReplaceActiveDocument(document);
     document->PreFlight();
 }
 
@@ -242,21 +243,21 @@ void ZBEditorClient::ReceiveDelete(const msgpack::object& body) {
     const msgpack::object* fields = ZBControlCodec::ReadArray(body, 2);
     const std::string parentID = ZBControlCodec::ReadText(fields[0]);
     const std::string id = ZBControlCodec::ReadText(fields[1]);
-    ZBDocument* document = mLinkHost.GetActiveDocument();
+    ZBDocument* document = mNetworkHost.GetActiveDocument();
     if (document == nullptr)
         return;
     ZBControl::Ptr parent = FindOrRoot(*document, parentID);
     ZBControl::Ptr control = document->GetRoot()->FindByID(id, true);
     if (!parent || !control)
         return;
-    mLinkHost.ReleaseControlPointers(control.get());
+    mNetworkHost.ReleaseControlPointers(control.get());
     parent->RemoveChild(control.get());
 }
 
 void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
     const msgpack::object* fields = ZBControlCodec::ReadArray(body, 6);
     const std::string id = ZBControlCodec::ReadText(fields[0]);
-    ZBDocument* document = mLinkHost.GetActiveDocument();
+    ZBDocument* document = mNetworkHost.GetActiveDocument();
     if (document == nullptr)
         return;
     ZBControl::Ptr control = FindOrRoot(*document, id);
@@ -289,7 +290,7 @@ void ZBEditorClient::ReceiveValue(const msgpack::object& body) {
     const std::string id = ZBControlCodec::ReadText(fields[0]);
     const std::string name = ZBControlCodec::ReadText(fields[1]);
     const std::string text = ZBControlCodec::ReadText(fields[2]);
-    ZBDocument* document = mLinkHost.GetActiveDocument();
+    ZBDocument* document = mNetworkHost.GetActiveDocument();
     if (document == nullptr)
         return;
     // The root's own values come as 'v' too.
@@ -315,7 +316,7 @@ void ZBEditorClient::ReceiveScriptIncludes(const msgpack::object& body) {
         includes.emplace_back(
             new ZBScriptInclude(ZBControlCodec::ReadText(fields[0]), ZBControlCodec::ReadText(fields[1])));
     }
-    ZBDocument* document = mLinkHost.GetActiveDocument();
+    ZBDocument* document = mNetworkHost.GetActiveDocument();
     if (document == nullptr)
         return;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The control-surface side of the editor link: a DEALER socket connected to one server, which
+// The control-surface side of the editor network: a DEALER socket connected to one server, which
 // announces itself with a heartbeat and then applies what the server sends to the host's active
 // document: a snapshot replaces the document, the smaller payloads change one control, one value or
 // the shared scripts in place. It never sends edits back.
@@ -13,7 +13,7 @@
 // than a snapshot may. The client then drops the tree it shows for an empty document, so that
 // later edits reach nothing stale, and the host tells the user once, until a snapshot loads.
 
-#include "network/ZBEditorLinkHost.h"
+#include "network/ZBEditorNetworkHost.h"
 
 #include <zmq.hpp>
 
@@ -32,7 +32,7 @@ public:
     using ConnectedCallback = std::function<void(bool connected)>;
     using ErrorCallback = std::function<void(const std::string& text)>;
 
-    ZBEditorClient(ZBEditorLinkHost& host, ConnectedCallback connected, ErrorCallback error);
+    ZBEditorClient(ZBEditorNetworkHost& host, ConnectedCallback connected, ErrorCallback error);
     ~ZBEditorClient();
     ZBEditorClient(const ZBEditorClient&) = delete;
     ZBEditorClient& operator=(const ZBEditorClient&) = delete;
@@ -75,7 +75,7 @@ private:
         "The document of the editor could not be received: its controls are nested deeper than 64 "
         "containers.";
 
-    ZBEditorLinkHost& mLinkHost;
+    ZBEditorNetworkHost& mNetworkHost;
     ConnectedCallback mConnectedCallback;
     ErrorCallback mErrorCallback;
     std::string mConnectError;

@@ -4,11 +4,11 @@
 #include "network/ZBEditorServer.h"
 
 ZBEditorNetworkState::ZBEditorNetworkState()
-    : mOwnHost(std::make_unique<ZBEditorLinkHost>()), mHost(*mOwnHost) {
+    : mOwnHost(std::make_unique<ZBEditorNetworkHost>()), mHost(*mOwnHost) {
     Build();
 }
 
-ZBEditorNetworkState::ZBEditorNetworkState(ZBEditorLinkHost& host) : mHost(host) {
+ZBEditorNetworkState::ZBEditorNetworkState(ZBEditorNetworkHost& host) : mHost(host) {
     Build();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The state of the editor network link: off, a client of an editor, or the server for players. It
+// The state of the editor network: off, a client of an editor, or the server for players. It
 // owns the server and the client for its whole life, starts and stops them when the state is set
 // and pumps both from Update (server first). The state records what was asked, not whether it
 // worked: a server without a free port or a client that cannot connect keeps SERVER or CLIENT, and
@@ -10,7 +10,7 @@
 // SetState and the destructor, on the host's event queue when it has one, else at once. Main
 // thread only.
 
-#include "network/ZBEditorLinkHost.h"
+#include "network/ZBEditorNetworkHost.h"
 
 #include "v/v_Event.h"
 
@@ -26,7 +26,7 @@ public:
 
     /// With a host of its own (a document of its own and no application around it).
     ZBEditorNetworkState();
-    explicit ZBEditorNetworkState(ZBEditorLinkHost& host);
+    explicit ZBEditorNetworkState(ZBEditorNetworkHost& host);
     ~ZBEditorNetworkState();
     ZBEditorNetworkState(const ZBEditorNetworkState&) = delete;
     ZBEditorNetworkState& operator=(const ZBEditorNetworkState&) = delete;
@@ -54,7 +54,7 @@ public:
     /// Why the last connect of the client failed; empty when it did not.
     std::string GetClientError() const;
 
-    ZBEditorLinkHost& GetHost() { return mHost; }
+    ZBEditorNetworkHost& GetHost() { return mHost; }
     /// Expires when the state is destroyed: views that may outlive it ask before they unsubscribe.
     std::weak_ptr<bool> GetAliveToken() const { return mAlive; }
     ZBEditorServer& GetServer() { return *mServer; }
@@ -72,8 +72,8 @@ private:
     void Build();
 
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
-    std::unique_ptr<ZBEditorLinkHost> mOwnHost;
-    ZBEditorLinkHost& mHost;
+    std::unique_ptr<ZBEditorNetworkHost> mOwnHost;
+    ZBEditorNetworkHost& mHost;
     Type mState = OFF;
     bool mConnected = false;
     std::unique_ptr<ZBEditorServer> mServer;

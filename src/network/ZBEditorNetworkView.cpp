@@ -1,7 +1,7 @@
 #include "network/ZBEditorNetworkView.h"
 
 #include "model/ZBUIText.h"
-#include "network/ZBEditorLinkProtocol.h"
+#include "network/ZBEditorNetworkProtocol.h"
 #include "v/v_GUISizing.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -123,7 +123,7 @@ v::GUISection* MakeSection(v::GUIView& page, const std::string& title) {
 
 // Shows a warning in the place of the dialog: the warning is queued as the modal view and the
 // dialog closed.
-void ShowInstead(ZBEditorLinkHost& host, v::GUIDialogAlert& warning) {
+void ShowInstead(ZBEditorNetworkHost& host, v::GUIDialogAlert& warning) {
     v::GUI* gui = host.GetGUI();
     if (gui == nullptr)
         return;
@@ -153,7 +153,7 @@ v::GUIDialogAlert::Ptr MakeWarning(const char* text) {
 // --- Client page
 
 ZBEditorNetworkClientView::ZBEditorNetworkClientView(ZBEditorNetworkState& state)
-    : mState(state), mBrowser(ZBEditorLink::kServiceType) {
+    : mState(state), mBrowser(ZBEditorNetwork::kServiceType) {
     MakePage(*this, "help.editor.network.client.general", kClientHelp);
 
     v::GUISection* manual = MakeSection(*this, ZBUIText::Get(MANUAL_CONNECT));

@@ -5,7 +5,7 @@
 #include "editor/undo/ZBUAControlStructure.h"
 #include "editor/undo/ZBUAControlValues.h"
 #include "editor/undo/ZBUADocument.h"
-#include "network/ZBEditorLinkProtocol.h"
+#include "network/ZBEditorNetworkProtocol.h"
 #include "v/v_Text.h"
 
 #include <Poco/Format.h>
@@ -54,8 +54,8 @@ std::string Hex(const std::string& bytes) {
 
 } // namespace
 
-ZBEditorServer::ZBEditorServer(ZBEditorLinkHost& host)
-    : mHost(host), mFirstPort(ZBEditorLink::kFirstPort), mEndPort(ZBEditorLink::kEndPort),
+ZBEditorServer::ZBEditorServer(ZBEditorNetworkHost& host)
+    : mHost(host), mFirstPort(ZBEditorNetwork::kFirstPort), mEndPort(ZBEditorNetwork::kEndPort),
       mLastHeartbeat(host.Now()), mOutput(kOutputCapacity), mLogger(Poco::Logger::get("zb.ZBEditorServer")) {
     poco_notice_f1(mLogger, "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
     mHost.GetActiveDocumentChanged().AddHandler(DocumentHandler(this, &ZBEditorServer::OnDocumentChanged));
@@ -79,7 +79,7 @@ void ZBEditorServer::Start() {
     try {
         mContext = std::make_unique<zmq::context_t>();
         mSocket = std::make_unique<zmq::socket_t>();
-        ZBEditorLink::OpenSocket(*mContext, *mSocket, zmq::socket_type::router);
+        ZBEditorNetwork::OpenSocket(*mContext, *mSocket, zmq::socket_type::router);
         for (int port = mFirstPort; port < mEndPort; ++port) {
             try {
                 // Every interface: the clients are other computers of the network.
@@ -102,8 +102,9 @@ void ZBEditorServer::Start() {
     }
     poco_notice_f1(mLogger, "Started on port [%?d]", mPort);
     mAdvertiser = std::make_unique<v::ZeroConfAdvertiser>(
-        ZBEditorLink::kServiceType, mPort, std::string(), std::string(),
-        std::map<std::string, std::string>{{ZBEditorLink::kVersionKey, std::string(ZBEditorLink::kVersion)}});
+        ZBEditorNetwork::kServiceType, mPort, std::string(), std::string(),
+        std::map<std::string, std::string>{
+            {ZBEditorNetwork::kVersionKey, std::string(ZBEditorNetwork::kVersion)}});
     mAdvertiser->Start();
     mStarted = true;
     poco_notice(mLogger, "Starting... DONE!");
@@ -127,9 +128,9 @@ void ZBEditorServer::Update() {
         return;
     const Poco::Timestamp now = mHost.Now();
     try {
-        if (now - mLastHeartbeat > ZBEditorLink::kHeartbeatPeriod.count() * 1000) {
+        if (now - mLastHeartbeat > ZBEditorNetwork::kHeartbeatPeriod.count() * 1000) {
             mLastHeartbeat = now;
-            SendKind(ZBEditorLink::HEARTBEAT, std::string());
+            SendKind(ZBEditorNetwork::HEARTBEAT, std::string());
         }
     } catch (const std::exception& error) {
         poco_warning_f1(mLogger, "Heartbeat not sent: %s", std::string(error.what()));
@@ -139,8 +140,8 @@ void ZBEditorServer::Update() {
         std::string peer;
         bool surplus = false;
         // A heartbeat is exactly identity, prefix and version; anything else is dropped whole.
-        while (ZBEditorLink::ReadMessage(*mSocket, mFrame, 3, mFrames, surplus, &peer)) {
-            if (mFrames.size() < 3 || surplus || !ZBEditorLink::Is(mFrames[1], ZBEditorLink::kPrefix))
+        while (ZBEditorNetwork::ReadMessage(*mSocket, mFrame, 3, mFrames, surplus, &peer)) {
+            if (mFrames.size() < 3 || surplus || !ZBEditorNetwork::Is(mFrames[1], ZBEditorNetwork::kPrefix))
                 continue;
             const std::string& identity = mFrames[0];
             const std::string& version = mFrames[2];
@@ -148,8 +149,8 @@ void ZBEditorServer::Update() {
                 poco_debug(mLogger, Poco::format("Receive Router: ClientID[%s] Prefix[%s] Version[%s]",
                                                  Hex(identity), mFrames[1], version));
             }
-            if (!ZBEditorLink::Is(version, ZBEditorLink::kVersion)) {
-                SendKind(ZBEditorLink::HEARTBEAT, identity);
+            if (!ZBEditorNetwork::Is(version, ZBEditorNetwork::kVersion)) {
+                SendKind(ZBEditorNetwork::HEARTBEAT, identity);
                 continue;
             }
             if (mClients.find(identity) == mClients.end()) {
@@ -164,7 +165,7 @@ void ZBEditorServer::Update() {
     }
 
     for (auto it = mClients.begin(); it != mClients.end();) {
-        if (mHost.Now() - it->second > ZBEditorLink::kTimeout.count() * 1000) {
+        if (mHost.Now() - it->second > ZBEditorNetwork::kTimeout.count() * 1000) {
             poco_notice_f1(mLogger, "Disconnect [%s]", Hex(it->first));
             it = mClients.erase(it);
         } else {
@@ -193,7 +194,7 @@ bool ZBEditorServer::OnDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argu
     if (!mStarted)
         return false;
     try {
-        SendKind(ZBEditorLink::RESET, std::string());
+        SendKind(ZBEditorNetwork::RESET, std::string());
         SendSnapshot(std::string());
     } catch (const std::exception& error) {
         poco_warning_f1(mLogger, "Document switch not sent: %s", std::string(error.what()));
@@ -248,10 +249,10 @@ void ZBEditorServer::SendControlPayloads(const v::UndoableActionGroup& group) {
             const auto found = target.GetValueMap().find(name);
             if (found == target.GetValueMap().end())
                 continue;
-            ZBEditorLink::AppendValuePayload(mOutput, target.GetID(), name,
-                                             found->second.ToString(ValueField::CURRENT));
+            ZBEditorNetwork::AppendValuePayload(mOutput, target.GetID(), name,
+                                                found->second.ToString(ValueField::CURRENT));
         } else {
-            const char kind = ZBEditorLink::CONTROL_UPDATE;
+            const char kind = ZBEditorNetwork::CONTROL_UPDATE;
             mOutput.write(&kind, 1);
             ZBControlCodec::PackControl(mOutput, target, false, true);
         }
@@ -275,7 +276,7 @@ void ZBEditorServer::SendSnapshot(const std::string& identity) {
     }
     mTooDeepLogged = tooDeep;
     mOutput.clear();
-    const char kind = ZBEditorLink::SNAPSHOT;
+    const char kind = ZBEditorNetwork::SNAPSHOT;
     mOutput.write(&kind, 1);
     document->WriteSnapshot(mOutput, true, true);
     Send(identity);
@@ -286,7 +287,7 @@ void ZBEditorServer::SendScriptIncludes() {
         return;
     poco_debug(mLogger, "SendScriptIncludes");
     mOutput.clear();
-    const char kind = ZBEditorLink::SCRIPT_INCLUDES;
+    const char kind = ZBEditorNetwork::SCRIPT_INCLUDES;
     mOutput.write(&kind, 1);
     ZBControlCodec::Packer packer(mOutput);
     const ZBDocument::IncludeList& includes = mDocument->GetIncludes();
@@ -308,11 +309,11 @@ void ZBEditorServer::SendKind(char kind, const std::string& identity) {
 void ZBEditorServer::Send(const std::string& identity) {
     const std::string_view payload(mOutput.data(), mOutput.size());
     if (!identity.empty()) {
-        ZBEditorLink::SendMessage(*mSocket,
-                                  {identity, ZBEditorLink::kPrefix, ZBEditorLink::kVersion, payload});
+        ZBEditorNetwork::SendMessage(
+            *mSocket, {identity, ZBEditorNetwork::kPrefix, ZBEditorNetwork::kVersion, payload});
         return;
     }
     for (const auto& client : mClients)
-        ZBEditorLink::SendMessage(*mSocket,
-                                  {client.first, ZBEditorLink::kPrefix, ZBEditorLink::kVersion, payload});
+        ZBEditorNetwork::SendMessage(
+            *mSocket, {client.first, ZBEditorNetwork::kPrefix, ZBEditorNetwork::kVersion, payload});
 }

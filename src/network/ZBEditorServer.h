@@ -1,6 +1,6 @@
 #pragma once
 
-// The editing side of the editor link. It follows the host's active document, started or not, and
+// The editing side of the editor network. It follows the host's active document, started or not, and
 // while started listens on a ROUTER socket (the first free port from 6666), advertises itself by
 // zero-conf, keeps a table of the clients it hears from, sends a joining client the whole document
 // and turns every step of the followed document's undo history into the smallest payload that
@@ -14,7 +14,7 @@
 // that they could not receive it) and logged once, until a snapshot of it can be read again or
 // another document is followed.
 
-#include "network/ZBEditorLinkHost.h"
+#include "network/ZBEditorNetworkHost.h"
 
 #include "document/ZBDocument.h"
 #include "document/ZBUndoManager.h"
@@ -36,7 +36,7 @@
 
 class ZBEditorServer {
 public:
-    explicit ZBEditorServer(ZBEditorLinkHost& host);
+    explicit ZBEditorServer(ZBEditorNetworkHost& host);
     ~ZBEditorServer();
     ZBEditorServer(const ZBEditorServer&) = delete;
     ZBEditorServer& operator=(const ZBEditorServer&) = delete;
@@ -77,7 +77,7 @@ private:
     void SendKind(char kind, const std::string& identity);
     void SendControlPayloads(const v::UndoableActionGroup& group);
 
-    ZBEditorLinkHost& mHost;
+    ZBEditorNetworkHost& mHost;
     v::Link<ZBDocument> mDocument;
     bool mStarted = false;
     /// Whether the followed document was logged as nested too deeply for its clients.

@@ -13,7 +13,7 @@
 #include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBConnectionsAppHost.h"
 #include "shell/ZBEditorAppHost.h"
-#include "shell/ZBEditorLinkAppHost.h"
+#include "shell/ZBEditorNetworkAppHost.h"
 #include "shell/ZBMCPAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"

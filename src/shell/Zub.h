@@ -39,7 +39,7 @@ class ZBDocument;
 class ZBDocumentAlerts;
 class ZBEditorNetworkState;
 class ZBEditorAppHost;
-class ZBEditorLinkAppHost;
+class ZBEditorNetworkAppHost;
 class ZBEditorView;
 class ZBLogView;
 class ZBMCPAppHost;
@@ -394,7 +394,7 @@ private:
     ZBAppEnvironment mEnvironment;
     // What the editor reaches of the application, installed for the object's lifetime.
     std::unique_ptr<ZBEditorAppHost> mEditorHost;
-    /// What the editor link reaches of the application; outlives the network state.
-    std::unique_ptr<ZBEditorLinkAppHost> mEditorLinkHost;
+    /// What the editor network reaches of the application; outlives the network state.
+    std::unique_ptr<ZBEditorNetworkAppHost> mEditorNetworkHost;
     std::unique_ptr<ZBMCPAppHost> mMCPHost;
 };

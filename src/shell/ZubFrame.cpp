@@ -1,5 +1,5 @@
 // The application object's start-up, frame, mode switch, log view, exit and its reactions to
-// settings changes and to the events of its windows and of the editor network link.
+// settings changes and to the events of its windows and of the editor network.
 
 #include "shell/Zub.h"
 
@@ -16,7 +16,7 @@
 #include "panels/ZBMessageMenus.h"
 #include "shell/ZBApplicationFonts.h"
 #include "shell/ZBEditorAppHost.h"
-#include "shell/ZBEditorLinkAppHost.h"
+#include "shell/ZBEditorNetworkAppHost.h"
 #include "shell/ZBMCPAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
@@ -240,8 +240,8 @@ void Zub::OnInit() {
     OpenFonts();
 
     mConnections = &ZBConnections::Instance();
-    mEditorLinkHost = std::make_unique<ZBEditorLinkAppHost>(*this);
-    mEditorNetworkState = new ZBEditorNetworkState(*mEditorLinkHost);
+    mEditorNetworkHost = std::make_unique<ZBEditorNetworkAppHost>(*this);
+    mEditorNetworkState = new ZBEditorNetworkState(*mEditorNetworkHost);
     mEditorHost->SetEditorNetworkState(mEditorNetworkState);
     mEditorNetworkState->ConnectionChanged.AddHandler(
         v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));

@@ -2,7 +2,7 @@
 
 // Showing a stored value again in a field that the user may be typing in. The editor's side panel
 // shows its document again after every step, also after one pushed from elsewhere (the MCP server,
-// the editor link, a script) while the user is typing in one of its fields: a field that has the
+// the editor network, a script) while the user is typing in one of its fields: a field that has the
 // focus and holds a text it has not yet committed keeps that text when it still shows the same
 // subject (the same controls, value, page or script), so that the user's commit applies it. A
 // field showing another subject takes the new text. Main thread only.

@@ -1,4 +1,4 @@
-// The document snapshot: written whole for every unsaved-changes test and for the editor link,
+// The document snapshot: written whole for every unsaved-changes test and for the editor network,
 // read whole when a snapshot arrives. Measured on a document of 1000 controls (the unsaved-changes
 // test also at 100 and 5000) beside floors: the MessagePack library packing as many plain maps
 // with as many entries as the controls hold, and unpacking the snapshot bytes without building any

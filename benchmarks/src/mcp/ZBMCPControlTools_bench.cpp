@@ -1,7 +1,7 @@
 // Two editing tools answered through the MCP message handler (the request parsed, the step made
 // and recorded, the answer written) beside their floor, the same edit made directly through the
 // editor's document view: create_control beside InsertNewControl, set_control_properties of a name
-// beside SetControlStringProperty. Each pair runs with no editor-link client and with one joined
+// beside SetControlStringProperty. Each pair runs with no editor-network client and with one joined
 // to an editor server that follows the document, which then turns every step into a payload for
 // it (a snapshot for the new control, the control's update for the name). The document holds 1,000
 // to 10,000 faders with their default messages, on the root or in groups of 20, and is the
@@ -14,8 +14,8 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "mcp/ZBMCPServer.h"
-#include "network/ZBEditorLinkHost.h"
-#include "network/ZBEditorLinkProtocol.h"
+#include "network/ZBEditorNetworkHost.h"
+#include "network/ZBEditorNetworkProtocol.h"
 #include "network/ZBEditorServer.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -77,8 +77,8 @@ public:
 
 private:
     void Join() {
-        mLinkHost.ReplaceActiveDocument(host.document);
-        mServer = std::make_unique<ZBEditorServer>(mLinkHost);
+        mNetworkHost.ReplaceActiveDocument(host.document);
+        mServer = std::make_unique<ZBEditorServer>(mNetworkHost);
         Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
         const int port = probe.address().port();
         probe.close();
@@ -88,8 +88,8 @@ private:
             return;
         mClient = std::make_unique<zmq::socket_t>(mContext, zmq::socket_type::dealer);
         mClient->connect("tcp://127.0.0.1:" + std::to_string(mServer->GetPort()));
-        mClient->send(zmq::buffer(ZBEditorLink::kPrefix), zmq::send_flags::sndmore);
-        mClient->send(zmq::buffer(ZBEditorLink::kVersion), zmq::send_flags::none);
+        mClient->send(zmq::buffer(ZBEditorNetwork::kPrefix), zmq::send_flags::sndmore);
+        mClient->send(zmq::buffer(ZBEditorNetwork::kVersion), zmq::send_flags::none);
         // Bounded: a client that never joins shows as an error of the run, not as a hang.
         for (int i = 0; i < 2000 && mServer->GetClientCount() == 0; ++i) {
             mServer->Update();
@@ -100,7 +100,7 @@ private:
         }
     }
 
-    ZBEditorLinkHost mLinkHost;
+    ZBEditorNetworkHost mNetworkHost;
     std::unique_ptr<ZBEditorServer> mServer;
     zmq::context_t mContext;
     std::unique_ptr<zmq::socket_t> mClient;
@@ -118,7 +118,7 @@ template <typename Edit>
 void Run(benchmark::State& state, Edit edit) {
     Ground ground(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     if (!ground.IsJoined()) {
-        state.SkipWithError("the editor-link client did not join");
+        state.SkipWithError("the editor-network client did not join");
         return;
     }
     const size_t controls = ground.host.document->GetRoot()->GetChildren().size();
@@ -166,7 +166,7 @@ void SetControlPropertiesThroughTheEditorView(benchmark::State& state) {
 }
 
 // The arguments: the faders (flat on the root, or in groups of 20 when nested) and the number of
-// joined editor-link clients.
+// joined editor-network clients.
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgsProduct({LargeDocumentSizes(), {0, 1}, {0, 1}})->ArgNames({"controls", "nested", "clients"});
     b->Unit(benchmark::kMicrosecond);

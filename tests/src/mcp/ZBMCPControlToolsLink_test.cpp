@@ -1,4 +1,4 @@
-// The control tools' steps as a scripted editor-link client joined to the editor server sees them:
+// The control tools' steps as a scripted editor-network client joined to the editor server sees them:
 // a new control is a structural step (the whole document), a frame one control, a current value
 // the value alone, also when it is the value already stored.
 #include "ZBMCPLink_testutil.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-// A scripted editor-link client joined to an editor server that follows one document, for the MCP
+// A scripted editor-network client joined to an editor server that follows one document, for the MCP
 // tests that watch what the tools' steps send to such a client.
 
-#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorNetwork_testutil.h"
 #include "network/ZBEditorServer.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ public:
         return payloads;
     }
 
-    TestLinkHost linkHost;
+    TestNetworkHost linkHost;
     ZBEditorServer server{linkHost};
     ScriptedPeer peer;
 };

@@ -150,9 +150,9 @@ TEST_F(ZBMCPScriptIncludeToolsTest, AControlThatAskedForAMissingNameIsReloadedWh
     EXPECT_EQ(answer(), "three");
 }
 
-// An editor-link client joined to the editor server that follows the document gets a new shared
+// An editor-network client joined to the editor server that follows the document gets a new shared
 // script as the list of shared scripts, once.
-TEST_F(ZBMCPScriptIncludeToolsTest, AJoinedEditorLinkClientGetsTheSharedScripts) {
+TEST_F(ZBMCPScriptIncludeToolsTest, AJoinedEditorNetworkClientGetsTheSharedScripts) {
     JoinedLinkClient link(host.document);
     ASSERT_TRUE(link.Join());
 

@@ -2,7 +2,7 @@
 // to the main thread (this test's thread pumps the queue while a client thread waits), restarts and
 // the refusals that must never run a tool.
 #include "ZBMCP_testutil.h"
-#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorNetwork_testutil.h"
 
 #include "TestSupport.h"
 

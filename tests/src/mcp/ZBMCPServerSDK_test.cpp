@@ -115,9 +115,9 @@ TEST_F(ZBMCPServerSDKTest, ConnectsPingsListsTheToolsAndIsRefusedAnUnknownTool) 
     EXPECT_TRUE(checks->getObject("close")->getValue<bool>("ok")) << run.output;
 }
 
-// The document tools through the SDK client, with an editor-link client joined to the editor
+// The document tools through the SDK client, with an editor-network client joined to the editor
 // server that follows the same document: the size step reaches it as one snapshot.
-TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEditorLinkClientGetsOnce) {
+TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEditorNetworkClientGetsOnce) {
     JoinedLinkClient link(host.document);
     ASSERT_TRUE(link.Join());
     host.document->SetSize(320, 200);

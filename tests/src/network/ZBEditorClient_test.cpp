@@ -4,7 +4,7 @@
 #include "document/ZBControlCodec.h"
 #include "document/ZBControl_testutil.h"
 #include "editor/ZBControlFactory.h"
-#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorNetwork_testutil.h"
 
 #include "lua/ZBLua.h"
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ public:
 // A client connected towards a scripted ROUTER peer that plays the server.
 struct ClientFixture : ::testing::Test {
     ClientEnvironment environment;
-    TestLinkHost host;
+    TestNetworkHost host;
     std::vector<bool> connections;
     std::vector<std::string> errors;
     ZBEditorClient client{host, [this](bool connected) { connections.push_back(connected); },
@@ -383,7 +383,7 @@ TEST_F(ClientFixture, ASilentServerIsLostAndHearsOneHeartbeat) {
 
 TEST(ZBEditorClient, AMalformedAddressLeavesItStopped) {
     LogCapture log("zb.ZBEditorClient");
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorClient client(host, nullptr, nullptr);
     client.SetAddress("a b", 6666);
     client.Connect();
@@ -405,7 +405,7 @@ TEST(ZBEditorClient, AMalformedAddressLeavesItStopped) {
 // as the server's with those values.
 TEST(EditorClientSnapshot, ALaterSnapshotOfManyChildrenKeepsTheTouchedValuesInTheFirstOfEachID) {
     ClientEnvironment environment;
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorClient client(host, nullptr, nullptr);
     ServerDocument server;
     for (int i = 0; i < 300; ++i)

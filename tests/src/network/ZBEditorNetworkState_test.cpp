@@ -2,8 +2,8 @@
 
 #include "TestSupport.h"
 #include "network/ZBEditorClient.h"
-#include "network/ZBEditorLinkProtocol.h"
-#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorNetworkProtocol.h"
+#include "network/ZBEditorNetwork_testutil.h"
 #include "network/ZBEditorServer.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -42,7 +42,7 @@ TEST(ZBEditorNetworkState, ANewStateIsOffWithoutConnectionOrClients) {
 }
 
 TEST(ZBEditorNetworkState, AServerWithoutAFreePortStaysAskedFor) {
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorNetworkState state(host);
     Recorder recorder;
     recorder.Listen(state);
@@ -67,7 +67,7 @@ TEST(ZBEditorNetworkState, AServerWithoutAFreePortStaysAskedFor) {
 }
 
 TEST(ZBEditorNetworkState, SwitchingOffAConnectedClientFiresTheStateThenTheLostConnection) {
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorNetworkState state(host);
     ScriptedPeer peer;
     state.SetClientAddress("127.0.0.1", peer.Router());
@@ -93,7 +93,7 @@ TEST(ZBEditorNetworkState, AFailedConnectIsShownAndTheStateKept) {
     EXPECT_NE(state.GetClientError(), "");
 }
 
-TEST(ZBEditorLinkProtocol, ClientEndpoints) {
+TEST(ZBEditorNetworkProtocol, ClientEndpoints) {
     struct Case {
         std::string host;
         int port;
@@ -106,7 +106,7 @@ TEST(ZBEditorLinkProtocol, ClientEndpoints) {
         {"studio.local", 6667, "tcp://studio.local:6667"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ZBEditorLink::ClientEndpoint(c.host, c.port), c.endpoint) << c.host;
+        EXPECT_EQ(ZBEditorNetwork::ClientEndpoint(c.host, c.port), c.endpoint) << c.host;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "TestSupport.h"
 #include "network/ZBEditorClient.h"
-#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorNetwork_testutil.h"
 #include "network/ZBEditorServer.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
@@ -28,7 +28,7 @@
 namespace {
 
 // A host that counts what the views ask of the application.
-class ViewHost : public TestLinkHost {
+class ViewHost : public TestNetworkHost {
 public:
     void NewDocument() override { ++newDocuments; }
     void ToggleEditor() override { ++toggles; }

@@ -7,7 +7,7 @@
 #include "editor/undo/ZBUAControlGroup.h"
 #include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
-#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorNetwork_testutil.h"
 
 #include <Poco/Net/ServerSocket.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using testsupport::LogCapture;
 
 // A started server following a document with a fader, and a scripted DEALER peer connected to it.
 struct ServerFixture : ::testing::Test {
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorServer server{host};
     ScriptedPeer peer;
     ZBDocument::Ptr document{new ZBDocument()};
@@ -200,7 +200,7 @@ TEST_F(ServerFixture, MalformedMessagesNeverStopTheTurnAndTheNextHeartbeatJoins)
 }
 
 TEST(ZBEditorServer, ATakenPortIsPassedOver) {
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorServer server(host);
     const int port = FreePort();
     Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("0.0.0.0", static_cast<Poco::UInt16>(port)));
@@ -213,7 +213,7 @@ TEST(ZBEditorServer, ATakenPortIsPassedOver) {
 
 TEST(ZBEditorServer, WithoutAFreePortItStaysStopped) {
     LogCapture log("zb.ZBEditorServer");
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorServer server(host);
     const int port = FreePort();
     Poco::Net::ServerSocket taken(Poco::Net::SocketAddress("0.0.0.0", static_cast<Poco::UInt16>(port)));

@@ -228,7 +228,7 @@ protected:
     ZBEditorPanelControl::Ptr section;
 };
 
-// A rebuild caused by an edit from elsewhere (the MCP server, the editor link, a script) put the
+// A rebuild caused by an edit from elsewhere (the MCP server, the editor network, a script) put the
 // stored text over what the user was typing: "X" typed into the name became "Yfader1".
 TEST_F(ControlSectionTyping, AnEditFromElsewhereLeavesTypingInEveryField) {
     world->Select({world->fader});

@@ -166,7 +166,7 @@ protected:
     ZBEditorPanelDocument::Ptr section;
 };
 
-// An edit of the document from elsewhere (the MCP server, the editor link, a script) shows the
+// An edit of the document from elsewhere (the MCP server, the editor network, a script) shows the
 // document again: a size field being typed in keeps its text, and the user's commit applies it.
 TEST_F(DocumentSectionTyping, AnEditFromElsewhereLeavesTypingInASizeField) {
     v::GUITextField* width = section->GetWidthField();

@@ -247,7 +247,7 @@ TEST_F(ZBEditorPanelScriptIncludeTest, TheFullSizeEditorFollowsItsScriptOrCloses
         EXPECT_EQ(shared->GetRow(i)->GetScriptEditor()->GetParent(), shared->GetRow(i)) << i;
 }
 
-// An edit of the shared scripts from elsewhere (the MCP server, the editor link) rebuilds the rows:
+// An edit of the shared scripts from elsewhere (the MCP server, the editor network) rebuilds the rows:
 // a row's name field and source being typed in keep their texts, and the user's commits apply them.
 TEST_F(ZBEditorPanelScriptIncludeTest, AnEditFromElsewhereLeavesTypingInARowsFields) {
     MakeAlone();

@@ -383,7 +383,7 @@ TEST_F(OSCEditor, CheckingFeedbackShowsTheWarningUnlessItIsOff) {
     gui->CloseModal(gui->GetModalView());
 }
 
-// An edit from elsewhere (the MCP server, the editor link, a script) rebuilds the side panel: a
+// An edit from elsewhere (the MCP server, the editor network, a script) rebuilds the side panel: a
 // field of the shown message being typed in keeps its text, and leaving it commits that text.
 TEST_F(OSCEditor, AnEditFromElsewhereLeavesTypingInTheShownPartsFields) {
     Add(*editor, true, "constant");

@@ -1,11 +1,11 @@
-// The editor link on zero-conf, in a private network with a bus and an Avahi daemon of its own: a
+// The editor network on zero-conf, in a private network with a bus and an Avahi daemon of its own: a
 // started server is announced with its protocol version, and the dialog's client page lists the
 // editor servers of other programs but never this run's own.
 
 #include "network/ZBEditorNetworkView.h"
 
 #include "TestSupport.h"
-#include "network/ZBEditorLink_testutil.h"
+#include "network/ZBEditorNetwork_testutil.h"
 #include "network/ZBEditorServer.h"
 #include "v/v/v_TestNetwork.h"
 
@@ -20,8 +20,8 @@
 
 namespace {
 
-TEST(EditorLinkZeroConf, InPrivateNetwork) {
-    VTEST_RUN_IN_PRIVATE_NETWORK("EditorLinkZeroConfInside.*",
+TEST(EditorNetworkZeroConf, InPrivateNetwork) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("EditorNetworkZeroConfInside.*",
                                  ". " SONDRELL_SOURCE_DIR "/tests/v/v/native/v_ZeroConf_AVAHI_daemon.sh");
 }
 
@@ -38,9 +38,9 @@ std::string Browse(const std::string& type) {
     return text;
 }
 
-TEST(EditorLinkZeroConfInside, OtherServersAreListedAndOurOwnIsNot) {
+TEST(EditorNetworkZeroConfInside, OtherServersAreListedAndOurOwnIsNot) {
     VTEST_REQUIRE_PRIVATE_NETWORK();
-    TestLinkHost host;
+    TestNetworkHost host;
     ZBEditorNetworkState state(host);
     const int port = FreePort();
     state.GetServer().SetPortRange(port, port + 50);

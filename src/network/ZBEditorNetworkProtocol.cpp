@@ -1,4 +1,4 @@
-#include "network/ZBEditorLinkProtocol.h"
+#include "network/ZBEditorNetworkProtocol.h"
 
 #include "document/ZBControlCodec.h"
 
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace ZBEditorLink {
+namespace ZBEditorNetwork {
 
 std::string VersionMismatchText(const std::string& serverVersion, const std::string& clientVersion) {
     return Poco::format("Network protocol version mismatch: Server is %s, Client is %s. Please use the same "
@@ -74,4 +74,4 @@ void AppendValuePayload(msgpack::sbuffer& out, const std::string& controlID, con
     packer.pack_text(text);
 }
 
-} // namespace ZBEditorLink
+} // namespace ZBEditorNetwork

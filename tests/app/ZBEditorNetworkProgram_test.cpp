@@ -1,4 +1,4 @@
-// Two programs joined by the editor link, as a user meets them: under Xvfb a server edits a
+// Two programs joined by the editor network, as a user meets them: under Xvfb a server edits a
 // document in the left half of the screen and a client in the right half, each with folders and a
 // hand-off port of its own. xdotool opens the client's editor network dialog from its toolbar,
 // types the server's address into "Manual Connect" and connects; the client then plays the server's
@@ -101,7 +101,7 @@ std::vector<Band> ControlColumns(const Capture& capture) {
     return bands;
 }
 
-class EditorLinkProgram : public programtest::ProgramTest {
+class EditorNetworkProgram : public programtest::ProgramTest {
 protected:
     // The folders of one program: "server" or "client" under the test's folder.
     void UseFolders(const std::string& name) {
@@ -165,7 +165,7 @@ protected:
     }
 };
 
-TEST_F(EditorLinkProgram, AClientConnectedByHandShowsTheServersDocumentAndItsEdits) {
+TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndItsEdits) {
     const std::string document = WriteDocument();
     const pid_t server = StartEditor("server", 0, {"--editor.network.state=server", document});
     // The server listens on the first free port from 6666 and says which.
@@ -179,21 +179,21 @@ TEST_F(EditorLinkProgram, AClientConnectedByHandShowsTheServersDocumentAndItsEdi
 
     StartEditor("client", kClientX, {});
     Capture capture = CaptureScreen(kScreenWidth, kWindowHeight);
-    SaveCapture(capture, "editor-link-start");
+    SaveCapture(capture, "editor-network-start");
     EXPECT_EQ(RootPixels(capture), 0) << "the client shows a document of its own";
 
     // The editor network button at the right end of the toolbar opens the dialog on its client page;
     // "Manual Connect" holds a host field, the port field and the Connect button.
     ClickClient(kWindowWidth - 13, 39);
     Sleep(700);
-    SaveCapture(CaptureScreen(kScreenWidth, kWindowHeight), "editor-link-dialog");
+    SaveCapture(CaptureScreen(kScreenWidth, kWindowHeight), "editor-network-dialog");
     ClickClient(280, 271);
     XDoTool({"type", "--delay", "20", "127.0.0.1"});
     ClickClient(413, 271);
     XDoTool({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
     XDoTool({"type", "--delay", "20", port});
     Sleep(200);
-    SaveCapture(CaptureScreen(kScreenWidth, kWindowHeight), "editor-link-address");
+    SaveCapture(CaptureScreen(kScreenWidth, kWindowHeight), "editor-network-address");
     ClickClient(488, 271);
 
     // The client takes the server's snapshot and plays it: the root's colour fills its window.
@@ -208,7 +208,7 @@ TEST_F(EditorLinkProgram, AClientConnectedByHandShowsTheServersDocumentAndItsEdi
         << LogOf("client");
     Sleep(500);
     capture = CaptureScreen(kScreenWidth, kWindowHeight);
-    SaveCapture(capture, "editor-link-connected");
+    SaveCapture(capture, "editor-network-connected");
     // The fader and the button, where the document puts them at the scale it is played at.
     const std::vector<Band> before = ControlColumns(capture);
     ASSERT_EQ(before.size(), 2u);
@@ -239,7 +239,7 @@ TEST_F(EditorLinkProgram, AClientConnectedByHandShowsTheServersDocumentAndItsEdi
         << LogOf("server");
     Sleep(300);
     capture = CaptureScreen(kScreenWidth, kWindowHeight);
-    SaveCapture(capture, "editor-link-edited");
+    SaveCapture(capture, "editor-network-edited");
     after = ControlColumns(capture);
     ASSERT_EQ(after.size(), 1u);
     // The button, wider than the fader, now starts where the fader does and covers it.

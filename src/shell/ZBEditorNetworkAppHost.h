@@ -1,18 +1,18 @@
 #pragma once
 
-// The editor link's view of the running application (Zub): its active document and the event fired
+// The editor network's view of the running application (Zub): its active document and the event fired
 // when another one becomes active, replacing the active document by one received from a server,
 // the play-mode view's pointers, the mode switch, the Editor Network dialog and the error dialog
 // for a document that could not be received. The link's events are
 // delivered at once, on the main thread that runs the link. Main thread only.
 
-#include "network/ZBEditorLinkHost.h"
+#include "network/ZBEditorNetworkHost.h"
 
 class Zub;
 
-class ZBEditorLinkAppHost : public ZBEditorLinkHost {
+class ZBEditorNetworkAppHost : public ZBEditorNetworkHost {
 public:
-    explicit ZBEditorLinkAppHost(Zub& app) : mApp(app) {}
+    explicit ZBEditorNetworkAppHost(Zub& app) : mApp(app) {}
 
     ZBDocument* GetActiveDocument() override;
     v::Event<v::VoidEventArg>& GetActiveDocumentChanged() override;

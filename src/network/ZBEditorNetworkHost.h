@@ -1,11 +1,11 @@
 #pragma once
 
-// What the editor link needs of the application around it, as an interface: the active document
+// What the editor network needs of the application around it, as an interface: the active document
 // and the event fired when another one becomes active, putting a received document in its place,
 // the play-mode view's pointers, the mode switch and the Editor Network dialog, telling the user of
 // a document that could not be received, the queue the link's connected and error events are
 // delivered on, and the clock of its heartbeats and time-outs. The application installs its own
-// host; tests use ZBEditorLinkHost itself, which keeps a document of its own. Main thread only.
+// host; tests use ZBEditorNetworkHost itself, which keeps a document of its own. Main thread only.
 
 #include "document/ZBDocument.h"
 #include "v/v_Event.h"
@@ -16,12 +16,12 @@ namespace v {
 class GUI;
 } // namespace v
 
-class ZBEditorLinkHost {
+class ZBEditorNetworkHost {
 public:
-    ZBEditorLinkHost() = default;
-    ZBEditorLinkHost(const ZBEditorLinkHost&) = delete;
-    ZBEditorLinkHost& operator=(const ZBEditorLinkHost&) = delete;
-    virtual ~ZBEditorLinkHost() = default;
+    ZBEditorNetworkHost() = default;
+    ZBEditorNetworkHost(const ZBEditorNetworkHost&) = delete;
+    ZBEditorNetworkHost& operator=(const ZBEditorNetworkHost&) = delete;
+    virtual ~ZBEditorNetworkHost() = default;
 
     /// The document the server follows and the client edits; null when there is none.
     virtual ZBDocument* GetActiveDocument() { return mDocument.get(); }

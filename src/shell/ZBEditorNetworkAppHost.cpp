@@ -1,49 +1,49 @@
-#include "shell/ZBEditorLinkAppHost.h"
+#include "shell/ZBEditorNetworkAppHost.h"
 
 #include "editor/ZBNotifications.h"
 #include "shell/Zub.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v/v_Display.h"
 
-ZBDocument* ZBEditorLinkAppHost::GetActiveDocument() {
+ZBDocument* ZBEditorNetworkAppHost::GetActiveDocument() {
     return mApp.GetActiveDocument().get();
 }
 
-v::Event<v::VoidEventArg>& ZBEditorLinkAppHost::GetActiveDocumentChanged() {
+v::Event<v::VoidEventArg>& ZBEditorNetworkAppHost::GetActiveDocumentChanged() {
     return mApp.ActiveDocumentChanged;
 }
 
-void ZBEditorLinkAppHost::ReplaceActiveDocument(const ZBDocument::Ptr& document) {
+void ZBEditorNetworkAppHost::ReplaceActiveDocument(const ZBDocument::Ptr& document) {
     mApp.ReplaceActiveDocument(document);
 }
 
-void ZBEditorLinkAppHost::ResetPointers() {
+void ZBEditorNetworkAppHost::ResetPointers() {
     if (ZBControlSurfaceView* view = mApp.GetControlSurfaceView())
         view->ResetPointers();
 }
 
-void ZBEditorLinkAppHost::ReleaseControlPointers(const ZBControl* control) {
+void ZBEditorNetworkAppHost::ReleaseControlPointers(const ZBControl* control) {
     if (ZBControlSurfaceView* view = mApp.GetControlSurfaceView())
         view->ReleaseControlPointers(control);
 }
 
-void ZBEditorLinkAppHost::NewDocument() {
+void ZBEditorNetworkAppHost::NewDocument() {
     mApp.NewDocument();
 }
 
-void ZBEditorLinkAppHost::ToggleEditor() {
+void ZBEditorNetworkAppHost::ToggleEditor() {
     mApp.ToggleEditor();
 }
 
-void ZBEditorLinkAppHost::ShowNetworkDialog() {
+void ZBEditorNetworkAppHost::ShowNetworkDialog() {
     mApp.GetNotificationQueue()->Post(new ZBEditorNetworkDialogNotification());
 }
 
-void ZBEditorLinkAppHost::ShowReceiveError(const std::string& text) {
+void ZBEditorNetworkAppHost::ShowReceiveError(const std::string& text) {
     mApp.ShowErrorDialog(text);
 }
 
-v::GUI* ZBEditorLinkAppHost::GetGUI() {
+v::GUI* ZBEditorNetworkAppHost::GetGUI() {
     v::Display* display = mApp.GetMainDisplay();
     return display != nullptr ? display->GetGUI() : nullptr;
 }

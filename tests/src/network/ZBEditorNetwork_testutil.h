@@ -1,9 +1,9 @@
 #pragma once
 
-// The editor link's test ground: a host whose clock the test sets, a scripted ZeroMQ peer (a
+// The editor network's test ground: a host whose clock the test sets, a scripted ZeroMQ peer (a
 // python3-zmq DEALER or ROUTER driven over pipes, started by the test) and small helpers.
 
-#include "network/ZBEditorLinkHost.h"
+#include "network/ZBEditorNetworkHost.h"
 
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Pipe.h>
@@ -21,7 +21,7 @@
 #include <vector>
 
 // A host with a document of its own and a clock that moves only when told.
-class TestLinkHost : public ZBEditorLinkHost {
+class TestNetworkHost : public ZBEditorNetworkHost {
 public:
     Poco::Timestamp Now() override { return mNow; }
     /// Moves the clock on by the milliseconds.
@@ -91,13 +91,13 @@ inline bool PumpUntil(const std::function<void()>& pump, const std::function<boo
     return false;
 }
 
-// A python3-zmq peer (tests/src/network/editor_link_peer.py) run by Debian's own interpreter.
+// A python3-zmq peer (tests/src/network/editor_network_peer.py) run by Debian's own interpreter.
 class ScriptedPeer {
 public:
     ScriptedPeer()
         : mInput(new Poco::Pipe), mOutput(new Poco::Pipe),
-          mProcess(Poco::Process::launch("/usr/bin/python3", {EDITOR_LINK_PEER}, mInput.get(), mOutput.get(),
-                                         nullptr)),
+          mProcess(Poco::Process::launch("/usr/bin/python3", {EDITOR_NETWORK_PEER}, mInput.get(),
+                                         mOutput.get(), nullptr)),
           mWriter(*mInput), mReader(*mOutput) {}
     ~ScriptedPeer() {
         mWriter << "quit" << std::endl;

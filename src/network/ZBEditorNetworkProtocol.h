@@ -1,6 +1,6 @@
 #pragma once
 
-// What crosses the wire of the editor link: ZeroMQ over TCP, a ROUTER socket on the editing
+// What crosses the wire of the editor network: ZeroMQ over TCP, a ROUTER socket on the editing
 // instance (the server) and a DEALER socket on each control-surface instance (a client). Every
 // message starts with the prefix frame "zb" and the protocol version frame; the server's messages
 // carry one more frame, the payload: a kind letter and a msgpack body.
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ZBEditorLink {
+namespace ZBEditorNetwork {
 
 /// The first frame of every message after the ROUTER identity.
 inline constexpr std::string_view kPrefix = "zb";
@@ -80,4 +80,4 @@ inline bool Is(const std::string& frame, std::string_view text) {
 void AppendValuePayload(msgpack::sbuffer& out, const std::string& controlID, const std::string& name,
                         const std::string& text);
 
-} // namespace ZBEditorLink
+} // namespace ZBEditorNetwork

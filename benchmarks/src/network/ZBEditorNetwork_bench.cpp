@@ -1,4 +1,4 @@
-// The editor link's costs that grow with the document: the unsaved-changes test (HasChanges packs
+// The editor network's costs that grow with the document: the unsaved-changes test (HasChanges packs
 // the whole document and compares it with the saved bytes as it goes) beside msgpack-c packing the
 // same records with its own packer, and the time a client takes to load a snapshot it received.
 #include "document/ZBControlCodec.h"
@@ -58,7 +58,7 @@ void ClientSnapshotLoad(benchmark::State& state) {
     msgpack::sbuffer payload;
     payload.write("s", 1);
     document->WriteSnapshot(payload, true, true);
-    ZBEditorLinkHost host;
+    ZBEditorNetworkHost host;
     ZBEditorClient client(host, nullptr, nullptr);
     for (auto _ : state) {
         client.Receive(payload.data(), payload.size());
@@ -83,7 +83,7 @@ msgpack::sbuffer LargeSnapshot(const benchmark::State& state) {
 
 void LargeClientSnapshotLoad(benchmark::State& state) {
     const msgpack::sbuffer payload = LargeSnapshot(state);
-    ZBEditorLinkHost host;
+    ZBEditorNetworkHost host;
     ZBEditorClient client(host, nullptr, nullptr);
     client.Receive(payload.data(), payload.size());
     for (auto _ : state)

@@ -1,4 +1,4 @@
-"""A scripted peer of the editor link for the tests: a ZeroMQ DEALER (as a client) or ROUTER (as a
+"""A scripted peer of the editor network for the tests: a ZeroMQ DEALER (as a client) or ROUTER (as a
 server), driven line by line on standard input, answering on standard output.
 
 Commands (frames are hexadecimal, "-" for an empty frame, "@" for the identity last received):
