@@ -28,7 +28,7 @@ const char* const kConversions[] = {"BOOLEAN", "INTEGER", "FLOAT", "STRING"};
 
 ZBMappingGamePadView::ZBMappingGamePadView(ZBDocumentViewSource source, ZBControl::Ptr control,
                                            v::RefPtr<ZBGamePadMessageDesc> message)
-    : mSourceOfView(std::move(source)), mControl(std::move(control)), mMessage(std::move(message)) {
+    : ZBMappingMessageView(std::move(source), std::move(control), std::move(message)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
     mHeader = std::make_unique<ZBMessageHeaderRows>(this);
@@ -85,17 +85,14 @@ ZBMappingGamePadView::~ZBMappingGamePadView() {
     mHeader.reset();
 }
 
-void ZBMappingGamePadView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBGamePadMessageDesc> message) {
-    mSameMessage = !message.isNull() && message == mMessage && control == mControl;
-    mControl = std::move(control);
-    mMessage = std::move(message);
+void ZBMappingGamePadView::ShowMessage() {
     Refresh();
 }
 
 void ZBMappingGamePadView::Refresh() {
-    if (!mControl || !mMessage)
+    if (!HasMessage())
         return;
-    const ZBGamePadMessageDesc& message = *mMessage;
+    const ZBGamePadMessageDesc& message = *GetMessage();
     mHeader->ShowEnabled(message.IsEnabled());
     mHeader->ShowConnections(message.GetConnections());
     if (message.GetType() >= 0 && message.GetType() < kInputCount)
@@ -104,20 +101,11 @@ void ZBMappingGamePadView::Refresh() {
     mTargetKind->SelectItemByText(ZBMessagePartSource::ToString(kind));
     if (kind == ZBMessagePartSource::VALUE || kind == ZBMessagePartSource::PROPERTY)
         mTargetName->GetLabel()->SetText(message.GetTargetVar());
-    ZBTyping::Show(*mScaleMin, message.GetScaleMin(), mSameMessage);
-    ZBTyping::Show(*mScaleMax, message.GetScaleMax(), mSameMessage);
+    ZBTyping::Show(*mScaleMin, message.GetScaleMin(), IsSameMessage());
+    ZBTyping::Show(*mScaleMax, message.GetScaleMax(), IsSameMessage());
     const std::string conversion = ValueType::ToString(message.GetConversion());
     if (std::find(std::begin(kConversions), std::end(kConversions), conversion) != std::end(kConversions))
         mConversion->SelectItemByText(conversion);
-}
-
-void ZBMappingGamePadView::Change(const std::function<void(ZBGamePadMessageDesc&)>& edit) {
-    if (!mControl || !mMessage)
-        return;
-    ZBGamePadMessageDesc copy(*mMessage);
-    edit(copy);
-    if (ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr)
-        view->ChangeGamePadMessage(mMessage, copy);
 }
 
 void ZBMappingGamePadView::OnHeaderChange(void* sender) {
@@ -141,7 +129,8 @@ bool ZBMappingGamePadView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
             const ZBMessagePartSource::Type kind =
                 ZBMessagePartSource::FromString(mTargetKind->GetSelectedText());
             copy.SetTargetType(kind);
-            copy.SetTargetVar(kind == ZBMessagePartSource::VALUE ? mControl->GetPrimaryValueName() : "name");
+            copy.SetTargetVar(kind == ZBMessagePartSource::VALUE ? GetControl()->GetPrimaryValueName()
+                                                                 : "name");
         } else if (sender == static_cast<void*>(mConversion.Get())) {
             copy.SetConversion(ValueType::FromString(mConversion->GetSelectedText()));
         } else if (sender == static_cast<void*>(mScaleMin.Get())) {
@@ -154,19 +143,19 @@ bool ZBMappingGamePadView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 }
 
 bool ZBMappingGamePadView::OnButton(void* /*sender*/, bool& down) {
-    if (down || !mControl || !mMessage)
+    if (down || !HasMessage())
         return true;
     using Picked = v::EventHandler<ZBMappingGamePadView, std::string>;
     v::GUIMenu* menu = nullptr;
-    if (mMessage->GetTargetType() == ZBMessagePartSource::VALUE) {
+    if (GetMessage()->GetTargetType() == ZBMessagePartSource::VALUE) {
         if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu()) {
-            values->SetControl(mControl.get());
+            values->SetControl(GetControl().get());
             values->ItemPicked.RemoveAllHandlers();
             values->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
             menu = values;
         }
     } else if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu()) {
-        properties->SetControl(mControl.get());
+        properties->SetControl(GetControl().get());
         properties->ItemPicked.RemoveAllHandlers();
         properties->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
         menu = properties;
@@ -177,7 +166,7 @@ bool ZBMappingGamePadView::OnButton(void* /*sender*/, bool& down) {
 }
 
 bool ZBMappingGamePadView::OnMenuItem(void* sender, std::string& name) {
-    if (!mControl || !mMessage || sender == nullptr)
+    if (!HasMessage() || sender == nullptr)
         return true;
     ZBMessagePartSource::Type kind;
     if (sender == static_cast<void*>(ZBMessageMenus::GetValueMenu()))
@@ -187,7 +176,7 @@ bool ZBMappingGamePadView::OnMenuItem(void* sender, std::string& name) {
     else
         return true;
     // A name from a menu made for another control changes nothing.
-    if (!ZBMessageHeaderRows::OffersKey(*mControl, kind, name))
+    if (!ZBMessageHeaderRows::OffersKey(*GetControl(), kind, name))
         return true;
     Change([&](ZBGamePadMessageDesc& copy) {
         copy.SetTargetType(kind);

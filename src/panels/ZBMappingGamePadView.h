@@ -7,12 +7,9 @@
 // ChangeGamePadMessage as one step; the side panel's rebuild calls SetMessage. Without an active
 // document view a change is dropped. Main thread only.
 
-#include "model/ZBControl.h"
-#include "model/ZBGamePadMessageDesc.h"
+#include "panels/ZBMappingMessageView.h"
 #include "panels/ZBMessageHeaderRows.h"
 #include "v_gui/v_GUIStepper.h"
-#include "v_gui/v_GUIView.h"
-#include "views/ZBDocumentViewSource.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +20,7 @@ class GUIButton;
 class GUIPopup;
 } // namespace v
 
-class ZBMappingGamePadView : public v::GUIView {
+class ZBMappingGamePadView : public ZBMappingMessageView<ZBGamePadMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingGamePadView>;
 
@@ -31,7 +28,6 @@ public:
                          v::RefPtr<ZBGamePadMessageDesc> message);
     ~ZBMappingGamePadView() override;
 
-    void SetMessage(ZBControl::Ptr control, v::RefPtr<ZBGamePadMessageDesc> message);
     /// Shows the message's fields; nothing while either reference is empty.
     void Refresh();
 
@@ -44,18 +40,13 @@ public:
     v::GUIPopup* GetConversionPopup() const { return mConversion; }
 
 private:
+    void ShowMessage() override;
     void OnHeaderChange(void* sender);
     void OnHeaderClick(void* sender);
     bool OnChange(void* sender, v::VoidEventArg& arg);
     bool OnButton(void* sender, bool& down);
     bool OnMenuItem(void* sender, std::string& name);
-    void Change(const std::function<void(ZBGamePadMessageDesc&)>& edit);
 
-    ZBDocumentViewSource mSourceOfView;
-    ZBControl::Ptr mControl;
-    v::RefPtr<ZBGamePadMessageDesc> mMessage;
-    /// The last SetMessage gave the message already shown: typing in its fields stays.
-    bool mSameMessage = false;
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIPopup> mInput;
     v::GUIPart<v::GUIButton> mTargetName;

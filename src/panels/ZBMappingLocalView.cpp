@@ -47,7 +47,7 @@ bool IsMenuMarked(const v::GUIMenu* menu, const char* side) {
 
 ZBMappingLocalView::ZBMappingLocalView(ZBDocumentViewSource source, ZBControl::Ptr control,
                                        v::RefPtr<ZBLocalMessageDesc> message)
-    : mSourceOfView(std::move(source)), mControl(std::move(control)), mMessage(std::move(message)) {
+    : ZBMappingMessageView(std::move(source), std::move(control), std::move(message)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
     mHeader = std::make_unique<ZBMessageHeaderRows>(this);
@@ -140,23 +140,16 @@ ZBMappingLocalView::~ZBMappingLocalView() {
     mHeader.reset();
 }
 
-ZBEditorDocumentView* ZBMappingLocalView::ActiveView() const {
-    return mSourceOfView ? mSourceOfView() : nullptr;
-}
-
-void ZBMappingLocalView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBLocalMessageDesc> message) {
-    mSameMessage = !message.isNull() && message == mMessage && control == mControl;
-    mControl = std::move(control);
-    mMessage = std::move(message);
+void ZBMappingLocalView::ShowMessage() {
     Refresh();
 }
 
 void ZBMappingLocalView::Refresh() {
-    if (!mControl || !mMessage)
+    if (!HasMessage())
         return;
-    const ZBLocalMessageDesc& message = *mMessage;
+    const ZBLocalMessageDesc& message = *GetMessage();
     mHeader->ShowEnabled(message.IsEnabled());
-    mHeader->ShowTriggers(*mControl, message.GetTriggers());
+    mHeader->ShowTriggers(*GetControl(), message.GetTriggers());
 
     const ZBMessagePartSource::Type type = message.GetType();
     mSourceKind->SelectItemByText(ZBMessagePartSource::ToString(type));
@@ -168,8 +161,8 @@ void ZBMappingLocalView::Refresh() {
     } else {
         const bool index = type == ZBMessagePartSource::INDEX;
         mSourceField->SetEnabled(!index);
-        ZBTyping::Show(*mSourceField, index ? std::to_string(mControl->GetIndex()) : message.GetValue(),
-                       mSameMessage);
+        ZBTyping::Show(*mSourceField, index ? std::to_string(GetControl()->GetIndex()) : message.GetValue(),
+                       IsSameMessage());
     }
 
     ZBControl* target = message.GetTarget();
@@ -178,23 +171,15 @@ void ZBMappingLocalView::Refresh() {
     mTargetKey->GetLabel()->SetText(target != nullptr ? message.GetDstVar() : "");
     mTargetControl->GetLabel()->SetText(target != nullptr ? target->GetPropertyString("name", "") : "");
 
-    ZBTyping::Show(*mScaleMin, message.GetScaleMin(), mSameMessage);
-    ZBTyping::Show(*mScaleMax, message.GetScaleMax(), mSameMessage);
+    ZBTyping::Show(*mScaleMin, message.GetScaleMin(), IsSameMessage());
+    ZBTyping::Show(*mScaleMax, message.GetScaleMax(), IsSameMessage());
     const std::string conversion = ValueType::ToString(message.GetConversion());
     if (std::find(std::begin(kConversions), std::end(kConversions), conversion) != std::end(kConversions))
         mConversion->SelectItemByText(conversion);
     ZBEditorDocumentView* view = ActiveView();
     const ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
-    mPick->SetOn(document != nullptr && document->IsPickingLocalTargetFor(mControl.get(), mMessage.get()));
-}
-
-void ZBMappingLocalView::Change(const std::function<void(ZBLocalMessageDesc&)>& edit) {
-    if (!mControl || !mMessage)
-        return;
-    ZBLocalMessageDesc copy(*mMessage);
-    edit(copy);
-    if (ZBEditorDocumentView* view = ActiveView())
-        view->ChangeLocalMessage(mMessage, copy);
+    mPick->SetOn(document != nullptr &&
+                 document->IsPickingLocalTargetFor(GetControl().get(), GetMessage().get()));
 }
 
 void ZBMappingLocalView::OnHeaderChange(void* sender) {
@@ -208,12 +193,10 @@ void ZBMappingLocalView::OnHeaderChange(void* sender) {
 }
 
 void ZBMappingLocalView::OnHeaderClick(void* sender) {
-    if (!mControl || !mMessage)
+    if (!HasMessage())
         return;
     if (sender == static_cast<void*>(mHeader->GetTestButton())) {
-        ZBEditorDocumentView* view = ActiveView();
-        if (view != nullptr && view->GetDocument() != nullptr && mMessage->GetTarget() != nullptr)
-            view->GetDocument()->GetRouter().SendLocal(*mControl, *mMessage);
+        Test();
         Refresh();
         return;
     }
@@ -229,7 +212,7 @@ bool ZBMappingLocalView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
                 ZBMessagePartSource::FromString(mSourceKind->GetSelectedText());
             copy.SetType(type);
             if (type == ZBMessagePartSource::VALUE)
-                copy.SetValue(mControl->GetPrimaryValueName());
+                copy.SetValue(GetControl()->GetPrimaryValueName());
             else if (type == ZBMessagePartSource::PROPERTY)
                 copy.SetValue("name");
             else
@@ -253,16 +236,16 @@ void ZBMappingLocalView::TakeMenu(v::GUIMenu& menu, v::Event<std::string>& picke
 }
 
 bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
-    if (!mControl || !mMessage)
+    if (!HasMessage())
         return true;
     ZBEditorDocumentView* view = ActiveView();
     ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
     if (down) {
         if (sender == static_cast<void*>(mPick.Get()) && document != nullptr) {
-            if (document->IsPickingLocalTargetFor(mControl.get(), mMessage.get()))
+            if (document->IsPickingLocalTargetFor(GetControl().get(), GetMessage().get()))
                 document->SetLocalMessageTarget(ZBControl::Ptr());
             else
-                document->BeginLocalMessageTarget(mControl, mMessage);
+                document->BeginLocalMessageTarget(GetControl(), GetMessage());
         }
         Refresh();
         return true;
@@ -270,17 +253,17 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
     ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
     ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
     if (sender == static_cast<void*>(mSourceKey.Get())) {
-        if (mMessage->GetType() == ZBMessagePartSource::VALUE && values != nullptr) {
-            values->SetControl(mControl.get());
+        if (GetMessage()->GetType() == ZBMessagePartSource::VALUE && values != nullptr) {
+            values->SetControl(GetControl().get());
             TakeMenu(*values, values->ItemPicked, "source");
             ZBMessageHeaderRows::ShowMenuBelow(values, mSourceKey);
-        } else if (mMessage->GetType() != ZBMessagePartSource::VALUE && properties != nullptr) {
-            properties->SetControl(mControl.get());
+        } else if (GetMessage()->GetType() != ZBMessagePartSource::VALUE && properties != nullptr) {
+            properties->SetControl(GetControl().get());
             TakeMenu(*properties, properties->ItemPicked, "source");
             ZBMessageHeaderRows::ShowMenuBelow(properties, mSourceKey);
         }
     } else if (sender == static_cast<void*>(mTargetKey.Get())) {
-        ZBControl* target = mMessage->GetTarget();
+        ZBControl* target = GetMessage()->GetTarget();
         if (values != nullptr) {
             values->SetControl(target);
             TakeMenu(*values, values->ItemPicked, "target");
@@ -298,7 +281,7 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
                                        kTargetMenuMinimum * (gui != nullptr ? gui->GetScale() : 1.0f)));
         ZBMessageHeaderRows::ShowMenuBelow(mTargetMenu.get(), mTargetKey);
     } else if (sender == static_cast<void*>(mTargetControl.Get())) {
-        ZBControl* target = mMessage->GetTarget();
+        ZBControl* target = GetMessage()->GetTarget();
         if (target != nullptr && view != nullptr) {
             if (document != nullptr)
                 document->SetLocalMessageTarget(ZBControl::Ptr());
@@ -310,7 +293,7 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
 }
 
 bool ZBMappingLocalView::OnMenuItem(void* sender, std::string& name) {
-    if (!mControl || !mMessage)
+    if (!HasMessage())
         return true;
     ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
     ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
@@ -329,7 +312,7 @@ bool ZBMappingLocalView::OnMenuItem(void* sender, std::string& name) {
                 return;
             copy.SetDstType(kind);
             copy.SetDstVar(name);
-        } else if (ZBMessageHeaderRows::OffersKey(*mControl, copy.GetType(), name)) {
+        } else if (ZBMessageHeaderRows::OffersKey(*GetControl(), copy.GetType(), name)) {
             copy.SetValue(name);
         }
     });

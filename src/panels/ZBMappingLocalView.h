@@ -10,12 +10,9 @@
 // records nothing. The pending pick lives in the document. Without an active document view a
 // change is dropped. Main thread only.
 
-#include "model/ZBControl.h"
-#include "model/ZBLocalMessageDesc.h"
+#include "panels/ZBMappingMessageView.h"
 #include "panels/ZBMessageHeaderRows.h"
 #include "v_gui/v_GUIStepper.h"
-#include "v_gui/v_GUIView.h"
-#include "views/ZBDocumentViewSource.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +25,7 @@ class GUIPopup;
 class GUITextField;
 } // namespace v
 
-class ZBMappingLocalView : public v::GUIView {
+class ZBMappingLocalView : public ZBMappingMessageView<ZBLocalMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingLocalView>;
 
@@ -36,7 +33,6 @@ public:
                        v::RefPtr<ZBLocalMessageDesc> message);
     ~ZBMappingLocalView() override;
 
-    void SetMessage(ZBControl::Ptr control, v::RefPtr<ZBLocalMessageDesc> message);
     /// Shows the message's fields; nothing while either reference is empty.
     void Refresh();
 
@@ -53,6 +49,7 @@ public:
     v::GUIPopup* GetConversionPopup() const { return mConversion; }
 
 private:
+    void ShowMessage() override;
     void OnHeaderChange(void* sender);
     void OnHeaderClick(void* sender);
     bool OnChange(void* sender, v::VoidEventArg& arg);
@@ -60,14 +57,7 @@ private:
     bool OnMenuItem(void* sender, std::string& name);
     /// Prepares a shared menu for this editor, marked with the side it picks for.
     void TakeMenu(v::GUIMenu& menu, v::Event<std::string>& picked, const char* side);
-    void Change(const std::function<void(ZBLocalMessageDesc&)>& edit);
-    ZBEditorDocumentView* ActiveView() const;
 
-    ZBDocumentViewSource mSourceOfView;
-    ZBControl::Ptr mControl;
-    v::RefPtr<ZBLocalMessageDesc> mMessage;
-    /// The last SetMessage gave the message already shown: typing in its fields stays.
-    bool mSameMessage = false;
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIButton> mSourceKey;
     v::GUIPart<v::GUITextField> mSourceField;

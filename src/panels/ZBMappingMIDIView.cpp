@@ -347,7 +347,7 @@ bool ZBMIDIValueRangeView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 
 ZBMappingMIDIView::ZBMappingMIDIView(ZBDocumentViewSource source, ZBControl::Ptr control,
                                      v::RefPtr<ZBMIDIMessageDesc> description)
-    : mSourceOfView(std::move(source)), mControl(std::move(control)), mDescription(std::move(description)) {
+    : ZBMappingMessageView(std::move(source), std::move(control), std::move(description)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
     mHeader = std::make_unique<ZBMessageHeaderRows>(this);
@@ -362,58 +362,55 @@ ZBMappingMIDIView::ZBMappingMIDIView(ZBDocumentViewSource source, ZBControl::Ptr
     const ZBMIDIMessageCommit commit = [this](const ZBMIDIMessageDesc& copy) { Commit(copy); };
     const char* captions[3] = {"Channel", "Data1", "Data2"};
     for (int slot = 0; slot < 3; ++slot) {
-        auto* value = new ZBMIDIValueView(mControl, mDescription, slot, commit);
+        auto* value = new ZBMIDIValueView(GetControl(), GetMessage(), slot, commit);
         mValues[slot] = value;
         v::GUIPropertyRows::AddRow(this, captions[slot], value);
         mValueRows[slot] = LastRow(this);
-        auto* range = new ZBMIDIValueRangeView(mDescription, slot, commit);
+        auto* range = new ZBMIDIValueRangeView(GetMessage(), slot, commit);
         mRanges[slot] = range;
         v::GUIPropertyRows::AddRow(this, "Scale", range);
         mRangeRows[slot] = LastRow(this);
     }
-    mMessage = v::GUIPropertyRows::AddTextAreaRow(this, "Message");
-    mMessage->SetPlaceholder("F0F7");
+    mMessageText = v::GUIPropertyRows::AddTextAreaRow(this, "Message");
+    mMessageText->SetPlaceholder("F0F7");
     mMessageRow = LastRow(this);
     mType->SelectionChanged.AddHandler(
         v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
-    mMessage->TextChanged.AddHandler(
+    mMessageText->TextChanged.AddHandler(
         v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
 }
 
 ZBMappingMIDIView::~ZBMappingMIDIView() {
     mType->SelectionChanged.RemoveHandler(
         v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
-    mMessage->TextChanged.RemoveHandler(
+    mMessageText->TextChanged.RemoveHandler(
         v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
     mHeader.reset();
 }
 
-void ZBMappingMIDIView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description) {
-    mSameMessage = !description.isNull() && description == mDescription && control == mControl;
-    mControl = std::move(control);
-    mDescription = std::move(description);
+void ZBMappingMIDIView::ShowMessage() {
     for (int slot = 0; slot < 3; ++slot) {
-        mValues[slot]->SetMessage(mControl, mDescription);
-        mRanges[slot]->SetMessage(mDescription);
+        mValues[slot]->SetMessage(GetControl(), GetMessage());
+        mRanges[slot]->SetMessage(GetMessage());
     }
     Refresh();
 }
 
 void ZBMappingMIDIView::Refresh() {
-    if (!mControl || !mDescription)
+    if (!HasMessage())
         return;
-    const ZBMIDIMessageDesc& desc = *mDescription;
+    const ZBMIDIMessageDesc& desc = *GetMessage();
     mHeader->ShowFlags(ZBMessageHeaderRows::FlagsOf(desc));
     mHeader->ShowConnections(desc.GetConnections());
-    mHeader->ShowTriggers(*mControl, desc.GetTriggers());
+    mHeader->ShowTriggers(*GetControl(), desc.GetTriggers());
     const v::MIDIMessage& message = desc.GetMessage();
     const int32_t status = message.GetType();
     if (const char* name = TypeName(status))
         mType->SelectItemByText(name);
     // A text being typed for this message stays until the user commits it.
-    if (!(mSameMessage && mMessage->IsFocused() && mMessage->GetText() != mShownText)) {
-        mMessage->SetText(v::BytesToHexString(message.GetSysex()));
-        mShownText = mMessage->GetText();
+    if (!(IsSameMessage() && mMessageText->IsFocused() && mMessageText->GetText() != mShownText)) {
+        mMessageText->SetText(v::BytesToHexString(message.GetSysex()));
+        mShownText = mMessageText->GetText();
     }
     for (int slot = 0; slot < 3; ++slot) {
         mValues[slot]->Refresh();
@@ -433,20 +430,6 @@ void ZBMappingMIDIView::Refresh() {
     SetRowCaption(mValueRows[2], data2Label);
 }
 
-void ZBMappingMIDIView::Commit(const ZBMIDIMessageDesc& copy) {
-    ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
-    if (view != nullptr && mDescription)
-        view->ChangeMIDIMessage(mDescription, copy);
-}
-
-void ZBMappingMIDIView::Change(const std::function<void(ZBMIDIMessageDesc&)>& edit) {
-    if (!mControl || !mDescription)
-        return;
-    ZBMIDIMessageDesc copy(*mDescription);
-    edit(copy);
-    Commit(copy);
-}
-
 void ZBMappingMIDIView::OnChange(void* sender) {
     Change([&](ZBMIDIMessageDesc& copy) {
         mHeader->ApplyFlagOrTrigger(sender, copy, [] { ZBEditorView::ShowFeedbackWarning(); });
@@ -454,12 +437,10 @@ void ZBMappingMIDIView::OnChange(void* sender) {
 }
 
 void ZBMappingMIDIView::OnButton(void* sender) {
-    if (!mControl || !mDescription)
+    if (!HasMessage())
         return;
     if (sender == static_cast<void*>(mHeader->GetTestButton())) {
-        ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
-        if (view != nullptr && view->GetDocument() != nullptr)
-            view->GetDocument()->GetRouter().SendMIDI(*mControl, *mDescription, false);
+        Test();
         return;
     }
     Change([&](ZBMIDIMessageDesc& copy) {
@@ -482,8 +463,8 @@ bool ZBMappingMIDIView::OnMessageChange(void* sender, v::VoidEventArg& /*arg*/) 
             }
             copy.SetMessage(v::MIDIMessage(copy.GetMessage().GetChannel(), status, 0, 0));
         });
-    } else if (sender == static_cast<void*>(mMessage.Get())) {
-        const v::MIDIMessage parsed = v::MIDIMessage::FromHexString(mMessage->GetText());
+    } else if (sender == static_cast<void*>(mMessageText.Get())) {
+        const v::MIDIMessage parsed = v::MIDIMessage::FromHexString(mMessageText->GetText());
         if (parsed.IsEmpty())
             return false;
         Change([&](ZBMIDIMessageDesc& copy) { copy.SetMessage(parsed); });

@@ -10,12 +10,9 @@
 // active document's router and records nothing. Empty references make the editor inert. Main
 // thread only.
 
-#include "model/ZBControl.h"
-#include "model/ZBMIDIMessageDesc.h"
+#include "panels/ZBMappingMessageView.h"
 #include "panels/ZBMessageHeaderRows.h"
 #include "v_gui/v_GUIStepper.h"
-#include "v_gui/v_GUIView.h"
-#include "views/ZBDocumentViewSource.h"
 
 #include <cstdint>
 #include <functional>
@@ -96,7 +93,7 @@ private:
     v::GUIPart<v::GUIStepper<int>> mMaximum;
 };
 
-class ZBMappingMIDIView : public v::GUIView {
+class ZBMappingMIDIView : public ZBMappingMessageView<ZBMIDIMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingMIDIView>;
 
@@ -108,14 +105,12 @@ public:
                       v::RefPtr<ZBMIDIMessageDesc> description);
     ~ZBMappingMIDIView() override;
 
-    /// Takes the control and the description and shows them.
-    void SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description);
     /// Sets every widget from the description; nothing while either reference is empty.
     void Refresh();
 
     const ZBMessageHeaderRows& GetHeader() const { return *mHeader; }
     v::GUIPopup* GetTypePopup() const { return mType; }
-    v::GUITextArea* GetMessageArea() const { return mMessage; }
+    v::GUITextArea* GetMessageArea() const { return mMessageText; }
     /// Slot 0 channel, 1 data1, 2 data2.
     ZBMIDIValueView* GetValueView(int slot) const { return mValues[slot]; }
     ZBMIDIValueRangeView* GetRangeView(int slot) const { return mRanges[slot]; }
@@ -125,19 +120,12 @@ public:
     v::GUIView* GetMessageRow() const { return mMessageRow; }
 
 private:
+    void ShowMessage() override;
     void OnChange(void* sender);
     void OnButton(void* sender);
     bool OnMessageChange(void* sender, v::VoidEventArg& arg);
-    /// Copies the description, lets the edit change the copy and hands both to the active view.
-    void Change(const std::function<void(ZBMIDIMessageDesc&)>& edit);
-    void Commit(const ZBMIDIMessageDesc& copy);
 
-    ZBDocumentViewSource mSourceOfView;
-    ZBControl::Ptr mControl;
-    v::RefPtr<ZBMIDIMessageDesc> mDescription;
-    /// The last SetMessage gave the message already shown, and the message text as last shown:
-    /// typing in the text stays.
-    bool mSameMessage = false;
+    /// The message text as last shown: typing in the text stays while the same message is shown.
     std::string mShownText;
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIPopup> mType;
@@ -145,6 +133,6 @@ private:
     v::GUIPart<ZBMIDIValueRangeView> mRanges[3];
     v::GUIPart<v::GUIView> mValueRows[3];
     v::GUIPart<v::GUIView> mRangeRows[3];
-    v::GUIPart<v::GUITextArea> mMessage;
+    v::GUIPart<v::GUITextArea> mMessageText;
     v::GUIPart<v::GUIView> mMessageRow;
 };

@@ -44,7 +44,7 @@ v::GUIView* LastRow(v::GUIView* column) {
 
 ZBMappingOSCView::ZBMappingOSCView(ZBDocumentViewSource source, ZBControl::Ptr control,
                                    v::RefPtr<ZBOSCMessageDesc> description)
-    : mSourceOfView(std::move(source)), mControl(std::move(control)), mDescription(std::move(description)) {
+    : ZBMappingMessageView(std::move(source), std::move(control), std::move(description)) {
     ZBMessageMenus::GetAddPartMenu();
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
@@ -153,10 +153,7 @@ v::GUIView* ZBMappingOSCView::AddPartsRow(const std::string& caption, v::GUIPart
     return row;
 }
 
-void ZBMappingOSCView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBOSCMessageDesc> description) {
-    mSameMessage = !description.isNull() && description == mDescription && control == mControl;
-    mControl = std::move(control);
-    mDescription = std::move(description);
+void ZBMappingOSCView::ShowMessage() {
     Refresh(true, true);
 }
 
@@ -178,7 +175,7 @@ void ZBMappingOSCView::FillBubbles(v::GUIBubbleView& bubbles, const std::vector<
         bubbles.SetBubbleColor(static_cast<int>(i), parts[i].GetColor());
     }
     if (selected)
-        bubbles.SetSelectedIndex(mDescription->GetSelectedIndex());
+        bubbles.SetSelectedIndex(GetMessage()->GetSelectedIndex());
 }
 
 bool ZBMappingOSCView::IsNumeric(const ZBControl& control, const ZBOSCMessagePart& part) {
@@ -195,12 +192,12 @@ bool ZBMappingOSCView::IsNumeric(const ZBControl& control, const ZBOSCMessagePar
 }
 
 void ZBMappingOSCView::Refresh(bool rebuildPath, bool rebuildArguments) {
-    if (!mControl || !mDescription)
+    if (!HasMessage())
         return;
-    const ZBOSCMessageDesc& desc = *mDescription;
+    const ZBOSCMessageDesc& desc = *GetMessage();
     mHeader->ShowFlags(ZBMessageHeaderRows::FlagsOf(desc));
     mHeader->ShowConnections(desc.GetConnections());
-    mHeader->ShowTriggers(*mControl, desc.GetTriggers());
+    mHeader->ShowTriggers(*GetControl(), desc.GetTriggers());
     const ZBOSCMessagePart* part = SelectedPart(desc);
     if (rebuildPath)
         FillBubbles(*mPathBubbles, desc.GetPath(), part != nullptr && !desc.IsSelectedIsArgument());
@@ -213,25 +210,15 @@ void ZBMappingOSCView::Refresh(bool rebuildPath, bool rebuildArguments) {
         return;
     const bool constant = part->type == ZBMessagePartSource::CONSTANT;
     mConstantRow->SetVisible(constant);
-    mScaleRow->SetVisible(!constant && IsNumeric(*mControl, *part));
+    mScaleRow->SetVisible(!constant && IsNumeric(*GetControl(), *part));
     mConversionRow->SetVisible(desc.IsSelectedIsArgument() || !constant);
     const std::pair<bool, int32_t> shown{desc.IsSelectedIsArgument(), desc.GetSelectedIndex()};
-    const bool same = mSameMessage && shown == mShownPart;
+    const bool same = IsSameMessage() && shown == mShownPart;
     mShownPart = shown;
     ZBTyping::Show(*mConstant, part->value, same);
     mConversion->SelectItemByText(ValueType::ToString(part->conversion));
     ZBTyping::Show(*mScaleMin, part->scaleMin, same);
     ZBTyping::Show(*mScaleMax, part->scaleMax, same);
-}
-
-void ZBMappingOSCView::Change(const std::function<void(ZBOSCMessageDesc&)>& edit) {
-    if (!mControl || !mDescription)
-        return;
-    ZBOSCMessageDesc copy(*mDescription);
-    edit(copy);
-    ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
-    if (view != nullptr)
-        view->ChangeOSCMessage(mDescription, copy);
 }
 
 void ZBMappingOSCView::OnChange(void* sender) {
@@ -241,18 +228,18 @@ void ZBMappingOSCView::OnChange(void* sender) {
 }
 
 bool ZBMappingOSCView::OnWidgetChange(void* sender, v::VoidEventArg& /*arg*/) {
-    if (!mControl || !mDescription)
+    if (!HasMessage())
         return false;
     const bool path = sender == static_cast<void*>(mPathBubbles.Get());
     if (path || sender == static_cast<void*>(mArgumentBubbles.Get())) {
         v::GUIBubbleView* chosen = path ? mPathBubbles.Get() : mArgumentBubbles.Get();
         (path ? mArgumentBubbles : mPathBubbles)->SetSelectedIndex(-1);
-        mDescription->SetSelectedIsArgument(!path);
-        mDescription->SetSelectedIndex(chosen->GetSelectedIndex());
+        GetMessage()->SetSelectedIsArgument(!path);
+        GetMessage()->SetSelectedIndex(chosen->GetSelectedIndex());
         Refresh(false, false);
         return false;
     }
-    if (SelectedPart(*mDescription) == nullptr)
+    if (SelectedPart(*GetMessage()) == nullptr)
         return false;
     Change([&](ZBOSCMessageDesc& copy) {
         auto* part = const_cast<ZBOSCMessagePart*>(SelectedPart(copy));
@@ -269,12 +256,10 @@ bool ZBMappingOSCView::OnWidgetChange(void* sender, v::VoidEventArg& /*arg*/) {
 }
 
 void ZBMappingOSCView::OnButton(void* sender) {
-    if (!mControl || !mDescription)
+    if (!HasMessage())
         return;
     if (sender == static_cast<void*>(mHeader->GetTestButton())) {
-        ZBEditorDocumentView* view = mSourceOfView ? mSourceOfView() : nullptr;
-        if (view != nullptr && view->GetDocument() != nullptr)
-            view->GetDocument()->GetRouter().SendOSC(*mControl, *mDescription, false);
+        Test();
         return;
     }
     Change([&](ZBOSCMessageDesc& copy) {
@@ -284,7 +269,7 @@ void ZBMappingOSCView::OnButton(void* sender) {
 }
 
 bool ZBMappingOSCView::OnAddButton(void* sender, bool& down) {
-    if (!down && mControl && mDescription)
+    if (!down && HasMessage())
         OpenAddMenu(sender == static_cast<void*>(mArgumentAdd.Get()));
     return false;
 }
@@ -292,12 +277,12 @@ bool ZBMappingOSCView::OnAddButton(void* sender, bool& down) {
 void ZBMappingOSCView::OpenAddMenu(bool arguments) {
     using Picked = v::EventHandler<ZBMappingOSCView, std::string>;
     if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu()) {
-        values->SetControl(mControl.get());
+        values->SetControl(GetControl().get());
         values->ItemPicked.RemoveAllHandlers();
         values->ItemPicked.AddHandler(Picked(this, &ZBMappingOSCView::OnMenuItem));
     }
     if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu()) {
-        ZBControl::Ptr target = mControl;
+        ZBControl::Ptr target = GetControl();
         if (target->GetType() == ZBControlType::GRID && !target->GetChildren().empty())
             target = target->GetChildren().front();
         properties->SetControl(target.get());
@@ -358,7 +343,7 @@ void ZBMappingOSCView::AddPart(const ZBOSCMessagePart& part) {
 
 bool ZBMappingOSCView::OnAddMenu(void* sender, v::VoidEventArg& /*arg*/) {
     auto* menu = static_cast<v::GUIMenu*>(sender);
-    if (!mControl || !mDescription || menu == nullptr)
+    if (!HasMessage() || menu == nullptr)
         return false;
     const std::string item = menu->GetItemName(menu->GetHighlightedItem());
     if (item == "constant" || item == "index")
@@ -367,15 +352,15 @@ bool ZBMappingOSCView::OnAddMenu(void* sender, v::VoidEventArg& /*arg*/) {
 }
 
 bool ZBMappingOSCView::OnMenuItem(void* sender, std::string& name) {
-    if (!mControl || !mDescription)
+    if (!HasMessage())
         return false;
     const auto source = sender == static_cast<void*>(ZBMessageMenus::GetValueMenu())
                             ? ZBMessagePartSource::VALUE
                             : ZBMessagePartSource::PROPERTY;
     // A name from a menu made for another control changes nothing.
-    if (!ZBMessageHeaderRows::OffersKey(*mControl, source, name))
+    if (!ZBMessageHeaderRows::OffersKey(*GetControl(), source, name))
         return false;
-    AddPart(MakePart(*mControl, source, name));
+    AddPart(MakePart(*GetControl(), source, name));
     return false;
 }
 

@@ -10,13 +10,10 @@
 // at once; the copies of later edits carry it, so undo and redo bring it back. Without an active
 // document view a change is dropped. Main thread only.
 
-#include "model/ZBControl.h"
-#include "model/ZBOSCMessageDesc.h"
 #include "model/ZBOSCMessagePart.h"
+#include "panels/ZBMappingMessageView.h"
 #include "panels/ZBMessageHeaderRows.h"
 #include "v_gui/v_GUIStepper.h"
-#include "v_gui/v_GUIView.h"
-#include "views/ZBDocumentViewSource.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +27,7 @@ class GUIPopup;
 class GUITextField;
 } // namespace v
 
-class ZBMappingOSCView : public v::GUIView {
+class ZBMappingOSCView : public ZBMappingMessageView<ZBOSCMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingOSCView>;
 
@@ -39,8 +36,6 @@ public:
                      v::RefPtr<ZBOSCMessageDesc> description);
     ~ZBMappingOSCView() override;
 
-    /// Takes the control and the description and shows them, bubbles rebuilt.
-    void SetMessage(ZBControl::Ptr control, v::RefPtr<ZBOSCMessageDesc> description);
     /// Sets the widgets from the description, refilling the path or argument bubbles when asked;
     /// nothing while either reference is empty.
     void Refresh(bool rebuildPath, bool rebuildArguments);
@@ -67,6 +62,7 @@ public:
     v::GUIView* GetConversionRow() const { return mConversionRow; }
 
 private:
+    void ShowMessage() override;
     void OnChange(void* sender);
     void OnButton(void* sender);
     bool OnWidgetChange(void* sender, v::VoidEventArg& arg);
@@ -79,19 +75,14 @@ private:
     void OpenAddMenu(bool arguments);
     /// Appends the part to the list the add-part menu was opened for and selects it, as one step.
     void AddPart(const ZBOSCMessagePart& part);
-    void Change(const std::function<void(ZBOSCMessageDesc&)>& edit);
     /// The selected part of the description, or null when the selection lies outside its list.
     const ZBOSCMessagePart* SelectedPart(const ZBOSCMessageDesc& description) const;
     void FillBubbles(v::GUIBubbleView& bubbles, const std::vector<ZBOSCMessagePart>& parts, bool selected);
     v::GUIView* AddPartsRow(const std::string& caption, v::GUIPart<v::GUIBubbleView>& bubbles,
                             v::GUIPart<v::GUIButton>& add);
 
-    ZBDocumentViewSource mSourceOfView;
-    ZBControl::Ptr mControl;
-    v::RefPtr<ZBOSCMessageDesc> mDescription;
-    /// The last SetMessage gave the message already shown, and the part the fields show (an
-    /// argument, its index): typing in the fields stays while both are the same.
-    bool mSameMessage = false;
+    /// The part the fields show (an argument, its index): typing in the fields stays while the same
+    /// message and part are shown.
     std::pair<bool, int32_t> mShownPart{false, -1};
     std::unique_ptr<ZBMessageHeaderRows> mHeader;
     v::GUIPart<v::GUIBubbleView> mPathBubbles;

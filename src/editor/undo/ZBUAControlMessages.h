@@ -7,27 +7,10 @@
 
 #include "editor/undo/ZBUAList.h"
 #include "editor/undo/ZBUARoot.h"
+#include "model/ZBMessageKinds.h"
 
 #include <cstddef>
 #include <vector>
-
-/// How the message actions reach the list of one kind.
-struct ZBMIDIMessageKind {
-    using Description = ZBMIDIMessageDesc;
-    static ZBControl::MIDIMessageList& List(ZBControl& control) { return control.GetMIDIMessages(); }
-};
-struct ZBOSCMessageKind {
-    using Description = ZBOSCMessageDesc;
-    static ZBControl::OSCMessageList& List(ZBControl& control) { return control.GetOSCMessages(); }
-};
-struct ZBLocalMessageKind {
-    using Description = ZBLocalMessageDesc;
-    static ZBControl::LocalMessageList& List(ZBControl& control) { return control.GetLocalMessages(); }
-};
-struct ZBGamePadMessageKind {
-    using Description = ZBGamePadMessageDesc;
-    static ZBControl::GamePadMessageList& List(ZBControl& control) { return control.GetGamePadMessages(); }
-};
 
 /// Base of add and remove: a description and its index in the list, put in or taken out.
 template <typename Kind>
