@@ -17,6 +17,7 @@
 
 #include "model/ZBControl.h"
 #include "surface/ZBControlLookCache.h"
+#include "surface/ZBControlMetrics.h"
 
 #include "v/v_Color.h"
 #include "v/v_GUISizing.h"
@@ -69,7 +70,7 @@ public:
     /// How far, in target pixels, the curved edges of controls may lie from the true curves:
     /// circles, arcs and rounded corners take the fewest segments that keep their chord error
     /// within it, and hairlines (grid rings, ticks and spokes) draw their body as one line.
-    static constexpr float kCurveTolerance = 0.25f;
+    static constexpr float kCurveTolerance = ZBControlMetrics::kCurveTolerance;
 
     // --- Settings
 
@@ -111,7 +112,7 @@ public:
     // drawing expects them and its text is clipped; a control that breaks that "spills".
 
     /// Target pixels a control may draw past its frame at any scale.
-    static constexpr float kBleedPixels = 3.0f;
+    static constexpr float kBleedPixels = ZBControlMetrics::kBleedPixels;
 
     /// What changed in the picture of a list of controls since a revision was drawn.
     struct Damage {
@@ -194,7 +195,9 @@ private:
     void FindDamageIn(std::span<const ZBControl::Ptr> controls, std::uint64_t since, const glm::vec2& origin,
                       Damage& damage);
     void DrawBoxFull(ZBControl& control, Graphics& g) { DrawBox(control, g, 1.0f); }
-    void DrawBoxHalf(ZBControl& control, Graphics& g) { DrawBox(control, g, 0.5f); }
+    void DrawBoxHalf(ZBControl& control, Graphics& g) {
+        DrawBox(control, g, ZBControlMetrics::kPreviewShade);
+    }
     /// The rectangle, polygon and ellipse paths of DrawShape.
     void DrawRectangleShape(Graphics& g, float scale, const v::Rectangle<float>& rect, float cornerRadius,
                             float r, float lineWidth, const v::ColorRGBA& fill, const v::ColorRGBA& stroke,

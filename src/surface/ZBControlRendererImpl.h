@@ -241,17 +241,19 @@ inline void ReadPropertyText(const ZBControl& control, const std::string& name, 
 /// The outline width of shapes: 1 below scale 4/3, 2 from there (the whole part of 1.5 x scale
 /// held to 1..2).
 inline float ShapeLineWidth(float scale) {
-    return scale * 1.5f >= 2.0f ? 2.0f : 1.0f;
+    using M = ZBControlMetrics;
+    return scale * M::kLineWidthPerScale >= M::kThickLine ? M::kThickLine : M::kThinLine;
 }
 
 /// The outline width of the circular controls, not rounded.
 inline float RoundLineWidth(float scale) {
-    return std::min(2.0f, std::max(1.0f, 1.5f * scale));
+    using M = ZBControlMetrics;
+    return std::min(M::kThickLine, std::max(M::kThinLine, M::kLineWidthPerScale * scale));
 }
 
 /// The inset of button shapes, fader bars and radio cells.
 inline float Inset(float scale) {
-    const float x = 3.0f * scale;
+    const float x = ZBControlMetrics::kInset * scale;
     // Halves away from zero as std::round rounds them, without its library call for the sizes
     // drawing meets (the fraction of such a number is exact).
     if (x >= 0.0f && x < 1.0e6f) {
@@ -271,7 +273,7 @@ inline float Reach(uint32_t type, const Look& look) {
     case ZBControlType::ENCODER:
         return overhang;
     case ZBControlType::RADAR:
-        return overhang + 0.025f * look.frame.w;
+        return overhang + ZBControlMetrics::kRadarCursor * look.frame.w;
     default:
         return 0.0f;
     }
@@ -533,7 +535,8 @@ void ZBBasicControlRenderer<Graphics>::DrawShape(Graphics& g, float scale, int32
     const float r = (cornerRadius == 0.0f || mPreview)
                         ? 0.0f
                         : std::min(std::min(rect.w, rect.h) * 0.5f, scale * cornerRadius);
-    if (mPreview && (rect.w < 10.0f || rect.h < 10.0f)) {
+    if (mPreview && (rect.w < ZBControlMetrics::kPreviewSmallestShape ||
+                     rect.h < ZBControlMetrics::kPreviewSmallestShape)) {
         shape = ZBControlShape::RECTANGLE;
     }
     if (shape == ZBControlShape::RECTANGLE) {
@@ -562,10 +565,11 @@ void ZBBasicControlRenderer<Graphics>::DrawShape(Graphics& g, float scale, int32
         g.DrawEllipse(rect, lineWidth, stroke, sides, start);
         break;
     case ZBOutlineStyle::CORNERS:
-        g.DrawPolygonCorners(rect, lineWidth, stroke, sides, start, scale * 5.0f);
+        g.DrawPolygonCorners(rect, lineWidth, stroke, sides, start,
+                             scale * ZBControlMetrics::kOutlineSegment);
         break;
     case ZBOutlineStyle::EDGES:
-        g.DrawPolygonEdges(rect, lineWidth, stroke, sides, start, scale * 5.0f);
+        g.DrawPolygonEdges(rect, lineWidth, stroke, sides, start, scale * ZBControlMetrics::kOutlineSegment);
         break;
     default:
         break;
@@ -589,7 +593,7 @@ void ZBBasicControlRenderer<Graphics>::DrawRectangleShape(Graphics& g, float sca
     if (!stroked) {
         return;
     }
-    const float length = scale * 5.0f;
+    const float length = scale * ZBControlMetrics::kOutlineSegment;
     switch (style) {
     case ZBOutlineStyle::FULL:
         if (rounded) {
@@ -637,7 +641,7 @@ void ZBBasicControlRenderer<Graphics>::DrawLabelText(Graphics& g, const v::Recta
     label->SetBackgroundColor(ZBRender::kTransparent);
     label->SetFontSize(static_cast<int32_t>(textSize * scale));
     label->SetFont(font);
-    const float padding = 2.0f * scale;
+    const float padding = ZBControlMetrics::kLabelPadding * scale;
     label->SetPadding(v::GUIInsets{padding, padding, padding, padding});
     if (textLength < 1) {
         label->SetText(text);
@@ -657,8 +661,9 @@ void ZBBasicControlRenderer<Graphics>::DrawLabelText(Graphics& g, const v::Recta
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawButton(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
-    DrawBox(control, g, 0.25f);
+    DrawBox(control, g, M::kBackgroundShade);
     const float value = ValueX(control, look);
     if (value == 0.0f) {
         return;
@@ -676,6 +681,7 @@ void ZBBasicControlRenderer<Graphics>::DrawButton(ZBControl& control, Graphics& 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
     const float s = mScale;
     const v::Rectangle<float> r = Scaled(look.frame, s);
@@ -685,7 +691,7 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
     const v::ColorRGBA c = look.colour;
     const bool cursorShown = look.cursor && Shown(control, look.cursorDisplay);
     const bool barShown = look.bar && Shown(control, look.barDisplay);
-    const float t = cursorShown ? 25.0f * s : 0.0f;
+    const float t = cursorShown ? M::kCursorSize * s : 0.0f;
     const bool vertical = o == v::Orientation::NORTH || o == v::Orientation::SOUTH;
 
     float value = ValueX(control, look);
@@ -729,8 +735,8 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
                                             : v::Rectangle<float>{barStart, 0.0f, barEnd - barStart, r.h};
 
     if (look.background) {
-        DrawShape(g, s, ZBControlShape::RECTANGLE, r, orientation, cornerRadius, AtFactor(c, 0.25f),
-                  kTransparent, 0);
+        DrawShape(g, s, ZBControlShape::RECTANGLE, r, orientation, cornerRadius,
+                  AtFactor(c, M::kBackgroundShade), kTransparent, 0);
     }
     g.PushTranslation();
     g.Translate(glm::vec2(r.x, r.y));
@@ -740,7 +746,7 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
         const v::Rectangle<float> inset{barRect.x + i, barRect.y + i, std::max(0.0f, barRect.w - 2.0f * i),
                                         std::max(0.0f, barRect.h - 2.0f * i)};
         DrawShape(g, s, ZBControlShape::RECTANGLE, Intersect(inset, area), orientation, cornerRadius,
-                  cursorShown ? AtFactor(c, 0.5f) : c, kTransparent, 0);
+                  cursorShown ? AtFactor(c, M::kBarUnderCursorShade) : c, kTransparent, 0);
     }
     if (cursorShown) {
         DrawShape(g, s, ZBControlShape::RECTANGLE, Intersect(cursorRect, area), orientation, cornerRadius, c,
@@ -751,11 +757,15 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
         // Lines 1 to steps - 1 of steps across the travel, 2 in from its ends.
         const float n = static_cast<float>(steps);
         if (vertical) {
-            const float apart = (r.h - 4.0f) / n;
-            g.FillRectRun({4.0f, apart + 2.0f, r.w - 8.0f, 1.0f}, apart, steps - 1, false, look.gridColour);
+            const float apart = (r.h - 2.0f * M::kGridEndInset) / n;
+            g.FillRectRun(
+                {M::kGridSideInset, apart + M::kGridEndInset, r.w - 2.0f * M::kGridSideInset, M::kHairline},
+                apart, steps - 1, false, look.gridColour);
         } else {
-            const float apart = (r.w - 4.0f) / n;
-            g.FillRectRun({apart + 2.0f, 4.0f, 1.0f, r.h - 8.0f}, apart, steps - 1, true, look.gridColour);
+            const float apart = (r.w - 2.0f * M::kGridEndInset) / n;
+            g.FillRectRun(
+                {apart + M::kGridEndInset, M::kGridSideInset, M::kHairline, r.h - 2.0f * M::kGridSideInset},
+                apart, steps - 1, true, look.gridColour);
         }
     }
     g.PopTranslation();
@@ -768,8 +778,9 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
-    DrawBox(control, g, 0.25f);
+    DrawBox(control, g, M::kBackgroundShade);
     const float s = mScale;
     const v::Rectangle<float> r = Scaled(look.frame, s);
     const v::ColorRGBA c = look.colour;
@@ -779,13 +790,17 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     // Lines 1 to steps - 1 of steps each way, 2 in from the edges: the rows, then the columns.
     const int32_t stepsY = look.gridStepsY;
     if (look.gridY && stepsY > 1) {
-        const float apart = (r.h - 4.0f) / static_cast<float>(stepsY);
-        g.FillRectRun({4.0f, apart + 2.0f, r.w - 8.0f, 1.0f}, apart, stepsY - 1, false, look.gridColour);
+        const float apart = (r.h - 2.0f * M::kGridEndInset) / static_cast<float>(stepsY);
+        g.FillRectRun(
+            {M::kGridSideInset, apart + M::kGridEndInset, r.w - 2.0f * M::kGridSideInset, M::kHairline},
+            apart, stepsY - 1, false, look.gridColour);
     }
     const int32_t stepsX = look.gridStepsX;
     if (look.gridX && stepsX > 1) {
-        const float apart = (r.w - 4.0f) / static_cast<float>(stepsX);
-        g.FillRectRun({apart + 2.0f, 4.0f, 1.0f, r.h - 8.0f}, apart, stepsX - 1, true, look.gridColour);
+        const float apart = (r.w - 2.0f * M::kGridEndInset) / static_cast<float>(stepsX);
+        g.FillRectRun(
+            {apart + M::kGridEndInset, M::kGridSideInset, M::kHairline, r.h - 2.0f * M::kGridSideInset},
+            apart, stepsX - 1, true, look.gridColour);
     }
 
     const float x = ValueX(control, look);
@@ -806,13 +821,13 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     default:
         break;
     }
-    const float d = std::min({r.w, r.h, std::max(0.0f, 25.0f * s)});
+    const float d = std::min({r.w, r.h, std::max(0.0f, M::kCursorSize * s)});
     const float e = d * 0.5f;
     const float cx = std::round((r.w - d) * fx + e);
     const float cy = std::round((r.h - d) * fy + e);
     if (look.lines && Shown(control, look.linesDisplay)) {
-        g.FillRect({cx, 0.0f, 1.0f, r.h}, c);
-        g.FillRect({0.0f, cy, r.w, 1.0f}, c);
+        g.FillRect({cx, 0.0f, M::kHairline, r.h}, c);
+        g.FillRect({0.0f, cy, r.w, M::kHairline}, c);
     }
     if (look.cursor && Shown(control, look.cursorDisplay)) {
         DrawShape(g, s, ZBControlShape::RECTANGLE, {cx - e, cy - e, d, d}, look.orientation,
@@ -824,6 +839,7 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
     const float s = mScale;
     const v::Rectangle<float> r = Scaled(look.frame, s);
@@ -842,7 +858,7 @@ void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g
         const int32_t value = ValueXWhole(control, look);
         const bool meter = look.radioType == RadioType::METER;
         const bool background = look.background;
-        const v::ColorRGBA dim = AtFactor(c, 0.25f);
+        const v::ColorRGBA dim = AtFactor(c, M::kBackgroundShade);
         for (int32_t k = 0; k < n; ++k) {
             const int32_t step = reversed ? n - 1 - k : k;
             const bool lit = meter ? step <= value : step == value;
@@ -866,61 +882,64 @@ void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
-    static constexpr float kStart[4] = {120.0f, 210.0f, 300.0f, 30.0f};
     const float s = mScale;
     const v::Rectangle<float> rect = Scaled(look.frame, s);
     const float r = rect.w * 0.5f;
     const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
     const v::ColorRGBA c = look.colour;
-    const float m = kStart[AxisOrientation(look.orientation)];
+    const float m = M::kRadialStart[AxisOrientation(look.orientation)];
+    constexpr float kSweep = M::kRadialSweep;
+    constexpr float kHalfSweep = M::kRadialSweep * 0.5f;
     const bool inverted = look.inverted;
     const bool centered = look.centered;
     const float lw0 = RoundLineWidth(s);
 
     if (look.background) {
-        g.DrawArc(centre, r, r, m, 300.0f, AtFactor(c, 0.25f), true);
+        g.DrawArc(centre, r, r, m, kSweep, AtFactor(c, M::kBackgroundShade), true);
     }
     float v = ValueX(control, look);
     float start = m;
     float sweep = 0.0f;
     if (!centered) {
-        sweep = 300.0f * v;
-        start = inverted ? m + 300.0f - sweep : m;
+        sweep = kSweep * v;
+        start = inverted ? m + kSweep - sweep : m;
     } else {
         if (inverted) {
             v = 1.0f - v;
         }
         if (v >= 0.5f) {
-            start = m + 150.0f;
-            sweep = (v - 0.5f) * 300.0f;
+            start = m + kHalfSweep;
+            sweep = (v - 0.5f) * kSweep;
         } else {
-            start = m + 300.0f * v;
-            sweep = 150.0f - 300.0f * v;
+            start = m + kSweep * v;
+            sweep = kHalfSweep - kSweep * v;
         }
     }
     g.DrawArc(centre, r, r, start, sweep, c, true);
 
-    const float zero = centered ? m + 150.0f : (inverted ? m + 300.0f : m);
+    const float zero = centered ? m + kHalfSweep : (inverted ? m + kSweep : m);
     const glm::vec2 toZero = Heading(zero);
-    g.DrawLine(Polar(centre, r * 0.5f, toZero), Polar(centre, r - lw0 * 0.5f, toZero), 0.65f * lw0, c,
-               v::Graphics2D::LineCap::BUTT);
+    g.DrawLine(Polar(centre, r * M::kRadialInner, toZero), Polar(centre, r - lw0 * 0.5f, toZero),
+               M::kZeroMarkWidth * lw0, c, v::Graphics2D::LineCap::BUTT);
 
     if (look.outline) {
-        const float g1 = (5.0f * s / r) * 180.0f / std::numbers::pi_v<float>;
+        const float g1 = (M::kOutlineSegment * s / r) * 180.0f / std::numbers::pi_v<float>;
         switch (look.outlineStyle) {
         case ZBOutlineStyle::FULL:
-            g.DrawArc(centre, r, lw0, m, 300.0f, c, true);
+            g.DrawArc(centre, r, lw0, m, kSweep, c, true);
             break;
         case ZBOutlineStyle::CORNERS:
             if (!centered) {
-                const float g2 = (5.0f * s / (r * 0.5f)) * 180.0f / std::numbers::pi_v<float>;
-                g.DrawArc(centre, r, lw0, inverted ? m + 300.0f - g1 : m, g1, c, true);
-                g.DrawArc(centre, r * 0.5f, lw0, inverted ? m + 300.0f - g2 : m, g2, c, true);
+                const float g2 =
+                    (M::kOutlineSegment * s / (r * M::kRadialInner)) * 180.0f / std::numbers::pi_v<float>;
+                g.DrawArc(centre, r, lw0, inverted ? m + kSweep - g1 : m, g1, c, true);
+                g.DrawArc(centre, r * M::kRadialInner, lw0, inverted ? m + kSweep - g2 : m, g2, c, true);
             }
             break;
         case ZBOutlineStyle::EDGES:
-            g.DrawArc(centre, r, lw0, m + g1, 300.0f - 2.0f * g1, c, true);
+            g.DrawArc(centre, r, lw0, m + g1, kSweep - 2.0f * g1, c, true);
             break;
         default:
             break;
@@ -929,15 +948,17 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     const int32_t steps = look.gridSteps;
     if (look.grid && steps > 0) {
         const v::ColorRGBA gridColour = look.gridColour;
-        // Ticks 1 to steps - 1 of steps over the 300 degrees from m.
-        const float apart = 300.0f / static_cast<float>(steps);
-        g.DrawSpokes(centre, 0.6f * r, 0.9f * r, 0.1f, m + apart, apart, steps - 1, gridColour);
+        // Ticks 1 to steps - 1 of steps over the sweep from m.
+        const float apart = kSweep / static_cast<float>(steps);
+        g.DrawSpokes(centre, M::kTickStart * r, M::kTickEnd * r, M::kGridStrokeWidth, m + apart, apart,
+                     steps - 1, gridColour);
     }
 }
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
     const float s = mScale;
     const v::Rectangle<float> rect = Scaled(look.frame, s);
@@ -946,17 +967,18 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
     const v::ColorRGBA c = look.colour;
 
     if (look.background) {
-        g.DrawCircle(centre, r, r, AtFactor(c, 0.25f), 0, v::Graphics2D::StartDirection::UP);
+        g.DrawCircle(centre, r, r, AtFactor(c, M::kBackgroundShade), 0, v::Graphics2D::StartDirection::UP);
     }
     if (look.cursor && Shown(control, look.cursorDisplay)) {
         const float v = ValueX(control, look) + TurnOffset(AxisOrientation(look.orientation));
-        g.DrawArc(centre, r, r, v * 360.0f - 20.0f, 40.0f, c, true);
+        g.DrawArc(centre, r, r, v * M::kTurn - M::kEncoderCursorSweep * 0.5f, M::kEncoderCursorSweep, c,
+                  true);
     }
     const int32_t steps = look.gridSteps;
     if (look.grid && steps > 0) {
         const v::ColorRGBA gridColour = look.gridColour;
-        g.DrawSpokes(centre, 0.6f * r, 0.9f * r, 0.1f, 0.0f, 360.0f / static_cast<float>(steps), steps,
-                     gridColour);
+        g.DrawSpokes(centre, M::kTickStart * r, M::kTickEnd * r, M::kGridStrokeWidth, 0.0f,
+                     M::kTurn / static_cast<float>(steps), steps, gridColour);
     }
     if (look.outline) {
         g.DrawCircle(centre, r, RoundLineWidth(s), c, 0, v::Graphics2D::StartDirection::UP);
@@ -966,8 +988,9 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
-    DrawBox(control, g, 0.25f);
+    DrawBox(control, g, M::kBackgroundShade);
     const float s = mScale;
     const v::Rectangle<float> rect = Scaled(look.frame, s);
     const float r = rect.w * 0.5f;
@@ -978,14 +1001,14 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
     const int32_t stepsX = look.gridStepsX;
     if (look.gridX && stepsX > 0) {
         // Rings at k / stepsX of the radius; the first, at the centre, is a point.
-        g.DrawRings(centre, r / static_cast<float>(stepsX), stepsX, 0.1f, gridColour);
+        g.DrawRings(centre, r / static_cast<float>(stepsX), stepsX, M::kGridStrokeWidth, gridColour);
     }
     const int32_t stepsY = look.gridStepsY;
     if (look.gridY && stepsY > 0) {
-        g.DrawSpokes(centre, 0.01f * r, 0.99f * r, 0.1f, 0.0f, 360.0f / static_cast<float>(stepsY), stepsY,
-                     gridColour);
+        g.DrawSpokes(centre, M::kRadarSpokeStart * r, M::kRadarSpokeEnd * r, M::kGridStrokeWidth, 0.0f,
+                     M::kTurn / static_cast<float>(stepsY), stepsY, gridColour);
     }
-    g.FillCircle(centre, 2.0f, c, 0, v::Graphics2D::StartDirection::UP);
+    g.FillCircle(centre, M::kRadarCentreDot, c, 0, v::Graphics2D::StartDirection::UP);
 
     const bool cursor = look.cursor;
     const bool lines = look.lines;
@@ -993,14 +1016,14 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
         return;
     }
     const float distance = ValueX(control, look) * r;
-    const float angle = (ValueY(control, look) + TurnOffset(AxisOrientation(look.orientation))) * 360.0f;
+    const float angle = (ValueY(control, look) + TurnOffset(AxisOrientation(look.orientation))) * M::kTurn;
     const glm::vec2 p = Polar(centre, distance, angle);
     if (lines && Shown(control, look.linesDisplay)) {
-        g.DrawLine(centre, p, 1.0f, c, v::Graphics2D::LineCap::BUTT);
-        g.DrawCircle(centre, distance, 1.0f, c, 0, v::Graphics2D::StartDirection::UP);
+        g.DrawLine(centre, p, M::kHairline, c, v::Graphics2D::LineCap::BUTT);
+        g.DrawCircle(centre, distance, M::kHairline, c, 0, v::Graphics2D::StartDirection::UP);
     }
     if (cursor && Shown(control, look.cursorDisplay)) {
-        g.FillCircle(p, 0.025f * rect.w, c, 0, v::Graphics2D::StartDirection::UP);
+        g.FillCircle(p, M::kRadarCursor * rect.w, c, 0, v::Graphics2D::StartDirection::UP);
     }
 }
 
@@ -1009,8 +1032,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawLabel(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
-    DrawBox(control, g, 0.25f);
+    DrawBox(control, g, M::kBackgroundShade);
     ReadValueText(control, kText, mText);
     DrawLabelText(g, Scaled(look.frame, mScale), mScale, mText, control.GetPropertyFloat(kTextSize, 0.0f),
                   control.GetPropertyInt(kTextLength, 0), control.GetPropertyColor(kTextColor, kTransparent),
@@ -1022,8 +1046,9 @@ void ZBBasicControlRenderer<Graphics>::DrawLabel(ZBControl& control, Graphics& g
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     const Look& look = LookOf(control);
-    DrawBox(control, g, 0.25f);
+    DrawBox(control, g, M::kBackgroundShade);
     // One text view for every TEXT control, configured completely before each use, never
     // attached to a view tree and never destroyed; its line storage is reused.
     static v::GUITextView* const view = new v::GUITextView();
@@ -1035,7 +1060,7 @@ void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g)
     ReadValueText(control, kText, mText);
     view->SetText(mText);
     view->SetTextColor(control.GetPropertyColor(kTextColor, kTransparent));
-    const float padding = 4.0f * s;
+    const float padding = ZBControlMetrics::kTextPadding * s;
     view->SetPadding(v::GUIInsets{padding, padding, padding, padding});
     view->SetTextAlignment(
         v::GUIAlign{control.GetPropertyInt(kTextAlignH, 0), control.GetPropertyInt(kTextAlignV, 0)});
@@ -1048,6 +1073,7 @@ void ZBBasicControlRenderer<Graphics>::DrawText(ZBControl& control, Graphics& g)
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawContainer(ZBControl& control, Graphics& g) {
     using namespace ZBRender;
+    using M = ZBControlMetrics;
     if (control.IsChanged()) {
         control.UpdateGrid();
     }
@@ -1059,7 +1085,8 @@ void ZBBasicControlRenderer<Graphics>::DrawContainer(ZBControl& control, Graphic
     const v::ColorRGBA c = look.colour;
     const uint32_t type = control.GetType();
     if (look.background && type != ZBControlType::GRID) {
-        DrawShape(g, s, ZBControlShape::RECTANGLE, k, 0, cornerRadius, AtFactor(c, 0.25f), kTransparent, 0);
+        DrawShape(g, s, ZBControlShape::RECTANGLE, k, 0, cornerRadius, AtFactor(c, M::kBackgroundShade),
+                  kTransparent, 0);
     }
     const ControlList& children = control.GetChildren();
     const glm::vec2 offset(k.x, k.y);
@@ -1122,7 +1149,7 @@ void ZBBasicControlRenderer<Graphics>::DrawPagerTabs(ZBControl& control, Graphic
     bar = Intersect(bar, k);
     const std::size_t n = pages.size();
     const float count = static_cast<float>(n);
-    const float gap = std::max(1.0f, std::round(2.0f * s));
+    const float gap = std::max(1.0f, std::round(ZBControlMetrics::kTabGap * s));
     const bool across = orientation == v::Orientation::NORTH || orientation == v::Orientation::SOUTH;
     const float size = ((across ? bar.w : bar.h) - (count - 1.0f) * gap) / count;
     const int current = control.GetCurrentPage();
