@@ -9,8 +9,9 @@ and the headers in the folders of those sources; a folder of headers alone belon
 of its name (v/v_renderer_gl3 to v_renderer_gl3), and a folder that no target owns belongs to the
 nearest folder above it that one does (src/model/detail to zb_model). A file under tests/ stands
 for the folder it mirrors (tests/src/model for src/model) and may also use what its test binary
-links. The link lists come from the build files themselves, read by a small reader of the idioms
-they use (see CMakeReader), so the check needs no configured build.
+links (a header of test code: what the test binaries of its folder link). The link lists come
+from the build files themselves, read by a small reader of the idioms they use (see CMakeReader),
+so the check needs no configured build.
 
 Beside the link rule:
 - the folders of src/ are the layers named, lowest first, in src/layers.txt (the build reads the
@@ -481,6 +482,13 @@ class Owners:
                 return set()
             folder = parent
 
+    def test_binaries(self, path):
+        """The targets that compile a file under tests/; for a header of test code, those that
+        compile the tests of its folder."""
+        if path in self.by_file or not path.endswith((".h", ".hpp", ".inl")):
+            return self.by_file.get(path, set())
+        return self.by_folder.get(os.path.dirname(path), set())
+
     def mirrored(self, path):
         """The path a file under tests/ stands for (tests/src/model/X -> src/model/X), or None."""
         relative = os.path.relpath(path, self.checkout).split(os.sep)
@@ -569,7 +577,7 @@ def check(checkout):
             in_tests = top == "tests"
             own = owners.of(mirror) if mirror else owners.by_file.get(path, set()) if in_tests else owners.of(path)
             allowed = set()
-            for name in own | (owners.by_file.get(path, set()) if in_tests else set()):
+            for name in own | (owners.test_binaries(path) if in_tests else set()):
                 allowed |= owners.reach(name)
             with open(path, encoding="utf-8", errors="replace") as handle:
                 text = handle.read()

@@ -70,6 +70,10 @@ CASES = {
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <GLFW/glfw3.h>\n#include <epoxy/gl.h>\n"
                                     "#include <gtest/gtest.h>\n#include <lua.hpp>\n"}, {},
         None),
+    "BackEndBelowTheProgram": (
+        {"src/lua/ZBScratch.cpp": '#include "v_renderer_dx9/d3d9/v_D3D9.h"\n'}, {},
+        'src/lua/ZBScratch.cpp: includes "v_renderer_dx9/d3d9/v_D3D9.h" (v/v_renderer_dx9/d3d9/v_D3D9.h, '
+        "of v_d3d9), which zb_lua does not link"),
     "TestCode": (
         {"src/editor/ZBScratch.cpp": '#include "document/ZBControl_testutil.h"\n'}, {},
         'src/editor/ZBScratch.cpp: includes test code "document/ZBControl_testutil.h"'),
