@@ -170,9 +170,8 @@ void ZBEditorToolbarView::AddSpacer() {
 // --- Commands
 
 void ZBEditorToolbarView::ShowMenuBelow(v::GUIMenu& menu, v::GUIButton& button) {
+    // The menu opens in the button's own window; a toolbar in no window shows none.
     v::GUI* gui = button.GetGUI();
-    if (gui == nullptr)
-        gui = ZBEditorHost::Get().GetMainGUI();
     if (gui == nullptr)
         return;
     const v::Rectangle<float>& frame = button.GetFrame();

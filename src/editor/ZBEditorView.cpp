@@ -267,7 +267,8 @@ void ZBEditorView::SelectDocumentTab(size_t index) {
     if (index >= GetTabCount())
         return;
     mTabPanel->SelectTab(static_cast<int>(index));
-    if (v::GUI* gui = ZBEditorHost::Get().GetMainGUI()) {
+    // The canvas is focused in the shell's own window, whichever window that is.
+    if (v::GUI* gui = GetGUI()) {
         if (ZBEditorDocumentView* view = GetDocumentView(index))
             gui->SetFocus(&view->GetCanvas());
     }

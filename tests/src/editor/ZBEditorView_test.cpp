@@ -276,6 +276,34 @@ TEST_F(Shell, SelectingATabFocusesItsCanvas) {
     host.gui = nullptr;
 }
 
+// A shell in a window other than the main one focuses its canvas and opens its toolbar's menus in
+// its own window; the main window is left alone.
+TEST_F(Shell, AShellInASecondWindowWorksInThatWindow) {
+    v::GUI* main = host.display.GetGUI();
+    ASSERT_NE(main, nullptr);
+    host.gui = main;
+    guitest::WindowlessDisplay<1000, 700> second;
+    v::GUI* own = second.GetGUI();
+    ASSERT_NE(own, nullptr);
+    own->AddView(shell.get());
+    host.Open("/a/A.sndr");
+    host.Open("/a/B.sndr");
+    host.SetActiveDocument(0);
+    EXPECT_EQ(own->GetFocusedView(), &shell->GetDocumentView(0)->GetCanvas());
+    EXPECT_EQ(main->GetFocusedView(), nullptr);
+
+    shell->SetFrame(Rect(0, 0, 1000, 700));
+    shell->LayoutIfNeeded();
+    Click(Toolbar::GRID);
+    ASSERT_EQ(own->GetPopups().size(), 1u);
+    EXPECT_EQ(own->GetPopups()[0], Bar().GetGridMenu());
+    EXPECT_TRUE(main->GetPopups().empty());
+    own->ClosePopups();
+    own->SetFocus(nullptr);
+    own->RemoveView(shell.get());
+    host.gui = nullptr;
+}
+
 TEST_F(Shell, ForwardersReachTheSelectedTabOnly) {
     // Without a tab every command does nothing.
     EXPECT_EQ(shell->GetActiveDocumentView(), nullptr);
