@@ -136,10 +136,10 @@ mkdir -p "$TMPDIR"
 # Tests that send X input (labelled own_x where they are declared: see sondrell_add_tests) need
 # the pointer and keyboard focus of their X server, which any other test's window could take: each
 # runs on an X server of its own (scripts/own_x_server.sh). So do the program tests, among them the
-# idle program's processor time. They run afterwards, two at a time, so that the load of the many
-# short tests does not slow the programs they drive: some program tests wait a fixed time for the
-# program to draw, and with more of them at once (four on two processors, eight on eight) a few
-# ran out of it.
+# idle program's processor time. They run afterwards, two at a time. Each waits for what it looks
+# for (a drawn widget or region, a log line, a file, a message) with a generous deadline, never for
+# a fixed time; but the idle program's share of a processor is measured in this phase, and beside a
+# loaded machine it rose from 0.03 to 0.13 of a core, above the test's bound of 0.10.
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"

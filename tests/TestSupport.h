@@ -17,14 +17,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -182,6 +185,22 @@ inline std::string ReadText(const std::string& path) {
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// Runs the step, then asks the condition, until it holds or a generous deadline has passed, with a
+// short rest between tries. The deadline (on a monotonic clock) is no timing assertion: a loaded
+// machine may take long, a fault never ends the wait.
+inline bool RepeatUntil(const std::function<void()>& step, const std::function<bool()>& condition,
+                        int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        step();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // Stops every file replacement of its lifetime just after the temporary file is written and flushed,

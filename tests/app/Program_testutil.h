@@ -34,6 +34,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -42,17 +43,7 @@ namespace programtest {
 
 // Waits for a condition up to a generous deadline; a deadline is not a timing assertion.
 inline bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-inline void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return testsupport::RepeatUntil([] {}, condition, seconds);
 }
 
 // Runs a tool with the arguments (no shell) and waits for it; its exit code, -1 when it cannot run.
@@ -103,6 +94,12 @@ inline std::string PostMCP(int port, const std::string& body) {
     }
 }
 
+// Whether the program whose runtime folder this is has bound its hand-off socket there, ready to
+// take a document: the socket's name appears when it is bound.
+inline bool HandOffBound(const std::string& runtimeFolder) {
+    return Poco::File(runtimeFolder + "/" SONDRELL_PRODUCT_NAME ".handoff").exists();
+}
+
 inline int XDoTool(const std::vector<std::string>& arguments) {
     return RunTool("xdotool", arguments);
 }
@@ -148,6 +145,83 @@ inline Capture CaptureScreen(int width, int height) {
     }
     XCloseDisplay(display);
     return capture;
+}
+
+// Reads the top-left width x height pixels of the screen until the condition holds for them, up
+// to a generous deadline; the last capture is left in last when given.
+inline bool WaitForScreen(int width, int height, const std::function<bool(const Capture&)>& condition,
+                          Capture* last = nullptr, int seconds = 30) {
+    Capture capture;
+    const bool met = WaitFor(
+        [&] {
+            capture = CaptureScreen(width, height);
+            return condition(capture);
+        },
+        seconds);
+    if (last != nullptr)
+        *last = std::move(capture);
+    return met;
+}
+
+// The pixels of the rectangle [x0, x1) x [y0, y1) of two captures whose channels differ clearly.
+inline int Differences(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1) {
+    if (a.rgb.empty() || b.rgb.empty())
+        return 0;
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Pixel p = a.At(x, y);
+            const Pixel q = b.At(x, y);
+            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30 ? 1 : 0;
+        }
+    return count;
+}
+
+// How many distinct colours the rows [top, bottom) hold, in the columns [left, right) when given:
+// text on a plain strip gives many.
+inline size_t Colours(const Capture& capture, int top, int bottom, int left = 0, int right = -1) {
+    std::vector<uint32_t> colours;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < (right < 0 ? capture.width : right); ++x) {
+            const Pixel p = capture.At(x, y);
+            colours.push_back(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 |
+                              static_cast<uint32_t>(p.b));
+        }
+    std::sort(colours.begin(), colours.end());
+    return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// Whether a pixel is of the dark grey of a check box, a field or a button.
+inline bool IsDarkGrey(const Pixel& p) {
+    return std::max({p.r, p.g, p.b}) < 50;
+}
+
+// Whether a dark box (a check box, a field, a button) is drawn around the point, reaching at least
+// (reachX, reachY) from it and ending within reachX + 10 on either side. A view is laid out over its
+// first frames, its widgets elsewhere until then: a widget is clicked once it is drawn there.
+inline bool DarkBoxAround(const Capture& capture, int x, int y, int reachX, int reachY) {
+    constexpr int kMargin = 10;
+    return IsDarkGrey(capture.At(x - reachX, y - reachY)) && IsDarkGrey(capture.At(x + reachX, y - reachY)) &&
+           IsDarkGrey(capture.At(x - reachX, y + reachY)) && IsDarkGrey(capture.At(x + reachX, y + reachY)) &&
+           !IsDarkGrey(capture.At(x - reachX - kMargin, y)) &&
+           !IsDarkGrey(capture.At(x + reachX + kMargin, y));
+}
+
+// The height of the menu bar's strip at the top of the window.
+constexpr int kMenuBarHeight = 24;
+
+// Whether the columns [left, right) at the screen's top edge show the menu bar's titles: text drawn
+// on the plain strip gives it many colours, the bare screen one.
+inline bool ShowsMenuBarAt(const Capture& capture, int left, int right) {
+    return !capture.rgb.empty() && Colours(capture, 0, kMenuBarHeight, left, right) > 8;
+}
+
+// The width of the menu bar's titles from the window's left edge.
+constexpr int kMenuTitlesWidth = 320;
+
+// The same for a window at the screen's top-left corner.
+inline bool ShowsMenuBar(const Capture& capture) {
+    return ShowsMenuBarAt(capture, 0, std::min(capture.width, kMenuTitlesWidth));
 }
 
 // Writes the capture as "<name>.png" into the capture folder of the build.

@@ -33,10 +33,12 @@ namespace {
 
 using programtest::Capture;
 using programtest::CaptureScreen;
+using programtest::Differences;
 using programtest::Pixel;
 using programtest::SaveCapture;
-using programtest::Sleep;
+using programtest::ShowsMenuBar;
 using programtest::WaitFor;
+using programtest::WaitForScreen;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
@@ -81,21 +83,11 @@ std::map<int, int> DotSpacings(const Capture& capture) {
     return spacings;
 }
 
-int Differences(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1) {
-    int count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const Pixel p = a.At(x, y), q = b.At(x, y);
-            count += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30 ? 1 : 0;
-        }
-    return count;
-}
-
 class CanvasDrawProgram : public programtest::ProgramTest {
 protected:
     // Starts the program in the editor with the arguments and waits until the document is loaded
-    // and drawn.
-    pid_t StartEditor(const std::vector<std::string>& extra, const std::string& output) {
+    // and drawn with its grid; the screen then goes to drawn.
+    pid_t StartEditor(const std::vector<std::string>& extra, const std::string& output, Capture& drawn) {
         const size_t loaded = Count("LoadDocument: ... DONE!");
         std::vector<std::string> argText = {"--general.renderer.noprobe=true",
                                             "--general.debug=true",
@@ -112,8 +104,10 @@ protected:
             return -1;
         EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }))
             << ReadText(outputPath) << LogText();
-        // Let the first frames draw.
-        Sleep(1500);
+        EXPECT_TRUE(WaitForScreen(
+            kWidth, kHeight,
+            [](const Capture& shown) { return ShowsMenuBar(shown) && !DotSpacings(shown).empty(); }, &drawn))
+            << "no grid drawn";
         return pid;
     }
 
@@ -136,9 +130,10 @@ TEST_F(CanvasDrawProgram, AGridStepOfZeroOrLessDrawsTheSmallestGridAndTakesInput
     size_t exits = 0;
     for (const char* step : {"0", "-5"}) {
         const std::string name = std::string("canvas-grid-step") + step;
-        const pid_t program = StartEditor({std::string("--editor.grid.step=") + step, path}, name + ".txt");
+        Capture drawn;
+        const pid_t program =
+            StartEditor({std::string("--editor.grid.step=") + step, path}, name + ".txt", drawn);
         ASSERT_GT(program, 0);
-        const Capture drawn = CaptureScreen(kWidth, kHeight);
         SaveCapture(drawn, name);
         // The grid is drawn at the smallest step: dots 5 pixels apart across the document.
         const std::map<int, int> spacings = DotSpacings(drawn);
@@ -155,12 +150,13 @@ TEST_F(CanvasDrawProgram, AGridStepOfZeroOrLessDrawsTheSmallestGridAndTakesInput
         ASSERT_EQ(XDoTool({"key", "Right"}), 0);
         const Capture before = CaptureScreen(kWidth, kHeight);
         ASSERT_EQ(XDoTool({"mousemove", "29", "12", "click", "1"}), 0);
-        EXPECT_TRUE(WaitFor(
-            [&] { return Differences(before, CaptureScreen(kWidth, kHeight), 0, 30, 190, 200) > 1000; }, 20))
+        Capture menu;
+        EXPECT_TRUE(WaitForScreen(
+            kWidth, kHeight,
+            [&](const Capture& shown) { return Differences(before, shown, 0, 30, 190, 200) > 1000; }, &menu))
             << step;
-        SaveCapture(CaptureScreen(kWidth, kHeight), name + "-menu");
+        SaveCapture(menu, name + "-menu");
         ASSERT_EQ(XDoTool({"key", "Escape"}), 0);
-        Sleep(300);
         EXPECT_EQ(Stop(program), 0) << ReadText(Folder(name + ".txt"));
         EXPECT_EQ(Count("[v.App] Exit... DONE!"), ++exits);
     }

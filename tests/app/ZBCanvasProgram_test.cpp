@@ -38,8 +38,8 @@ using programtest::Capture;
 using programtest::CaptureScreen;
 using programtest::Pixel;
 using programtest::SaveCapture;
-using programtest::Sleep;
 using programtest::WaitFor;
+using programtest::WaitForScreen;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
@@ -79,16 +79,22 @@ Box FindButton(const Capture& capture) {
 // with its centre moved by (dx, dy) from start's (within 2 pixels), or it is time to give up. The
 // last capture goes to capture.
 Box WaitForButtonAt(const Box& start, int dx, int dy, Capture& capture) {
-    Box found;
-    WaitFor(
-        [&] {
-            capture = CaptureScreen(kWidth, kHeight);
-            found = FindButton(capture);
+    WaitForScreen(
+        kWidth, kHeight,
+        [&](const Capture& shown) {
+            const Box found = FindButton(shown);
             return std::abs(found.CentreX() - start.CentreX() - dx) <= 2 &&
                    std::abs(found.CentreY() - start.CentreY() - dy) <= 2;
         },
-        20);
-    return found;
+        &capture);
+    return FindButton(capture);
+}
+
+// Whether the canvas shows the button at its size: at zoom 1, as large as its frame.
+bool ShowsButtonAtItsSize(const Capture& capture) {
+    const Box box = FindButton(capture);
+    return !box.Empty() && std::abs(box.right - box.left + 1 - kButtonFrame.w) <= 3 &&
+           std::abs(box.bottom - box.top + 1 - kButtonFrame.h) <= 3;
 }
 
 std::string Describe(const Box& box) {
@@ -111,7 +117,7 @@ protected:
         return Spawn("", arguments, Folder("program.txt"));
     }
 
-    // Starts the editor on the document, waits until it is loaded and lets the first frames draw.
+    // Starts the editor on the document and waits until it is loaded and the canvas shows it.
     void StartEditor(const std::string& document, const std::vector<std::string>& extra = {}) {
         std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
                                               "--general.debug=true",
@@ -127,7 +133,7 @@ protected:
         Start(arguments);
         ASSERT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }))
             << LogText() << ReadText(Folder("program.txt"));
-        Sleep(1500);
+        ASSERT_TRUE(WaitForScreen(kWidth, kHeight, ShowsButtonAtItsSize)) << "the canvas shows no button";
     }
 
     std::string WriteDocument() {
@@ -150,27 +156,24 @@ protected:
     v::Rectangle<float> SavedFrame(const std::string& path) {
         const size_t saved = Count("SaveDocument: ... DONE");
         EXPECT_EQ(XDoTool({"key", "--delay", "80", "ctrl+s"}), 0);
-        EXPECT_TRUE(WaitFor([&] { return Count("SaveDocument: ... DONE") > saved; }, 20)) << LogText();
+        EXPECT_TRUE(WaitFor([&] { return Count("SaveDocument: ... DONE") > saved; }, 30)) << LogText();
         const ZBDocumentLoader::DocumentList documents = ZBDocumentLoader::LoadFromXMLFile(path);
         if (documents.size() != 1 || documents.front()->GetRoot()->GetChildren().size() != 1)
             return v::Rectangle<float>();
         return documents.front()->GetRoot()->GetChildren().front()->GetFrame();
     }
 
-    // A press at the point, a drag in small steps by the offset and a release, as a hand would.
+    // A press at the point, a drag in small steps by the offset and a release, as a hand would. The
+    // program takes the reports in the order they came, however many arrive between two frames.
     static void DragBy(int x, int y, int dx, int dy) {
-        XDoTool({"mousemove", std::to_string(x), std::to_string(y)});
-        Sleep(200);
-        XDoTool({"mousedown", "1"});
-        Sleep(100);
+        ASSERT_EQ(XDoTool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
         constexpr int kSteps = 10;
         for (int i = 1; i <= kSteps; ++i) {
-            XDoTool({"mousemove", std::to_string(x + dx * i / kSteps), std::to_string(y + dy * i / kSteps)});
-            Sleep(30);
+            ASSERT_EQ(XDoTool({"mousemove", std::to_string(x + dx * i / kSteps),
+                               std::to_string(y + dy * i / kSteps)}),
+                      0);
         }
-        Sleep(100);
-        XDoTool({"mouseup", "1"});
-        Sleep(300);
+        ASSERT_EQ(XDoTool({"mouseup", "1"}), 0);
     }
 
     // Starts the editor with the extra arguments, drags the button by (60, 40) and takes the move
@@ -190,6 +193,8 @@ protected:
         // Grid lines lie every 20 (or 5) units from the document's corner: a move by (60, 40)
         // stays on them.
         DragBy(start.CentreX(), start.CentreY(), 60, 40);
+        if (HasFatalFailure())
+            return;
         XDoTool({"mousemove", "900", "650"});
         Capture moved;
         const Box after = WaitForButtonAt(start, 60, 40, moved);
@@ -220,10 +225,11 @@ TEST_F(CanvasProgram, ADraggedControlMovesAndCtrlZPutsItBack) {
     EXPECT_EQ(SavedFrame(Folder("work") + "/canvas.sndr"),
               v::Rectangle<float>(kButtonFrame.x + 5, kButtonFrame.y, kButtonFrame.w, kButtonFrame.h));
     ASSERT_EQ(XDoTool({"key", "--delay", "80", "Delete"}), 0);
-    Sleep(500);
-    const Capture deleted = CaptureScreen(kWidth, kHeight);
+    Capture deleted;
+    EXPECT_TRUE(WaitForScreen(
+        kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }, &deleted))
+        << Describe(FindButton(deleted));
     SaveCapture(deleted, "canvas-deleted");
-    EXPECT_TRUE(FindButton(deleted).Empty()) << Describe(FindButton(deleted));
 }
 
 // A grid step of 0 or below from the command line is taken as the smallest step: the canvas
@@ -235,6 +241,9 @@ TEST_F(CanvasProgram, AGridStepOfZeroOrBelowStillTakesTheDrag) {
         waitpid(pid, nullptr, 0);
     }
     mRunning.clear();
+    // The window of the ended program is gone before the next one is looked at.
+    ASSERT_TRUE(
+        WaitForScreen(kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }));
     DragAndUndo({"--editor.grid.step=-5"}, "canvas-drag-step-5");
 }
 

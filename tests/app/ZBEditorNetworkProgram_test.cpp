@@ -43,10 +43,12 @@ namespace {
 
 using programtest::Capture;
 using programtest::CaptureScreen;
+using programtest::Differences;
 using programtest::Pixel;
 using programtest::SaveCapture;
-using programtest::Sleep;
+using programtest::ShowsMenuBarAt;
 using programtest::WaitFor;
+using programtest::WaitForScreen;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
@@ -55,6 +57,14 @@ constexpr int kWindowWidth = 630;
 constexpr int kWindowHeight = 700;
 constexpr int kClientX = 640;
 constexpr int kScreenWidth = 1280;
+// The rows of the top edge of the client dialog's fields, where a field with the focus draws its
+// outline, and the port field's columns in the client window.
+constexpr int kOutlineTop = 258;
+constexpr int kOutlineBottom = 262;
+constexpr int kPortLeft = 389;
+constexpr int kPortRight = 439;
+// The outline along the port field's top edge changes more pixels than this.
+constexpr int kOutlinePixels = 20;
 // The served document: a root of this colour holding a fader and a button.
 const v::ColorRGBA kRootColour(0.2f, 0.3f, 0.4f, 1.0f);
 const v::Rectangle<float> kFaderFrame(40, 40, 80, 300);
@@ -135,8 +145,11 @@ protected:
         const pid_t pid = Spawn("", arguments, Folder(name + ".txt"));
         EXPECT_TRUE(WaitFor([&] { return LogOf(name).find("[v.App] Init... DONE!") != std::string::npos; }))
             << ReadText(Folder(name + ".txt"));
-        // Let the first frames draw.
-        Sleep(1500);
+        EXPECT_TRUE(WaitForScreen(kScreenWidth, kWindowHeight,
+                                  [x](const Capture& shown) {
+                                      return ShowsMenuBarAt(shown, x, x + programtest::kMenuTitlesWidth);
+                                  }))
+            << name << " draws no menu bar";
         return pid;
     }
 
@@ -160,8 +173,12 @@ protected:
 
     // A click at a place of the client's window.
     static void ClickClient(int x, int y) {
-        XDoTool({"mousemove", std::to_string(kClientX + x), std::to_string(y), "click", "1"});
-        Sleep(300);
+        ASSERT_EQ(XDoTool({"mousemove", std::to_string(kClientX + x), std::to_string(y), "click", "1"}), 0);
+    }
+
+    // The pixels of the client's window that differ between two captures.
+    static int ClientDifferences(const Capture& a, const Capture& b) {
+        return Differences(a, b, kClientX, 0, kClientX + kWindowWidth, kWindowHeight);
     }
 };
 
@@ -183,31 +200,62 @@ TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndIts
     EXPECT_EQ(RootPixels(capture), 0) << "the client shows a document of its own";
 
     // The editor network button at the right end of the toolbar opens the dialog on its client page;
-    // "Manual Connect" holds a host field, the port field and the Connect button.
+    // "Manual Connect" holds a host field, the port field and the Connect button. They are clicked
+    // once the dialog is drawn; the program takes the clicks and keys after that in order.
     ClickClient(kWindowWidth - 13, 39);
-    Sleep(700);
-    SaveCapture(CaptureScreen(kScreenWidth, kWindowHeight), "editor-network-dialog");
+    Capture dialog;
+    ASSERT_TRUE(WaitForScreen(
+        kScreenWidth, kWindowHeight,
+        [&](const Capture& shown) {
+            return ClientDifferences(capture, shown) > kWindowWidth * kWindowHeight / 10;
+        },
+        &dialog))
+        << "no dialog";
+    // The dialog is laid out over its first frames: its fields are clicked once the Connect button
+    // beside them is drawn in its place.
+    ASSERT_TRUE(WaitForScreen(
+        kScreenWidth, kWindowHeight,
+        [](const Capture& shown) { return programtest::DarkBoxAround(shown, kClientX + 488, 271, 34, 8); },
+        &dialog))
+        << "no Connect button";
+    SaveCapture(dialog, "editor-network-dialog");
+    // The program takes the clicks in order and the keys in order, but a click that follows keys
+    // within one turn of its loop may reach the dialog before them. So after one click into the
+    // host field everything is typed, Tab moving on to the port field and back to the host field;
+    // a field shows its outline while it has the focus. Each wait for an outline to come or go
+    // finds every key before the Tab taken; the Connect button is clicked only after them.
+    const auto portOutlined = [](const Capture& shown, const Capture& unfocused) {
+        return Differences(unfocused, shown, kClientX + kPortLeft, kOutlineTop, kClientX + kPortRight,
+                           kOutlineBottom) > kOutlinePixels;
+    };
     ClickClient(280, 271);
-    XDoTool({"type", "--delay", "20", "127.0.0.1"});
-    ClickClient(413, 271);
-    XDoTool({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-    XDoTool({"type", "--delay", "20", port});
-    Sleep(200);
-    SaveCapture(CaptureScreen(kScreenWidth, kWindowHeight), "editor-network-address");
+    ASSERT_EQ(XDoTool({"type", "--delay", "20", "127.0.0.1"}), 0);
+    ASSERT_EQ(XDoTool({"key", "Tab"}), 0);
+    ASSERT_TRUE(WaitForScreen(kScreenWidth, kWindowHeight, [&](const Capture& shown) {
+        return portOutlined(shown, dialog);
+    })) << "Tab leaves no outline on the port field";
+    ASSERT_EQ(
+        XDoTool({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}),
+        0);
+    ASSERT_EQ(XDoTool({"type", "--delay", "20", port}), 0);
+    ASSERT_EQ(XDoTool({"key", "Tab"}), 0);
+    Capture address;
+    ASSERT_TRUE(WaitForScreen(
+        kScreenWidth, kWindowHeight, [&](const Capture& shown) { return !portOutlined(shown, dialog); },
+        &address))
+        << "the port field keeps its outline after Tab";
+    SaveCapture(address, "editor-network-address");
     ClickClient(488, 271);
 
-    // The client takes the server's snapshot and plays it: the root's colour fills its window.
+    // The client takes the server's snapshot and plays it: the root's colour fills its window, with
+    // the fader and the button on it.
     EXPECT_TRUE(WaitFor([&] { return LogOf("client").find("Receive: snapshot") != std::string::npos; }, 30))
         << LogOf("client");
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            capture = CaptureScreen(kScreenWidth, kWindowHeight);
-            return RootPixels(capture) > 10000;
-        },
-        30))
+    EXPECT_TRUE(WaitForScreen(
+        kScreenWidth, kWindowHeight,
+        [](const Capture& shown) { return RootPixels(shown) > 10000 && ControlColumns(shown).size() == 2; },
+        &capture))
         << LogOf("client");
-    Sleep(500);
-    capture = CaptureScreen(kScreenWidth, kWindowHeight);
     SaveCapture(capture, "editor-network-connected");
     // The fader and the button, where the document puts them at the scale it is played at.
     const std::vector<Band> before = ControlColumns(capture);
@@ -224,23 +272,22 @@ TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndIts
     ASSERT_EQ(XDoTool({"search", "--onlyvisible", "--pid", std::to_string(server), "--name", ".",
                        "windowfocus", "--sync"}),
               0);
-    XDoTool({"mousemove", "300", "600"});
-    Sleep(300);
-    XDoTool({"key", "ctrl+a"});
-    Sleep(300);
-    XDoTool({"key", "ctrl+alt+shift+l"});
-    std::vector<Band> after;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            after = ControlColumns(CaptureScreen(kScreenWidth, kWindowHeight));
-            return after.size() == 1u;
+    ASSERT_EQ(XDoTool({"mousemove", "300", "600"}), 0);
+    ASSERT_EQ(XDoTool({"key", "ctrl+a"}), 0);
+    ASSERT_EQ(XDoTool({"key", "ctrl+alt+shift+l"}), 0);
+    // The client draws the button where the fader starts, covering it.
+    EXPECT_TRUE(WaitForScreen(
+        kScreenWidth, kWindowHeight,
+        [&](const Capture& shown) {
+            const std::vector<Band> bands = ControlColumns(shown);
+            return bands.size() == 1u &&
+                   std::abs((bands[0].left - documentLeft) / scale - kFaderFrame.x) <= 3 &&
+                   std::abs((bands[0].right - bands[0].left) / scale - kButtonFrame.w) <= 3;
         },
-        30))
+        &capture))
         << LogOf("server");
-    Sleep(300);
-    capture = CaptureScreen(kScreenWidth, kWindowHeight);
     SaveCapture(capture, "editor-network-edited");
-    after = ControlColumns(capture);
+    const std::vector<Band> after = ControlColumns(capture);
     ASSERT_EQ(after.size(), 1u);
     // The button, wider than the fader, now starts where the fader does and covers it.
     EXPECT_NEAR((after[0].left - documentLeft) / scale, kFaderFrame.x, 3);

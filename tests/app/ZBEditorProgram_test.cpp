@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -39,10 +38,11 @@ namespace {
 
 using programtest::Capture;
 using programtest::CaptureScreen;
+using programtest::Colours;
 using programtest::Pixel;
 using programtest::SaveCapture;
-using programtest::Sleep;
 using programtest::WaitFor;
+using programtest::WaitForScreen;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
@@ -82,15 +82,10 @@ std::string RowText(const Capture& capture, int y, int from, int to) {
     return text.str();
 }
 
-// The distinct colours of a band of rows.
-size_t Colours(const Capture& capture, int top, int bottom) {
-    std::set<int> colours;
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < capture.width; ++x) {
-            const Pixel p = capture.At(x, y);
-            colours.insert((p.r << 16) | (p.g << 8) | p.b);
-        }
-    return colours.size();
+// Whether the editor is drawn: the toolbar with its icons and the tab row with its titles above the
+// canvas (each band holds text or icons, so many colours), and the divider beside it.
+bool ShowsEditor(const Capture& capture) {
+    return Colours(capture, 28, 52) > 8 && Colours(capture, 58, 78) > 8 && DividerX(capture) >= 0;
 }
 
 class EditorProgram : public programtest::ProgramTest {
@@ -128,21 +123,17 @@ protected:
             EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loadedBefore; }))
                 << LogText();
         }
-        // Let the first frames draw.
-        Sleep(1500);
+        EXPECT_TRUE(WaitForScreen(kWidth, kHeight, ShowsEditor)) << "the editor is not drawn";
         return pid;
     }
 
-    // The screen once the divider is drawn (a busy machine may take a while for the first
-    // frames), or the last capture after the wait.
-    Capture CaptureDivider() const {
-        Capture capture = CaptureScreen(kWidth, kHeight);
-        WaitFor(
-            [&] {
-                capture = CaptureScreen(kWidth, kHeight);
-                return DividerX(capture) >= 0;
-            },
-            20);
+    // The screen once it shows the divider at the column (within 3 pixels), or the last capture
+    // after the deadline.
+    static Capture CaptureDividerAt(int x) {
+        Capture capture;
+        WaitForScreen(
+            kWidth, kHeight, [x](const Capture& shown) { return std::abs(DividerX(shown) - x) <= 3; },
+            &capture);
         return capture;
     }
 
@@ -159,7 +150,9 @@ TEST_F(EditorProgram, ShowsTwoTabsAndTheToolbar) {
     const std::string first = WriteDocument("first", v::ColorRGBA(0.6f, 0.1f, 0.1f, 1.0f));
     const std::string second = WriteDocument("second", v::ColorRGBA(0.1f, 0.5f, 0.2f, 1.0f));
     const pid_t program = StartEditor({first, second}, "run.txt");
-    const Capture capture = CaptureScreen(kWidth, kHeight);
+    // The divider sits at the default ratio of 0.65.
+    const int expected = static_cast<int>(0.65 * (kWidth - 9) + 4.5);
+    const Capture capture = CaptureDividerAt(expected);
     SaveCapture(capture, "editor-tabs");
     EXPECT_NE(LogText().find("LoadDocument: '" + first + "'..."), std::string::npos);
     EXPECT_NE(LogText().find("LoadDocument: '" + second + "'..."), std::string::npos);
@@ -168,7 +161,6 @@ TEST_F(EditorProgram, ShowsTwoTabsAndTheToolbar) {
     EXPECT_GT(Colours(capture, 28, 52), 8u) << "no toolbar";
     EXPECT_GT(Colours(capture, 58, 78), 8u) << "no tab titles";
     EXPECT_LT(Colours(capture, 200, 220), Colours(capture, 28, 52));
-    // The divider sits at the default ratio of 0.65.
     const int divider = DividerX(capture);
     EXPECT_NEAR(divider, 0.65 * (kWidth - 9) + 4.5, 3.0) << RowText(capture, 378, 636, 660) << "\n"
                                                          << RowText(capture, 377, 636, 660);
@@ -178,27 +170,20 @@ TEST_F(EditorProgram, ShowsTwoTabsAndTheToolbar) {
 TEST_F(EditorProgram, ADraggedSplitIsStoredAtExitAndRestoredAtTheNextStart) {
     const std::string document = WriteDocument("first", v::ColorRGBA(0.6f, 0.1f, 0.1f, 1.0f));
     pid_t program = StartEditor({document}, "run1.txt");
-    const Capture before = CaptureDivider();
+    const Capture before = CaptureDividerAt(static_cast<int>(0.65 * (kWidth - 9) + 4.5));
     SaveCapture(before, "editor-split-before");
     const int from = DividerX(before);
     ASSERT_NEAR(from, 0.65 * (kWidth - 9) + 4.5, 3.0);
 
-    // Drag the divider from its dot to x 400 in small steps.
+    // Drag the divider from its dot to x 400 in small steps. The program takes the reports in the
+    // order they came, however many arrive between two frames.
     const std::string y = std::to_string(kHeight / 2 + 28);
-    ASSERT_EQ(XDoTool({"mousemove", std::to_string(from), y}), 0);
-    Sleep(200);
-    ASSERT_EQ(XDoTool({"mousedown", "1"}), 0);
-    for (int x = from - 8; x > 400; x -= 8) {
-        Sleep(15);
-        XDoTool({"mousemove", std::to_string(x), y});
-    }
-    XDoTool({"mousemove", "400", y});
-    Sleep(100);
-    XDoTool({"mouseup", "1"});
-    Sleep(100);
-    XDoTool({"mousemove", "800", "600"});
-    Sleep(500);
-    const Capture dragged = CaptureScreen(kWidth, kHeight);
+    ASSERT_EQ(XDoTool({"mousemove", std::to_string(from), y, "mousedown", "1"}), 0);
+    for (int x = from - 8; x > 400; x -= 8)
+        ASSERT_EQ(XDoTool({"mousemove", std::to_string(x), y}), 0);
+    ASSERT_EQ(XDoTool({"mousemove", "400", y, "mouseup", "1"}), 0);
+    ASSERT_EQ(XDoTool({"mousemove", "800", "600"}), 0);
+    const Capture dragged = CaptureDividerAt(400);
     SaveCapture(dragged, "editor-split-dragged");
     EXPECT_NEAR(DividerX(dragged), 400, 3) << RowText(dragged, 378, 388, 412);
     ASSERT_EQ(Stop(program), 0) << ReadText(Folder("run1.txt"));
@@ -211,7 +196,7 @@ TEST_F(EditorProgram, ADraggedSplitIsStoredAtExitAndRestoredAtTheNextStart) {
 
     // The next start draws the divider at the stored place, and an exit without a drag keeps it.
     program = StartEditor({}, "run2.txt");
-    const Capture restored = CaptureDivider();
+    const Capture restored = CaptureDividerAt(400);
     SaveCapture(restored, "editor-split-restored");
     EXPECT_NEAR(DividerX(restored), 400, 3) << RowText(restored, 378, 388, 412);
     ASSERT_EQ(Stop(program), 0) << ReadText(Folder("run2.txt"));

@@ -43,9 +43,13 @@ extern char** environ;
 
 namespace {
 
+using programtest::Capture;
+using programtest::CaptureScreen;
+using programtest::Differences;
 using programtest::RunTool;
-using programtest::Sleep;
+using programtest::ShowsMenuBar;
 using programtest::WaitFor;
+using programtest::WaitForScreen;
 using testsupport::ReadText;
 
 constexpr int kWidth = 1280;
@@ -78,7 +82,17 @@ int Keys(const std::string& keys) {
 
 // The screen of the X display as a PNG in the capture folder.
 void SaveScreen(const std::string& name) {
-    programtest::SaveCapture(programtest::CaptureScreen(kWidth, kHeight), name);
+    programtest::SaveCapture(CaptureScreen(kWidth, kHeight), name);
+}
+
+// The whole screen below the window too.
+Capture WholeScreen() {
+    return CaptureScreen(kWidth, kHeight + 24);
+}
+
+// Reads the whole screen until the condition holds for it; the last capture goes to last.
+bool WaitForWholeScreen(const std::function<bool(const Capture&)>& condition, Capture* last = nullptr) {
+    return WaitForScreen(kWidth, kHeight + 24, condition, last);
 }
 
 // The PNG files under a folder, at any depth.
@@ -149,8 +163,8 @@ protected:
         const pid_t pid = Spawn("", argText, output, true);
         EXPECT_TRUE(WaitFor([&] { return Count(LogText(), "[v.App] Init... DONE!") > startedBefore; }))
             << ReadText(output);
-        // The first frames are drawn before keys are pressed.
-        Sleep(1500);
+        // Keys are pressed once the window shows its menu bar.
+        EXPECT_TRUE(WaitForWholeScreen(ShowsMenuBar)) << ReadText(output);
         return pid;
     }
 
@@ -184,9 +198,8 @@ TEST_F(MenubarProgram, SaveRewritesTheOpenedFileAndItBecomesTheFirstRecentFile) 
     const pid_t pid = Start({document});
     ASSERT_TRUE(WaitFor([&] { return LogText().find("LoadDocument: ... DONE!") != std::string::npos; }))
         << LogText();
-    Sleep(500);
     ASSERT_EQ(Keys("ctrl+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return LogText().find("SaveDocument: ... DONE") != std::string::npos; }, 20))
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("SaveDocument: ... DONE") != std::string::npos; }, 30))
         << LogText();
     EXPECT_NE(LogText().find("SaveDocument: '" + document + "'..."), std::string::npos) << LogText();
     EXPECT_GT(Poco::File(document).getLastModified().epochTime(), 946684800);
@@ -203,7 +216,7 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
     const std::string target = Folder("work") + "/b.sndr";
     std::ofstream(Folder("bin") + "/answer") << target << "\n";
     ASSERT_EQ(Keys("ctrl+shift+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return Poco::File(target).exists(); }, 20)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return Poco::File(target).exists(); }, 30)) << LogText();
     const std::vector<std::string> args = DialogArgs();
     EXPECT_NE(std::find(args.begin(), args.end(), "--save"), args.end());
     EXPECT_TRUE(std::any_of(args.begin(), args.end(), [](const std::string& a) {
@@ -214,16 +227,18 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
     // A screenshot in the editor, then Ctrl+E to play and another: both of the new document's size.
     const std::string pictures = Folder("home");
     ASSERT_EQ(Keys("ctrl+alt+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 1; }, 20)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 1; }, 30)) << LogText();
     const size_t playEntries = Count(LogText(), "Setting script timeout to: 'SHORT'");
     ASSERT_EQ(Keys("ctrl+e"), 0);
     ASSERT_TRUE(WaitFor(
-        [&] { return Count(LogText(), "Setting script timeout to: 'SHORT'") == playEntries + 1; }, 20))
+        [&] { return Count(LogText(), "Setting script timeout to: 'SHORT'") == playEntries + 1; }, 30))
         << LogText();
-    Sleep(500);
-    SaveScreen("menubar-play");
+    // The document plays in the whole window, without the menu bar.
+    Capture play;
+    EXPECT_TRUE(WaitForWholeScreen([](const Capture& shown) { return !ShowsMenuBar(shown); }, &play));
+    programtest::SaveCapture(play, "menubar-play");
     ASSERT_EQ(Keys("ctrl+alt+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 2; }, 20)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 2; }, 30)) << LogText();
     const std::vector<std::string> shots = PNGFiles(pictures);
     for (size_t i = 0; i < shots.size(); ++i) {
         const std::string name = Poco::Path(shots[i]).getFileName();
@@ -238,10 +253,11 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
     const size_t editorEntries = Count(LogText(), "Setting script timeout to: 'EDITOR'");
     ASSERT_EQ(Keys("ctrl+e"), 0);
     ASSERT_TRUE(WaitFor(
-        [&] { return Count(LogText(), "Setting script timeout to: 'EDITOR'") == editorEntries + 1; }, 20))
+        [&] { return Count(LogText(), "Setting script timeout to: 'EDITOR'") == editorEntries + 1; }, 30))
         << LogText();
-    Sleep(500);
-    SaveScreen("menubar-editor");
+    Capture editor;
+    EXPECT_TRUE(WaitForWholeScreen(ShowsMenuBar, &editor));
+    programtest::SaveCapture(editor, "menubar-editor");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("program.txt"));
 }
@@ -250,46 +266,15 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
 
 namespace {
 
-// The pixels of a rectangle of the screen, RGB.
-std::vector<uint8_t> ScreenPixels(int x0, int y0, int width, int height) {
-    std::vector<uint8_t> rgb;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return rgb;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y0, width, height, AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                rgb.insert(rgb.end(), {static_cast<uint8_t>((p & image->red_mask) >> 16),
-                                       static_cast<uint8_t>((p & image->green_mask) >> 8),
-                                       static_cast<uint8_t>(p & image->blue_mask)});
-            }
-        }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return rgb;
-}
-
-// How many pixels of two captures of one size differ clearly.
-int Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3) {
-        const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
-        count += d > 30 ? 1 : 0;
-    }
-    return count;
-}
-
 TEST_F(MenubarProgram, FileMenuOpensOnAClickAndItsQuitItemEndsTheProgram) {
     const pid_t pid = Start({});
     // Where the menu drops down: the editor's toolbar and canvas before the click.
-    const std::vector<uint8_t> closed = ScreenPixels(0, 30, 190, 200);
+    const Capture closed = WholeScreen();
     ASSERT_EQ(RunTool("xdotool", {"mousemove", "29", "12", "click", "1"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return Differences(closed, ScreenPixels(0, 30, 190, 200)) > 1000; }, 20));
-    Sleep(300);
-    SaveScreen("menubar-file-menu");
+    Capture open;
+    ASSERT_TRUE(WaitForWholeScreen(
+        [&](const Capture& shown) { return Differences(closed, shown, 0, 30, 190, 230) > 1000; }, &open));
+    programtest::SaveCapture(open, "menubar-file-menu");
     // "Quit Sondrell" is the menu's last item.
     ASSERT_EQ(RunTool("xdotool", {"mousemove", "56", "215", "click", "1"}), 0);
     EXPECT_EQ(WaitExit(pid, 30), 0) << ReadText(Folder("program.txt"));
@@ -298,13 +283,14 @@ TEST_F(MenubarProgram, FileMenuOpensOnAClickAndItsQuitItemEndsTheProgram) {
 
 TEST_F(MenubarProgram, WithTheSecondLanguageTheMenuTitlesChange) {
     pid_t pid = Start({});
-    const std::vector<uint8_t> english = ScreenPixels(0, 0, 320, 24);
+    const Capture english = WholeScreen();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ASSERT_EQ(WaitExit(pid), 0);
     pid = Start({"--general.lang=1"});
-    Sleep(500);
-    SaveScreen("menubar-japanese");
-    EXPECT_GT(Differences(english, ScreenPixels(0, 0, 320, 24)), 100);
+    Capture japanese;
+    EXPECT_TRUE(WaitForWholeScreen(
+        [&](const Capture& shown) { return Differences(english, shown, 0, 0, 320, 24) > 100; }, &japanese));
+    programtest::SaveCapture(japanese, "menubar-japanese");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0);
 }
@@ -317,19 +303,22 @@ TEST_F(MenubarProgram, OpenAsksTheDialogAndF11FillsTheScreen) {
     std::ofstream(Folder("bin") + "/answer") << document << "\n";
     ASSERT_EQ(Keys("ctrl+o"), 0);
     ASSERT_TRUE(WaitFor(
-        [&] { return LogText().find("LoadDocument: '" + document + "'...") != std::string::npos; }, 20))
+        [&] { return LogText().find("LoadDocument: '" + document + "'...") != std::string::npos; }, 30))
         << LogText();
     const std::vector<std::string> args = DialogArgs();
     EXPECT_FALSE(args.empty());
     EXPECT_EQ(std::find(args.begin(), args.end(), "--save"), args.end());
 
     // Below the window (1000 rows of a 1024-row screen) only the bare screen shows until F11.
-    const std::vector<uint8_t> below = ScreenPixels(0, kHeight + 4, 1280, 16);
+    const Capture below = WholeScreen();
     ASSERT_EQ(Keys("F11"), 0);
-    EXPECT_TRUE(
-        WaitFor([&] { return Differences(below, ScreenPixels(0, kHeight + 4, 1280, 16)) > 1000; }, 20));
-    Sleep(500);
-    SaveScreen("menubar-fullscreen");
+    Capture full;
+    EXPECT_TRUE(WaitForWholeScreen(
+        [&](const Capture& shown) {
+            return Differences(below, shown, 0, kHeight + 4, kWidth, kHeight + 20) > 1000;
+        },
+        &full));
+    programtest::SaveCapture(full, "menubar-fullscreen");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("program.txt"));
 }

@@ -48,8 +48,8 @@ using programtest::FreeUDPPort;
 using programtest::Pixel;
 using programtest::RunTool;
 using programtest::SaveCapture;
-using programtest::Sleep;
 using programtest::WaitFor;
+using programtest::WaitForScreen;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
@@ -193,32 +193,39 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
     // The window shows the document at 1:1: the root colour around the controls.
     EXPECT_TRUE(Near(start.At(600, 460), 51, 76, 102));
 
-    // Drag the fader from its bottom to its top.
+    // Drag the fader from its bottom to its top. The program takes the pointer's place once a
+    // frame: each step waits until the program sent the value the step before moved the fader to.
+    // Steps in the fader's middle move it whatever the size of its cursor; near its ends the value
+    // may stay at 0 or 1.
     ASSERT_EQ(XDoTool({"mousemove", "80", "436", "mousedown", "1"}), 0);
     for (int y = 430; y >= 44; y -= 12) {
-        Sleep(15);
-        XDoTool({"mousemove", "80", std::to_string(y)});
+        const size_t sent = FaderValues(ReadText(dumpFile)).size();
+        ASSERT_EQ(XDoTool({"mousemove", "80", std::to_string(y)}), 0);
+        if (y > 80 && y < 400) {
+            ASSERT_TRUE(WaitFor([&] { return FaderValues(ReadText(dumpFile)).size() > sent; }, 30))
+                << "no value sent for the step to " << y << "\n"
+                << ReadText(dumpFile) << LogText();
+        }
     }
-    Sleep(50);
-    XDoTool({"mousemove", "80", "44"});
-    Sleep(50);
-    XDoTool({"mouseup", "1"});
+    ASSERT_EQ(XDoTool({"mousemove", "80", "44"}), 0);
+    ASSERT_EQ(XDoTool({"mouseup", "1"}), 0);
     ASSERT_TRUE(WaitFor(
         [&] {
             const std::vector<float> values = FaderValues(ReadText(dumpFile));
             return !values.empty() && values.back() > 0.9f;
         },
-        20))
+        30))
         << ReadText(dumpFile) << LogText();
     const std::vector<float> values = FaderValues(ReadText(dumpFile));
     ASSERT_GE(values.size(), 5u) << ReadText(dumpFile);
     EXPECT_LT(values.front(), 0.1f);
     EXPECT_GT(values.back(), 0.9f);
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ReadText(dumpFile);
-    Sleep(200);
-    const Capture dragged = CaptureScreen(kWidth, kHeight);
+    Capture dragged;
+    EXPECT_TRUE(WaitForScreen(
+        kWidth, kHeight, [&](const Capture& capture) { return FilledRows(capture, start) > 350; }, &dragged))
+        << "filled rows: " << FilledRows(dragged, start);
     SaveCapture(dragged, "play-dragged");
-    EXPECT_GT(FilledRows(dragged, start), 350);
 
     // A value from outside moves the fader and, through the script, the label.
     ASSERT_EQ(RunTool("oscsend", {"127.0.0.1", std::to_string(portIn), "/fader1", "f", "0.25"}), 0);
@@ -227,28 +234,34 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
             const int rows = FilledRows(CaptureScreen(kWidth, kHeight), start);
             return rows > 80 && rows < 120;
         },
-        20));
-    Sleep(200);
-    const Capture received = CaptureScreen(kWidth, kHeight);
-    SaveCapture(received, "play-received");
-    int labelChanges = 0;
-    for (int y = static_cast<int>(kLabelFrame.y); y < kLabelFrame.y + kLabelFrame.h; ++y) {
-        for (int x = static_cast<int>(kLabelFrame.x); x < kLabelFrame.x + kLabelFrame.w; ++x) {
-            const Pixel a = dragged.At(x, y);
-            const Pixel b = received.At(x, y);
-            labelChanges += Near(a, b.r, b.g, b.b, 10) ? 0 : 1;
+        30));
+    const auto labelChanges = [&](const Capture& received) {
+        int changes = 0;
+        for (int y = static_cast<int>(kLabelFrame.y); y < kLabelFrame.y + kLabelFrame.h; ++y) {
+            for (int x = static_cast<int>(kLabelFrame.x); x < kLabelFrame.x + kLabelFrame.w; ++x) {
+                const Pixel a = dragged.At(x, y);
+                const Pixel b = received.At(x, y);
+                changes += Near(a, b.r, b.g, b.b, 10) ? 0 : 1;
+            }
         }
-    }
-    EXPECT_GT(labelChanges, 30) << "the label did not change its text";
+        return changes;
+    };
+    Capture received;
+    EXPECT_TRUE(WaitForScreen(
+        kWidth, kHeight, [&](const Capture& capture) { return labelChanges(capture) > 30; }, &received))
+        << "the label did not change its text";
+    SaveCapture(received, "play-received");
 
     // The "•" in the window's top-right corner returns to the editor.
     const size_t before = EditorEntries();
     ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "1"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 20)) << LogText();
-    Sleep(300);
-    const Capture editor = CaptureScreen(kWidth, kHeight);
+    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 30)) << LogText();
+    Capture editor;
+    EXPECT_TRUE(WaitForScreen(
+        kWidth, kHeight, [](const Capture& capture) { return !Near(capture.At(600, 460), 51, 76, 102); },
+        &editor))
+        << "the document is still shown";
     SaveCapture(editor, "play-editor");
-    EXPECT_FALSE(Near(editor.At(600, 460), 51, 76, 102)) << "the document is still shown";
     Stop(program);
 }
 
@@ -263,7 +276,7 @@ TEST_F(Play, AQuickClickTogglesAButtonThatTogglesOnRelease) {
     // xdotool presses and releases at once, so both reach the program between two of its frames.
     ASSERT_EQ(XDoTool({"mousemove", "260", "100", "click", "1"}), 0);
     EXPECT_TRUE(
-        WaitFor([&] { return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f}; }, 20))
+        WaitFor([&] { return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f}; }, 30))
         << ReadText(dumpFile) << LogText();
     // The next click turns it off.
     ASSERT_EQ(XDoTool({"click", "1"}), 0);
@@ -271,7 +284,7 @@ TEST_F(Play, AQuickClickTogglesAButtonThatTogglesOnRelease) {
         [&] {
             return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f, 0.0f};
         },
-        20))
+        30))
         << ReadText(dumpFile) << LogText();
     Stop(program);
 }
@@ -281,14 +294,16 @@ TEST_F(Play, WithTwoTapsOnlyADoubleClickOpensTheEditor) {
     const pid_t program = StartPlaying(document, {"--controlsurface.button.tap=2"});
     const size_t before = EditorEntries();
     ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "1"}), 0);
-    Sleep(1500);
+    // Nothing shows that a single click was taken, and the next click must come after the double
+    // click's interval: these two waits are for a time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(EditorEntries(), before) << "a single click opened the editor";
     ASSERT_EQ(XDoTool({"mousemove", "300", "400"}), 0);
-    Sleep(600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "--repeat", "2", "--delay",
                        "60", "1"}),
               0);
-    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 20)) << LogText();
+    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 30)) << LogText();
     Stop(program);
 }
 
@@ -309,10 +324,11 @@ TEST_F(Play, TheFilterInvertsTheScreenAndAHugeDocumentPlays) {
     // A root frame of 50,000 units plays, fitted into the window.
     const std::string huge = WriteDocument(50000, 50000);
     program = StartPlaying(huge, {"--controlsurface.filter=0"});
-    Sleep(500);
-    const Capture capture = CaptureScreen(kWidth, kHeight);
+    Capture capture;
+    EXPECT_TRUE(WaitForScreen(
+        kWidth, kHeight, [](const Capture& shown) { return Near(shown.At(320, 240), 51, 76, 102); },
+        &capture));
     SaveCapture(capture, "play-huge");
-    EXPECT_TRUE(Near(capture.At(320, 240), 51, 76, 102));
     int status = 0;
     EXPECT_EQ(waitpid(program, &status, WNOHANG), 0) << "the program ended";
     Stop(program);

@@ -1,7 +1,7 @@
 // The program draws the same on its OpenGL 3 and its Direct3D 9 back ends: it starts under Xvfb in
 // the editor and is handed a document of text (a label, a button with a caption, a fader), once on
-// each back end, each run with settings of its own. When the window has settled the screen is read back
-// through Xlib and the two captures must match within a small tolerance: text drawn as boxes, a
+// each back end, each run with settings of its own. Once the window shows the document the screen is
+// read back through Xlib and the two captures must match within a small tolerance: text drawn as boxes, a
 // missing menu bar or a blank canvas differ by far more. Both captures and their differences are
 // kept as PNG for people to look at (PLAY_CAPTURE_DIR). Nothing is sent to the X server.
 
@@ -31,15 +31,18 @@ namespace {
 
 using programtest::Capture;
 using programtest::CaptureScreen;
+using programtest::Colours;
+using programtest::kMenuBarHeight;
 using programtest::SaveCapture;
-using programtest::Sleep;
 using programtest::WaitFor;
+using programtest::WaitForScreen;
 using testsupport::ReadText;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-// The menu bar's strip at the top of the window.
-constexpr int kMenuBarHeight = 24;
+// The side panel's document tree: its first row below the document's own, and the rows' height.
+constexpr int kTreeTop = 480;
+constexpr int kTreeRow = 20;
 // A pixel differs when one of its channels is further apart than this: the back ends' shaders
 // round blended edges a little differently, glyph boxes and missing text differ by far more.
 constexpr int kChannelTolerance = 48;
@@ -75,18 +78,22 @@ Capture DifferenceImage(const Capture& a, const Capture& b) {
     return out;
 }
 
-// How many distinct colours the rows [top, bottom) hold: text on a plain strip gives many.
-size_t Colours(const Capture& capture, int top, int bottom) {
-    std::vector<uint32_t> colours;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < capture.width; ++x) {
-            const programtest::Pixel p = capture.At(x, y);
-            colours.push_back(static_cast<uint32_t>(p.r) << 16 | static_cast<uint32_t>(p.g) << 8 |
-                              static_cast<uint32_t>(p.b));
-        }
-    }
-    std::sort(colours.begin(), colours.end());
-    return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+// The pixels of the rectangle [x0, x1) x [y0, y1) of a capture that pass the test.
+int Count(const Capture& capture, int x0, int y0, int x1, int y1, bool (*test)(const programtest::Pixel&)) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            count += test(capture.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool Red(const programtest::Pixel& p) {
+    return p.r > 200 && p.g < 40 && p.b < 40;
+}
+
+// Text drawn light on the panel's dark rows.
+bool Light(const programtest::Pixel& p) {
+    return std::min({p.r, p.g, p.b}) > 180;
 }
 
 // Whether the window shows its menu bar: the screen around the window is black.
@@ -133,27 +140,25 @@ protected:
         return Folder("config-" + renderer) + "/Sondrell";
     }
 
-    // The screen once two captures half a second apart are the same; the screen is black until the
-    // window shows its first frame.
-    Capture Settled(const std::string& renderer) {
-        Capture last = CaptureScreen(kWidth, kHeight);
-        const bool steady = WaitFor(
-            [&] {
-                Sleep(500);
-                Capture next = CaptureScreen(kWidth, kHeight);
-                const bool same = Shown(next) && next.rgb == last.rgb;
-                last = std::move(next);
-                return same;
+    // The screen once the editor shows the document: the menu bar, the fader's red fill at 0.6
+    // on the canvas, and the document tree's rows naming the four controls in the side panel.
+    Capture Drawn(const std::string& renderer) {
+        Capture drawn;
+        const bool shown = WaitForScreen(
+            kWidth, kHeight,
+            [](const Capture& c) {
+                return Shown(c) && Count(c, 0, kMenuBarHeight, kWidth * 2 / 3, kHeight, Red) > 1000 &&
+                       Count(c, kWidth * 2 / 3, kTreeTop, kWidth, kTreeTop + 4 * kTreeRow, Light) > 200;
             },
-            60);
-        EXPECT_TRUE(steady) << renderer << ": the window never settled";
-        return last;
+            &drawn);
+        EXPECT_TRUE(shown) << renderer << ": the document is not drawn";
+        return drawn;
     }
 
-    // Runs the program in the editor on the back end with settings of its own; once its window has
-    // settled, a second start hands it the document, so that the document's texts are drawn for the
-    // first time frames after the first one, as when a user opens a file. Gives the settled screen;
-    // the program is asked to quit afterwards and must end cleanly.
+    // Runs the program in the editor on the back end with settings of its own; once its window is
+    // drawn and its hand-off port bound, a second start hands it the document, so that the
+    // document's texts are drawn for the first time frames after the first one, as when a user opens
+    // a file. Gives the drawn screen; the program is asked to quit afterwards and must end cleanly.
     Capture Draw(const std::string& renderer, const std::string& document) {
         mEnv["XDG_CONFIG_HOME"] = Folder("config-" + renderer);
         Poco::File(mEnv["XDG_CONFIG_HOME"]).createDirectories();
@@ -166,28 +171,27 @@ protected:
                                  "--general.ui.window.size.width=" + std::to_string(kWidth),
                                  "--general.ui.window.size.height=" + std::to_string(kHeight)},
                                 output);
-        Settled(renderer);
+        EXPECT_TRUE(WaitForScreen(kWidth, kHeight, Shown)) << renderer << ": no window shown";
         // The hand-off socket is bound just after start-up; a document sent before that is lost.
-        bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-            const pid_t second = Spawn("", {document}, Folder("second-" + renderer + ".txt"));
-            int status = 0;
-            WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }, 60);
-            mRunning.erase(std::find(mRunning.begin(), mRunning.end(), second));
-            opened =
-                WaitFor([&] { return ReadText(log).find("LoadFromXMLFile: DONE!") != std::string::npos; }, 3);
-        }
-        EXPECT_TRUE(opened) << ReadText(output) << ReadText(log);
-        const Capture settled = Settled(renderer);
-        kill(pid, SIGTERM);
+        EXPECT_TRUE(WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }))
+            << renderer << ": the hand-off socket is not bound";
+        const pid_t second = Spawn("", {document}, Folder("second-" + renderer + ".txt"));
         int status = 0;
+        EXPECT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }, 60));
+        mRunning.erase(std::find(mRunning.begin(), mRunning.end(), second));
+        EXPECT_TRUE(WaitFor([&] {
+            return ReadText(log).find("LoadFromXMLFile: DONE!") != std::string::npos;
+        })) << ReadText(output)
+            << ReadText(log);
+        const Capture drawn = Drawn(renderer);
+        kill(pid, SIGTERM);
         EXPECT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60)) << renderer;
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << renderer << ": " << ReadText(output);
         // No error on either back end.
         EXPECT_EQ(ReadText(log).find("][E]["), std::string::npos) << ReadText(log);
         EXPECT_EQ(ReadText(log).find("][F]["), std::string::npos) << ReadText(log);
-        return settled;
+        return drawn;
     }
 };
 

@@ -219,18 +219,15 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
 
     // A later instance hands its first argument (a relative path) to the running one and exits.
     std::ofstream(Folder("work") + "/layout.sndr") << "x";
-    // The hand-off socket is bound just after start-up; a datagram sent before that is lost, so retry.
-    const std::string expected = "LoadDocument: '" + Folder("work") + "/layout.sndr'...";
-    bool handedOver = false;
-    for (int attempt = 0; attempt < 10 && !handedOver; ++attempt) {
-        const pid_t second = Start({"layout.sndr", "--general.debug=true"}, Folder("second.txt"));
-        EXPECT_EQ(WaitExit(second), 0);
-        EXPECT_NE(ReadText(Folder("second.txt"))
-                      .find("Another process is locking named mutex 'Sondrell'. Exiting..."),
-                  std::string::npos);
-        handedOver = WaitFor([&] { return LogText().find(expected) != std::string::npos; }, 3);
-    }
-    EXPECT_TRUE(handedOver) << LogText();
+    // The hand-off socket is bound just after start-up; a datagram sent before that is lost.
+    ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }))
+        << "the hand-off socket is not bound";
+    const pid_t second = Start({"layout.sndr", "--general.debug=true"}, Folder("second.txt"));
+    EXPECT_EQ(WaitExit(second), 0);
+    EXPECT_NE(
+        ReadText(Folder("second.txt")).find("Another process is locking named mutex 'Sondrell'. Exiting..."),
+        std::string::npos);
+    EXPECT_TRUE(WaitForLog("LoadDocument: '" + Folder("work") + "/layout.sndr'...")) << LogText();
 
     // A second instance without arguments sends nothing and exits as well.
     EXPECT_EQ(WaitExit(Start({}, Folder("third.txt"))), 0);
@@ -343,10 +340,14 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
 }
 
 TEST_F(Program, AnIdleProgramDoesNotSpin) {
-    const pid_t pid = Start({"--general.usage=false"}, Folder("run.txt"));
+    const pid_t pid = Start(
+        {"--general.usage=false", "--general.ui.window.position.x=0", "--general.ui.window.position.y=0"},
+        Folder("run.txt"));
     ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
-    // The first frames compile shaders and fill caches; the idle minute is measured after them.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The first frames compile shaders and fill caches; the idle minute is measured once the window
+    // shows them.
+    ASSERT_TRUE(programtest::WaitForScreen(640, programtest::kMenuBarHeight, programtest::ShowsMenuBar))
+        << "the window shows no menu bar";
     const std::string mainThread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
     const long processBefore = CPUTicks(pid);
     const long loopBefore = CPUTicks(pid, mainThread);
@@ -397,14 +398,12 @@ TEST_F(Program, InstancesOfTwoUsersEachTakeTheirOwnHandOffs) {
     // Each user's later instance hands its document to that user's own first instance.
     for (const User& user : users) {
         become(user);
-        const std::string expected = "LoadDocument: '" + user.document + "'...";
-        bool handedOver = false;
         // The hand-off socket is bound just after start-up; a datagram sent before that is lost.
-        for (int attempt = 0; attempt < 10 && !handedOver; ++attempt) {
-            EXPECT_EQ(WaitExit(Start({user.document}, Folder("later.txt"))), 0);
-            handedOver = WaitFor([&] { return logOf(user).find(expected) != std::string::npos; }, 3);
-        }
-        EXPECT_TRUE(handedOver) << logOf(user);
+        ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(user.runtime); }))
+            << "the hand-off socket is not bound";
+        EXPECT_EQ(WaitExit(Start({user.document}, Folder("later.txt"))), 0);
+        const std::string expected = "LoadDocument: '" + user.document + "'...";
+        EXPECT_TRUE(WaitFor([&] { return logOf(user).find(expected) != std::string::npos; })) << logOf(user);
     }
     for (const User& user : users) {
         const std::string log = logOf(user);

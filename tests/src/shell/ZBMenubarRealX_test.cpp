@@ -133,14 +133,12 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return bar->GetTitle(4)->GetFrame().x > 0; }));
     }
     bool PumpUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 300; ++i) {
-            app->Update();
-            app->Render();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testsupport::RepeatUntil(
+            [&] {
+                app->Update();
+                app->Render();
+            },
+            condition);
     }
     // Types the keys and answers the class of what the application received, "" for nothing.
     std::string Type(const std::string& keys) {

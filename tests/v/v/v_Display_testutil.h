@@ -39,7 +39,7 @@ using LogCapture = testsupport::LogCapture;
 // Runs xdotool with the arguments (no shell); its exit code, -1 when it cannot be started.
 // A test that sends X input needs the server's pointer and keyboard focus to itself, so its name
 // must hold "RealX": such tests get the CTest label own_x (cmake/Sondrell.cmake), and
-// scripts/test.sh runs them one at a time on an X server of their own. Any other test that
+// scripts/test.sh runs each on an X server of its own. Any other test that
 // calls this fails here.
 inline int XDoTool(const std::vector<std::string>& arguments) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -89,14 +89,12 @@ protected:
     }
     // Main-loop turns (window events, queue flush, a drawn frame) until the condition holds.
     bool PumpUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 300; ++i) {
-            app->Update();
-            app->Render();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testsupport::RepeatUntil(
+            [&] {
+                app->Update();
+                app->Render();
+            },
+            condition);
     }
     bool Move(float x, float y) {
         return XDoTool({"mousemove", "--window", windowId, "--sync", std::to_string(static_cast<int>(x)),

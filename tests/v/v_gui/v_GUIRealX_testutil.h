@@ -2,8 +2,9 @@
 
 // A real GL3 window's fixture for tests that type and click through the X server with xdotool.
 // Such tests need the keyboard focus of their X server, so their names hold "RealX": that gives
-// them the label own_x, and scripts/test.sh runs them one at a time on a server of their own.
+// them the label own_x, and scripts/test.sh runs each on a server of its own.
 
+#include "TestSupport.h"
 #include "v/v/v_Display_testutil.h"
 
 #include <v/v_Display.h>
@@ -47,14 +48,12 @@ protected:
     }
     // Main-loop turns (window events, the queue flush, a frame) until the condition holds.
     bool PumpUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 300; ++i) {
-            mApp->Update();
-            mApp->Render();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testsupport::RepeatUntil(
+            [&] {
+                mApp->Update();
+                mApp->Render();
+            },
+            condition);
     }
 
     std::unique_ptr<v::Display> mDisplay;

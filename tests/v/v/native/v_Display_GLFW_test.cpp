@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "v/native/v_Display_GLFW.h"
 #include "v/v_Display.h"
 #include "v/v_RenderContext.h"
@@ -136,14 +138,7 @@ protected:
     // Runs main-loop updates (window events, then the queue flush) until the condition
     // holds; false when it never does.
     bool PumpUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 300; ++i) {
-            mApp->Update();
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testsupport::RepeatUntil([&] { mApp->Update(); }, condition);
     }
     std::vector<std::unique_ptr<v::Display>> displays;
 };
