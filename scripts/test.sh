@@ -139,7 +139,8 @@ mkdir -p "$TMPDIR"
 # idle program's processor time. They run afterwards, two at a time. Each waits for what it looks
 # for (a drawn widget or region, a log line, a file, a message) with a generous deadline, never for
 # a fixed time; but the idle program's share of a processor is measured in this phase, and beside a
-# loaded machine it rose from 0.03 to 0.13 of a core, above the test's bound of 0.10.
+# loaded machine it rose from 0.03 to 0.13-0.15 of a core, above the test's bound of 0.10, even
+# with only two at a time. More at once would add to that load.
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"

@@ -19,7 +19,6 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +30,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -292,14 +290,27 @@ TEST_F(Play, AQuickClickTogglesAButtonThatTogglesOnRelease) {
 TEST_F(Play, WithTwoTapsOnlyADoubleClickOpensTheEditor) {
     const std::string document = WriteDocument(kWidth, kHeight);
     const pid_t program = StartPlaying(document, {"--controlsurface.button.tap=2"});
+    const Capture empty = CaptureScreen(kWidth, kHeight);
     const size_t before = EditorEntries();
     ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "1"}), 0);
-    // Nothing shows that a single click was taken, and the next click must come after the double
-    // click's interval: these two waits are for a time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(EditorEntries(), before) << "a single click opened the editor";
-    ASSERT_EQ(XDoTool({"mousemove", "300", "400"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Nothing shows that the single click was taken, but the program takes clicks in order, and a
+    // tap asks for the editor through the queue that the next turn of its loop empties. So two
+    // clicks on the fader follow, the second once the first is drawn: once the second is drawn too,
+    // the single click is handled. The fader lies far from the button, so the double click below
+    // does not begin with the single click either.
+    for (const int y : {340, 140}) {
+        ASSERT_EQ(XDoTool({"mousemove", "80", std::to_string(y), "click", "1"}), 0);
+        const auto faderAt = [&](const Capture& capture) {
+            return std::abs(FilledRows(capture, empty) - (438 - y)) <= 40;
+        };
+        Capture shown;
+        WaitForScreen(
+            kWidth, kHeight,
+            [&](const Capture& capture) { return EditorEntries() != before || faderAt(capture); }, &shown);
+        ASSERT_EQ(EditorEntries(), before) << "a single click opened the editor";
+        ASSERT_TRUE(faderAt(shown)) << "the fader is not drawn at " << y << ": " << FilledRows(shown, empty)
+                                    << " rows";
+    }
     ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "--repeat", "2", "--delay",
                        "60", "1"}),
               0);

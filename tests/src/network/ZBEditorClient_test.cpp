@@ -133,11 +133,11 @@ struct ClientFixture : ::testing::Test {
         // has been applied.
         peer.Send({"@", "zb", "17", "h"});
         std::optional<std::vector<std::string>> answer;
-        EXPECT_TRUE(PumpUntil([&] { client.Update(); },
-                              [&] {
-                                  answer = peer.Receive(1);
-                                  return answer.has_value();
-                              }));
+        EXPECT_TRUE(testsupport::RepeatUntil([&] { client.Update(); },
+                                             [&] {
+                                                 answer = peer.Receive(1);
+                                                 return answer.has_value();
+                                             }));
     }
     void Join() {
         EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
@@ -351,7 +351,7 @@ TEST_F(ClientFixture, ADocumentNestedTooDeeplyDropsTheStaleTreeAndIsReportedOnce
 TEST_F(ClientFixture, AnotherProtocolVersionIsReportedAndNeverConnects) {
     EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
     peer.Send({"@", "zb", "16", "h"});
-    EXPECT_TRUE(PumpUntil([&] { client.Update(); }, [&] { return !errors.empty(); }));
+    EXPECT_TRUE(testsupport::RepeatUntil([&] { client.Update(); }, [&] { return !errors.empty(); }));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0],
               "Network protocol version mismatch: Server is 16, Client is 17. Please use the same version "

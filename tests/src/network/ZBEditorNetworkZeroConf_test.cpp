@@ -14,9 +14,7 @@
 #include <Poco/Process.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -52,16 +50,14 @@ TEST(EditorNetworkZeroConfInside, OtherServersAreListedAndOurOwnIsNot) {
         "avahi-publish", {"-s", "Other Editor", "_zbeditor._tcp", "6700", "NPV=17", "IID=another-run"});
 
     // Ours carries the protocol version.
-    bool announced = false;
-    for (int attempt = 0; attempt < 50 && !announced; ++attempt) {
-        const std::string listing = Browse("_zbeditor._tcp");
-        announced =
-            listing.find(";" + std::to_string(state.GetServer().GetPort()) + ";") != std::string::npos &&
-            listing.find("\"NPV=17\"") != std::string::npos;
-        if (!announced)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(announced);
+    EXPECT_TRUE(testsupport::RepeatUntil([] {},
+                                         [&] {
+                                             const std::string listing = Browse("_zbeditor._tcp");
+                                             return listing.find(";" +
+                                                                 std::to_string(state.GetServer().GetPort()) +
+                                                                 ";") != std::string::npos &&
+                                                    listing.find("\"NPV=17\"") != std::string::npos;
+                                         }));
 
     v::EventQueue queue;
     v::RefPtr<ZBEditorNetworkClientView> client(new ZBEditorNetworkClientView(state));

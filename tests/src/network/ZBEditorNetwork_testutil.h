@@ -11,13 +11,10 @@
 #include <Poco/Process.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // A host with a document of its own and a clock that moves only when told.
@@ -76,19 +73,6 @@ inline std::string BytesOf(const std::string& hex) {
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
-}
-
-// Calls `pump` until `done` holds; false when it does not within a generous bound (the bound only
-// keeps a broken build from hanging, no result depends on it).
-inline bool PumpUntil(const std::function<void()>& pump, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        pump();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
 }
 
 // A python3-zmq peer (tests/src/network/editor_network_peer.py) run by Debian's own interpreter.

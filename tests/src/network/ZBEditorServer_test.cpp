@@ -47,7 +47,7 @@ struct ServerFixture : ::testing::Test {
     std::string Next() { return NextFrom(peer); }
     std::string NextFrom(ScriptedPeer& from) {
         std::optional<std::vector<std::string>> message;
-        EXPECT_TRUE(PumpUntil(
+        EXPECT_TRUE(testsupport::RepeatUntil(
             [&] {
                 server.Update();
                 message = from.Receive(5);

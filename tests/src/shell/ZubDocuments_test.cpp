@@ -38,7 +38,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -46,7 +45,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -1169,10 +1167,11 @@ TEST_F(ZubDocumentsTest, HelpAndContactOpenTheirWebPages) {
     // The browser is started on its own; wait for it to report.
     const auto opened = [&] {
         std::vector<std::string> args;
-        for (int i = 0; i < 200 && args.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            args = DialogArgs("xdg-open");
-        }
+        testsupport::RepeatUntil([] {},
+                                 [&] {
+                                     args = DialogArgs("xdg-open");
+                                     return !args.empty();
+                                 });
         Poco::File log(mBin + "xdg-open.args");
         if (log.exists())
             log.remove();

@@ -6,6 +6,7 @@
 
 #include "shell/Zub.h"
 
+#include "TestSupport.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "model/ZBControl.h"
@@ -31,7 +32,6 @@
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -161,11 +161,9 @@ protected:
     // drawn, and nothing but values changes any more. False when that never happens within a
     // generous deadline.
     bool Settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int run = 0;
-        while (run < 3 && std::chrono::steady_clock::now() < end)
-            run = Frame() == Kind::CHANGES ? run + 1 : 0;
-        return run == 3;
+        return testsupport::RepeatUntil([&] { run = Frame() == Kind::CHANGES ? run + 1 : 0; },
+                                        [&] { return run == 3; });
     }
 
     // A value change of fader i: the frame that follows shows only what it changed.
@@ -236,6 +234,13 @@ TEST_P(ZubFrameRealX, EveryOtherChangeComposesAndSwapsTheWholeWindow) {
     v::GUIMenu* menu = mZub->GetConfirmationMenu();
     ASSERT_NE(menu, nullptr);
     GLFWwindow* window = static_cast<v::PdrDisplay*>(display)->GetWindow();
+    // Resizes the window and waits until the window system has reported the new width.
+    const auto resize = [&](int width, int height) {
+        display->SetSize(width, height);
+        EXPECT_TRUE(testsupport::RepeatUntil([] { glfwWaitEventsTimeout(0.05); },
+                                             [&] { return display->GetWidth() == width; }))
+            << "no resize to " << width;
+    };
     const std::vector<Case> cases = {
         {"an expose",
          [&] {
@@ -244,19 +249,7 @@ TEST_P(ZubFrameRealX, EveryOtherChangeComposesAndSwapsTheWholeWindow) {
              XSync(glfwGetX11Display(), False);
          },
          [] {}},
-        {"a resize",
-         [&] {
-             display->SetSize(kWidth - 40, kHeight - 40);
-             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             while (display->GetWidth() != kWidth - 40 && std::chrono::steady_clock::now() < end)
-                 glfwWaitEventsTimeout(0.05);
-         },
-         [&] {
-             display->SetSize(kWidth, kHeight);
-             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             while (display->GetWidth() != kWidth && std::chrono::steady_clock::now() < end)
-                 glfwWaitEventsTimeout(0.05);
-         }},
+        {"a resize", [&] { resize(kWidth - 40, kHeight - 40); }, [&] { resize(kWidth, kHeight); }},
         {"a page change", [&] { pager->SetCurrentPage(1, ZBValueSource::OSC); }, [] {}},
         {"a property change", [&] { faders[1]->SetColor(v::ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f)); }, [] {}},
         {"an open menu",

@@ -60,12 +60,10 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -125,16 +123,12 @@ std::string MessageOf(v::GUIDialogAlert* dialog) {
 // Runs frames until the X server has reported the window's place and size, up to a generous
 // deadline (a deadline, not a timing assertion).
 bool Settle(v::App& app, v::Display* display, int x, int y, int width, int height) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto done = [&] {
-        return display->GetWindowedX() == x && display->GetWindowedY() == y &&
-               display->GetWindowedWidth() == width && display->GetWindowedHeight() == height;
-    };
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        app.Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+    return testsupport::RepeatUntil([&] { app.Update(); },
+                                    [&] {
+                                        return display->GetWindowedX() == x && display->GetWindowedY() == y &&
+                                               display->GetWindowedWidth() == width &&
+                                               display->GetWindowedHeight() == height;
+                                    });
 }
 
 class ZubFrameTest : public ::testing::Test {

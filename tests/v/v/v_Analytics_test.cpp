@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <v/v_Analytics.h>
 #include <v/v_Log.h>
 #include <v/v_Platform.h>
@@ -243,10 +245,7 @@ public:
     }
     // Waits until the sender read the monotonic clock again (its heartbeat check).
     bool WaitForClockRead(int after) {
-        for (int i = 0; i < 20000 && ClockReads() <= after; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return ClockReads() > after;
+        return testsupport::RepeatUntil([] {}, [&] { return ClockReads() > after; });
     }
 
 protected:

@@ -10,14 +10,12 @@
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -151,12 +149,12 @@ TEST_F(AudioTest, PlaysAndStopsFiles) {
     buffer.clear();
     sAudio->prepareToPlay(512, 44100.0);
     float peak = 0.0f;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (peak == 0.0f && std::chrono::steady_clock::now() < deadline) {
-        sAudio->getNextAudioBlock(juce::AudioSourceChannelInfo(buffer));
-        peak = buffer.getMagnitude(0, 0, 512);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::RepeatUntil(
+        [&] {
+            sAudio->getNextAudioBlock(juce::AudioSourceChannelInfo(buffer));
+            peak = buffer.getMagnitude(0, 0, 512);
+        },
+        [&] { return peak != 0.0f; });
     sAudio->releaseResources();
     EXPECT_GT(peak, 0.05f);
     EXPECT_LT(peak, 0.2f);
@@ -252,11 +250,7 @@ TEST_F(AudioTest, DeviceChangesReachTheQueue) {
 
     // JUCE's device manager announces through its message thread.
     sAudio->GetDeviceManager().sendChangeMessage();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (counter.count == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        queue.Dispatch();
-    }
+    testsupport::RepeatUntil([&] { queue.Dispatch(); }, [&] { return counter.count != 0; });
     EXPECT_EQ(counter.count, 1);
 
     sAudio->mDeviceChanged.RemoveAllHandlers();

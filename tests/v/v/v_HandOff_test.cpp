@@ -9,13 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,26 +28,21 @@ constexpr const char* kName = "Sondrell.handoff";
 // Asks the receiver until it yields a path or the generous deadline passes; counts the calls that
 // yielded nothing.
 bool ReceiveWithin(v::HandOffReceiver& receiver, std::string& path, int* empty = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (receiver.Receive(path))
-            return true;
-        if (empty != nullptr)
-            ++*empty;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return testsupport::RepeatUntil([] {},
+                                    [&] {
+                                        if (receiver.Receive(path))
+                                            return true;
+                                        if (empty != nullptr)
+                                            ++*empty;
+                                        return false;
+                                    });
 }
 
 // Asks the receiver until the log holds a line that begins with the prefix or the deadline passes;
 // a path yielded meanwhile is returned.
 void ReceiveUntilLogged(v::HandOffReceiver& receiver, const testsupport::LogCapture& log,
                         const std::string& prefix, std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!log.ContainsPrefix(prefix) && std::chrono::steady_clock::now() < deadline) {
-        receiver.Receive(path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    testsupport::RepeatUntil([&] { receiver.Receive(path); }, [&] { return log.ContainsPrefix(prefix); });
 }
 
 mode_t ModeOf(const std::string& path) {

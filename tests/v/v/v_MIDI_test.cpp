@@ -11,12 +11,10 @@
 #include <Poco/Message.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -578,12 +576,12 @@ TEST_F(MIDITest, ThreadRescansAndStopsWithTheManager) {
 
     loopback->AddInput("Late", "late");
     std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (lines.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Flush();
-        lines = mRecorder.Take();
-    }
+    testsupport::RepeatUntil(
+        [&] {
+            Flush();
+            lines = mRecorder.Take();
+        },
+        [&] { return !lines.empty(); });
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "added in Late");
     // Destruction joins the thread while it keeps scanning.

@@ -3,11 +3,10 @@
 // GLX_MESA_copy_sub_buffer (Mesa offers it under Xvfb), the whole window otherwise. The suite
 // runs on an X server of its own, so that no other test's window covers the one it reads.
 
+#include "TestSupport.h"
 #include "v/v_renderer_gl/v_RenderContext_GL_testutil.h"
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 // Last: the X11 headers define short macro names.
@@ -48,15 +47,10 @@ std::vector<Pixel> ReadWindow(GLFWwindow* window) {
 
 // Waits, up to a generous deadline, until the window's pixels satisfy the condition.
 bool WaitForWindow(GLFWwindow* window, const std::function<bool(const std::vector<Pixel>&)>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        glfwPollEvents();
+    return testsupport::RepeatUntil(glfwPollEvents, [&] {
         const std::vector<Pixel> pixels = ReadWindow(window);
-        if (!pixels.empty() && condition(pixels))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        return !pixels.empty() && condition(pixels);
+    });
 }
 
 Pixel At(const std::vector<Pixel>& pixels, int x, int y) {
@@ -76,13 +70,14 @@ protected:
         ASSERT_NE(mWindow, nullptr);
         glfwSetWindowSize(mWindow, kWidth, kHeight);
         glfwShowWindow(mWindow);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int width = 0;
         int height = 0;
-        while (std::chrono::steady_clock::now() < end && (width != kWidth || height != kHeight)) {
-            glfwPollEvents();
-            glfwGetWindowSize(mWindow, &width, &height);
-        }
+        testsupport::RepeatUntil(
+            [&] {
+                glfwPollEvents();
+                glfwGetWindowSize(mWindow, &width, &height);
+            },
+            [&] { return width == kWidth && height == kHeight; });
         ASSERT_EQ(width, kWidth);
         ASSERT_EQ(height, kHeight);
     }

@@ -9,7 +9,6 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -17,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -76,13 +74,13 @@ protected:
 
     // Waits until the fake xdg-open has recorded `count` arguments in all.
     std::vector<std::string> WaitForOpened(size_t count) {
-        for (int i = 0; i < 1000; ++i) {
-            std::vector<std::string> opened = SplitNul(ReadText(mRoot + "open.log"));
-            if (opened.size() >= count)
-                return opened;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return SplitNul(ReadText(mRoot + "open.log"));
+        std::vector<std::string> opened;
+        testsupport::RepeatUntil([] {},
+                                 [&] {
+                                     opened = SplitNul(ReadText(mRoot + "open.log"));
+                                     return opened.size() >= count;
+                                 });
+        return opened;
     }
 
     std::string mRoot;

@@ -8,15 +8,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
+
+using testsupport::RepeatUntil;
 
 constexpr const char* kLogin = "org.freedesktop.login1";
 constexpr const char* kLoginPath = "/org/freedesktop/login1";
@@ -27,16 +26,6 @@ constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
 std::atomic<std::uint64_t> gNow{1000};
 std::uint64_t FakeTick() {
     return gNow.load();
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // A system bus and a session bus of the test's own, with the login manager and the screen saver
@@ -57,7 +46,7 @@ protected:
 
     std::unique_ptr<v::PdrPowerWatch> Watch(v::PowerState& state) {
         auto watch = std::make_unique<v::PdrPowerWatch>(state, Buses());
-        EXPECT_TRUE(Eventually([&] { return watch->IsReady(); }));
+        EXPECT_TRUE(RepeatUntil([] {}, [&] { return watch->IsReady(); }));
         return watch;
     }
 
@@ -82,12 +71,12 @@ TEST_F(PowerBuses, SleepAndWakeFromTheLoginManagerPauseDrawingAndRestartTheWait)
     EXPECT_TRUE(state.CanRender());
 
     Sleep(true);
-    ASSERT_TRUE(Eventually([&] { return state.IsSuspended(); }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }));
     EXPECT_FALSE(state.CanRender());
     gNow = 50000;
     Sleep(false);
     // The wait after waking starts at the notice.
-    ASSERT_TRUE(Eventually([&] { return state.GetMillisSinceDisplayOn() == 0; }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.GetMillisSinceDisplayOn() == 0; }));
     EXPECT_FALSE(state.IsSuspended());
     EXPECT_FALSE(state.CanRender());
     gNow = 52001;
@@ -98,11 +87,11 @@ TEST_F(PowerBuses, AnActiveScreenSaverTurnsTheDisplayOff) {
     v::PowerState state(&FakeTick);
     auto watch = Watch(state);
     ScreenSaver(true);
-    ASSERT_TRUE(Eventually([&] { return !state.IsDisplayOn(); }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return !state.IsDisplayOn(); }));
     EXPECT_FALSE(state.CanRender());
     gNow = 9000;
     ScreenSaver(false);
-    ASSERT_TRUE(Eventually([&] { return state.GetMillisSinceDisplayOn() == 0; }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.GetMillisSinceDisplayOn() == 0; }));
     EXPECT_TRUE(state.IsDisplayOn());
     gNow = 11001;
     EXPECT_TRUE(state.CanRender());
@@ -124,7 +113,7 @@ TEST_F(PowerBuses, SignalsFromAnyoneButTheServiceChangeNothing) {
         other.Emit(kLoginPath, kLoginManager, "PrepareForSleep", true);
         other.Emit(kScreenSaverPath, kScreenSaver, "ActiveChanged", true);
         const std::string ignored = "PowerState: ignoring ";
-        ASSERT_TRUE(Eventually([&] { return log.ContainsPrefix(ignored); }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return log.ContainsPrefix(ignored); }));
         const std::vector<std::string> lines = log.Take();
         EXPECT_EQ(lines.back(),
                   "PowerState: ignoring " +
@@ -138,7 +127,7 @@ TEST_F(PowerBuses, SignalsFromAnyoneButTheServiceChangeNothing) {
     EXPECT_TRUE(state.IsDisplayOn());
     // The services themselves are still heard.
     Sleep(true);
-    EXPECT_TRUE(Eventually([&] { return state.IsSuspended(); }));
+    EXPECT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }));
 }
 
 TEST_F(PowerBuses, WithoutTheBusesTheProgramRunsOnWithOneLine) {
@@ -168,7 +157,7 @@ TEST_F(PowerBuses, WithoutTheBusesTheProgramRunsOnWithOneLine) {
         SCOPED_TRACE(c.line);
         log.Clear();
         v::PdrPowerWatch watch(state, c.buses);
-        ASSERT_TRUE(Eventually([&] { return watch.IsReady(); }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return watch.IsReady(); }));
         EXPECT_EQ(watch.FollowsSleep(), c.sleep);
         EXPECT_EQ(watch.FollowsScreenSaver(), c.saver);
         const std::vector<std::string> lines = log.Lines();
@@ -191,12 +180,13 @@ TEST_F(PowerBuses, StartFollowsTheBusesOfTheEnvironmentUntilStopped) {
     ASSERT_TRUE(state.Start());
     EXPECT_TRUE(state.Start());
     // The watch's thread connects on its own; the screen saver's notices reach the state once it has.
-    ASSERT_TRUE(Eventually([&] {
-        ScreenSaver(true);
-        return !state.IsDisplayOn();
-    }));
+    ASSERT_TRUE(RepeatUntil([] {},
+                            [&] {
+                                ScreenSaver(true);
+                                return !state.IsDisplayOn();
+                            }));
     Sleep(true);
-    ASSERT_TRUE(Eventually([&] { return state.IsSuspended(); }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }));
     state.Stop();
     EXPECT_TRUE(state.IsDisplayOn());
     EXPECT_FALSE(state.IsSuspended());
@@ -238,16 +228,16 @@ TEST_F(KeepDisplayOn, TheScreenSaverIsInhibitedUntilLetGoOrTheEnd) {
     {
         v::PdrScreenSaverInhibitor inhibitor(mSession.GetAddress());
         inhibitor.Set(true);
-        ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == 1; }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 1; }));
         EXPECT_TRUE(inhibitor.IsInhibited());
         EXPECT_EQ(saver.Calls(), std::vector<std::string>{inhibit});
         inhibitor.Set(false);
-        ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == 2; }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 2; }));
         EXPECT_FALSE(inhibitor.IsInhibited());
         EXPECT_EQ(saver.Calls(), (std::vector<std::string>{inhibit, "UnInhibit 7"}));
         // Asked on, then gone: let go on the way out.
         inhibitor.Set(true);
-        ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == 3; }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 3; }));
     }
     EXPECT_EQ(saver.Calls(), (std::vector<std::string>{inhibit, "UnInhibit 7", inhibit, "UnInhibit 7"}));
 }
@@ -260,7 +250,8 @@ TEST_F(KeepDisplayOn, WithoutAScreenSaverItIsSaidOnceAndNothingElseHappens) {
         v::PdrScreenSaverInhibitor inhibitor(address);
         for (int i = 1; i <= 3; ++i) {
             inhibitor.Set(i % 2 == 1);
-            ASSERT_TRUE(Eventually([&] { return inhibitor.GetDone() == static_cast<std::uint64_t>(i); }));
+            ASSERT_TRUE(
+                RepeatUntil([] {}, [&] { return inhibitor.GetDone() == static_cast<std::uint64_t>(i); }));
             EXPECT_FALSE(inhibitor.IsInhibited());
         }
         const std::vector<std::string> lines = log.Lines();

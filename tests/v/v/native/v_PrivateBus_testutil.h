@@ -5,13 +5,14 @@
 // a name, sends signals and answers the screen saver's Inhibit and UnInhibit. Nothing here
 // touches the machine's own buses.
 
+#include "TestSupport.h"
+
 #include <Poco/File.h>
 #include <Poco/TemporaryFile.h>
 
 #include <dbus/dbus.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -69,19 +70,21 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         // The daemon prints its address once it listens.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string text;
-        while (mPid > 0 && text.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd entry{out[0], POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = ::read(out[0], buffer, sizeof(buffer));
-            if (n <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
+        bool ended = mPid <= 0;
+        testsupport::RepeatUntil(
+            [&] {
+                pollfd entry{out[0], POLLIN, 0};
+                if (ended || ::poll(&entry, 1, 100) <= 0)
+                    return;
+                char buffer[256];
+                const ssize_t n = ::read(out[0], buffer, sizeof(buffer));
+                if (n <= 0)
+                    ended = true;
+                else
+                    text.append(buffer, static_cast<std::size_t>(n));
+            },
+            [&] { return ended || text.find('\n') != std::string::npos; });
         ::close(out[0]);
         if (text.find('\n') != std::string::npos)
             mAddress = text.substr(0, text.find('\n'));

@@ -175,21 +175,22 @@ TEST(ZeroConfAvahiInside, RealPeersFindUsAndWeFindThem) {
     // Ours, seen and resolved by the system's browser.
     v::ZeroConfAdvertiser ours("_osc._tcp.", 9131, "Our Service", "", {});
     ours.Start();
-    bool seen = false;
-    for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
-        const std::string listing = RunForOutput({"avahi-browse", "-rpt", "_osc._tcp"});
-        // Resolved lines: =;interface;protocol;name;type;domain;host;address;port;txt
-        std::istringstream lines(listing);
-        for (std::string line; std::getline(lines, line);) {
-            // (the parsable form writes a space in a name as "\\032")
-            const bool named = line.find(";Our Service;_osc._tcp;") != std::string::npos ||
-                               line.find(";Our\\032Service;_osc._tcp;") != std::string::npos;
-            seen = seen || (line.rfind("=;", 0) == 0 && named && line.find(";9131;") != std::string::npos);
-        }
-        if (!seen)
-            usleep(100000);
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(testsupport::RepeatUntil(
+        [] {},
+        [&] {
+            const std::string listing = RunForOutput({"avahi-browse", "-rpt", "_osc._tcp"});
+            // Resolved lines: =;interface;protocol;name;type;domain;host;address;port;txt
+            std::istringstream lines(listing);
+            bool seen = false;
+            for (std::string line; std::getline(lines, line);) {
+                // (the parsable form writes a space in a name as "\\032")
+                const bool named = line.find(";Our Service;_osc._tcp;") != std::string::npos ||
+                                   line.find(";Our\\032Service;_osc._tcp;") != std::string::npos;
+                seen =
+                    seen || (line.rfind("=;", 0) == 0 && named && line.find(";9131;") != std::string::npos);
+            }
+            return seen;
+        }));
 }
 
 // Each service is resolved to both of its host's addresses (the daemon publishes 127.0.0.1 and ::1
