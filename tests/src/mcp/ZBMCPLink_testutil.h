@@ -3,6 +3,7 @@
 // A scripted editor-network client joined to an editor server that follows one document, for the MCP
 // tests that watch what the tools' steps send to such a client.
 
+#include "TestSupport.h"
 #include "network/ZBEditorNetwork_testutil.h"
 #include "network/ZBEditorServer.h"
 
@@ -31,7 +32,7 @@ public:
         peer.Dealer(server.GetPort());
         peer.Send({"zb", "17"});
         std::optional<std::vector<std::string>> joined;
-        const bool answered = PumpUntil(
+        const bool answered = testsupport::RepeatUntil(
             [&] {
                 server.Update();
                 joined = peer.Receive(5);
