@@ -46,6 +46,20 @@ bool OffersCopySubBuffer(GLFWwindow* window) {
     return epoxy_has_glx_extension(server, DefaultScreen(server), "GLX_MESA_copy_sub_buffer");
 }
 
+// Matches nothing, so that XCheckIfEvent leaves every event in the queue; notes whether a
+// ConfigureNotify of the window is among them.
+struct ConfigureSearch {
+    ::Window window;
+    bool found;
+};
+
+Bool NoteConfigure(::Display*, XEvent* event, XPointer argument) {
+    auto* search = reinterpret_cast<ConfigureSearch*>(argument);
+    if (event->type == ConfigureNotify && event->xconfigure.window == search->window)
+        search->found = true;
+    return False;
+}
+
 // The application's name, empty without an application object.
 std::string WindowTitle() {
     App* app = App::GetInstance();
@@ -152,6 +166,18 @@ void PdrNativeRenderContext::CopySubBuffer(int x, int y, int width, int height) 
     if (mCopySubBuffer && width > 0 && height > 0) {
         glXCopySubBufferMESA(glfwGetX11Display(), glfwGetGLXWindow(mWindow), x, y, width, height);
     }
+}
+
+bool PdrNativeRenderContext::HasUnreadConfigure() const {
+    if (!mCopySubBuffer)
+        return false;
+    // The driver asks for the window's size over this connection when a frame after a swap begins
+    // to draw, and the server sends the report of a resize before its answer: a size the driver
+    // may have taken is either known to the program or still in this queue.
+    ConfigureSearch search{glfwGetX11Window(mWindow), false};
+    XEvent event;
+    XCheckIfEvent(glfwGetX11Display(), &event, NoteConfigure, reinterpret_cast<XPointer>(&search));
+    return search.found;
 }
 
 } // namespace v::V_GL_NS

@@ -36,6 +36,10 @@ public:
     /// Puts a rectangle of the back buffer (window pixels, origin bottom left) on the window
     /// without a swap: the back buffer keeps what was drawn. Nothing when CanCopySubBuffer is false.
     void CopySubBuffer(int x, int y, int width, int height);
+    /// Whether the X server has reported a new size or place of the window that the program has
+    /// not read yet: the driver may already have sized its buffers to it. Looks only at what has
+    /// arrived on the connection, without a round trip; false without rectangle copies.
+    bool HasUnreadConfigure() const;
 
     GLFWwindow* GetWindow() const { return mWindow; }
     /// The window's own framebuffer: always 0.

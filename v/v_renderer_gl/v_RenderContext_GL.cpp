@@ -312,9 +312,11 @@ void PdrRenderContext::Present() {
     float scale = 1.0f;
     GetWindowMetrics(width, height, scale);
     // The driver learns a new window size only from a swap: rectangles are copied only while the
-    // window keeps the size of the last one, and never reach past it.
+    // window keeps the size of the last one, and never reach past it. A resize the program has
+    // not read yet may already size the driver's buffers (a copy past them is an error that ends
+    // the process): the frame is swapped.
     const bool sameSize = width == mSwappedSize[0] && height == mSwappedSize[1] && scale == mSwappedScale;
-    if (!rects || !CanPresentRects() || !sameSize) {
+    if (!rects || !CanPresentRects() || !sameSize || mNativeContext->HasUnreadConfigure()) {
         mNativeContext->SwapBuffers();
         mBackBufferKept = false;
         mSwappedSize[0] = width;

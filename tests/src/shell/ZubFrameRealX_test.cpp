@@ -53,29 +53,33 @@ constexpr int kHeight = 480;
 
 class TestZub : public Zub {};
 
-// The window's pixels as the X server holds them (0xRRGGBB, rows top first); empty when they
-// cannot be read. The read travels over the connection the GL driver draws through, so it sees
-// every frame presented before it.
+// The window's pixels as the X server holds them (0xRRGGBB, rows top first), at the size the
+// program knows the window has; empty when they cannot be read. The read travels over the
+// connection the GL driver draws through, so it sees every frame presented before it.
 std::vector<std::uint32_t> ReadWindow(v::Display* display) {
     std::vector<std::uint32_t> pixels;
     GLFWwindow* window = static_cast<v::PdrDisplay*>(display)->GetWindow();
     ::Display* server = glfwGetX11Display();
-    if (window == nullptr || server == nullptr)
+    const int width = display->GetWidth();
+    const int height = display->GetHeight();
+    if (window == nullptr || server == nullptr || width <= 0 || height <= 0)
         return pixels;
-    XImage* image = XGetImage(server, glfwGetX11Window(window), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(server, glfwGetX11Window(window), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return pixels;
-    pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x)
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
             pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu));
     }
     XDestroyImage(image);
     return pixels;
 }
 
-// How many pixels differ, and where the first does.
-std::string Difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+// How many pixels differ, and where the first does (rows of the given width).
+std::string Difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                       int width = kWidth) {
     if (a.size() != b.size())
         return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     std::size_t count = 0;
@@ -88,8 +92,9 @@ std::string Difference(const std::vector<std::uint32_t>& a, const std::vector<st
     }
     if (count == 0)
         return "none";
-    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % kWidth) + ", " +
-           std::to_string(first / kWidth) + ")";
+    const auto w = static_cast<std::size_t>(width);
+    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % w) + ", " +
+           std::to_string(first / w) + ")";
 }
 
 // The program in play mode on a window of kWidth x kHeight at the screen's corner, drawn with the
@@ -272,6 +277,64 @@ TEST_P(ZubFrameRealX, EveryOtherChangeComposesAndSwapsTheWholeWindow) {
         c.undo();
     }
     ASSERT_TRUE(Settle());
+}
+
+// Another client (a window manager, a tool of the user's) resizes the window after a swap and
+// before the program's next frame, which then, and in the frames after it, still shows only what
+// changed, at the size the program knew: the driver took the new size when the frame began drawing.
+// None of it may end the program, and once the program has read the resize the window shows what a
+// whole composition shows. Smaller, larger and one side at a time.
+TEST_P(ZubFrameRealX, AResizeFromOutsideThatTheProgramHasNotReadYetEndsNothing) {
+    ASSERT_TRUE(context->CanPresentRects());
+    ::Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const std::unique_ptr<::Display, int (*)(::Display*)> closeOther(other, XCloseDisplay);
+    const ::Window window = glfwGetX11Window(static_cast<v::PdrDisplay*>(display)->GetWindow());
+    struct Size {
+        int width;
+        int height;
+    };
+    const Size sizes[] = {{kWidth / 2, kHeight / 2}, {kWidth, kHeight},       {kWidth + 120, kHeight + 90},
+                          {kWidth, kHeight - 100},   {kWidth - 100, kHeight}, {kWidth, kHeight}};
+    std::size_t step = 0;
+    const auto next = [&step] { return 0.05f + 0.9f * static_cast<float>((++step * 37) % 100) / 100.0f; };
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        ASSERT_TRUE(Settle());
+        Move(step, next());
+        display->RequestWholeFrame();
+        ASSERT_EQ(Frame(), Kind::WHOLE_SWAPPED);
+        XResizeWindow(other, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+        XSync(other, False);
+        // Value changes, drawn without reading the window system's events.
+        for (int k = 0; k < 3; ++k) {
+            Move(step, next());
+            v::RequestRedraw();
+            mZub->Render();
+            // Each frame asks to keep the back buffer: the first shows the whole window, the others
+            // their rectangles (or the whole window again, kept, where the last was swapped).
+            if (k == 0)
+                EXPECT_EQ(mZub->GetLastFrameKind(), Kind::WHOLE_KEPT);
+            else
+                EXPECT_NE(mZub->GetLastFrameKind(), Kind::WHOLE_SWAPPED);
+        }
+        // An error the X server reported for those frames reaches the program here at the latest.
+        XSync(glfwGetX11Display(), False);
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((display->GetWidth() != size.width || display->GetHeight() != size.height) &&
+               std::chrono::steady_clock::now() < end)
+            Frame();
+        ASSERT_EQ(display->GetWidth(), size.width);
+        ASSERT_EQ(display->GetHeight(), size.height);
+        ASSERT_TRUE(Settle());
+        Move(step, next());
+        ASSERT_EQ(Frame(), Kind::CHANGES);
+        const std::vector<std::uint32_t> partial = ReadWindow(display);
+        ASSERT_FALSE(partial.empty());
+        const std::vector<std::uint32_t> whole = WholeComposition();
+        EXPECT_TRUE(partial == whole) << "differences: " << Difference(partial, whole, size.width);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopGL, ZubFrameRealX, ::testing::Values("GL2", "GL3"),
