@@ -55,14 +55,16 @@ std::string RowID(const ZBTreeViewNode& row) {
     return found != row.Properties.end() ? found->second.convert<std::string>() : std::string();
 }
 
-// The row whose children container holds the row.
+// The row whose children hold the row.
 ZBTreeViewNode* ParentRow(const ZBTreeViewNode& row) {
-    v::GUIView* container = row.GetParent();
-    return container != nullptr ? dynamic_cast<ZBTreeViewNode*>(container->GetParent()) : nullptr;
+    return row.GetParentNode();
 }
 
+// The toggles of the row's view, while the row has one.
 ZBDocumentTreeAccessoryView* AccessoryOf(const ZBTreeViewNode& row) {
-    return dynamic_cast<ZBDocumentTreeAccessoryView*>(row.GetRow()->FindView(kAccessoryName));
+    ZBTreeViewRow* view = row.GetRow();
+    return view != nullptr ? dynamic_cast<ZBDocumentTreeAccessoryView*>(view->FindView(kAccessoryName))
+                           : nullptr;
 }
 
 void SetToggle(ZBTreeViewNode* row, const std::string& name, bool on) {
@@ -135,7 +137,18 @@ ZBDocumentTreeAccessoryView::~ZBDocumentTreeAccessoryView() {
                 this, &ZBDocumentTreeAccessoryView::OnToggle));
 }
 
+ZBTreeViewNode* ZBDocumentTreeAccessoryView::GetNode() const {
+    auto* row = dynamic_cast<ZBTreeViewRow*>(GetParent());
+    return row != nullptr ? row->GetNode() : nullptr;
+}
+
 bool ZBDocumentTreeAccessoryView::OnToggle(void* sender, bool& pressed) {
+    // Row views are reused for other rows as the tree scrolls: a release counts only on the row
+    // that was pressed.
+    if (pressed)
+        mPressed.Set(GetNode());
+    else if (mPressed.IsEmpty() || mPressed.Get() != GetNode())
+        return true;
     ZBEditorPanelDocumentTree* panel = mPanel.Get();
     return panel != nullptr ? panel->OnToggle(sender, pressed) : true;
 }
@@ -171,6 +184,11 @@ ZBEditorPanelDocumentTree::ZBEditorPanelDocumentTree(ZBDocumentViewSource source
     AddView(handle);
     handle->Release();
     mTree->Clicked.AddHandler(TreeHandler(this, &Self::OnTreeEvent));
+    const v::GUIViewLink<ZBEditorPanelDocumentTree> panel(this);
+    mTree->SetRowBinder([panel](ZBTreeViewNode& node, ZBTreeViewRow& row) {
+        if (ZBEditorPanelDocumentTree* self = panel.Get())
+            self->BindRow(node, row);
+    });
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
     ZBEditorHost::Get().GetActiveDocumentChanged().AddHandler(
@@ -242,13 +260,6 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
         index < 0 ? parent->AddChild(title) : parent->InsertChild(title, static_cast<size_t>(index));
     row->Properties[kControlKey] = control->GetID();
     mRows[control->GetID()].Set(row);
-    if (!control->IsPage()) {
-        auto* accessory = new ZBDocumentTreeAccessoryView(this);
-        for (const Toggle& each : kToggles)
-            accessory->GetToggle(each.name)->SetOn(control->GetPropertyBool(each.name, false));
-        row->GetRow()->AddView(accessory);
-        accessory->Release();
-    }
     if (ShowsChildren(*control)) {
         // A branch's rows are made when it first opens or a row inside it is looked for, from the
         // document as it is then.
@@ -262,6 +273,25 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
             });
         }
     }
+}
+
+void ZBEditorPanelDocumentTree::BindRow(ZBTreeViewNode& node, ZBTreeViewRow& view) {
+    // The toggles show on the rows of controls (not the document's nor the pages'), read from the
+    // control itself.
+    const ZBControl::Ptr control = &node != GetDocumentRow() ? ControlOf(node) : ZBControl::Ptr();
+    auto* accessory = dynamic_cast<ZBDocumentTreeAccessoryView*>(view.FindView(kAccessoryName));
+    if (control.isNull() || control->IsPage()) {
+        if (accessory != nullptr)
+            view.RemoveView(accessory);
+        return;
+    }
+    if (accessory == nullptr) {
+        accessory = new ZBDocumentTreeAccessoryView(this);
+        view.AddView(accessory);
+        accessory->Release();
+    }
+    for (const Toggle& each : kToggles)
+        accessory->GetToggle(each.name)->SetOn(control->GetPropertyBool(each.name, false));
 }
 
 ZBTreeViewNode* ZBEditorPanelDocumentTree::RowOf(const std::string& id) const {
@@ -297,7 +327,7 @@ ZBControl::Ptr ZBEditorPanelDocumentTree::ControlOf(const ZBTreeViewNode& row) c
     std::vector<int> path;
     const ZBTreeViewNode* at = &row;
     for (const ZBTreeViewNode* parent = ParentRow(*at); parent != nullptr; parent = ParentRow(*at)) {
-        path.push_back(parent->GetChildrenView()->IndexOfView(at));
+        path.push_back(parent->IndexOfChild(at));
         at = parent;
     }
     if (at == GetDocumentRow() && !path.empty()) {
@@ -426,7 +456,7 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
             return true;
         ZBTreeViewNode* row = RowOf(control->GetID());
         const int at = row != nullptr && ParentRow(*row) == parentRow
-                           ? parentRow->GetChildrenView()->IndexOfView(row)
+                           ? parentRow->IndexOfChild(row)
                            : ChildRowIndex(*parentRow, control->GetID());
         if (present && at < 0)
             AddControlRow(parentRow, control, -1);
@@ -461,7 +491,7 @@ bool ZBEditorPanelDocumentTree::MatchChildOrder() {
         const ZBControl::ChildList& children = parent->GetChildren();
         if (parentRow->GetChildNodeCount() != children.size())
             return false;
-        std::vector<v::GUIView*> order;
+        std::vector<ZBTreeViewNode*> order;
         order.reserve(children.size());
         for (const ZBControl::Ptr& child : children) {
             ZBTreeViewNode* row = RowOf(child->GetID());
@@ -469,9 +499,8 @@ bool ZBEditorPanelDocumentTree::MatchChildOrder() {
                 return false;
             order.push_back(row);
         }
-        if (!parentRow->GetChildrenView()->ReorderViews(order))
+        if (!parentRow->ReorderChildren(order))
             return false;
-        parentRow->GetChildrenView()->InvalidateLayouts();
     }
     return true;
 }
@@ -597,13 +626,14 @@ bool ZBEditorPanelDocumentTree::OnToggle(void* sender, bool& pressed) {
     const v::ScopedValue<bool> clicking(mClicking, true);
     FocusCanvas();
     const ZBDocument::Ptr keep(document, true);
-    v::GUIView* header = toggle->GetParent() != nullptr ? toggle->GetParent()->GetParent() : nullptr;
-    auto* row = dynamic_cast<ZBTreeViewNode*>(header != nullptr ? header->GetParent() : nullptr);
-    // A row taken out of the tree while its toggle was held stands for nothing any more.
+    auto* rowView = dynamic_cast<ZBTreeViewRow*>(
+        toggle->GetParent() != nullptr ? toggle->GetParent()->GetParent() : nullptr);
+    // A row view taken out of the tree while its toggle was held stands for nothing any more.
     bool ours = false;
-    for (v::GUIView* p = row; p != nullptr && !ours; p = p->GetParent())
+    for (v::GUIView* p = rowView; p != nullptr && !ours; p = p->GetParent())
         ours = p == mTree.Get();
-    if (!ours)
+    ZBTreeViewNode* row = ours ? rowView->GetNode() : nullptr;
+    if (row == nullptr || row->GetTree() != mTree.Get())
         return true;
     const ZBControl::Ptr control = ControlOf(*row);
     if (control.isNull())

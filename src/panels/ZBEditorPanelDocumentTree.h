@@ -7,9 +7,10 @@
 // the rows do not mirror rebuilds every row instead, so the rows never drift from the document.
 // Row clicks select controls (Ctrl toggles, Shift adds a range of unlocked siblings), a click with
 // button 2 opens the canvas's context menu, and a selection made elsewhere highlights the rows and
-// scrolls to the first. The panel follows the active document through a weak link and edits
-// through the document view its source answers; without one a click only moves the focus. Main
-// thread only; nothing is reported.
+// scrolls to the first. The tree widget makes row views only for the rows in view; a row view's
+// toggles read their control each time the view is bound to a row. The panel follows the active document
+// through a weak link and edits through the document view its source answers; without one a click only moves
+// the focus. Main thread only; nothing is reported.
 
 #include "document/ZBDocument.h"
 #include "document/ZBUndoManager.h"
@@ -30,7 +31,8 @@ class ZBEditorPanelDocumentTree;
 
 /// The two toggles of a control's row; both hide when the row is narrower than 33 units times the
 /// view scale. Their clicks reach the panel through a link, and only while the row's toggles live
-/// in it: a toggle still held by a pointer after its row or the panel died reaches nobody.
+/// in it: a toggle still held by a pointer after its row or the panel died, or after its row view
+/// was moved to another row, reaches nobody.
 class ZBDocumentTreeAccessoryView : public v::GUIView {
 public:
     explicit ZBDocumentTreeAccessoryView(ZBEditorPanelDocumentTree* panel = nullptr);
@@ -38,9 +40,13 @@ public:
     void OnLayout() override;
     v::GUIButton* GetToggle(const std::string& name) const;
     bool OnToggle(void* sender, bool& pressed);
+    /// The row the toggles' row view shows now, or null.
+    ZBTreeViewNode* GetNode() const;
 
 private:
     v::GUIViewLink<ZBEditorPanelDocumentTree> mPanel;
+    /// The row a toggle was pressed on.
+    v::Link<ZBTreeViewNode> mPressed;
 };
 
 class ZBEditorPanelDocumentTree : public ZBEditorPanelBase {
@@ -59,6 +65,9 @@ public:
     /// index; a GROUP's or PAGER's row starts closed, its children's rows made when it first
     /// opens or a row inside it is looked for.
     void AddControlRow(ZBTreeViewNode* parent, const ZBControl::Ptr& control, int index);
+    /// Shows the toggles of the row's control on the row view the tree bound to it, as the control
+    /// is now; the document's and the pages' rows have none.
+    void BindRow(ZBTreeViewNode& row, ZBTreeViewRow& view);
     /// The row itself when it stands for the id, else the first match below it, depth first.
     static ZBTreeViewNode* FindRow(ZBTreeViewNode* row, const std::string& id);
     /// Highlights the rows of the selected controls, opening their ancestors.

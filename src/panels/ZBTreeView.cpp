@@ -9,12 +9,19 @@
 #include "v_gui/v_GUIStandardIcon.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 namespace {
 
 /// The flag that keeps a click from taking the keyboard focus away.
 constexpr int kClickFocusFlag = v::GUIViewFlag::USER_17;
 constexpr float kStripeSpacing = 2.0f * ZBTreeViewNode::kRowHeight;
+/// A row's left edge in the content at depth 0, and the indent of each level below.
+constexpr float kRowLeft = 5.0f;
+constexpr float kIndent = 18.0f;
+/// Between a row's right edge and the content's.
+constexpr float kRowRight = 2.0f;
 
 v::GUILayout* MakeLayout(v::GUILayout* layout, const v::GUIInsets& padding) {
     layout->SetPadding(padding);
@@ -31,114 +38,85 @@ v::GUIStandardIcon* MakeIcon(int32_t type, float w, float h, const char* name) {
     return icon;
 }
 
-/// The tree view a node belongs to, or null while it is outside one.
-ZBTreeView* TreeOf(v::GUIView* view) {
-    for (v::GUIView* p = view; p != nullptr; p = p->GetParent()) {
-        if (auto* tree = dynamic_cast<ZBTreeView*>(p))
-            return tree;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // --- ZBTreeViewNode
 
-ZBTreeViewNode::ZBTreeViewNode() {
-    SetFlag(kClickFocusFlag, false);
-    SetBackgroundColor(v::ColorRGBA::transparent);
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    SetLayout(MakeLayout(new v::GUILayoutVertical(), {0.0f, 0.0f, 3.0f, 0.0f}));
-
-    mRow = new v::GUIView();
-    mRow->Release();
-    mRow->SetName("row");
-    mRow->SetFlag(v::GUIViewFlag::ROUNDED, true);
-    mRow->SetBackgroundColor(v::ColorRGBA::transparent);
-    mRow->SetHeight(kRowHeight);
-    mRow->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    mRow->SetMargins(0.0f, 0.0f, 0.0f, -5.0f);
-    v::GUILayout* rowLayout = MakeLayout(new v::GUILayoutHorizontal(), {0.0f, 0.0f, 0.0f, 5.0f});
-    rowLayout->SetDefaultAlignment({v::GUIAlign::START, v::GUIAlign::CENTER});
-    rowLayout->SetDefaultSizing({v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f});
-    rowLayout->SetSpacing(1.0f, 1.0f);
-    mRow->SetLayout(rowLayout);
-    AddView(mRow);
-
-    mExpandButton = new v::GUIButton();
-    mExpandButton->Release();
-    mExpandButton->SetName("expand");
-    mExpandButton->SetSize(kExpandButtonSize, kExpandButtonSize);
-    mExpandButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    mExpandButton->SetFlag(v::GUIViewFlag::SHADING, false);
-    mExpandButton->SetFlag(v::GUIViewFlag::HOVER_COLOR, false);
-    mExpandButton->SetBackgroundOff(v::ColorRGBA::transparent);
-    mExpandButton->SetBackgroundOn(v::ColorRGBA::transparent);
-    mExpandButton->UpdateColors();
-    mExpandButton->Pressed.AddHandler(
-        v::GUIViewEventHandler<ZBTreeViewNode, bool>(this, &ZBTreeViewNode::OnExpandButton));
-    mIconClosed = MakeIcon(v::GUIStandardIcon::TRIANGLE_RIGHT, 4.0f, 5.0f, "iconClosed");
-    mIconClosed->Release();
-    mIconOpen = MakeIcon(v::GUIStandardIcon::TRIANGLE_DOWN, 5.0f, 4.0f, "iconOpen");
-    mIconOpen->Release();
-    mExpandButton->AddView(mIconClosed);
-    mExpandButton->AddView(mIconOpen);
-    mRow->AddView(mExpandButton);
-
-    mLabel = new v::GUILabel("Node");
-    mLabel->Release();
-    mLabel->SetName("label");
-    mLabel->SetBackgroundColor(v::ColorRGBA::transparent);
-    mLabel->SetAutoWidth(true);
-    mRow->AddView(mLabel);
-
-    mChildren = new v::GUIView();
-    mChildren->Release();
-    mChildren->SetName("children");
-    mChildren->SetFlag(kClickFocusFlag, false);
-    mChildren->SetBackgroundColor(v::ColorRGBA::transparent);
-    mChildren->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    mChildren->SetLayout(new v::GUILayoutVertical());
-    mChildren->SetMargins(0.0f, 0.0f, kExpandButtonSize, 0.0f);
-    AddView(mChildren);
-}
+ZBTreeViewNode::ZBTreeViewNode() = default;
 
 ZBTreeViewNode::~ZBTreeViewNode() {
-    mExpandButton->Pressed.RemoveHandler(
-        v::GUIViewEventHandler<ZBTreeViewNode, bool>(this, &ZBTreeViewNode::OnExpandButton));
+    // The children outlive no parent: held ones are taken out.
+    for (Ptr& child : mChildren)
+        child->mParent = nullptr;
 }
 
 ZBTreeViewNode* ZBTreeViewNode::AddChild(const std::string& text) {
-    return InsertChild(text, mChildren->GetChildCount());
+    return InsertChild(text, mChildren.size());
 }
 
 ZBTreeViewNode* ZBTreeViewNode::InsertChild(const std::string& text, std::size_t index) {
-    auto* node = new ZBTreeViewNode();
-    node->SetText(text);
-    mChildren->InsertView(index, node);
-    node->Release();
-    return node;
+    Ptr node(new ZBTreeViewNode(), false);
+    node->mText = text;
+    node->mParent = this;
+    ZBTreeViewNode* added = node.get();
+    mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(std::min(index, mChildren.size())),
+                     std::move(node));
+    Changed();
+    return added;
 }
 
 void ZBTreeViewNode::RemoveChildAt(std::size_t index) {
-    if (index >= mChildren->GetChildCount())
+    if (index >= mChildren.size())
         return;
-    mChildren->RemoveViewAt(index);
-    if (ZBTreeView* tree = TreeOf(this))
-        tree->UpdateSelection();
-}
-
-std::size_t ZBTreeViewNode::GetChildNodeCount() const {
-    return mChildren->GetChildCount();
+    Changed();
+    Ptr child = mChildren[index];
+    child->Deselect();
+    child->mParent = nullptr;
+    mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 ZBTreeViewNode* ZBTreeViewNode::GetChildNode(std::size_t index) const {
-    return dynamic_cast<ZBTreeViewNode*>(mChildren->GetChild(index));
+    return index < mChildren.size() ? const_cast<ZBTreeViewNode*>(mChildren[index].get()) : nullptr;
+}
+
+int ZBTreeViewNode::IndexOfChild(const ZBTreeViewNode* child) const {
+    if (child == nullptr || child->mParent != this)
+        return -1;
+    if (child->mSiblingIndex < mChildren.size() && mChildren[child->mSiblingIndex].get() == child)
+        return static_cast<int>(child->mSiblingIndex);
+    for (std::size_t i = 0; i < mChildren.size(); ++i)
+        if (mChildren[i].get() == child)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ZBTreeViewNode::ReorderChildren(const std::vector<ZBTreeViewNode*>& order) {
+    if (order.size() != mChildren.size())
+        return false;
+    std::unordered_set<const ZBTreeViewNode*> seen;
+    seen.reserve(order.size());
+    for (const ZBTreeViewNode* node : order)
+        if (node == nullptr || node->mParent != this || !seen.insert(node).second)
+            return false;
+    std::vector<Ptr> children;
+    children.reserve(order.size());
+    for (ZBTreeViewNode* node : order)
+        children.emplace_back(node, true);
+    mChildren.swap(children);
+    Changed();
+    return true;
+}
+
+ZBTreeView* ZBTreeViewNode::GetTree() const {
+    const ZBTreeViewNode* top = this;
+    while (top->mParent != nullptr)
+        top = top->mParent;
+    return top->mTree.Get();
 }
 
 void ZBTreeViewNode::SetChildrenMaker(std::function<void(ZBTreeViewNode&)> maker) {
     mMaker = std::move(maker);
-    InvalidateLayouts();
+    Changed();
 }
 
 void ZBTreeViewNode::MakeChildren() {
@@ -148,61 +126,121 @@ void ZBTreeViewNode::MakeChildren() {
     const std::function<void(ZBTreeViewNode&)> maker = std::move(mMaker);
     mMaker = nullptr;
     maker(*this);
+    Changed();
 }
 
 bool ZBTreeViewNode::HasChildren() const {
-    return mChildren->GetChildCount() > 0 || static_cast<bool>(mMaker);
+    return !mChildren.empty() || static_cast<bool>(mMaker);
 }
 
 void ZBTreeViewNode::SetExpanded(bool expanded) {
     if (expanded)
         MakeChildren();
-    mChildren->SetVisible(expanded);
-}
-
-bool ZBTreeViewNode::IsExpanded() const {
-    return mChildren->IsVisible();
+    if (expanded == mExpanded)
+        return;
+    mExpanded = expanded;
+    Changed();
 }
 
 void ZBTreeViewNode::SetText(const std::string& text) {
-    mLabel->SetText(text);
+    if (text == mText)
+        return;
+    mText = text;
+    if (ZBTreeViewRow* row = GetRow())
+        row->GetLabel()->SetText(text);
 }
 
-const std::string& ZBTreeViewNode::GetText() const {
-    return mLabel->GetText();
+bool ZBTreeViewNode::IsShown() const {
+    const ZBTreeViewNode* top = this;
+    for (; top->mParent != nullptr; top = top->mParent)
+        if (!top->mParent->mExpanded)
+            return false;
+    return top->mTree.Get() != nullptr;
 }
 
-void ZBTreeViewNode::OnLayout() {
-    const bool hasChildren = HasChildren();
-    mExpandButton->SetEnabled(hasChildren);
-    mIconOpen->SetVisible(hasChildren && IsExpanded());
-    mIconClosed->SetVisible(hasChildren && !IsExpanded());
+ZBTreeViewRow* ZBTreeViewNode::GetRow() const {
+    ZBTreeViewRow* row = mRow.Get();
+    return row != nullptr && row->GetNode() == this ? row : nullptr;
 }
 
-ZBTreeViewNode* ZBTreeViewNode::NodeAt(float y) {
-    const v::Rectangle<float>& frame = GetFrame();
-    if (y < frame.y || y >= frame.y + frame.h)
-        return nullptr;
-    const float local = y - frame.y;
-    const v::Rectangle<float>& row = mRow->GetFrame();
-    if (local >= row.y && local < row.y + row.h)
-        return this;
-    if (!mChildren->IsVisible())
-        return nullptr;
-    const float inChildren = local - mChildren->GetFrame().y;
-    for (v::GUIView* child : mChildren->GetChildren()) {
-        auto* node = dynamic_cast<ZBTreeViewNode*>(child);
-        if (node == nullptr || !node->IsVisible())
-            continue;
-        if (ZBTreeViewNode* hit = node->NodeAt(inChildren))
-            return hit;
+void ZBTreeViewNode::Changed() {
+    if (ZBTreeView* tree = GetTree())
+        tree->NodesChanged();
+}
+
+void ZBTreeViewNode::Deselect() {
+    if (mSelected) {
+        mSelected = false;
+        if (ZBTreeViewRow* row = GetRow())
+            row->SetBackgroundColor(v::ColorRGBA::transparent);
     }
-    return nullptr;
+    for (Ptr& child : mChildren)
+        child->Deselect();
 }
 
-bool ZBTreeViewNode::OnExpandButton(void* /*sender*/, bool& down) {
-    if (!down && HasChildren())
-        SetExpanded(!IsExpanded());
+// --- ZBTreeViewRow
+
+ZBTreeViewRow::ZBTreeViewRow() {
+    SetName("row");
+    SetFlag(kClickFocusFlag, false);
+    SetFlag(v::GUIViewFlag::ROUNDED, true);
+    SetBackgroundColor(v::ColorRGBA::transparent);
+    v::GUILayout* rowLayout = MakeLayout(new v::GUILayoutHorizontal(), {0.0f, 0.0f, 0.0f, 5.0f});
+    rowLayout->SetDefaultAlignment({v::GUIAlign::START, v::GUIAlign::CENTER});
+    rowLayout->SetDefaultSizing({v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f});
+    rowLayout->SetSpacing(1.0f, 1.0f);
+    SetLayout(rowLayout);
+
+    mExpandButton = new v::GUIButton();
+    mExpandButton->Release();
+    mExpandButton->SetName("expand");
+    mExpandButton->SetSize(ZBTreeViewNode::kExpandButtonSize, ZBTreeViewNode::kExpandButtonSize);
+    mExpandButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    mExpandButton->SetFlag(v::GUIViewFlag::SHADING, false);
+    mExpandButton->SetFlag(v::GUIViewFlag::HOVER_COLOR, false);
+    mExpandButton->SetBackgroundOff(v::ColorRGBA::transparent);
+    mExpandButton->SetBackgroundOn(v::ColorRGBA::transparent);
+    mExpandButton->UpdateColors();
+    mExpandButton->Pressed.AddHandler(
+        v::GUIViewEventHandler<ZBTreeViewRow, bool>(this, &ZBTreeViewRow::OnExpandButton));
+    mIconClosed = MakeIcon(v::GUIStandardIcon::TRIANGLE_RIGHT, 4.0f, 5.0f, "iconClosed");
+    mIconClosed->Release();
+    mIconOpen = MakeIcon(v::GUIStandardIcon::TRIANGLE_DOWN, 5.0f, 4.0f, "iconOpen");
+    mIconOpen->Release();
+    mExpandButton->AddView(mIconClosed);
+    mExpandButton->AddView(mIconOpen);
+    AddView(mExpandButton);
+
+    mLabel = new v::GUILabel("Node");
+    mLabel->Release();
+    mLabel->SetName("label");
+    mLabel->SetBackgroundColor(v::ColorRGBA::transparent);
+    mLabel->SetAutoWidth(true);
+    AddView(mLabel);
+}
+
+ZBTreeViewRow::~ZBTreeViewRow() {
+    mExpandButton->Pressed.RemoveHandler(
+        v::GUIViewEventHandler<ZBTreeViewRow, bool>(this, &ZBTreeViewRow::OnExpandButton));
+}
+
+void ZBTreeViewRow::Show(ZBTreeViewNode* node) {
+    mNode.Set(node);
+    if (node == nullptr)
+        return;
+    node->mRow.Set(this);
+    mLabel->SetText(node->GetText());
+    const bool hasChildren = node->HasChildren();
+    mExpandButton->SetEnabled(hasChildren);
+    mIconOpen->SetVisible(hasChildren && node->IsExpanded());
+    mIconClosed->SetVisible(hasChildren && !node->IsExpanded());
+    SetBackgroundColor(node->IsSelected() ? ZBTreeView::kSelectionColour : v::ColorRGBA::transparent);
+}
+
+bool ZBTreeViewRow::OnExpandButton(void* /*sender*/, bool& down) {
+    ZBTreeViewNode* node = mNode.Get();
+    if (!down && node != nullptr && node->HasChildren())
+        node->SetExpanded(!node->IsExpanded());
     return false;
 }
 
@@ -212,8 +250,9 @@ ZBTreeViewContentView::ZBTreeViewContentView(ZBTreeView* tree) : mTree(tree) {
     SetFlag(kClickFocusFlag, false);
     SetFlag(v::GUIViewFlag::TAKES_POINTERS, true);
     SetBackgroundColor(v::ColorRGBA::transparent);
-    SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    SetLayout(MakeLayout(new v::GUILayoutVertical(), {0.0f, 0.0f, 2.0f, 2.0f}));
+    // As tall as the rows: the tree sets the height, and places the row views itself.
+    SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    SetHeight(0.0f);
 }
 
 ZBTreeViewContentView::~ZBTreeViewContentView() = default;
@@ -250,49 +289,204 @@ ZBTreeView::ZBTreeView() {
     mScrollPanel->SetContentView(mContent);
 }
 
-ZBTreeView::~ZBTreeView() = default;
-
-ZBTreeViewNode* ZBTreeView::AddNode(const std::string& text) {
-    auto* node = new ZBTreeViewNode();
-    node->SetText(text);
-    mContent->AddView(node);
-    node->Release();
-    return node;
+ZBTreeView::~ZBTreeView() {
+    for (ZBTreeViewNode::Ptr& node : mNodes)
+        node->mTree.Set(nullptr);
 }
 
-std::size_t ZBTreeView::GetNodeCount() const {
-    return mContent->GetChildCount();
+ZBTreeViewNode* ZBTreeView::AddNode(const std::string& text) {
+    ZBTreeViewNode::Ptr node(new ZBTreeViewNode(), false);
+    node->mText = text;
+    node->mTree.Set(this);
+    mNodes.push_back(node);
+    NodesChanged();
+    return node.get();
 }
 
 ZBTreeViewNode* ZBTreeView::GetNode(std::size_t index) const {
-    return dynamic_cast<ZBTreeViewNode*>(mContent->GetChild(index));
+    return index < mNodes.size() ? const_cast<ZBTreeViewNode*>(mNodes[index].get()) : nullptr;
 }
 
 void ZBTreeView::Clear() {
     ClearSelection();
-    mContent->RemoveAllViews();
+    for (ZBTreeViewNode::Ptr& node : mNodes)
+        node->mTree.Set(nullptr);
+    mNodes.clear();
+    mLines.clear();
+    // A row view still held by a pointer stands for nothing any more: new rows are made.
+    for (const v::GUIPart<ZBTreeViewRow>& row : mRowViews) {
+        row->mNode.Reset();
+        mContent->RemoveView(row);
+    }
+    mRowViews.clear();
+    NodesChanged();
 }
+
+void ZBTreeView::SetRowBinder(RowBinder binder) {
+    mBinder = std::move(binder);
+    mRowsValid = false;
+    InvalidateLayouts();
+}
+
+void ZBTreeView::RefreshRow(ZBTreeViewNode* node) {
+    ZBTreeViewRow* row = node != nullptr ? node->GetRow() : nullptr;
+    if (row == nullptr || !mFlatValid || node->mRowIndex >= mLines.size() ||
+        mLines[node->mRowIndex].node != node)
+        return;
+    Bind(row, mLines[node->mRowIndex], node->mRowIndex);
+}
+
+// --- Rows
+
+void ZBTreeView::NodesChanged() {
+    mFlatValid = false;
+    mRowsValid = false;
+    InvalidateLayouts();
+}
+
+void ZBTreeView::Flatten() {
+    if (mFlatValid)
+        return;
+    mFlatValid = true;
+    mRowsValid = false;
+    mLines.clear();
+    // Depth first with an explicit stack of (node, depth), children pushed in reverse.
+    std::vector<Line> stack;
+    for (std::size_t i = mNodes.size(); i > 0; --i) {
+        mNodes[i - 1]->mSiblingIndex = i - 1;
+        stack.push_back({mNodes[i - 1].get(), 0});
+    }
+    while (!stack.empty()) {
+        const Line line = stack.back();
+        stack.pop_back();
+        line.node->mRowIndex = mLines.size();
+        mLines.push_back(line);
+        if (!line.node->mExpanded)
+            continue;
+        std::vector<ZBTreeViewNode::Ptr>& children = line.node->mChildren;
+        for (std::size_t i = children.size(); i > 0; --i) {
+            children[i - 1]->mSiblingIndex = i - 1;
+            stack.push_back({children[i - 1].get(), line.depth + 1});
+        }
+    }
+}
+
+std::size_t ZBTreeView::GetRowCount() {
+    Flatten();
+    return mLines.size();
+}
+
+void ZBTreeView::Bind(ZBTreeViewRow* row, const Line& line, std::size_t index) {
+    const float scale = GetScale();
+    const float x = (kRowLeft + kIndent * static_cast<float>(line.depth)) * scale;
+    const float w = std::max(0.0f, mContent->GetFrame().w - x - kRowRight * scale);
+    row->SetFrame({x, static_cast<float>(index) * ZBTreeViewNode::kRowHeight * scale, w,
+                   ZBTreeViewNode::kRowHeight * scale});
+    row->SetVisible(true);
+    row->Show(line.node);
+    if (mBinder)
+        mBinder(*line.node, *row);
+    row->LayoutIfNeeded();
+}
+
+void ZBTreeView::UpdateRows() {
+    Flatten();
+    const float scale = GetScale();
+    const float rowHeight = ZBTreeViewNode::kRowHeight * scale;
+    // A new height moves the content back when it was scrolled past the new end.
+    mContent->SetHeight(static_cast<float>(mLines.size()) * rowHeight);
+    // Every scroll and every new size of the panel lays the tree out again: the rows are placed
+    // anew when what shows changed.
+    const float top = std::max(0.0f, -mContent->GetFrame().y);
+    const float height = mScrollPanel->GetContainer()->GetFrame().h;
+    const float width = mContent->GetFrame().w;
+    if (mRowsValid && top == mPlaced.y && height == mPlaced.h && width == mPlaced.w)
+        return;
+    mRowsValid = true;
+    mPlaced = {0.0f, top, width, height};
+    const auto firstVisible = static_cast<std::size_t>(std::floor(top / rowHeight));
+    const auto endVisible = static_cast<std::size_t>(std::ceil((top + height) / rowHeight));
+    const std::size_t first = firstVisible > kMarginRows ? firstVisible - kMarginRows : 0;
+    const std::size_t end = std::min(mLines.size(), endVisible + kMarginRows);
+
+    // Rows that still show a node in the range keep it; the others are free for the rest.
+    std::vector<ZBTreeViewRow*> spare;
+    std::vector<ZBTreeViewRow*> rowOf(end > first ? end - first : 0, nullptr);
+    for (const v::GUIPart<ZBTreeViewRow>& part : mRowViews) {
+        ZBTreeViewRow* row = part;
+        ZBTreeViewNode* node = row->GetNode();
+        const std::size_t at = node != nullptr ? node->mRowIndex : 0;
+        if (node != nullptr && at >= first && at < end && mLines[at].node == node &&
+            rowOf[at - first] == nullptr) {
+            rowOf[at - first] = row;
+        } else {
+            row->mNode.Reset();
+            row->SetVisible(false);
+            spare.push_back(row);
+        }
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        ZBTreeViewRow* row = rowOf[i - first];
+        if (row == nullptr && !spare.empty()) {
+            row = spare.back();
+            spare.pop_back();
+        }
+        if (row == nullptr) {
+            row = new ZBTreeViewRow();
+            if (row->GetScale() != scale)
+                row->SetScale(scale);
+            mContent->AddView(row);
+            mRowViews.emplace_back(row);
+            row->Release();
+        }
+        Bind(row, mLines[i], i);
+    }
+}
+
+std::size_t ZBTreeView::GetBoundRowCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(mRowViews.begin(), mRowViews.end(),
+                      [](const v::GUIPart<ZBTreeViewRow>& row) { return row->GetNode() != nullptr; }));
+}
+
+ZBTreeViewRow* ZBTreeView::ScrollToNode(ZBTreeViewNode* node) {
+    if (node == nullptr || node->GetTree() != this || !node->IsShown())
+        return nullptr;
+    UpdateRows();
+    const float rowHeight = ZBTreeViewNode::kRowHeight * GetScale();
+    const float y = static_cast<float>(node->mRowIndex) * rowHeight;
+    mScrollPanel->ScrollToVisible({0.0f, y});
+    mScrollPanel->ScrollToVisible({0.0f, y + rowHeight});
+    UpdateRows();
+    return node->GetRow();
+}
+
+// --- Selection
 
 void ZBTreeView::ClearSelection() {
     for (const v::Link<ZBTreeViewNode>& link : mSelection) {
-        if (ZBTreeViewNode* node = link.Get())
-            node->GetRow()->SetBackgroundColor(v::ColorRGBA::transparent);
+        if (ZBTreeViewNode* node = link.Get()) {
+            node->mSelected = false;
+            if (ZBTreeViewRow* row = node->GetRow())
+                row->SetBackgroundColor(v::ColorRGBA::transparent);
+        }
     }
     mSelection.clear();
 }
 
 void ZBTreeView::SelectNode(ZBTreeViewNode* node, bool scroll, bool expandAncestors) {
-    if (node == nullptr || !node->IsSelectable())
+    if (node == nullptr || !node->IsSelectable() || node->GetTree() != this)
         return;
-    if (expandAncestors) {
-        for (v::GUIView* p = node->GetParent(); p != nullptr && p != this; p = p->GetParent()) {
-            if (auto* ancestor = dynamic_cast<ZBTreeViewNode*>(p))
-                ancestor->SetExpanded(true);
-        }
-    }
+    if (expandAncestors)
+        for (ZBTreeViewNode* ancestor = node->mParent; ancestor != nullptr; ancestor = ancestor->mParent)
+            ancestor->SetExpanded(true);
     // Only the new row is painted: a selection of many rows is made one row at a time.
-    mSelection.emplace_back(node);
-    node->GetRow()->SetBackgroundColor(kSelectionColour);
+    if (!node->mSelected) {
+        node->mSelected = true;
+        mSelection.emplace_back(node);
+    }
+    if (ZBTreeViewRow* row = node->GetRow())
+        row->SetBackgroundColor(kSelectionColour);
     if (scroll) {
         ScrollToSelection();
         mScrollPending = true;
@@ -300,54 +494,55 @@ void ZBTreeView::SelectNode(ZBTreeViewNode* node, bool scroll, bool expandAncest
 }
 
 void ZBTreeView::UpdateSelection() {
-    std::erase_if(mSelection, [](const v::Link<ZBTreeViewNode>& link) { return link.IsEmpty(); });
+    std::erase_if(mSelection, [](const v::Link<ZBTreeViewNode>& link) {
+        return link.IsEmpty() || !link.Get()->mSelected;
+    });
     for (const v::Link<ZBTreeViewNode>& link : mSelection)
-        link->GetRow()->SetBackgroundColor(kSelectionColour);
+        if (ZBTreeViewRow* row = link->GetRow())
+            row->SetBackgroundColor(kSelectionColour);
 }
 
 void ZBTreeView::ScrollToSelection() {
     if (mSelection.empty())
         return;
     ZBTreeViewNode* node = mSelection.back().Get();
-    if (node == nullptr || !node->IsVisibleInTree())
+    if (node == nullptr || !node->mSelected || !node->IsShown())
         return;
-    // The node's origin in the content view's own space.
-    const v::Rectangle<float>& frame = node->GetFrame();
-    const glm::vec2 inGUI = node->ConvertToGUI({frame.x, frame.y});
-    const glm::vec2 contentOrigin = mContent->ConvertToGUI({mContent->GetFrame().x, mContent->GetFrame().y});
-    const float y = inGUI.y - contentOrigin.y;
+    Flatten();
+    const float rowHeight = ZBTreeViewNode::kRowHeight * GetScale();
+    const float y = static_cast<float>(node->mRowIndex) * rowHeight;
+    // The content's height follows the rows at once, so the row's place can be scrolled to now.
+    mContent->SetHeight(static_cast<float>(mLines.size()) * rowHeight);
     mScrollPanel->ScrollToVisible({0.0f, y});
-    mScrollPanel->ScrollToVisible({0.0f, y + ZBTreeViewNode::kRowHeight * GetScale()});
+    mScrollPanel->ScrollToVisible({0.0f, y + rowHeight});
 }
 
 std::vector<ZBTreeViewNode*> ZBTreeView::GetSelection() const {
     std::vector<ZBTreeViewNode*> nodes;
     for (const v::Link<ZBTreeViewNode>& link : mSelection) {
-        if (ZBTreeViewNode* node = link.Get())
+        ZBTreeViewNode* node = link.Get();
+        if (node != nullptr && node->mSelected)
             nodes.push_back(node);
     }
     return nodes;
 }
 
+// --- Pointer and drawing
+
 void ZBTreeView::HandleClick(const v::Pointer& pointer) {
     // Content coordinates: the pointer relative to the content view's own origin.
     const glm::vec2 origin = mContent->ConvertToGUI({mContent->GetFrame().x, mContent->GetFrame().y});
     const float y = pointer.y - origin.y;
-    ZBTreeViewNode* hit = nullptr;
-    for (v::GUIView* child : mContent->GetChildren()) {
-        auto* node = dynamic_cast<ZBTreeViewNode*>(child);
-        if (node == nullptr || !node->IsVisible())
-            continue;
-        ZBTreeViewNode* candidate = node->NodeAt(y);
-        if (candidate != nullptr && candidate->IsSelectable()) {
-            hit = candidate;
-            break;
-        }
-    }
-    if (hit == nullptr)
+    Flatten();
+    const float rowHeight = ZBTreeViewNode::kRowHeight * GetScale();
+    if (y < 0.0f || rowHeight <= 0.0f)
+        return;
+    const auto index = static_cast<std::size_t>(std::floor(y / rowHeight));
+    if (index >= mLines.size() || !mLines[index].node->IsSelectable())
         return;
     // The handlers may rebuild the tree; the node stays alive until they are done.
-    ZBTreeViewNode::Ptr keep(hit, true);
+    ZBTreeViewNode::Ptr keep(mLines[index].node, true);
+    ZBTreeViewNode* hit = keep.get();
     EventData data;
     data.pointer = pointer;
     data.node = hit;
@@ -360,10 +555,12 @@ void ZBTreeView::HandleClick(const v::Pointer& pointer) {
 }
 
 void ZBTreeView::OnLayout() {
+    UpdateRows();
     if (!mScrollPending)
         return;
     mScrollPending = false;
     ScrollToSelection();
+    UpdateRows();
 }
 
 std::vector<v::Rectangle<float>> ZBTreeView::GetStripes() const {
@@ -372,12 +569,15 @@ std::vector<v::Rectangle<float>> ZBTreeView::GetStripes() const {
     const glm::vec2 self = ConvertToGUI({frame.x, frame.y});
     const glm::vec2 content = mContent->ConvertToGUI({mContent->GetFrame().x, mContent->GetFrame().y});
     const float contentY = content.y - self.y;
-    const float top = mContent->GetLayout() != nullptr ? mContent->GetLayout()->GetPadding().top : 0.0f;
-    const float bottom = std::max(frame.h, mContent->GetFrame().h);
+    const float rowHeight = ZBTreeViewNode::kRowHeight * scale;
+    const float spacing = kStripeSpacing * scale;
+    // Only the stripes that reach into the view: those above a scrolled top are skipped whole.
+    float y = contentY + rowHeight;
+    if (y + rowHeight < 0.0f)
+        y += std::floor(-(y + rowHeight) / spacing) * spacing;
     std::vector<v::Rectangle<float>> stripes;
-    for (float y = contentY + top + ZBTreeViewNode::kRowHeight * scale; y < bottom;
-         y += kStripeSpacing * scale)
-        stripes.push_back({frame.x, frame.y + y, frame.w, ZBTreeViewNode::kRowHeight * scale});
+    for (; y < frame.h; y += spacing)
+        stripes.push_back({frame.x, frame.y + y, frame.w, rowHeight});
     return stripes;
 }
 

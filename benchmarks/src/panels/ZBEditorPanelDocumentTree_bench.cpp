@@ -126,7 +126,8 @@ BENCHMARK(BM_DocumentTree_SyncFloor)->Unit(benchmark::kMicrosecond);
 // - select all (every child of the root) against the same selection made with no tree shown,
 //   with a copy of the selected ids;
 // - a shift-click on the last child's row with the first one selected against that same floor;
-// - rebuilding the rows and opening every branch against the walk that reads what every row shows.
+// - rebuilding the rows, opening every branch and laying the tree out against the walk that reads
+//   what every row shows.
 
 struct Large : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
@@ -184,10 +185,15 @@ BENCHMARK(BM_LargeShiftClickRange)->Apply(LargeDocumentArgs)->Unit(benchmark::kM
 void BM_LargeRebuildAndOpenAll(benchmark::State& state) {
     Large large(state);
     ZBEditorPanelDocumentTree::Ptr tree = large.MakeTree();
+    // Laid out at the side panel's size, so that the row views in view are made and bound too.
+    tree->SetFrame({0.0f, 0.0f, 250.0f, 400.0f});
     for (auto _ : state) {
         tree->RebuildTree();
         OpenAll(tree->GetDocumentRow());
+        tree->LayoutIfNeeded();
     }
+    if (tree->GetTreeView()->GetBoundRowCount() == 0)
+        state.SkipWithError("no row view was bound");
 }
 BENCHMARK(BM_LargeRebuildAndOpenAll)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // The document tree on a small document in the editor, in a windowless display: rows and titles
 // that follow every step and its undo, toggles on one or several controls, clicks with Ctrl and
 // Shift, the sync of a selection made elsewhere, the local-target pick, page moves, the toggles'
-// width limit, and steps the rows cannot mirror, which rebuild them.
+// width limit, steps the rows cannot mirror, which rebuild them, and row views made only around
+// the visible part, reached by scrolling as a user does.
 
 #include "panels/ZBEditorPanelDocumentTree.h"
 
@@ -11,9 +12,12 @@
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
+#include "v_gui/v_GUIScrollPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -126,12 +130,21 @@ protected:
         MakeAll(Root());
         return ZBEditorPanelDocumentTree::FindRow(Root(), control->GetID());
     }
-    v::GUIButton* Toggle(const ZBControl::Ptr& control, const char* name) const {
-        ZBTreeViewNode* row = Row(control);
+    // The view of the control's row (null: the document's), reached as a user does: its
+    // ancestors opened and the row scrolled into view.
+    ZBTreeViewRow* View(const ZBControl::Ptr& control) const {
+        ZBTreeViewNode* row = control.isNull() ? Root() : Row(control);
         if (row == nullptr)
             return nullptr;
-        auto* accessory =
-            dynamic_cast<ZBDocumentTreeAccessoryView*>(row->GetRow()->FindView("accessoryView"));
+        for (ZBTreeViewNode* up = row->GetParentNode(); up != nullptr; up = up->GetParentNode())
+            up->SetExpanded(true);
+        return panel->GetTreeView()->ScrollToNode(row);
+    }
+    v::GUIButton* Toggle(const ZBControl::Ptr& control, const char* name) const {
+        ZBTreeViewRow* view = View(control);
+        if (view == nullptr)
+            return nullptr;
+        auto* accessory = dynamic_cast<ZBDocumentTreeAccessoryView*>(view->FindView("accessoryView"));
         return accessory != nullptr ? accessory->GetToggle(name) : nullptr;
     }
     // A click on the row as the tree view reports it.
@@ -176,9 +189,12 @@ TEST_F(ZBEditorPanelDocumentTreeTest, RowsShowTheControlTreeWithoutPageTogglesOr
     EXPECT_TRUE(Root()->IsExpanded());
     EXPECT_FALSE(Row(world.group)->IsExpanded());
     EXPECT_FALSE(Row(world.pager)->IsExpanded());
-    EXPECT_EQ(Root()->GetRow()->FindView("accessoryView"), nullptr);
-    for (const auto& page : world.pager->GetChildren())
-        EXPECT_EQ(Row(page)->GetRow()->FindView("accessoryView"), nullptr);
+    ASSERT_NE(View(nullptr), nullptr);
+    EXPECT_EQ(View(nullptr)->FindView("accessoryView"), nullptr);
+    for (const auto& page : world.pager->GetChildren()) {
+        ASSERT_NE(View(page), nullptr);
+        EXPECT_EQ(View(page)->FindView("accessoryView"), nullptr);
+    }
     for (const auto& control : {world.button, world.box, world.pager, world.grid}) {
         ASSERT_NE(Toggle(control, "visible"), nullptr);
         EXPECT_EQ(Toggle(control, "visible")->IsOn(), control->GetPropertyBool("visible", false));
@@ -408,7 +424,7 @@ TEST_F(ZBEditorPanelDocumentTreeTest, StepsTheRowsCannotMirrorRebuildThem) {
     EXPECT_EQ(All(), "Untitled[fader1,group1[box1,button1],pager1[1,2,3],grid1]");
     world.document->GetUndoManager().Undo();
     EXPECT_EQ(All(), DocumentOutline());
-    EXPECT_EQ(Row(world.button)->GetParent()->GetParent(), Root());
+    EXPECT_EQ(Row(world.button)->GetParentNode(), Root());
 }
 
 TEST_F(ZBEditorPanelDocumentTreeTest, NarrowRowsHideTheToggles) {
@@ -484,13 +500,13 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AShiftClickedRangeOfManySiblingsIsOneChang
             rows.push_back(Row(control));
         EXPECT_EQ(Highlighted(), rows);
         for (const ZBControl::Ptr& control : added)
-            EXPECT_EQ(Row(control)->GetRow()->GetBackgroundColor(),
+            EXPECT_EQ(View(control)->GetBackgroundColor(),
                       control->IsLocked() ? v::ColorRGBA::transparent : ZBTreeView::kSelectionColour);
 
         world.Select({added[1], added[2]});
         EXPECT_EQ(Highlighted(), (std::vector<ZBTreeViewNode*>{Row(added[1]), Row(added[2])}));
         for (size_t i = 0; i < added.size(); ++i)
-            EXPECT_EQ(Row(added[i])->GetRow()->GetBackgroundColor(),
+            EXPECT_EQ(View(added[i])->GetBackgroundColor(),
                       i == 1 || i == 2 ? ZBTreeView::kSelectionColour : v::ColorRGBA::transparent);
     }
 }
@@ -541,10 +557,10 @@ TEST_F(ZBEditorPanelDocumentTreeTest, EveryRowsClickAndToggleReachItsOwnControl)
 
     // The rows of the fourth group in reverse order, as no step leaves them.
     ZBTreeViewNode* reversed = Row(groups[3]);
-    std::vector<v::GUIView*> order;
+    std::vector<ZBTreeViewNode*> order;
     for (size_t i = reversed->GetChildNodeCount(); i > 0; --i)
         order.push_back(reversed->GetChildNode(i - 1));
-    ASSERT_TRUE(reversed->GetChildrenView()->ReorderViews(order));
+    ASSERT_TRUE(reversed->ReorderChildren(order));
     ASSERT_EQ(reversed->GetChildNode(0)->GetText(), "g3f19");
     clickEach("the rows of one group reversed");
 
@@ -554,4 +570,175 @@ TEST_F(ZBEditorPanelDocumentTreeTest, EveryRowsClickAndToggleReachItsOwnControl)
     panel->OnToggle(Toggle(groups[3]->GetChildren().back(), "locked"), pressed);
     EXPECT_TRUE(groups[3]->GetChildren().back()->IsLocked());
     EXPECT_FALSE(groups[3]->GetChildren().front()->IsLocked());
+}
+
+namespace {
+
+// What a row view shows, as text: title, depth, highlight and the two toggles ("-" without).
+std::string Shown(const ZBTreeViewRow& view) {
+    const v::Rectangle<float>& f = view.GetFrame();
+    const int depth = static_cast<int>(std::lround((f.x - 5.0f) / 18.0f));
+    std::string text = view.GetLabel()->GetText() + " @" + std::to_string(depth);
+    text += view.GetBackgroundColor() == ZBTreeView::kSelectionColour ? " selected" : "";
+    auto* accessory = dynamic_cast<ZBDocumentTreeAccessoryView*>(view.FindView("accessoryView"));
+    if (accessory == nullptr)
+        return text + " -";
+    return text + (accessory->GetToggle("visible")->IsOn() ? " visible" : " hidden") +
+           (accessory->GetToggle("locked")->IsOn() ? " locked" : " free");
+}
+
+// The same text for every row the document has with every branch open, top to bottom.
+void ExpectedRows(const ZBControl& control, int depth, const ZBSelection& selection,
+                  std::vector<std::string>& rows) {
+    for (const ZBControl::Ptr& child : control.GetChildren()) {
+        std::string text = ZBEditorPanelDocumentTree::RowTitle(*child) + " @" + std::to_string(depth);
+        text += selection.Contains(child) ? " selected" : "";
+        if (child->IsPage())
+            text += " -";
+        else
+            text += std::string(child->GetPropertyBool("visible", false) ? " visible" : " hidden") +
+                    (child->GetPropertyBool("locked", false) ? " locked" : " free");
+        rows.push_back(text);
+        if (child->IsGroupOrPager())
+            ExpectedRows(*child, depth + 1, selection, rows);
+    }
+}
+
+void OpenAll(ZBTreeViewNode* row) {
+    row->SetExpanded(true);
+    for (size_t i = 0; i < row->GetChildNodeCount(); ++i)
+        OpenAll(row->GetChildNode(i));
+}
+
+} // namespace
+
+// A document of a few hundred controls, faders flat on the root or in groups of 20, every branch
+// open and some rows selected, locked or hidden: scrolling the tree from top to bottom shows every
+// row once in the document's order with its control's title, depth, highlight and toggles, while no
+// more row views are bound than the view holds and a few either side; a click, a shift-click and a
+// rename on rows reached by scrolling act on their own control.
+TEST_F(ZBEditorPanelDocumentTreeTest, ScrollingShowsEveryRowOfTheDocumentWithRowViewsOnlyAroundTheView) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "flat");
+        ZBControl::ControlList faders;
+        for (int i = 0; i < 300; ++i) {
+            ZBControl::Ptr parent = world.root;
+            if (nested && i % 20 == 0)
+                editortest::Add(world.root, ZBControlType::GROUP, "set" + std::to_string(i / 20),
+                                editortest::Rect(i, 500, 25, 25));
+            if (nested)
+                parent = world.root->GetChildren().back();
+            faders.push_back(editortest::Add(parent, ZBControlType::FADER,
+                                             (nested ? "n" : "f") + std::to_string(i),
+                                             editortest::Rect(i, 0, 5, 5)));
+            if (i % 7 == 3)
+                faders.back()->SetProperty<bool>("locked", true, -1);
+            if (i % 5 == 1)
+                faders.back()->SetProperty<bool>("visible", false, -1);
+        }
+        panel->RebuildTree();
+        // Every third of a group's (or the root's) faders selected.
+        const ZBControl::Ptr parent = faders[40]->GetParent() == world.root.get()
+                                          ? world.root
+                                          : ZBControl::Ptr(faders[40]->GetParent(), true);
+        world.document->SetCurrentContainer(parent);
+        ZBControl::ControlList chosen;
+        for (const ZBControl::Ptr& sibling : parent->GetChildren())
+            if (sibling->GetIndex() % 3 == 0 && !sibling->IsLocked())
+                chosen.push_back(sibling);
+        world.Select(chosen);
+        MakeAll(Root());
+        OpenAll(Root());
+        Layout();
+
+        std::vector<std::string> expected{world.document->GetName() + " @0 -"};
+        ExpectedRows(*world.root, 1, world.Selection(), expected);
+        ZBTreeView* tree = panel->GetTreeView();
+        ASSERT_EQ(tree->GetRowCount(), expected.size());
+        v::GUIScrollPanel* scroll = tree->GetScrollPanel();
+        const float visible = scroll->GetContainer()->GetFrame().h;
+        const size_t limit =
+            static_cast<size_t>(visible / ZBTreeViewNode::kRowHeight) + 2 + 2 * ZBTreeView::kMarginRows;
+        const float range = tree->GetContentView()->GetFrame().h - visible;
+        ASSERT_GT(range, 0.0f);
+        std::vector<std::string> seen(expected.size());
+        // Three rows a step, from the top to the bottom.
+        for (float at = 0.0f; at < 1.0f + 3.0f * ZBTreeViewNode::kRowHeight / range;
+             at += 3.0f * ZBTreeViewNode::kRowHeight / range) {
+            scroll->GetVerticalScrollbar()->SetPosition(at);
+            scroll->UpdateScrollbars();
+            Layout();
+            const float top = -tree->GetContentView()->GetFrame().y;
+            size_t bound = 0;
+            std::vector<bool> now(expected.size(), false);
+            for (v::GUIView* child : tree->GetContentView()->GetChildren()) {
+                auto* view = dynamic_cast<ZBTreeViewRow*>(child);
+                if (view == nullptr || !view->IsVisible() || view->GetNode() == nullptr)
+                    continue;
+                ++bound;
+                const auto index =
+                    static_cast<size_t>(std::lround(view->GetFrame().y / ZBTreeViewNode::kRowHeight));
+                ASSERT_LT(index, expected.size());
+                EXPECT_EQ(view->GetNode()->GetRow(), view);
+                EXPECT_EQ(Shown(*view), expected[index]) << "row " << index << " at " << top;
+                seen[index] = Shown(*view);
+                now[index] = true;
+            }
+            EXPECT_LE(bound, limit) << top;
+            // Every row in view has its view.
+            for (auto i = static_cast<size_t>(top / ZBTreeViewNode::kRowHeight);
+                 i < expected.size() && static_cast<float>(i) * ZBTreeViewNode::kRowHeight < top + visible;
+                 ++i)
+                EXPECT_TRUE(now[i]) << "row " << i << " at " << top;
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_LE(tree->GetContentView()->GetChildCount(), limit + 1);
+
+        // A click on a row far down, reached by scrolling, selects its control.
+        const auto clickView = [&](const ZBControl::Ptr& control, int modifiers) {
+            ZBTreeViewRow* view = View(control);
+            ASSERT_NE(view, nullptr) << control->GetName();
+            Layout();
+            ASSERT_EQ(view->GetNode(), Row(control));
+            const v::Rectangle<float>& f = view->GetFrame();
+            const glm::vec2 at = view->ConvertToGUI({f.x + 40.0f, f.y + f.h / 2.0f});
+            v::Pointer p;
+            p.x = at.x;
+            p.y = at.y;
+            p.modifiers = modifiers;
+            p.phase = v::Pointer::DOWN;
+            gui->DeliverPointer(p);
+            p.phase = v::Pointer::UP;
+            gui->DeliverPointer(p);
+        };
+        world.Selection().Clear();
+        clickView(faders[280], 0);
+        EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{faders[280]});
+        clickView(faders[270], 0);
+        EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{faders[270]});
+        // Shift to a sibling further down: the unlocked ones between join.
+        clickView(faders[nested ? 279 : 299], v::KeyModifier::SHIFT);
+        ZBControl::ControlList between;
+        for (int i = 270; i <= (nested ? 279 : 299); ++i)
+            if (!faders[static_cast<size_t>(i)]->IsLocked())
+                between.push_back(faders[static_cast<size_t>(i)]);
+        EXPECT_EQ(world.Selection().GetControls(), between);
+        for (const ZBControl::Ptr& fader : between)
+            EXPECT_EQ(View(fader)->GetBackgroundColor(), ZBTreeView::kSelectionColour) << fader->GetName();
+
+        // A rename of a row out of view shows when it is scrolled to, one in view at once.
+        ASSERT_NE(View(faders[0]), nullptr);
+        world.view->SetControlStringProperty(faders[290], "name", "far");
+        world.view->SetControlStringProperty(faders[1], "name", "near");
+        ASSERT_NE(Row(faders[1])->GetRow(), nullptr);
+        EXPECT_EQ(Row(faders[1])->GetRow()->GetLabel()->GetText(), "near");
+        EXPECT_EQ(View(faders[290])->GetLabel()->GetText(), "far");
+        // Their undo, the second out of view again.
+        world.view->Undo();
+        EXPECT_EQ(View(faders[1])->GetLabel()->GetText(), nested ? "n1" : "f1");
+        world.view->Undo();
+        EXPECT_EQ(View(faders[290])->GetLabel()->GetText(), nested ? "n290" : "f290");
+        world.Selection().Clear();
+        world.document->SetCurrentContainer(world.root);
+    }
 }

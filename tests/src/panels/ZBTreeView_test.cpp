@@ -1,7 +1,7 @@
 // The tree widget: clicks decided on release (double clicks toggle, modifiers only report), the
 // expand button following the children, a selection that opens and scrolls to its node and that
-// clears exactly what it painted, links that empty when a selected node dies, and the stripes
-// behind every second row.
+// clears exactly what it painted, links that empty when a selected node dies, the stripes
+// behind every second row, and row views made only around the visible rows.
 
 #include "panels/ZBTreeView.h"
 
@@ -10,10 +10,13 @@
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIScrollPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,10 +63,14 @@ protected:
         p.phase = v::Pointer::UP;
         gui->DeliverPointer(p);
     }
-    /// The GUI-space y of the middle of a node's row.
+    /// The GUI-space y of the middle of a node's row view; NaN, which no check accepts, when the
+    /// node has none.
     static float RowMiddle(const ZBTreeViewNode* node) {
-        const v::Rectangle<float>& row = node->GetRow()->GetFrame();
-        return node->GetRow()->ConvertToGUI({row.x, row.y}).y + row.h / 2.0f;
+        const ZBTreeViewRow* view = node->GetRow();
+        if (view == nullptr)
+            return std::numeric_limits<float>::quiet_NaN();
+        const v::Rectangle<float>& row = view->GetFrame();
+        return view->ConvertToGUI({row.x, row.y}).y + row.h / 2.0f;
     }
 
     guitest::WindowlessDisplay<400, 400> display;
@@ -146,7 +153,8 @@ TEST_F(TreeViewTest, ClicksOnNoSelectableNodeRaiseNothingAndChildrenAreHitThroug
 TEST_F(TreeViewTest, TheExpandButtonFollowsTheChildren) {
     ZBTreeViewNode* node = tree->AddNode("node");
     Layout();
-    v::GUIButton* button = node->GetExpandButton();
+    ASSERT_NE(node->GetRow(), nullptr);
+    v::GUIButton* button = node->GetRow()->GetExpandButton();
     v::GUIView* open = button->FindView("iconOpen");
     v::GUIView* closed = button->FindView("iconClosed");
     ASSERT_NE(open, nullptr);
@@ -192,7 +200,8 @@ TEST_F(TreeViewTest, ChildrenMadeOnFirstOpeningAreMadeOnce) {
         self.AddChild("child");
     });
     Layout();
-    v::GUIButton* button = node->GetExpandButton();
+    ASSERT_NE(node->GetRow(), nullptr);
+    v::GUIButton* button = node->GetRow()->GetExpandButton();
     // A closed node that has children to come.
     EXPECT_TRUE(node->HasChildren());
     EXPECT_EQ(node->GetChildNodeCount(), 0u);
@@ -226,7 +235,7 @@ TEST_F(TreeViewTest, SelectingInACollapsedBranchOpensItsAncestorsAndScrollsAfter
     inner->SetExpanded(false);
     outer->SetExpanded(false);
     Layout();
-    ASSERT_FALSE(target->IsVisibleInTree());
+    ASSERT_FALSE(target->IsShown());
 
     tree->SelectNode(target, true, true);
     EXPECT_TRUE(outer->IsExpanded());
@@ -237,6 +246,7 @@ TEST_F(TreeViewTest, SelectingInACollapsedBranchOpensItsAncestorsAndScrollsAfter
     EXPECT_GE(top, 0.0f);
     EXPECT_LE(top + ZBTreeViewNode::kRowHeight, tree->GetFrame().h);
     EXPECT_LT(tree->GetContentView()->GetFrame().y, 0.0f);
+    ASSERT_NE(target->GetRow(), nullptr);
     EXPECT_EQ(target->GetRow()->GetBackgroundColor(), ZBTreeView::kSelectionColour);
 
     // A click on it now reaches it through the scrolled content.
@@ -249,6 +259,8 @@ TEST_F(TreeViewTest, ClearingTheSelectionResetsExactlyTheSelectedRows) {
     ZBTreeViewNode* a = tree->AddNode("a");
     ZBTreeViewNode* b = tree->AddNode("b");
     ZBTreeViewNode* c = tree->AddNode("c");
+    Layout();
+    ASSERT_NE(b->GetRow(), nullptr);
     const v::ColorRGBA own{0.1f, 0.2f, 0.3f, 1.0f};
     b->GetRow()->SetBackgroundColor(own);
     tree->SelectNode(a, false, false);
@@ -302,6 +314,77 @@ TEST_F(TreeViewTest, StripesLieBehindEverySecondRowAndRunOnBelowTheLastNode) {
     EXPECT_GE(stripes.back().y + 2.0f * ZBTreeViewNode::kRowHeight, 300.0f);
     for (const v::Rectangle<float>& s : stripes)
         EXPECT_EQ(s.w, 200.0f);
+}
+
+TEST_F(TreeViewTest, RowViewsAreMadeOnlyAroundTheVisibleRowsAndRecycledAsTheViewScrolls) {
+    // A thousand nodes, one of them with three children, in a view five rows high.
+    std::vector<ZBTreeViewNode*> order;
+    for (int i = 0; i < 1000; ++i) {
+        order.push_back(tree->AddNode("n" + std::to_string(i)));
+        if (i == 500)
+            for (int c = 0; c < 3; ++c)
+                order.push_back(order[500]->AddChild("c" + std::to_string(c)));
+    }
+    Layout();
+    ASSERT_EQ(tree->GetRowCount(), order.size());
+    EXPECT_EQ(tree->GetContentView()->GetFrame().h,
+              static_cast<float>(order.size()) * ZBTreeViewNode::kRowHeight);
+    const size_t limit =
+        100 / static_cast<size_t>(ZBTreeViewNode::kRowHeight) + 2 + 2 * ZBTreeView::kMarginRows;
+    size_t made = 0;
+    for (const size_t target :
+         {size_t{0}, size_t{3}, size_t{499}, size_t{501}, size_t{503}, size_t{700}, order.size() - 1}) {
+        ZBTreeViewRow* view = tree->ScrollToNode(order[target]);
+        Layout();
+        ASSERT_NE(view, nullptr) << target;
+        EXPECT_EQ(view, order[target]->GetRow()) << target;
+        // The node's whole row shows.
+        const float middle = RowMiddle(order[target]);
+        EXPECT_GE(middle - ZBTreeViewNode::kRowHeight / 2.0f, 0.0f) << target;
+        EXPECT_LE(middle + ZBTreeViewNode::kRowHeight / 2.0f, 100.0f) << target;
+        // Every bound view shows its own node in its place, indented by its depth.
+        EXPECT_LE(tree->GetBoundRowCount(), limit) << target;
+        for (v::GUIView* child : tree->GetContentView()->GetChildren()) {
+            auto* row = dynamic_cast<ZBTreeViewRow*>(child);
+            if (row == nullptr || row->GetNode() == nullptr)
+                continue;
+            const auto index = static_cast<size_t>(row->GetFrame().y / ZBTreeViewNode::kRowHeight);
+            ASSERT_LT(index, order.size());
+            EXPECT_EQ(row->GetNode(), order[index]) << index;
+            EXPECT_EQ(row->GetLabel()->GetText(), order[index]->GetText()) << index;
+            EXPECT_EQ(row->GetFrame().x, order[index]->GetParentNode() != nullptr ? 23.0f : 5.0f) << index;
+        }
+        // Spare views are reused: no more are ever made than fit.
+        made = std::max(made, tree->GetContentView()->GetChildCount());
+        EXPECT_LE(made, limit) << target;
+        // A click reaches the node through the scrolled content.
+        clicks.clear();
+        Click(120.0f, middle);
+        ASSERT_EQ(clicks.size(), 1u) << target;
+        EXPECT_EQ(clicks[0].node, order[target]) << target;
+    }
+    // A selected node far out of view shows its highlight when scrolled to; its old view does not
+    // carry the highlight to the node it shows next.
+    tree->SelectNode(order[2], false, false);
+    ASSERT_NE(tree->ScrollToNode(order[2]), nullptr);
+    Layout();
+    ZBTreeViewRow* selectedView = order[2]->GetRow();
+    EXPECT_EQ(selectedView->GetBackgroundColor(), ZBTreeView::kSelectionColour);
+    tree->ScrollToNode(order[900]);
+    Layout();
+    for (v::GUIView* child : tree->GetContentView()->GetChildren()) {
+        auto* row = dynamic_cast<ZBTreeViewRow*>(child);
+        if (row != nullptr && row->GetNode() != nullptr)
+            EXPECT_EQ(row->GetBackgroundColor(), v::ColorRGBA::transparent) << row->GetLabel()->GetText();
+    }
+    EXPECT_EQ(order[2]->GetRow(), nullptr);
+    EXPECT_EQ(tree->ScrollToNode(order[2])->GetBackgroundColor(), ZBTreeView::kSelectionColour);
+    // Collapsing the branch takes its rows out: the nodes after it move up.
+    order[500]->SetExpanded(false);
+    Layout();
+    EXPECT_EQ(tree->GetRowCount(), 1000u);
+    EXPECT_EQ(tree->ScrollToNode(order[504])->GetFrame().y, 501.0f * ZBTreeViewNode::kRowHeight);
+    EXPECT_EQ(tree->ScrollToNode(order[501]), nullptr);
 }
 
 } // namespace
