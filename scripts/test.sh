@@ -135,16 +135,18 @@ mkdir -p "$TMPDIR"
 # skipping itself.
 # Tests that send X input (labelled own_x where they are declared: see sondrell_add_tests) need
 # the pointer and keyboard focus of their X server, which any other test's window could take: each
-# runs on an X server of its own (scripts/own_x_server.sh). So do the program tests, among them the
-# idle program's processor time. They run afterwards, two at a time. Each waits for what it looks
-# for (a drawn widget or region, a log line, a file, a message) with a generous deadline, never for
-# a fixed time; but the idle program's share of a processor is measured in this phase, and beside a
-# loaded machine it rose from 0.03 to 0.13-0.15 of a core, above the test's bound of 0.10, even
-# with only two at a time. More at once would add to that load.
+# runs on an X server of its own (scripts/own_x_server.sh). So do the program tests. They run
+# afterwards, one per processor. Each waits for what it looks for (a drawn widget or region, a log
+# line, a file, a message) with a generous deadline, never for a fixed time.
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"
-run_tests SONDRELL_REQUIRE_GL=all -- -j 2 -L own_x
+run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -L own_x -E '^IdleProgram$'
+# The idle program's share of a processor is measured with nothing else running: beside other
+# programs its wake-ups cost more (0.03 of a core alone, 0.13-0.15 beside a loaded machine, above
+# the test's bound of 0.10).
+phase "the idle program, alone"
+run_tests SONDRELL_REQUIRE_GL=all -- -L own_x -R '^IdleProgram$'
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2

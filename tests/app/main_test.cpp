@@ -339,7 +339,11 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
     EXPECT_EQ(WaitExit(pid), 0);
 }
 
-TEST_F(Program, AnIdleProgramDoesNotSpin) {
+// The idle program's share of a processor is its own suite: the test run measures it alone, since
+// other programs beside it on the machine raise what it spends waking up.
+class IdleProgram : public Program {};
+
+TEST_F(IdleProgram, DoesNotSpin) {
     const pid_t pid = Start(
         {"--general.usage=false", "--general.ui.window.position.x=0", "--general.ui.window.position.y=0"},
         Folder("run.txt"));

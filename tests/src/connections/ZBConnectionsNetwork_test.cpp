@@ -33,6 +33,7 @@
 
 namespace {
 
+using vtest::FlushFor;
 using vtest::FlushUntil;
 using zbtest::HeldLookups;
 using zbtest::Routed;
@@ -264,10 +265,7 @@ protected:
         EXPECT_TRUE(set.IsListening(2));
     }
     // Flushes a while so that anything still under way arrives; used before expecting nothing.
-    void Settle() {
-        FlushUntil(
-            mState.events, [] { return false; }, 200);
-    }
+    void Settle() { FlushFor(mState.events, std::chrono::milliseconds(200)); }
 
     zbtest::TempFolder mFolder;
     zbtest::HostState mState;

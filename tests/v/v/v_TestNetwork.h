@@ -4,6 +4,7 @@
 // tests inside a private network namespace (only a loopback interface; nothing leaves it) for
 // the cases that must bind wildcard addresses or use multicast.
 
+#include "TestSupport.h"
 #include "v/v_Event.h"
 
 #include <gtest/gtest.h>
@@ -32,19 +33,19 @@
 
 namespace vtest {
 
-// Flushes the queue until the condition holds; false when it does not within the limit. The limit
-// only stops a broken test from hanging; no test depends on how fast events arrive.
+// Flushes the queue until the condition holds; false when it does not within the deadline, which
+// only stops a broken test from hanging: no test depends on how fast events arrive.
 template <class F>
-bool FlushUntil(v::EventQueue& queue, F condition, int limitMillis = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMillis);
-    for (;;) {
+bool FlushUntil(v::EventQueue& queue, F condition, int seconds = 30) {
+    return testsupport::RepeatUntil([&queue] { queue.Dispatch(); }, condition, seconds);
+}
+
+// Flushes the queue for a while, so that anything still under way arrives before a test expects
+// that nothing more does.
+inline void FlushFor(v::EventQueue& queue, std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
         queue.Dispatch();
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

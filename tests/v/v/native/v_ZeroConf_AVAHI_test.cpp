@@ -226,7 +226,7 @@ TEST(ZeroConfAvahiInside, ARestartedBrowserFindsTheServicesTheDaemonKnowsWithBot
     for (int round = 0; round < 4 && found; ++round) {
         for (auto& browser : browsers)
             browser->Start();
-        found = FlushUntil(queue, allFound, 30000);
+        found = FlushUntil(queue, allFound);
         EXPECT_TRUE(found) << "round " << round;
         for (auto& browser : browsers) {
             const auto services = browser->GetServices();
