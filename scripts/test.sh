@@ -156,9 +156,9 @@ run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_R
   -j "$JOBS" -R '^GL[A-Za-z]*/(GL2|ES2)$'
 
 # The code that runs threads once more under ThreadSanitizer, which cannot share a build with
-# AddressSanitizer: a build of its own that makes only the test binaries of the threaded code, and
-# of the framework's binary only the suites whose code runs threads (sockets, MIDI, zero-conf, the
-# hand-off, the main loop, the monitors, the application object) run. A race or a lock-order
+# AddressSanitizer: a build of its own that makes only the test binaries of the threaded code. There
+# the framework's binary holds only the suites whose code runs threads (sockets, MIDI, zero-conf, the
+# hand-off, the main loop, the monitors, the application object: tests/CMakeLists.txt). A race or a lock-order
 # inversion fails the test that showed it. The suppressions (scripts/tsan.supp) name only libraries
 # built without the sanitizer, each with its reason.
 TSAN_BUILD="$ROOT/build/tsan"
