@@ -94,14 +94,20 @@ endfunction()
 # marks a binary all of whose tests need the X server to themselves; PREFIX goes before the names
 # of its tests (a binary that runs another's tests once more names them with a prefix of its own).
 # SOURCES adds files (or objects) beside those of the folders. ISOLATED names the suites whose
-# tests check what a fresh process holds: each of their tests runs in a process of its own.
+# tests check what a fresh process holds: each of their tests runs in a process of its own. ONLY,
+# when given, keeps only the test files of those names.
 function(sondrell_add_tests name)
-  cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;SOURCES;LIBS;ISOLATED" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_X" "PREFIX" "DIRS;SOURCES;LIBS;ISOLATED;ONLY" ${ARGN})
   set(test_sources ${ARG_SOURCES})
   foreach(dir ${ARG_DIRS})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     list(APPEND test_sources ${dir_sources})
   endforeach()
+  if(ARG_ONLY)
+    list(JOIN ARG_ONLY "|" only)
+    string(REPLACE "." "\\." only "${only}")
+    list(FILTER test_sources INCLUDE REGEX "/(${only})$")
+  endif()
   if(NOT test_sources)
     return()
   endif()
