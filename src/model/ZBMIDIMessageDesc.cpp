@@ -12,30 +12,19 @@ ZBMIDIMessageDesc::ZBMIDIMessageDesc(int32_t status) : mMessage(0, status, 0, 0)
 }
 
 ZBMIDIMessageDesc::ZBMIDIMessageDesc(const ZBMIDIMessageDesc& other)
-    : v::RefCounted(), mEnabled(other.mEnabled), mSend(other.mSend), mReceive(other.mReceive),
-      mFeedback(other.mFeedback), mNoDuplicates(other.mNoDuplicates), mConnections(other.mConnections),
-      mTriggers(other.mTriggers), mMessage(other.mMessage), mValues(other.mValues) {}
+    : v::RefCounted(), ZBConnectedMessageDesc(other), mMessage(other.mMessage), mValues(other.mValues) {}
 
 ZBMIDIMessageDesc& ZBMIDIMessageDesc::operator=(const ZBMIDIMessageDesc& other) {
     if (this == &other)
         return *this;
-    mEnabled = other.mEnabled;
-    mSend = other.mSend;
-    mReceive = other.mReceive;
-    mFeedback = other.mFeedback;
-    mNoDuplicates = other.mNoDuplicates;
-    mConnections = other.mConnections;
-    mTriggers = other.mTriggers;
+    ZBConnectedMessageDesc::operator=(other);
     mMessage = other.mMessage;
     mValues = other.mValues;
     return *this;
 }
 
 bool ZBMIDIMessageDesc::operator==(const ZBMIDIMessageDesc& other) const {
-    return mEnabled == other.mEnabled && mSend == other.mSend && mReceive == other.mReceive &&
-           mFeedback == other.mFeedback && mNoDuplicates == other.mNoDuplicates &&
-           mConnections == other.mConnections && mTriggers == other.mTriggers &&
-           mMessage.Equals(other.mMessage) && mValues == other.mValues;
+    return SharedEquals(other) && mMessage.Equals(other.mMessage) && mValues == other.mValues;
 }
 
 int ZBMIDIMessageDesc::GetValueSlot(int32_t status) {

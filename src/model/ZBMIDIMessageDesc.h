@@ -1,8 +1,7 @@
 #pragma once
 
-#include "model/ZBConnectionBits.h"
+#include "model/ZBConnectedMessageDesc.h"
 #include "model/ZBMessagePartSource.h"
-#include "model/ZBTriggerCondition.h"
 #include "v/v_MIDIMessage.h"
 #include "v/v_RefCounted.h"
 
@@ -30,7 +29,7 @@ struct ZBMIDIMessageValue {
 
 /// A MIDI message of a control: what is sent when one of its values changes, how arriving MIDI
 /// is applied to it, and on which connections.
-class ZBMIDIMessageDesc : public v::RefCounted {
+class ZBMIDIMessageDesc : public v::RefCounted, public ZBConnectedMessageDesc {
 public:
     enum Slot { CHANNEL = 0, DATA1 = 1, DATA2 = 2 };
 
@@ -57,22 +56,6 @@ public:
     /// PROGRAMCHANGE, CHANNELPRESSURE, PITCHBEND and SONGSELECT, 0 otherwise.
     static int GetValueSlot(int32_t status);
 
-    bool IsEnabled() const { return mEnabled; }
-    void SetEnabled(bool enabled) { mEnabled = enabled; }
-    bool IsSend() const { return mSend; }
-    void SetSend(bool send) { mSend = send; }
-    bool IsReceive() const { return mReceive; }
-    void SetReceive(bool receive) { mReceive = receive; }
-    bool IsFeedback() const { return mFeedback; }
-    void SetFeedback(bool feedback) { mFeedback = feedback; }
-    bool IsNoDuplicates() const { return mNoDuplicates; }
-    void SetNoDuplicates(bool noDuplicates) { mNoDuplicates = noDuplicates; }
-    const ZBConnectionBits<10>& GetConnections() const { return mConnections; }
-    ZBConnectionBits<10>& GetConnections() { return mConnections; }
-    void SetConnections(const ZBConnectionBits<10>& connections) { mConnections = connections; }
-    const ZBTriggerMap& GetTriggers() const { return mTriggers; }
-    ZBTriggerMap& GetTriggers() { return mTriggers; }
-    void SetTriggers(const ZBTriggerMap& triggers) { mTriggers = triggers; }
     /// The template: the kind and the numbers of the CONSTANT slots.
     const v::MIDIMessage& GetMessage() const { return mMessage; }
     v::MIDIMessage& GetMessage() { return mMessage; }
@@ -93,13 +76,6 @@ public:
     void SetOwner(ZBControl* owner) { mOwner = owner; }
 
 private:
-    bool mEnabled = true;
-    bool mSend = true;
-    bool mReceive = true;
-    bool mFeedback = false;
-    bool mNoDuplicates = false;
-    ZBConnectionBits<10> mConnections = ZBConnectionBits<10>::All();
-    ZBTriggerMap mTriggers;
     v::MIDIMessage mMessage;
     v::MIDIMessage mLastSent;
     std::array<ZBMIDIMessageValue, 3> mValues;

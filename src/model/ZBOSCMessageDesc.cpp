@@ -5,21 +5,13 @@
 #include <sstream>
 
 ZBOSCMessageDesc::ZBOSCMessageDesc(const ZBOSCMessageDesc& other)
-    : v::RefCounted(), mEnabled(other.mEnabled), mSend(other.mSend), mReceive(other.mReceive),
-      mFeedback(other.mFeedback), mNoDuplicates(other.mNoDuplicates), mConnections(other.mConnections),
-      mTriggers(other.mTriggers), mPath(other.mPath), mArguments(other.mArguments),
+    : v::RefCounted(), ZBConnectedMessageDesc(other), mPath(other.mPath), mArguments(other.mArguments),
       mSelectedIsArgument(other.mSelectedIsArgument), mSelectedIndex(other.mSelectedIndex) {}
 
 ZBOSCMessageDesc& ZBOSCMessageDesc::operator=(const ZBOSCMessageDesc& other) {
     if (this == &other)
         return *this;
-    mEnabled = other.mEnabled;
-    mSend = other.mSend;
-    mReceive = other.mReceive;
-    mFeedback = other.mFeedback;
-    mNoDuplicates = other.mNoDuplicates;
-    mConnections = other.mConnections;
-    mTriggers = other.mTriggers;
+    ZBConnectedMessageDesc::operator=(other);
     mPath = other.mPath;
     mArguments = other.mArguments;
     mSelectedIsArgument = other.mSelectedIsArgument;
@@ -28,10 +20,7 @@ ZBOSCMessageDesc& ZBOSCMessageDesc::operator=(const ZBOSCMessageDesc& other) {
 }
 
 bool ZBOSCMessageDesc::operator==(const ZBOSCMessageDesc& other) const {
-    return mEnabled == other.mEnabled && mSend == other.mSend && mReceive == other.mReceive &&
-           mFeedback == other.mFeedback && mNoDuplicates == other.mNoDuplicates &&
-           mConnections == other.mConnections && mTriggers == other.mTriggers && mPath == other.mPath &&
-           mArguments == other.mArguments;
+    return SharedEquals(other) && mPath == other.mPath && mArguments == other.mArguments;
 }
 
 std::string ZBOSCMessageDesc::GetAddress(const ZBControl* control) const {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "model/ZBConnectionBits.h"
+#include "model/ZBConnectedMessageDesc.h"
 #include "model/ZBOSCMessagePart.h"
-#include "model/ZBTriggerCondition.h"
 #include "v/v_RefCounted.h"
 
 #include <cstdint>
@@ -13,7 +12,7 @@ class ZBControl;
 
 /// An OSC message of a control: an address built from parts and a list of arguments, sent when
 /// one of the control's values changes and matched against arriving OSC.
-class ZBOSCMessageDesc : public v::RefCounted {
+class ZBOSCMessageDesc : public v::RefCounted, public ZBConnectedMessageDesc {
 public:
     ZBOSCMessageDesc() = default;
     /// A new, independent description; the duplicate state, tree address and owner start empty.
@@ -35,22 +34,6 @@ public:
     /// GetAddress, a space, GetArgumentText.
     std::string ToString(const ZBControl* control = nullptr) const;
 
-    bool IsEnabled() const { return mEnabled; }
-    void SetEnabled(bool enabled) { mEnabled = enabled; }
-    bool IsSend() const { return mSend; }
-    void SetSend(bool send) { mSend = send; }
-    bool IsReceive() const { return mReceive; }
-    void SetReceive(bool receive) { mReceive = receive; }
-    bool IsFeedback() const { return mFeedback; }
-    void SetFeedback(bool feedback) { mFeedback = feedback; }
-    bool IsNoDuplicates() const { return mNoDuplicates; }
-    void SetNoDuplicates(bool noDuplicates) { mNoDuplicates = noDuplicates; }
-    const ZBConnectionBits<10>& GetConnections() const { return mConnections; }
-    ZBConnectionBits<10>& GetConnections() { return mConnections; }
-    void SetConnections(const ZBConnectionBits<10>& connections) { mConnections = connections; }
-    const ZBTriggerMap& GetTriggers() const { return mTriggers; }
-    ZBTriggerMap& GetTriggers() { return mTriggers; }
-    void SetTriggers(const ZBTriggerMap& triggers) { mTriggers = triggers; }
     /// The address parts, in order.
     const std::vector<ZBOSCMessagePart>& GetPath() const { return mPath; }
     std::vector<ZBOSCMessagePart>& GetPath() { return mPath; }
@@ -76,13 +59,6 @@ public:
     void SetOwner(ZBControl* owner) { mOwner = owner; }
 
 private:
-    bool mEnabled = true;
-    bool mSend = true;
-    bool mReceive = true;
-    bool mFeedback = false;
-    bool mNoDuplicates = false;
-    ZBConnectionBits<10> mConnections = ZBConnectionBits<10>::All();
-    ZBTriggerMap mTriggers;
     std::vector<ZBOSCMessagePart> mPath;
     std::vector<ZBOSCMessagePart> mArguments;
     std::string mLastSent;
