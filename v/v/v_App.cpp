@@ -213,6 +213,10 @@ App* App::GetInstance() {
     return gInstance;
 }
 
+EventQueue* GetApplicationEventQueue() {
+    return gInstance != nullptr ? gInstance->GetEventQueue() : nullptr;
+}
+
 void App::LogBanner() {
     const std::string lines[] = {
         kSeparator,

@@ -1,6 +1,5 @@
 #include "v/v_Audio.h"
 
-#include "v/v_App.h"
 #include "v/v_Log.h"
 #include "v/v_Scope.h"
 
@@ -19,11 +18,6 @@ Audio* gInstance = nullptr;
 bool gCreating = false;
 
 const std::string kSeparator(80, '/');
-
-EventQueue* ApplicationQueue() {
-    App* app = App::GetInstance();
-    return app != nullptr ? app->GetEventQueue() : nullptr;
-}
 
 // True when the path names an existing regular file that can be read.
 bool IsReadableFile(const std::string& path) {
@@ -80,7 +74,7 @@ void Audio::DeleteInstance() {
 // Construction
 
 Audio::Audio()
-    : mDeviceChanged(ApplicationQueue()), mFFT(kFFTOrder), mFIFO(3 * kFFTSize, false),
+    : mDeviceChanged(GetApplicationEventQueue()), mFFT(kFFTOrder), mFIFO(3 * kFFTSize, false),
       mWork(2 * kFFTSize, 0.0f), mScale(2.0f / static_cast<float>(kFFTSize)), mLogger(GetLogger("v.Audio")) {
     for (auto& value : mSpectrum)
         value.store(0.0f);

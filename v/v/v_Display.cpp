@@ -1,7 +1,6 @@
 #include "v/v_Display.h"
 
 #include "v/native/v_Display_GLFW.h"
-#include "v/v_App.h"
 #include "v/v_RenderContext.h"
 #include "v/v_Time.h"
 
@@ -34,8 +33,7 @@ bool Display::WindowIcon::IsUsable() const {
 
 Display::Display(int width, int height)
     : mWidth(width), mHeight(height), mWindowedWidth(width), mWindowedHeight(height) {
-    App* app = App::GetInstance();
-    EventQueue* queue = app != nullptr ? app->GetEventQueue() : nullptr;
+    EventQueue* queue = GetApplicationEventQueue();
     FocusEvent.SetQueue(queue);
     ResizeEvent.SetQueue(queue);
     // Keys and characters share one queued event, which raises these two in arrival order.
@@ -217,8 +215,7 @@ void Display::AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHa
     auto it = mShortcutEvents.find(shortcut);
     if (it == mShortcutEvents.end()) {
         auto event = std::make_unique<Event<Shortcut>>();
-        App* app = App::GetInstance();
-        event->SetQueue(app != nullptr ? app->GetEventQueue() : nullptr);
+        event->SetQueue(GetApplicationEventQueue());
         it = mShortcutEvents.emplace(shortcut, std::move(event)).first;
     }
     it->second->AddHandler(handler);

@@ -1,6 +1,5 @@
 #include "v/v_MIDI.h"
 
-#include "v/v_App.h"
 #include "v/v_Log.h"
 #include "v/v_XML.h"
 
@@ -59,11 +58,6 @@ void WriteRow(std::ostringstream& out, const char* tag, const std::string& name)
 }
 
 } // namespace
-
-EventQueue* GetApplicationEventQueue() {
-    App* app = App::GetInstance();
-    return app != nullptr ? app->GetEventQueue() : nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // MIDIEndpoint

@@ -29,9 +29,6 @@ namespace v {
 
 class PdrMIDI;
 
-/// The event queue of the running application, or none when there is no application object.
-EventQueue* GetApplicationEventQueue();
-
 /// One MIDI port. Made and destroyed only by the manager; handed out as a plain pointer, and held
 /// across events by a Link, which empties when the manager destroys the endpoint.
 class MIDIEndpoint : public LinkTarget<MIDIEndpoint> {

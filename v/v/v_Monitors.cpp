@@ -1,20 +1,12 @@
 #include "v/v_Monitors.h"
 
 #include "v/native/v_Monitors_GLFW.h"
-#include "v/v_App.h"
 
 namespace v {
 
-namespace {
+namespace {} // namespace
 
-EventQueue* ApplicationEventQueue() {
-    App* app = App::GetInstance();
-    return app != nullptr ? app->GetEventQueue() : nullptr;
-}
-
-} // namespace
-
-Monitor::Monitor() : NameChanged(ApplicationEventQueue()), FrameChanged(ApplicationEventQueue()) {}
+Monitor::Monitor() : NameChanged(GetApplicationEventQueue()), FrameChanged(GetApplicationEventQueue()) {}
 
 void Monitor::SetName(const std::string& name) {
     if (name == mName) {
@@ -36,8 +28,8 @@ void Monitor::SetFrame(int x, int y, int width, int height) {
 }
 
 Monitors::Monitors()
-    : MonitorAdded(ApplicationEventQueue()), MonitorRemoved(ApplicationEventQueue()),
-      MonitorDispose(ApplicationEventQueue()) {
+    : MonitorAdded(GetApplicationEventQueue()), MonitorRemoved(GetApplicationEventQueue()),
+      MonitorDispose(GetApplicationEventQueue()) {
     MonitorDispose.AddHandler(EventHandler<Monitors, Monitor*>(this, &Monitors::OnDispose));
 }
 
@@ -95,7 +87,7 @@ void Monitors::AnnounceAll() {
 }
 
 void Monitors::FollowApplicationQueue() {
-    EventQueue* queue = ApplicationEventQueue();
+    EventQueue* queue = GetApplicationEventQueue();
     MonitorAdded.SetQueue(queue);
     MonitorRemoved.SetQueue(queue);
     MonitorDispose.SetQueue(queue);

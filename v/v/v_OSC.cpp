@@ -1,6 +1,5 @@
 #include "v_OSC.h"
 
-#include "v/v_App.h"
 #include "v/v_Log.h"
 
 #include <Poco/Logger.h>
@@ -156,11 +155,6 @@ void CheckBundleTree(const char* data, std::size_t size, int depth) {
         }
         pos += 4 + element;
     }
-}
-
-EventQueue* ApplicationEventQueue() {
-    App* app = App::GetInstance();
-    return app ? app->GetEventQueue() : nullptr;
 }
 
 void LogRejected(const char* where, const std::string& text) {
@@ -405,7 +399,7 @@ void WriteOSCPacket(TCPServerSocket& server, const OSCOutboundPacket& packet, in
 // OSCSocket
 
 OSCSocket::OSCSocket() {
-    mMessage.SetQueue(ApplicationEventQueue());
+    mMessage.SetQueue(GetApplicationEventQueue());
 }
 
 OSCSocket::~OSCSocket() = default;
@@ -488,7 +482,7 @@ bool OSCUDPSocket::OnReceiveEvent(void* /*sender*/, Poco::SharedPtr<UDPReceivedP
 // OSCTCPSocket
 
 OSCTCPSocket::OSCTCPSocket(int framing) : mFraming(framing), mDecoder(framing) {
-    mDisconnected.SetQueue(ApplicationEventQueue());
+    mDisconnected.SetQueue(GetApplicationEventQueue());
 }
 
 bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::SocketAddress& sender) {
@@ -520,7 +514,7 @@ bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::Soc
 
 OSCTCPClientSocket::OSCTCPClientSocket(int family, int framing)
     : OSCTCPSocket(framing), mClient(std::make_unique<TCPClientSocket>(family)) {
-    mConnected.SetQueue(ApplicationEventQueue());
+    mConnected.SetQueue(GetApplicationEventQueue());
     mClient->mData.SetQueue(nullptr);
     mClient->mConnected.SetQueue(nullptr);
     mClient->mDisconnected.SetQueue(nullptr);
@@ -574,7 +568,7 @@ OSCTCPServerSocket::OSCTCPServerSocket(const Poco::Net::SocketAddress& address, 
 }
 
 void OSCTCPServerSocket::Init() {
-    mClientConnected.SetQueue(ApplicationEventQueue());
+    mClientConnected.SetQueue(GetApplicationEventQueue());
     // The server's thread may already be accepting; a client accepted before the handlers are in
     // place is reported to nobody, as for any event without handlers.
     mServer->mData.SetQueue(nullptr);

@@ -1,6 +1,5 @@
 #include "v_Socket.h"
 
-#include "v/v_App.h"
 #include "v/v_Log.h"
 
 #include <Poco/Message.h>
@@ -17,11 +16,6 @@
 namespace v {
 
 namespace {
-
-EventQueue* ApplicationEventQueue() {
-    App* app = App::GetInstance();
-    return app ? app->GetEventQueue() : nullptr;
-}
 
 Poco::Logger& UDPLog() {
     return GetLogger("v.UDPSocket");
@@ -313,14 +307,14 @@ UDPReceivedPacket::UDPReceivedPacket(const char* bytes, std::size_t length,
 // UDPSocket
 
 UDPSocket::UDPSocket(const Poco::Net::SocketAddress& address) {
-    mPacket.SetQueue(ApplicationEventQueue());
-    mStopped.SetQueue(ApplicationEventQueue());
+    mPacket.SetQueue(GetApplicationEventQueue());
+    mStopped.SetQueue(GetApplicationEventQueue());
     Setup(address);
 }
 
 UDPSocket::UDPSocket(Poco::UInt16 port, int family) {
-    mPacket.SetQueue(ApplicationEventQueue());
-    mStopped.SetQueue(ApplicationEventQueue());
+    mPacket.SetQueue(GetApplicationEventQueue());
+    mStopped.SetQueue(GetApplicationEventQueue());
     Setup(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port));
 }
 
@@ -464,7 +458,7 @@ void UDPSocket::run() {
 
 TCPClientSocket::TCPClientSocket(int family)
     : mReceiveBuffer(kTCPReceiveBufferSize), mReadBuffer(kTCPReceiveBufferSize), mFamily(family) {
-    EventQueue* queue = ApplicationEventQueue();
+    EventQueue* queue = GetApplicationEventQueue();
     mConnected.SetQueue(queue);
     mDisconnected.SetQueue(queue);
     mData.SetQueue(queue);
@@ -634,7 +628,7 @@ TCPServerSocket::TCPServerSocket(const Poco::Net::SocketAddress& address)
 }
 
 void TCPServerSocket::Setup(const Poco::Net::SocketAddress& address) {
-    EventQueue* queue = ApplicationEventQueue();
+    EventQueue* queue = GetApplicationEventQueue();
     mClientConnected.SetQueue(queue);
     mClientDisconnected.SetQueue(queue);
     mData.SetQueue(queue);

@@ -13,11 +13,6 @@ namespace v {
 
 namespace {
 
-EventQueue* ApplicationEventQueue() {
-    App* app = App::GetInstance();
-    return app ? app->GetEventQueue() : nullptr;
-}
-
 void Debug(Poco::Logger& logger, const std::string& text, int line) {
     if (logger.debug()) {
         logger.debug(text, __FILE__, line);
@@ -93,7 +88,7 @@ void ZeroConfAdvertiser::Stop() {
 
 ZeroConfBrowser::ZeroConfBrowser(const std::string& type)
     : mType(type), mLogger(v::GetLogger("v.ZeroConfBrowser(" + type + ")")) {
-    EventQueue* queue = ApplicationEventQueue();
+    EventQueue* queue = GetApplicationEventQueue();
     mServiceAdded.SetQueue(queue);
     mServiceUpdated.SetQueue(queue);
     mServiceRemoved.SetQueue(queue);
