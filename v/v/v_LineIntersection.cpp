@@ -30,18 +30,20 @@ Terms ComputeTerms(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2
     return t;
 }
 
+// Lines without a single crossing point (t.d is zero): the answer is the first segment's middle,
+// true where both lie on one line, false where they are parallel.
+bool Collinear(const Terms& t, glm::vec2& out) {
+    out = t.mid;
+    return IsZero(t.na) && IsZero(t.nb);
+}
+
 } // namespace
 
 bool IntersectLines(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, const glm::vec2& p3,
                     glm::vec2& out) {
     const Terms t = ComputeTerms(p0, p1, p2, p3);
-    if (IsZero(t.na) && IsZero(t.nb) && IsZero(t.d)) {
-        out = t.mid;
-        return true;
-    }
     if (IsZero(t.d)) {
-        out = t.mid;
-        return false;
+        return Collinear(t, out);
     }
     const float a = t.na / t.d;
     out = glm::vec2(t.d01.x * a + p0.x, (p1.y - p0.y) * a + p0.y);
@@ -51,13 +53,8 @@ bool IntersectLines(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p
 bool IntersectSegments(const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2, const glm::vec2& p3,
                        glm::vec2& out) {
     const Terms t = ComputeTerms(p0, p1, p2, p3);
-    if (IsZero(t.na) && IsZero(t.nb) && IsZero(t.d)) {
-        out = t.mid;
-        return true;
-    }
     if (IsZero(t.d)) {
-        out = t.mid;
-        return false;
+        return Collinear(t, out);
     }
     const float a = t.na / t.d;
     if (a < 0.0f || a > 1.0f) {
