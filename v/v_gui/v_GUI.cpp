@@ -63,6 +63,7 @@ GUI::GUI(Display* display) : mDisplay(display) {
         mGraphics->SetScale(mDisplay->GetScale());
     mPopupRoot = GUIView::Ptr(new GUIView());
     mPopupRoot->SetFrame(GetFrame());
+    mPopupRoot->mShownBy = this;
 
     FrameChanged.AddHandler(EventHandler<GUI, VoidEventArg>(this, &GUI::OnOwnFrameChanged));
     if (mDisplay == nullptr)
@@ -99,6 +100,7 @@ GUI::~GUI() {
         mFocused = nullptr;
         old->OnUnfocus();
     }
+    mPopupRoot->mShownBy = nullptr;
     mPopupRoot = nullptr;
     mGraphics.reset();
 }
@@ -482,6 +484,7 @@ void GUI::PresentModal(const QueuedModal& entry) {
     mModalClosesOnEscape = entry.closeOnEscape;
     if (mModal) {
         GUIView::Ptr modal = mModal;
+        modal->mShownBy = this;
         modal->SetScale(GetScale());
         modal->OnAdded();
     }
@@ -494,6 +497,7 @@ void GUI::CloseModal(GUIView* view) {
     if (mModal) {
         GUIView::Ptr old = mModal;
         mModal = nullptr;
+        old->mShownBy = nullptr;
         old->OnRemoved();
     }
     if (mModalQueue.empty())

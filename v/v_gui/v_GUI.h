@@ -21,6 +21,7 @@
 
 namespace v {
 
+class GUIContext;
 class Graphics2D;
 
 class GUI : public GUIView {
@@ -77,6 +78,12 @@ public:
     void OnDisplayScroll(const Display::ScrollEventData& scroll);
     /// Moves the focus to the next (or previous) Tab stop of the focused view's scope.
     void TabNavigate(bool forward);
+
+    /// The application's context for the views this GUI shows (see GUIView::GetGUIContext); not
+    /// owned: whoever sets it keeps it alive while it is set and sets null before it dies. None
+    /// until set.
+    void SetContext(GUIContext* context) { mContext = context; }
+    GUIContext* GetContext() const { return mContext; }
 
     Display* GetDisplay() const { return mDisplay; }
     Graphics2D* GetGraphics() const { return mGraphics.get(); }
@@ -145,6 +152,7 @@ private:
     void FitModal(bool fillModes);
 
     Display* mDisplay;
+    GUIContext* mContext = nullptr;
     std::unique_ptr<Graphics2D> mGraphics;
     bool mViewPickMode = false;
     std::string mViewPickKey;

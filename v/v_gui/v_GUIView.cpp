@@ -305,6 +305,15 @@ GUI* GUIView::GetGUI() const {
     return dynamic_cast<GUI*>(const_cast<GUIView*>(root));
 }
 
+GUIContext* GUIView::GetGUIContext() const {
+    const GUIView* root = this;
+    while (root->mParent != nullptr)
+        root = root->mParent;
+    if (const GUI* gui = dynamic_cast<const GUI*>(root))
+        return gui->GetContext();
+    return root->mShownBy != nullptr ? root->mShownBy->GetContext() : nullptr;
+}
+
 bool GUIView::IsVisibleInTree() const {
     for (const GUIView* view = this; view != nullptr; view = view->mParent) {
         if (!view->IsVisible())

@@ -29,6 +29,7 @@
 namespace v {
 
 class GUI;
+class GUIContext;
 class GUILayout;
 class GUIView;
 class Graphics2D;
@@ -156,6 +157,10 @@ public:
     void CollectViewsWithProperty(std::vector<GUIView*>& out, const std::string& key) const;
     /// The GUI at the root of the tree, or null when the root is not a GUI.
     GUI* GetGUI() const;
+    /// The application context of the GUI that shows this view: the GUI at the root of its tree,
+    /// or the GUI whose modal view or popups hold it. Null while no GUI shows the view (it was
+    /// never added, or it was removed, or its modal view was closed) or that GUI carries none.
+    GUIContext* GetGUIContext() const;
     /// True when this view and every ancestor are visible.
     bool IsVisibleInTree() const;
     GUIView* GetParent() const { return mParent; }
@@ -237,6 +242,7 @@ public:
     GUIViewLinkTarget* GetLinkTarget();
 
 private:
+    friend class GUI;
     friend void RenderToTexture(GUIView* view, Texture2D* texture, bool fit, RenderContext* context,
                                 Graphics2D* g);
 
@@ -251,6 +257,9 @@ private:
 
     Rectangle<float> mFrame{0.0f, 0.0f, 100.0f, 10.0f};
     GUIView* mParent = nullptr;
+    /// The GUI that shows this view outside its tree: set on its modal view while shown and on
+    /// its popup root, cleared before that GUI lets go of them.
+    GUI* mShownBy = nullptr;
     std::vector<GUIView*> mChildren;
     std::string mName;
     ColorRGBA mBackground;

@@ -10,6 +10,7 @@
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/text/v_GUITextResponder.h>
 #include <v_gui/v_GUI.h>
+#include <v_gui/v_GUIContext.h>
 #include <v_gui/v_GUIView.h>
 
 #include <Poco/Timestamp.h>
@@ -369,6 +370,65 @@ TEST_F(GUITest, ViewsInsideAModalViewHaveNoGUI) {
     EXPECT_EQ(inner->GetGUI(), nullptr);
     EXPECT_EQ(inTree->GetGUI(), gui);
     gui->CloseModal(nullptr);
+}
+
+struct TestContext : v::GUIContext {};
+
+TEST_F(GUITest, ViewsFindTheContextOfTheGUIThatShowsThem) {
+    TestContext mine;
+    TestContext theirs;
+    TestDisplay otherDisplay;
+    v::GUI* other = otherDisplay.GetGUI();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(gui->GetContext(), nullptr);
+    Probe* inTree = Add("tree", {0, 0, 10, 10});
+    auto* deep = new Probe("deep", {0, 0, 5, 5}, nullptr);
+    inTree->AddView(deep);
+    deep->Release();
+    EXPECT_EQ(deep->GetGUIContext(), nullptr) << "a GUI without a context gives none";
+
+    gui->SetContext(&mine);
+    other->SetContext(&theirs);
+    v::RefPtr<Probe> elsewhere(new Probe("elsewhere", {0, 0, 10, 10}, nullptr));
+    other->AddView(elsewhere.get());
+    EXPECT_EQ(gui->GetGUIContext(), &mine);
+    EXPECT_EQ(deep->GetGUIContext(), &mine);
+    EXPECT_EQ(elsewhere->GetGUIContext(), &theirs);
+
+    // Outside every tree: never added, removed, or in a modal view or popup no longer shown.
+    v::RefPtr<Probe> loose(new Probe("loose", {0, 0, 10, 10}, nullptr));
+    EXPECT_EQ(loose->GetGUIContext(), nullptr);
+    other->RemoveView(elsewhere.get());
+    EXPECT_EQ(elsewhere->GetGUIContext(), nullptr);
+
+    v::RefPtr<Probe> modal(new Probe("modal", {0, 0, 100, 100}, nullptr));
+    auto* inner = new Probe("inner", {0, 0, 10, 10}, nullptr);
+    modal->AddView(inner);
+    inner->Release();
+    v::RefPtr<Probe> queued(new Probe("queued", {0, 0, 100, 100}, nullptr));
+    other->ShowModal(modal.get(), false, false);
+    other->ShowModal(queued.get(), false, false);
+    EXPECT_EQ(modal->GetGUIContext(), &theirs);
+    EXPECT_EQ(inner->GetGUIContext(), &theirs);
+    EXPECT_EQ(queued->GetGUIContext(), nullptr) << "a queued modal view is not shown yet";
+    other->CloseModal(nullptr);
+    EXPECT_EQ(inner->GetGUIContext(), nullptr);
+    EXPECT_EQ(queued->GetGUIContext(), &theirs);
+    other->CloseModal(nullptr);
+    EXPECT_EQ(queued->GetGUIContext(), nullptr);
+
+    v::RefPtr<Probe> popup(new Probe("popup", {0, 0, 50, 50}, nullptr));
+    auto* item = new Probe("item", {0, 0, 10, 10}, nullptr);
+    popup->AddView(item);
+    item->Release();
+    gui->ShowPopup(popup.get(), inTree, inTree->GetFrame(), 1, false);
+    EXPECT_EQ(item->GetGUIContext(), &mine);
+    gui->ClosePopups();
+    EXPECT_EQ(item->GetGUIContext(), nullptr);
+
+    gui->SetContext(nullptr);
+    EXPECT_EQ(deep->GetGUIContext(), nullptr);
+    other->SetContext(nullptr);
 }
 
 TEST_F(GUITest, OutsideClickClosesAModalThatAllowsIt) {
