@@ -53,6 +53,10 @@ v::GUIView::Ptr ZBEditorHost::MakeStockBrowser(ZBEditorView& /*shell*/) {
     return MakeEmptySideView("stock_browser");
 }
 
+ZBEditorHost* ZBEditorHost::Find(const v::GUIView& view) {
+    return dynamic_cast<ZBEditorHost*>(view.GetGUIContext());
+}
+
 ZBEditorHost& ZBEditorHost::Get() {
     static ZBEditorHost fallback;
     return gInstalled != nullptr ? *gInstalled : fallback;

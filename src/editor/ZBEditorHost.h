@@ -1,7 +1,10 @@
 #pragma once
 
-// The editor layer's process-wide slot: ZBEditorHost::Install (this interface; a default host
-// answers until one is installed). The editor reads settings, the queue and the active document
+// What the editor and the views above it reach of the application. The application hangs its
+// host on each window's GUI root, and a view asks the GUI that shows it (ZBEditorHost::Find); a
+// view that needs the host while it is built or torn down is handed it by its owner. Until the
+// editor's own views do the same, the process-wide slot ZBEditorHost::Install stays (a default
+// host answers until one is installed). The editor reads settings, the queue and the active document
 // through the installed control environment (model/ZBControlEnvironment.h,
 // document/ZBDocumentEnvironment.h), and draws with the surface layer's renderer.
 
@@ -9,6 +12,7 @@
 #include "document/ZBSelection.h"
 #include "model/ZBControl.h"
 #include "v/v_Event.h"
+#include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstddef>
@@ -47,12 +51,18 @@ struct ZBMessageClipboard {
 /// the clipboards and three events of its own, shows errors in the platform's message box, has
 /// no main window and no panel, and posts to the notification queue of the installed control
 /// environment when there is one. Main thread only.
-class ZBEditorHost {
+class ZBEditorHost : public v::GUIContext {
 public:
     ZBEditorHost() = default;
     ZBEditorHost(const ZBEditorHost&) = delete;
     ZBEditorHost& operator=(const ZBEditorHost&) = delete;
-    virtual ~ZBEditorHost() = default;
+    ~ZBEditorHost() override = default;
+
+    /// The host that the GUI showing the view carries (v::GUIView::GetGUIContext): null while no
+    /// GUI shows the view (before it is added, after it is removed, in a closed modal view) or
+    /// when that GUI carries no editor host. There is no fallback: a caller decides what a view
+    /// outside a window does.
+    static ZBEditorHost* Find(const v::GUIView& view);
 
     /// Deep copies of controls made by Copy and Cut; it belongs to no document.
     ZBSelection& GetControlClipboard() { return mControlClipboard; }

@@ -149,7 +149,8 @@ int TypeSection(uint32_t type) {
 
 } // namespace
 
-ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(source)) {
+ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
+    : mHost(host), mSource(std::move(source)) {
     SetName("side_panel");
     SetWidth(kWidth);
     SetBackgroundColor(kBackground);
@@ -182,9 +183,9 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
         section->Release();
     };
     make(NAVIGATOR, new ZBEditorPanelNavigator(mSource), t(NAVIGATOR_TEXT));
-    make(DOCUMENT, new ZBEditorPanelDocument(mSource), t(DOCUMENT_TEXT));
-    make(DOCUMENT_TREE, new ZBEditorPanelDocumentTree(mSource), t(TREE_TEXT));
-    make(PAGES, new ZBPanelControlPages(mSource, true), t(PAGES_TEXT));
+    make(DOCUMENT, new ZBEditorPanelDocument(mHost, mSource), t(DOCUMENT_TEXT));
+    make(DOCUMENT_TREE, new ZBEditorPanelDocumentTree(mHost, mSource), t(TREE_TEXT));
+    make(PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, true), t(PAGES_TEXT));
     make(CONTROL, new ZBEditorPanelControl(mSource), t(CONTROL_TEXT));
     make(PAGER, new ZBPanelControlPager(mSource), "Pager");
     make(GRID, new ZBPanelControlGrid(mSource), "Grid");
@@ -198,11 +199,11 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
     make(RADIO, new ZBPanelControlRadio(mSource), "Radio");
     make(LABEL, new ZBPanelControlLabel(mSource), "Label");
     make(TEXT, new ZBPanelControlText(mSource), "Text");
-    make(SELECTED_PAGES, new ZBPanelControlPages(mSource, false), t(PAGES_TEXT));
-    make(VALUES, new ZBEditorPanelValues(mSource), t(VALUES_TEXT));
-    make(MESSAGES, new ZBEditorPanelMapping(mSource), t(MESSAGES_TEXT));
-    make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mSource), "Shared Scripts");
-    make(SCRIPT, new ZBEditorPanelScript(mSource), t(SCRIPT_TEXT));
+    make(SELECTED_PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, false), t(PAGES_TEXT));
+    make(VALUES, new ZBEditorPanelValues(mHost, mSource), t(VALUES_TEXT));
+    make(MESSAGES, new ZBEditorPanelMapping(mHost.GetIconFont(), mSource), t(MESSAGES_TEXT));
+    make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mHost.GetIconFont(), mSource), "Shared Scripts");
+    make(SCRIPT, new ZBEditorPanelScript(mHost.GetIconFont(), mSource), t(SCRIPT_TEXT));
 
     mTypesOpen = ReadSetting(kTypesKey, true);
     mPagesOpen = ReadSetting(kPagesKey, true);
@@ -248,7 +249,7 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
         button->SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f);
         button->SetWidth(kHeaderHeight);
         button->GetLabel()->SetText("\xee\xa6\x8c");
-        button->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+        button->GetLabel()->SetFont(mHost.GetIconFont());
         button->GetLabel()->SetFontSize(11);
         button->SetBackgroundOff(kBackground);
         button->Pressed.AddHandler(ButtonHandler(this, &Self::OnHeaderButton));
@@ -275,8 +276,7 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
 
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
-    ZBEditorHost::Get().GetActiveDocumentChanged().AddHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
     mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &Self::OnConfigNotification));
@@ -285,8 +285,7 @@ ZBEditorPanel::ZBEditorPanel(ZBDocumentViewSource source) : mSource(std::move(so
 ZBEditorPanel::~ZBEditorPanel() {
     if (mQueue != nullptr)
         mQueue->RemoveHandler(ConfigHandler(this, &Self::OnConfigNotification));
-    ZBEditorHost::Get().GetActiveDocumentChanged().RemoveHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
     Follow(nullptr);
     mList->PanelToggled.RemoveHandler(VoidHandler(this, &Self::OnSectionToggled));
     mMessageMenu->ItemSelected.RemoveHandler(VoidHandler(this, &Self::OnMenuItem));
@@ -301,7 +300,7 @@ void ZBEditorPanel::AddHeaderButton(size_t index, const char* name, bool visible
     button->SetWidth(kHeaderHeight);
     if (index == SCRIPT) {
         button->GetLabel()->SetText("\xee\xa6\x8b");
-        button->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+        button->GetLabel()->SetFont(mHost.GetIconFont());
         button->GetLabel()->SetFontSize(11);
         button->SetBackgroundOff(kBackground);
     } else {

@@ -8,7 +8,9 @@
 // shows the script editor full size in place of the list. Which sections are open is read from the
 // settings at construction and written by SaveExpandState. It follows the active document through
 // a weak link, so a closed document is simply gone for it; edits go to the document view that the
-// source answers. Main thread only; nothing is reported.
+// source answers. What it asks of the application (the icon face, the active-document event)
+// comes from the editor host its owner hands it, which outlives it and its sections. Main thread
+// only; nothing is reported.
 
 #include "document/ZBDocument.h"
 #include "document/ZBUndoManager.h"
@@ -28,6 +30,7 @@ class GUIPanelList;
 class GUIScrollPanel;
 class NotificationQueue;
 } // namespace v
+class ZBEditorHost;
 class ZBEditorPanelBase;
 class ZBEditorPanelScript;
 
@@ -62,7 +65,7 @@ public:
         SECTION_COUNT,
     };
 
-    explicit ZBEditorPanel(ZBDocumentViewSource source);
+    ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source);
     ~ZBEditorPanel() override;
 
     void Rebuild();
@@ -91,6 +94,8 @@ public:
     bool OnMenuItem(void* sender, v::VoidEventArg& arg);
 
 private:
+    ZBEditorHost& mHost;
+
     /// Which sections the document's container and selection show, with their titles.
     void ChooseSections(ZBDocument& document);
     /// Marks a section to be shown by the rebuild under way.

@@ -47,8 +47,8 @@ std::string Number(float value) {
 
 } // namespace
 
-ZBEditorPanelDocument::ZBEditorPanelDocument(ZBDocumentViewSource source)
-    : ZBEditorPanelBase(std::move(source)) {
+ZBEditorPanelDocument::ZBEditorPanelDocument(ZBEditorHost& host, ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)), mHost(host) {
     SetBackgroundColor(kBackground);
     SetSizing(v::GUISizing::DEFAULT, v::GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutVertical();
@@ -76,13 +76,11 @@ ZBEditorPanelDocument::ZBEditorPanelDocument(ZBDocumentViewSource source)
     Bind<Self>(mColor->EditingEnded, &Self::OnColorFinished);
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
-    ZBEditorHost::Get().GetActiveDocumentChanged().AddHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
 }
 
 ZBEditorPanelDocument::~ZBEditorPanelDocument() {
-    ZBEditorHost::Get().GetActiveDocumentChanged().RemoveHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
     Follow(nullptr);
     for (v::GUIButton* button : {mRouting.Get(), mComments.Get()})
         button->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
@@ -191,8 +189,8 @@ bool ZBEditorPanelDocument::OnButton(void* sender, bool& pressed) {
     if (pressed || mDocument.Get() == nullptr)
         return false;
     if (sender == mRouting.Get())
-        ZBEditorHost::Get().PostNotification(new ZBRoutingDialogNotification());
+        mHost.PostNotification(new ZBRoutingDialogNotification());
     else if (sender == mComments.Get())
-        ZBEditorHost::Get().PostNotification(new ZBCommentsDialogNotification());
+        mHost.PostNotification(new ZBCommentsDialogNotification());
     return false;
 }

@@ -24,11 +24,13 @@ class GUIColorChooser;
 class GUITextField;
 } // namespace v
 
+class ZBEditorHost;
 class ZBEditorPanelDocument : public ZBEditorPanelBase {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelDocument>;
 
-    explicit ZBEditorPanelDocument(ZBDocumentViewSource source);
+    /// A section that follows the host's active document; the host outlives it.
+    ZBEditorPanelDocument(ZBEditorHost& host, ZBDocumentViewSource source);
     ~ZBEditorPanelDocument() override;
 
     /// The panel follows the document itself.
@@ -56,6 +58,7 @@ public:
 private:
     void Follow(ZBDocument* document);
 
+    ZBEditorHost& mHost;
     v::Link<ZBDocument> mDocument;
     v::GUIPart<v::GUIColorChooser> mColor;
     v::GUIPart<v::GUITextField> mWidth;

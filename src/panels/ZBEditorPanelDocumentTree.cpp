@@ -98,7 +98,8 @@ bool LeavesRowsAlone(const v::UndoableAction* action) {
 
 // --- ZBDocumentTreeAccessoryView
 
-ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView(ZBEditorPanelDocumentTree* panel) : mPanel(panel) {
+ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView(int32_t iconFont, ZBEditorPanelDocumentTree* panel)
+    : mPanel(panel) {
     SetName(kAccessoryName);
     SetBackgroundColor(v::ColorRGBA::transparent);
     SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -120,7 +121,7 @@ ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView(ZBEditorPanelDocumentTr
         toggle->SetForegroundColor(off);
         toggle->SetForegroundOn(v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
         toggle->GetLabel()->SetText(each.glyph);
-        toggle->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+        toggle->GetLabel()->SetFont(iconFont);
         toggle->GetLabel()->SetFontSize(kToggleFontSize);
         toggle->UpdateColors();
         toggle->Pressed.AddHandler(
@@ -165,8 +166,8 @@ v::GUIButton* ZBDocumentTreeAccessoryView::GetToggle(const std::string& name) co
 
 // --- ZBEditorPanelDocumentTree
 
-ZBEditorPanelDocumentTree::ZBEditorPanelDocumentTree(ZBDocumentViewSource source)
-    : ZBEditorPanelBase(std::move(source)) {
+ZBEditorPanelDocumentTree::ZBEditorPanelDocumentTree(ZBEditorHost& host, ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)), mHost(host) {
     // A click leaves the keyboard focus where it is.
     SetFlag(v::GUIViewFlag::USER_17, false);
     SetBackgroundColor(kBackground);
@@ -191,13 +192,11 @@ ZBEditorPanelDocumentTree::ZBEditorPanelDocumentTree(ZBDocumentViewSource source
     });
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
-    ZBEditorHost::Get().GetActiveDocumentChanged().AddHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
 }
 
 ZBEditorPanelDocumentTree::~ZBEditorPanelDocumentTree() {
-    ZBEditorHost::Get().GetActiveDocumentChanged().RemoveHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
     Follow(nullptr);
     mTree->Clicked.RemoveHandler(TreeHandler(this, &Self::OnTreeEvent));
 }
@@ -286,7 +285,7 @@ void ZBEditorPanelDocumentTree::BindRow(ZBTreeViewNode& node, ZBTreeViewRow& vie
         return;
     }
     if (accessory == nullptr) {
-        accessory = new ZBDocumentTreeAccessoryView(this);
+        accessory = new ZBDocumentTreeAccessoryView(mHost.GetIconFont(), this);
         view.AddView(accessory);
         accessory->Release();
     }
@@ -603,13 +602,13 @@ void ZBEditorPanelDocumentTree::ShowContextMenu(const glm::vec2& point, const ZB
     if (view == nullptr || control.isNull())
         return;
     v::GUIMenu* menu = view->GetCanvas().GetContextMenu();
-    menu->SetItemEnabledByName("paste", !ZBEditorHost::Get().GetControlClipboard().IsEmpty());
+    menu->SetItemEnabledByName("paste", !mHost.GetControlClipboard().IsEmpty());
     menu->SetItemEnabledByName("ungroup", control->IsContainer());
     menu->SetItemEnabledByName("group", several);
     menu->SetItemEnabledByName("descend", control->IsGroupOrPager());
-    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    v::GUI* gui = GetGUI();
     if (gui == nullptr)
-        gui = GetGUI();
+        gui = mHost.GetMainGUI();
     if (gui != nullptr)
         gui->ShowPopup(menu, &view->GetCanvas(), v::Rectangle<float>(point.x, point.y, 0.0f, 0.0f), kBelow,
                        false);

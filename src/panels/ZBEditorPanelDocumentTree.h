@@ -19,6 +19,7 @@
 #include "v/v_Link.h"
 #include "v/v_UndoableAction.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@ namespace v {
 class GUIButton;
 }
 
+class ZBEditorHost;
 class ZBEditorPanelDocumentTree;
 
 /// The two toggles of a control's row; both hide when the row is narrower than 33 units times the
@@ -35,7 +37,8 @@ class ZBEditorPanelDocumentTree;
 /// was moved to another row, reaches nobody.
 class ZBDocumentTreeAccessoryView : public v::GUIView {
 public:
-    explicit ZBDocumentTreeAccessoryView(ZBEditorPanelDocumentTree* panel = nullptr);
+    /// Toggles whose glyphs are drawn in the icon face.
+    explicit ZBDocumentTreeAccessoryView(int32_t iconFont, ZBEditorPanelDocumentTree* panel = nullptr);
     ~ZBDocumentTreeAccessoryView() override;
     void OnLayout() override;
     v::GUIButton* GetToggle(const std::string& name) const;
@@ -53,7 +56,8 @@ class ZBEditorPanelDocumentTree : public ZBEditorPanelBase {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelDocumentTree>;
 
-    explicit ZBEditorPanelDocumentTree(ZBDocumentViewSource source);
+    /// A tree that follows the host's active document; the host outlives it.
+    ZBEditorPanelDocumentTree(ZBEditorHost& host, ZBDocumentViewSource source);
     ~ZBEditorPanelDocumentTree() override;
 
     /// The panel watches the document itself.
@@ -96,6 +100,8 @@ public:
 private:
     void Follow(ZBDocument* document);
     void FocusCanvas();
+
+    ZBEditorHost& mHost;
     /// Puts the child rows of every container a structure action touched in their controls' order;
     /// false when the rows and the children differ.
     bool MatchChildOrder();

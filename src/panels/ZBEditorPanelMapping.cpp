@@ -71,8 +71,8 @@ const v::RefCounted* MessageAt(const ZBControl& control, const std::string& butt
 
 } // namespace
 
-ZBEditorPanelMapping::ZBEditorPanelMapping(ZBDocumentViewSource source)
-    : ZBEditorPanelBase(std::move(source)) {
+ZBEditorPanelMapping::ZBEditorPanelMapping(int32_t iconFont, ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)), mIconFont(iconFont) {
     SetName("messages");
     ZBPanelListRows::MakeListHolder(*this);
     for (size_t k = 0; k < KIND_COUNT; ++k) {
@@ -104,15 +104,15 @@ void ZBEditorPanelMapping::Show(Kind kind, const ZBControl::Ptr& control, const 
     const size_t n = messages.size();
     list.SetVisible(n >= 1);
     while (list.GetPanelCount() < n) {
-        auto* editor = new View([this] { return ActiveView(); }, ZBControl::Ptr(), {});
+        auto* editor = new View(mIconFont, [this] { return ActiveView(); }, ZBControl::Ptr(), {});
         list.AddPanel(std::string(), editor);
         editor->Release();
         const size_t row = list.GetPanelCount() - 1;
         list.SetPanelOpen(row, false, false);
         v::GUIPanelHeader& header = *list.GetPanelHeader(row);
         ZBPanelListRows::Dress(header, Hex(look.header));
-        v::GUIButton* button =
-            ZBPanelListRows::AddButton(header, {look.button, "x", false, {0.2f, 0.1f, 0.1f, 1.0f}});
+        v::GUIButton* button = ZBPanelListRows::AddButton(
+            header, {look.button, "x", false, {0.2f, 0.1f, 0.1f, 1.0f}}, mIconFont);
         button->Pressed.AddHandler(ButtonHandler(this, &ZBEditorPanelMapping::OnDeleteButton));
     }
     for (size_t i = 0; i < n; ++i) {

@@ -14,6 +14,7 @@
 #include "panels/ZBEditorPanelBase.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace v {
@@ -28,7 +29,8 @@ public:
     /// The lists in their order.
     enum Kind { MIDI, OSC, LOCAL, GAMEPAD, KIND_COUNT };
 
-    explicit ZBEditorPanelMapping(ZBDocumentViewSource source);
+    /// The editors' glyphs in the icon face (a font id).
+    ZBEditorPanelMapping(int32_t iconFont, ZBDocumentViewSource source);
     ~ZBEditorPanelMapping() override;
 
     void Update() override;
@@ -43,6 +45,7 @@ public:
     bool OnMoved(void* sender, std::pair<int, int>& move);
 
 private:
+    int32_t mIconFont;
     /// Lists the messages of one kind of the control in the kind's rows.
     template <class View, class List>
     void Show(Kind kind, const ZBControl::Ptr& control, const List& messages);

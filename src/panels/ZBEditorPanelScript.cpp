@@ -19,11 +19,12 @@ const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 
 } // namespace
 
-ZBEditorPanelScript::ZBEditorPanelScript(ZBDocumentViewSource source) : ZBEditorPanelBase(std::move(source)) {
+ZBEditorPanelScript::ZBEditorPanelScript(int32_t iconFont, ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)) {
     SetName("script");
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
-    ZBScriptEditorView* editor = ZBScriptEditorView::AddWithHandle(*this).first;
+    ZBScriptEditorView* editor = ZBScriptEditorView::AddWithHandle(*this, iconFont).first;
     mEditor = editor;
     editor->GetTextArea()->TextChanged.AddHandler(TextHandler(this, &ZBEditorPanelScript::OnTextChanged));
     editor->GetActionButton()->Pressed.AddHandler(RunHandler(this, &ZBEditorPanelScript::OnRunButton));
@@ -94,6 +95,7 @@ bool ZBEditorPanelScript::OnRunButton(void* /*sender*/, bool& pressed) {
     if (pressed)
         return true;
     ApplyScript(true);
-    ZBEditorHost::Get().RefreshPanel();
+    if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+        host->RefreshPanel();
     return true;
 }

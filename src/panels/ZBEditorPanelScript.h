@@ -18,6 +18,7 @@
 #include "model/ZBControl.h"
 #include "panels/ZBEditorPanelBase.h"
 
+#include <cstdint>
 #include <string>
 
 class ZBScriptEditorView;
@@ -26,7 +27,8 @@ class ZBEditorPanelScript : public ZBEditorPanelBase {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelScript>;
 
-    explicit ZBEditorPanelScript(ZBDocumentViewSource source);
+    /// The editor's glyphs in the icon face (a font id).
+    ZBEditorPanelScript(int32_t iconFont, ZBDocumentViewSource source);
     ~ZBEditorPanelScript() override;
 
     void Update() override;

@@ -25,8 +25,8 @@ const char* const kButtons[] = {"full", "rem"};
 
 } // namespace
 
-ZBEditorPanelScriptInclude::ZBEditorPanelScriptInclude(ZBDocumentViewSource source)
-    : ZBEditorPanelBase(std::move(source)) {
+ZBEditorPanelScriptInclude::ZBEditorPanelScriptInclude(int32_t iconFont, ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)), mIconFont(iconFont) {
     SetName("shared_scripts");
     ZBPanelListRows::MakeListHolder(*this);
     v::GUIPanelList* list = ZBPanelListRows::NewList();
@@ -85,7 +85,7 @@ void ZBEditorPanelScriptInclude::Update() {
     const size_t n = includes.size();
     mList->SetVisible(n > 0);
     while (mList->GetPanelCount() < n) {
-        auto* row = new ZBEditorPanelScriptIncludeView([this] { return ActiveView(); });
+        auto* row = new ZBEditorPanelScriptIncludeView(mIconFont, [this] { return ActiveView(); });
         mList->AddPanel(std::string(), row);
         row->Release();
         const size_t index = mList->GetPanelCount() - 1;
@@ -93,8 +93,9 @@ void ZBEditorPanelScriptInclude::Update() {
         v::GUIPanelHeader& header = *mList->GetPanelHeader(index);
         ZBPanelListRows::Dress(header, kHeader);
         v::GUIButton* full = ZBPanelListRows::AddButton(
-            header, {"full", "\xee\xa6\x8b", true, {0.2f, 0.2f, 0.2f, 1.0f}, 1.0f});
-        v::GUIButton* rem = ZBPanelListRows::AddButton(header, {"rem", "x", false, {0.2f, 0.1f, 0.1f, 1.0f}});
+            header, {"full", "\xee\xa6\x8b", true, {0.2f, 0.2f, 0.2f, 1.0f}, 1.0f}, mIconFont);
+        v::GUIButton* rem =
+            ZBPanelListRows::AddButton(header, {"rem", "x", false, {0.2f, 0.1f, 0.1f, 1.0f}}, mIconFont);
         for (v::GUIButton* button : {full, rem})
             button->Pressed.AddHandler(ButtonHandler(this, &ZBEditorPanelScriptInclude::OnButton));
     }

@@ -12,6 +12,7 @@
 #include "document/ZBScriptInclude.h"
 #include "panels/ZBEditorPanelBase.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace v {
@@ -24,7 +25,8 @@ class ZBEditorPanelScriptInclude : public ZBEditorPanelBase {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelScriptInclude>;
 
-    explicit ZBEditorPanelScriptInclude(ZBDocumentViewSource source);
+    /// The rows' glyphs and editors in the icon face (a font id).
+    ZBEditorPanelScriptInclude(int32_t iconFont, ZBDocumentViewSource source);
     ~ZBEditorPanelScriptInclude() override;
 
     void Update() override;
@@ -42,6 +44,7 @@ public:
     bool OnMoved(void* sender, std::pair<int, int>& move);
 
 private:
+    int32_t mIconFont;
     void HideFrom(size_t first);
 
     v::GUIPart<v::GUIPanelList> mList;

@@ -35,7 +35,7 @@ std::string Trim(const std::string& text) {
 
 } // namespace
 
-ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(ZBDocumentViewSource source)
+ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(int32_t iconFont, ZBDocumentViewSource source)
     : mSource(std::move(source)) {
     SetName("scriptInclude");
     v::GUIPropertyRows::MakeColumn(this);
@@ -44,7 +44,7 @@ ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(ZBDocumentViewSou
     mNameField = v::GUIPropertyRows::AddTextFieldRow(this, "Name");
     mNameField->TextChanged.AddHandler(ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
 
-    const auto [editor, handle] = ZBScriptEditorView::AddWithHandle(*this);
+    const auto [editor, handle] = ZBScriptEditorView::AddWithHandle(*this, iconFont);
     editor->GetLayout()->SetSpacing(0.0f, 1.0f);
     editor->GetTextArea()->TextChanged.AddHandler(
         ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));

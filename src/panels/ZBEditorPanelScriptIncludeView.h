@@ -19,6 +19,7 @@
 #include "v_gui/v_GUIView.h"
 #include "views/ZBDocumentViewSource.h"
 
+#include <cstdint>
 #include <string>
 
 namespace v {
@@ -33,7 +34,7 @@ public:
     using Ptr = v::RefPtr<ZBEditorPanelScriptIncludeView>;
 
     /// No shared script; edits go to the document view the source answers.
-    explicit ZBEditorPanelScriptIncludeView(ZBDocumentViewSource source = {});
+    ZBEditorPanelScriptIncludeView(int32_t iconFont, ZBDocumentViewSource source = {});
     ~ZBEditorPanelScriptIncludeView() override;
 
     /// Shows a shared script, or nothing for null. Shown again, the same script keeps a name or

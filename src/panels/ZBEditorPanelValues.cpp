@@ -45,7 +45,8 @@ std::string WithoutAreaLineEnd(std::string text) {
 
 // --- One value
 
-ZBEditorPanelValue::ZBEditorPanelValue(ZBDocumentViewSource source) : mSource(std::move(source)) {
+ZBEditorPanelValue::ZBEditorPanelValue(int32_t iconFont, ZBDocumentViewSource source)
+    : mSource(std::move(source)) {
     using namespace v::GUIPropertyRows;
     SetName("value");
     MakeColumn(this);
@@ -73,7 +74,7 @@ ZBEditorPanelValue::ZBEditorPanelValue(ZBDocumentViewSource source) : mSource(st
     lock->SetWidth(kLockWidth);
     lock->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     lock->GetLabel()->SetText("\xee\xa6\x8f");
-    lock->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    lock->GetLabel()->SetFont(iconFont);
     lock->GetLabel()->SetFontSize(kLockFontSize);
     lock->SetToggleMode(true);
     lock->SetFlag(v::GUIViewFlag::SHADING, false);
@@ -212,7 +213,8 @@ bool ZBEditorPanelValue::OnLockButton(void* /*sender*/, bool& pressed) {
 
 // --- The list of values
 
-ZBEditorPanelValues::ZBEditorPanelValues(ZBDocumentViewSource source) : ZBEditorPanelBase(std::move(source)) {
+ZBEditorPanelValues::ZBEditorPanelValues(ZBEditorHost& host, ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)), mHost(host) {
     SetName("values");
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
@@ -262,7 +264,7 @@ void ZBEditorPanelValues::Update() {
     mList->SetVisible(n > 0);
     while (mList->GetPanelCount() < n) {
         mOpen.push_back(false);
-        auto* row = new ZBEditorPanelValue([this] { return ActiveView(); });
+        auto* row = new ZBEditorPanelValue(mHost.GetIconFont(), [this] { return ActiveView(); });
         mList->AddPanel(std::string(), row);
         row->Release();
         ZBPanelListRows::Dress(*mList->GetPanelHeader(mList->GetPanelCount() - 1), kHeader);

@@ -17,6 +17,7 @@
 #include "model/ZBControl.h"
 #include "panels/ZBEditorPanelBase.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,13 @@ class GUITextField;
 } // namespace v
 
 /// The editor of one value; idle (its events do nothing) without a control or a name.
+class ZBEditorHost;
 class ZBEditorPanelValue : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelValue>;
 
-    explicit ZBEditorPanelValue(ZBDocumentViewSource source);
+    /// A row whose lock glyph is drawn in the icon face.
+    ZBEditorPanelValue(int32_t iconFont, ZBDocumentViewSource source);
     ~ZBEditorPanelValue() override;
 
     /// Shows value key of the control; null or an empty key makes the row idle.
@@ -78,7 +81,8 @@ class ZBEditorPanelValues : public ZBEditorPanelBase {
 public:
     using Ptr = v::RefPtr<ZBEditorPanelValues>;
 
-    explicit ZBEditorPanelValues(ZBDocumentViewSource source);
+    /// A section whose rows draw their glyphs in the host's icon face; the host outlives it.
+    ZBEditorPanelValues(ZBEditorHost& host, ZBDocumentViewSource source);
     ~ZBEditorPanelValues() override;
 
     void Update() override;
@@ -91,6 +95,7 @@ public:
 private:
     void HideAll();
 
+    ZBEditorHost& mHost;
     v::GUIPart<v::GUIPanelList> mList;
     std::vector<bool> mOpen;
 };

@@ -58,8 +58,8 @@ bool IsRow(const v::GUIView* view, const v::GUIView* list) {
 
 } // namespace
 
-ZBFileBrowserView::ZBFileBrowserView(ZBEditorView* shell, Environment environment)
-    : mEnvironment(std::move(environment)), mShell(shell) {
+ZBFileBrowserView::ZBFileBrowserView(ZBEditorHost& host, ZBEditorView* shell, Environment environment)
+    : mHost(host), mEnvironment(std::move(environment)), mShell(shell) {
     if (!mEnvironment.folder)
         mEnvironment.folder = [] { return std::string(); };
     if (!mEnvironment.clock)
@@ -89,7 +89,7 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorView* shell, Environment environmen
     saveButton->SetBackgroundOff(kButton);
     saveButton->UpdateColors();
     saveButton->GetLabel()->SetText(kSaveGlyph);
-    saveButton->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    saveButton->GetLabel()->SetFont(mHost.GetIconFont());
     saveButton->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
     save->AddView(saveButton);
     saveButton->Release();
@@ -111,8 +111,7 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorView* shell, Environment environmen
     mActions->AddItem("Delete", nullptr, "delete");
     mActions->ItemSelected.AddHandler(VoidHandler(this, &Self::OnActionItem));
 
-    ZBEditorHost::Get().GetActiveDocumentChanged().AddHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
     mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ImportHandler(this, &Self::OnImportNotification));
@@ -132,8 +131,7 @@ ZBFileBrowserView::~ZBFileBrowserView() {
     mCancel->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
     if (mQueue != nullptr)
         mQueue->RemoveHandler(ImportHandler(this, &Self::OnImportNotification));
-    ZBEditorHost::Get().GetActiveDocumentChanged().RemoveHandler(
-        VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
     mActions->ItemSelected.RemoveHandler(VoidHandler(this, &Self::OnActionItem));
     for (v::GUIDialogAlert* dialog : {mDeleteDialog.get(), mOverwriteDialog.get()})
         if (dialog != nullptr)
@@ -185,7 +183,8 @@ v::GUIView* ZBFileBrowserView::SetUpBrowser(v::GUIView& browser, const std::stri
     return list;
 }
 
-v::GUIButton* ZBFileBrowserView::MakeRow(const std::string& name, const std::string& text, bool regular) {
+v::GUIButton* ZBFileBrowserView::MakeRow(int32_t iconFont, const std::string& name, const std::string& text,
+                                         bool regular) {
     auto* row = new v::GUIButton();
     row->SetName(name);
     row->SetHeight(kRowHeight);
@@ -196,7 +195,7 @@ v::GUIButton* ZBFileBrowserView::MakeRow(const std::string& name, const std::str
     row->GetLabel()->SetTextAlignment({v::GUIAlign::START, v::GUIAlign::CENTER});
     auto* icon = new v::GUILabel(regular ? kFileGlyph : kOtherGlyph);
     icon->SetName("icon");
-    icon->SetFont(ZBEditorHost::Get().GetIconFont());
+    icon->SetFont(iconFont);
     icon->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
     icon->SetBackgroundColor(v::ColorRGBA::transparent);
     icon->SetWidth(kRowHeight);
@@ -218,7 +217,7 @@ v::GUIButton* ZBFileBrowserView::MakeCancelButton() {
 }
 
 void ZBFileBrowserView::AddFileRow(const std::string& name, bool regular) {
-    v::GUIButton* row = MakeRow(name, name, regular);
+    v::GUIButton* row = MakeRow(mHost.GetIconFont(), name, name, regular);
     row->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
     mList->AddView(row);
     row->Release();
@@ -340,7 +339,7 @@ bool ZBFileBrowserView::OnButton(void* sender, bool& pressed) {
             return false;
         }
     if (name == "new_project") {
-        ZBEditorHost::Get().PostNotification(new v::NewNotification());
+        mHost.PostNotification(new v::NewNotification());
         Hide();
     } else if (name == "save_project") {
         const std::string typed = mNameField->GetText();
@@ -368,9 +367,9 @@ bool ZBFileBrowserView::RefusesLink(const std::string& path) {
     if (!fs::is_symlink(fs::symlink_status(path, error)))
         return false;
     // A save follows a link to its target, which may lie outside the folder.
-    ZBEditorHost::Get().ShowErrorDialog("Cannot save to '" + fs::path(path).filename().string() +
-                                        "': it is a symbolic link, and a save here writes only inside "
-                                        "the documents folder");
+    mHost.ShowErrorDialog("Cannot save to '" + fs::path(path).filename().string() +
+                          "': it is a symbolic link, and a save here writes only inside "
+                          "the documents folder");
     return true;
 }
 
@@ -378,7 +377,7 @@ void ZBFileBrowserView::Save(const std::string& name) {
     if (name.empty())
         return;
     if (!IsSaveName(name)) {
-        ZBEditorHost::Get().ShowErrorDialog("Invalid file name: '" + name + "'");
+        mHost.ShowErrorDialog("Invalid file name: '" + name + "'");
         return;
     }
     const std::string path = ZBFileTypes::WithDocumentExtension(v::JoinPath(Folder(), name));
@@ -411,13 +410,13 @@ void ZBFileBrowserView::Post(int32_t action, const std::string& path) {
         action, path, action == v::FileNotification::SAVE ? 2 : (mRequest ? mRequest->GetFileKind() : 0));
     if (mRequest)
         answer->GetProperties() = mRequest->GetProperties();
-    ZBEditorHost::Get().PostNotification(answer);
+    mHost.PostNotification(answer);
 }
 
 void ZBFileBrowserView::ShowDialog(v::GUIDialogAlert& dialog) {
-    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    v::GUI* gui = GetGUI();
     if (gui == nullptr)
-        gui = GetGUI();
+        gui = mHost.GetMainGUI();
     if (gui != nullptr)
         gui->ShowModal(&dialog, false, true);
 }
@@ -446,9 +445,9 @@ void ZBFileBrowserView::CheckLongPress() {
     }
     mPressTime = -1.0;
     mActionName = pressed->GetName();
-    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    v::GUI* gui = GetGUI();
     if (gui == nullptr)
-        gui = GetGUI();
+        gui = mHost.GetMainGUI();
     if (gui == nullptr)
         return;
     const v::Rectangle<float>& frame = pressed->GetFrame();

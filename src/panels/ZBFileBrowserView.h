@@ -15,7 +15,9 @@
 // opens its actions menu; its Delete asks first and then removes that row's regular file only. A
 // folder that is missing or cannot be read lists nothing, with one log line. What the browser
 // reads of its surroundings (the folder, the clock, the outgoing queue) comes through an
-// Environment, so tests hand their own. Main thread only.
+// Environment, so tests hand their own; what it asks of the application (the icon face, the
+// active-document event, the error dialog, the posted answers) through the editor host its owner
+// hands it, which outlives it. Main thread only.
 
 #include "editor/ZBFileRequestView.h"
 #include "files/ZBFileNotification.h"
@@ -34,6 +36,7 @@ class GUIMenu;
 class GUITextField;
 class NotificationQueue;
 } // namespace v
+class ZBEditorHost;
 class ZBEditorView;
 class ZBFileImportNotification;
 
@@ -56,7 +59,7 @@ public:
     };
 
     /// A browser that hides itself through the shell (null: it only hides itself).
-    explicit ZBFileBrowserView(ZBEditorView* shell, Environment environment = {});
+    ZBFileBrowserView(ZBEditorHost& host, ZBEditorView* shell, Environment environment = {});
     ~ZBFileBrowserView() override;
 
     void ShowOpen(int32_t fileKind, const v::RefPtr<ZBFileNotification>& request) override;
@@ -66,10 +69,11 @@ public:
     void Relist();
     /// The parts the stock browser shares: the browser's own look with a scrolled column of rows
     /// (the column is returned, held by the browser's views), a row (a button named name showing
-    /// text after the icon of a regular file or of another entry) and the Cancel button; the row
-    /// and the button with the caller's reference.
+    /// text after the icon, in the icon face, of a regular file or of another entry) and the
+    /// Cancel button; the row and the button with the caller's reference.
     static v::GUIView* SetUpBrowser(v::GUIView& browser, const std::string& name);
-    static v::GUIButton* MakeRow(const std::string& name, const std::string& text, bool regular);
+    static v::GUIButton* MakeRow(int32_t iconFont, const std::string& name, const std::string& text,
+                                 bool regular);
     static v::GUIButton* MakeCancelButton();
     /// Whether a typed name is a plain file name.
     static bool IsPlainFileName(const std::string& name);
@@ -109,13 +113,14 @@ private:
     void UnbindRows();
     void Save(const std::string& name);
     /// Refuses, with the error dialog, a path that is a symbolic link; false for any other.
-    static bool RefusesLink(const std::string& path);
+    bool RefusesLink(const std::string& path);
     void Hide();
     void Post(int32_t action, const std::string& path);
     /// Shows a dialog modally on the main window (or this view's GUI).
     void ShowDialog(v::GUIDialogAlert& dialog);
     std::string Folder() const;
 
+    ZBEditorHost& mHost;
     Environment mEnvironment;
     v::GUIViewLink<ZBEditorView> mShell;
     v::GUIPart<v::GUIView> mList;

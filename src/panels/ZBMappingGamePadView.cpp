@@ -26,12 +26,12 @@ const char* const kConversions[] = {"BOOLEAN", "INTEGER", "FLOAT", "STRING"};
 
 } // namespace
 
-ZBMappingGamePadView::ZBMappingGamePadView(ZBDocumentViewSource source, ZBControl::Ptr control,
-                                           v::RefPtr<ZBGamePadMessageDesc> message)
+ZBMappingGamePadView::ZBMappingGamePadView(int32_t iconFont, ZBDocumentViewSource source,
+                                           ZBControl::Ptr control, v::RefPtr<ZBGamePadMessageDesc> message)
     : ZBMappingMessageView(std::move(source), std::move(control), std::move(message)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
-    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
     mHeader->AddEnabledRow();
     mHeader->AddConnectionsRow(4);
     mHeader->Bind([this](void* sender) { OnHeaderChange(sender); },

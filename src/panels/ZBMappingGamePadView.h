@@ -11,6 +11,7 @@
 #include "panels/ZBMessageHeaderRows.h"
 #include "v_gui/v_GUIStepper.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ class ZBMappingGamePadView : public ZBMappingMessageView<ZBGamePadMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingGamePadView>;
 
-    ZBMappingGamePadView(ZBDocumentViewSource source, ZBControl::Ptr control,
+    ZBMappingGamePadView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
                          v::RefPtr<ZBGamePadMessageDesc> message);
     ~ZBMappingGamePadView() override;
 

@@ -2,7 +2,6 @@
 
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorDocumentView.h"
-#include "editor/ZBEditorHost.h"
 #include "menus/ZBMenuProperties.h"
 #include "menus/ZBMenuValues.h"
 #include "model/ValueType.h"
@@ -45,12 +44,12 @@ bool IsMenuMarked(const v::GUIMenu* menu, const char* side) {
 
 } // namespace
 
-ZBMappingLocalView::ZBMappingLocalView(ZBDocumentViewSource source, ZBControl::Ptr control,
+ZBMappingLocalView::ZBMappingLocalView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
                                        v::RefPtr<ZBLocalMessageDesc> message)
     : ZBMappingMessageView(std::move(source), std::move(control), std::move(message)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
-    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
     mHeader->AddTestRow();
     mHeader->AddEnabledRow();
     mHeader->AddTriggerRows();
@@ -90,7 +89,7 @@ ZBMappingLocalView::ZBMappingLocalView(ZBDocumentViewSource source, ZBControl::P
     mPick->SetName("pick");
     mPick->SetToggleMode(true);
     mPick->GetLabel()->SetText(kPickGlyph);
-    mPick->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    mPick->GetLabel()->SetFont(iconFont);
     mPick->SetBackgroundOn(kPickOnBackground);
     mPick->SetForegroundOn(kPickOnText);
     mPick->UpdateColors();

@@ -14,6 +14,7 @@
 #include "panels/ZBMessageHeaderRows.h"
 #include "v_gui/v_GUIStepper.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ class ZBMappingLocalView : public ZBMappingMessageView<ZBLocalMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingLocalView>;
 
-    ZBMappingLocalView(ZBDocumentViewSource source, ZBControl::Ptr control,
+    ZBMappingLocalView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
                        v::RefPtr<ZBLocalMessageDesc> message);
     ~ZBMappingLocalView() override;
 

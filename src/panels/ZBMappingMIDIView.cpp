@@ -345,12 +345,12 @@ bool ZBMIDIValueRangeView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 
 // --- ZBMappingMIDIView
 
-ZBMappingMIDIView::ZBMappingMIDIView(ZBDocumentViewSource source, ZBControl::Ptr control,
+ZBMappingMIDIView::ZBMappingMIDIView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
                                      v::RefPtr<ZBMIDIMessageDesc> description)
     : ZBMappingMessageView(std::move(source), std::move(control), std::move(description)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
-    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
     mHeader->AddTestRow();
     mHeader->AddFlagRows();
     mHeader->AddConnectionsRow(10);

@@ -101,7 +101,7 @@ public:
     static constexpr int32_t kStatuses[] = {128, 144, 160, 176, 192, 208, 224, 240};
 
     /// Builds the rows; keeps the references (empty ones allowed) without showing them.
-    ZBMappingMIDIView(ZBDocumentViewSource source, ZBControl::Ptr control,
+    ZBMappingMIDIView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
                       v::RefPtr<ZBMIDIMessageDesc> description);
     ~ZBMappingMIDIView() override;
 

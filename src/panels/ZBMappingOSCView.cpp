@@ -42,13 +42,13 @@ v::GUIView* LastRow(v::GUIView* column) {
 
 } // namespace
 
-ZBMappingOSCView::ZBMappingOSCView(ZBDocumentViewSource source, ZBControl::Ptr control,
+ZBMappingOSCView::ZBMappingOSCView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
                                    v::RefPtr<ZBOSCMessageDesc> description)
     : ZBMappingMessageView(std::move(source), std::move(control), std::move(description)) {
     ZBMessageMenus::GetAddPartMenu();
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
-    mHeader = std::make_unique<ZBMessageHeaderRows>(this);
+    mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
     mHeader->AddTestRow();
     mHeader->AddFlagRows();
     mHeader->AddConnectionsRow(10);

@@ -15,6 +15,7 @@
 #include "panels/ZBMessageHeaderRows.h"
 #include "v_gui/v_GUIStepper.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ public:
     using Ptr = v::RefPtr<ZBMappingOSCView>;
 
     /// Builds the rows and shows the references (empty ones allowed).
-    ZBMappingOSCView(ZBDocumentViewSource source, ZBControl::Ptr control,
+    ZBMappingOSCView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
                      v::RefPtr<ZBOSCMessageDesc> description);
     ~ZBMappingOSCView() override;
 

@@ -1,6 +1,5 @@
 #include "panels/ZBMessageHeaderRows.h"
 
-#include "editor/ZBEditorHost.h"
 #include "model/ZBControlType.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBUIText.h"
@@ -78,7 +77,8 @@ void BindEvent(v::Event<W>& event, std::vector<std::function<void()>>& unbinds,
 // disabled button (dark text on mid grey was about 2:1).
 const v::ColorRGBA ZBMessageHeaderRows::kStateButtonOn{1.0f, 1.0f, 1.0f, 1.0f};
 
-ZBMessageHeaderRows::ZBMessageHeaderRows(v::GUIView* column) : mColumn(column) {}
+ZBMessageHeaderRows::ZBMessageHeaderRows(v::GUIView* column, int32_t iconFont)
+    : mIconFont(iconFont), mColumn(column) {}
 
 ZBMessageHeaderRows::~ZBMessageHeaderRows() {
     for (const auto& unbind : mUnbinds)
@@ -163,7 +163,7 @@ void ZBMessageHeaderRows::ShowMenuBelow(v::GUIView* menu, v::GUIView* button) {
 void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
     v::GUIView* line = MakeFillLine(false);
     mAll = MakeStateButton(kAllConnectionsGlyph);
-    mAll->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    mAll->GetLabel()->SetFont(mIconFont);
     line->AddView(mAll);
     mAll->Release();
     v::GUIView* numbers = MakeFillLine(true);

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ public:
     };
 
     /// Builds only what AddTestRow and the other builders are asked for, into the column.
-    explicit ZBMessageHeaderRows(v::GUIView* column);
+    /// Rows in the column, their glyphs in the icon face (a font id).
+    ZBMessageHeaderRows(v::GUIView* column, int32_t iconFont);
 
     // --- Building (each appends its rows to the column)
 
@@ -143,6 +145,7 @@ public:
     ZBMessageHeaderRows& operator=(const ZBMessageHeaderRows&) = delete;
 
 private:
+    int32_t mIconFont;
     /// A state button: toggle mode, on look kStateButtonOn.
     static v::GUIButton* MakeStateButton(const std::string& text);
     /// The index of the connection button, or -1.

@@ -147,8 +147,8 @@ bool ZBEditorPanelPage::OnColorFinished(void* sender, v::VoidEventArg& /*arg*/) 
 
 // --- The page list
 
-ZBPanelControlPages::ZBPanelControlPages(ZBDocumentViewSource source, bool currentContainer)
-    : ZBEditorPanelBase(std::move(source)), mCurrentContainer(currentContainer) {
+ZBPanelControlPages::ZBPanelControlPages(int32_t iconFont, ZBDocumentViewSource source, bool currentContainer)
+    : ZBEditorPanelBase(std::move(source)), mIconFont(iconFont), mCurrentContainer(currentContainer) {
     SetName(currentContainer ? "pages" : "selected_pages");
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
@@ -187,11 +187,11 @@ void ZBPanelControlPages::AddRow() {
     ZBPanelListRows::Dress(*header, kHeader);
     header->SetFlag(v::GUIViewFlag::USER_16, true);
     v::GUIButton* sel =
-        ZBPanelListRows::AddButton(*header, ButtonLook{"sel", kOtherMark, true, {1, 1, 1, 0.1f}});
+        ZBPanelListRows::AddButton(*header, ButtonLook{"sel", kOtherMark, true, {1, 1, 1, 0.1f}}, mIconFont);
     sel->SetFlag(v::GUIViewFlag::SHADING, false);
     sel->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
     v::GUIButton* rem =
-        ZBPanelListRows::AddButton(*header, ButtonLook{"rem", "x", false, {0.2f, 0.1f, 0.1f, 1}});
+        ZBPanelListRows::AddButton(*header, ButtonLook{"rem", "x", false, {0.2f, 0.1f, 0.1f, 1}}, mIconFont);
     for (v::GUIButton* button : {sel, rem}) {
         button->Pressed.RemoveHandler(ButtonHandler(this, &ZBPanelControlPages::OnPageButton));
         button->Pressed.AddHandler(ButtonHandler(this, &ZBPanelControlPages::OnPageButton));
@@ -272,7 +272,8 @@ bool ZBPanelControlPages::OnPageButton(void* sender, bool& pressed) {
     if (button->GetName() == "sel") {
         mPager->SetCurrentPage(index, ZBValueSource::NONE);
         FollowCurrentPage();
-        ZBEditorHost::Get().RefreshPanel();
+        if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+            host->RefreshPanel();
     } else if (button->GetName() == "rem" && index >= 0 &&
                static_cast<size_t>(index) < mPager->GetChildren().size()) {
         mAskedPage = mPager->GetChildren()[static_cast<size_t>(index)];
@@ -302,7 +303,8 @@ bool ZBPanelControlPages::OnMenuItemOrToggle(void* sender, v::VoidEventArg& /*ar
         view->DeletePage(pager, static_cast<size_t>(index));
         mPager = pager;
         FollowCurrentPage();
-        ZBEditorHost::Get().RefreshPanel();
+        if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+            host->RefreshPanel();
     } else if (sender == mList.Get()) {
         const size_t k = mList->GetLastToggled();
         if (k < mOpen.size())

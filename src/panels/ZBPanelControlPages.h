@@ -20,6 +20,7 @@
 #include "v/v_Color.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,8 @@ public:
     using Ptr = v::RefPtr<ZBPanelControlPages>;
 
     /// currentContainer: the pages of the pager edited inside; else those of the selected pager.
-    ZBPanelControlPages(ZBDocumentViewSource source, bool currentContainer);
+    /// The rows' marks in the icon face (a font id).
+    ZBPanelControlPages(int32_t iconFont, ZBDocumentViewSource source, bool currentContainer);
     ~ZBPanelControlPages() override;
 
     void Update() override;
@@ -93,6 +95,7 @@ public:
     bool OnPagesMoved(void* sender, std::pair<int, int>& move);
 
 private:
+    int32_t mIconFont;
     void AddRow();
     /// In current-container mode: the pager's current page becomes the current container.
     void FollowCurrentPage();

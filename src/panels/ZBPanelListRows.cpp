@@ -49,7 +49,7 @@ void Dress(v::GUIPanelHeader& header, const v::ColorRGBA& background) {
     header.SetHoverColor(Times(background, 1.1f));
 }
 
-v::GUIButton* AddButton(v::GUIPanelHeader& header, const ButtonLook& look) {
+v::GUIButton* AddButton(v::GUIPanelHeader& header, const ButtonLook& look, int32_t iconFont) {
     v::GUIView* container = header.FindView(kContainer);
     if (container == nullptr) {
         container = new v::GUIView();
@@ -68,7 +68,7 @@ v::GUIButton* AddButton(v::GUIPanelHeader& header, const ButtonLook& look) {
     button->SetHoverColor(Times(look.background, look.hover));
     button->GetLabel()->SetText(look.text);
     if (look.icon)
-        button->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+        button->GetLabel()->SetFont(iconFont);
     button->GetLabel()->SetFontSize(kButtonFontSize);
     container->AddView(button);
     button->Release();
@@ -100,8 +100,9 @@ v::RefPtr<v::GUIMenu> NewConfirmation(const std::string& title) {
 
 void PopUpBelow(v::GUIMenu& menu, v::GUIView& button) {
     v::GUI* gui = button.GetGUI();
-    if (gui == nullptr)
-        gui = ZBEditorHost::Get().GetMainGUI();
+    ZBEditorHost* host = gui == nullptr ? ZBEditorHost::Find(button) : nullptr;
+    if (host != nullptr)
+        gui = host->GetMainGUI();
     if (gui == nullptr)
         return;
     const v::Rectangle<float>& frame = button.GetFrame();

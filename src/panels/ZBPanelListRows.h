@@ -12,6 +12,7 @@
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIView.h"
 
+#include <cstdint>
 #include <string>
 
 namespace v {
@@ -40,8 +41,9 @@ v::GUIPanelList* NewList();
 void MakeListHolder(v::GUIView& section);
 /// The header's background and its hover colour, the background's red, green and blue times 1.1.
 void Dress(v::GUIPanelHeader& header, const v::ColorRGBA& background);
-/// Appends a button 25 wide to the header's "buttonContainer", made on first use.
-v::GUIButton* AddButton(v::GUIPanelHeader& header, const ButtonLook& look);
+/// Appends a button 25 wide to the header's "buttonContainer", made on first use; an icon look's
+/// text in the icon face (a font id).
+v::GUIButton* AddButton(v::GUIPanelHeader& header, const ButtonLook& look, int32_t iconFont);
 /// The header's button of that name, or null.
 v::GUIButton* FindButton(const v::GUIPanelHeader* header, const std::string& name);
 
@@ -51,7 +53,8 @@ int GetIndex(const v::GUIView& view);
 
 /// A menu 125 wide: the disabled title, a separator and "OK".
 v::RefPtr<v::GUIMenu> NewConfirmation(const std::string& title);
-/// Shows the menu below the button on the button's GUI, else on the application's main GUI.
+/// Shows the menu below the button on the button's GUI; for a button in a modal view or popup, on
+/// the main GUI of the host of the GUI that shows it; nowhere for a button no GUI shows.
 void PopUpBelow(v::GUIMenu& menu, v::GUIView& button);
 
 /// Asks below the button: the menu takes the title, the button's name and its property map (with

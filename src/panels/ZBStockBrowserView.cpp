@@ -14,10 +14,10 @@ using ButtonHandler = v::EventHandler<ZBStockBrowserView, bool>;
 
 } // namespace
 
-ZBStockBrowserView::ZBStockBrowserView(ZBEditorView* shell) : mShell(shell) {
+ZBStockBrowserView::ZBStockBrowserView(ZBEditorHost& host, ZBEditorView* shell) : mHost(host), mShell(shell) {
     mList = ZBFileBrowserView::SetUpBrowser(*this, "stock_browser");
     for (const auto& [title, fileName] : ZBStockLayouts::List()) {
-        v::GUIButton* row = ZBFileBrowserView::MakeRow(fileName, title, true);
+        v::GUIButton* row = ZBFileBrowserView::MakeRow(mHost.GetIconFont(), fileName, title, true);
         row->Pressed.AddHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
         mList->AddView(row);
         row->Release();
@@ -41,7 +41,7 @@ bool ZBStockBrowserView::OnButton(void* sender, bool& pressed) {
         return false;
     const Ptr keep(this, true);
     if (button != mCancel.Get())
-        ZBEditorHost::Get().LoadStock(button->GetName());
+        mHost.LoadStock(button->GetName());
     if (ZBEditorView* shell = mShell.Get())
         shell->ShowStockBrowser(false);
     else

@@ -8,6 +8,7 @@
 
 #include "v_gui/v_GUIView.h"
 
+class ZBEditorHost;
 class ZBEditorView;
 namespace v {
 class GUIButton;
@@ -17,8 +18,9 @@ class ZBStockBrowserView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBStockBrowserView>;
 
-    /// A browser that hides itself through the shell (null: it only hides itself).
-    explicit ZBStockBrowserView(ZBEditorView* shell);
+    /// A browser that opens layouts through the host and hides itself through the shell (null: it
+    /// only hides itself). The host outlives the browser.
+    ZBStockBrowserView(ZBEditorHost& host, ZBEditorView* shell);
     ~ZBStockBrowserView() override;
 
     v::GUIView* GetList() const { return mList; }
@@ -27,6 +29,7 @@ public:
     bool OnButton(void* sender, bool& pressed);
 
 private:
+    ZBEditorHost& mHost;
     v::GUIViewLink<ZBEditorView> mShell;
     v::GUIPart<v::GUIView> mList;
     v::GUIPart<v::GUIButton> mCancel;

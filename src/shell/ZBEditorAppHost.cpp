@@ -87,10 +87,12 @@ v::Event<v::VoidEventArg>& ZBEditorAppHost::GetClipboardChanged() {
 v::GUIView::Ptr ZBEditorAppHost::MakeSidePanel(ZBEditorView& shell) {
     // The panel may outlive the shell while someone holds it: it reaches the shell by a link.
     v::GUIViewLink<ZBEditorView> link(&shell);
-    return v::GUIView::Ptr(new ZBEditorPanel([link]() -> ZBEditorDocumentView* {
-                               ZBEditorView* view = link.Get();
-                               return view != nullptr ? view->GetActiveDocumentView() : nullptr;
-                           }),
+    return v::GUIView::Ptr(new ZBEditorPanel(*this,
+                                             [link]() -> ZBEditorDocumentView* {
+                                                 ZBEditorView* view = link.Get();
+                                                 return view != nullptr ? view->GetActiveDocumentView()
+                                                                        : nullptr;
+                                             }),
                            false);
 }
 
@@ -98,11 +100,11 @@ v::GUIView::Ptr ZBEditorAppHost::MakeFileBrowser(ZBEditorView& shell) {
     ZBFileBrowserView::Environment environment;
     environment.folder = [this] { return mApp.GetDocPath(); };
     environment.postOutgoing = [this](v::Notification* notification) { mApp.PostNotification(notification); };
-    return v::GUIView::Ptr(new ZBFileBrowserView(&shell, environment), false);
+    return v::GUIView::Ptr(new ZBFileBrowserView(*this, &shell, environment), false);
 }
 
 v::GUIView::Ptr ZBEditorAppHost::MakeStockBrowser(ZBEditorView& shell) {
-    return v::GUIView::Ptr(new ZBStockBrowserView(&shell), false);
+    return v::GUIView::Ptr(new ZBStockBrowserView(*this, &shell), false);
 }
 
 void ZBEditorAppHost::LoadStock(const std::string& fileName) {

@@ -24,6 +24,11 @@ std::string ZBOptionsAppHost::GetLogPath() {
     return app != nullptr ? app->GetLogPath() : std::string();
 }
 
+int32_t ZBOptionsAppHost::GetIconFont() {
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? app->GetIconFont() : 0;
+}
+
 namespace {
 
 ZBMCPServer* Server() {

@@ -12,6 +12,7 @@ public:
     void CheckForUpdates(bool silent) override;
     void ShowAboutPage() override;
     std::string GetLogPath() override;
+    int32_t GetIconFont() override;
     v::Event<v::VoidEventArg>* GetMCPServerEvent() override;
     bool IsMCPServerRunning() override;
     std::string GetMCPServerError() override;

@@ -93,6 +93,7 @@ Zub::~Zub() {
             v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnUpdaterEvent));
     delete mUpdater;
     UnsubscribeWindows();
+    ReleaseWindowViews();
     UnsubscribeEditorNetwork();
     delete mEditorNetworkState;
     delete mMCPServer;

@@ -180,6 +180,8 @@ public:
     const std::string& GetRenderDeviceName() const { return mRenderDeviceName; }
     /// The ids the five application fonts were opened under, or -1.
     int32_t GetFontId(const std::string& name) const;
+    /// The font id of the icon face, as its editor host gives it to the views.
+    int32_t GetIconFont();
 
     // --- Documents
 
@@ -293,8 +295,13 @@ private:
     void OpenFonts();
     void BuildViews();
     void UnsubscribeEditorNetwork();
+    /// A new window whose GUI carries this object's editor host for the views it shows.
+    v::Display* CreateWindowDisplay(int width, int height);
     /// Takes this object's handlers off its windows, which outlive it.
     void UnsubscribeWindows();
+    /// Empties the GUIs of its windows, which outlive it, and takes its editor host off them: the
+    /// views made with the host leave before it.
+    void ReleaseWindowViews();
     void SetDebugLogging(bool on);
 
     // --- Frames of the main window
@@ -321,6 +328,9 @@ private:
     std::string mRenderDeviceName;
     // UbuntuRegular, NotoSansCJKjp, NotoEmoji, DejaVuSansMono, IcoMoonFree.
     int32_t mFontIds[5] = {-1, -1, -1, -1, -1};
+    // What the editor reaches of the application, carried by the GUI of each of its windows and
+    // installed for the object's lifetime. Declared before the views, which it outlives.
+    std::unique_ptr<ZBEditorAppHost> mEditorHost;
     v::RefPtr<ZBLogView> mLogView;
     v::RefPtr<v::GUIMenu> mConfirmationMenu;
     v::RefPtr<ZBConnectionsView> mConnectionsView;
@@ -392,8 +402,6 @@ private:
     Poco::Logger& mLogger;
     // What the document model reads of the application, installed for the object's lifetime.
     ZBAppEnvironment mEnvironment;
-    // What the editor reaches of the application, installed for the object's lifetime.
-    std::unique_ptr<ZBEditorAppHost> mEditorHost;
     /// What the editor network reaches of the application; outlives the network state.
     std::unique_ptr<ZBEditorNetworkAppHost> mEditorNetworkHost;
     std::unique_ptr<ZBMCPAppHost> mMCPHost;

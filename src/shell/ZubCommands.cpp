@@ -69,13 +69,6 @@ void Register(v::NotificationQueue* queue, Zub* zub, void (Zub::*method)(N*)) {
     queue->AddHandler(handler);
 }
 
-template <class T>
-T* MakeOnce(v::RefPtr<T>& member) {
-    if (!member)
-        member = new T();
-    return member.get();
-}
-
 } // namespace
 
 // --- Registration
@@ -148,8 +141,8 @@ void Zub::ShowWarningDialog(const std::string& text) {
 
 void Zub::OnAboutNotification(v::AboutNotification* /*notification*/) {
     if (!mAboutView)
-        mAboutView =
-            new ZBAboutView({GetAppName(), GetAppVersionString(), [this]() { return GetSystemInfo(); }});
+        mAboutView = new ZBAboutView(
+            {GetAppName(), GetAppVersionString(), [this]() { return GetSystemInfo(); }, GetIconFont()});
     ZBAboutView* about = mAboutView.get();
     about->GetTabPanel()->SelectTab(0);
     ShowDialog(about);
@@ -181,12 +174,14 @@ void Zub::OnFontViewerDialogNotification(ZBFontViewerDialogNotification* /*notif
 
 void Zub::OnRoutingDialogNotification(ZBRoutingDialogNotification* /*notification*/) {
     if (!mRoutingDialog)
-        mRoutingDialog = new ZBDialogRouting(ActiveDocumentViewSource());
+        mRoutingDialog = new ZBDialogRouting(GetIconFont(), ActiveDocumentViewSource());
     ShowDialog(mRoutingDialog.get());
 }
 
 void Zub::OnCommentsDialogNotification(ZBCommentsDialogNotification* /*notification*/) {
-    ShowDialog(MakeOnce(mCommentsDialog));
+    if (!mCommentsDialog)
+        mCommentsDialog = new ZBDialogComments(GetIconFont());
+    ShowDialog(mCommentsDialog.get());
 }
 
 void Zub::OnEditorNetworkDialogNotification(ZBEditorNetworkDialogNotification* /*notification*/) {

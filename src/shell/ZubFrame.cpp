@@ -121,6 +121,10 @@ v::GUI* GUIOf(v::Display* display) {
 
 } // namespace
 
+int32_t Zub::GetIconFont() {
+    return mEditorHost->GetIconFont();
+}
+
 int32_t Zub::GetFontId(const std::string& name) const {
     for (int i = 0; i < 5; ++i) {
         if (name == kFontNames[i])
@@ -217,7 +221,7 @@ void Zub::OnInit() {
         width = 1024;
         height = 768;
     }
-    mMainDisplay = CreateDisplay(kMainMinimumWidth, kMainMinimumHeight);
+    mMainDisplay = CreateWindowDisplay(kMainMinimumWidth, kMainMinimumHeight);
     if (mMainDisplay == nullptr) {
         poco_fatal(mLogger, "ERROR: Cannot create the main window!");
         v::ShowMessageBox("Error", std::string("Failed to initialize renderer!\nPlease contact us at\n") +
@@ -605,7 +609,7 @@ void Zub::ToggleLogView() {
             width = 700;
             height = 400;
         }
-        mLogDisplay = CreateDisplay(width, height);
+        mLogDisplay = CreateWindowDisplay(width, height);
         if (mLogDisplay == nullptr) {
             poco_error(mLogger, "Cannot create the log window");
             return;
@@ -650,7 +654,7 @@ void Zub::ToggleLogView() {
             return;
         }
     }
-    mLogView = new ZBLogView();
+    mLogView = new ZBLogView(GetIconFont());
     if (inWindow && mLogDisplay != nullptr) {
         if (v::GUI* gui = mLogDisplay->GetGUI())
             gui->AddView(mLogView.get());
@@ -682,6 +686,27 @@ void Zub::OnExit() {
     delete mMCPServer;
     mMCPServer = nullptr;
     poco_information(mLogger, "Exit... DONE!");
+}
+
+v::Display* Zub::CreateWindowDisplay(int width, int height) {
+    v::Display* display = CreateDisplay(width, height);
+    if (v::GUI* gui = GUIOf(display))
+        gui->SetContext(mEditorHost.get());
+    return display;
+}
+
+void Zub::ReleaseWindowViews() {
+    for (v::Display* display : {mLogDisplay, mMainDisplay}) {
+        v::GUI* gui = GUIOf(display);
+        if (gui == nullptr || gui->GetContext() != mEditorHost.get())
+            continue;
+        gui->ClosePopups();
+        gui->CloseModal(nullptr);
+        gui->ResetInput();
+        gui->RemoveAllViews();
+        gui->SetContext(nullptr);
+    }
+    v::GUI::SetHoveredView(nullptr);
 }
 
 void Zub::UnsubscribeWindows() {

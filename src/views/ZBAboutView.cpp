@@ -1,6 +1,5 @@
 #include "views/ZBAboutView.h"
 
-#include "editor/ZBEditorHost.h"
 #include "model/ZBUIText.h"
 #include "v/v_File.h"
 #include "v/v_GUISizing.h"
@@ -196,7 +195,7 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     copy->SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
     copy->GetLabel()->SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
     copy->GetLabel()->SetText(kCopyGlyph);
-    copy->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    copy->GetLabel()->SetFont(mFacts.iconFont);
     copy->GetLabel()->SetFontSize(11);
     copy->Pressed.AddHandler(v::EventHandler<ZBAboutView, bool>(this, &ZBAboutView::OnButton));
     buildRow->AddView(copy.get());

@@ -13,6 +13,7 @@
 #include "v/v_Texture.h"
 #include "v_gui/v_GUIDialogAbout.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,12 +25,14 @@ class GUILabel;
 class GUITabPanel;
 } // namespace v
 
-/// What the about box shows of the program, given by the application: its name, its version text
-/// and the system description the copy button copies (none: the button copies nothing).
+/// What the about box shows of the program, given by the application: its name, its version text,
+/// the system description the copy button copies (none: the button copies nothing) and the font id
+/// of the icon face of the copy button's glyph (the framework's face: 0).
 struct ZBAboutFacts {
     std::string appName;
     std::string version;
     std::function<std::string()> systemInfo;
+    int32_t iconFont = 0;
 };
 
 class ZBAboutView : public v::GUIDialogAbout {

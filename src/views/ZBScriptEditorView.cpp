@@ -1,6 +1,5 @@
 #include "views/ZBScriptEditorView.h"
 
-#include "editor/ZBEditorHost.h"
 #include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
 #include "v/v_Config.h"
@@ -97,7 +96,7 @@ ZBSyntaxHighlightingLua::ZBSyntaxHighlightingLua()
                            {kNames, v::highlight::kType},
                            {kFunctions, v::highlight::kLuaFunction}}) {}
 
-ZBScriptEditorView::ZBScriptEditorView()
+ZBScriptEditorView::ZBScriptEditorView(int32_t iconFont)
     : mErrorHighlighter(std::make_unique<ZBSyntaxHighlightingScriptLog>()),
       mLuaHighlighter(std::make_unique<ZBSyntaxHighlightingLua>()),
       mCompletionWords(std::make_unique<v::CompletionTree>("Lua")) {
@@ -157,7 +156,7 @@ ZBScriptEditorView::ZBScriptEditorView()
     status->AddView(label);
     label->Release();
 
-    const int32_t icons = ZBEditorHost::Get().GetIconFont();
+    const int32_t icons = iconFont;
     mLogButton = MakeButton(*status);
     mLogButton->GetLabel()->SetText("\uE9BD");
     mSearchButton = MakeButton(*status);
@@ -215,8 +214,9 @@ std::string ZBScriptEditorView::TrimEnd(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-std::pair<ZBScriptEditorView*, ZBResizeView*> ZBScriptEditorView::AddWithHandle(v::GUIView& parent) {
-    auto* editor = new ZBScriptEditorView();
+std::pair<ZBScriptEditorView*, ZBResizeView*> ZBScriptEditorView::AddWithHandle(v::GUIView& parent,
+                                                                                int32_t iconFont) {
+    auto* editor = new ZBScriptEditorView(iconFont);
     v::GUIPropertyRows::MakeColumn(editor);
     editor->SetName("script_editor");
     editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);

@@ -18,6 +18,7 @@
 #include "v_gui/text/v_SyntaxHighlighters.h"
 #include "v_gui/v_GUIView.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,8 +54,9 @@ public:
     /// The height of an editor of the side panel before any drag.
     static constexpr float kSidePanelHeight = 155.0f;
 
-    /// Builds the area, the bar and the status bar and reads the four settings.
-    ZBScriptEditorView();
+    /// Builds the area, the bar and the status bar, their glyphs in the icon face (a font id), and
+    /// reads the four settings.
+    explicit ZBScriptEditorView(int32_t iconFont);
     ~ZBScriptEditorView() override;
 
     /// Replaces the text: undo history cleared, cursor at the start.
@@ -70,7 +72,7 @@ public:
     static std::string TrimEnd(const std::string& text);
     /// Appends an editor to the parent as the side panel shows one: a column named
     /// "script_editor", 155 high, over a drag handle 10 high that changes that height.
-    static std::pair<ZBScriptEditorView*, ZBResizeView*> AddWithHandle(v::GUIView& parent);
+    static std::pair<ZBScriptEditorView*, ZBResizeView*> AddWithHandle(v::GUIView& parent, int32_t iconFont);
 
     v::GUITextArea* GetTextArea() const { return mTextArea; }
     v::GUITextAreaSearchView* GetSearchView() const { return mSearchView; }

@@ -7,6 +7,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "panels/ZBEditorPanelDocumentTree.h"
 
@@ -21,6 +22,7 @@ constexpr int kGroups = 20;
 constexpr int kFadersPerGroup = 49;
 
 struct Setup {
+    ZBEditorHost host;
     ZBDocument::Ptr document{new ZBDocument()};
     ScopedEnvironment environment{document.get(), true};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
@@ -42,8 +44,8 @@ struct Setup {
     }
     ~Setup() { document->Clear(); }
     ZBEditorPanelDocumentTree::Ptr MakeTree() {
-        return ZBEditorPanelDocumentTree::Ptr(new ZBEditorPanelDocumentTree([this] { return view.get(); }),
-                                              false);
+        return ZBEditorPanelDocumentTree::Ptr(
+            new ZBEditorPanelDocumentTree(host, [this] { return view.get(); }), false);
     }
 };
 
@@ -131,9 +133,10 @@ BENCHMARK(BM_DocumentTree_SyncFloor)->Unit(benchmark::kMicrosecond);
 
 struct Large : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
+    ZBEditorHost host;
     ZBEditorPanelDocumentTree::Ptr MakeTree() {
-        return ZBEditorPanelDocumentTree::Ptr(new ZBEditorPanelDocumentTree([this] { return view.get(); }),
-                                              false);
+        return ZBEditorPanelDocumentTree::Ptr(
+            new ZBEditorPanelDocumentTree(host, [this] { return view.get(); }), false);
     }
     size_t TopLevelCount() const { return document->GetRoot()->GetChildren().size(); }
 };

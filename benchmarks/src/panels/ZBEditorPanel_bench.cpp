@@ -8,6 +8,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "panels/ZBEditorPanel.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 struct Setup {
+    ZBEditorHost host;
     ZBDocument::Ptr document{new ZBDocument()};
     ScopedEnvironment environment{document.get(), true};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
@@ -95,7 +97,7 @@ void ReadOneFader(const ZBSelection& s) {
 
 void BM_PanelSelectFader_1000(benchmark::State& state) {
     Setup setup(ZBControlType::FADER, 1000);
-    ZBEditorPanel::Ptr panel(new ZBEditorPanel([&setup] { return setup.view.get(); }), false);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(setup.host, [&setup] { return setup.view.get(); }), false);
     size_t i = 0;
     for (auto _ : state)
         setup.Select({setup.controls[i++ % setup.controls.size()]});
@@ -114,7 +116,7 @@ BENCHMARK(BM_FloorReadFader_1000)->Unit(benchmark::kMicrosecond);
 
 void BM_PanelSelectFourGrids(benchmark::State& state) {
     Setup setup(ZBControlType::GRID, 4);
-    ZBEditorPanel::Ptr panel(new ZBEditorPanel([&setup] { return setup.view.get(); }), false);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(setup.host, [&setup] { return setup.view.get(); }), false);
     for (auto _ : state)
         setup.SelectAllAfterOneLess(state);
 }
@@ -139,6 +141,7 @@ BENCHMARK(BM_FloorReadFourGrids)->Unit(benchmark::kMicrosecond);
 
 struct Large : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
+    ZBEditorHost host;
     void SelectAllAfterOneLess(benchmark::State& state) {
         state.PauseTiming();
         document->GetSelection().Clear();
@@ -151,7 +154,7 @@ struct Large : LargeEditedDocument {
 
 void BM_LargePanelSelectAllFaders(benchmark::State& state) {
     Large large(state);
-    ZBEditorPanel::Ptr panel(new ZBEditorPanel([&large] { return large.view.get(); }), false);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(large.host, [&large] { return large.view.get(); }), false);
     for (auto _ : state)
         large.SelectAllAfterOneLess(state);
 }

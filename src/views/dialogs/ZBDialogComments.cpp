@@ -2,7 +2,6 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
-#include "editor/ZBEditorHost.h"
 #include "model/ZBUIText.h"
 #include "v/v_Config.h"
 #include "v/v_GUISizing.h"
@@ -52,7 +51,7 @@ bool IsASCIISpace(unsigned char c) {
 
 } // namespace
 
-ZBDialogComments::ZBDialogComments() {
+ZBDialogComments::ZBDialogComments(int32_t iconFont) {
     SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FIXED, 1.0f, 1.0f);
     SetSize(400.0f, 305.0f);
     GetContent()->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -61,7 +60,7 @@ ZBDialogComments::ZBDialogComments() {
     SetTitle(ZBUIText::Get(COMMENTS));
 
     v::RefPtr<v::GUILabel> icon(new v::GUILabel(kDocumentGlyph));
-    icon->SetFont(ZBEditorHost::Get().GetIconFont());
+    icon->SetFont(iconFont);
     icon->SetAutoWidth(true);
     GetTitleBar()->AddViewFirst(icon.get());
 

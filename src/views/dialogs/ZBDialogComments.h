@@ -12,6 +12,7 @@
 #include "v/v_Event.h"
 #include "v_gui/v_GUIDialog.h"
 
+#include <cstdint>
 #include <string>
 
 namespace v {
@@ -24,8 +25,9 @@ class ZBDialogComments : public v::GUIDialog {
 public:
     using Ptr = v::RefPtr<ZBDialogComments>;
 
-    /// Titled "Comments", 400 by 305, with the check box left of the only button, OK.
-    ZBDialogComments();
+    /// Titled "Comments", 400 by 305, with the check box left of the only button, OK; the title's
+    /// glyph in the icon face (a font id).
+    explicit ZBDialogComments(int32_t iconFont);
     ~ZBDialogComments() override;
 
     /// Shows the active document's texts and the setting.

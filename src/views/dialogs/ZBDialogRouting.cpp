@@ -1,7 +1,6 @@
 #include "views/dialogs/ZBDialogRouting.h"
 
 #include "editor/ZBEditorDocumentView.h"
-#include "editor/ZBEditorHost.h"
 #include "model/ZBUIText.h"
 #include "v/v_GUISizing.h"
 #include "v_gui/v_GUIButton.h"
@@ -69,16 +68,16 @@ void AddSpacer(v::GUIView& row, float w) {
     row.AddView(spacer.get());
 }
 
-v::GUILabel* AddIcon(v::GUIView& row, const char* glyph, float w, float h) {
+v::GUILabel* AddIcon(v::GUIView& row, int32_t iconFont, const char* glyph, float w, float h) {
     v::GUILabel* label = AddLabel(row, glyph, w, h);
-    label->SetFont(ZBEditorHost::Get().GetIconFont());
+    label->SetFont(iconFont);
     label->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
     return label;
 }
 
 } // namespace
 
-ZBDialogRouting::ZBDialogRouting(ZBDocumentViewSource source) : mSource(std::move(source)) {
+ZBDialogRouting::ZBDialogRouting(int32_t iconFont, ZBDocumentViewSource source) : mSource(std::move(source)) {
     SetTitle(ZBUIText::Get(TITLE));
     if (v::GUILayout* layout = GetLayout())
         layout->SetSpacing(0.0f, 10.0f);
@@ -100,7 +99,7 @@ ZBDialogRouting::ZBDialogRouting(ZBDocumentViewSource source) : mSource(std::mov
         v::GUIView* row = AddRow(rows);
         AddLabel(*row, kSourceNames[source], kNameWidth, kCell)
             ->SetTextAlignment({v::GUIAlign::END, v::GUIAlign::CENTER});
-        AddIcon(*row, kArrowRight, kCell, kCell);
+        AddIcon(*row, iconFont, kArrowRight, kCell, kCell);
         for (std::size_t kind = 0; kind < kKindCount; ++kind) {
             v::RefPtr<v::GUICheckbox> box(new v::GUICheckbox());
             box->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
@@ -117,7 +116,7 @@ ZBDialogRouting::ZBDialogRouting(ZBDocumentViewSource source) : mSource(std::mov
     v::GUIView* arrows = AddRow(rows);
     AddSpacer(*arrows, kGap + kNameWidth + kCell);
     for (std::size_t kind = 0; kind < kKindCount; ++kind)
-        AddIcon(*arrows, kArrowDown, kCell, kCell);
+        AddIcon(*arrows, iconFont, kArrowDown, kCell, kCell);
     AddSpacer(*arrows, kNameWidth);
     v::GUIView* titles = AddRow(rows);
     titles->SetMargins(0.0f, -10.0f, 0.0f, 0.0f);

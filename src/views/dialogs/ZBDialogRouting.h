@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace v {
 class GUICheckbox;
@@ -30,8 +31,8 @@ public:
     /// The message kinds, columns of the grid: bit 1 MIDI, bit 2 OSC, bit 3 LOCAL of a mask.
     static constexpr std::size_t kKindCount = 3;
 
-    /// Titled "Routing" with only the "Close" button.
-    explicit ZBDialogRouting(ZBDocumentViewSource source = {});
+    /// Titled "Routing" with only the "Close" button; the arrows in the icon face (a font id).
+    explicit ZBDialogRouting(int32_t iconFont, ZBDocumentViewSource source = {});
     ~ZBDialogRouting() override;
 
     /// Follows the active document and shows its matrix.

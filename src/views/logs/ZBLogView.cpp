@@ -1,6 +1,5 @@
 #include "views/logs/ZBLogView.h"
 
-#include "editor/ZBEditorHost.h"
 #include "editor/ZBNotifications.h"
 #include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
@@ -74,7 +73,7 @@ bool ReadBool(const char* key) {
 
 } // namespace
 
-ZBLogView::ZBLogView() {
+ZBLogView::ZBLogView(int32_t iconFont) {
     SetName("logView");
     auto* stack = new v::GUILayoutStack();
     stack->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
@@ -138,7 +137,7 @@ ZBLogView::ZBLogView() {
     AddView(toolbar);
     toolbar->Release();
 
-    const int32_t icons = ZBEditorHost::Get().GetIconFont();
+    const int32_t icons = iconFont;
     v::GUIStyle& colours = v::GUIStyle::Get();
     for (int index = 0; index < BUTTON_COUNT; ++index) {
         const ButtonLook& look = kButtonLooks[index];

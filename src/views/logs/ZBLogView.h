@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -55,8 +56,9 @@ public:
     /// How long a tab's dot stays lit after its log's last line.
     static constexpr double kActivityMillis = 100.0;
 
-    /// Every log active and empty, tab 0 selected; registers as the open log.
-    ZBLogView();
+    /// Every log active and empty, tab 0 selected, the toolbar's glyphs in the icon face (a font
+    /// id); registers as the open log.
+    explicit ZBLogView(int32_t iconFont);
     /// Withdraws what it registered; each active page becomes inactive first.
     ~ZBLogView() override;
 

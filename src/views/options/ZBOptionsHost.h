@@ -8,6 +8,7 @@
 
 #include "v/v_Event.h"
 
+#include <cstdint>
 #include <string>
 
 namespace v {
@@ -26,6 +27,8 @@ public:
     virtual void ShowAboutPage() = 0;
     /// The folder of the application's log files.
     virtual std::string GetLogPath() = 0;
+    /// The font id of the icon face of the pages' glyphs; the framework's face by default.
+    virtual int32_t GetIconFont() { return 0; }
 
     // --- MCP server. A host without one has no event, and its server never runs.
 

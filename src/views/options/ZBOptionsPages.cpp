@@ -1,6 +1,5 @@
 #include "views/options/ZBOptionsPages.h"
 
-#include "editor/ZBEditorHost.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScriptSettingsText.h"
 #include "model/ZBUIText.h"
@@ -807,7 +806,7 @@ v::GUITextField* ZBOptionsMCPView::MakeCopyRow(v::GUIView* parent, const std::st
     button = Adopt(*row, new v::GUIButton());
     FixSize(*button, 25.0f, 22.0f);
     button->SetFlag(v::GUIViewFlag::ROUNDED, true);
-    button->GetLabel()->SetFont(ZBEditorHost::Get().GetIconFont());
+    button->GetLabel()->SetFont(mHost.GetIconFont());
     button->GetLabel()->SetText(kCopyGlyph);
     button->Pressed.AddHandler(MCPButton(this, &ZBOptionsMCPView::OnButton));
     return field;

@@ -18,11 +18,18 @@ namespace editortest {
 
 using Rect = v::Rectangle<float>;
 
-// Records what the commands show instead of showing it; clipboards start empty.
+// Records what the commands show instead of showing it; clipboards start empty. Installed for its
+// lifetime unless made for a window's GUI alone.
 class RecordingHost : public ZBEditorHost {
 public:
-    RecordingHost() { Install(this); }
-    ~RecordingHost() override { Install(nullptr); }
+    explicit RecordingHost(bool install = true) : mInstalled(install) {
+        if (mInstalled)
+            Install(this);
+    }
+    ~RecordingHost() override {
+        if (mInstalled)
+            Install(nullptr);
+    }
 
     void ShowErrorDialog(const std::string& text) override { errors.push_back(text); }
     void RefreshPanel() override { ++refreshes; }
@@ -31,6 +38,9 @@ public:
     std::vector<std::string> errors;
     int refreshes = 0;
     v::GUI* gui = nullptr;
+
+private:
+    bool mInstalled;
 };
 
 // A control of the type with a frame and a name, not yet in the tree.

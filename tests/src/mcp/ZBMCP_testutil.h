@@ -61,7 +61,7 @@ public:
         ++networkOffs;
         networkClient = connected = false;
     }
-    void ToggleLogView() override { logView = logView ? ZBLogView::Ptr() : ZBLogView::Ptr(new ZBLogView()); }
+    void ToggleLogView() override { logView = logView ? ZBLogView::Ptr() : ZBLogView::Ptr(new ZBLogView(0)); }
     ZBEditorDocumentView* GetEditorDocumentView() override { return editorView; }
 
     ZBDocument::Ptr document;

@@ -104,7 +104,7 @@ protected:
         gui->AddView(world.view.get());
         world.view->SetFrame({0.0f, 0.0f, 10.0f, 10.0f});
         panel = ZBEditorPanelDocumentTree::Ptr(
-            new ZBEditorPanelDocumentTree([this] { return world.view.get(); }), false);
+            new ZBEditorPanelDocumentTree(world.host, [this] { return world.view.get(); }), false);
         panel->SetFrame({0.0f, 0.0f, 250.0f, 155.0f});
         gui->AddView(panel.get());
         Layout();

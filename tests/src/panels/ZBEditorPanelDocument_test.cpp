@@ -26,8 +26,8 @@ namespace {
 class ZBEditorPanelDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel =
-            ZBEditorPanelDocument::Ptr(new ZBEditorPanelDocument([this] { return world.view.get(); }), false);
+        panel = ZBEditorPanelDocument::Ptr(
+            new ZBEditorPanelDocument(host, [this] { return world.view.get(); }), false);
     }
     // The text typed into a field and committed, as focus loss commits it.
     void Type(v::GUITextField* field, const std::string& text) {
@@ -43,7 +43,9 @@ protected:
     std::string Comments() const { return panel->GetCommentsButton()->GetLabel()->GetText(); }
 
     editortest::World world;
-    paneltest::PostingHost host;
+    // The section's own host, apart from the editor's installed one: the section follows its
+    // events and posts to it alone.
+    paneltest::PostingHost host{false};
     ZBEditorPanelDocument::Ptr panel;
 };
 
@@ -159,8 +161,13 @@ class DocumentSectionTyping : public paneltest::SectionFixture {
 protected:
     void SetUp() override {
         paneltest::SectionFixture::SetUp();
-        section = new ZBEditorPanelDocument(Source());
+        section = new ZBEditorPanelDocument(world->host, Source());
         Place(section.get());
+    }
+    // The section leaves before the world whose host it was made with.
+    void TearDown() override {
+        section = nullptr;
+        paneltest::SectionFixture::TearDown();
     }
 
     ZBEditorPanelDocument::Ptr section;

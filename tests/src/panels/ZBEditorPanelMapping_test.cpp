@@ -34,7 +34,7 @@ class ZBEditorPanelMappingTest : public paneltest::SectionFixture {
 protected:
     void SetUp() override {
         paneltest::SectionFixture::SetUp();
-        mapping = new ZBEditorPanelMapping(Source());
+        mapping = new ZBEditorPanelMapping(0, Source());
         Place(mapping.get());
     }
     void Show(const ZBControl::ControlList& controls) {

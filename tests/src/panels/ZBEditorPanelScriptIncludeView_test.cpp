@@ -37,7 +37,7 @@ protected:
         include = world->document->GetIncludes().front();
         other = new ZBScriptInclude("other", "");
         world->document->GetIncludes().push_back(other);
-        view = new ZBScriptIncludeViewUnderTest([this]() { return activeView; });
+        view = new ZBScriptIncludeViewUnderTest(0, [this]() { return activeView; });
         activeView = world->view.get();
         view->SetFrame({0.0f, 0.0f, 500.0f, 300.0f});
         gui->AddView(view.get());

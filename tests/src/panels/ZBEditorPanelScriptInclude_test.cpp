@@ -31,7 +31,7 @@ protected:
             world->document->GetIncludes().push_back(ZBScriptInclude::Ptr(new ZBScriptInclude(name, "")));
     }
     void MakeAlone() {
-        section = new ZBEditorPanelScriptInclude(Source());
+        section = new ZBEditorPanelScriptInclude(0, Source());
         Place(section.get());
         Rebuild();
     }
@@ -59,7 +59,7 @@ protected:
 
     // The whole side panel on the GUI with nothing selected at the top level.
     ZBEditorPanel::Ptr MakePanel() {
-        ZBEditorPanel::Ptr panel(new ZBEditorPanel(Source()));
+        ZBEditorPanel::Ptr panel(new ZBEditorPanel(world->host, Source()));
         Place(panel.get());
         world->Select({});
         Render();
@@ -159,7 +159,7 @@ TEST_F(ZBEditorPanelScriptIncludeTest, TheFullSizeButtonShowsTheEditorAloneTitle
 
 // The "full" button took the script at its index without checking it.
 TEST_F(ZBEditorPanelScriptIncludeTest, AFullSizeButtonWhoseIndexNamesNoScriptDoesNothing) {
-    ZBEditorPanel::Ptr panel(new ZBEditorPanel(Source()));
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(world->host, Source()));
     Place(panel.get());
     world->Select({});
     auto* shared =

@@ -21,7 +21,7 @@ class ZBEditorPanelScriptTest : public paneltest::SectionFixture {
 protected:
     void SetUp() override {
         paneltest::SectionFixture::SetUp();
-        script = new ZBEditorPanelScript(Source());
+        script = new ZBEditorPanelScript(0, Source());
         Place(script.get());
     }
     void Show(const ZBControl::ControlList& controls) {
@@ -158,14 +158,14 @@ TEST_F(ZBEditorPanelScriptTest, ASyntaxErrorShowsItsMessageAndMarksItsLineAfterL
 TEST_F(ZBEditorPanelScriptTest, TheRunButtonRunsOnceAndRebuildsAndAReleaseOutsideDoesNothing) {
     world->fader->SetProperty("script", std::string("error('boom')"));
     Show({world->fader});
-    const int refreshes = world->host.refreshes;
+    const int refreshes = windowHost.refreshes;
     PressAndSlideOff(RunButton());
-    EXPECT_EQ(world->host.refreshes, refreshes);
+    EXPECT_EQ(windowHost.refreshes, refreshes);
     EXPECT_EQ(Status(), "");
 
     const int steps = world->Steps();
     Click(RunButton());
-    EXPECT_EQ(world->host.refreshes, refreshes + 1);
+    EXPECT_EQ(windowHost.refreshes, refreshes + 1);
     EXPECT_NE(world->fader->GetScriptRuntime().GetErrorText().find("boom"), std::string::npos)
         << world->fader->GetScriptRuntime().GetErrorText();
     EXPECT_NE(Status().find("boom"), std::string::npos) << Status();

@@ -25,7 +25,7 @@ class ZBEditorPanelValuesTest : public paneltest::SectionFixture {
 protected:
     void SetUp() override {
         paneltest::SectionFixture::SetUp();
-        values = new ZBEditorPanelValues(Source());
+        values = new ZBEditorPanelValues(world->host, Source());
         Place(values.get());
     }
     void Show(const ZBControl::ControlList& controls) {

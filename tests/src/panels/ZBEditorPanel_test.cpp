@@ -40,7 +40,7 @@ protected:
     ZBEditorPanel::Ptr panel;
 
     void Make() {
-        panel = ZBEditorPanel::Ptr(new ZBEditorPanel([this] { return world.view.get(); }), false);
+        panel = ZBEditorPanel::Ptr(new ZBEditorPanel(world.host, [this] { return world.view.get(); }), false);
     }
     void TearDown() override { ZBUIText::SetLanguage(0); }
 

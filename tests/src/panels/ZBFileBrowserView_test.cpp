@@ -51,7 +51,7 @@ protected:
         environment.postOutgoing = [this](v::Notification* notification) {
             outgoing.emplace_back(notification, false);
         };
-        browser = ZBFileBrowserView::Ptr(new ZBFileBrowserView(nullptr, environment), false);
+        browser = ZBFileBrowserView::Ptr(new ZBFileBrowserView(host, nullptr, environment), false);
         browser->SetFrame({0.0f, 0.0f, 250.0f, 400.0f});
         gui->AddView(browser.get());
     }
@@ -95,7 +95,9 @@ protected:
     guitest::WindowlessDisplay<400, 400> display;
     v::GUI* gui = nullptr;
     editortest::World world;
-    paneltest::PostingHost host;
+    // The browser's own host, apart from the editor's installed one: what the browser posts and
+    // shows reaches only this one.
+    paneltest::PostingHost host{false};
     std::string folder;
     double now = 1000.0;
     std::vector<v::RefPtr<v::Notification>> outgoing;
@@ -382,7 +384,7 @@ TEST_F(ZBFileBrowserViewTest, AnImportOnTheApplicationsQueueRelists) {
     ScopedSettings settings;
     ZBFileBrowserView::Environment environment;
     environment.folder = [this] { return folder; };
-    ZBFileBrowserView::Ptr listening(new ZBFileBrowserView(nullptr, environment), false);
+    ZBFileBrowserView::Ptr listening(new ZBFileBrowserView(host, nullptr, environment), false);
     listening->ShowOpen(2, Request(v::FileNotification::OPEN, 2));
     EXPECT_EQ(listening->GetList()->GetChildCount(), 4u);
     std::ofstream(fs::path(folder) / "imported.sndr") << "x";

@@ -101,7 +101,8 @@ protected:
     }
 
     ZBMappingLocalView::Ptr editor{
-        new ZBMappingLocalView([this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBLocalMessageDesc>()),
+        new ZBMappingLocalView(
+            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBLocalMessageDesc>()),
         false};
     ZBControl::Ptr shownControl;
     v::RefPtr<ZBLocalMessageDesc> shown;
@@ -284,9 +285,10 @@ protected:
     }
 
     v::RefPtr<ZBGamePadMessageDesc> message;
-    ZBMappingGamePadView::Ptr editor{new ZBMappingGamePadView([this] { return active; }, ZBControl::Ptr(),
-                                                              v::RefPtr<ZBGamePadMessageDesc>()),
-                                     false};
+    ZBMappingGamePadView::Ptr editor{
+        new ZBMappingGamePadView(
+            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBGamePadMessageDesc>()),
+        false};
 };
 
 TEST_F(GamePadEditor, EveryWidgetChangeIsOneStepThatUndoAndRedoShowAgain) {
@@ -355,7 +357,8 @@ TEST_F(GamePadEditor, TargetKindsResetTheNameAndTheMenusAnswerTheLastOpener) {
 
     v::RefPtr<ZBGamePadMessageDesc> second(new ZBGamePadMessageDesc());
     world.fader->GetGamePadMessages().push_back(second);
-    ZBMappingGamePadView::Ptr other(new ZBMappingGamePadView([this] { return active; }, world.fader, second),
+    ZBMappingGamePadView::Ptr other(new ZBMappingGamePadView(
+                                        0, [this] { return active; }, world.fader, second),
                                     false);
     Click(editor->GetTargetNameButton());
     Click(other->GetTargetNameButton());

@@ -98,7 +98,8 @@ protected:
     editortest::World world;
     ZBEditorDocumentView* active = world.view.get();
     ZBMappingMIDIView::Ptr editor{
-        new ZBMappingMIDIView([this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
+        new ZBMappingMIDIView(
+            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
         false};
     ZBControl::Ptr shownControl;
     v::RefPtr<ZBMIDIMessageDesc> shown;

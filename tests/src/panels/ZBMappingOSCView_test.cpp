@@ -50,8 +50,8 @@ protected:
         values = new ZBMenuValues();
         properties = new ZBMenuProperties(2);
         ZBMessageMenus::Install(values.get(), properties.get());
-        editor =
-            new ZBMappingOSCView([this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>());
+        editor = new ZBMappingOSCView(
+            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>());
         editor->SetFrame({0.0f, 0.0f, 300.0f, 600.0f});
         gui->AddView(editor.get());
         world.Select({world.fader});
@@ -355,7 +355,9 @@ TEST_F(OSCEditor, TheMenuOpensUnderTheAddressButtonAndAnswersTheLastOpener) {
     // A second message with its own editor: the menu it opened changes only its message.
     ZBControlFactory::AddOSCMessage(world.fader);
     v::RefPtr<ZBOSCMessageDesc> second = world.fader->GetOSCMessages()[1];
-    ZBMappingOSCView::Ptr other(new ZBMappingOSCView([this] { return active; }, world.fader, second), false);
+    ZBMappingOSCView::Ptr other(new ZBMappingOSCView(
+                                    0, [this] { return active; }, world.fader, second),
+                                false);
     const std::size_t firstCount = shown->GetPath().size();
     const std::size_t secondCount = second->GetPath().size();
     Add(*other, false, "constant");

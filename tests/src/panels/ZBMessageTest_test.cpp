@@ -54,10 +54,12 @@ protected:
     v::RefPtr<ZBMIDIMessageDesc> midi;
     v::RefPtr<ZBOSCMessageDesc> osc;
     ZBMappingMIDIView::Ptr midiEditor{
-        new ZBMappingMIDIView([this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
+        new ZBMappingMIDIView(
+            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
         false};
     ZBMappingOSCView::Ptr oscEditor{
-        new ZBMappingOSCView([this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>()),
+        new ZBMappingOSCView(
+            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>()),
         false};
 };
 

@@ -27,7 +27,7 @@ class ZBPanelControlPagesTest : public paneltest::SectionFixture {
 protected:
     // The list of the selected pager, or of the pager edited inside.
     void Make(bool currentContainer) {
-        pages = new ZBPanelControlPages(Source(), currentContainer);
+        pages = new ZBPanelControlPages(0, Source(), currentContainer);
         Place(pages.get());
     }
     void Rebuild() {
@@ -118,11 +118,11 @@ TEST_F(ZBPanelControlPagesTest, ChoosingAPageRecordsNothingAndMovesTheEditingVie
         Rebuild();
         ASSERT_EQ(VisibleRows().size(), 3u);
         const int steps = world->Steps();
-        const int refreshes = world->host.refreshes;
+        const int refreshes = windowHost.refreshes;
         Click(Button(2, "sel"));
         EXPECT_EQ(world->pager->GetCurrentPage(), 2);
         EXPECT_EQ(world->Steps(), steps);
-        EXPECT_EQ(world->host.refreshes, refreshes + 1);
+        EXPECT_EQ(windowHost.refreshes, refreshes + 1);
         EXPECT_EQ(world->document->GetCurrentContainer(), currentContainer ? Page(2) : world->root);
         Rebuild();
         EXPECT_EQ(Button(2, "sel")->GetLabel()->GetText(), kCurrent);

@@ -50,7 +50,7 @@ protected:
         label = editortest::Add(world->root, ZBControlType::LABEL, "label1", {300, 10, 60, 30});
         world->view->AddGamePadMessageToControl(world->fader,
                                                 ZBControlFactory::CreateGamePadMessage(world->fader));
-        panel = new ZBEditorPanel(Source());
+        panel = new ZBEditorPanel(world->host, Source());
         Place(panel.get());
         panel->SetFrame({0.0f, 0.0f, 250.0f, 6000.0f});
         Render();

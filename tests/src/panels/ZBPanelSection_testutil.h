@@ -2,12 +2,14 @@
 
 // What the tests of the side panel's list sections share: the small document in the editor, a
 // section shown on a windowless display's GUI (so clicks, drags and popups go through the GUI's
-// input path) with the document's host opening popups there, and the user's choice of a menu item.
+// input path) with the document's host opening popups there, a host of the GUI's own apart from
+// the editor's, and the user's choice of a menu item.
 // The side panel rebuilds its sections after every step; these tests call Update where it would.
 
 #include "editor/ZBEditorCommands_testutil.h"
 #include "panels/ZBMessageEditor_testutil.h"
 #include "views/ZBDialog_testutil.h"
+#include "views/ZBDocumentViewSource.h"
 
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
@@ -37,12 +39,15 @@ protected:
         dialogtest::DialogFixture::SetUp();
         world = std::make_unique<editortest::World>();
         world->host.gui = gui;
+        windowHost.gui = gui;
+        gui->SetContext(&windowHost);
     }
     void TearDown() override {
         gui->ClosePopups();
         if (shown != nullptr)
             gui->RemoveView(shown.get());
         shown = nullptr;
+        gui->SetContext(nullptr);
         world.reset();
         dialogtest::DialogFixture::TearDown();
     }
@@ -86,6 +91,9 @@ protected:
     }
 
     std::unique_ptr<editortest::World> world;
+    /// What the section's window carries: what a section asks of the window that shows it lands
+    /// here, not with the editor's host.
+    editortest::RecordingHost windowHost{false};
     v::GUIView::Ptr shown;
 };
 

@@ -12,6 +12,7 @@ namespace paneltest {
 
 class PostingHost : public editortest::RecordingHost {
 public:
+    using RecordingHost::RecordingHost;
     void PostNotification(v::Notification* notification) override {
         posted.emplace_back(notification, false);
     }

@@ -27,10 +27,10 @@ public:
     v::GUIView::Ptr MakeFileBrowser(ZBEditorView& shell) override {
         ZBFileBrowserView::Environment environment;
         environment.folder = [this] { return folder; };
-        return v::GUIView::Ptr(new ZBFileBrowserView(&shell, environment), false);
+        return v::GUIView::Ptr(new ZBFileBrowserView(*this, &shell, environment), false);
     }
     v::GUIView::Ptr MakeStockBrowser(ZBEditorView& shell) override {
-        return v::GUIView::Ptr(new ZBStockBrowserView(&shell), false);
+        return v::GUIView::Ptr(new ZBStockBrowserView(*this, &shell), false);
     }
     std::string folder;
 };
@@ -52,8 +52,10 @@ protected:
     BrowserHost host;
 };
 
-TEST_F(ZBStockBrowserViewTest, RowsFollowTheListAndAClickOpensTheLayout) {
-    ZBStockBrowserView::Ptr browser(new ZBStockBrowserView(nullptr), false);
+TEST_F(ZBStockBrowserViewTest, RowsFollowTheListAndAClickOpensTheLayoutThroughItsOwnHost) {
+    // The browser's own host, not the editor's installed one, opens the layout.
+    paneltest::PostingHost own(false);
+    ZBStockBrowserView::Ptr browser(new ZBStockBrowserView(own, nullptr), false);
     const auto layouts = ZBStockLayouts::List();
     ASSERT_GE(layouts.size(), 2u);
     ASSERT_EQ(browser->GetList()->GetChildCount(), layouts.size());
@@ -65,14 +67,16 @@ TEST_F(ZBStockBrowserViewTest, RowsFollowTheListAndAClickOpensTheLayout) {
     }
     auto* second = dynamic_cast<v::GUIButton*>(browser->GetList()->GetChild(1));
     Release(second, false);
-    EXPECT_TRUE(host.posted.empty());
+    EXPECT_TRUE(own.posted.empty());
     EXPECT_TRUE(browser->IsVisible());
     Release(browser->GetCancelButton(), true);
-    EXPECT_TRUE(host.posted.empty());
+    EXPECT_TRUE(own.posted.empty());
     EXPECT_FALSE(browser->IsVisible());
     browser->SetVisible(true);
     Release(second, true);
-    EXPECT_EQ(Loaded(), layouts[1].second);
+    ASSERT_NE(own.Last<ZBStockMenuNotification>(), nullptr);
+    EXPECT_EQ(own.Last<ZBStockMenuNotification>()->GetText(), layouts[1].second);
+    EXPECT_TRUE(host.posted.empty());
     EXPECT_FALSE(browser->IsVisible());
 }
 

@@ -102,13 +102,13 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
     document->SetRouting({15, 11, 15, 7, 15});
 
     {
-        ZBDialogRouting::Ptr routing(new ZBDialogRouting([&view] { return view.get(); }));
+        ZBDialogRouting::Ptr routing(new ZBDialogRouting(0, [&view] { return view.get(); }));
         routing->OnAdded();
         RenderDialog("dialog-routing", *routing, 400, 330);
         routing->OnRemoved();
     }
     {
-        ZBDialogComments::Ptr comments(new ZBDialogComments());
+        ZBDialogComments::Ptr comments(new ZBDialogComments(0));
         comments->OnAdded();
         RenderDialog("dialog-comments", *comments, 400, 305);
     }

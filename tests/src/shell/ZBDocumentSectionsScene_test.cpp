@@ -30,8 +30,8 @@ TEST_F(SectionsScene, TheDocumentTreeAndTheNavigator) {
     world.root->SetColor(v::ColorRGBA(0.1f, 0.2f, 0.4f, 1.0f));
     world.fader->SetName("");
 
-    ZBEditorPanelDocumentTree::Ptr tree(new ZBEditorPanelDocumentTree([&world] { return world.view.get(); }),
-                                        false);
+    ZBEditorPanelDocumentTree::Ptr tree(
+        new ZBEditorPanelDocumentTree(host, [&world] { return world.view.get(); }), false);
     world.Select({world.box});
     ZBTreeViewNode* pagerRow =
         ZBEditorPanelDocumentTree::FindRow(tree->GetDocumentRow(), world.pager->GetID());
@@ -75,7 +75,7 @@ TEST_F(SectionsScene, TheFileAndStockBrowsers) {
     ZBFileBrowserView::Environment environment;
     const std::string folder = pattern;
     environment.folder = [folder] { return folder; };
-    ZBFileBrowserView::Ptr files(new ZBFileBrowserView(nullptr, environment), false);
+    ZBFileBrowserView::Ptr files(new ZBFileBrowserView(host, nullptr, environment), false);
     files->ShowSave(2, "Live Set", v::RefPtr<ZBFileNotification>(new ZBFileNotification(2, "", 2), false));
     ASSERT_EQ(files->GetList()->GetChildCount(), 3u);
     const g2dtest::Scene list = Render("file-browser", *files);
@@ -85,7 +85,7 @@ TEST_F(SectionsScene, TheFileAndStockBrowsers) {
     EXPECT_GT(BrightPixels(list, 180), 200);
     std::filesystem::remove_all(pattern);
 
-    ZBStockBrowserView::Ptr stock(new ZBStockBrowserView(nullptr), false);
+    ZBStockBrowserView::Ptr stock(new ZBStockBrowserView(host, nullptr), false);
     const g2dtest::Scene layouts = Render("stock-browser", *stock);
     EXPECT_GT(CountPixels(layouts, 54, 54, 54), 20000);
     EXPECT_GT(BrightPixels(layouts, 180), 200);

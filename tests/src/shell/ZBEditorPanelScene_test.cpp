@@ -107,7 +107,7 @@ TEST_F(PanelScene, SectionsForFiveSelections) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZBUIText::SetLanguage(c.language);
-        ZBEditorPanel::Ptr panel(new ZBEditorPanel([&world] { return world.view.get(); }), false);
+        ZBEditorPanel::Ptr panel(new ZBEditorPanel(host, [&world] { return world.view.get(); }), false);
         world.Select(c.selection);
         const g2dtest::Scene scene = Render(c.name, *panel);
         v::GUIPanelList* list = panel->GetSectionList();

@@ -40,7 +40,7 @@ TEST_F(ZBEditorPanelSectionsScene, AFaderWithValuesMessagesOfEachKindAndAScriptE
     world.fader->ReloadScript(false);
     ASSERT_NE(world.fader->GetScriptRuntime().GetErrorText(), "");
 
-    ZBEditorPanel::Ptr panel(new ZBEditorPanel([&world] { return world.view.get(); }), false);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(host, [&world] { return world.view.get(); }), false);
     world.Select({world.fader});
     v::GUIPanelList* sections = panel->GetSectionList();
     for (size_t i = 0; i < ZBEditorPanel::SECTION_COUNT; ++i)

@@ -99,7 +99,7 @@ double StoppedClock() {
 TEST_F(LogViewScene, EveryTabWithItsLines) {
     const v::MicrosSource previousClock = v::SetMicrosSource(&StoppedClock);
     settings.Config().SetInt("log.font.size", 14);
-    v::RefPtr<ZBLogView> log(new ZBLogView());
+    v::RefPtr<ZBLogView> log(new ZBLogView(host->GetIconFont()));
     log->LogMIDIMessage("Launch Control XL", v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 21, 64), false);
     log->LogMIDIMessage("Launch Control XL", v::MIDIMessage(2, v::MIDIMessage::NOTE_ON, 60, 100), false);
     v::OSCOutboundPacket packet(256);
@@ -141,7 +141,7 @@ TEST_F(LogViewScene, EveryTabWithItsLines) {
 
 TEST_F(LogViewScene, TheScriptEditorWithAnErrorLineAndItsCompletionMenu) {
     settings.Config().SetInt("editor.script.font.size", 14);
-    v::RefPtr<ZBScriptEditorView> editor(new ZBScriptEditorView());
+    v::RefPtr<ZBScriptEditorView> editor(new ZBScriptEditorView(host->GetIconFont()));
     editor->SetLayout(new v::GUILayoutVertical());
     editor->SetSource("-- Moves the label with the fader.\n"
                       "function onValueChanged(key)\n"

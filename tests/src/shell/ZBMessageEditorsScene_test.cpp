@@ -57,14 +57,17 @@ TEST_F(EditorScene, EachEditorWithATypicalMessage) {
         v::GUIView::Ptr view;
     };
     // The MIDI editor shows what it is given from its first SetMessage on, as in the side panel.
-    ZBMappingMIDIView::Ptr midiEditor(new ZBMappingMIDIView(source, ZBControl::Ptr(), nullptr), false);
+    ZBMappingMIDIView::Ptr midiEditor(
+        new ZBMappingMIDIView(host.GetIconFont(), source, ZBControl::Ptr(), nullptr), false);
     midiEditor->SetMessage(world.fader, midi);
     Case cases[] = {
         {"message-editor-midi", v::GUIView::Ptr(midiEditor.get(), true)},
-        {"message-editor-osc", v::GUIView::Ptr(new ZBMappingOSCView(source, world.fader, osc), false)},
-        {"message-editor-local", v::GUIView::Ptr(new ZBMappingLocalView(source, world.button, local), false)},
+        {"message-editor-osc",
+         v::GUIView::Ptr(new ZBMappingOSCView(host.GetIconFont(), source, world.fader, osc), false)},
+        {"message-editor-local",
+         v::GUIView::Ptr(new ZBMappingLocalView(host.GetIconFont(), source, world.button, local), false)},
         {"message-editor-gamepad",
-         v::GUIView::Ptr(new ZBMappingGamePadView(source, world.fader, pad), false)},
+         v::GUIView::Ptr(new ZBMappingGamePadView(host.GetIconFont(), source, world.fader, pad), false)},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -102,13 +102,15 @@ TEST_F(OptionsScene, TheEightTabs) {
     v::MIDI::GetParameters().clear();
 }
 
-// A server that runs, or failed to start with the error given.
+// A server that runs, or failed to start with the error given, and the icon face of the glyphs.
 class MCPSceneHost : public SceneHost {
 public:
     bool IsMCPServerRunning() override { return error.empty(); }
     std::string GetMCPServerError() override { return error; }
+    int32_t GetIconFont() override { return icons; }
 
     std::string error;
+    int32_t icons = 0;
 };
 
 // How many pixels inside the view's frame are brighter than the level in every channel.
@@ -129,9 +131,9 @@ int BrightPixelsIn(const g2dtest::Scene& scene, const v::GUIView& view, int leve
 TEST_F(OptionsScene, TheMCPPageRunningAndFailed) {
     const int32_t icons = OpenApplicationFont("IcoMoonFree");
     ASSERT_GT(icons, 0);
-    zbtest::SceneIconHost iconHost(icons);
     settings.Config().SetBool("mcp.enabled", true);
     MCPSceneHost host;
+    host.icons = icons;
     ZBOptionsView::Ptr view(new ZBOptionsView(host));
     view->GetTabPanel()->SelectTab(ZBOptionsView::MCP);
     auto* page = static_cast<ZBOptionsMCPView*>(view->GetPage(ZBOptionsView::MCP));

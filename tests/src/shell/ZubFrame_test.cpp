@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
 #include "mcp/ZBMCPServer.h"
@@ -679,6 +680,11 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     EXPECT_EQ(zub.GetLogView()->GetParent(), split->GetSecondPane());
     EXPECT_TRUE(split->GetSecondPane()->IsVisible());
     EXPECT_TRUE(split->GetSplitter()->IsVisible());
+    // The views of the main window reach the application's editor host through their window.
+    ZBEditorHost* host = ZBEditorHost::Find(*zub.GetEditorView());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host, &ZBEditorHost::Get());
+    EXPECT_EQ(ZBEditorHost::Find(*zub.GetLogView()), host);
 
     // Changing the place moves the open log into a window at the stored place, at least 600 wide.
     zub.GetConfig().SetBool("log.window", true);
@@ -687,6 +693,7 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetTitle(), "Log");
     EXPECT_EQ(zub.GetLogView()->GetGUI(), window->GetGUI());
+    EXPECT_EQ(ZBEditorHost::Find(*zub.GetLogView()), host) << "the log window carries the same host";
     EXPECT_TRUE(Settle(zub, window, 40, 60, 600, 350));
     EXPECT_EQ(window->GetMinimumWidth(), 600);
     EXPECT_EQ(window->GetMinimumHeight(), 300);

@@ -44,7 +44,7 @@ protected:
     }
     // The editor as its owners lay it out: a column.
     void Open() {
-        editor = new ZBScriptEditorView();
+        editor = new ZBScriptEditorView(0);
         editor->SetLayout(new v::GUILayoutVertical());
         editor->SetFrame({0.0f, 0.0f, 600.0f, 300.0f});
         gui->AddView(editor.get());
@@ -193,7 +193,7 @@ TEST_F(ScriptEditorTest, TheLogButtonOpensTheLogAtItsScriptTab) {
     int opened = 0;
     ZBLogView::SetOpener([&] {
         ++opened;
-        log = new ZBLogView();
+        log = new ZBLogView(0);
         gui->AddView(log.get());
     });
     Click(editor->GetLogButton());

@@ -30,7 +30,7 @@ protected:
         settings = std::make_unique<ScopedSettings>();
         settings->Config().SetBool("general.comments.show", true);
         settings->Dispatch();
-        dialog = new ZBDialogComments();
+        dialog = new ZBDialogComments(0);
         world->document->MetaChanged.AddHandler(
             v::EventHandler<CommentsDialogTest, v::VoidEventArg>(this, &CommentsDialogTest::OnMeta));
     }

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
         world = std::make_unique<editortest::World>();
-        dialog = new ZBDialogRouting([this]() { return activeView; });
+        dialog = new ZBDialogRouting(0, [this]() { return activeView; });
         activeView = world->view.get();
     }
     void TearDown() override {

@@ -26,6 +26,7 @@
 #include "v_gui/text/v_GUIOSCLogView.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "views/ZBDialog_testutil.h"
@@ -70,10 +71,13 @@ Lines TextLines(const v::GUILogView& view) {
 
 class ZBLogViewTest : public dialogtest::DialogFixture {
 protected:
+    // The icon face the owner hands the view.
+    static constexpr int32_t kIconFont = 3;
+
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
         graphics = std::make_unique<v::Graphics2D>(800, 400, 16384, 65536);
-        view = new ZBLogView();
+        view = new ZBLogView(kIconFont);
         view->SetFrame({0.0f, 0.0f, 800.0f, 400.0f});
         gui->AddView(view.get());
     }
@@ -181,6 +185,13 @@ TEST_F(ZBLogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) 
     EXPECT_EQ(ZBScriptLogSink::GetOpen(), nullptr);
     EXPECT_EQ(changes, std::vector<bool>{false});
     script->ActiveChanged.RemoveHandler(v::EventHandler<Recorder, bool>(&recorder, &Recorder::On));
+}
+
+// The toolbar's glyphs are drawn in the icon face the owner handed in; the close cross is text.
+TEST_F(ZBLogViewTest, TheToolbarsGlyphsUseTheIconFaceItWasGiven) {
+    for (int button : {ZBLogView::PAUSE, ZBLogView::TIMESTAMPS, ZBLogView::MARKER, ZBLogView::CLEAR})
+        EXPECT_EQ(view->GetButton(button)->GetLabel()->GetFont(), kIconFont) << "button " << button;
+    EXPECT_NE(view->GetButton(ZBLogView::CLOSE)->GetLabel()->GetFont(), kIconFont);
 }
 
 TEST_F(ZBLogViewTest, PauseDropsLinesUntilClickedAgainWhileMarkersAndClearingAlwaysWork) {

@@ -25,13 +25,18 @@
 
 namespace {
 
-// A server state the test sets, announced when the test fires the event, and a clipboard.
+// The icon face the host gives the pages.
+constexpr int32_t kIconFont = 6;
+
+// A server state the test sets, announced when the test fires the event, the icon face and a
+// clipboard.
 class MCPHost : public ZBOptionsHost {
 public:
     v::MIDI* GetMIDI(bool /*create*/) override { return nullptr; }
     void CheckForUpdates(bool /*silent*/) override {}
     void ShowAboutPage() override {}
     std::string GetLogPath() override { return "/tmp"; }
+    int32_t GetIconFont() override { return kIconFont; }
     v::Event<v::VoidEventArg>* GetMCPServerEvent() override { return handedOut; }
     bool IsMCPServerRunning() override { return running; }
     std::string GetMCPServerError() override { return error; }
@@ -191,6 +196,9 @@ TEST_F(ZBOptionsMCPViewTest, ACopyClickCopiesItsRowAndAReleaseOutsideCopiesNothi
     Click(page.GetClaudeCopyButton());
     Click(page.GetCodexCopyButton());
     EXPECT_EQ(host.copies, (std::vector<std::string>{kAddress, kClaude, kCodex}));
+    for (v::GUIButton* copy :
+         {page.GetAddressCopyButton(), page.GetClaudeCopyButton(), page.GetCodexCopyButton()})
+        EXPECT_EQ(copy->GetLabel()->GetFont(), kIconFont) << "the glyph is drawn in the host's icon face";
     host.copies.clear();
     PressAndSlideOff(page.GetCodexCopyButton());
     PressAndSlideOff(page.GetAddressCopyButton());
