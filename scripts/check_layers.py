@@ -19,8 +19,9 @@ Beside the link rule:
 - the platform back ends (v/v/native/) are private to the framework and the composition root
   (shell, app); tests may use them as stand-ins;
 - no source outside tests/ includes test code;
-- below the shell, no layer asks for the application object (v::App::GetInstance()): a layer
-  reaches settings and state through its host seam.
+- below the shell, no layer asks for the application object (v::App::GetInstance()), and no layer
+  reads a process-wide slot it has given up (RETIRED_SLOTS): a layer reaches settings and state
+  through its host seam, a view through its window.
 
 Usage: scripts/check_layers.py [checkout]    (exit status 1 on a violation)
 """
@@ -46,6 +47,11 @@ PRODUCT = ("src", "v", "app")
 NATIVE = os.path.join("v", "v", "native")
 COMPOSITION_ROOT = ("zb_shell", "sondrell")
 APP_INSTANCE = re.compile(r"\bApp::GetInstance\s*\(")
+# Process-wide slots retired layer by layer: the slot's calls, and the layers of src/ that still
+# reach it so (besides the shell). Elsewhere a view asks its window and other code is handed it.
+RETIRED_SLOTS = (
+    (re.compile(r"\bZBEditorHost::(Get|Install)\s*\("), "the editor host", ("editor",)),
+)
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 
 
@@ -587,6 +593,14 @@ def check(checkout):
                     line = code.count("\n", 0, match.start()) + 1
                     problems.append(f"{shown}:{line}: asks for the application object "
                                     f"(v::App::GetInstance()), which only the shell may")
+                layer = os.path.relpath(path, src).split(os.sep)[0]
+                for pattern, what, still in RETIRED_SLOTS:
+                    if layer in still:
+                        continue
+                    for match in pattern.finditer(code):
+                        line = code.count("\n", 0, match.start()) + 1
+                        problems.append(f"{shown}:{line}: reaches {what} through its process-wide slot "
+                                        f"({match.group(0).rstrip('( ')}), which this layer no longer may")
             for spelled, included in includes(checkout, path, text):
                 relative = os.path.relpath(included, checkout)
                 if relative.startswith("tests" + os.sep):

@@ -57,6 +57,11 @@ CASES = {
                                       "void Scratch() {\n    v::App::GetInstance()->Quit();\n}\n"}, {},
         "src/routing/ZBScratch.cpp:5: asks for the application object (v::App::GetInstance()), "
         "which only the shell may"),
+    "RetiredSlotBelowTheShell": (
+        {"src/panels/ZBScratch.cpp": '#include "editor/ZBEditorHost.h"\n\n'
+                                     "void Scratch() {\n    ZBEditorHost::Get().RefreshPanel();\n}\n"}, {},
+        "src/panels/ZBScratch.cpp:4: reaches the editor host through its process-wide slot "
+        "(ZBEditorHost::Get), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "
