@@ -81,10 +81,9 @@ void ZBDocument::Clear() {
     mRouter.Clear();
     mUndoManager.Clear();
     mSelection.Clear();
-    while (!mRoot->GetChildren().empty()) {
-        ZBControl::Ptr child = mRoot->GetChildren().back();
-        mRoot->RemoveChild(child.get());
-    }
+    // The last child first, taken by its place: nothing shifts and nothing is looked for.
+    while (!mRoot->GetChildren().empty())
+        mRoot->RemoveChildAt(mRoot->GetChildren().size() - 1);
     mIncludes.clear();
     mRequires.clear();
 }
@@ -445,11 +444,13 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length, bool* tooDeep) {
     mRoot->SetID(rootID);
     // Read before, so it cannot fail now.
     ZBControlCodec::UnpackProperties(handle.get().via.array.ptr[2].via.array.ptr[2], *mRoot);
-    while (!scratch->GetChildren().empty()) {
-        ZBControl::Ptr child = scratch->GetChildren().front();
-        scratch->RemoveChild(child.get());
+    // The read controls move over in their order; the scratch root lets go of them from its
+    // last child, so its list never shifts.
+    const ZBControl::ControlList read(scratch->GetChildren().begin(), scratch->GetChildren().end());
+    while (!scratch->GetChildren().empty())
+        scratch->RemoveChildAt(scratch->GetChildren().size() - 1);
+    for (const ZBControl::Ptr& child : read)
         mRoot->AddChild(child);
-    }
     mIncludes = std::move(includes);
     return true;
 }

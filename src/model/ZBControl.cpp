@@ -221,11 +221,16 @@ void ZBControl::AddChild(Ptr child) {
 
 void ZBControl::RemoveChild(const ZBControl* child) {
     const int index = IndexOfChild(child);
-    if (index < 0)
+    if (index >= 0)
+        RemoveChildAt(static_cast<size_t>(index));
+}
+
+void ZBControl::RemoveChildAt(size_t index) {
+    if (index >= mChildren.size())
         return;
-    Ptr keep = mChildren[static_cast<size_t>(index)];
+    Ptr keep = mChildren[index];
     keep->mParent.Reset();
-    mChildren.erase(mChildren.begin() + index);
+    mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
     if (mType == ZBControlType::PAGER) {
         auto page = mValues.find("page");
         if (page != mValues.end())

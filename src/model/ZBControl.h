@@ -179,6 +179,9 @@ public:
     void AddChild(Ptr child);
     /// Detaches and releases a child; nothing when it is not a child.
     void RemoveChild(const ZBControl* child);
+    /// Detaches and releases the child at the index, as RemoveChild does, without looking for it;
+    /// nothing for an index out of range.
+    void RemoveChildAt(size_t index);
     /// Takes the child at the index out of the child list and hands it over; its parent link is
     /// left as it is (a page held by the editor's history). Null for an index out of range.
     Ptr TakeChildAt(size_t index);

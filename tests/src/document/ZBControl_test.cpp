@@ -547,6 +547,45 @@ TEST(ZBControl, ContainerRules) {
     EXPECT_THROW(group->AddChild(ZBControl::Ptr()), Poco::NullPointerException);
 }
 
+TEST(ZBControl, RemovingAChildByItsPlaceDoesWhatRemovingItDoes) {
+    struct Way {
+        const char* name;
+        std::function<void(ZBControl&, size_t)> remove;
+    };
+    const Way ways[] = {
+        {"the child", [](ZBControl& parent, size_t i) { parent.RemoveChild(parent.GetChildren()[i].get()); }},
+        {"its place", [](ZBControl& parent, size_t i) { parent.RemoveChildAt(i); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ZBControl::Ptr pager = Make(ZBControlType::PAGER);
+        ZBControl::ControlList pages;
+        for (int i = 0; i < 3; ++i) {
+            pages.push_back(Make(ZBControlType::GROUP));
+            pager->AddChild(pages.back());
+        }
+        pager->SetChanged(false);
+        way.remove(*pager, 1);
+        EXPECT_EQ(pager->GetChildren(), (ZBControl::ChildList{pages[0], pages[2]}));
+        EXPECT_EQ(pages[1]->GetParent(), nullptr);
+        EXPECT_EQ(pages[1]->GetRefCount(), 1); // the pager let go of it
+        EXPECT_EQ(pages[2]->GetIndex(), 1);
+        EXPECT_EQ(pager->GetValueMap().at("page").GetCurrent().GetIntMax(), 1);
+        EXPECT_TRUE(pager->IsChanged());
+        way.remove(*pager, 1);
+        way.remove(*pager, 0);
+        EXPECT_TRUE(pager->GetChildren().empty());
+        EXPECT_EQ(pager->GetValueMap().at("page").GetCurrent().GetIntMax(), 0);
+    }
+    // A place past the end takes nothing.
+    ZBControl::Ptr group = Make(ZBControlType::GROUP);
+    ZBControl::Ptr child = Make(ZBControlType::FADER);
+    group->AddChild(child);
+    group->RemoveChildAt(1);
+    EXPECT_EQ(group->GetChildren(), (ZBControl::ChildList{child}));
+    EXPECT_EQ(child->GetParent(), group.get());
+}
+
 // --- Properties
 
 TEST(ZBControl, SetPropertyCreatesAndWrites) {

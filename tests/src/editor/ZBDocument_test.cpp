@@ -5,6 +5,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlValues.h"
 
@@ -710,6 +711,39 @@ Bytes SnapshotWith(uint32_t count, Children children) {
         children(p);
         p.pack_array(0);
     });
+}
+
+TEST(ZBDocumentSnapshot, ALargeDocumentReadsBackInItsOrderAndClearsWhole) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in groups" : "flat");
+        const LargeDocument large(300, nested);
+        const Bytes bytes = Snapshot(*large.document, true, true);
+        // Read over a document holding other controls: every one of them leaves it.
+        LargeDocument other(60, !nested);
+        const ZBControl::ControlList old = other.TopLevel();
+        Read(*other.document, bytes);
+        EXPECT_TRUE(Snapshot(*other.document, true, true) == bytes);
+        for (const ZBControl::Ptr& control : old)
+            EXPECT_EQ(control->GetParent(), nullptr);
+        const ZBControl::ControlList read = other.TopLevel();
+        const ZBControl::ControlList written = large.TopLevel();
+        ASSERT_EQ(read.size(), written.size());
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i]->GetID(), written[i]->GetID()) << i;
+            EXPECT_EQ(read[i]->GetParent(), other.document->GetRoot().get()) << i;
+        }
+        // Clear lets go of every top-level control; what lies below them stays theirs.
+        other.document->Clear();
+        EXPECT_TRUE(other.document->GetRoot()->GetChildren().empty());
+        for (const ZBControl::Ptr& control : read) {
+            EXPECT_EQ(control->GetParent(), nullptr);
+            for (const ZBControl::Ptr& child : control->GetChildren())
+                EXPECT_EQ(child->GetParent(), control.get());
+        }
+        if (nested) {
+            EXPECT_EQ(read.front()->GetChildren().size(), static_cast<size_t>(kLargeDocumentGroupSize));
+        }
+    }
 }
 
 TEST(ZBDocumentSnapshot, WhatTheReaderAccepts) {
