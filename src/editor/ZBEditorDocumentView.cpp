@@ -218,11 +218,16 @@ void ZBEditorDocumentView::Paste() {
     if (mCopyName)
         for (const auto& clone : pasted)
             ZBControlFactory::AssignUniqueName(document, clone);
-    std::reverse(pasted.begin(), pasted.end());
+    // Each copy goes in after the one before it, at the end: no insert shifts the copies already
+    // in, and undo takes each from the end again.
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
-    ZBUAControlGroup::AddControlInserts(*group, pasted, container, container->GetChildren().size());
+    const size_t end = container->GetChildren().size();
+    for (size_t i = 0; i < pasted.size(); ++i)
+        group->Add(v::UndoableAction::Ptr(new ZBUAControlInsert(pasted[i], container, end + i)));
     group->Redo();
     document->GetUndoManager().Push(group);
+    // The last pasted, the topmost, comes first in the selection.
+    std::reverse(pasted.begin(), pasted.end());
     ZBSelection& selection = document->GetSelection();
     selection.Clear();
     selection.AddAll(pasted);

@@ -96,13 +96,16 @@ void BM_LargeInsertAndRemoveDirectly(benchmark::State& state) {
     LargeDocument large(state);
     const ZBControl::ControlList children = large.TopLevel();
     ZBControl::Ptr root = large.document->GetRoot();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        root->RemoveChild(it->get());
+    // Taken out from the last, each by its place: the least the redo of the delete has to do.
+    const auto removeAll = [&root] {
+        while (!root->GetChildren().empty())
+            root->RemoveChildAt(root->GetChildren().size() - 1);
+    };
+    removeAll();
     for (auto _ : state) {
         for (size_t i = 0; i < children.size(); ++i)
             root->InsertChild(children[i], i);
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            root->RemoveChild(it->get());
+        removeAll();
     }
 }
 BENCHMARK(BM_LargeInsertAndRemoveDirectly)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);

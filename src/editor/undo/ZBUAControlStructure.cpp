@@ -4,11 +4,23 @@
 
 #include <Poco/Exception.h>
 
+#include <algorithm>
+
 namespace {
 
 void SetPosition(ZBControl& control, const ZBControl::Point& position) {
     const v::Rectangle<float> frame = control.GetFrame();
     control.SetFrame(v::Rectangle<float>(position.x, position.y, frame.w, frame.h));
+}
+
+// Takes the control out of the parent. Steps run in order find their control at the place they
+// left it, and take it from there without a search of its siblings; anywhere else it is looked for.
+void RemoveFrom(ZBControl& parent, const ZBControl& control, size_t place) {
+    const ZBControl::ChildList& children = parent.GetChildren();
+    if (place < children.size() && children[place].get() == &control)
+        parent.RemoveChildAt(place);
+    else
+        parent.RemoveChild(&control);
 }
 
 template <typename Make>
@@ -49,7 +61,9 @@ bool ZBUAControlInsert::Redo() {
 }
 
 bool ZBUAControlInsert::Undo() {
-    mParent->RemoveChild(mTarget.get());
+    // The insert put the control at its index, or at the end of a shorter list.
+    const size_t count = mParent->GetChildren().size();
+    RemoveFrom(*mParent, *mTarget, count > 0 ? std::min(mIndex, count - 1) : 0);
     return true;
 }
 
@@ -71,7 +85,7 @@ bool ZBUAControlDelete::Redo() {
     if (mIndex < 0)
         return true;
     mOutline.Take(*mTarget);
-    mParent->RemoveChild(mTarget.get());
+    RemoveFrom(*mParent, *mTarget, static_cast<size_t>(mIndex));
     return true;
 }
 

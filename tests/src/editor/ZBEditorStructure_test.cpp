@@ -1,11 +1,13 @@
 #include "ZBEditorCommands_testutil.h"
 
 #include "document/ZBSettings_testutil.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "routing/ZBOSCTree.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 
+#include <cstddef>
 #include <memory>
 #include <set>
 
@@ -82,6 +84,49 @@ TEST_F(Structure, PastePutsCopiesOverTheOriginalsOnTop) {
     for (const auto& child : children)
         ids.insert(child->GetID());
     EXPECT_EQ(ids.size(), 9u);
+}
+
+TEST(StructureOfALargeDocument, CopyPasteUndoAndRedoOfEveryControl) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in groups" : "flat");
+        RecordingHost host;
+        LargeEditedDocument large(300, nested);
+        const ZBControl::ControlList originals = large.TopLevel();
+        large.view->SelectAll();
+        large.view->Copy();
+        const State before = Capture(*large.document);
+        large.view->Paste();
+        const ZBControl::ChildList& children = large.document->GetRoot()->GetChildren();
+        ASSERT_EQ(children.size(), 2 * originals.size());
+        const ZBControl::ControlList copies(children.begin() + static_cast<std::ptrdiff_t>(originals.size()),
+                                            children.end());
+        // The originals stay in place; a copy of each follows them, in their order.
+        for (size_t i = 0; i < originals.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(children[i], originals[i]);
+            EXPECT_NE(copies[i]->GetID(), originals[i]->GetID());
+            EXPECT_EQ(copies[i]->GetType(), originals[i]->GetType());
+            EXPECT_EQ(copies[i]->GetFrame(), originals[i]->GetFrame());
+            EXPECT_EQ(copies[i]->GetChildren().size(), originals[i]->GetChildren().size());
+            EXPECT_EQ(copies[i]->GetParent(), large.document->GetRoot().get());
+        }
+        // The topmost copy comes first in the selection.
+        EXPECT_EQ(large.document->GetSelection().GetControls(),
+                  ZBControl::ControlList(copies.rbegin(), copies.rend()));
+        const State pasted = Capture(*large.document);
+
+        large.view->Undo();
+        EXPECT_TRUE(Capture(*large.document) == before);
+        for (const auto& copy : copies)
+            EXPECT_EQ(copy->GetParent(), nullptr);
+        large.view->Redo();
+        EXPECT_TRUE(Capture(*large.document) == pasted);
+        EXPECT_EQ(ZBControl::ControlList(children.begin() + static_cast<std::ptrdiff_t>(originals.size()),
+                                         children.end()),
+                  copies);
+        large.view->Undo();
+        EXPECT_TRUE(Capture(*large.document) == before);
+    }
 }
 
 TEST(StructureWithSettings, PasteNamesCopiesAfterTheSetting) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -144,6 +145,76 @@ TEST(ZBUAControlStructure, InsertsAtOneIndexLandInFrontOfEachOther) {
     group.Undo();
     EXPECT_EQ(PageNames(parent), "xyz");
     EXPECT_EQ(a->GetParent(), nullptr);
+}
+
+TEST(ZBUAControlStructure, StepsTakeOutTheirOwnControlWhereverTheListMovedIt) {
+    // Each case runs a step on the children x, y, z, changes the list, then undoes an insert or
+    // redoes a delete: exactly the step's control leaves the list, wherever it is now.
+    struct Case {
+        const char* name;
+        std::function<void(const ZBControl::Ptr& parent, const ZBControl::Ptr& c)> run;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"insert, another put in front",
+         [](const ZBControl::Ptr& parent, const ZBControl::Ptr& c) {
+             ZBUAControlInsert insert(c, parent, 1);
+             insert.Redo();
+             parent->InsertChild(Make(ZBControlType::BOX, "w"), 0);
+             insert.Undo();
+         },
+         "wxyz"},
+        {"insert past the end",
+         [](const ZBControl::Ptr& parent, const ZBControl::Ptr& c) {
+             ZBUAControlInsert insert(c, parent, 10);
+             insert.Redo();
+             EXPECT_EQ(PageNames(parent), "xyzc");
+             insert.Undo();
+         },
+         "xyz"},
+        {"insert, then moved to the end",
+         [](const ZBControl::Ptr& parent, const ZBControl::Ptr& c) {
+             ZBUAControlInsert insert(c, parent, 0);
+             insert.Redo();
+             parent->MoveChild(0, 3);
+             insert.Undo();
+         },
+         "xyz"},
+        {"delete, another put in front before the redo",
+         [](const ZBControl::Ptr& parent, const ZBControl::Ptr&) {
+             ZBUAControlDelete remove(parent->GetChildren()[1], parent);
+             remove.Redo();
+             EXPECT_EQ(PageNames(parent), "xz");
+             remove.Undo();
+             parent->InsertChild(Make(ZBControlType::BOX, "w"), 0);
+             remove.Redo();
+         },
+         "wxz"},
+        {"deletes of the last two, the lower first, twice",
+         [](const ZBControl::Ptr& parent, const ZBControl::Ptr&) {
+             v::UndoableActionGroup group;
+             ZBUAControlGroup::AddControlDeletes(group, {parent->GetChildren()[1], parent->GetChildren()[2]},
+                                                 parent);
+             group.Redo();
+             EXPECT_EQ(PageNames(parent), "x");
+             group.Undo();
+             EXPECT_EQ(PageNames(parent), "xyz");
+             group.Redo();
+         },
+         "x"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ZBControl::Ptr parent = Make(ZBControlType::GROUP);
+        for (const char* name : {"x", "y", "z"})
+            parent->AddChild(Make(ZBControlType::BOX, name));
+        ZBControl::Ptr c = Make(ZBControlType::BOX, "c");
+        each.run(parent, c);
+        EXPECT_EQ(PageNames(parent), each.after);
+        EXPECT_EQ(c->GetParent(), nullptr);
+        for (const auto& child : parent->GetChildren())
+            EXPECT_EQ(child->GetParent(), parent.get());
+    }
 }
 
 TEST(ZBUAControlStructure, CreateMakesOneActionOrAPlainGroup) {
