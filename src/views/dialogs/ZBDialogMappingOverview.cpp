@@ -228,9 +228,8 @@ void ZBDialogMappingOverview::Refresh() {
         v::GUIList* list = mTables[kind];
         for (const Row& row : tables[kind])
             list->AddRow(row.cells, {{"ID", row.id}});
-        // One sort of the whole table.
+        // One sort of the whole table: turning sorting on refreshes the list.
         list->SetSortingEnabled(true);
-        list->Refresh();
         GetTabPanel()->SetTabTitle(kind, Poco::format("%s \033cffffff66\033(%z)\033c\033",
                                                       std::string(kKindNames[kind]), list->GetRowCount()));
     }

@@ -6,6 +6,7 @@
 
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
+#include "editor/ZBLargeDocument_testutil.h"
 #include "editor/ZBNotifications.h"
 #include "views/ZBDialog_testutil.h"
 
@@ -249,6 +250,54 @@ TEST_F(MappingOverviewTest, ATitleClickSortsASecondReversesAndMIDITiesGoByTypeCh
     Key(kEscape);
     Show(dialog.get());
     EXPECT_EQ(column(osc, 0), (std::vector<std::string>{"/b", "/a10", "/a2"}));
+}
+
+// Counts a list's sorts and leaves the order to the list's own sorter.
+class CountingSorter : public v::GUIListModelSorter {
+public:
+    explicit CountingSorter(v::GUIListModelSorter* own) : mOwn(own, true) {}
+    void Sort(std::vector<v::GUIView*>& rows, std::size_t column, bool ascending) override {
+        ++sorts;
+        mOwn->Sort(rows, column, ascending);
+    }
+    int sorts = 0;
+
+private:
+    v::GUIListModelSorter::Ptr mOwn;
+};
+
+TEST_F(MappingOverviewTest, ARefreshSortsEachTableOnceAndShowsEveryRowOfALargeDocument) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in groups" : "flat");
+        // Faders named in an order that sorts as the document does: fader0, fader1, ...
+        FillLargeDocument(*document, 300, nested);
+        const ZBDialogMappingOverview::Tables collected = ZBDialogMappingOverview::CollectRows(*Root());
+        std::vector<CountingSorter*> counters;
+        for (std::size_t kind = 0; kind < ZBDialogMappingOverview::KIND_COUNT; ++kind) {
+            counters.push_back(new CountingSorter(Table(kind).GetSorter()));
+            Table(kind).SetSorter(counters.back());
+            counters.back()->sorts = 0;
+        }
+        dialog->Refresh();
+        for (std::size_t kind = 0; kind < ZBDialogMappingOverview::KIND_COUNT; ++kind) {
+            SCOPED_TRACE(kind);
+            EXPECT_EQ(counters[kind]->sorts, 1);
+            std::vector<Cells> expected;
+            std::vector<std::string> ids;
+            for (const ZBDialogMappingOverview::Row& row : collected[kind]) {
+                expected.push_back(row.cells);
+                ids.push_back(row.id);
+            }
+            EXPECT_EQ(Rows(Table(kind)), expected);
+            std::vector<std::string> shownIDs;
+            for (std::size_t i = 0; i < Table(kind).GetRowCount(); ++i)
+                shownIDs.push_back(Table(kind).GetRow(i)->Properties.at("ID").convert<std::string>());
+            EXPECT_EQ(shownIDs, ids);
+        }
+        EXPECT_EQ(Table(ZBDialogMappingOverview::MIDI).GetRowCount(), 300u);
+        EXPECT_EQ(Table(ZBDialogMappingOverview::OSC).GetRowCount(), 300u);
+        document->Clear();
+    }
 }
 
 TEST_F(MappingOverviewTest, ADoubleClickShowsTheControlOnItsPageAndClosesTheDialog) {
