@@ -152,12 +152,12 @@ TEST(ZBUAControlStructure, StepsTakeOutTheirOwnControlWhereverTheListMovedIt) {
     // redoes a delete: exactly the step's control leaves the list, wherever it is now.
     struct Case {
         const char* name;
-        std::function<void(const ZBControl::Ptr& parent, const ZBControl::Ptr& c)> run;
+        std::function<void(ZBControl::Ptr parent, const ZBControl::Ptr& c)> run;
         std::string after;
     };
     const Case cases[] = {
         {"insert, another put in front",
-         [](const ZBControl::Ptr& parent, const ZBControl::Ptr& c) {
+         [](ZBControl::Ptr parent, const ZBControl::Ptr& c) {
              ZBUAControlInsert insert(c, parent, 1);
              insert.Redo();
              parent->InsertChild(Make(ZBControlType::BOX, "w"), 0);
@@ -165,7 +165,7 @@ TEST(ZBUAControlStructure, StepsTakeOutTheirOwnControlWhereverTheListMovedIt) {
          },
          "wxyz"},
         {"insert past the end",
-         [](const ZBControl::Ptr& parent, const ZBControl::Ptr& c) {
+         [](ZBControl::Ptr parent, const ZBControl::Ptr& c) {
              ZBUAControlInsert insert(c, parent, 10);
              insert.Redo();
              EXPECT_EQ(PageNames(parent), "xyzc");
@@ -173,7 +173,7 @@ TEST(ZBUAControlStructure, StepsTakeOutTheirOwnControlWhereverTheListMovedIt) {
          },
          "xyz"},
         {"insert, then moved to the end",
-         [](const ZBControl::Ptr& parent, const ZBControl::Ptr& c) {
+         [](ZBControl::Ptr parent, const ZBControl::Ptr& c) {
              ZBUAControlInsert insert(c, parent, 0);
              insert.Redo();
              parent->MoveChild(0, 3);
@@ -181,7 +181,7 @@ TEST(ZBUAControlStructure, StepsTakeOutTheirOwnControlWhereverTheListMovedIt) {
          },
          "xyz"},
         {"delete, another put in front before the redo",
-         [](const ZBControl::Ptr& parent, const ZBControl::Ptr&) {
+         [](ZBControl::Ptr parent, const ZBControl::Ptr&) {
              ZBUAControlDelete remove(parent->GetChildren()[1], parent);
              remove.Redo();
              EXPECT_EQ(PageNames(parent), "xz");
@@ -191,7 +191,7 @@ TEST(ZBUAControlStructure, StepsTakeOutTheirOwnControlWhereverTheListMovedIt) {
          },
          "wxz"},
         {"deletes of the last two, the lower first, twice",
-         [](const ZBControl::Ptr& parent, const ZBControl::Ptr&) {
+         [](ZBControl::Ptr parent, const ZBControl::Ptr&) {
              v::UndoableActionGroup group;
              ZBUAControlGroup::AddControlDeletes(group, {parent->GetChildren()[1], parent->GetChildren()[2]},
                                                  parent);
