@@ -78,6 +78,8 @@ PdrRenderDevice::~PdrRenderDevice() {
     poco_debug(*mLogger, Poco::format("DESTRUCT: ID[%?d]", Identity(this)));
     mNativeContext.reset();
     ReleaseAll();
+    // The process's Direct3D device lives on, but the thread is free for another back end's context.
+    D3D9ReleaseThread();
 }
 
 void PdrRenderDevice::Init() {

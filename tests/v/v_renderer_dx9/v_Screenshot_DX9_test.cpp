@@ -80,3 +80,18 @@ TEST(DX9Screenshot, TheSameSceneOnGL3AndDX9DiffersByAtMostARoundingStep) {
     // The scene is not empty: the quads changed the clear colour somewhere.
     EXPECT_NE(std::count(gl3.begin(), gl3.end(), 255), 0);
 }
+
+// The DX9 layer draws through a context of its own on the thread; a GL3 device made after it in the
+// same process must still get its own context current, and draw as before.
+TEST(DX9Screenshot, AGL3DeviceMadeAfterADX9DeviceDrawsTheSameScene) {
+    ASSERT_EQ(glfwInit(), GLFW_TRUE);
+    ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
+    ASSERT_TRUE(v::dx9::CheckAndRegisterRenderDevice());
+    const std::vector<std::uint8_t> before = DrawScene("GL3");
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(kSize * kSize * 4));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(DrawScene("DX9").size(), before.size());
+        EXPECT_EQ(DrawScene("GL3"), before);
+    }
+}

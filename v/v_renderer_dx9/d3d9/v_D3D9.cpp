@@ -1811,3 +1811,10 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
     }
     return new Direct3D9Impl;
 }
+
+void D3D9ReleaseThread() {
+    const Egl& egl = GetEgl();
+    if (egl.context != EGL_NO_CONTEXT && eglGetCurrentContext() == egl.context) {
+        eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+}

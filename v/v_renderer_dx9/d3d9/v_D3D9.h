@@ -461,3 +461,9 @@ public:
 /// The process's Direct3D object, or null when no desktop OpenGL 3.3 core context with clip
 /// control can be made on the X11 display.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
+
+/// Leaves the calling thread without the layer's context, so that another OpenGL interface (GLX)
+/// may make its own current there: the system's GL dispatch refuses a GLX context on a thread that
+/// still has an EGL one. The layer's next call makes its context current again. Not a Direct3D
+/// call: the back end calls it when its device is released.
+void D3D9ReleaseThread();
