@@ -83,6 +83,7 @@ void LoadWindowIcon() {
 } // namespace
 
 int main(int argc, char** argv) {
+    v::RetainFreedMemory();
     std::vector<std::string> arguments(argv, argv + argc);
     const std::string product = SONDRELL_PRODUCT_NAME;
     // The lock and the hand-off socket lie in the user's own folder: each user has an instance of

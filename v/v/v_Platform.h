@@ -58,6 +58,12 @@ bool IsReleaseBuild();
 void PromptForReview();
 void Vibrate();
 void SetEditorModeHint(bool editorMode);
+/// Keeps the memory the program frees for its own later use instead of handing the top of the heap
+/// back to the system at each large free. Loading, replacing or closing a large document frees and
+/// takes again tens of megabytes, and memory handed back is faulted in again page by page: at
+/// 10,000 controls that doubled the time of a load. The program calls it once at start, before any
+/// thread; its benchmark programs do the same.
+void RetainFreedMemory();
 
 /// Base folders of the user, each ending in a separator; the empty text when
 /// it cannot be found. The application joins its product name to them.

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <pwd.h>
 #include <spawn.h>
@@ -534,6 +535,13 @@ std::string GetExecutableFolder() {
 std::string GetResourceFolder() {
     std::string folder = GetExecutableFolder();
     return folder.empty() ? std::string() : folder + "resources/";
+}
+
+void RetainFreedMemory() {
+    // The heap's top is handed back only once this much of it lies free; the threshold is no longer
+    // raised and lowered by the allocator as large blocks come and go.
+    constexpr int kTrimThreshold = 512 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
 }
 
 } // namespace v
