@@ -4,6 +4,8 @@
 
 #include <Poco/Exception.h>
 
+#include <unordered_map>
+
 ZBUAControlGroup::ZBUAControlGroup(const ZBControl::Ptr& container, int32_t page,
                                    const ZBControl::ControlList& selection, bool noRestoreOnRedo)
     : mContainer(container), mPage(page), mSelection(selection), mNoRestoreOnRedo(noRestoreOnRedo) {}
@@ -11,8 +13,18 @@ ZBUAControlGroup::ZBUAControlGroup(const ZBControl::Ptr& container, int32_t page
 void ZBUAControlGroup::AddControlDeletes(v::UndoableActionGroup& group,
                                          const ZBControl::ControlList& controls,
                                          const ZBControl::Ptr& parent) {
-    for (const auto& control : controls)
-        group.Add(v::UndoableAction::Ptr(new ZBUAControlDelete(control, parent)));
+    // Each step records its control's place: the places are read in one pass over the children,
+    // not looked for once per control.
+    const ZBControl::ChildList& children = parent->GetChildren();
+    std::unordered_map<const ZBControl*, int> places;
+    places.reserve(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+        places.emplace(children[i].get(), static_cast<int>(i));
+    for (const auto& control : controls) {
+        const auto place = places.find(control.get());
+        const int index = place != places.end() ? place->second : -1;
+        group.Add(v::UndoableAction::Ptr(new ZBUAControlDelete(control, parent, index)));
+    }
 }
 
 void ZBUAControlGroup::AddControlFrames(v::UndoableActionGroup& group, const ZBControl::ControlList& controls,

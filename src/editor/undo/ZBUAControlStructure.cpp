@@ -70,7 +70,10 @@ bool ZBUAControlInsert::Undo() {
 // --- Delete
 
 ZBUAControlDelete::ZBUAControlDelete(const ZBControl::Ptr& control, const ZBControl::Ptr& parent)
-    : ZBUARoot(control), mParent(parent), mIndex(parent->IndexOfChild(control.get())) {
+    : ZBUAControlDelete(control, parent, parent->IndexOfChild(control.get())) {}
+
+ZBUAControlDelete::ZBUAControlDelete(const ZBControl::Ptr& control, const ZBControl::Ptr& parent, int index)
+    : ZBUARoot(control), mParent(parent), mIndex(index) {
     mOutline.Take(*control);
 }
 

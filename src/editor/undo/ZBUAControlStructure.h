@@ -42,6 +42,9 @@ private:
 class ZBUAControlDelete : public ZBUARoot {
 public:
     ZBUAControlDelete(const ZBControl::Ptr& control, const ZBControl::Ptr& parent);
+    /// As above, with the control's place among the parent's children already known (-1 when it is
+    /// not one of them).
+    ZBUAControlDelete(const ZBControl::Ptr& control, const ZBControl::Ptr& parent, int index);
 
     /// One delete for one control; for more, a plain group of one delete per control in list
     /// order. An empty list raises Poco::InvalidArgumentException.

@@ -217,6 +217,37 @@ TEST(ZBUAControlStructure, StepsTakeOutTheirOwnControlWhereverTheListMovedIt) {
     }
 }
 
+TEST(ZBUAControlStructure, ADeleteGroupRecordsEachControlsPlaceAsASingleDeleteDoes) {
+    // A few hundred children; two of each three deleted, the highest first as the editor deletes
+    // them, with one control among them that is no child.
+    ZBControl::Ptr parent = Make(ZBControlType::GROUP);
+    ZBControl::ControlList doomed;
+    for (int i = 0; i < 300; ++i) {
+        parent->AddChild(Make(ZBControlType::BOX, "b" + std::to_string(i)));
+        if (i % 3 != 1)
+            doomed.push_back(parent->GetChildren().back());
+    }
+    std::reverse(doomed.begin(), doomed.end());
+    doomed.insert(doomed.begin() + 50, Make(ZBControlType::BOX, "stranger"));
+    const std::string before = PageNames(parent);
+
+    v::UndoableActionGroup group;
+    ZBUAControlGroup::AddControlDeletes(group, doomed, parent);
+    ASSERT_EQ(group.GetCount(), doomed.size());
+    size_t i = 0;
+    for (const v::UndoableAction::Ptr& step : group.GetActions()) {
+        const auto* remove = dynamic_cast<const ZBUAControlDelete*>(step.get());
+        ASSERT_NE(remove, nullptr);
+        EXPECT_EQ(remove->GetChildIndex(), ZBUAControlDelete(doomed[i], parent).GetChildIndex()) << i;
+        EXPECT_EQ(remove->GetParent(), parent);
+        ++i;
+    }
+    group.Redo();
+    EXPECT_EQ(parent->GetChildren().size(), 100u);
+    group.Undo();
+    EXPECT_EQ(PageNames(parent), before);
+}
+
 TEST(ZBUAControlStructure, CreateMakesOneActionOrAPlainGroup) {
     ZBControl::Ptr parent = Make(ZBControlType::GROUP);
     ZBControl::Ptr a = Make(ZBControlType::BOX, "a"), b = Make(ZBControlType::BOX, "b"),
