@@ -36,15 +36,13 @@ Display::Display(int width, int height)
     EventQueue* queue = GetApplicationEventQueue();
     FocusEvent.SetQueue(queue);
     ResizeEvent.SetQueue(queue);
-    // Keys and characters share one queued event, which raises these two in arrival order.
-    mKeyboardInput.SetQueue(queue);
-    mKeyboardInput.AddHandler(EventHandler<Display, KeyboardInput>(this, &Display::OnKeyboardInput));
-    ScrollEvent.SetQueue(queue);
+    // Keys, characters, pointers, scrolls and drops share one queued event, which raises theirs in
+    // arrival order.
+    mInput.SetQueue(queue);
+    mInput.AddHandler(EventHandler<Display, InputReport>(this, &Display::OnInputReport));
     TextEditEvent.SetQueue(queue);
-    PointerEvent.SetQueue(queue);
     OrientationEvent.SetQueue(queue);
     CloseEvent.SetQueue(queue);
-    DropEvent.SetQueue(queue);
     mShortcutEvents.max_load_factor(1.0f);
 }
 
@@ -178,7 +176,7 @@ void Display::OnKeyDown(int key, int modifiers) {
     // No delivery runs while keys are reported, so retired shortcut events can go now.
     mRetiredShortcutEvents.clear();
     mKeyStates[static_cast<std::size_t>(key)] = kKeyDown;
-    mKeyboardInput.Notify(this, KeyboardInput(KeyEventData{key, kKeyDown, modifiers, GetMillis()}));
+    mInput.Notify(this, InputReport(KeyEventData{key, kKeyDown, modifiers, GetMillis()}));
     const bool functionKey = key >= kFirstFunctionKey && key <= kLastFunctionKey;
     if ((modifiers & (KeyModifier::CTRL | KeyModifier::ALT | KeyModifier::CMD)) == 0 && !functionKey) {
         return;
@@ -195,18 +193,36 @@ void Display::OnKeyUp(int key) {
         return;
     }
     mKeyStates[static_cast<std::size_t>(key)] = kKeyUp;
-    mKeyboardInput.Notify(this, KeyboardInput(KeyEventData{key, kKeyUp, 0, GetMillis()}));
+    mInput.Notify(this, InputReport(KeyEventData{key, kKeyUp, 0, GetMillis()}));
 }
 
 void Display::OnText(const std::string& text) {
-    mKeyboardInput.Notify(this, KeyboardInput(text));
+    mInput.Notify(this, InputReport(text));
 }
 
-bool Display::OnKeyboardInput(void* /*sender*/, KeyboardInput& input) {
-    if (auto* key = std::get_if<KeyEventData>(&input)) {
+void Display::OnPointers(const std::vector<Pointer>& pointers) {
+    mInput.Notify(this, InputReport(PointerReport{pointers}));
+}
+
+void Display::OnScroll(const ScrollEventData& scroll) {
+    mInput.Notify(this, InputReport(scroll));
+}
+
+void Display::OnDrop(const std::vector<std::string>& paths) {
+    mInput.Notify(this, InputReport(DropReport{paths}));
+}
+
+bool Display::OnInputReport(void* /*sender*/, InputReport& report) {
+    if (auto* key = std::get_if<KeyEventData>(&report)) {
         KeyEvent.Notify(this, *key);
+    } else if (auto* text = std::get_if<std::string>(&report)) {
+        TextEvent.Notify(this, *text);
+    } else if (auto* pointers = std::get_if<PointerReport>(&report)) {
+        PointerEvent.Notify(this, pointers->pointers);
+    } else if (auto* scroll = std::get_if<ScrollEventData>(&report)) {
+        ScrollEvent.Notify(this, *scroll);
     } else {
-        TextEvent.Notify(this, std::get<std::string>(input));
+        DropEvent.Notify(this, std::get<DropReport>(report).paths);
     }
     return true;
 }

@@ -181,6 +181,12 @@ public:
     void OnKeyUp(int key);
     /// A typed character (UTF-8): the text event, in order with the key events.
     void OnText(const std::string& text);
+    /// A pointer report: the pointer event, in order with the keys, characters, scrolls and drops.
+    void OnPointers(const std::vector<Pointer>& pointers);
+    /// A scroll report: the scroll event, in order with the other input.
+    void OnScroll(const ScrollEventData& scroll);
+    /// Files dropped on the window: the drop event, in order with the other input.
+    void OnDrop(const std::vector<std::string>& paths);
 
     /// Shortcut events, one queued event per registered word.
     void AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler);
@@ -225,12 +231,15 @@ public:
 
     Event<bool> FocusEvent;
     Event<ResizeEventData> ResizeEvent;
-    /// Raised with the text event from the display's one queue of keyboard input.
+    /// Raised with the text, pointer, scroll and drop events from the display's one queue of input
+    /// (OnKeyDown, OnKeyUp, OnText, OnPointers, OnScroll, OnDrop), in the order they were reported:
+    /// a click, keys, then a click in one turn of the loop arrive as they happened. Notified
+    /// directly, each of these five runs its handlers at once.
     Event<KeyEventData> KeyEvent;
     Event<ScrollEventData> ScrollEvent;
     /// Immediate: not bound to the event queue.
     Event<MagnifyEventData> MagnifyEvent;
-    /// Raised with the key event from the display's one queue of keyboard input.
+    /// Raised with the key event from the display's one queue of input.
     Event<std::string> TextEvent;
     Event<TextEditEventData> TextEditEvent;
     Event<std::vector<Pointer>> PointerEvent;
@@ -274,13 +283,19 @@ protected:
     Rectangle<int> mTextInputRect;
 
 private:
-    /// One key report or one typed text.
-    using KeyboardInput = std::variant<KeyEventData, std::string>;
-    /// Raises the key or the text event for one queued report.
-    bool OnKeyboardInput(void* sender, KeyboardInput& input);
+    struct PointerReport {
+        std::vector<Pointer> pointers;
+    };
+    struct DropReport {
+        std::vector<std::string> paths;
+    };
+    /// One key report, typed text, pointer report, scroll or drop.
+    using InputReport = std::variant<KeyEventData, std::string, PointerReport, ScrollEventData, DropReport>;
+    /// Raises the key, text, pointer, scroll or drop event for one queued report.
+    bool OnInputReport(void* sender, InputReport& report);
 
-    /// Keys and characters in arrival order, bound to the event queue.
-    Event<KeyboardInput> mKeyboardInput;
+    /// The window system's input in arrival order, bound to the event queue.
+    Event<InputReport> mInput;
     /// Shortcut events whose last handler left; kept until no delivery can be running them.
     std::vector<std::unique_ptr<Event<Shortcut>>> mRetiredShortcutEvents;
 };

@@ -196,7 +196,7 @@ void DisplayInput::OnMouseButton(int button, int action) {
         pointer.clickCount = CountClick(Memory().mouseRelease, now, x, y, kMouseClickDistance);
     }
     pointer.time = GetMillis();
-    mDisplay.PointerEvent.Notify(&mDisplay, std::vector<Pointer>{pointer});
+    mDisplay.OnPointers(std::vector<Pointer>{pointer});
 }
 
 void DisplayInput::OnCursorPosition(double x, double y) {
@@ -224,7 +224,7 @@ void DisplayInput::OnCursorPosition(double x, double y) {
         pointer.modifiers = mModifiers;
         pointers.push_back(pointer);
     }
-    mDisplay.PointerEvent.Notify(&mDisplay, pointers);
+    mDisplay.OnPointers(pointers);
 }
 
 void DisplayInput::OnTouch(int id, int action, double x, double y) {
@@ -262,17 +262,16 @@ void DisplayInput::OnTouch(int id, int action, double x, double y) {
         return;
     }
     pointer.time = GetMillis();
-    mDisplay.PointerEvent.Notify(&mDisplay, std::vector<Pointer>{pointer});
+    mDisplay.OnPointers(std::vector<Pointer>{pointer});
 }
 
 void DisplayInput::OnScroll(double dx, double dy) {
     double x = 0.0;
     double y = 0.0;
     GetReportedCursorPosition(x, y);
-    mDisplay.ScrollEvent.Notify(&mDisplay,
-                                Display::ScrollEventData{static_cast<float>(x), static_cast<float>(y),
-                                                         static_cast<float>(dx * kScrollFactor),
-                                                         static_cast<float>(dy * kScrollFactor)});
+    mDisplay.OnScroll(Display::ScrollEventData{static_cast<float>(x), static_cast<float>(y),
+                                               static_cast<float>(dx * kScrollFactor),
+                                               static_cast<float>(dy * kScrollFactor)});
 }
 
 void DisplayInput::OnDrop(int count, const char** paths) {
@@ -284,7 +283,7 @@ void DisplayInput::OnDrop(int count, const char** paths) {
             }
         }
     }
-    mDisplay.DropEvent.Notify(&mDisplay, list);
+    mDisplay.OnDrop(list);
 }
 
 } // namespace v

@@ -77,14 +77,17 @@ struct Recorder {
     }
     bool OnPointers(void*, std::vector<v::Pointer>& p) {
         pointers.push_back(p);
+        order.push_back(p.empty() ? "pointers" : (p[0].phase == v::Pointer::DOWN ? "down" : "up"));
         return false;
     }
     bool OnScroll(void*, v::Display::ScrollEventData& s) {
         scrolls.push_back(s);
+        order.push_back("scroll");
         return false;
     }
     bool OnDrop(void*, std::vector<std::string>& d) {
         drops.push_back(d);
+        order.push_back("drop");
         return false;
     }
     bool OnFocus(void*, bool& f) {
@@ -102,7 +105,7 @@ struct Recorder {
 
     std::vector<v::Display::KeyEventData> keys;
     std::vector<std::string> texts;
-    // Keys and texts together, as delivered.
+    // Keys, texts, pointers, scrolls and drops together, as delivered.
     std::vector<std::string> order;
     std::vector<std::vector<v::Pointer>> pointers;
     std::vector<v::Display::ScrollEventData> scrolls;
@@ -291,6 +294,25 @@ TEST_F(DisplayInputTest, KeysAndCharactersOfOneFrameArriveInTheOrderTyped) {
     EXPECT_EQ(recorder->order,
               (std::vector<std::string>{"key65", "a", "key65 up", "b", "key259", "c", "key259"}));
     EXPECT_EQ(recorder->texts, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A click, typing, a scroll, a drop and another click reported in one turn of the loop reach the
+// handlers in that order: the second click must not overtake the keys typed before it.
+TEST_F(DisplayInputTest, ClicksKeysScrollsAndDropsOfOneTurnArriveInTheOrderReported) {
+    input->OnMouseButton(0, kGLFWPress);
+    input->OnMouseButton(0, kGLFWRelease);
+    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnCharacter('a');
+    input->OnScroll(0.0, 1.0);
+    const char* paths[] = {"/tmp/one.tosc"};
+    input->OnDrop(1, paths);
+    input->OnMouseButton(0, kGLFWPress);
+    input->OnKey(kKeyA, 38, kGLFWRelease, 0);
+    input->OnMouseButton(0, kGLFWRelease);
+    EXPECT_TRUE(recorder->order.empty()) << "everything waits for the flush";
+    Flush();
+    EXPECT_EQ(recorder->order, (std::vector<std::string>{"down", "up", "key65", "a", "scroll", "drop", "down",
+                                                         "key65 up", "up"}));
 }
 
 TEST_F(DisplayInputTest, CharactersArriveAsUTF8) {
@@ -532,7 +554,7 @@ TEST_F(DisplayInputTest, TheGUIMakesItsDisplayCurrentWhenPointersArrive) {
     EXPECT_EQ(gui->GetDisplay(), display.get());
     TestDisplay other;
     v::Display::SetCurrent(&other);
-    display->PointerEvent.Notify(display.get(), std::vector<v::Pointer>{v::Pointer{}});
+    display->OnPointers(std::vector<v::Pointer>{v::Pointer{}});
     EXPECT_EQ(v::Display::GetCurrent(), &other);
     Flush();
     EXPECT_EQ(v::Display::GetCurrent(), display.get());
