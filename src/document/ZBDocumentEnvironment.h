@@ -1,7 +1,8 @@
 #pragma once
 
 // The document layer has no slot of its own: a ZBDocumentEnvironment is installed with the model's
-// ZBControlEnvironment::Install, and with it the active document.
+// ZBControlEnvironment::Install, and with it the active document. A view finds the one its window
+// carries (Find) or is handed it.
 
 #include "model/ZBControlEnvironment.h"
 
@@ -21,6 +22,13 @@ public:
     /// The active document's shared script, recorded as the requester's dependency.
     std::optional<std::string> ResolveRequire(const std::string& name,
                                               const std::string& requester) const override;
+
+    /// The document environment that the GUI showing the view carries; null outside a window or
+    /// when that GUI carries none (see ZBControlEnvironment::Find).
+    template <typename View>
+    static const ZBDocumentEnvironment* Find(const View& view) {
+        return dynamic_cast<const ZBDocumentEnvironment*>(view.GetGUIContext());
+    }
 
     /// The installed environment's active document; null when none is open or the installed
     /// environment has no documents.

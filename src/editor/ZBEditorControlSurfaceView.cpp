@@ -36,8 +36,8 @@ constexpr float kKeepInView = 128.0f;
 constexpr float kRulerThickness = 20.0f;
 
 template <typename T>
-T ReadSetting(const char* key, const T& fallback) {
-    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+T ReadSetting(const ZBEditorHost& host, const char* key, const T& fallback) {
+    const v::Config* config = host.GetEnvironmentConfig();
     return config != nullptr ? config->GetValue<T>(key, fallback) : fallback;
 }
 
@@ -47,8 +47,10 @@ bool IsDown(const v::Display* display, int left, int right) {
 
 } // namespace
 
-ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorDocumentView* owner, ZBDocument* document)
-    : mDocumentView(owner), mDocument(document), mLogger(v::GetLogger("zb.EditorControlSurfaceView")) {
+ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorHost& host, ZBEditorDocumentView* owner,
+                                                       ZBDocument* document)
+    : mHost(host), mDocumentView(owner), mDocument(document),
+      mLogger(v::GetLogger("zb.EditorControlSurfaceView")) {
     SetBackgroundColor(v::ColorRGBA(0.1f, 0.1f, 0.1f, 1.0f));
     SetFlag(v::GUIViewFlag::TAKES_POINTERS, true);
     SetFlag(v::GUIViewFlag::TAKES_SCROLL, true);
@@ -86,11 +88,11 @@ ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorDocumentView* own
         part->Release();
     }
 
-    mMagnifyDisplay = ZBEditorHost::Get().GetMainDisplay();
+    mMagnifyDisplay = mHost.GetMainDisplay();
     if (mMagnifyDisplay != nullptr)
         mMagnifyDisplay->MagnifyEvent.AddHandler(
             MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = mHost.GetEnvironmentQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBEditorControlSurfaceView::OnConfigNotification));
 }
@@ -165,17 +167,18 @@ bool ZBEditorControlSurfaceView::OnContainerChanged(void* /*sender*/, v::VoidEve
 }
 
 void ZBEditorControlSurfaceView::ReadSettings() {
-    mGridVisible = ReadSetting<bool>("editor.grid", true);
-    mGridStyle = ReadSetting<int>("editor.grid.style", 0);
+    mGridVisible = ReadSetting<bool>(mHost, "editor.grid", true);
+    mGridStyle = ReadSetting<int>(mHost, "editor.grid.style", 0);
     ReadGridStep();
-    mSnapToGrid = ReadSetting<bool>("editor.grid.snap", true);
-    mGridColor = v::ColorRGBA::FromHexString(ReadSetting<std::string>("editor.grid.color", "FFFFFF33"));
-    mRulersVisible = ReadSetting<bool>("editor.rulers", true);
-    mPagerTabsAltOnly = ReadSetting<bool>("editor.nav.group.alt", false);
+    mSnapToGrid = ReadSetting<bool>(mHost, "editor.grid.snap", true);
+    mGridColor =
+        v::ColorRGBA::FromHexString(ReadSetting<std::string>(mHost, "editor.grid.color", "FFFFFF33"));
+    mRulersVisible = ReadSetting<bool>(mHost, "editor.rulers", true);
+    mPagerTabsAltOnly = ReadSetting<bool>(mHost, "editor.nav.group.alt", false);
 }
 
 void ZBEditorControlSurfaceView::ReadGridStep() {
-    const int step = ReadSetting<int>("editor.grid.step", 20);
+    const int step = ReadSetting<int>(mHost, "editor.grid.step", 20);
     const float clamped = std::clamp(static_cast<float>(step), kMinGridStep, kMaxGridStep);
     if (clamped != static_cast<float>(step)) {
         poco_warning(mLogger, Poco::format("Grid step %d is outside %d..%d; using %d.", step,
@@ -190,21 +193,22 @@ void ZBEditorControlSurfaceView::OnConfigNotification(v::ConfigNotification* not
         return;
     const std::string& key = notification->GetKey();
     if (key == "editor.grid") {
-        mGridVisible = ReadSetting<bool>("editor.grid", true);
+        mGridVisible = ReadSetting<bool>(mHost, "editor.grid", true);
     } else if (key == "editor.grid.style") {
-        mGridStyle = ReadSetting<int>("editor.grid.style", 0);
+        mGridStyle = ReadSetting<int>(mHost, "editor.grid.style", 0);
     } else if (key == "editor.grid.step") {
         ReadGridStep();
         UpdateGridOrigin();
     } else if (key == "editor.grid.snap") {
-        mSnapToGrid = ReadSetting<bool>("editor.grid.snap", true);
+        mSnapToGrid = ReadSetting<bool>(mHost, "editor.grid.snap", true);
     } else if (key == "editor.grid.color") {
-        mGridColor = v::ColorRGBA::FromHexString(ReadSetting<std::string>("editor.grid.color", "FFFFFF33"));
+        mGridColor =
+            v::ColorRGBA::FromHexString(ReadSetting<std::string>(mHost, "editor.grid.color", "FFFFFF33"));
     } else if (key == "editor.rulers") {
-        mRulersVisible = ReadSetting<bool>("editor.rulers", true);
+        mRulersVisible = ReadSetting<bool>(mHost, "editor.rulers", true);
         UpdateLayout();
     } else if (key == "editor.nav.group.alt") {
-        mPagerTabsAltOnly = ReadSetting<bool>("editor.nav.group.alt", false);
+        mPagerTabsAltOnly = ReadSetting<bool>(mHost, "editor.nav.group.alt", false);
     }
 }
 
@@ -343,7 +347,7 @@ void ZBEditorControlSurfaceView::ZoomAbout(const glm::vec2& view, float factor) 
 }
 
 void ZBEditorControlSurfaceView::OnScroll(float x, float y, float dx, float dy) {
-    const v::Display* display = ZBEditorHost::Get().GetMainDisplay();
+    const v::Display* display = mHost.GetMainDisplay();
     const bool shift = IsDown(display, kKeyLeftShift, kKeyRightShift);
     const bool ctrl = IsDown(display, kKeyLeftControl, kKeyRightControl);
     if (ctrl) {

@@ -7,10 +7,10 @@
 // coordinates (document units relative to the current container's top-left corner), with
 // view = origin + zoom x container.
 //
-// The canvas follows the grid, ruler and navigation settings through the application's
-// notification queue (see ZBControlEnvironment; none without one) and its document's size, zoom and
-// container events, all delivered at once on the main thread. Every layout, scroll and zoom
-// operation does nothing while the canvas has no document. A grid step outside 5..100 from the
+// The canvas follows the grid, ruler and navigation settings through the notification queue of
+// the environment of the host its owner hands it (ZBEditorHost::GetEnvironment; none without one) and its
+// document's size, zoom and container events, all delivered at once on the main thread. Every layout, scroll
+// and zoom operation does nothing while the canvas has no document. A grid step outside 5..100 from the
 // settings file or the command line is clamped into that range, with one log line, so the grid
 // never divides by zero. Main thread only.
 
@@ -35,6 +35,7 @@
 
 class ZBDocument;
 class ZBEditorDocumentView;
+class ZBEditorHost;
 
 namespace v {
 class Graphics2D;
@@ -78,8 +79,10 @@ public:
     /// Width of the vertical bar and height of the horizontal one.
     static constexpr float kScrollbarSize = 15.0f;
 
-    /// A canvas of the owner (which may be null) showing the document (which may be null).
-    ZBEditorControlSurfaceView(ZBEditorDocumentView* owner, ZBDocument* document);
+    /// A canvas of the owner (which may be null) showing the document (which may be null). The
+    /// host (the main window's gestures and keys, the clipboard, the side panel) and its
+    /// environment (settings, queue, active document) are kept by the caller for the canvas's life.
+    ZBEditorControlSurfaceView(ZBEditorHost& host, ZBEditorDocumentView* owner, ZBDocument* document);
     ~ZBEditorControlSurfaceView() override;
 
     // --- Document
@@ -300,6 +303,7 @@ private:
     /// One axis of UpdateLayout: the scroll position, the origin and the bar of that axis.
     void LayoutAxis(bool horizontal, float extent, float limitLow, float limitHigh, bool canScroll);
 
+    ZBEditorHost& mHost;
     ZBEditorDocumentView* mDocumentView;
     v::Link<ZBDocument> mDocument;
     glm::vec2 mOrigin{100.0f, 100.0f};

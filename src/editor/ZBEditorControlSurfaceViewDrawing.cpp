@@ -485,7 +485,7 @@ void ZBEditorControlSurfaceView::DrawRulerMarkers(DrawingTarget& g, float R) {
         g.FillRect(Rect(0.0f, Y + z * block.h, R, r), kRulerForeground);
         return;
     }
-    const v::Display* display = ZBEditorHost::Get().GetMainDisplay();
+    const v::Display* display = mHost.GetMainDisplay();
     if (display == nullptr)
         return;
     const glm::vec2 p = ConvertToLocal(ConvertFromGUI({display->GetCursorX(), display->GetCursorY()}));

@@ -175,7 +175,7 @@ bool ZBEditorControlSurfaceView::SnapRange(float& start, float length, float gri
 void ZBEditorControlSurfaceView::SetCursorKind(int kind) {
     if (kind == mCursorKind)
         return;
-    v::Display* display = ZBEditorHost::Get().GetMainDisplay();
+    v::Display* display = mHost.GetMainDisplay();
     if (mCursorKind != 0 && display != nullptr)
         display->PopCursor();
     mCursorKind = kind;
@@ -184,7 +184,7 @@ void ZBEditorControlSurfaceView::SetCursorKind(int kind) {
 }
 
 void ZBEditorControlSurfaceView::UpdateCursor() {
-    v::Display* display = ZBEditorHost::Get().GetMainDisplay();
+    v::Display* display = mHost.GetMainDisplay();
     if (display == nullptr)
         return;
     const glm::vec2 parent = ConvertFromGUI({display->GetCursorX(), display->GetCursorY()});
@@ -367,7 +367,7 @@ void ZBEditorControlSurfaceView::PressSample(const std::vector<v::Pointer>& poin
         copy.x = local.x;
         copy.y = local.y;
         ZBControlPointerHandler::PointerPager(*under, copy);
-        ZBEditorHost::Get().RefreshPanel();
+        mHost.RefreshPanel();
     }
 
     const ZBControl::Ptr hit = PickControl(mPressContainer, true);
@@ -490,7 +490,7 @@ void ZBEditorControlSurfaceView::DragSample(bool shift, bool ctrl, bool alt) {
                 x = mSavedFrame.x;
         }
         selection.MoveTo({x, y});
-        ZBEditorHost::Get().RefreshPanel();
+        mHost.RefreshPanel();
         return;
     }
     ResizeSelection(shift, ctrl);
@@ -556,7 +556,7 @@ void ZBEditorControlSurfaceView::ResizeSelection(bool shift, bool ctrl) {
             y = Y0 + (H0 - sized.h) / 2.0f;
     }
     selection.MoveTo({x, y});
-    ZBEditorHost::Get().RefreshPanel();
+    mHost.RefreshPanel();
 }
 
 void ZBEditorControlSurfaceView::ReleaseSample(const v::Pointer& sample) {
@@ -648,7 +648,7 @@ bool ZBEditorControlSurfaceView::OnKey(const v::Display::KeyEventData& key) {
                 mGestureMode = Gesture::PAN;
         } else if (key.action == v::Display::kKeyUp && mGestureMode == Gesture::PAN) {
             mGestureMode = Gesture::IDLE;
-            if (v::Display* display = ZBEditorHost::Get().GetMainDisplay())
+            if (v::Display* display = mHost.GetMainDisplay())
                 display->ResetCursor();
         }
         break;

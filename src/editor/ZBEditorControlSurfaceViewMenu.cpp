@@ -157,7 +157,7 @@ void ZBEditorControlSurfaceView::ShowContextMenu(const std::vector<v::Pointer>& 
     const ZBControl::Ptr hit = PickChild(container->GetChildren(), mPressContainer, true);
     v::GUIMenu* menu = nullptr;
     if (!hit.isNull()) {
-        mContextMenu->SetItemEnabledByName("paste", !ZBEditorHost::Get().GetControlClipboard().IsEmpty());
+        mContextMenu->SetItemEnabledByName("paste", !mHost.GetControlClipboard().IsEmpty());
         mContextMenu->SetItemEnabledByName("ungroup", hit->IsContainer());
         mContextMenu->SetItemEnabledByName("group", document->GetSelection().GetCount() >= 2);
         mContextMenu->SetItemEnabledByName("descend", hit->IsGroupOrPager());
@@ -176,9 +176,9 @@ void ZBEditorControlSurfaceView::ShowContextMenu(const std::vector<v::Pointer>& 
         mCreateMenu = v::GUIMenu::Ptr(menu, true);
     }
 
-    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    v::GUI* gui = GetGUI();
     if (gui == nullptr)
-        gui = GetGUI();
+        gui = mHost.GetMainGUI();
     if (gui == nullptr)
         return;
     gui->ShowPopup(menu, this, v::Rectangle<float>(sample.x, sample.y, 0.0f, 0.0f), kBelow, false);
@@ -189,7 +189,6 @@ void ZBEditorControlSurfaceView::ShowContextMenu(const std::vector<v::Pointer>& 
 bool ZBEditorControlSurfaceView::OnContextCommand(void* sender, v::VoidEventArg& /*arg*/) {
     // A command may drop the last other reference to the canvas (closing its document, say).
     const Ptr keep(this, true);
-    ZBEditorHost& host = ZBEditorHost::Get();
     ZBEditorDocumentView* view = mDocumentView;
 
     if (sender != nullptr && sender == mCreateMenu.get()) {
@@ -203,21 +202,21 @@ bool ZBEditorControlSurfaceView::OnContextCommand(void* sender, v::VoidEventArg&
     } else if (sender == mContextMenu.get()) {
         const std::string name = CurrentItemName(*mContextMenu);
         if (name == "cut") {
-            host.PostNotification(new v::ClipboardNotification(v::ClipboardNotification::CUT, ""));
+            mHost.PostNotification(new v::ClipboardNotification(v::ClipboardNotification::CUT, ""));
         } else if (name == "copy") {
-            host.PostNotification(new v::ClipboardNotification(v::ClipboardNotification::COPY, ""));
+            mHost.PostNotification(new v::ClipboardNotification(v::ClipboardNotification::COPY, ""));
         } else if (name == "paste") {
-            host.PostNotification(new v::ClipboardNotification(v::ClipboardNotification::PASTE, ""));
+            mHost.PostNotification(new v::ClipboardNotification(v::ClipboardNotification::PASTE, ""));
         } else if (name == "delete") {
-            host.PostNotification(new v::DeleteNotification());
+            mHost.PostNotification(new v::DeleteNotification());
         } else if (name == "descend") {
             EnterContainer();
         } else if (name == "ascend") {
             ExitContainer();
         } else if (name == "group") {
-            host.PostNotification(new ZBGroupNotification());
+            mHost.PostNotification(new ZBGroupNotification());
         } else if (name == "ungroup") {
-            host.PostNotification(new ZBUngroupNotification());
+            mHost.PostNotification(new ZBUngroupNotification());
         } else if (name == "lock") {
             LockSelection();
         }
@@ -231,7 +230,7 @@ bool ZBEditorControlSurfaceView::OnContextCommand(void* sender, v::VoidEventArg&
         }
         for (const MessageAction& each : kMessageActions) {
             if (action == each.name)
-                host.PostNotification(new ZBMessageClipboardNotification(each.action, kind));
+                mHost.PostNotification(new ZBMessageClipboardNotification(each.action, kind));
         }
     } else if (view != nullptr && sender == mArrangeMenu.get()) {
         const std::string name = CurrentItemName(*mArrangeMenu);
@@ -273,7 +272,7 @@ void ZBEditorControlSurfaceView::LockSelection() {
         return;
     // The selection is the application's active document's; a canvas of another document would
     // record that document's controls in its own history, so it leaves them alone.
-    const ZBDocument::Ptr active(ZBDocumentEnvironment::GetActive(), true);
+    const ZBDocument::Ptr active(mHost.GetEnvironmentDocument(), true);
     if (active.get() != document)
         return;
     const ZBSelection locked(document->GetSelection());

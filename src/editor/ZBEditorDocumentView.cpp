@@ -27,13 +27,13 @@ const char* const kCopyNameKey = "editor.auto.copy.name";
 using ConfigHandler = v::NotificationHandler<ZBEditorDocumentView, v::ConfigNotification>;
 
 // A bool setting; the fallback without an application or without the key.
-bool ReadSetting(const char* key, bool fallback) {
-    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+bool ReadSetting(const ZBEditorHost& host, const char* key, bool fallback) {
+    const v::Config* config = host.GetEnvironmentConfig();
     return config != nullptr ? config->GetValue<bool>(key, fallback) : fallback;
 }
 
-bool ReadCopyName() {
-    return ReadSetting(kCopyNameKey, false);
+bool ReadCopyName(const ZBEditorHost& host) {
+    return ReadSetting(host, kCopyNameKey, false);
 }
 
 // Each key is computed once, then the list is put in ascending key order.
@@ -52,18 +52,18 @@ void SortBy(ZBControl::ControlList& list, Key key) {
 
 } // namespace
 
-ZBEditorDocumentView::ZBEditorDocumentView(const ZBDocument::Ptr& document)
-    : mDocument(const_cast<ZBDocument*>(document.get())) {
+ZBEditorDocumentView::ZBEditorDocumentView(const ZBDocument::Ptr& document, ZBEditorHost& host)
+    : mHost(host), mDocument(const_cast<ZBDocument*>(document.get())) {
     // The canvas covers the whole view.
     SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     v::GUILayoutHorizontal* layout = new v::GUILayoutHorizontal();
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(layout);
-    mCanvas = new ZBEditorControlSurfaceView(this, mDocument.Get());
+    mCanvas = new ZBEditorControlSurfaceView(mHost, this, mDocument.Get());
     AddView(mCanvas);
     mCanvas->Release();
-    mCopyName = ReadCopyName();
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mCopyName = ReadCopyName(mHost);
+    mQueue = mHost.GetEnvironmentQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBEditorDocumentView::OnConfigNotification));
 }
@@ -76,7 +76,7 @@ ZBEditorDocumentView::~ZBEditorDocumentView() {
 
 void ZBEditorDocumentView::OnConfigNotification(v::ConfigNotification* notification) {
     if (notification != nullptr && notification->GetKey() == kCopyNameKey)
-        mCopyName = ReadCopyName();
+        mCopyName = ReadCopyName(mHost);
 }
 
 void ZBEditorDocumentView::SetDocument(const ZBDocument::Ptr& document) {
@@ -139,9 +139,9 @@ void ZBEditorDocumentView::InsertNewControl(ZBControlType::Type type, const ZBCo
         v::UndoableAction::Ptr(new ZBUAControlInsert(control, container, container->GetChildren().size())));
     group->Redo();
     // Made once the control is in place: the default OSC address names its parent.
-    if (ReadSetting("editor.auto.create.midi", true))
+    if (ReadSetting(mHost, "editor.auto.create.midi", true))
         ZBControlFactory::AddMIDIMessages(control);
-    if (ReadSetting("editor.auto.create.osc", true))
+    if (ReadSetting(mHost, "editor.auto.create.osc", true))
         ZBControlFactory::AddOSCMessage(control);
     document->GetUndoManager().Push(group);
     ZBSelection& selection = document->GetSelection();
@@ -173,7 +173,7 @@ void ZBEditorDocumentView::Copy() {
         return;
     mCopyContainerSize = document->GetCurrentContainer()->GetSize();
     SortSelection();
-    ZBSelection& clipboard = ZBEditorHost::Get().GetControlClipboard();
+    ZBSelection& clipboard = mHost.GetControlClipboard();
     clipboard = document->GetSelection().Clone();
     const ZBControl::ControlList& sources = document->GetSelection().GetControls();
     const ZBControl::ControlList& copies = clipboard.GetControls();
@@ -191,7 +191,7 @@ void ZBEditorDocumentView::Cut() {
 
 void ZBEditorDocumentView::Paste() {
     ZBDocument* document = mDocument.Get();
-    const ZBSelection& clipboard = ZBEditorHost::Get().GetControlClipboard();
+    const ZBSelection& clipboard = mHost.GetControlClipboard();
     if (document == nullptr || clipboard.IsEmpty())
         return;
     const ZBDocument::Ptr keep(document, true);
@@ -435,7 +435,10 @@ void ZBEditorDocumentView::SelectPrevious() {
 }
 
 void ZBEditorDocumentView::CommitFocusedText() {
-    v::GUI* gui = ZBEditorHost::Get().GetMainGUI();
+    // The text views that edit the document live in the view's own window.
+    v::GUI* gui = GetGUI();
+    if (gui == nullptr)
+        gui = mHost.GetMainGUI();
     if (gui == nullptr)
         return;
     v::GUIView* focused = gui->GetFocusedView();

@@ -34,6 +34,7 @@
 namespace v {
 class NotificationQueue;
 }
+class ZBEditorHost;
 class ZBUAControlGroup;
 
 class ZBEditorDocumentView : public v::GUIView {
@@ -41,8 +42,10 @@ public:
     using Ptr = v::RefPtr<ZBEditorDocumentView>;
 
     /// A view of the document (null: an unlinked view); the copy-name flag is read from the
-    /// settings, false when the key is absent.
-    explicit ZBEditorDocumentView(const ZBDocument::Ptr& document);
+    /// settings, false when the key is absent. The host (the clipboards, the main window, the side
+    /// panel) and its environment (settings, queue, active document) are kept by the caller for the
+    /// view's life; a host that is no environment leaves the view without settings and queue.
+    ZBEditorDocumentView(const ZBDocument::Ptr& document, ZBEditorHost& host);
     ZBEditorDocumentView(const ZBEditorDocumentView&) = delete;
     ZBEditorDocumentView& operator=(const ZBEditorDocumentView&) = delete;
     ~ZBEditorDocumentView() override;
@@ -314,6 +317,7 @@ private:
     template <typename Kind>
     void SwapMessages(const ZBControl::Ptr& control, size_t from, size_t to);
 
+    ZBEditorHost& mHost;
     v::Link<ZBDocument> mDocument;
     /// The only child; the view's child list holds it.
     ZBEditorControlSurfaceView* mCanvas = nullptr;

@@ -202,7 +202,7 @@ void ZBEditorDocumentView::CopyMessages(int kind) {
     if (document == nullptr || document->GetSelection().IsEmpty())
         return;
     SortSelection();
-    ZBMessageClipboard& clipboard = ZBEditorHost::Get().GetMessageClipboard();
+    ZBMessageClipboard& clipboard = mHost.GetMessageClipboard();
     clipboard.Clear();
     for (ZBControl::Ptr control : document->GetSelection().GetControls()) {
         ForEachKind(kind, clipboard, [&control](auto tag, auto& copies) {
@@ -250,7 +250,7 @@ void ZBEditorDocumentView::DeleteMessages(int kind) {
 
 void ZBEditorDocumentView::PasteMessages(int kind) {
     ZBDocument* document = mDocument.Get();
-    ZBMessageClipboard& clipboard = ZBEditorHost::Get().GetMessageClipboard();
+    ZBMessageClipboard& clipboard = mHost.GetMessageClipboard();
     if (document == nullptr || document->GetSelection().IsEmpty() || clipboard.IsEmpty())
         return;
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
@@ -374,7 +374,7 @@ void ZBEditorDocumentView::RenameScriptInclude(const ZBScriptInclude::Ptr& inclu
     ZBDocument* document = mDocument.Get();
     if (document == nullptr || include.isNull())
         return;
-    ZBEditorHost& host = ZBEditorHost::Get();
+    ZBEditorHost& host = mHost;
     if (name.empty()) {
         host.ShowErrorDialog("Invalid script name!\n\nShared script names cannot be empty. Please choose a "
                              "different name.");

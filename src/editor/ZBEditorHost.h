@@ -2,13 +2,14 @@
 
 // What the editor and the views above it reach of the application. The application hangs its
 // host on each window's GUI root, and a view asks the GUI that shows it (ZBEditorHost::Find); a
-// view that needs the host while it is built or torn down is handed it by its owner. Until the
-// editor's own views do the same, the process-wide slot ZBEditorHost::Install stays (a default
-// host answers until one is installed). The editor reads settings, the queue and the active document
-// through the installed control environment (model/ZBControlEnvironment.h,
-// document/ZBDocumentEnvironment.h), and draws with the surface layer's renderer.
+// view that needs the host while it is built or torn down is handed it by its owner. The host the
+// application hangs there is also its environment (GetEnvironment, ZBControlEnvironment::Find): the
+// views read settings, the queue and the active document through it. The process-wide slot
+// ZBEditorHost::Install stays for the code below the views that still reads it (a default host
+// answers until one is installed). The editor draws with the surface layer's renderer.
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "document/ZBSelection.h"
 #include "model/ZBControl.h"
 #include "v/v_Event.h"
@@ -20,9 +21,11 @@
 #include <string>
 
 namespace v {
+class Config;
 class Display;
 class GUI;
 class Notification;
+class NotificationQueue;
 } // namespace v
 class ZBEditorView;
 
@@ -45,7 +48,7 @@ struct ZBMessageClipboard {
 /// What the editor reaches of the application: the control clipboard and the message clipboard
 /// that every document view shares, the error dialog and the rebuild of the side panel, and for
 /// the editor shell, its toolbar and canvases the tab commands that go through the application,
-/// the events they follow (the active document itself is ZBDocumentEnvironment::GetActive()),
+/// the events they follow (the active document itself is the environment's, see GetEnvironment),
 /// the main window, the notification queue and the views of the side area (which live in later
 /// layers). The application installs its own host; until then a process-wide default one holds
 /// the clipboards and three events of its own, shows errors in the platform's message box, has
@@ -63,6 +66,27 @@ public:
     /// when that GUI carries no editor host. There is no fallback: a caller decides what a view
     /// outside a window does.
     static ZBEditorHost* Find(const v::GUIView& view);
+
+    /// The environment of the application this host belongs to: the application hangs one object
+    /// on its windows that is both, and a view handed the host reads the settings, the queue and
+    /// the active document through it. Null for a host alone, whose views then work as without
+    /// an application (no settings store, no queue, no active document).
+    const ZBDocumentEnvironment* GetEnvironment() const {
+        return dynamic_cast<const ZBDocumentEnvironment*>(this);
+    }
+    /// The environment's settings store, queue and active document; null without an environment.
+    v::Config* GetEnvironmentConfig() const {
+        const ZBDocumentEnvironment* environment = GetEnvironment();
+        return environment != nullptr ? environment->GetConfig() : nullptr;
+    }
+    v::NotificationQueue* GetEnvironmentQueue() const {
+        const ZBDocumentEnvironment* environment = GetEnvironment();
+        return environment != nullptr ? environment->GetNotificationQueue() : nullptr;
+    }
+    ZBDocument* GetEnvironmentDocument() const {
+        const ZBDocumentEnvironment* environment = GetEnvironment();
+        return environment != nullptr ? environment->GetActiveDocument() : nullptr;
+    }
 
     /// Deep copies of controls made by Copy and Cut; it belongs to no document.
     ZBSelection& GetControlClipboard() { return mControlClipboard; }

@@ -41,18 +41,13 @@ constexpr GridItem kGridItems[] = {{"Show Grid", "grid_show", "editor.grid"},
                                    {"Snap to Grid", "grid_snap", "editor.grid.snap"},
                                    {"Show Rulers", "rulers_show", "editor.rulers"}};
 
-bool ReadBool(const char* key, bool fallback) {
-    v::Config* config = ZBControlEnvironment::Get().GetConfig();
-    return config != nullptr ? config->GetValue<bool>(key, fallback) : fallback;
-}
-
 bool IsGroupOrPager(const ZBControl& control) {
     return control.GetType() == ZBControlType::GROUP || control.GetType() == ZBControlType::PAGER;
 }
 
 } // namespace
 
-ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell) {
+ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell), mHost(shell.GetHost()) {
     SetBackgroundColor(v::ColorRGBA(0.28f, 0.28f, 0.28f, 1.0f));
     SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     SetHeight(30);
@@ -72,7 +67,7 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell) {
     AddView(mBar);
     mBar->Release();
 
-    ZBEditorHost& host = ZBEditorHost::Get();
+    ZBEditorHost& host = mHost;
     const int32_t icons = host.GetIconFont();
     AddButton(UNDO, "\uE965", 25, icons, 0);
     AddButton(REDO, "\uE966", 25, icons, 0);
@@ -122,13 +117,13 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell) {
     host.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::AttachActiveDocument));
     host.GetClipboardChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdatePasteButton));
     host.GetEditorNetworkChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdateNetworkButton));
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = host.GetEnvironmentQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBEditorToolbarView::OnConfigNotification));
 }
 
 ZBEditorToolbarView::~ZBEditorToolbarView() {
-    ZBEditorHost& host = ZBEditorHost::Get();
+    ZBEditorHost& host = mHost;
     host.GetActiveDocumentChanged().RemoveHandler(
         VoidHandler(this, &ZBEditorToolbarView::AttachActiveDocument));
     host.GetClipboardChanged().RemoveHandler(VoidHandler(this, &ZBEditorToolbarView::UpdatePasteButton));
@@ -182,7 +177,7 @@ void ZBEditorToolbarView::ShowMenuBelow(v::GUIMenu& menu, v::GUIButton& button) 
 bool ZBEditorToolbarView::OnCommand(void* sender, bool& pressed) {
     if (pressed)
         return true;
-    ZBEditorHost& host = ZBEditorHost::Get();
+    ZBEditorHost& host = mHost;
     ZBEditorDocumentView* view = mShell.GetActiveDocumentView();
     if (sender == mButtons[UNDO]) {
         mShell.Undo();
@@ -241,7 +236,7 @@ bool ZBEditorToolbarView::OnMenuOrStepper(void* sender, v::VoidEventArg& /*arg*/
         for (const GridItem& item : kGridItems) {
             if (name == item.name) {
                 // The check mark follows when the change notification arrives.
-                if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+                if (v::Config* config = mHost.GetEnvironmentConfig())
                     config->SetBool(item.key, !mGridMenu->IsItemChecked(index));
             }
         }
@@ -262,7 +257,7 @@ void ZBEditorToolbarView::Detach() {
 
 void ZBEditorToolbarView::Attach() {
     Detach();
-    ZBDocument::Ptr active(ZBDocumentEnvironment::GetActive(), true);
+    ZBDocument::Ptr active(mHost.GetEnvironmentDocument(), true);
     mDocument.Reset();
     mDocument.Set(active.get());
     if (ZBDocument* document = mDocument.Get()) {
@@ -334,21 +329,22 @@ void ZBEditorToolbarView::RefreshZoom() {
 }
 
 void ZBEditorToolbarView::RefreshPaste() {
-    mButtons[PASTE]->SetEnabled(!ZBEditorHost::Get().GetControlClipboard().IsEmpty());
+    mButtons[PASTE]->SetEnabled(!mHost.GetControlClipboard().IsEmpty());
 }
 
 void ZBEditorToolbarView::RefreshNetwork() {
     v::GUIButton* button = mButtons[NETWORK];
-    button->SetBackgroundOff(ZBEditorHost::Get().IsEditorNetworkServer()
-                                 ? kServerColor
-                                 : v::GUIStyle::Get().GetColor("button.background.off"));
+    button->SetBackgroundOff(
+        mHost.IsEditorNetworkServer() ? kServerColor : v::GUIStyle::Get().GetColor("button.background.off"));
     button->UpdateColors();
 }
 
 // --- Settings
 
 void ZBEditorToolbarView::RefreshCheck(const char* item, const char* key) {
-    mGridMenu->SetItemChecked(mGridMenu->IndexOfItem(item), ReadBool(key, false), kCheckIcon);
+    const v::Config* config = mHost.GetEnvironmentConfig();
+    const bool checked = config != nullptr && config->GetValue<bool>(key, false);
+    mGridMenu->SetItemChecked(mGridMenu->IndexOfItem(item), checked, kCheckIcon);
 }
 
 void ZBEditorToolbarView::OnConfigNotification(v::ConfigNotification* notification) {

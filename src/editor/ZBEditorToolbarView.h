@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 
+class ZBEditorHost;
 class ZBEditorView;
 
 namespace v {
@@ -100,6 +101,8 @@ private:
     void ShowMenuBelow(v::GUIMenu& menu, v::GUIButton& button);
 
     ZBEditorView& mShell;
+    // The shell's host, kept apart: the toolbar is torn down after the shell's own part is.
+    ZBEditorHost& mHost;
     v::Link<ZBDocument> mDocument;
     v::GUIView* mBar = nullptr;
     std::array<v::GUIButton*, BUTTON_COUNT> mButtons{};

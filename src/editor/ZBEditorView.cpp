@@ -46,12 +46,12 @@ constexpr ZBControlType::Type kCreateTypes[] = {
     ZBControlType::RADAR, ZBControlType::RADIO,  ZBControlType::GROUP,  ZBControlType::PAGER,
     ZBControlType::GRID};
 
-v::Config* GetConfig() {
-    return ZBControlEnvironment::Get().GetConfig();
+v::Config* GetConfig(const ZBControlEnvironment* environment) {
+    return environment != nullptr ? environment->GetConfig() : nullptr;
 }
 
-bool ReadFeedbackWarning() {
-    v::Config* config = GetConfig();
+bool ReadFeedbackWarning(const ZBControlEnvironment* environment) {
+    v::Config* config = GetConfig(environment);
     return config != nullptr && config->GetValue<bool>(kFeedbackKey, false);
 }
 
@@ -103,12 +103,12 @@ ZBDialogWarningFeedback::~ZBDialogWarningFeedback() {
 
 void ZBDialogWarningFeedback::OnAdded() {
     v::GUIDialogAlert::OnAdded();
-    mCheckbox->SetChecked(!ReadFeedbackWarning());
+    mCheckbox->SetChecked(!ReadFeedbackWarning(ZBControlEnvironment::Find(*this)));
 }
 
 bool ZBDialogWarningFeedback::OnDontShowAgain(void* sender, v::VoidEventArg& /*arg*/) {
     if (sender == mCheckbox) {
-        if (v::Config* config = GetConfig())
+        if (v::Config* config = GetConfig(ZBControlEnvironment::Find(*this)))
             config->SetBool(kFeedbackKey, !mCheckbox->IsChecked());
     }
     return true;
@@ -116,7 +116,7 @@ bool ZBDialogWarningFeedback::OnDontShowAgain(void* sender, v::VoidEventArg& /*a
 
 // --- Construction
 
-ZBEditorView::ZBEditorView() {
+ZBEditorView::ZBEditorView(ZBEditorHost& host) : mHost(host) {
     SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     auto* layout = new v::GUILayoutVertical();
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::DEFAULT, 1.0f, 1.0f});
@@ -143,7 +143,6 @@ ZBEditorView::ZBEditorView() {
     mTabPanel->SelectionChanged.AddHandler(VoidHandler(this, &ZBEditorView::OnTabSelected));
     mTabPanel->TabClose.AddHandler(IndexHandler(this, &ZBEditorView::OnTabCloseRequested));
 
-    ZBEditorHost& host = ZBEditorHost::Get();
     mSidePanel = host.MakeSidePanel(*this);
     mSidePanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     mFileBrowser = host.MakeFileBrowser(*this);
@@ -153,7 +152,7 @@ ZBEditorView::ZBEditorView() {
 
     mSplitView = new v::GUISplitView();
     mSplitView->SetVertical(0);
-    v::Config* config = GetConfig();
+    v::Config* config = host.GetEnvironmentConfig();
     mSplitView->SetSplit(config != nullptr ? static_cast<float>(config->GetValue<double>(kSplitKey, 0.0))
                                            : 0.0f);
     v::GUIView* first = mSplitView->GetFirstPane();
@@ -179,7 +178,7 @@ ZBEditorView::ZBEditorView() {
     mCreateMenu->SetItemVisible("ascend_sep", false);
     mCreateMenu->SetItemVisible("ascend", false);
 
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = host.GetEnvironmentQueue();
     if (mQueue != nullptr) {
         mQueue->AddHandler(ArrangeHandler(this, &ZBEditorView::OnArrangeNotification));
         mQueue->AddHandler(AlignHandler(this, &ZBEditorView::OnAlignNotification));
@@ -222,7 +221,7 @@ void ZBEditorView::OpenDocument(const ZBDocument::Ptr& document) {
     ZBDocument* shown = const_cast<ZBDocument*>(document.get());
     if (shown == nullptr)
         throw Poco::NullPointerException("ZBEditorView::OpenDocument");
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document));
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document, mHost));
     mTabPanel->AddTab(shown->GetName(), view.get());
 
     v::GUITabBar* bar = mTabPanel->GetTabBar();
@@ -296,13 +295,13 @@ void ZBEditorView::UpdateCloseButtons() {
 bool ZBEditorView::OnTabSelected(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     const int selected = mTabPanel->GetSelectedIndex();
     if (selected >= 0)
-        ZBEditorHost::Get().SetActiveDocument(static_cast<size_t>(selected));
+        mHost.SetActiveDocument(static_cast<size_t>(selected));
     UpdateCloseButtons();
     return true;
 }
 
 bool ZBEditorView::OnTabCloseRequested(void* /*sender*/, std::uint64_t& index) {
-    ZBEditorHost::Get().CloseDocument(static_cast<size_t>(index));
+    mHost.CloseDocument(static_cast<size_t>(index));
     return true;
 }
 
@@ -312,7 +311,7 @@ bool ZBEditorView::OnCloseButton(void* sender, bool& pressed) {
     const std::vector<v::GUIView*>& headers = mTabPanel->GetTabBar()->GetButtons();
     for (size_t i = 0; i < headers.size(); ++i) {
         if (headers[i]->FindView("close") == sender) {
-            ZBEditorHost::Get().CloseDocument(i);
+            mHost.CloseDocument(i);
             break;
         }
     }
@@ -338,7 +337,7 @@ bool ZBEditorView::Forward(Call call) {
 }
 
 void ZBEditorView::FireClipboardChanged() {
-    ZBEditorHost::Get().GetClipboardChanged().Notify(this);
+    mHost.GetClipboardChanged().Notify(this);
 }
 
 void ZBEditorView::Undo() {
@@ -430,7 +429,7 @@ void ZBEditorView::OnDistributeNotification(ZBDistributeNotification* notificati
 // --- Side area and view state
 
 void ZBEditorView::RefreshPanel() {
-    ZBEditorHost::Get().RebuildSidePanel(*mSidePanel);
+    mHost.RebuildSidePanel(*mSidePanel);
 }
 
 void ZBEditorView::ShowSideView(v::GUIView* shown) {
@@ -460,24 +459,26 @@ void ZBEditorView::ShowFileSave(int32_t fileKind, const std::string& name,
 }
 
 void ZBEditorView::SaveSplitPosition() {
-    if (v::Config* config = GetConfig()) {
+    if (v::Config* config = mHost.GetEnvironmentConfig()) {
         // The view keeps the ratio as a float: a stored double that rounds to it is unchanged.
         const float split = mSplitView->GetSplit();
         if (static_cast<float>(config->GetValue<double>(kSplitKey, -1.0)) != split)
             config->SetDouble(kSplitKey, static_cast<double>(split));
     }
-    ZBEditorHost::Get().SaveSidePanelState(*mSidePanel);
+    mHost.SaveSidePanelState(*mSidePanel);
 }
 
 ZBDialogWarningFeedback* ZBEditorView::GetFeedbackWarning() {
     return gFeedbackWarning;
 }
 
-void ZBEditorView::ShowFeedbackWarning() {
-    if (!ReadFeedbackWarning())
+void ZBEditorView::ShowFeedbackWarning(const v::GUIView& from) {
+    if (!ReadFeedbackWarning(ZBControlEnvironment::Find(from)))
+        return;
+    v::GUI* gui = from.GetGUI();
+    if (gui == nullptr)
         return;
     if (gFeedbackWarning == nullptr)
         gFeedbackWarning = new ZBDialogWarningFeedback();
-    if (v::GUI* gui = ZBEditorHost::Get().GetMainGUI())
-        gui->ShowModal(gFeedbackWarning, false, true);
+    gui->ShowModal(gFeedbackWarning, false, true);
 }

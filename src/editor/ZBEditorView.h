@@ -8,9 +8,11 @@
 // commands to the document view of the selected tab and answers the arrange, align and
 // distribute commands from the application's notification queue.
 //
-// What the shell needs of the application (the active document, closing a document through its
-// prompt, the main window's GUI, the side area's views) it asks of ZBEditorHost. A command
-// without a selected tab, and a tab index out of range, does nothing; nothing here fails.
+// What the shell needs of the application (closing a document through its prompt, the clipboard
+// event, the side area's views, and through the host's environment the settings and the queue) it
+// asks of the ZBEditorHost its owner hands it, which outlives the shell; the shell hands the same
+// host to its toolbar and document views. A command without a selected tab, and a tab index out
+// of range, does nothing; nothing here fails.
 // Handlers run at once on the main thread, notifications in the application's next update. Main
 // thread only.
 
@@ -26,6 +28,7 @@
 #include <string>
 
 class ZBEditorDocumentView;
+class ZBEditorHost;
 class ZBEditorToolbarView;
 
 namespace v {
@@ -65,7 +68,7 @@ class ZBEditorView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBEditorView>;
 
-    ZBEditorView();
+    explicit ZBEditorView(ZBEditorHost& host);
     ~ZBEditorView() override;
 
     // --- Document tabs
@@ -113,8 +116,9 @@ public:
                       const v::RefPtr<ZBFileNotification>& request);
     /// Stores the split ratio in general.ui.window.split.1, then the side panel's section states.
     void SaveSplitPosition();
-    /// Shows the feedback warning on the main window unless editor.warn.feedback is off.
-    static void ShowFeedbackWarning();
+    /// Shows the feedback warning on the window that shows the view unless editor.warn.feedback
+    /// (read through that window's environment) is off; nothing outside a window.
+    static void ShowFeedbackWarning(const v::GUIView& from);
 
     // --- Handlers
 
@@ -140,6 +144,8 @@ public:
     v::GUIView* GetSidePanel() { return mSidePanel.get(); }
     v::GUIView* GetFileBrowser() { return mFileBrowser.get(); }
     v::GUIView* GetStockBrowser() { return mStockBrowser.get(); }
+    /// The host the shell was handed.
+    ZBEditorHost& GetHost() const { return mHost; }
     /// The feedback warning once it was first shown, else null.
     static ZBDialogWarningFeedback* GetFeedbackWarning();
 
@@ -151,6 +157,7 @@ private:
     bool Forward(Call call);
     void FireClipboardChanged();
 
+    ZBEditorHost& mHost;
     v::RefPtr<v::GUIMenu> mCreateMenu;
     ZBEditorToolbarView* mToolbar = nullptr;
     v::GUITabPanel* mTabPanel = nullptr;

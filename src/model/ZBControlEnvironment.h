@@ -32,7 +32,9 @@ class ZBRouteIndex;
 /// application: the editor is shown, nothing is loading, there is no route index and no shared
 /// script, no settings store (every setting reads its default) and no queue, and the version is
 /// 0.0.0.1. The application installs its environment at start; tests and tools may install one of
-/// their own. Main thread only.
+/// their own. The views do not read the installed one: the application hangs its environment on
+/// each window's GUI, where a view finds it (Find), and hands it to a view that needs it while it
+/// is built. Main thread only.
 class ZBControlEnvironment {
 public:
     ZBControlEnvironment() = default;
@@ -60,6 +62,16 @@ public:
     virtual v::NotificationQueue* GetNotificationQueue() const { return nullptr; }
     /// The program's version; 0.0.0.1 (a default-made version) by default.
     virtual v::Version GetAppVersion() const { return v::Version(); }
+
+    /// The environment that the GUI showing the view carries (v::GUIView::GetGUIContext): null
+    /// while no GUI shows the view or when that GUI carries no environment. There is no fallback:
+    /// the caller decides what a view outside a window does. View is the toolkit's view; the
+    /// lookup is written out where it is used (which includes v_gui/v_GUIContext.h), so that the
+    /// model needs no toolkit.
+    template <typename View>
+    static const ZBControlEnvironment* Find(const View& view) {
+        return dynamic_cast<const ZBControlEnvironment*>(view.GetGUIContext());
+    }
 
     /// The environment in use.
     static const ZBControlEnvironment& Get();

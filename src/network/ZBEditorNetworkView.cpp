@@ -62,14 +62,15 @@ const char* const kStopWarning = "This action will stop the editor network serve
                                  "and disconnect all connected clients?";
 
 // A page: the width of its parent, as tall as its content, children one under the other.
-void MakePage(v::GUIView& page, const char* settingsKey, const char* help) {
+void MakePage(v::GUIView& page, const ZBControlEnvironment* environment, const char* settingsKey,
+              const char* help) {
     page.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutVertical();
     layout->SetSpacing(0.0f, 15.0f);
     layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::DEFAULT, 1.0f, 1.0f});
     page.SetLayout(layout);
-    auto* info = new ZBInfoTextView(settingsKey, help);
+    auto* info = new ZBInfoTextView(environment, settingsKey, help);
     page.AddView(info);
     info->Release();
 }
@@ -152,9 +153,10 @@ v::GUIDialogAlert::Ptr MakeWarning(const char* text) {
 
 // --- Client page
 
-ZBEditorNetworkClientView::ZBEditorNetworkClientView(ZBEditorNetworkState& state)
+ZBEditorNetworkClientView::ZBEditorNetworkClientView(ZBEditorNetworkState& state,
+                                                     const ZBControlEnvironment* environment)
     : mState(state), mBrowser(ZBEditorNetwork::kServiceType) {
-    MakePage(*this, "help.editor.network.client.general", kClientHelp);
+    MakePage(*this, environment, "help.editor.network.client.general", kClientHelp);
 
     v::GUISection* manual = MakeSection(*this, ZBUIText::Get(MANUAL_CONNECT));
     v::GUIView* row = MakeRow(*manual->GetContent(), kRowHeight);
@@ -364,9 +366,10 @@ bool ZBEditorNetworkClientView::OnConnectWarning(void* /*sender*/, v::GUIDialogB
 
 // --- Server page
 
-ZBEditorNetworkServerView::ZBEditorNetworkServerView(ZBEditorNetworkState& state)
+ZBEditorNetworkServerView::ZBEditorNetworkServerView(ZBEditorNetworkState& state,
+                                                     const ZBControlEnvironment* environment)
     : mState(state), mStateAlive(state.GetAliveToken()) {
-    MakePage(*this, "help.editor.network.server.general", kServerHelp);
+    MakePage(*this, environment, "help.editor.network.server.general", kServerHelp);
     v::GUISection* section = MakeSection(*this, std::string());
     section->GetHeader()->SetVisible(false);
     v::GUIView* row = MakeRow(*section->GetContent(), 23.0f);
@@ -437,13 +440,14 @@ bool ZBEditorNetworkServerView::OnStateChanged(void* /*sender*/, ZBEditorNetwork
 
 // --- The dialog
 
-ZBEditorNetworkView::ZBEditorNetworkView(ZBEditorNetworkState& state) {
+ZBEditorNetworkView::ZBEditorNetworkView(ZBEditorNetworkState& state,
+                                         const ZBControlEnvironment* environment) {
     SetTitle(ZBUIText::Get(TITLE));
     GetOKButton()->GetLabel()->SetText(ZBUIText::Get(CLOSE));
     GetCancelButton()->SetVisible(false);
     GetOtherButton()->SetVisible(false);
-    v::RefPtr<ZBEditorNetworkServerView> server(new ZBEditorNetworkServerView(state));
-    v::RefPtr<ZBEditorNetworkClientView> client(new ZBEditorNetworkClientView(state));
+    v::RefPtr<ZBEditorNetworkServerView> server(new ZBEditorNetworkServerView(state, environment));
+    v::RefPtr<ZBEditorNetworkClientView> client(new ZBEditorNetworkClientView(state, environment));
     mServer = server.get();
     mClient = client.get();
     AddPage(ZBUIText::Get(CLIENT), mClient);

@@ -23,10 +23,13 @@ class GUILabel;
 class GUISection;
 class GUITextField;
 } // namespace v
+class ZBControlEnvironment;
 
+// Each page's help text follows its setting in the environment it is handed (null: none), which
+// the caller keeps for the page's life.
 class ZBEditorNetworkClientView : public v::GUIView {
 public:
-    explicit ZBEditorNetworkClientView(ZBEditorNetworkState& state);
+    ZBEditorNetworkClientView(ZBEditorNetworkState& state, const ZBControlEnvironment* environment);
     ~ZBEditorNetworkClientView() override;
 
     v::GUITextField* GetHostField() const { return mHostField; }
@@ -75,7 +78,7 @@ private:
 
 class ZBEditorNetworkServerView : public v::GUIView {
 public:
-    explicit ZBEditorNetworkServerView(ZBEditorNetworkState& state);
+    ZBEditorNetworkServerView(ZBEditorNetworkState& state, const ZBControlEnvironment* environment);
     ~ZBEditorNetworkServerView() override;
 
     v::GUICheckbox* GetEnabledBox() const { return mEnabledBox; }
@@ -103,7 +106,8 @@ public:
     using Ptr = v::RefPtr<ZBEditorNetworkView>;
 
     /// Titled "Editor Network" with the one button "Close"; the client page first and selected.
-    explicit ZBEditorNetworkView(ZBEditorNetworkState& state);
+    /// The pages read their settings through the environment (null: none).
+    ZBEditorNetworkView(ZBEditorNetworkState& state, const ZBControlEnvironment* environment);
     ~ZBEditorNetworkView() override;
 
     /// Shown: browsing starts with an empty, hidden list. Closed: browsing stops.

@@ -91,13 +91,13 @@ const std::array<const char*, ZBEditorPanel::SECTION_COUNT> kExpandKeys = {
 const char* const kTypesKey = "editor.panel.expand.properties.control";
 const char* const kPagesKey = "editor.panel.expand.pages";
 
-bool ReadSetting(const char* key, bool fallback) {
-    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+bool ReadSetting(const ZBEditorHost& host, const char* key, bool fallback) {
+    const v::Config* config = host.GetEnvironmentConfig();
     return config != nullptr ? config->GetValue<bool>(key, fallback) : fallback;
 }
 
-void WriteSetting(const char* key, bool value) {
-    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+void WriteSetting(const ZBEditorHost& host, const char* key, bool value) {
+    if (v::Config* config = host.GetEnvironmentConfig())
         config->SetBool(key, value);
 }
 
@@ -159,8 +159,8 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     layout->SetPadding({0.0f, 0.0f, 1.0f, 0.0f});
     SetLayout(layout);
-    mTree = ReadSetting("editor.panel.tree", true);
-    mSharedAlways = ReadSetting(kSharedAlwaysKey, false);
+    mTree = ReadSetting(mHost, "editor.panel.tree", true);
+    mSharedAlways = ReadSetting(mHost, kSharedAlwaysKey, false);
 
     auto* scroll = new v::GUIScrollPanel();
     // The vertical bar when the sections are taller than the panel; the list fills the width.
@@ -202,15 +202,17 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     make(SELECTED_PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, false), t(PAGES_TEXT));
     make(VALUES, new ZBEditorPanelValues(mHost, mSource), t(VALUES_TEXT));
     make(MESSAGES, new ZBEditorPanelMapping(mHost.GetIconFont(), mSource), t(MESSAGES_TEXT));
-    make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mHost.GetIconFont(), mSource), "Shared Scripts");
-    make(SCRIPT, new ZBEditorPanelScript(mHost.GetIconFont(), mSource), t(SCRIPT_TEXT));
+    make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),
+         "Shared Scripts");
+    make(SCRIPT, new ZBEditorPanelScript(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),
+         t(SCRIPT_TEXT));
 
-    mTypesOpen = ReadSetting(kTypesKey, true);
-    mPagesOpen = ReadSetting(kPagesKey, true);
+    mTypesOpen = ReadSetting(mHost, kTypesKey, true);
+    mPagesOpen = ReadSetting(mHost, kPagesKey, true);
     for (size_t i = 0; i < SECTION_COUNT; ++i) {
         bool open = false;
         if (kExpandKeys[i] != nullptr)
-            open = ReadSetting(kExpandKeys[i], i != SCRIPT);
+            open = ReadSetting(mHost, kExpandKeys[i], i != SCRIPT);
         else if (IsSection(i, PAGER, TEXT))
             open = mTypesOpen;
         else if (i == PAGES || i == SELECTED_PAGES)
@@ -277,7 +279,7 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
     mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = mHost.GetEnvironmentQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &Self::OnConfigNotification));
 }
@@ -340,7 +342,7 @@ void ZBEditorPanel::Follow(ZBDocument* document) {
 bool ZBEditorPanel::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     if (mDocument.Get() != nullptr && mFullSize->IsVisible() && mFullShared)
         ExitFullSize();
-    Follow(ZBDocumentEnvironment::GetActive());
+    Follow(mHost.GetEnvironmentDocument());
     Rebuild();
     return false;
 }
@@ -358,7 +360,7 @@ bool ZBEditorPanel::OnUndoChanged(void* /*sender*/, ZBUndoAction::Type& /*kind*/
 void ZBEditorPanel::OnConfigNotification(v::ConfigNotification* notification) {
     if (notification == nullptr || notification->GetKey() != kSharedAlwaysKey)
         return;
-    mSharedAlways = ReadSetting(kSharedAlwaysKey, false);
+    mSharedAlways = ReadSetting(mHost, kSharedAlwaysKey, false);
     Rebuild();
 }
 
@@ -519,9 +521,9 @@ void ZBEditorPanel::OnLayout() {
 void ZBEditorPanel::SaveExpandState() {
     for (size_t i = 0; i < SECTION_COUNT; ++i)
         if (kExpandKeys[i] != nullptr)
-            WriteSetting(kExpandKeys[i], mList->IsPanelOpen(i));
-    WriteSetting(kTypesKey, mTypesOpen);
-    WriteSetting(kPagesKey, mPagesOpen);
+            WriteSetting(mHost, kExpandKeys[i], mList->IsPanelOpen(i));
+    WriteSetting(mHost, kTypesKey, mTypesOpen);
+    WriteSetting(mHost, kPagesKey, mPagesOpen);
 }
 
 bool ZBEditorPanel::OnSectionToggled(void* /*sender*/, v::VoidEventArg& /*arg*/) {

@@ -106,7 +106,7 @@ void ZBEditorPanelDocument::Follow(ZBDocument* document) {
 }
 
 bool ZBEditorPanelDocument::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
-    Follow(ZBDocumentEnvironment::GetActive());
+    Follow(mHost.GetEnvironmentDocument());
     Refresh(false);
     return false;
 }

@@ -218,7 +218,7 @@ void ZBEditorPanelDocumentTree::Follow(ZBDocument* document) {
 }
 
 bool ZBEditorPanelDocumentTree::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
-    Follow(ZBDocumentEnvironment::GetActive());
+    Follow(mHost.GetEnvironmentDocument());
     RebuildTree();
     return false;
 }

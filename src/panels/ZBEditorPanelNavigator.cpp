@@ -5,6 +5,7 @@
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
 #include "v_graphics2d/v_Graphics2D.h"
+#include "v_gui/v_GUIContext.h"
 
 #include <algorithm>
 
@@ -96,7 +97,8 @@ ZBEditorPanelNavigator::Plan(float width, float height, const ZBDocument* docume
 
 void ZBEditorPanelNavigator::DrawContent(v::Graphics2D& g) {
     const Rect& frame = GetFrame();
-    ZBDocument* document = ZBDocumentEnvironment::GetActive();
+    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr;
     ZBEditorDocumentView* view = ActiveView();
     const Rect visible = view != nullptr ? view->GetCanvas().GetVisibleRect() : Rect();
     mPicture = Plan(frame.w, frame.h, document, visible);

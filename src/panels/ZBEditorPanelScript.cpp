@@ -19,12 +19,13 @@ const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 
 } // namespace
 
-ZBEditorPanelScript::ZBEditorPanelScript(int32_t iconFont, ZBDocumentViewSource source)
+ZBEditorPanelScript::ZBEditorPanelScript(const ZBControlEnvironment* environment, int32_t iconFont,
+                                         ZBDocumentViewSource source)
     : ZBEditorPanelBase(std::move(source)) {
     SetName("script");
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
-    ZBScriptEditorView* editor = ZBScriptEditorView::AddWithHandle(*this, iconFont).first;
+    ZBScriptEditorView* editor = ZBScriptEditorView::AddWithHandle(*this, environment, iconFont).first;
     mEditor = editor;
     editor->GetTextArea()->TextChanged.AddHandler(TextHandler(this, &ZBEditorPanelScript::OnTextChanged));
     editor->GetActionButton()->Pressed.AddHandler(RunHandler(this, &ZBEditorPanelScript::OnRunButton));

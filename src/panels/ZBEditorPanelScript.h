@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+class ZBControlEnvironment;
 class ZBScriptEditorView;
 
 class ZBEditorPanelScript : public ZBEditorPanelBase {
@@ -28,7 +29,10 @@ public:
     using Ptr = v::RefPtr<ZBEditorPanelScript>;
 
     /// The editor's glyphs in the icon face (a font id).
-    ZBEditorPanelScript(int32_t iconFont, ZBDocumentViewSource source);
+    /// The editor reads its settings through the environment (null: none), which the caller keeps
+    /// for the section's life.
+    ZBEditorPanelScript(const ZBControlEnvironment* environment, int32_t iconFont,
+                        ZBDocumentViewSource source);
     ~ZBEditorPanelScript() override;
 
     void Update() override;

@@ -25,8 +25,9 @@ const char* const kButtons[] = {"full", "rem"};
 
 } // namespace
 
-ZBEditorPanelScriptInclude::ZBEditorPanelScriptInclude(int32_t iconFont, ZBDocumentViewSource source)
-    : ZBEditorPanelBase(std::move(source)), mIconFont(iconFont) {
+ZBEditorPanelScriptInclude::ZBEditorPanelScriptInclude(const ZBControlEnvironment* environment,
+                                                       int32_t iconFont, ZBDocumentViewSource source)
+    : ZBEditorPanelBase(std::move(source)), mEnvironment(environment), mIconFont(iconFont) {
     SetName("shared_scripts");
     ZBPanelListRows::MakeListHolder(*this);
     v::GUIPanelList* list = ZBPanelListRows::NewList();
@@ -85,7 +86,8 @@ void ZBEditorPanelScriptInclude::Update() {
     const size_t n = includes.size();
     mList->SetVisible(n > 0);
     while (mList->GetPanelCount() < n) {
-        auto* row = new ZBEditorPanelScriptIncludeView(mIconFont, [this] { return ActiveView(); });
+        auto* row =
+            new ZBEditorPanelScriptIncludeView(mEnvironment, mIconFont, [this] { return ActiveView(); });
         mList->AddPanel(std::string(), row);
         row->Release();
         const size_t index = mList->GetPanelCount() - 1;

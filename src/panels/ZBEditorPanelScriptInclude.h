@@ -19,6 +19,7 @@ namespace v {
 class GUIMenu;
 class GUIPanelList;
 } // namespace v
+class ZBControlEnvironment;
 class ZBEditorPanelScriptIncludeView;
 
 class ZBEditorPanelScriptInclude : public ZBEditorPanelBase {
@@ -26,7 +27,10 @@ public:
     using Ptr = v::RefPtr<ZBEditorPanelScriptInclude>;
 
     /// The rows' glyphs and editors in the icon face (a font id).
-    ZBEditorPanelScriptInclude(int32_t iconFont, ZBDocumentViewSource source);
+    /// The rows' editors read their settings through the environment (null: none), which the
+    /// caller keeps for the section's life.
+    ZBEditorPanelScriptInclude(const ZBControlEnvironment* environment, int32_t iconFont,
+                               ZBDocumentViewSource source);
     ~ZBEditorPanelScriptInclude() override;
 
     void Update() override;
@@ -44,6 +48,7 @@ public:
     bool OnMoved(void* sender, std::pair<int, int>& move);
 
 private:
+    const ZBControlEnvironment* mEnvironment;
     int32_t mIconFont;
     void HideFrom(size_t first);
 

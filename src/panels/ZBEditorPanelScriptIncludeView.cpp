@@ -6,6 +6,7 @@
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPropertyRows.h"
 #include "views/ZBResizeView.h"
@@ -35,7 +36,8 @@ std::string Trim(const std::string& text) {
 
 } // namespace
 
-ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(int32_t iconFont, ZBDocumentViewSource source)
+ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(const ZBControlEnvironment* environment,
+                                                               int32_t iconFont, ZBDocumentViewSource source)
     : mSource(std::move(source)) {
     SetName("scriptInclude");
     v::GUIPropertyRows::MakeColumn(this);
@@ -44,7 +46,7 @@ ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(int32_t iconFont,
     mNameField = v::GUIPropertyRows::AddTextFieldRow(this, "Name");
     mNameField->TextChanged.AddHandler(ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
 
-    const auto [editor, handle] = ZBScriptEditorView::AddWithHandle(*this, iconFont);
+    const auto [editor, handle] = ZBScriptEditorView::AddWithHandle(*this, environment, iconFont);
     editor->GetLayout()->SetSpacing(0.0f, 1.0f);
     editor->GetTextArea()->TextChanged.AddHandler(
         ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
@@ -88,7 +90,8 @@ void ZBEditorPanelScriptIncludeView::Refresh(bool keepTyping) {
 }
 
 ZBDocument* ZBEditorPanelScriptIncludeView::ActiveDocument() const {
-    return ZBDocumentEnvironment::GetActive();
+    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    return environment != nullptr ? environment->GetActiveDocument() : nullptr;
 }
 
 bool ZBEditorPanelScriptIncludeView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {

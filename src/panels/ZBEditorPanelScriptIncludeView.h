@@ -25,6 +25,7 @@
 namespace v {
 class GUITextField;
 }
+class ZBControlEnvironment;
 class ZBDocument;
 class ZBResizeView;
 class ZBScriptEditorView;
@@ -34,7 +35,10 @@ public:
     using Ptr = v::RefPtr<ZBEditorPanelScriptIncludeView>;
 
     /// No shared script; edits go to the document view the source answers.
-    ZBEditorPanelScriptIncludeView(int32_t iconFont, ZBDocumentViewSource source = {});
+    /// The editor reads its settings through the environment (null: none), which the caller keeps
+    /// for the view's life.
+    ZBEditorPanelScriptIncludeView(const ZBControlEnvironment* environment, int32_t iconFont,
+                                   ZBDocumentViewSource source = {});
     ~ZBEditorPanelScriptIncludeView() override;
 
     /// Shows a shared script, or nothing for null. Shown again, the same script keeps a name or

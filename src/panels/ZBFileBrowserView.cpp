@@ -112,7 +112,7 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorHost& host, ZBEditorView* shell, En
     mActions->ItemSelected.AddHandler(VoidHandler(this, &Self::OnActionItem));
 
     mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = mHost.GetEnvironmentQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ImportHandler(this, &Self::OnImportNotification));
 }
@@ -257,7 +257,7 @@ void ZBFileBrowserView::ShowSave(int32_t fileKind, const std::string& name,
     mOptions = ZBFileTypes::Get(fileKind);
     if (!name.empty())
         mNameField->SetText(name);
-    else if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
+    else if (ZBDocument* document = mHost.GetEnvironmentDocument())
         mNameField->SetText(document->GetName());
     FindView("import")->SetVisible(false);
     FindView("new")->SetVisible(false);
@@ -503,7 +503,7 @@ bool ZBFileBrowserView::OnDialogButton(void* sender, v::GUIDialogButton::Type& b
 
 bool ZBFileBrowserView::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     if (mRequest && mRequest->GetAction() == v::FileNotification::SAVE)
-        if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
+        if (ZBDocument* document = mHost.GetEnvironmentDocument())
             mNameField->SetText(document->GetName());
     return false;
 }

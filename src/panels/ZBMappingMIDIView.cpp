@@ -432,7 +432,7 @@ void ZBMappingMIDIView::Refresh() {
 
 void ZBMappingMIDIView::OnChange(void* sender) {
     Change([&](ZBMIDIMessageDesc& copy) {
-        mHeader->ApplyFlagOrTrigger(sender, copy, [] { ZBEditorView::ShowFeedbackWarning(); });
+        mHeader->ApplyFlagOrTrigger(sender, copy, [this] { ZBEditorView::ShowFeedbackWarning(*this); });
     });
 }
 

@@ -223,7 +223,7 @@ void ZBMappingOSCView::Refresh(bool rebuildPath, bool rebuildArguments) {
 
 void ZBMappingOSCView::OnChange(void* sender) {
     Change([&](ZBOSCMessageDesc& copy) {
-        mHeader->ApplyFlagOrTrigger(sender, copy, [] { ZBEditorView::ShowFeedbackWarning(); });
+        mHeader->ApplyFlagOrTrigger(sender, copy, [this] { ZBEditorView::ShowFeedbackWarning(*this); });
     });
 }
 

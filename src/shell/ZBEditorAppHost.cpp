@@ -17,7 +17,7 @@ using NetworkHandler = v::EventHandler<ZBEditorAppHost, ZBEditorNetworkState::Ty
 
 } // namespace
 
-ZBEditorAppHost::ZBEditorAppHost(Zub& app) : mApp(app) {}
+ZBEditorAppHost::ZBEditorAppHost(Zub& app) : ZBAppEnvironment(app), mApp(app) {}
 
 ZBEditorAppHost::~ZBEditorAppHost() {
     SetEditorNetworkState(nullptr);

@@ -2,11 +2,15 @@
 
 // The editor's view of the running application (Zub): the document list's events, the main window, the icon
 // face, the error dialog, the shell's side panel, the editor network state and closing a document through the
-// application's prompt. The application makes one, installs it for its lifetime and hands it the shell and
-// the network state once they exist; until then those parts answer like the default host. Main thread only.
+// application's prompt. It is also the application's environment (ZBAppEnvironment), so the one object the
+// application hangs on each window's GUI answers both what a view asks of the editor host and what it asks
+// of the environment (its settings, its queue, the active document). The application makes one, installs it
+// for its lifetime and hands it the shell and the network state once they exist; until then those parts
+// answer like the default host. Main thread only.
 
 #include "editor/ZBEditorHost.h"
 #include "network/ZBEditorNetworkState.h"
+#include "shell/ZBAppEnvironment.h"
 
 #include <cstddef>
 #include <functional>
@@ -15,7 +19,7 @@
 
 class Zub;
 
-class ZBEditorAppHost : public ZBEditorHost {
+class ZBEditorAppHost : public ZBEditorHost, public ZBAppEnvironment {
 public:
     explicit ZBEditorAppHost(Zub& app);
     ~ZBEditorAppHost() override;

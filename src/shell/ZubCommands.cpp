@@ -10,6 +10,7 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
 #include "files/ZBFileNotification.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/ZBOptionsAppHost.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
@@ -152,7 +153,7 @@ void Zub::OnPreferencesNotification(v::PreferencesNotification* notification) {
     // The host holds nothing and outlives every dialog.
     static ZBOptionsAppHost host;
     if (!mOptionsView)
-        mOptionsView = new ZBOptionsView(host);
+        mOptionsView = new ZBOptionsView(host, mEditorHost.get());
     ZBOptionsView* options = mOptionsView.get();
     if (notification != nullptr && !notification->GetText().empty())
         options->SelectPage(notification->GetText());
@@ -168,7 +169,7 @@ void Zub::OnMappingOverviewDialogNotification(ZBMappingOverviewDialogNotificatio
 void Zub::OnFontViewerDialogNotification(ZBFontViewerDialogNotification* /*notification*/) {
     // The interface face and the monospaced face, in the order of mFontIds.
     if (!mFontViewer)
-        mFontViewer = new ZBDialogFontViewer(mFontIds[0], mFontIds[3]);
+        mFontViewer = new ZBDialogFontViewer(mEditorHost.get(), mFontIds[0], mFontIds[3]);
     ShowDialog(mFontViewer.get());
 }
 
@@ -186,7 +187,7 @@ void Zub::OnCommentsDialogNotification(ZBCommentsDialogNotification* /*notificat
 
 void Zub::OnEditorNetworkDialogNotification(ZBEditorNetworkDialogNotification* /*notification*/) {
     if (!mEditorNetworkView)
-        mEditorNetworkView = new ZBEditorNetworkView(*mEditorNetworkState);
+        mEditorNetworkView = new ZBEditorNetworkView(*mEditorNetworkState, mEditorHost.get());
     ShowDialog(mEditorNetworkView.get());
 }
 

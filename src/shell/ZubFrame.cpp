@@ -343,14 +343,14 @@ void Zub::BuildViews() {
 
     // Controls draw their texts in the application's faces.
     ZBControlRenderer::GetInstance().SetFonts(mFontIds[kUbuntuRegular], mFontIds[kDejaVuSansMono]);
-    mControlSurfaceView = new ZBControlSurfaceView();
+    mControlSurfaceView = new ZBControlSurfaceView(*mEditorHost);
     mControlSurfaceView->SetVisible(false);
     // The play view follows the active document and asks for the editor through the queue.
     ActiveDocumentChanged.AddHandler(v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>(
         mControlSurfaceView.get(), &ZBControlSurfaceView::OnActiveDocumentChanged));
     mControlSurfaceView->SetToggleEditorHandler(
         [this] { GetNotificationQueue()->Post(new ZBToggleEditorNotification()); });
-    mEditorView = new ZBEditorView();
+    mEditorView = new ZBEditorView(*mEditorHost);
     mEditorHost->SetEditorView(mEditorView.get());
 
     // The main content above the docked log.
@@ -654,7 +654,7 @@ void Zub::ToggleLogView() {
             return;
         }
     }
-    mLogView = new ZBLogView(GetIconFont());
+    mLogView = new ZBLogView(mEditorHost.get(), GetIconFont());
     if (inWindow && mLogDisplay != nullptr) {
         if (v::GUI* gui = mLogDisplay->GetGUI())
             gui->AddView(mLogView.get());
@@ -789,7 +789,7 @@ void Zub::ApplyMCPSettings() {
 
 ZBConnectionsView& Zub::MakeConnectionsView() {
     if (!mConnectionsView) {
-        mConnectionsView = new ZBConnectionsView();
+        mConnectionsView = new ZBConnectionsView(mEditorHost.get());
         mConnectionsView->GetOSCPage()->NetworkInfoRequested.AddHandler(
             v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnNetworkInfoRequested));
     }
@@ -931,7 +931,7 @@ bool Zub::OnEditorNetworkError(void* /*sender*/, std::string& text) {
 
 void Zub::ShowConnections() {
     if (!mNetworkInterfacesDialog)
-        mNetworkInterfacesDialog = new ZBDialogNetworkInterfaces();
+        mNetworkInterfacesDialog = new ZBDialogNetworkInterfaces(mEditorHost.get());
     if (mConnectionsView)
         mConnectionsView->Apply();
     v::GUI* gui = GUIOf(mMainDisplay);

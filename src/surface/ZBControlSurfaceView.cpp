@@ -2,7 +2,6 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
-#include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
 
 #include "v/v_Align.h"
@@ -53,31 +52,24 @@ constexpr int kTextureSideCap = 8192;
 const char* const kPaddingKeys[] = {"controlsurface.padding.top", "controlsurface.padding.bottom",
                                     "controlsurface.padding.left", "controlsurface.padding.right"};
 
-v::Config* GetConfig() {
-    return ZBControlEnvironment::Get().GetConfig();
-}
-
-int ReadInt(const char* key, int def) {
-    v::Config* config = GetConfig();
+int ReadInt(const v::Config* config, const char* key, int def) {
     return config != nullptr ? config->GetInt(key, def) : def;
 }
 
-bool ReadBool(const char* key, bool def) {
-    v::Config* config = GetConfig();
+bool ReadBool(const v::Config* config, const char* key, bool def) {
     return config != nullptr ? config->GetBool(key, def) : def;
 }
 
-std::string ReadString(const char* key, const char* def) {
-    v::Config* config = GetConfig();
+std::string ReadString(const v::Config* config, const char* key, const char* def) {
     return config != nullptr ? config->GetString(key, def) : std::string(def);
 }
 
-int ReadFilter() {
-    return std::clamp(ReadInt("controlsurface.filter", 0), 0, 3);
+int ReadFilter(const v::Config* config) {
+    return std::clamp(ReadInt(config, "controlsurface.filter", 0), 0, 3);
 }
 
-int ReadTapCount() {
-    return std::clamp(ReadInt("controlsurface.button.tap", 1), 1, 2);
+int ReadTapCount(const v::Config* config) {
+    return std::clamp(ReadInt(config, "controlsurface.button.tap", 1), 1, 2);
 }
 
 // The smallest power of two not below n (n >= 1).
@@ -124,7 +116,8 @@ void ZBControlSurfaceToggleButton::OnPointers(const std::vector<v::Pointer>& poi
 
 // --- Construction
 
-ZBControlSurfaceView::ZBControlSurfaceView() : mLogger(v::GetLogger("zb.ControlSurfaceView")) {
+ZBControlSurfaceView::ZBControlSurfaceView(const ZBDocumentEnvironment& environment)
+    : mLogger(v::GetLogger("zb.ControlSurfaceView")), mEnvironment(environment) {
     poco_debug(mLogger, "CONSTRUCT");
 
     const v::EmbeddedDocument filters = v::GetApplicationShaderDocument();
@@ -132,7 +125,7 @@ ZBControlSurfaceView::ZBControlSurfaceView() : mLogger(v::GetLogger("zb.ControlS
     resources.LoadFromMemory(filters.data, filters.size);
     for (int i = 0; i < 3; ++i)
         mFilterShaders[i + 1].reset(resources.CreateShader(kFilterShaderIds[i]));
-    mFilter = ReadFilter();
+    mFilter = ReadFilter(mEnvironment.GetConfig());
 
     SetFlag(v::GUIViewFlag::TAKES_POINTERS, true);
     SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -142,7 +135,7 @@ ZBControlSurfaceView::ZBControlSurfaceView() : mLogger(v::GetLogger("zb.ControlS
     SetLayout(new v::GUILayoutStack());
 
     mButton = new ZBControlSurfaceToggleButton();
-    mButton->SetTapCount(ReadTapCount());
+    mButton->SetTapCount(ReadTapCount(mEnvironment.GetConfig()));
     mButton->SetSize(28.0f, 28.0f);
     mButton->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mButton->SetFlag(v::GUIViewFlag::SHADING, false);
@@ -172,7 +165,7 @@ ZBControlSurfaceView::ZBControlSurfaceView() : mLogger(v::GetLogger("zb.ControlS
 
     v::VoidEventArg none;
     OnActiveDocumentChanged(nullptr, none);
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = mEnvironment.GetNotificationQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBControlSurfaceView::OnConfigNotification));
 }
@@ -196,10 +189,11 @@ ZBControlSurfaceView::~ZBControlSurfaceView() {
 // --- Settings
 
 void ZBControlSurfaceView::ReadPadding() {
-    const float top = static_cast<float>(ReadInt(kPaddingKeys[0], 0));
-    const float bottom = static_cast<float>(ReadInt(kPaddingKeys[1], 0));
-    const float left = static_cast<float>(ReadInt(kPaddingKeys[2], 0));
-    const float right = static_cast<float>(ReadInt(kPaddingKeys[3], 0));
+    const v::Config* config = mEnvironment.GetConfig();
+    const float top = static_cast<float>(ReadInt(config, kPaddingKeys[0], 0));
+    const float bottom = static_cast<float>(ReadInt(config, kPaddingKeys[1], 0));
+    const float left = static_cast<float>(ReadInt(config, kPaddingKeys[2], 0));
+    const float right = static_cast<float>(ReadInt(config, kPaddingKeys[3], 0));
     SetMargins(top, bottom, left, right);
     // The button keeps to the window's edge while the view is inset.
     if (mButton)
@@ -209,14 +203,17 @@ void ZBControlSurfaceView::ReadPadding() {
 void ZBControlSurfaceView::ReadButtonAlignment() {
     if (!mButton)
         return;
-    mButton->SetAlignment(v::AlignH::FromString(ReadString("controlsurface.button.position.h", "RIGHT")),
-                          v::AlignV::FromString(ReadString("controlsurface.button.position.v", "TOP")));
+    const v::Config* config = mEnvironment.GetConfig();
+    mButton->SetAlignment(
+        v::AlignH::FromString(ReadString(config, "controlsurface.button.position.h", "RIGHT")),
+        v::AlignV::FromString(ReadString(config, "controlsurface.button.position.v", "TOP")));
 }
 
 void ZBControlSurfaceView::ReadOrientation() {
-    mOrientationAuto = ReadBool("controlsurface.orientation.auto", false);
+    const v::Config* config = mEnvironment.GetConfig();
+    mOrientationAuto = ReadBool(config, "controlsurface.orientation.auto", false);
     if (!mOrientationAuto)
-        mOrientation = v::Orientation::FromString(ReadString("controlsurface.orientation", ""));
+        mOrientation = v::Orientation::FromString(ReadString(config, "controlsurface.orientation", ""));
 }
 
 void ZBControlSurfaceView::OnConfigNotification(v::ConfigNotification* notification) {
@@ -229,11 +226,11 @@ void ZBControlSurfaceView::OnConfigNotification(v::ConfigNotification* notificat
         ReadButtonAlignment();
     } else if (key == "controlsurface.button.tap") {
         if (mButton)
-            mButton->SetTapCount(ReadTapCount());
+            mButton->SetTapCount(ReadTapCount(mEnvironment.GetConfig()));
     } else if (key == "controlsurface.orientation" || key == "controlsurface.orientation.auto") {
         ReadOrientation();
     } else if (key == "controlsurface.filter") {
-        mFilter = ReadFilter();
+        mFilter = ReadFilter(mEnvironment.GetConfig());
     }
 }
 
@@ -246,7 +243,7 @@ ZBDocument* ZBControlSurfaceView::GetDocument() const {
 bool ZBControlSurfaceView::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {
     if (ZBDocument* old = mDocument.Get())
         old->SizeChanged.RemoveHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
-    ZBDocument* document = ZBDocumentEnvironment::GetActive();
+    ZBDocument* document = mEnvironment.GetActiveDocument();
     mDocument.Set(document);
     if (document != nullptr)
         document->SizeChanged.AddHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));

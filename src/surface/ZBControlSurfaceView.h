@@ -5,9 +5,10 @@
 //
 // The surface layer's process-wide slots: the faces of ZBControlRenderer::GetInstance().SetFonts,
 // and ZBControlPointerHandler::GetInstance(), which installs itself as the scripts' pointer source.
-// Settings, the queue and the active document come through the installed control environment
-// (model/ZBControlEnvironment.h, document/ZBDocumentEnvironment.h).
+// Settings, the queue and the active document come through the environment its owner hands it
+// (document/ZBDocumentEnvironment.h).
 
+#include "document/ZBDocumentEnvironment.h"
 #include "model/ZBControl.h"
 #include "scriptapi/ZBPointerSource.h"
 #include "surface/ZBControlPointerHandler.h"
@@ -61,7 +62,9 @@ private:
 
 class ZBControlSurfaceView : public v::GUIView, public ZBPointerSource {
 public:
-    ZBControlSurfaceView();
+    /// The view reads its settings, the queue and the active document through the environment,
+    /// which its owner keeps for the view's life (the application's outlives every window).
+    explicit ZBControlSurfaceView(const ZBDocumentEnvironment& environment);
     ~ZBControlSurfaceView() override;
 
     // --- Pointer pass
@@ -288,6 +291,7 @@ private:
     std::unique_ptr<v::Texture2D> mTexture;
     std::unique_ptr<v::RenderTarget> mRenderTarget;
     v::RefPtr<ZBControlSurfaceToggleButton> mButton;
+    const ZBDocumentEnvironment& mEnvironment;
     v::NotificationQueue* mQueue = nullptr;
     std::function<void()> mToggleEditor;
 };

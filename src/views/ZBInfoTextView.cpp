@@ -20,7 +20,9 @@ constexpr float kTextBottomMargin = 10.0f;
 
 } // namespace
 
-ZBInfoTextView::ZBInfoTextView(const std::string& key, const std::string& text) : mSettingsKey(key) {
+ZBInfoTextView::ZBInfoTextView(const ZBControlEnvironment* environment, const std::string& key,
+                               const std::string& text)
+    : mEnvironment(environment), mSettingsKey(key) {
     SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     // The text's bottom margin would leave a gap under the block: the view gives it back.
     SetMargins(0.0f, -kTextBottomMargin, 0.0f, 0.0f);
@@ -59,7 +61,7 @@ ZBInfoTextView::ZBInfoTextView(const std::string& key, const std::string& text) 
         mTextArea->SetVisible(ReadSetting());
     mTextArea->SetText(text);
     mToggleButton->Pressed.AddHandler(ToggleHandler(this, &ZBInfoTextView::OnToggle));
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBInfoTextView::OnConfigChanged));
 }
@@ -79,7 +81,7 @@ bool ZBInfoTextView::OnToggle(void* /*sender*/, bool& pressed) {
     if (pressed || mSettingsKey.empty())
         return true;
     // The text follows through OnConfigChanged, as in every other view with this key.
-    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+    if (v::Config* config = mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr)
         config->SetBool(mSettingsKey, !config->GetBool(mSettingsKey, false));
     return true;
 }
@@ -91,6 +93,6 @@ void ZBInfoTextView::OnConfigChanged(v::ConfigNotification* notification) {
 }
 
 bool ZBInfoTextView::ReadSetting() const {
-    const v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    const v::Config* config = mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr;
     return config != nullptr && config->GetBool(mSettingsKey, false);
 }

@@ -22,6 +22,8 @@ class GUITextArea;
 class NotificationQueue;
 } // namespace v
 
+class ZBControlEnvironment;
+
 class ZBInfoTextView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBInfoTextView>;
@@ -30,8 +32,9 @@ public:
     static constexpr const char* kButtonLabel = "\xE2\x84\xB9";
 
     /// The text area fills the width and the button sits at its end; the text is shown when the
-    /// key is empty, else as the setting says.
-    ZBInfoTextView(const std::string& key, const std::string& text);
+    /// key is empty, else as the setting of the environment says (null: none, the setting off),
+    /// followed through its queue. The caller keeps the environment for the view's life.
+    ZBInfoTextView(const ZBControlEnvironment* environment, const std::string& key, const std::string& text);
     ~ZBInfoTextView() override;
 
     const std::string& GetSettingsKey() const { return mSettingsKey; }
@@ -49,6 +52,7 @@ private:
     /// The setting, false when it or the store is absent.
     bool ReadSetting() const;
 
+    const ZBControlEnvironment* mEnvironment;
     std::string mSettingsKey;
     v::GUIPart<v::GUIButton> mToggleButton;
     v::GUIPart<v::GUITextArea> mTextArea;

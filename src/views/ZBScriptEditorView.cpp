@@ -68,13 +68,12 @@ constexpr std::string_view kCompletionWords =
     "PointerState|ValueType|ValueField|ValueProperty|MIDIMessageType|Font|GamepadInput|init|update|"
     "onValueChanged|onPointer|onReceiveMIDI|onReceiveOSC|onReceiveNotify|onReceiveGamepad|notify";
 
-v::Config* Settings() {
-    return ZBControlEnvironment::Get().GetConfig();
+v::Config* Settings(const ZBControlEnvironment* environment) {
+    return environment != nullptr ? environment->GetConfig() : nullptr;
 }
 
 // The three switches are on unless set off.
-bool IsOn(const std::string& key) {
-    v::Config* config = Settings();
+bool IsOn(const v::Config* config, const std::string& key) {
     return config == nullptr || config->GetBool(key, true);
 }
 
@@ -96,10 +95,10 @@ ZBSyntaxHighlightingLua::ZBSyntaxHighlightingLua()
                            {kNames, v::highlight::kType},
                            {kFunctions, v::highlight::kLuaFunction}}) {}
 
-ZBScriptEditorView::ZBScriptEditorView(int32_t iconFont)
+ZBScriptEditorView::ZBScriptEditorView(const ZBControlEnvironment* environment, int32_t iconFont)
     : mErrorHighlighter(std::make_unique<ZBSyntaxHighlightingScriptLog>()),
       mLuaHighlighter(std::make_unique<ZBSyntaxHighlightingLua>()),
-      mCompletionWords(std::make_unique<v::CompletionTree>("Lua")) {
+      mCompletionWords(std::make_unique<v::CompletionTree>("Lua")), mEnvironment(environment) {
     SetName("scriptEditor");
     std::size_t start = 0;
     while (start <= kCompletionWords.size()) {
@@ -173,7 +172,7 @@ ZBScriptEditorView::ZBScriptEditorView(int32_t iconFont)
     mLogButton->Pressed.AddHandler(ButtonHandler(this, &ZBScriptEditorView::OnButton));
     mSearchButton->Pressed.AddHandler(ButtonHandler(this, &ZBScriptEditorView::OnButton));
 
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBScriptEditorView::OnConfigNotification));
 }
@@ -214,9 +213,10 @@ std::string ZBScriptEditorView::TrimEnd(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-std::pair<ZBScriptEditorView*, ZBResizeView*> ZBScriptEditorView::AddWithHandle(v::GUIView& parent,
-                                                                                int32_t iconFont) {
-    auto* editor = new ZBScriptEditorView(iconFont);
+std::pair<ZBScriptEditorView*, ZBResizeView*>
+ZBScriptEditorView::AddWithHandle(v::GUIView& parent, const ZBControlEnvironment* environment,
+                                  int32_t iconFont) {
+    auto* editor = new ZBScriptEditorView(environment, iconFont);
     v::GUIPropertyRows::MakeColumn(editor);
     editor->SetName("script_editor");
     editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
@@ -257,16 +257,16 @@ void ZBScriptEditorView::OnConfigNotification(v::ConfigNotification* notificatio
 }
 
 void ZBScriptEditorView::ApplySetting(const std::string& key) {
-    v::Config* config = Settings();
+    v::Config* config = Settings(mEnvironment);
     v::GUITextArea* area = mTextArea;
     if (key == kFontSizeKey) {
         const int size = config != nullptr ? config->GetInt(key, kDefaultFontSize) : kDefaultFontSize;
         area->SetFontSize(std::clamp(size, kMinimumFontSize, kMaximumFontSize));
     } else if (key == kWordWrapKey) {
-        area->SetWordWrap(IsOn(key));
+        area->SetWordWrap(IsOn(config, key));
     } else if (key == kHighlightKey) {
-        area->SetHighlighter(IsOn(key) ? mLuaHighlighter.get() : nullptr);
+        area->SetHighlighter(IsOn(config, key) ? mLuaHighlighter.get() : nullptr);
     } else if (key == kCompleteKey) {
-        area->SetCompletionTree(IsOn(key) ? mCompletionWords.get() : nullptr);
+        area->SetCompletionTree(IsOn(config, key) ? mCompletionWords.get() : nullptr);
     }
 }

@@ -32,6 +32,7 @@ class GUITextArea;
 class GUITextAreaSearchView;
 class NotificationQueue;
 } // namespace v
+class ZBControlEnvironment;
 class ZBResizeView;
 class ZBSyntaxHighlightingScriptLog;
 
@@ -55,8 +56,9 @@ public:
     static constexpr float kSidePanelHeight = 155.0f;
 
     /// Builds the area, the bar and the status bar, their glyphs in the icon face (a font id), and
-    /// reads the four settings.
-    explicit ZBScriptEditorView(int32_t iconFont);
+    /// reads the four settings of the environment, which follow through its queue. The environment
+    /// (null: none, every setting at its default) is kept by the caller for the view's life.
+    ZBScriptEditorView(const ZBControlEnvironment* environment, int32_t iconFont);
     ~ZBScriptEditorView() override;
 
     /// Replaces the text: undo history cleared, cursor at the start.
@@ -72,7 +74,8 @@ public:
     static std::string TrimEnd(const std::string& text);
     /// Appends an editor to the parent as the side panel shows one: a column named
     /// "script_editor", 155 high, over a drag handle 10 high that changes that height.
-    static std::pair<ZBScriptEditorView*, ZBResizeView*> AddWithHandle(v::GUIView& parent, int32_t iconFont);
+    static std::pair<ZBScriptEditorView*, ZBResizeView*>
+    AddWithHandle(v::GUIView& parent, const ZBControlEnvironment* environment, int32_t iconFont);
 
     v::GUITextArea* GetTextArea() const { return mTextArea; }
     v::GUITextAreaSearchView* GetSearchView() const { return mSearchView; }
@@ -99,5 +102,6 @@ private:
     v::GUIPart<v::GUIButton> mLogButton;
     v::GUIPart<v::GUIButton> mSearchButton;
     v::GUIPart<v::GUIButton> mActionButton;
+    const ZBControlEnvironment* mEnvironment;
     v::NotificationQueue* mQueue = nullptr;
 };

@@ -62,6 +62,11 @@ CASES = {
                                      "void Scratch() {\n    ZBEditorHost::Get().RefreshPanel();\n}\n"}, {},
         "src/panels/ZBScratch.cpp:4: reaches the editor host through its process-wide slot "
         "(ZBEditorHost::Get), which this layer no longer may"),
+    "RetiredSlotInTheEditor": (
+        {"src/editor/ZBScratch.cpp": '#include "editor/ZBEditorHost.h"\n\n'
+                                     "ZBEditorHost& Scratch() {\n    return ZBEditorHost::Get();\n}\n"}, {},
+        "src/editor/ZBScratch.cpp:4: reaches the editor host through its process-wide slot "
+        "(ZBEditorHost::Get), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "

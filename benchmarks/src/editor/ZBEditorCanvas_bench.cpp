@@ -5,19 +5,18 @@
 // and step 5 at zoom 10, a small part of it in view. The floor is the control renderer drawing the
 // same controls alone at zoom 1 through the same drawing context. Everything runs on a render
 // context without a driver, so only the canvas's, the renderer's and the 2D layer's work is
-// measured. Goal: the step 20, zoom 1 frame within 2x of the floor. The settings come from an
-// application object, so the program runs under an X display (xvfb-run).
+// measured. Goal: the step 20, zoom 1 frame within 2x of the floor. The settings come from the
+// store of the context the canvas is handed.
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include "TestSupport.h"
 #include "document/ZBDocument.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
-#include "v/v_App.h"
-#include "v/v_NotificationQueue.h"
+#include "v/v_Config.h"
 
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
@@ -37,21 +36,14 @@ constexpr float kDocumentHeight = 720.0f;
 constexpr int kCanvasWidth = 1340;
 constexpr int kCanvasHeight = 780;
 
-// The application object the canvas reads its settings from, made once for the program, over a
-// temporary user folder.
-v::App& Application() {
-    static testsupport::TempUserFolder home;
-    static v::App app;
-    return app;
-}
-
-void SetGridStep(int step) {
-    v::App& app = Application();
-    app.GetConfig().SetInt("editor.grid.step", step);
-    app.GetConfig().SetInt("editor.grid.style", 0);
-    app.GetConfig().SetBool("editor.grid", true);
-    app.GetConfig().SetBool("editor.rulers", true);
-    app.GetNotificationQueue()->Dispatch();
+// The grid the canvas draws, set in the store of its context.
+void SetGridStep(editortest::TestContext& context, int step) {
+    v::Config& config = context.Config();
+    config.SetInt("editor.grid.step", step);
+    config.SetInt("editor.grid.style", 0);
+    config.SetBool("editor.grid", true);
+    config.SetBool("editor.rulers", true);
+    context.Dispatch();
 }
 
 // The application's monospaced face for the labels, opened once.
@@ -84,12 +76,13 @@ ZBDocument::Ptr MakeDocument() {
 // Arguments: grid step, zoom.
 void BM_EditorCanvasDrawContent(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
-    SetGridStep(static_cast<int>(state.range(0)));
+    editortest::TestContext context;
+    SetGridStep(context, static_cast<int>(state.range(0)));
     OpenFonts();
     v::Graphics2D g(kCanvasWidth, kCanvasHeight, 16384, 65536);
     ZBDocument::Ptr document = MakeDocument();
     document->SetZoom(static_cast<float>(state.range(1)));
-    ZBEditorControlSurfaceView::Ptr canvas(new ZBEditorControlSurfaceView(nullptr, document.get()));
+    ZBEditorControlSurfaceView::Ptr canvas(new ZBEditorControlSurfaceView(context, nullptr, document.get()));
     canvas->SetFrame(v::Rectangle<float>(0, 0, kCanvasWidth, kCanvasHeight));
     canvas->UpdateLayout();
     for (auto _ : state) {

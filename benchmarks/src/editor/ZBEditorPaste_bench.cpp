@@ -4,8 +4,8 @@
 
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
-#include "editor/ZBEditorHost.h"
 #include "editor/ZBLargeDocument_testutil.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +47,8 @@ BENCHMARK(BM_CloneControls)->Unit(benchmark::kMillisecond);
 // A paste of the copied 500 and the undo of its step.
 void BM_PasteAndUndo(benchmark::State& state) {
     Tree tree;
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(tree.document));
+    editortest::TestContext context(tree.document.get());
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(tree.document, context));
     view->Copy();
     for (auto _ : state) {
         view->Paste();
@@ -56,7 +57,7 @@ void BM_PasteAndUndo(benchmark::State& state) {
     }
     if (tree.document->GetRoot()->GetChildren().size() != static_cast<size_t>(kControls))
         state.SkipWithError("the undo did not take the pasted controls out");
-    ZBEditorHost::Get().GetControlClipboard().Clear();
+    context.GetControlClipboard().Clear();
 }
 BENCHMARK(BM_PasteAndUndo)->Unit(benchmark::kMillisecond);
 
@@ -77,7 +78,8 @@ BENCHMARK(BM_LargeCloneControls)->Apply(LargeDocumentArgs)->Unit(benchmark::kMil
 void BM_LargeCopyPasteAndUndo(benchmark::State& state) {
     LargeDocument large(state);
     const ZBControl::ControlList children = large.TopLevel();
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document));
+    editortest::TestContext context(large.document.get());
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document, context));
     for (auto _ : state) {
         view->SelectAll();
         view->Copy();
@@ -86,7 +88,7 @@ void BM_LargeCopyPasteAndUndo(benchmark::State& state) {
     }
     if (large.document->GetRoot()->GetChildren().size() != children.size())
         state.SkipWithError("the undo did not take the pasted controls out");
-    ZBEditorHost::Get().GetControlClipboard().Clear();
+    context.GetControlClipboard().Clear();
 }
 BENCHMARK(BM_LargeCopyPasteAndUndo)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // same tree. The step's undo also restores the container and the selection of 200 controls.
 
 #include "document/ZBDocument.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "editor/undo/ZBUAControlGroup.h"
@@ -52,7 +53,8 @@ BENCHMARK(BM_InsertAndRemoveDirectly);
 // The delete step as the delete command records it, undone and redone through the editor.
 void BM_EditorUndoRedoOfAGroupStep(benchmark::State& state) {
     Tree tree;
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(tree.document));
+    editortest::TestContext context(tree.document.get());
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(tree.document, context));
     tree.document->SetCurrentContainer(tree.group);
     tree.document->GetSelection().AddAll(tree.boxes);
     ZBControl::ControlList doomed = tree.boxes;
@@ -80,7 +82,8 @@ BENCHMARK(BM_EditorUndoRedoOfAGroupStep);
 void BM_LargeEditorUndoRedoOfDeleteAll(benchmark::State& state) {
     LargeDocument large(state);
     const ZBControl::ControlList children = large.TopLevel();
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document));
+    editortest::TestContext context(large.document.get());
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(large.document, context));
     view->SelectAll();
     view->Delete();
     for (auto _ : state) {

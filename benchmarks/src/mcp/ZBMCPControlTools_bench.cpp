@@ -11,6 +11,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "mcp/ZBMCPServer.h"
@@ -72,7 +73,8 @@ public:
     // The active document, as in the program: new controls take their default names from it.
     ScopedEnvironment environment{host.document.get(), true};
     ZBMCPServer server{host};
-    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document)};
+    editortest::TestContext context{host.document.get()};
+    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document, context)};
     ZBControl::ControlList faders;
 
 private:

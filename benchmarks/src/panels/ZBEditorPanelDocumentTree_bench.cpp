@@ -6,8 +6,8 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
-#include "editor/ZBEditorHost.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "panels/ZBEditorPanelDocumentTree.h"
 
@@ -22,10 +22,10 @@ constexpr int kGroups = 20;
 constexpr int kFadersPerGroup = 49;
 
 struct Setup {
-    ZBEditorHost host;
     ZBDocument::Ptr document{new ZBDocument()};
+    editortest::TestContext host{document.get()};
     ScopedEnvironment environment{document.get(), true};
-    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, host)};
     ZBControl::Ptr last;
 
     Setup() {
@@ -133,10 +133,9 @@ BENCHMARK(BM_DocumentTree_SyncFloor)->Unit(benchmark::kMicrosecond);
 
 struct Large : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
-    ZBEditorHost host;
     ZBEditorPanelDocumentTree::Ptr MakeTree() {
         return ZBEditorPanelDocumentTree::Ptr(
-            new ZBEditorPanelDocumentTree(host, [this] { return view.get(); }), false);
+            new ZBEditorPanelDocumentTree(context, [this] { return view.get(); }), false);
     }
     size_t TopLevelCount() const { return document->GetRoot()->GetChildren().size(); }
 };

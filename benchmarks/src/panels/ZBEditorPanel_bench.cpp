@@ -7,8 +7,8 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
-#include "editor/ZBEditorHost.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "panels/ZBEditorPanel.h"
 
@@ -20,10 +20,10 @@
 namespace {
 
 struct Setup {
-    ZBEditorHost host;
     ZBDocument::Ptr document{new ZBDocument()};
+    editortest::TestContext host{document.get()};
     ScopedEnvironment environment{document.get(), true};
-    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, host)};
     ZBControl::ControlList controls;
 
     Setup(ZBControlType::Type type, int count) {
@@ -141,7 +141,6 @@ BENCHMARK(BM_FloorReadFourGrids)->Unit(benchmark::kMicrosecond);
 
 struct Large : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
-    ZBEditorHost host;
     void SelectAllAfterOneLess(benchmark::State& state) {
         state.PauseTiming();
         document->GetSelection().Clear();
@@ -154,7 +153,7 @@ struct Large : LargeEditedDocument {
 
 void BM_LargePanelSelectAllFaders(benchmark::State& state) {
     Large large(state);
-    ZBEditorPanel::Ptr panel(new ZBEditorPanel(large.host, [&large] { return large.view.get(); }), false);
+    ZBEditorPanel::Ptr panel(new ZBEditorPanel(large.context, [&large] { return large.view.get(); }), false);
     for (auto _ : state)
         large.SelectAllAfterOneLess(state);
 }

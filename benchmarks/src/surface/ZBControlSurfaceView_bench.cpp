@@ -18,6 +18,7 @@
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "src/document/ZBControl_testutil.h"
+#include "src/document/ZBTestEnvironment_testutil.h"
 #include "surface/ZBControlRenderer.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v/v_renderer_gl/v_WindowTarget_testutil.h"
@@ -97,7 +98,8 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         ZBControl::Ptr changed = document->GetRoot()->GetChildren()[kControls / 2 - 2];
         const v::ColorRGBA colours[] = {{0.2f, 0.6f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.2f, 1.0f}};
         ScopedEnvironment environment(document.get());
-        v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+        ZBTestEnvironment viewEnvironment(document.get(), false);
+        v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(viewEnvironment));
         view->SetFrame({0, 0, kWidth, kHeight});
         const v::ColorRGBA fill(0.05f, 0.15f, 0.25f, 1.0f);
         const v::ColorRGBA stroke(0.2f, 0.6f, 1.0f, 1.0f);

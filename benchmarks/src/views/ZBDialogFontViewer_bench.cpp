@@ -5,7 +5,7 @@
 
 #include "views/dialogs/ZBDialogFontViewer.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
@@ -56,9 +56,9 @@ BENCHMARK(BM_CharmapWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The page's SetFont of the interface face; range(0) switches the fallback setting on.
 void BM_FontViewSetFont(benchmark::State& state) {
     const Faces& faces = Faces::Get();
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
     settings.Config().SetBool("general.fontviewer.fallback", state.range(0) != 0);
-    ZBFontView::Ptr page(new ZBFontView());
+    ZBFontView::Ptr page(new ZBFontView(&settings));
     for (auto _ : state) {
         page->SetFont(-1);
         page->SetFont(faces.ubuntu);

@@ -53,10 +53,12 @@ bool ZBBridgeConnectionView::OnChanged(void* sender, v::VoidEventArg& /*arg*/) {
 
 // --- Page
 
-ZBConnectionsBridgeView::ZBConnectionsBridgeView(ZBConnections& connections) : mBrowser(kServiceType) {
+ZBConnectionsBridgeView::ZBConnectionsBridgeView(ZBConnections& connections,
+                                                 const ZBControlEnvironment* environment)
+    : mBrowser(kServiceType) {
     ZBConnectionsPage::SetUp(*this);
 
-    auto* info = new ZBInfoTextView(kHelpKey, kHelpText);
+    auto* info = new ZBInfoTextView(environment, kHelpKey, kHelpText);
     AddView(info);
     info->Release();
 

@@ -42,6 +42,8 @@ private:
     v::GUIPart<v::GUIButton> mBrowseButton;
 };
 
+class ZBControlEnvironment;
+
 class ZBConnectionsBridgeView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBConnectionsBridgeView>;
@@ -52,7 +54,9 @@ public:
     static constexpr const char* kHelpText =
         "Connections enabled here can be selected as send/receive ports in the MIDI connection section.";
 
-    explicit ZBConnectionsBridgeView(ZBConnections& connections);
+    /// The help text follows its setting in the environment (null: none), which the caller keeps
+    /// for the page's life.
+    ZBConnectionsBridgeView(ZBConnections& connections, const ZBControlEnvironment* environment);
     ~ZBConnectionsBridgeView() override;
 
     void SetConnections(const ZBConnections::BridgeList& connections);

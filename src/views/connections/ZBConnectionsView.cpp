@@ -28,12 +28,13 @@ T* Named(T* page, const char* name) {
 
 } // namespace
 
-ZBConnectionsView::ZBConnectionsView(ZBConnections& connections) : mConnections(connections) {
+ZBConnectionsView::ZBConnectionsView(const ZBControlEnvironment* environment, ZBConnections& connections)
+    : mConnections(connections) {
     SetTitle(ZBUIText::Get(kTitleText));
     if (GetOKButton() != nullptr && GetOKButton()->GetLabel() != nullptr)
         GetOKButton()->GetLabel()->SetText(ZBUIText::Get(kDoneText));
 
-    mBridgePage = Named(new ZBConnectionsBridgeView(connections), "bridge");
+    mBridgePage = Named(new ZBConnectionsBridgeView(connections, environment), "bridge");
     mOSCPage = Named(new ZBConnectionsOSCView(connections), "osc");
     mMIDIPage =
         Named(new ZBConnectionsMIDIView(connections, [this] { return GetBridgeConnections(); }), "midi");

@@ -29,17 +29,17 @@ void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, v::GU
 
 } // namespace
 
-ZBOptionsView::ZBOptionsView(ZBOptionsHost& host) {
+ZBOptionsView::ZBOptionsView(ZBOptionsHost& host, const ZBControlEnvironment* environment) {
     SetTitle(ZBUIText::Get(TEXT_PREFERENCES));
     GetOKButton()->GetLabel()->SetText(ZBUIText::Get(TEXT_DONE));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_GENERAL), new ZBOptionsGeneralView(host));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_EDITOR), new ZBOptionsEditorView());
-    AddOwnPage(*this, ZBUIText::Get(TEXT_CONTROL_SURFACE), new ZBOptionsControlSurfaceView());
-    AddOwnPage(*this, ZBUIText::Get(TEXT_SCRIPT), new ZBOptionsScriptView());
-    AddOwnPage(*this, "Log View", new ZBOptionsLogView());
-    AddOwnPage(*this, ZBUIText::Get(TEXT_IMPORT), new ZBOptionsImportView());
-    AddOwnPage(*this, ZBUIText::Get(TEXT_MIDI), new ZBOptionsMIDIView(host));
-    AddOwnPage(*this, "MCP Server", new ZBOptionsMCPView(host));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_GENERAL), new ZBOptionsGeneralView(environment, host));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_EDITOR), new ZBOptionsEditorView(environment));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_CONTROL_SURFACE), new ZBOptionsControlSurfaceView(environment));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_SCRIPT), new ZBOptionsScriptView(environment));
+    AddOwnPage(*this, "Log View", new ZBOptionsLogView(environment));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_IMPORT), new ZBOptionsImportView(environment));
+    AddOwnPage(*this, ZBUIText::Get(TEXT_MIDI), new ZBOptionsMIDIView(environment, host));
+    AddOwnPage(*this, "MCP Server", new ZBOptionsMCPView(environment, host));
     GetTabPanel()->SelectTab(0);
 }
 

@@ -17,12 +17,14 @@ namespace v {
 class GUITabPanel;
 }
 
+class ZBControlEnvironment;
 class ZBOptionsHost;
 
 /// The options dialog: eight pages of settings, each in a tab, and one button, "Done". The pages
 /// write every change at once, so closing (Done, Escape, the privacy link) neither applies nor
 /// reverts anything. Made once and kept: the tab selected when it closes is the one it opens with.
-/// The host must outlive the dialog.
+/// The host and the environment whose settings the pages show (null: none) must outlive the
+/// dialog.
 class ZBOptionsView : public v::GUIDialogPreferences {
 public:
     using Ptr = v::RefPtr<ZBOptionsView>;
@@ -31,6 +33,6 @@ public:
     enum Tab : int { GENERAL = 0, EDITOR, CONTROL_SURFACE, SCRIPT, LOG, IMPORT, MIDI, MCP, TAB_COUNT };
 
     /// Titled "Preferences", the pages added in tab order, the first selected.
-    explicit ZBOptionsView(ZBOptionsHost& host);
+    ZBOptionsView(ZBOptionsHost& host, const ZBControlEnvironment* environment);
     ~ZBOptionsView() override;
 };

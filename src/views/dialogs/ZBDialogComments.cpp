@@ -9,6 +9,7 @@
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 
@@ -122,21 +123,24 @@ std::string ZBDialogComments::TrimEnd(const std::string& text) {
 
 void ZBDialogComments::OnAdded() {
     v::GUIDialog::OnAdded();
-    ZBDocument* document = ZBDocumentEnvironment::GetActive();
+    // Shown in a window: the document and the setting are those of that window's environment.
+    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr;
     mCreator->SetText(document != nullptr ? document->GetRoot()->GetPropertyString(kCreatorProperty, "")
                                           : std::string());
     mComments->SetText(document != nullptr ? document->GetRoot()->GetPropertyString(kCommentsProperty, "")
                                            : std::string());
     mCreator->SetEnabled(document != nullptr);
     mComments->SetEnabled(document != nullptr);
-    const v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    const v::Config* config = environment != nullptr ? environment->GetConfig() : nullptr;
     mShow->SetChecked(config != nullptr && config->GetBool(kShowKey, false));
 }
 
 bool ZBDialogComments::OnButton(void* sender, bool& pressed) {
     // Applied on the click only: a press slid off the button changes nothing.
     if (sender == GetOKButton() && !pressed) {
-        if (ZBDocument* document = ZBDocumentEnvironment::GetActive()) {
+        const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+        if (ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr) {
             ZBControl& root = *document->GetRoot();
             bool changed = Apply(root, kCreatorProperty, mCreator->GetText());
             changed = Apply(root, kCommentsProperty, mComments->GetText()) || changed;
@@ -149,7 +153,8 @@ bool ZBDialogComments::OnButton(void* sender, bool& pressed) {
 
 bool ZBDialogComments::OnShowChanged(void* sender, v::VoidEventArg& /*arg*/) {
     if (sender == mShow) {
-        if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+        const ZBControlEnvironment* environment = ZBControlEnvironment::Find(*this);
+        if (v::Config* config = environment != nullptr ? environment->GetConfig() : nullptr)
             config->SetBool(kShowKey, mShow->IsChecked());
     }
     return true;

@@ -47,8 +47,8 @@ constexpr int kKeyPageDown = 267;
 
 using ConfigHandler = v::NotificationHandler<ZBDialogFontViewer, v::ConfigNotification>;
 
-bool ReadFallback() {
-    const v::Config* config = ZBControlEnvironment::Get().GetConfig();
+bool ReadFallback(const ZBControlEnvironment* environment) {
+    const v::Config* config = environment != nullptr ? environment->GetConfig() : nullptr;
     return config != nullptr && config->GetBool(kFallbackKey, false);
 }
 
@@ -146,7 +146,7 @@ bool ZBFontView::SingleCharView::OnButton(void* /*sender*/, bool& pressed) {
 
 // --- One page
 
-ZBFontView::ZBFontView() {
+ZBFontView::ZBFontView(const ZBControlEnvironment* environment) : mEnvironment(environment) {
     SetBackgroundColor(v::ColorRGBA(0, 0));
     SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     SetFlag(v::GUIViewFlag::TAKES_SCROLL, true);
@@ -246,7 +246,8 @@ void ZBFontView::SetFont(std::int32_t font) {
     const float lineHeight = LineHeight(kGlyphSize, font);
     for (SingleCharView* cell : mCells)
         cell->SetGlyphFont(font, lineHeight);
-    mCodePoints = font == -1 ? std::vector<std::uint32_t>() : ListCodePoints(font, ReadFallback());
+    mCodePoints =
+        font == -1 ? std::vector<std::uint32_t>() : ListCodePoints(font, ReadFallback(mEnvironment));
     mFirst = 0;
     mScrollbar->SetPosition(0.0f);
     UpdateCells();
@@ -343,19 +344,20 @@ void ZBFontView::OnLayout() {
 
 // --- The dialog
 
-ZBDialogFontViewer::ZBDialogFontViewer(std::int32_t defaultFont, std::int32_t monospacedFont)
-    : mDefaultFont(defaultFont), mMonospacedFont(monospacedFont) {
+ZBDialogFontViewer::ZBDialogFontViewer(const ZBControlEnvironment* environment, std::int32_t defaultFont,
+                                       std::int32_t monospacedFont)
+    : mEnvironment(environment), mDefaultFont(defaultFont), mMonospacedFont(monospacedFont) {
     SetTitle(ZBUIText::Get(TITLE));
     v::GUITabPanel* panel = GetTabPanel();
     panel->SetTabBarPosition(0);
     panel->SelectionChanged.AddHandler(
         v::EventHandler<ZBDialogFontViewer, v::VoidEventArg>(this, &ZBDialogFontViewer::OnChange));
 
-    ZBFontView::Ptr defaultPage(new ZBFontView());
+    ZBFontView::Ptr defaultPage(new ZBFontView(environment));
     defaultPage->SetFont(mDefaultFont);
     AddPage(ZBUIText::Get(DEFAULT), defaultPage.get());
     mDefaultPage = defaultPage.get();
-    ZBFontView::Ptr monospacedPage(new ZBFontView());
+    ZBFontView::Ptr monospacedPage(new ZBFontView(environment));
     AddPage(ZBUIText::Get(MONOSPACED), monospacedPage.get());
     mMonospacedPage = monospacedPage.get();
     for (ZBFontView* page : {mDefaultPage, mMonospacedPage}) {
@@ -372,7 +374,7 @@ ZBDialogFontViewer::ZBDialogFontViewer(std::int32_t defaultFont, std::int32_t mo
     bar->SetHeight(18.0f);
     bar->SetMargins(5.0f, 0.0f, 5.0f, 5.0f);
     bar->SetLayout(new v::GUILayoutHorizontal());
-    v::RefPtr<v::GUICheckbox> checkbox(new v::GUICheckbox(ReadFallback()));
+    v::RefPtr<v::GUICheckbox> checkbox(new v::GUICheckbox(ReadFallback(environment)));
     checkbox->SetText("Include fallback fonts");
     checkbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     checkbox->Changed.AddHandler(
@@ -390,7 +392,7 @@ ZBDialogFontViewer::ZBDialogFontViewer(std::int32_t defaultFont, std::int32_t mo
     mCopied = copied.get();
     panel->GetParent()->AddView(bar.get());
 
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBDialogFontViewer::OnConfigNotification));
 }
@@ -437,7 +439,7 @@ bool ZBDialogFontViewer::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
         if (GetTabPanel()->GetSelectedIndex() == 1 && mMonospacedPage->GetFont() == -1)
             mMonospacedPage->SetFont(mMonospacedFont);
     } else if (sender == mCheckbox) {
-        if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+        if (v::Config* config = mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr)
             config->SetBool(kFallbackKey, mCheckbox->IsChecked());
     } else {
         v::ColorRGBA colour = mCopied->GetForegroundColor();
@@ -450,7 +452,7 @@ bool ZBDialogFontViewer::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 void ZBDialogFontViewer::OnConfigNotification(v::ConfigNotification* notification) {
     if (notification == nullptr || notification->GetKey() != kFallbackKey)
         return;
-    mCheckbox->SetChecked(ReadFallback());
+    mCheckbox->SetChecked(ReadFallback(mEnvironment));
     const std::pair<ZBFontView*, std::int32_t> pages[] = {{mDefaultPage, mDefaultFont},
                                                           {mMonospacedPage, mMonospacedFont}};
     for (const auto& [page, font] : pages) {

@@ -30,6 +30,8 @@ class NotificationQueue;
 
 /// One page of the font viewer: the grid of 25 cells, and a column with the up button, the scroll
 /// bar and the down button.
+class ZBControlEnvironment;
+
 class ZBFontView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBFontView>;
@@ -61,7 +63,9 @@ public:
         float mGlyphLineHeight = 0.0f;
     };
 
-    ZBFontView();
+    /// Reads "general.fontviewer.fallback" from the environment (null: none, the setting off),
+    /// which the caller keeps for the view's life.
+    explicit ZBFontView(const ZBControlEnvironment* environment);
     ~ZBFontView() override;
 
     /// A negative wheel turn pages down, a positive one up.
@@ -104,6 +108,7 @@ private:
     v::GUIButton* mUp = nullptr;
     v::GUIButton* mDown = nullptr;
     std::array<SingleCharView*, kPageSize> mCells{};
+    const ZBControlEnvironment* mEnvironment;
     std::uint32_t mFirst = 0;
     std::int32_t mFont = -1;
     std::vector<std::uint32_t> mCodePoints;
@@ -114,7 +119,10 @@ public:
     using Ptr = v::RefPtr<ZBDialogFontViewer>;
 
     /// The interface font and the monospaced font to show; the first fills the default page now.
-    ZBDialogFontViewer(std::int32_t defaultFont = -1, std::int32_t monospacedFont = -1);
+    /// The fallback setting is the environment's (null: none), followed through its queue; the
+    /// caller keeps the environment for the dialog's life.
+    explicit ZBDialogFontViewer(const ZBControlEnvironment* environment, std::int32_t defaultFont = -1,
+                                std::int32_t monospacedFont = -1);
     ~ZBDialogFontViewer() override;
 
     /// Hides "Copied!" and gives the keyboard to the page shown.
@@ -134,6 +142,7 @@ private:
     bool OnChange(void* sender, v::VoidEventArg& arg);
     void OnConfigNotification(v::ConfigNotification* notification);
 
+    const ZBControlEnvironment* mEnvironment;
     std::int32_t mDefaultFont;
     std::int32_t mMonospacedFont;
     ZBFontView* mDefaultPage = nullptr;

@@ -15,6 +15,7 @@
 #include "v/v_MIDIMessageType.h"
 #include "v/v_NotificationQueue.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIList.h"
 #include "v_gui/v_GUITabPanel.h"
@@ -209,7 +210,9 @@ bool ZBDialogMappingOverview::OnButton(void* sender, bool& pressed) {
         return v::GUIDialogPreferences::OnButton(sender, pressed);
     // The export keeps the dialog open.
     if (!pressed) {
-        if (v::NotificationQueue* queue = ZBControlEnvironment::Get().GetNotificationQueue())
+        const ZBControlEnvironment* environment = ZBControlEnvironment::Find(*this);
+        if (v::NotificationQueue* queue =
+                environment != nullptr ? environment->GetNotificationQueue() : nullptr)
             queue->Post(new ZBExportNotification(kExportMappingKind));
     }
     return true;
@@ -222,7 +225,9 @@ void ZBDialogMappingOverview::Refresh() {
         list->Refresh();
     }
     Tables tables;
-    if (const ZBDocument* document = ZBDocumentEnvironment::GetActive())
+    // The active document of the window that shows the dialog; none outside a window.
+    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    if (const ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr)
         tables = CollectRows(*document->GetRoot());
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         v::GUIList* list = mTables[kind];

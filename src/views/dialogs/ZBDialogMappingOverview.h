@@ -7,8 +7,9 @@
 // selects its control in the editor's active document view (showing the page that holds it) and
 // closes the dialog; a row whose control is gone does nothing. "Export" asks the application for a
 // file of the visible table, ";"-separated (ToCSV), by posting an export notification of kind 2 on
-// the application's queue, and keeps the dialog open. Without an active document the tables stay
-// empty. Main thread only; nothing is reported here.
+// the queue of the environment of the window that shows it, and keeps the dialog open. Without an
+// active document (or outside a window) the tables stay empty. Main thread only; nothing is
+// reported here.
 
 #include "model/ZBControl.h"
 #include "model/ZBTriggerCondition.h"
@@ -59,7 +60,8 @@ public:
     /// "Export"'s click asks for the export; the rest as every dialog.
     bool OnButton(void* sender, bool& pressed) override;
 
-    /// Empties the tables and fills them again from the active document, each sorted once.
+    /// Empties the tables and fills them again from the active document of the window that shows
+    /// the dialog (none outside a window), each sorted once.
     void Refresh();
 
     /// The index of the visible tab: 0 MIDI, 1 OSC, 2 LOCAL, 3 GAMEPAD.

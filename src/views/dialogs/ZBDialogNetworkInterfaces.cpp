@@ -30,7 +30,8 @@ bool Shown(const ZBDialogNetworkInterfaces::Entry& entry, bool includeIPv6) {
 
 } // namespace
 
-ZBDialogNetworkInterfaces::ZBDialogNetworkInterfaces() {
+ZBDialogNetworkInterfaces::ZBDialogNetworkInterfaces(const ZBControlEnvironment* environment)
+    : mEnvironment(environment) {
     SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FIXED, 1.0f, 1.0f);
     SetSize(400.0f, 280.0f);
     if (auto* layout = GetLayout())
@@ -77,7 +78,7 @@ ZBDialogNetworkInterfaces::ZBDialogNetworkInterfaces() {
     mCheckbox->Release();
     mCheckbox->Changed.AddHandler(BoxHandler(this, &ZBDialogNetworkInterfaces::OnChange));
 
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBDialogNetworkInterfaces::OnConfigNotification));
 }
@@ -147,7 +148,7 @@ bool ZBDialogNetworkInterfaces::OnChange(void* sender, v::VoidEventArg& /*arg*/)
     if (sender != mCheckbox.Get())
         return true;
     // The member and the list follow through the store's notification.
-    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+    if (v::Config* config = mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr)
         config->SetBool(kIPv6Key, mCheckbox->IsChecked());
     return true;
 }
@@ -161,6 +162,6 @@ void ZBDialogNetworkInterfaces::OnConfigNotification(v::ConfigNotification* noti
 }
 
 bool ZBDialogNetworkInterfaces::ReadSetting() const {
-    const v::Config* config = ZBControlEnvironment::Get().GetConfig();
+    const v::Config* config = mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr;
     return config != nullptr && config->GetBool(kIPv6Key, false);
 }

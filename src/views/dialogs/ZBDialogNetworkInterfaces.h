@@ -22,6 +22,8 @@ class GUICheckbox;
 class NotificationQueue;
 } // namespace v
 
+class ZBControlEnvironment;
+
 class ZBDialogNetworkInterfaces : public v::GUIDialog {
 public:
     using Ptr = v::RefPtr<ZBDialogNetworkInterfaces>;
@@ -30,7 +32,9 @@ public:
 
     static constexpr const char* kIPv6Key = "general.network.info.ipv6";
 
-    ZBDialogNetworkInterfaces();
+    /// Reads the IPv6 setting of the environment (null: none, the setting off) and follows it
+    /// through the environment's queue; the caller keeps the environment for the dialog's life.
+    explicit ZBDialogNetworkInterfaces(const ZBControlEnvironment* environment);
     ~ZBDialogNetworkInterfaces() override;
 
     /// Lists the interfaces again.
@@ -61,6 +65,7 @@ private:
 
     v::GUIPart<v::GUITextArea> mTextArea;
     v::GUIPart<v::GUICheckbox> mCheckbox;
+    const ZBControlEnvironment* mEnvironment;
     bool mIncludeIPv6 = true;
     std::string mListText;
     v::NotificationQueue* mQueue = nullptr;

@@ -57,23 +57,23 @@ constexpr float kDotRightMargin = 8.0f;
 ZBLogView* gOpenView = nullptr;
 std::function<void()> gOpener;
 
-v::Config* Settings() {
-    return ZBControlEnvironment::Get().GetConfig();
+v::Config* Settings(const ZBControlEnvironment* environment) {
+    return environment != nullptr ? environment->GetConfig() : nullptr;
 }
 
-int ReadInt(const char* key, int fallback) {
-    v::Config* config = Settings();
+int ReadInt(const ZBControlEnvironment* environment, const char* key, int fallback) {
+    v::Config* config = Settings(environment);
     return config != nullptr ? config->GetInt(key, fallback) : fallback;
 }
 
-bool ReadBool(const char* key) {
-    v::Config* config = Settings();
+bool ReadBool(const ZBControlEnvironment* environment, const char* key) {
+    v::Config* config = Settings(environment);
     return config != nullptr && config->GetBool(key, false);
 }
 
 } // namespace
 
-ZBLogView::ZBLogView(int32_t iconFont) {
+ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) : mEnvironment(environment) {
     SetName("logView");
     auto* stack = new v::GUILayoutStack();
     stack->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
@@ -93,7 +93,7 @@ ZBLogView::ZBLogView(int32_t iconFont) {
     mLocalLog->Release();
     mGamePadLog = new ZBGamePadLogView();
     mGamePadLog->Release();
-    mScriptLog = new ZBScriptLogView();
+    mScriptLog = new ZBScriptLogView(environment);
     mScriptLog->Release();
     const int32_t monospaced = ZBControlRenderer::GetInstance().GetFontId(kMonospacedFont);
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
@@ -157,9 +157,9 @@ ZBLogView::ZBLogView(int32_t iconFont) {
         toolbar->AddView(button);
         button->Release();
     }
-    mButtons[TIMESTAMPS]->SetOn(ReadBool(kTimestampsKey));
+    mButtons[TIMESTAMPS]->SetOn(ReadBool(mEnvironment, kTimestampsKey));
 
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBLogView::OnConfigNotification));
     ZBLocalLogView::SetOpen(mLocalLog);
@@ -216,9 +216,9 @@ void ZBLogView::SetPaused(bool paused) {
 }
 
 void ZBLogView::ApplySettings() {
-    const int size = ReadInt(kFontSizeKey, kDefaultFontSize);
-    const int lines = std::max(0, ReadInt(kLinesKey, kDefaultLines));
-    const bool stamps = ReadBool(kTimestampsKey);
+    const int size = ReadInt(mEnvironment, kFontSizeKey, kDefaultFontSize);
+    const int lines = std::max(0, ReadInt(mEnvironment, kLinesKey, kDefaultLines));
+    const bool stamps = ReadBool(mEnvironment, kTimestampsKey);
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         v::GUILogView* text = GetTextView(tab);
         text->SetFontSize(size);
@@ -282,7 +282,7 @@ bool ZBLogView::OnButton(void* sender, bool& pressed) {
         SetPaused(!IsPaused());
     } else if (sender == mButtons[TIMESTAMPS].Get()) {
         // The logs and the button follow the store's notification.
-        if (v::Config* config = Settings())
+        if (v::Config* config = Settings(mEnvironment))
             config->SetBool(kTimestampsKey, !mMIDILog->GetLogView()->GetShowTimestamps());
     } else if (sender == mButtons[MARKER].Get()) {
         InsertMarker();
@@ -300,15 +300,15 @@ void ZBLogView::OnConfigNotification(v::ConfigNotification* notification) {
         return;
     const std::string& key = notification->GetKey();
     if (key == kFontSizeKey) {
-        const int size = ReadInt(kFontSizeKey, kDefaultFontSize);
+        const int size = ReadInt(mEnvironment, kFontSizeKey, kDefaultFontSize);
         for (int tab = 0; tab < TAB_COUNT; ++tab)
             GetTextView(tab)->SetFontSize(size);
     } else if (key == kLinesKey) {
-        const int lines = std::max(0, ReadInt(kLinesKey, kDefaultLines));
+        const int lines = std::max(0, ReadInt(mEnvironment, kLinesKey, kDefaultLines));
         for (int tab = 0; tab < TAB_COUNT; ++tab)
             GetTextView(tab)->SetMaxLines(static_cast<std::size_t>(lines));
     } else if (key == kTimestampsKey) {
-        const bool stamps = ReadBool(kTimestampsKey);
+        const bool stamps = ReadBool(mEnvironment, kTimestampsKey);
         mButtons[TIMESTAMPS]->SetOn(stamps);
         for (int tab = 0; tab < TAB_COUNT; ++tab)
             GetTextView(tab)->SetShowTimestamps(stamps);

@@ -34,6 +34,7 @@ class GUIStandardIcon;
 class GUITabPanel;
 class NotificationQueue;
 } // namespace v
+class ZBControlEnvironment;
 class ZBGamePadLogView;
 class ZBLocalLogView;
 class ZBScriptLogView;
@@ -57,8 +58,9 @@ public:
     static constexpr double kActivityMillis = 100.0;
 
     /// Every log active and empty, tab 0 selected, the toolbar's glyphs in the icon face (a font
-    /// id); registers as the open log.
-    explicit ZBLogView(int32_t iconFont);
+    /// id); registers as the open log. Its settings are the environment's (null: none, each at its
+    /// default), followed through its queue; the caller keeps the environment for the view's life.
+    ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont);
     /// Withdraws what it registered; each active page becomes inactive first.
     ~ZBLogView() override;
 
@@ -128,5 +130,6 @@ private:
     v::GUIPart<v::GUIView> mToolbar;
     std::array<v::GUIPart<v::GUIButton>, BUTTON_COUNT> mButtons;
     std::array<v::GUIPart<v::GUIStandardIcon>, TAB_COUNT> mDots;
+    const ZBControlEnvironment* mEnvironment;
     v::NotificationQueue* mQueue = nullptr;
 };

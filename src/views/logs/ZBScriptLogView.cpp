@@ -25,10 +25,11 @@ ZBSyntaxHighlightingScriptLog::ZBSyntaxHighlightingScriptLog()
                            {R"re(\b(ROOT)\b)re", v::logcolour::kField},
                            {R"re((\(|\)|\[|\]|MARKER))re", v::logcolour::kDimmed}}) {}
 
-ZBScriptLogView::ZBScriptLogView()
-    : ZBAppLogView("scriptLog", std::make_unique<ZBSyntaxHighlightingScriptLog>()) {
+ZBScriptLogView::ZBScriptLogView(const ZBControlEnvironment* environment)
+    : ZBAppLogView("scriptLog", std::make_unique<ZBSyntaxHighlightingScriptLog>()),
+      mEnvironment(environment) {
     ReadControlPath();
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
 }
@@ -41,7 +42,8 @@ ZBScriptLogView::~ZBScriptLogView() {
 }
 
 void ZBScriptLogView::ReadControlPath() {
-    if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+    v::Config* config = mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr;
+    if (config != nullptr)
         mControlPath = config->GetBool(kControlPathKey, false);
 }
 

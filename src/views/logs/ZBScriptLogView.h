@@ -17,6 +17,7 @@ class ConfigNotification;
 class NotificationQueue;
 } // namespace v
 class ZBControl;
+class ZBControlEnvironment;
 
 /// The script log's colours: CONTROL and SCRIPT green, the error kinds yellow, ERROR and WARNING
 /// pink, ROOT light blue, brackets and MARKER dimmed. Also colours the script editor's status text.
@@ -29,8 +30,9 @@ class ZBScriptLogView : public ZBAppLogView, public ZBScriptLogSink {
 public:
     using Ptr = v::RefPtr<ZBScriptLogView>;
 
-    /// Inactive; reads "log.control.path" and follows it.
-    ZBScriptLogView();
+    /// Inactive; reads "log.control.path" of the environment (null: none) and follows it. The
+    /// caller keeps the environment for the view's life.
+    explicit ZBScriptLogView(const ZBControlEnvironment* environment);
     ~ZBScriptLogView() override;
 
     /// While active, appends "CONTROL(%s) %s" with the control's name and the text.
@@ -49,6 +51,7 @@ public:
 private:
     void ReadControlPath();
 
+    const ZBControlEnvironment* mEnvironment;
     bool mControlPath = false;
     v::NotificationQueue* mQueue = nullptr;
 };

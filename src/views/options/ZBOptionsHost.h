@@ -1,7 +1,7 @@
 #pragma once
 
 // What the options dialog's pages use of the application beyond the settings store and its
-// notification queue (those come from ZBControlEnvironment, as for every view): the MIDI manager,
+// notification queue (those come from the environment the dialog is handed): the MIDI manager,
 // the update check, the about box, the log folder, the MCP server's state and the clipboard. The
 // program's own is made by the application object; a test hands in one of its own. Main thread
 // only.

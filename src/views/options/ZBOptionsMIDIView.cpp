@@ -25,7 +25,8 @@ std::vector<v::Event<v::MIDIEndpoint*>*> EndpointEvents(v::MIDI& midi) {
 
 } // namespace
 
-ZBOptionsMIDIView::ZBOptionsMIDIView(ZBOptionsHost& host) : mHost(host) {
+ZBOptionsMIDIView::ZBOptionsMIDIView(const ZBControlEnvironment* environment, ZBOptionsHost& host)
+    : ZBOptionsPage(environment), mHost(host) {
     AddCheckbox(AddSection("General")->GetContent(), "midi.note.off.velocity",
                 "Read NOTE OFF message velocity", 200.0f);
     v::GUISection* ports = AddSection("Virtual Ports");

@@ -23,7 +23,7 @@ public:
     /// The view property of a list box that holds its endpoint's link.
     static constexpr const char* kEndpointProperty = "endpoint";
 
-    explicit ZBOptionsMIDIView(ZBOptionsHost& host);
+    ZBOptionsMIDIView(const ZBControlEnvironment* environment, ZBOptionsHost& host);
     ~ZBOptionsMIDIView() override;
 
     /// Rebuilds both lists from the manager's endpoints; without a manager they keep what they show.

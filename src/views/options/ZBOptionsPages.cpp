@@ -118,7 +118,7 @@ v::GUIPopup* MakePopup(v::GUIView& parent, const std::vector<std::string>& items
 
 // --- Frame and bindings
 
-ZBOptionsPage::ZBOptionsPage() {
+ZBOptionsPage::ZBOptionsPage(const ZBControlEnvironment* environment) : mEnvironment(environment) {
     SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutVertical();
     layout->SetSpacing(0.0f, 15.0f);
@@ -151,13 +151,13 @@ ZBOptionsPage::~ZBOptionsPage() {
 }
 
 void ZBOptionsPage::Follow() {
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mQueue = mEnvironment != nullptr ? mEnvironment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(PageConfig(this, &ZBOptionsPage::OnConfigNotification));
 }
 
 v::Config* ZBOptionsPage::GetConfig() const {
-    return ZBControlEnvironment::Get().GetConfig();
+    return mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr;
 }
 
 v::GUISection* ZBOptionsPage::AddSection(const std::string& title, v::GUIView* parent) {
@@ -323,7 +323,8 @@ void ZBOptionsPage::OnConfigNotification(v::ConfigNotification* notification) {
 
 // --- General
 
-ZBOptionsGeneralView::ZBOptionsGeneralView(ZBOptionsHost& host) : mHost(host) {
+ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environment, ZBOptionsHost& host)
+    : ZBOptionsPage(environment), mHost(host) {
     v::GUISection* scale = AddSection(ZBUIText::Get(UI_SCALE) + " " +
                                       Dimmed("ffffff77", "(" + ZBUIText::Get(REQUIRES_RESTART) + ")"));
     mScale = Adopt(*scale->GetContent(), new v::GUIStepper<double>());
@@ -402,7 +403,8 @@ bool ZBOptionsGeneralView::OnButton(void* sender, bool& pressed) {
 
 // --- Editor
 
-ZBOptionsEditorView::ZBOptionsEditorView() {
+ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment)
+    : ZBOptionsPage(environment) {
     v::GUISection* appearance = AddSection(ZBUIText::Get(APPEARANCE));
     v::GUIView* gridRow = AddRow(appearance->GetContent(), "", 0.0f, 10.0f);
     AddCheckbox(gridRow, "editor.grid", "Show Grid", 90.0f);
@@ -478,7 +480,8 @@ constexpr const char* kAuto = "AUTO";
 
 } // namespace
 
-ZBOptionsControlSurfaceView::ZBOptionsControlSurfaceView() {
+ZBOptionsControlSurfaceView::ZBOptionsControlSurfaceView(const ZBControlEnvironment* environment)
+    : ZBOptionsPage(environment) {
     constexpr float kLabel = 75.0f;
     v::GUISection* display = AddSection("Display");
     mOrientation = MakePopup(*AddRow(display->GetContent(), "Orientation:", kLabel, 10.0f),
@@ -586,7 +589,8 @@ v::GUITextArea* AddExplanation(v::GUIView& parent, const std::string& text) {
 
 } // namespace
 
-ZBOptionsScriptView::ZBOptionsScriptView() {
+ZBOptionsScriptView::ZBOptionsScriptView(const ZBControlEnvironment* environment)
+    : ZBOptionsPage(environment) {
     v::GUISection* timeout = AddSection("Timeout");
     mTimeoutText =
         AddExplanation(*timeout->GetContent(), "In Control Surface mode, long-running scripts will be "
@@ -642,9 +646,9 @@ void ZBOptionsScriptView::ShowCustom(v::GUIView* widget, const std::string& key)
 
 // --- Log
 
-ZBOptionsLogView::ZBOptionsLogView() {
+ZBOptionsLogView::ZBOptionsLogView(const ZBControlEnvironment* environment) : ZBOptionsPage(environment) {
     Adopt(*this,
-          new ZBInfoTextView("help.options.log.general",
+          new ZBInfoTextView(environment, "help.options.log.general",
                              "Note: When the log view is active, the application will enable a slower code "
                              "path to format and display additional information. This will result in "
                              "reduced run-time performance. We advise to only use the log view during "
@@ -700,9 +704,10 @@ const std::vector<std::string>& ZBOptionsImportView::GetKeys() {
     return keys;
 }
 
-ZBOptionsImportView::ZBOptionsImportView() {
+ZBOptionsImportView::ZBOptionsImportView(const ZBControlEnvironment* environment)
+    : ZBOptionsPage(environment) {
     auto* info =
-        Adopt(*this, new ZBInfoTextView("help.options.import.general",
+        Adopt(*this, new ZBInfoTextView(environment, "help.options.import.general",
                                         "Options related to importing Sondrell Ancor layout files. These "
                                         "options will only be applied once on import and not affect the "
                                         "layout after."));
@@ -742,9 +747,10 @@ constexpr const char* kCopyGlyph = "\xEE\xA4\xAC";
 
 } // namespace
 
-ZBOptionsMCPView::ZBOptionsMCPView(ZBOptionsHost& host) : mHost(host) {
+ZBOptionsMCPView::ZBOptionsMCPView(const ZBControlEnvironment* environment, ZBOptionsHost& host)
+    : ZBOptionsPage(environment), mHost(host) {
     Adopt(*this,
-          new ZBInfoTextView("help.options.mcp.general",
+          new ZBInfoTextView(environment, "help.options.mcp.general",
                              "The MCP server lets AI assistants inspect and edit the documents open in "
                              "the editor. It only accepts local connections from this computer. Every "
                              "change made by an assistant is a regular step in the undo history."));

@@ -33,6 +33,7 @@ template <typename T>
 class GUIStepper;
 } // namespace v
 
+class ZBControlEnvironment;
 class ZBOptionsHost;
 
 /// The frame and the bindings every page shares: a filling, content-high view with a vertical
@@ -56,7 +57,9 @@ protected:
     /// How a widget shows and stores its key.
     enum class Kind { CHECKBOX, INT_STEPPER, DOUBLE_STEPPER, INDEX_POPUP, CUSTOM };
 
-    ZBOptionsPage();
+    /// The page's settings are the environment's (null: none, each at its default), followed
+    /// through its queue; the caller keeps the environment for the page's life.
+    explicit ZBOptionsPage(const ZBControlEnvironment* environment);
     /// Registers the notification handler; the last step of a page's constructor.
     void Follow();
 
@@ -81,6 +84,7 @@ protected:
     virtual void ShowCustom(v::GUIView* /*widget*/, const std::string& /*key*/) {}
 
     v::Config* GetConfig() const;
+    const ZBControlEnvironment* GetEnvironment() const { return mEnvironment; }
 
 private:
     struct Binding {
@@ -91,6 +95,7 @@ private:
     void Show(const Binding& binding);
     void Write(const Binding& binding);
 
+    const ZBControlEnvironment* mEnvironment;
     std::vector<Binding> mBindings;
     v::NotificationQueue* mQueue = nullptr;
 };
@@ -100,7 +105,7 @@ class ZBOptionsGeneralView : public ZBOptionsPage {
 public:
     using Ptr = v::RefPtr<ZBOptionsGeneralView>;
 
-    explicit ZBOptionsGeneralView(ZBOptionsHost& host);
+    ZBOptionsGeneralView(const ZBControlEnvironment* environment, ZBOptionsHost& host);
     ~ZBOptionsGeneralView() override;
 
     /// A release inside the update button asks for a check that reports; a press does nothing.
@@ -129,7 +134,7 @@ class ZBOptionsEditorView : public ZBOptionsPage {
 public:
     using Ptr = v::RefPtr<ZBOptionsEditorView>;
 
-    ZBOptionsEditorView();
+    explicit ZBOptionsEditorView(const ZBControlEnvironment* environment);
     ~ZBOptionsEditorView() override;
 
     v::GUIColorChooser* GetColorChooser() const { return mColor; }
@@ -146,7 +151,7 @@ class ZBOptionsControlSurfaceView : public ZBOptionsPage {
 public:
     using Ptr = v::RefPtr<ZBOptionsControlSurfaceView>;
 
-    ZBOptionsControlSurfaceView();
+    explicit ZBOptionsControlSurfaceView(const ZBControlEnvironment* environment);
     ~ZBOptionsControlSurfaceView() override;
 
     v::GUIPopup* GetOrientationPopup() const { return mOrientation; }
@@ -169,7 +174,7 @@ class ZBOptionsScriptView : public ZBOptionsPage {
 public:
     using Ptr = v::RefPtr<ZBOptionsScriptView>;
 
-    ZBOptionsScriptView();
+    explicit ZBOptionsScriptView(const ZBControlEnvironment* environment);
     ~ZBOptionsScriptView() override;
 
     /// Sizes each explanation to its whole wrapped text before the page draws.
@@ -195,7 +200,7 @@ class ZBOptionsLogView : public ZBOptionsPage {
 public:
     using Ptr = v::RefPtr<ZBOptionsLogView>;
 
-    ZBOptionsLogView();
+    explicit ZBOptionsLogView(const ZBControlEnvironment* environment);
     ~ZBOptionsLogView() override;
 };
 
@@ -207,7 +212,7 @@ public:
     /// The ten keys, in the order of the boxes.
     static const std::vector<std::string>& GetKeys();
 
-    ZBOptionsImportView();
+    explicit ZBOptionsImportView(const ZBControlEnvironment* environment);
     ~ZBOptionsImportView() override;
 };
 
@@ -223,7 +228,7 @@ class ZBOptionsMCPView : public ZBOptionsPage {
 public:
     using Ptr = v::RefPtr<ZBOptionsMCPView>;
 
-    explicit ZBOptionsMCPView(ZBOptionsHost& host);
+    ZBOptionsMCPView(const ZBControlEnvironment* environment, ZBOptionsHost& host);
     ~ZBOptionsMCPView() override;
 
     /// A copy button's release inside it copies the text of its row's field. Answers true.

@@ -156,7 +156,7 @@ TEST(ArrangeDocuments, SettingsActOnTheViewsOwnDocument) {
     World active;
     ZBDocument::Ptr other(new ZBDocument());
     // A view moved from the active document to the other one.
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(active.document));
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(active.document, active.host));
     view->SetDocument(other);
     EXPECT_EQ(view->GetDocument(), other.get());
     const State activeBefore = Capture(*active.document);

@@ -7,7 +7,7 @@
 // at.
 
 #include "document/ZBDocument.h"
-#include "document/ZBSettings_testutil.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorHost.h"
 #include "model/ZBControl.h"
@@ -185,24 +185,22 @@ private:
     std::vector<glm::vec2> mStack;
 };
 
-// A host whose main window is a windowless display with a pointer position the test sets.
-class DisplayHost : public ZBEditorHost {
+// A context whose main window is a windowless display with a pointer position the test sets.
+class DisplayHost : public editortest::TestContext {
 public:
-    DisplayHost() { Install(this); }
-    ~DisplayHost() override { Install(nullptr); }
     v::Display* GetMainDisplay() override { return &display; }
 
     guitest::WindowlessDisplay<800, 600> display;
 };
 
-// A 400 x 300 document in an 800 x 600 canvas at UI scale 1, its settings set through the
-// application's store, the pointer outside the window.
+// A 400 x 300 document in an 800 x 600 canvas at UI scale 1, its settings set through the store
+// of the context it is handed, the pointer outside the window.
 struct CanvasDrawing : ::testing::Test {
     void SetUp() override {
         document->SetSize(400, 300);
         document->GetRoot()->SetProperty("color", v::ColorRGBA(0.2f, 0.3f, 0.4f, 1.0f));
         host.display.SetCursorPosition(-50, -50);
-        canvas = new ZBEditorControlSurfaceView(nullptr, document.get());
+        canvas = new ZBEditorControlSurfaceView(host, nullptr, document.get());
         canvas->SetFrame(Rect(0, 0, 800, 600));
         canvas->UpdateLayout();
         monospaced = ZBControlRenderer::GetInstance().GetFontId(1);
@@ -216,12 +214,12 @@ struct CanvasDrawing : ::testing::Test {
     }
 
     void Set(const char* key, int value) {
-        settings.Config().SetInt(key, value);
-        settings.Dispatch();
+        host.Config().SetInt(key, value);
+        host.Dispatch();
     }
     void Set(const char* key, bool value) {
-        settings.Config().SetBool(key, value);
-        settings.Dispatch();
+        host.Config().SetBool(key, value);
+        host.Dispatch();
     }
     Recorder Draw() {
         Recorder g;
@@ -237,7 +235,6 @@ struct CanvasDrawing : ::testing::Test {
         return c;
     }
 
-    ScopedSettings settings;
     DisplayHost host;
     ZBDocument::Ptr document{new ZBDocument()};
     ZBEditorControlSurfaceView::Ptr canvas;
@@ -717,7 +714,7 @@ protected:
             document->GetRoot()->AddChild(c);
         }
         document->GetSelection().Add(document->GetRoot()->GetChildren()[1]);
-        canvas = new ZBEditorControlSurfaceView(nullptr, document.get());
+        canvas = new ZBEditorControlSurfaceView(settings, nullptr, document.get());
         canvas->SetFrame(Rect(0, 0, this->kWidth, this->kHeight));
         canvas->UpdateLayout();
     }
@@ -736,7 +733,7 @@ protected:
     }
 
     StillClock clock;
-    ScopedSettings settings;
+    editortest::TestContext settings;
     ZBDocument::Ptr document{new ZBDocument()};
     ZBEditorControlSurfaceView::Ptr canvas;
 };

@@ -1,6 +1,5 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCommands_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
@@ -26,8 +25,9 @@ constexpr int kAlt = v::KeyModifier::ALT;
 
 // A host that records panel rebuilds and whose main window is a windowless display, where the
 // canvas pushes its cursors and the test places the mouse.
-class InputHost : public editortest::RecordingHost {
+class InputHost : public editortest::TestContext {
 public:
+    using TestContext::TestContext;
     v::Display* GetMainDisplay() override { return &display; }
     guitest::WindowlessDisplay<800, 600> display;
 };
@@ -37,7 +37,7 @@ public:
 struct CanvasInput : ::testing::Test {
     ZBDocument::Ptr document{new ZBDocument()};
     ScopedEnvironment environment{document.get(), true};
-    InputHost host;
+    InputHost host{document.get()};
     ZBEditorDocumentView::Ptr view;
     ZBEditorControlSurfaceView* canvas = nullptr;
     ZBControl::Ptr root;
@@ -45,7 +45,7 @@ struct CanvasInput : ::testing::Test {
     void SetUp() override {
         document->SetSize(400, 300);
         root = document->GetRoot();
-        view = new ZBEditorDocumentView(document);
+        view = new ZBEditorDocumentView(document, host);
         view->SetFrame(Rect(0, 0, 800, 600));
         canvas = &view->GetCanvas();
         canvas->SetFrame(Rect(0, 0, 800, 600));
@@ -777,14 +777,12 @@ TEST_F(CanvasInput, APressOnAPagerTabSwitchesItsPage) {
     EXPECT_EQ(pager->GetCurrentPage(), 2);
 }
 
-// Settings reach the canvas through the application's notification queue.
+// Settings reach the canvas through the notification queue of the context it is handed.
 struct CanvasInputSettings : CanvasInput {
     void Set(const std::string& key, bool value) {
-        settings.Config().SetBool(key, value);
-        settings.Dispatch();
+        host.Config().SetBool(key, value);
+        host.Dispatch();
     }
-
-    ScopedSettings settings;
 };
 
 TEST_F(CanvasInputSettings, WithSnapOffMovesAndResizesFollowThePointer) {
@@ -805,8 +803,8 @@ TEST_F(CanvasInputSettings, WithSnapOffMovesAndResizesFollowThePointer) {
 }
 
 TEST_F(CanvasInputSettings, AStepOf12SnapsTheTieUpAndNoStepBelowTheSmallestReachesSnapping) {
-    settings.Config().SetInt("editor.grid.step", 12);
-    settings.Dispatch();
+    host.Config().SetInt("editor.grid.step", 12);
+    host.Dispatch();
     ASSERT_EQ(canvas->GetGridStep(), 12);
     float v = 6;
     EXPECT_TRUE(canvas->SnapValue(v, 0));
@@ -816,8 +814,8 @@ TEST_F(CanvasInputSettings, AStepOf12SnapsTheTieUpAndNoStepBelowTheSmallestReach
     EXPECT_FLOAT_EQ(s, 6);
     // A step of 0 or below snaps with the smallest step instead of dividing by it.
     for (int step : {0, -5}) {
-        settings.Config().SetInt("editor.grid.step", step);
-        settings.Dispatch();
+        host.Config().SetInt("editor.grid.step", step);
+        host.Dispatch();
         float value = 26;
         EXPECT_TRUE(canvas->SnapValue(value, 0)) << step;
         EXPECT_FLOAT_EQ(value, 25) << step;

@@ -2,6 +2,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
@@ -27,14 +28,10 @@ namespace {
 
 using Rect = v::Rectangle<float>;
 
-// The application as the canvas sees it: a main window whose GUI shows the popups, and the posted
-// commands written down as text.
-class MenuHost : public ZBEditorHost {
+// The application as the canvas sees it, handed to the shell: a main window whose GUI shows the
+// popups, and the posted commands written down as text.
+class MenuHost : public editortest::TestContext {
 public:
-    MenuHost() { Install(this); }
-    ~MenuHost() override { Install(nullptr); }
-
-    v::GUI* GetMainGUI() override { return gui; }
     v::Display* GetMainDisplay() override { return &display; }
     void PostNotification(v::Notification* notification) override {
         if (auto* clipboard = dynamic_cast<v::ClipboardNotification*>(notification))
@@ -53,7 +50,6 @@ public:
         notification->Release();
     }
 
-    v::GUI* gui = nullptr;
     std::vector<std::string> posted;
     guitest::WindowlessDisplay<1000, 700> display;
 };
@@ -64,7 +60,7 @@ public:
 struct CanvasMenu : ::testing::Test {
     MenuHost host;
     ScopedEnvironment environment{nullptr, true};
-    ZBEditorView::Ptr shell{new ZBEditorView()};
+    ZBEditorView::Ptr shell{new ZBEditorView(host)};
     ZBDocument::Ptr document{new ZBDocument()};
     ZBControl::Ptr root = document->GetRoot();
     ZBControl::Ptr button, fader, group, inner, pager, grid;
@@ -79,7 +75,7 @@ struct CanvasMenu : ::testing::Test {
     }
 
     void SetUp() override {
-        environment.SetActiveDocument(document.get());
+        MakeActive(document.get());
         document->SetSize(640, 400);
         button = Add(root, ZBControlType::BUTTON, Rect(10, 10, 50, 50));
         fader = Add(root, ZBControlType::FADER, Rect(100, 20, 50, 200));
@@ -117,6 +113,11 @@ struct CanvasMenu : ::testing::Test {
     }
 
     ZBEditorDocumentView& View() { return *shell->GetDocumentView(0); }
+    // The active document of the context and of the model's environment.
+    void MakeActive(ZBDocument* active) {
+        environment.SetActiveDocument(active);
+        host.document = active;
+    }
     ZBSelection& Selection() { return document->GetSelection(); }
     void Select(const ZBControl::ControlList& controls) {
         Selection().Clear();
@@ -417,12 +418,12 @@ TEST_F(CanvasMenu, LockOnThreeControlsClearsTheSelectionInOneStepThatUndoReverts
 TEST_F(CanvasMenu, LockActsOnlyOnTheActiveDocument) {
     Select({button});
     ZBDocument::Ptr other(new ZBDocument());
-    environment.SetActiveDocument(other.get());
+    MakeActive(other.get());
     Choose(canvas->GetContextMenu(), "lock");
     EXPECT_FALSE(button->IsLocked());
     EXPECT_EQ(Selection().GetControls(), ZBControl::ControlList{button});
     EXPECT_EQ(Steps(), 0);
-    environment.SetActiveDocument(document.get());
+    MakeActive(document.get());
 }
 
 TEST_F(CanvasMenu, SetBoolPropertyRecordsAStepUnlessOneControlAlreadyHasTheValue) {

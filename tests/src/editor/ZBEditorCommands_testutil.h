@@ -3,6 +3,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "model/ZBControlValue.h"
@@ -17,31 +18,6 @@
 namespace editortest {
 
 using Rect = v::Rectangle<float>;
-
-// Records what the commands show instead of showing it; clipboards start empty. Installed for its
-// lifetime unless made for a window's GUI alone.
-class RecordingHost : public ZBEditorHost {
-public:
-    explicit RecordingHost(bool install = true) : mInstalled(install) {
-        if (mInstalled)
-            Install(this);
-    }
-    ~RecordingHost() override {
-        if (mInstalled)
-            Install(nullptr);
-    }
-
-    void ShowErrorDialog(const std::string& text) override { errors.push_back(text); }
-    void RefreshPanel() override { ++refreshes; }
-    v::GUI* GetMainGUI() override { return gui; }
-
-    std::vector<std::string> errors;
-    int refreshes = 0;
-    v::GUI* gui = nullptr;
-
-private:
-    bool mInstalled;
-};
 
 // A control of the type with a frame and a name, not yet in the tree.
 inline ZBControl::Ptr Make(uint32_t type, const std::string& name, const Rect& frame) {
@@ -81,7 +57,8 @@ inline State Capture(const ZBDocument& document) {
     return state;
 }
 
-// A small document in the editor with the model's environment naming new controls after it:
+// A small document in the editor with the model's environment naming new controls after it, and
+// its view handed a context whose active document it is:
 //   root (640 x 860): button1 (10, 10, 50, 50), fader1 (100, 20, 50, 200), group1 (200, 50, 100,
 //   100) holding box1 (5, 5, 20, 20), pager1 (320, 300, 240, 240) with pages 1 to 3, grid1 (20,
 //   400, 240, 240); button1 and fader1 carry their default MIDI and OSC messages, button1 a local
@@ -89,8 +66,8 @@ inline State Capture(const ZBDocument& document) {
 struct World {
     ZBDocument::Ptr document{new ZBDocument()};
     ScopedEnvironment environment{document.get(), true};
-    RecordingHost host;
-    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    TestContext host{document.get()};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, host)};
     ZBControl::Ptr root = document->GetRoot();
     ZBControl::Ptr button, fader, group, box, pager, grid;
 
@@ -123,6 +100,11 @@ struct World {
     }
     ~World() { document->Clear(); }
 
+    // Makes the document the active one of the view's context and of the model's environment.
+    void MakeActive(ZBDocument* active) {
+        environment.SetActiveDocument(active);
+        host.document = active;
+    }
     ZBSelection& Selection() { return document->GetSelection(); }
     void Select(const ZBControl::ControlList& controls) {
         Selection().Clear();

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "document/ZBDocument.h"
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorHost.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
@@ -19,11 +19,9 @@ using Rect = v::Rectangle<float>;
 constexpr int kLeftControl = 341;
 constexpr int kLeftShift = 340;
 
-// A host whose main window is a windowless display the test presses modifier keys on.
-class DisplayHost : public ZBEditorHost {
+// A context whose main window is a windowless display the test presses modifier keys on.
+class DisplayHost : public editortest::TestContext {
 public:
-    DisplayHost() { Install(this); }
-    ~DisplayHost() override { Install(nullptr); }
     v::Display* GetMainDisplay() override { return &display; }
 
     guitest::WindowlessDisplay<800, 600> display;
@@ -37,7 +35,7 @@ struct Canvas : ::testing::Test {
 
     void SetUp() override {
         document->SetSize(400, 300);
-        canvas = new ZBEditorControlSurfaceView(nullptr, document.get());
+        canvas = new ZBEditorControlSurfaceView(host, nullptr, document.get());
         canvas->SetFrame(Rect(0, 0, 800, 600));
         canvas->UpdateLayout();
     }
@@ -229,19 +227,20 @@ TEST_F(Canvas, FollowsItsDocumentAndDoesNothingWithoutOne) {
     other->Clear();
 }
 
-// Settings reach the canvas through the application's notification queue.
+// Settings reach the canvas through the notification queue of the context it is handed.
 struct CanvasSettings : ::testing::Test {
     void SetUp() override { document->SetSize(400, 300); }
     void TearDown() override { document->Clear(); }
     void Dispatch() { settings.Dispatch(); }
     ZBEditorControlSurfaceView::Ptr MakeCanvas() {
-        ZBEditorControlSurfaceView::Ptr canvas(new ZBEditorControlSurfaceView(nullptr, document.get()));
+        ZBEditorControlSurfaceView::Ptr canvas(
+            new ZBEditorControlSurfaceView(settings, nullptr, document.get()));
         canvas->SetFrame(Rect(0, 0, 800, 600));
         canvas->UpdateLayout();
         return canvas;
     }
 
-    ScopedSettings settings;
+    editortest::TestContext settings;
     ZBDocument::Ptr document{new ZBDocument()};
 };
 

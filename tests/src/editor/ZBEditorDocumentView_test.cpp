@@ -1,6 +1,6 @@
 #include "document/ZBControl_testutil.h"
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "editor/undo/ZBUADocument.h"
@@ -27,7 +27,8 @@ ZBControl::Ptr Make(uint32_t type, const std::string& name) {
 // editor works on page 2 with a and b selected.
 struct EditorFixture : ::testing::Test {
     ZBDocument::Ptr document{new ZBDocument()};
-    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    editortest::TestContext context{document.get()};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, context)};
     ZBControl::Ptr pager = Make(ZBControlType::PAGER, "pager");
     ZBControl::Ptr other = Make(ZBControlType::GROUP, "other");
     ZBControl::Ptr a = Make(ZBControlType::BOX, "a"), b = Make(ZBControlType::BOX, "b");
@@ -115,7 +116,7 @@ TEST_F(EditorFixture, NothingToUndoOrRedoTouchesNothing) {
     ZBEditorDocumentView::Ptr orphan;
     {
         ZBDocument::Ptr gone(new ZBDocument());
-        orphan = new ZBEditorDocumentView(gone);
+        orphan = new ZBEditorDocumentView(gone, context);
     }
     EXPECT_EQ(orphan->GetDocument(), nullptr);
     orphan->Undo();
@@ -123,16 +124,17 @@ TEST_F(EditorFixture, NothingToUndoOrRedoTouchesNothing) {
 
 TEST(ZBEditorDocumentView, CopyNameFollowsTheSettingLive) {
     {
-        ZBEditorDocumentView plain{ZBDocument::Ptr()}; // no application: the key reads as absent
+        ZBEditorHost bare; // a host that is no environment: the key reads as absent
+        ZBEditorDocumentView plain{ZBDocument::Ptr(), bare};
         EXPECT_FALSE(plain.IsCopyName());
     }
-    ScopedSettings settings;
+    editortest::TestContext settings;
     v::NotificationQueue& queue = settings.Queue();
     const size_t handlers = queue.CountHandlers();
     settings.Config().SetBool("editor.auto.copy.name", true);
     queue.Dispatch();
     {
-        ZBEditorDocumentView view{ZBDocument::Ptr()};
+        ZBEditorDocumentView view{ZBDocument::Ptr(), settings};
         EXPECT_TRUE(view.IsCopyName());
         // The view's handler and its canvas's.
         EXPECT_EQ(queue.CountHandlers(), handlers + 2);

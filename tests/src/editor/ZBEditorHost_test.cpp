@@ -1,9 +1,20 @@
-// Views find the editor host of the window that shows them, and none outside a window.
+// Views find the editor host and the environment of the window that shows them, and none
+// outside a window; views handed a context read their own.
 
+#include "document/ZBDocument.h"
+#include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorHost.h"
+#include "editor/ZBEditorToolbarView.h"
+#include "editor/ZBEditorView.h"
+#include "model/ZBControlEnvironment.h"
+#include "v/v_Config.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIContext.h"
+#include "v_gui/v_GUIMenu.h"
+#include "v_gui/v_GUISplitView.h"
+#include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUIView.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +89,106 @@ TEST_F(TwoWindows, AViewOutsideAWindowWithAnEditorHostFindsNone) {
     EXPECT_EQ(ZBEditorHost::Find(*b), nullptr) << "a context that is no editor host";
     second->SetContext(nullptr);
     EXPECT_EQ(ZBEditorHost::Find(*b), nullptr) << "no context";
+}
+
+// Two windows whose GUIs carry contexts that are both host and environment, as the
+// application's does, each with an active document and settings of its own.
+struct TwoContexts : ::testing::Test {
+    ZBDocument::Ptr firstDocument{new ZBDocument()};
+    ZBDocument::Ptr secondDocument{new ZBDocument()};
+    editortest::TestContext firstContext{firstDocument.get()};
+    editortest::TestContext secondContext{secondDocument.get()};
+    Window firstWindow;
+    Window secondWindow;
+    v::GUI* first = firstWindow.GetGUI();
+    v::GUI* second = secondWindow.GetGUI();
+
+    void SetUp() override {
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        first->SetContext(&firstContext);
+        second->SetContext(&secondContext);
+    }
+    void TearDown() override {
+        for (v::GUI* gui : {first, second}) {
+            if (v::GUIView* modal = gui->GetModalView())
+                gui->CloseModal(modal);
+            gui->RemoveAllViews();
+            gui->SetContext(nullptr);
+        }
+    }
+};
+
+TEST_F(TwoContexts, EachViewFindsTheEnvironmentOfItsWindow) {
+    v::GUIView::Ptr a = NewView("a");
+    v::GUIView::Ptr b = NewView("b");
+    v::GUIView::Ptr inner = NewView("inner");
+    a->AddView(inner.get());
+    first->AddView(a.get());
+    second->AddView(b.get());
+    const ZBControlEnvironment* firstEnvironment = &firstContext;
+    const ZBDocumentEnvironment* secondEnvironment = &secondContext;
+    EXPECT_EQ(ZBControlEnvironment::Find(*inner), firstEnvironment);
+    EXPECT_EQ(ZBControlEnvironment::Find(*b), static_cast<const ZBControlEnvironment*>(secondEnvironment));
+    ASSERT_NE(ZBDocumentEnvironment::Find(*inner), nullptr);
+    EXPECT_EQ(ZBDocumentEnvironment::Find(*inner)->GetActiveDocument(), firstDocument.get());
+    ASSERT_NE(ZBDocumentEnvironment::Find(*b), nullptr);
+    EXPECT_EQ(ZBDocumentEnvironment::Find(*b)->GetActiveDocument(), secondDocument.get());
+    EXPECT_EQ(ZBEditorHost::Find(*b), &secondContext);
+    EXPECT_EQ(secondContext.GetEnvironment(), secondEnvironment);
+
+    // A host that is no environment is found as a host only.
+    ZBEditorHost bare;
+    second->SetContext(&bare);
+    EXPECT_EQ(ZBEditorHost::Find(*b), &bare);
+    EXPECT_EQ(ZBControlEnvironment::Find(*b), nullptr);
+    EXPECT_EQ(ZBDocumentEnvironment::Find(*b), nullptr);
+    EXPECT_EQ(bare.GetEnvironment(), nullptr);
+    EXPECT_EQ(bare.GetEnvironmentConfig(), nullptr);
+    EXPECT_EQ(bare.GetEnvironmentQueue(), nullptr);
+    EXPECT_EQ(bare.GetEnvironmentDocument(), nullptr);
+    second->SetContext(&secondContext);
+
+    // Outside a window there is none.
+    first->RemoveView(a.get());
+    EXPECT_EQ(ZBControlEnvironment::Find(*inner), nullptr);
+    EXPECT_EQ(ZBDocumentEnvironment::Find(*inner), nullptr);
+}
+
+TEST_F(TwoContexts, ShellsReadTheSettingsAndTheDocumentOfTheirOwnContext) {
+    firstContext.Config().SetDouble("general.ui.window.split.1", 0.25);
+    secondContext.Config().SetDouble("general.ui.window.split.1", 0.6);
+    firstDocument->SetZoom(2.0f);
+    secondDocument->SetZoom(0.5f);
+    ZBEditorView::Ptr one(new ZBEditorView(firstContext));
+    ZBEditorView::Ptr two(new ZBEditorView(secondContext));
+    EXPECT_FLOAT_EQ(one->GetSplitView()->GetSplit(), 0.25f);
+    EXPECT_FLOAT_EQ(two->GetSplitView()->GetSplit(), 0.6f);
+    EXPECT_EQ(one->GetToolbar()->GetZoomStepper()->GetValue(), 200);
+    EXPECT_EQ(two->GetToolbar()->GetZoomStepper()->GetValue(), 50);
+
+    // Each toolbar follows the grid setting of its own context.
+    secondContext.Config().SetBool("editor.grid", false);
+    firstContext.Config().SetBool("editor.grid", true);
+    firstContext.Dispatch();
+    secondContext.Dispatch();
+    v::GUIMenu* firstGrid = one->GetToolbar()->GetGridMenu();
+    v::GUIMenu* secondGrid = two->GetToolbar()->GetGridMenu();
+    EXPECT_TRUE(firstGrid->IsItemChecked(firstGrid->IndexOfItem("grid_show")));
+    EXPECT_FALSE(secondGrid->IsItemChecked(secondGrid->IndexOfItem("grid_show")));
+
+    // The feedback warning shows in the window whose context asks for it.
+    first->AddView(one.get());
+    second->AddView(two.get());
+    firstContext.Config().SetBool("editor.warn.feedback", false);
+    secondContext.Config().SetBool("editor.warn.feedback", true);
+    ZBEditorView::ShowFeedbackWarning(*one);
+    EXPECT_EQ(first->GetModalView(), nullptr);
+    EXPECT_EQ(second->GetModalView(), nullptr);
+    ZBEditorView::ShowFeedbackWarning(*two);
+    EXPECT_EQ(first->GetModalView(), nullptr);
+    ASSERT_NE(ZBEditorView::GetFeedbackWarning(), nullptr);
+    EXPECT_EQ(second->GetModalView(), ZBEditorView::GetFeedbackWarning());
 }
 
 } // namespace

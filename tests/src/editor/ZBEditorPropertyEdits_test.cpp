@@ -1,5 +1,6 @@
 #include "document/ZBControl_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "model/ZBControlShape.h"
@@ -26,7 +27,8 @@ ZBControl::Ptr Make(ZBControlType::Type type, const std::string& name) {
 // selected.
 struct PropertyEdits : ::testing::Test {
     ZBDocument::Ptr document{new ZBDocument()};
-    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    editortest::TestContext context{document.get()};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, context)};
     ZBControl::Ptr pager = Make(ZBControlType::PAGER, "pager");
     ZBControl::Ptr a = Make(ZBControlType::FADER, "a"), b = Make(ZBControlType::BUTTON, "b");
     ZBControl::Ptr page2;

@@ -1,6 +1,5 @@
 #include "ZBEditorCommands_testutil.h"
 
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "routing/ZBOSCTree.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
@@ -31,7 +30,8 @@ TEST_F(Structure, APagerTakesOnlyNewPages) {
 TEST(StructureOfANewDocument, ANewControlInAGroupAnswersBelowItThroughUndoAndRedo) {
     ZBDocument::Ptr document(new ZBDocument());
     ScopedEnvironment environment(document.get(), true);
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document));
+    TestContext context(document.get());
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document, context));
     ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
     ASSERT_EQ(group->GetName(), "group1");
     document->GetRoot()->AddChild(group);
@@ -89,7 +89,6 @@ TEST_F(Structure, PastePutsCopiesOverTheOriginalsOnTop) {
 TEST(StructureOfALargeDocument, CopyPasteUndoAndRedoOfEveryControl) {
     for (const bool nested : {false, true}) {
         SCOPED_TRACE(nested ? "in groups" : "flat");
-        RecordingHost host;
         LargeEditedDocument large(300, nested);
         const ZBControl::ControlList originals = large.TopLevel();
         large.view->SelectAll();
@@ -130,12 +129,11 @@ TEST(StructureOfALargeDocument, CopyPasteUndoAndRedoOfEveryControl) {
 }
 
 TEST(StructureWithSettings, PasteNamesCopiesAfterTheSetting) {
-    ScopedSettings settings;
     for (const bool copyName : {true, false}) {
         SCOPED_TRACE(copyName);
-        settings.Config().SetBool("editor.auto.copy.name", copyName);
-        settings.Dispatch();
         World w;
+        w.host.Config().SetBool("editor.auto.copy.name", copyName);
+        w.host.Dispatch();
         ASSERT_EQ(w.view->IsCopyName(), copyName);
         const std::string next =
             "fader" + std::to_string(w.document->GetNameCounters().at(ZBControlType::FADER) + 1);

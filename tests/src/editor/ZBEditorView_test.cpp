@@ -1,7 +1,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
@@ -31,14 +31,12 @@ namespace {
 using Rect = v::Rectangle<float>;
 using Toolbar = ZBEditorToolbarView;
 
-// The application as the shell sees it: a document list whose active document is the
-// environment's, selects its tab and fires the active-document event, closes that remove the
-// document and its tab, a network flag, a main window and the posted commands.
-class ShellHost : public ZBEditorHost {
+// The application as the shell sees it, handed to the shell: a document list whose active
+// document is the context's (and the model's environment's), selects its tab and fires the
+// active-document event, closes that remove the document and its tab, a network flag, a main
+// window, the settings and the posted commands.
+class ShellHost : public editortest::TestContext {
 public:
-    ShellHost() { Install(this); }
-    ~ShellHost() override { Install(nullptr); }
-
     ZBDocument::Ptr Active() const {
         return active < documents.size() ? documents[active] : ZBDocument::Ptr();
     }
@@ -46,7 +44,7 @@ public:
         if (index >= documents.size())
             return;
         active = index;
-        environment.SetActiveDocument(Active().get());
+        MakeActive(Active().get());
         if (shell != nullptr)
             shell->SelectDocumentTab(index);
         GetActiveDocumentChanged().Notify(this);
@@ -56,7 +54,7 @@ public:
         if (index >= documents.size())
             return;
         documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(index));
-        environment.SetActiveDocument(Active().get());
+        MakeActive(Active().get());
         shell->CloseDocumentTab(index);
         if (!documents.empty())
             SetActiveDocument(std::min(index, documents.size() - 1));
@@ -68,11 +66,15 @@ public:
             texts.push_back(text->GetText());
         notification->Release();
     }
-    v::GUI* GetMainGUI() override { return gui; }
     v::Display* GetMainDisplay() override { return &display; }
     void RebuildSidePanel(v::GUIView& panel) override { rebuilt.push_back(&panel); }
     void SaveSidePanelState(v::GUIView& panel) override { saved.push_back(&panel); }
 
+    // The active document of the context and of the model's environment.
+    void MakeActive(ZBDocument* active) {
+        document = active;
+        environment.SetActiveDocument(active);
+    }
     // Adds a document named after the path and makes it active, as the application does.
     ZBDocument::Ptr Open(const std::string& path) {
         ZBDocument::Ptr document(new ZBDocument());
@@ -98,15 +100,13 @@ public:
     bool server = false;
     std::vector<std::string> posted;
     std::vector<std::string> texts;
-    v::GUI* gui = nullptr;
     ZBEditorView* shell = nullptr;
     guitest::WindowlessDisplay<1000, 700> display;
 };
 
 struct Shell : ::testing::Test {
     ShellHost host;
-    ScopedEnvironment& environment = host.environment;
-    ZBEditorView::Ptr shell{new ZBEditorView()};
+    ZBEditorView::Ptr shell{new ZBEditorView(host)};
     int clipboardEvents = 0;
 
     bool OnClipboard(void*, v::VoidEventArg&) {
@@ -332,7 +332,7 @@ TEST_F(Shell, ForwardersReachTheSelectedTabOnly) {
     shell->Paste();
     EXPECT_EQ(clipboardEvents, 3);
 
-    environment.SetActiveDocument(second.get());
+    host.MakeActive(second.get());
     ZBEditorDocumentView& view = *shell->GetActiveDocumentView();
     view.InsertNewControl(ZBControlType::BUTTON, {0, 0});
     view.InsertNewControl(ZBControlType::BUTTON, {100, 50});
@@ -353,7 +353,7 @@ TEST_F(Shell, ForwardersReachTheSelectedTabOnly) {
 
 TEST_F(Shell, ArrangeAlignAndDistributeNotificationsActOnTheSelectedTab) {
     ZBDocument::Ptr document = host.Open("/a/A.sndr");
-    environment.SetActiveDocument(document.get());
+    host.MakeActive(document.get());
     ZBEditorDocumentView& view = *shell->GetActiveDocumentView();
     view.InsertNewControl(ZBControlType::BOX, {10, 10});
     view.InsertNewControl(ZBControlType::BOX, {100, 60});
@@ -388,7 +388,7 @@ TEST_F(Shell, ArrangeAlignAndDistributeNotificationsActOnTheSelectedTab) {
 
 TEST_F(Shell, ToolbarFollowsHistorySelectionAndTheCreateMenu) {
     ZBDocument::Ptr document = host.Open("/a/A.sndr");
-    environment.SetActiveDocument(document.get());
+    host.MakeActive(document.get());
     EXPECT_FALSE(Button(Toolbar::UNDO).IsEnabled());
     EXPECT_FALSE(Button(Toolbar::REDO).IsEnabled());
     EXPECT_FALSE(Button(Toolbar::COPY).IsEnabled());
@@ -435,7 +435,7 @@ TEST_F(Shell, ToolbarFollowsHistorySelectionAndTheCreateMenu) {
 
 TEST_F(Shell, ToolbarEntersAndLeavesContainersAndZooms) {
     ZBDocument::Ptr document = host.Open("/a/A.sndr");
-    environment.SetActiveDocument(document.get());
+    host.MakeActive(document.get());
     shell->GetActiveDocumentView()->GetCanvas().SetFrame(Rect(0, 0, 880, 500));
     Create("GROUP");
     ZBControl::Ptr group = document->GetRoot()->GetChildren()[0];
@@ -498,7 +498,7 @@ TEST_F(Shell, ToolbarPostsCommandsAndTintsTheNetworkButton) {
 
 TEST_F(Shell, SwitchingTabsUpdatesEveryToolbarState) {
     ZBDocument::Ptr busy = host.Open("/a/Busy.sndr");
-    environment.SetActiveDocument(busy.get());
+    host.MakeActive(busy.get());
     Create("GROUP");
     busy->SetZoom(2);
     ZBDocument::Ptr empty = host.Open("/a/Empty.sndr");
@@ -527,10 +527,9 @@ struct ShellSettings : ::testing::Test {
         shell = nullptr;
         host.reset();
     }
-    void Dispatch() { settings.Dispatch(); }
-    v::Config& Config() { return settings.Config(); }
+    void Dispatch() { host->Dispatch(); }
+    v::Config& Config() { return host->Config(); }
 
-    ScopedSettings settings;
     std::unique_ptr<ShellHost> host;
     ZBEditorView::Ptr shell;
 };
@@ -540,7 +539,7 @@ TEST_F(ShellSettings, GridMenuFlipsItsSettingAndTheMarkFollowsTheNotification) {
     Config().SetBool("editor.grid.snap", false);
     Config().SetBool("editor.rulers", true);
     Dispatch();
-    shell = new ZBEditorView();
+    shell = new ZBEditorView(*host);
     v::GUIMenu* menu = shell->GetToolbar()->GetGridMenu();
     ASSERT_EQ(menu->GetItemCount(), 3);
     EXPECT_TRUE(menu->IsItemChecked(0));
@@ -558,36 +557,44 @@ TEST_F(ShellSettings, GridMenuFlipsItsSettingAndTheMarkFollowsTheNotification) {
     EXPECT_TRUE(Config().GetValue<bool>("editor.grid.snap", false));
     EXPECT_TRUE(menu->IsItemChecked(1));
     // Removed from the queue with the shell: the shell's three, the toolbar's, and each tab's two.
-    const size_t handlers = settings.Queue().CountHandlers();
+    const size_t handlers = host->Queue().CountHandlers();
     shell = nullptr;
-    EXPECT_EQ(settings.Queue().CountHandlers(), handlers - 4);
+    EXPECT_EQ(host->Queue().CountHandlers(), handlers - 4);
 }
 
 TEST_F(ShellSettings, SplitRatioIsReadAtConstructionAndStored) {
     Config().SetDouble("general.ui.window.split.1", 0.3);
-    shell = new ZBEditorView();
+    shell = new ZBEditorView(*host);
     EXPECT_FLOAT_EQ(shell->GetSplitView()->GetSplit(), 0.3f);
     shell->GetSplitView()->SetSplit(0.72f);
     shell->SaveSplitPosition();
     EXPECT_FLOAT_EQ(static_cast<float>(Config().GetValue<double>("general.ui.window.split.1", 0.0)), 0.72f);
     shell = nullptr;
-    shell = new ZBEditorView();
+    shell = new ZBEditorView(*host);
     EXPECT_FLOAT_EQ(shell->GetSplitView()->GetSplit(), 0.72f);
 }
 
+// The warning shows on the window of the view that asks, and reads and writes the setting of
+// that window's context; a view in no window shows nothing.
 TEST_F(ShellSettings, FeedbackWarningHonoursDontShowAgain) {
-    shell = new ZBEditorView();
+    shell = new ZBEditorView(*host);
     guitest::WindowlessDisplay<800, 600> display;
     v::GUI* gui = display.GetGUI();
     ASSERT_NE(gui, nullptr);
+    gui->SetContext(host.get());
     host->gui = gui;
+    Config().SetBool("editor.warn.feedback", true);
+    ZBEditorView::ShowFeedbackWarning(*shell);
+    EXPECT_EQ(gui->GetModalView(), nullptr)
+        << "a view in no window shows no warning, not even on the main one";
+    gui->AddView(shell.get());
 
     Config().SetBool("editor.warn.feedback", false);
-    shell->ShowFeedbackWarning();
+    ZBEditorView::ShowFeedbackWarning(*shell);
     EXPECT_EQ(gui->GetModalView(), nullptr);
 
     Config().SetBool("editor.warn.feedback", true);
-    shell->ShowFeedbackWarning();
+    ZBEditorView::ShowFeedbackWarning(*shell);
     ZBDialogWarningFeedback* dialog = ZBEditorView::GetFeedbackWarning();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(gui->GetModalView(), dialog);
@@ -599,16 +606,18 @@ TEST_F(ShellSettings, FeedbackWarningHonoursDontShowAgain) {
     dialog->GetCheckbox()->Changed.Notify(dialog->GetCheckbox());
     EXPECT_FALSE(Config().GetValue<bool>("editor.warn.feedback", true));
     gui->CloseModal(dialog);
-    shell->ShowFeedbackWarning();
+    ZBEditorView::ShowFeedbackWarning(*shell);
     EXPECT_EQ(gui->GetModalView(), nullptr);
 
     // Turned back on, the dialog shows again with the box unticked.
     Config().SetBool("editor.warn.feedback", true);
-    shell->ShowFeedbackWarning();
+    ZBEditorView::ShowFeedbackWarning(*shell);
     EXPECT_EQ(gui->GetModalView(), dialog);
     EXPECT_EQ(ZBEditorView::GetFeedbackWarning(), dialog);
     EXPECT_FALSE(dialog->GetCheckbox()->IsChecked());
     gui->CloseModal(dialog);
+    gui->RemoveView(shell.get());
+    gui->SetContext(nullptr);
     host->gui = nullptr;
 }
 

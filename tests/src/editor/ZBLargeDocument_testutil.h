@@ -7,6 +7,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 
 #include <cstdint>
@@ -83,5 +84,6 @@ struct LargeEditedDocument : LargeDocument {
     using LargeDocument::LargeDocument;
 
     ScopedEnvironment environment{document.get(), true};
-    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    editortest::TestContext context{document.get()};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, context)};
 };

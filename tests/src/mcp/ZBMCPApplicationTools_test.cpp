@@ -4,6 +4,7 @@
 #include "ZBMCP_testutil.h"
 #include "document/ZBSettings_testutil.h"
 
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/v_GUITabPanel.h"
@@ -156,7 +157,8 @@ TEST_F(ZBMCPApplicationToolsTest, UndoesAndRedoesTheSharedHistory) {
 
 TEST_F(ZBMCPApplicationToolsTest, UndoGoesThroughTheEditorsViewWhenItShowsTheDocument) {
     // The step remembers the container open when it was made; only the editor's undo restores it.
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(host.document));
+    editortest::TestContext context{host.document.get()};
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(host.document, context));
     for (bool shown : {false, true}) {
         host.editorView = shown ? view.get() : nullptr;
         host.document->SetCurrentContainer(group);
@@ -167,7 +169,7 @@ TEST_F(ZBMCPApplicationToolsTest, UndoGoesThroughTheEditorsViewWhenItShowsTheDoc
     }
     // A view of another document is passed by.
     ZBDocument::Ptr other(new ZBDocument());
-    ZBEditorDocumentView::Ptr otherView(new ZBEditorDocumentView(other));
+    ZBEditorDocumentView::Ptr otherView(new ZBEditorDocumentView(other, context));
     host.editorView = otherView.get();
     host.document->SetCurrentContainer(group);
     ASSERT_FALSE(Call("add_message", R"({"id":"f1","kind":"gamepad"})").failed);

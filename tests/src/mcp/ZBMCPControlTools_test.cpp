@@ -3,6 +3,7 @@
 #include "ZBMCP_testutil.h"
 
 #include "document/ZBSettings_testutil.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ protected:
         EXPECT_EQ(ChildIDs(root), before) << tool << " " << args;
     }
 
-    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document)};
+    editortest::TestContext context{host.document.get()};
+    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document, context)};
 };
 
 TEST_F(ZBMCPControlToolsTest, CreateRefusesBeforeChangingAnything) {

@@ -2,6 +2,7 @@
 // the meta data outside the history, and the history shared with the editor.
 #include "ZBMCP_testutil.h"
 
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "files/ZBDocumentLoader.h"
 
@@ -155,7 +156,8 @@ TEST(ZBMCPSharedHistoryTest, TheEditorsUndoTakesBackAToolsEditOfADocumentOpenedF
     host.document->SetFilePath(path);
     host.documents = {host.document};
     ZBMCPServer server{host};
-    ZBEditorDocumentView::Ptr editor(new ZBEditorDocumentView(host.document));
+    editortest::TestContext context{host.document.get()};
+    ZBEditorDocumentView::Ptr editor(new ZBEditorDocumentView(host.document, context));
     auto modified = [&] {
         return CallTool(server, "list_documents", "{}").Array()->getObject(0)->getValue<bool>("modified");
     };

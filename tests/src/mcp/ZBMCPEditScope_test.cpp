@@ -2,6 +2,7 @@
 // that fails half-way, and the checks the control tools share, all through the message handler.
 #include "ZBMCP_testutil.h"
 
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,8 @@ TEST_F(ZBMCPEditScopeTest, TheEditorsUndoShowsTheContainerAndSelectionTheCallWas
     host.document->SetCurrentContainer(root);
     ASSERT_TRUE(host.document->GetSelection().IsEmpty());
 
-    ZBEditorDocumentView::Ptr editor(new ZBEditorDocumentView(host.document));
+    editortest::TestContext context{host.document.get()};
+    ZBEditorDocumentView::Ptr editor(new ZBEditorDocumentView(host.document, context));
     editor->Undo();
     EXPECT_EQ(nested->GetName(), "shared");
     EXPECT_EQ(host.document->GetCurrentContainer(), inner);

@@ -3,6 +3,7 @@
 // the call, its Redo those from after.
 #include "ZBMCP_testutil.h"
 
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,8 @@ protected:
 
     ZBUndoManager& History() { return host.document->GetUndoManager(); }
 
-    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document)};
+    editortest::TestContext context{host.document.get()};
+    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document, context)};
     std::set<std::string> tools;
 };
 

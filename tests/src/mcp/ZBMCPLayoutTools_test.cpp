@@ -2,6 +2,7 @@
 // through the message handler: each change one step of the history, nothing changed no step.
 #include "ZBMCP_testutil.h"
 
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ protected:
     }
 
     ZBControl::Ptr b2;
-    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document)};
+    editortest::TestContext context{host.document.get()};
+    ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document, context)};
 };
 
 TEST_F(ZBMCPLayoutToolsTest, AlignsOneControlInItsParentAndSeveralToTheirBounds) {

@@ -61,7 +61,9 @@ public:
         ++networkOffs;
         networkClient = connected = false;
     }
-    void ToggleLogView() override { logView = logView ? ZBLogView::Ptr() : ZBLogView::Ptr(new ZBLogView(0)); }
+    void ToggleLogView() override {
+        logView = logView ? ZBLogView::Ptr() : ZBLogView::Ptr(new ZBLogView(nullptr, 0));
+    }
     ZBEditorDocumentView* GetEditorDocumentView() override { return editorView; }
 
     ZBDocument::Ptr document;

@@ -49,7 +49,7 @@ protected:
         host.gui = gui;
         const int port = FreePort();
         state.GetServer().SetPortRange(port, port + 50);
-        dialog = new ZBEditorNetworkView(state);
+        dialog = new ZBEditorNetworkView(state, nullptr);
         gui->ShowModal(dialog.get(), false, true);
     }
     void TearDown() override {

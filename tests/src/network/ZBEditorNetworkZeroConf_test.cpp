@@ -60,7 +60,7 @@ TEST(EditorNetworkZeroConfInside, OtherServersAreListedAndOurOwnIsNot) {
                                          }));
 
     v::EventQueue queue;
-    v::RefPtr<ZBEditorNetworkClientView> client(new ZBEditorNetworkClientView(state));
+    v::RefPtr<ZBEditorNetworkClientView> client(new ZBEditorNetworkClientView(state, nullptr));
     v::ZeroConfBrowser& browser = client->GetBrowser();
     for (auto* event : {&browser.mServiceAdded, &browser.mServiceUpdated, &browser.mServiceRemoved})
         event->SetQueue(&queue);

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "document/ZBControlCodec.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "editor/undo/ZBUAControlProperty.h"
@@ -229,7 +230,8 @@ TEST(ZBEditorServer, WithoutAFreePortItStaysStopped) {
 // --- Edits
 
 struct ServerEditFixture : ServerFixture {
-    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document)};
+    editortest::TestContext context{document.get()};
+    ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, context)};
     ServerEditFixture() { Join(); }
     // The history's steps hold controls of the tree: cleared, nothing is left holding the document.
     ~ServerEditFixture() override { document->Clear(); }

@@ -456,14 +456,14 @@ TEST_F(ZBEditorPanelDocumentTreeTest, RightClickShowsTheCanvasMenuForTheRowsCont
 TEST_F(ZBEditorPanelDocumentTreeTest, AnotherActiveDocumentRebuildsTheRows) {
     ZBDocument::Ptr other(new ZBDocument());
     editortest::Add(other->GetRoot(), ZBControlType::LABEL, "", editortest::Rect(0, 0, 5, 5));
-    world.environment.SetActiveDocument(other.get());
+    world.MakeActive(other.get());
     v::VoidEventArg arg;
     world.host.GetActiveDocumentChanged().Notify(nullptr, arg);
     EXPECT_EQ(All(), "Untitled[(label)]");
     // The old document's steps no longer reach the rows.
     world.view->SetControlStringProperty(world.button, "name", "gone");
     EXPECT_EQ(All(), "Untitled[(label)]");
-    world.environment.SetActiveDocument(world.document.get());
+    world.MakeActive(world.document.get());
     world.host.GetActiveDocumentChanged().Notify(nullptr, arg);
     other->Clear();
 }

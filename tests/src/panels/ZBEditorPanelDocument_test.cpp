@@ -37,15 +37,16 @@ protected:
     }
     void Activate(ZBDocument* document) {
         world.environment.SetActiveDocument(document);
+        host.document = document;
         v::VoidEventArg arg;
         host.GetActiveDocumentChanged().Notify(nullptr, arg);
     }
     std::string Comments() const { return panel->GetCommentsButton()->GetLabel()->GetText(); }
 
     editortest::World world;
-    // The section's own host, apart from the editor's installed one: the section follows its
-    // events and posts to it alone.
-    paneltest::PostingHost host{false};
+    // The section's own host, apart from the world's: the section follows its events and its
+    // active document and posts to it alone.
+    paneltest::PostingHost host{world.document.get()};
     ZBEditorPanelDocument::Ptr panel;
 };
 

@@ -100,13 +100,16 @@ protected:
     void SetUp() override {
         g2dtest::RecordingTest::SetUp();
         gui = display.GetGUI();
+        // The window carries the world's context: the navigator draws its active document.
+        gui->SetContext(&world.host);
         gui->AddView(world.view.get());
         world.view->SetFrame({0.0f, 0.0f, 1000.0f, 800.0f});
         world.view->LayoutIfNeeded();
         world.view->GetCanvas().UpdateLayout();
     }
     void TearDown() override {
-        gui->RemoveView(world.view.get());
+        gui->RemoveAllViews();
+        gui->SetContext(nullptr);
         g2dtest::RecordingTest::TearDown();
     }
     void Press(ZBEditorPanelNavigator& navigator, float x, float y) {
@@ -130,6 +133,7 @@ protected:
 TEST_F(ZBEditorPanelNavigatorPointerTest, APressCentresTheCanvasOnTheClampedThumbnailPoint) {
     ZBEditorPanelNavigator::Ptr navigator(new ZBEditorPanelNavigator([this] { return world.view.get(); }),
                                           false);
+    gui->AddView(navigator.get());
     navigator->SetFrame({300.0f, 100.0f, 250.0f, 200.0f});
     // Nothing before the first drawing.
     const glm::vec2 before = VisibleCentre();
@@ -157,11 +161,30 @@ TEST_F(ZBEditorPanelNavigatorPointerTest, APressCentresTheCanvasOnTheClampedThum
 
     // Without an active document view a press does nothing.
     ZBEditorPanelNavigator::Ptr lone(new ZBEditorPanelNavigator([] { return nullptr; }), false);
+    gui->AddView(lone.get());
     lone->SetFrame({300.0f, 100.0f, 250.0f, 200.0f});
     lone->DrawContent(g);
     ASSERT_TRUE(lone->GetPicture().drawn);
     Press(*lone, 310.0f, 110.0f);
     EXPECT_NEAR(VisibleCentre().x, 4000.0f, kPixel);
+}
+
+// The thumbnail is of the active document of the window that shows the navigator: none when that
+// window's context has none, and none outside a window.
+TEST_F(ZBEditorPanelNavigatorPointerTest, TheThumbnailIsOfTheActiveDocumentOfItsWindow) {
+    ZBEditorPanelNavigator::Ptr navigator(new ZBEditorPanelNavigator([this] { return world.view.get(); }),
+                                          false);
+    gui->AddView(navigator.get());
+    navigator->SetFrame({300.0f, 100.0f, 250.0f, 200.0f});
+    navigator->DrawContent(g);
+    EXPECT_TRUE(navigator->GetPicture().drawn);
+    world.host.document = nullptr;
+    navigator->DrawContent(g);
+    EXPECT_FALSE(navigator->GetPicture().drawn) << "the window's context has no active document";
+    world.host.document = world.document.get();
+    gui->RemoveView(navigator.get());
+    navigator->DrawContent(g);
+    EXPECT_FALSE(navigator->GetPicture().drawn) << "outside a window";
 }
 
 } // namespace

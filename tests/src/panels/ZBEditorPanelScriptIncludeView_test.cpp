@@ -37,7 +37,9 @@ protected:
         include = world->document->GetIncludes().front();
         other = new ZBScriptInclude("other", "");
         world->document->GetIncludes().push_back(other);
-        view = new ZBScriptIncludeViewUnderTest(0, [this]() { return activeView; });
+        // The window's context has the world's document active.
+        context.document = world->document.get();
+        view = new ZBScriptIncludeViewUnderTest(&context, 0, [this]() { return activeView; });
         activeView = world->view.get();
         view->SetFrame({0.0f, 0.0f, 500.0f, 300.0f});
         gui->AddView(view.get());

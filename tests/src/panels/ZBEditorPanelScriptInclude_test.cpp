@@ -31,7 +31,7 @@ protected:
             world->document->GetIncludes().push_back(ZBScriptInclude::Ptr(new ZBScriptInclude(name, "")));
     }
     void MakeAlone() {
-        section = new ZBEditorPanelScriptInclude(0, Source());
+        section = new ZBEditorPanelScriptInclude(&windowHost, 0, Source());
         Place(section.get());
         Rebuild();
     }

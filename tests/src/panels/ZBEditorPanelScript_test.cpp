@@ -21,7 +21,7 @@ class ZBEditorPanelScriptTest : public paneltest::SectionFixture {
 protected:
     void SetUp() override {
         paneltest::SectionFixture::SetUp();
-        script = new ZBEditorPanelScript(0, Source());
+        script = new ZBEditorPanelScript(&windowHost, 0, Source());
         Place(script.get());
     }
     void Show(const ZBControl::ControlList& controls) {

@@ -36,7 +36,7 @@ std::string Grey(const std::string& text) {
 class SidePanel : public ::testing::Test {
 protected:
     editortest::World world;
-    ScopedSettings settings;
+    editortest::TestContext& settings = world.host;
     ZBEditorPanel::Ptr panel;
 
     void Make() {

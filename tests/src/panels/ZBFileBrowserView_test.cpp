@@ -95,9 +95,9 @@ protected:
     guitest::WindowlessDisplay<400, 400> display;
     v::GUI* gui = nullptr;
     editortest::World world;
-    // The browser's own host, apart from the editor's installed one: what the browser posts and
-    // shows reaches only this one.
-    paneltest::PostingHost host{false};
+    // The browser's own host, apart from the world's: what the browser posts and shows reaches
+    // only this one, and its active document is the world's.
+    paneltest::PostingHost host{world.document.get()};
     std::string folder;
     double now = 1000.0;
     std::vector<v::RefPtr<v::Notification>> outgoing;
@@ -381,21 +381,20 @@ TEST_F(ZBFileBrowserViewTest, TheActiveDocumentNamesTheSaveOnly) {
 }
 
 TEST_F(ZBFileBrowserViewTest, AnImportOnTheApplicationsQueueRelists) {
-    ScopedSettings settings;
     ZBFileBrowserView::Environment environment;
     environment.folder = [this] { return folder; };
     ZBFileBrowserView::Ptr listening(new ZBFileBrowserView(host, nullptr, environment), false);
     listening->ShowOpen(2, Request(v::FileNotification::OPEN, 2));
     EXPECT_EQ(listening->GetList()->GetChildCount(), 4u);
     std::ofstream(fs::path(folder) / "imported.sndr") << "x";
-    settings.Queue().Post(new ZBFileImportNotification(0));
-    settings.Dispatch();
+    host.Queue().Post(new ZBFileImportNotification(0));
+    host.Dispatch();
     ASSERT_EQ(listening->GetList()->GetChildCount(), 5u);
     EXPECT_EQ(listening->GetList()->GetChild(4)->GetName(), "imported.sndr");
     // Gone with the browser: a later import reaches nobody.
     listening = nullptr;
-    settings.Queue().Post(new ZBFileImportNotification(0));
-    settings.Dispatch();
+    host.Queue().Post(new ZBFileImportNotification(0));
+    host.Dispatch();
 }
 
 TEST_F(ZBFileBrowserViewTest, AMissingFolderListsNothing) {

@@ -47,6 +47,8 @@ protected:
         gui = display.GetGUI();
         ASSERT_NE(gui, nullptr);
         world.host.gui = gui;
+        // The window carries the world's context: the feedback warning reads its settings.
+        gui->SetContext(&world.host);
         values = new ZBMenuValues();
         properties = new ZBMenuProperties(2);
         ZBMessageMenus::Install(values.get(), properties.get());
@@ -61,6 +63,7 @@ protected:
         gui->ClosePopups();
         gui->RemoveView(editor.get());
         editor = nullptr;
+        gui->SetContext(nullptr);
         ZBMessageMenus::Install(nullptr, nullptr);
         g2dtest::RecordingTest::TearDown();
     }
@@ -148,7 +151,7 @@ protected:
     guitest::WindowlessDisplay<600, 800> display;
     v::GUI* gui = nullptr;
     editortest::World world;
-    ScopedSettings settings;
+    editortest::TestContext& settings = world.host;
     ZBEditorDocumentView* active = world.view.get();
     v::RefPtr<ZBMenuValues> values;
     v::RefPtr<ZBMenuProperties> properties;

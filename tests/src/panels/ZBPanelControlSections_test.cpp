@@ -399,7 +399,7 @@ TEST_F(Sections, AColourDialogWhoseControlIsGoneChangesNothing) {
     };
     ZBDocument::Ptr other(new ZBDocument());
     other->Init();
-    ZBEditorDocumentView::Ptr otherView(new ZBEditorDocumentView(other));
+    ZBEditorDocumentView::Ptr otherView(new ZBEditorDocumentView(other, world.host));
     const Case cases[] = {
         {"deleted", [&](const ZBControl::Ptr&) { world.view->Delete(); }},
         {"its document closed, another active", [&](const ZBControl::Ptr&) { active = otherView.get(); }},

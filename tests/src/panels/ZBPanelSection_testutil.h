@@ -40,6 +40,7 @@ protected:
         world = std::make_unique<editortest::World>();
         world->host.gui = gui;
         windowHost.gui = gui;
+        windowHost.document = world->document.get();
         gui->SetContext(&windowHost);
     }
     void TearDown() override {
@@ -92,8 +93,9 @@ protected:
 
     std::unique_ptr<editortest::World> world;
     /// What the section's window carries: what a section asks of the window that shows it lands
-    /// here, not with the editor's host.
-    editortest::RecordingHost windowHost{false};
+    /// here, not with the editor's host. Its active document is the world's, as the application's
+    /// window's is the document it shows.
+    editortest::TestContext windowHost;
     v::GUIView::Ptr shown;
 };
 

@@ -10,9 +10,9 @@
 
 namespace paneltest {
 
-class PostingHost : public editortest::RecordingHost {
+class PostingHost : public editortest::TestContext {
 public:
-    using RecordingHost::RecordingHost;
+    using TestContext::TestContext;
     void PostNotification(v::Notification* notification) override {
         posted.emplace_back(notification, false);
     }

@@ -53,8 +53,8 @@ protected:
 };
 
 TEST_F(ZBStockBrowserViewTest, RowsFollowTheListAndAClickOpensTheLayoutThroughItsOwnHost) {
-    // The browser's own host, not the editor's installed one, opens the layout.
-    paneltest::PostingHost own(false);
+    // The browser's own host, not the fixture's, opens the layout.
+    paneltest::PostingHost own;
     ZBStockBrowserView::Ptr browser(new ZBStockBrowserView(own, nullptr), false);
     const auto layouts = ZBStockLayouts::List();
     ASSERT_GE(layouts.size(), 2u);
@@ -86,7 +86,7 @@ TEST_F(ZBStockBrowserViewTest, TheShellShowsEachBrowserInTheSidePanelsPlace) {
     host.folder = pattern;
     std::ofstream(std::filesystem::path(pattern) / "one.sndr") << "x";
     std::ofstream(std::filesystem::path(pattern) / "two.png") << "x";
-    ZBEditorView::Ptr shell(new ZBEditorView());
+    ZBEditorView::Ptr shell(new ZBEditorView(host));
     auto* files = dynamic_cast<ZBFileBrowserView*>(shell->GetFileBrowser());
     ASSERT_NE(files, nullptr);
 

@@ -72,7 +72,7 @@ TEST_F(ConnectionsScene, TheFourTabsAndTheNetworkInformation) {
     bridges[1].enabled = true;
     connections.AssignBridgeConnections(bridges);
 
-    ZBConnectionsView::Ptr view(new ZBConnectionsView(connections));
+    ZBConnectionsView::Ptr view(new ZBConnectionsView(&settings, connections));
     view->OnAdded();
     const v::Rectangle<float> frame(5, 5, 550, 500);
     const char* names[] = {"connections-midi", "connections-osc", "connections-bridge",
@@ -96,7 +96,7 @@ TEST_F(ConnectionsScene, TheFourTabsAndTheNetworkInformation) {
     }
     view->OnRemoved();
 
-    ZBDialogNetworkInterfaces::Ptr info(new ZBDialogNetworkInterfaces());
+    ZBDialogNetworkInterfaces::Ptr info(new ZBDialogNetworkInterfaces(&settings));
     info->OnAdded();
     const g2dtest::Scene scene = Render("network-information", *info, v::Rectangle<float>(80, 115, 400, 280));
     EXPECT_GT(CountPixels(scene, kDialogGrey, kDialogGrey, kDialogGrey), 5000);

@@ -3,10 +3,12 @@
 // picture must show the dialog's grey body and its light text, not an empty frame.
 
 #include "document/ZBControl_testutil.h"
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUITabPanel.h"
@@ -86,9 +88,14 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
     // A document with a few messages, in the editor.
     ZBDocument::Ptr document(new ZBDocument());
     ScopedEnvironment environment(document.get(), true);
-    ScopedSettings settings;
-    settings.Config().SetBool("general.comments.show", true);
-    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document));
+    editortest::TestContext context{document.get()};
+    context.Config().SetBool("general.comments.show", true);
+    // The dialogs that read the active document and the settings when shown ask their window.
+    guitest::WindowlessDisplay<kWidth, kHeight> window;
+    v::GUI* gui = window.GetGUI();
+    ASSERT_NE(gui, nullptr);
+    gui->SetContext(&context);
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document, context));
     for (const char* name : {"fader1", "fader2", "xy1"}) {
         ZBControl::Ptr control = ZBControlFactory::CreateControl(ZBControlType::FADER);
         control->SetName(name);
@@ -109,14 +116,15 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
     }
     {
         ZBDialogComments::Ptr comments(new ZBDialogComments(0));
-        comments->OnAdded();
+        gui->ShowModal(comments.get(), false, true);
         RenderDialog("dialog-comments", *comments, 400, 305);
+        gui->CloseModal(comments.get());
     }
     {
         ZBDialogMappingOverview::Ptr overview(new ZBDialogMappingOverview([&view] { return view.get(); }));
-        overview->OnAdded();
+        gui->ShowModal(overview.get(), false, true);
         RenderDialog("dialog-mapping-overview", *overview, 550, 500);
-        overview->OnRemoved();
+        gui->CloseModal(overview.get());
     }
     {
         ZBAboutView::Ptr about(new ZBAboutView(
@@ -156,7 +164,7 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
         EXPECT_EQ(teal, 0);
     }
     {
-        ZBDialogFontViewer::Ptr fonts(new ZBDialogFontViewer(interfaceFont, monoFont));
+        ZBDialogFontViewer::Ptr fonts(new ZBDialogFontViewer(&context, interfaceFont, monoFont));
         fonts->OnAdded();
         RenderDialog("dialog-font-viewer", *fonts, 550, 500);
     }

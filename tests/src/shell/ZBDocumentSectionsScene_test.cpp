@@ -7,6 +7,8 @@
 #include "panels/ZBEditorPanelNavigator.h"
 #include "panels/ZBFileBrowserView.h"
 #include "panels/ZBStockBrowserView.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_gui/v_GUI.h"
 
 #include "shell/ZBShellScene_testutil.h"
 
@@ -27,6 +29,7 @@ TEST_F(SectionsScene, TheDocumentTreeAndTheNavigator) {
     UseApplicationFaces();
     editortest::World world;
     zbtest::SceneIconHost host(OpenApplicationFont("IcoMoonFree"));
+    host.document = world.document.get();
     world.root->SetColor(v::ColorRGBA(0.1f, 0.2f, 0.4f, 1.0f));
     world.fader->SetName("");
 
@@ -54,6 +57,11 @@ TEST_F(SectionsScene, TheDocumentTreeAndTheNavigator) {
     world.view->GetCanvas().ScrollTo({15.0f, 15.0f});
     ZBEditorPanelNavigator::Ptr navigator(new ZBEditorPanelNavigator([&world] { return world.view.get(); }),
                                           false);
+    // The navigator draws the active document of the window that shows it.
+    guitest::WindowlessDisplay<250, 200> window;
+    ASSERT_NE(window.GetGUI(), nullptr);
+    window.GetGUI()->SetContext(&host);
+    window.GetGUI()->AddView(navigator.get());
     const g2dtest::Scene thumbnail = Render("navigator", *navigator, v::Rectangle<float>(0, 0, 250, 200));
     ASSERT_TRUE(navigator->GetPicture().drawn);
     EXPECT_FALSE(navigator->GetPicture().shades.empty());

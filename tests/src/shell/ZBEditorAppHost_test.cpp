@@ -41,6 +41,10 @@ TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) 
     app->NewDocument();
     app->NewDocument();
     EXPECT_EQ(ZBDocumentEnvironment::GetActive(), app->GetActiveDocument().get());
+    // The host is the application's environment too.
+    EXPECT_EQ(host.GetEnvironmentDocument(), app->GetActiveDocument().get());
+    EXPECT_EQ(host.GetEnvironmentConfig(), &app->GetConfig());
+    EXPECT_EQ(host.GetEnvironmentQueue(), app->GetNotificationQueue());
     host.SetActiveDocument(0);
     EXPECT_EQ(app->GetActiveIndex(), 0u);
     EXPECT_EQ(&host.GetActiveDocumentChanged(), &app->ActiveDocumentChanged);
@@ -51,7 +55,7 @@ TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) 
     EXPECT_EQ(host.GetIconFont(), 0);
 
     // The shell's clipboard commands fire the application's event.
-    ZBEditorView::Ptr shell(new ZBEditorView());
+    ZBEditorView::Ptr shell(new ZBEditorView(host));
     host.SetEditorView(shell.get());
     shell->OpenDocument(app->GetActiveDocument());
     shell->SelectDocumentTab(0);

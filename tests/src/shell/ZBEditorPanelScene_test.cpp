@@ -76,6 +76,7 @@ TEST_F(PanelScene, SectionsForFiveSelections) {
     const int32_t icons = OpenApplicationFont("IcoMoonFree");
     ASSERT_GT(icons, 0);
     zbtest::SceneIconHost host(icons);
+    host.document = world.document.get();
     const int32_t cjk = OpenApplicationFont("NotoSansCJKjp");
     if (cjk > 0)
         v::Graphics2D::AddFallbackFont(cjk);

@@ -28,6 +28,7 @@ TEST_F(ZBEditorPanelSectionsScene, AFaderWithValuesMessagesOfEachKindAndAScriptE
     editortest::World world;
     UseApplicationFaces();
     zbtest::SceneIconHost host(OpenApplicationFont("IcoMoonFree"));
+    host.document = world.document.get();
     v::RefPtr<ZBLocalMessageDesc> local(new ZBLocalMessageDesc());
     local->SetValue("x");
     local->SetTarget(world.button.get());

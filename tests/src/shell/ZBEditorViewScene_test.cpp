@@ -2,6 +2,7 @@
 // with the application's faces, written as PNG for people to look at.
 
 #include "document/ZBControl_testutil.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorView.h"
 
@@ -21,15 +22,14 @@ namespace {
 testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 // The shell's application: two documents, the second active, and the program's icon face.
-class SceneHost : public ZBEditorHost {
+class SceneHost : public editortest::TestContext {
 public:
-    SceneHost() { Install(this); }
-    ~SceneHost() override { Install(nullptr); }
     int32_t GetIconFont() override { return icons; }
-    // Adds a document and makes it the environment's active one.
-    void Add(ZBDocument::Ptr document) {
-        documents.push_back(document);
-        environment.SetActiveDocument(document.get());
+    // Adds a document and makes it the context's (and the model environment's) active one.
+    void Add(ZBDocument::Ptr added) {
+        documents.push_back(added);
+        document = added.get();
+        environment.SetActiveDocument(added.get());
     }
 
     std::vector<ZBDocument::Ptr> documents;
@@ -46,7 +46,7 @@ TEST_F(EditorViewScene, TwoTabsUnderTheToolbar) {
     // As the application does: the play triangle comes from the fallback faces.
     v::Graphics2D::AddFallbackFont(OpenApplicationFont("DejaVuSansMono"));
 
-    v::RefPtr<ZBEditorView> shell(new ZBEditorView());
+    v::RefPtr<ZBEditorView> shell(new ZBEditorView(host));
     shell->GetSplitView()->SetSplit(0.65f);
     for (const char* path : {"/songs/Live Set.sndr", "/songs/Drums.sndr"}) {
         ZBDocument::Ptr document(new ZBDocument());

@@ -2,7 +2,7 @@
 // coloured error and its completion menu open, drawn on a real GL3 context under Xvfb with the
 // application's faces and written as PNG for people to look at.
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBEditorHost.h"
 #include "shell/ZBShellScene_testutil.h"
 #include "surface/ZBControlRenderer.h"
@@ -34,13 +34,9 @@ namespace {
 class FontHost : public ZBEditorHost {
 public:
     FontHost(int32_t icons, int32_t text, int32_t monospaced) : mIcons(icons) {
-        Install(this);
         ZBControlRenderer::GetInstance().SetFonts(text, monospaced);
     }
-    ~FontHost() override {
-        ZBControlRenderer::GetInstance().SetFonts(-1, -1);
-        Install(nullptr);
-    }
+    ~FontHost() override { ZBControlRenderer::GetInstance().SetFonts(-1, -1); }
     int32_t GetIconFont() override { return mIcons; }
 
 private:
@@ -84,7 +80,7 @@ protected:
         return count;
     }
 
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
     int32_t icons = -1;
     int32_t monospaced = -1;
     std::unique_ptr<FontHost> host;
@@ -99,7 +95,7 @@ double StoppedClock() {
 TEST_F(LogViewScene, EveryTabWithItsLines) {
     const v::MicrosSource previousClock = v::SetMicrosSource(&StoppedClock);
     settings.Config().SetInt("log.font.size", 14);
-    v::RefPtr<ZBLogView> log(new ZBLogView(host->GetIconFont()));
+    v::RefPtr<ZBLogView> log(new ZBLogView(&settings, host->GetIconFont()));
     log->LogMIDIMessage("Launch Control XL", v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 21, 64), false);
     log->LogMIDIMessage("Launch Control XL", v::MIDIMessage(2, v::MIDIMessage::NOTE_ON, 60, 100), false);
     v::OSCOutboundPacket packet(256);
@@ -141,7 +137,7 @@ TEST_F(LogViewScene, EveryTabWithItsLines) {
 
 TEST_F(LogViewScene, TheScriptEditorWithAnErrorLineAndItsCompletionMenu) {
     settings.Config().SetInt("editor.script.font.size", 14);
-    v::RefPtr<ZBScriptEditorView> editor(new ZBScriptEditorView(host->GetIconFont()));
+    v::RefPtr<ZBScriptEditorView> editor(new ZBScriptEditorView(&settings, host->GetIconFont()));
     editor->SetLayout(new v::GUILayoutVertical());
     editor->SetSource("-- Moves the label with the fader.\n"
                       "function onValueChanged(key)\n"

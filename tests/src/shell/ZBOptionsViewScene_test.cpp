@@ -2,7 +2,7 @@
 // faces, written as PNG for people to look at. Each picture must show the dialog's grey and its
 // text; the MIDI tab lists the loopback ports it was given.
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "shell/ZBSettings.h"
 #include "shell/ZBShellScene_testutil.h"
 #include "views/dialogs/ZBAppDialogs.h"
@@ -53,7 +53,7 @@ protected:
         ZBSetConfigDefaults(settings.Config());
     }
 
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
 };
 
 TEST_F(OptionsScene, TheEightTabs) {
@@ -73,7 +73,7 @@ TEST_F(OptionsScene, TheEightTabs) {
     SceneHost host;
     host.midi = midi.get();
     {
-        ZBOptionsView::Ptr view(new ZBOptionsView(host));
+        ZBOptionsView::Ptr view(new ZBOptionsView(host, &settings));
         const v::Rectangle<float> frame(5, 5, 610, 630);
         const char* names[] = {"options-general", "options-editor", "options-controlsurface",
                                "options-script",  "options-log",    "options-import",
@@ -134,7 +134,7 @@ TEST_F(OptionsScene, TheMCPPageRunningAndFailed) {
     settings.Config().SetBool("mcp.enabled", true);
     MCPSceneHost host;
     host.icons = icons;
-    ZBOptionsView::Ptr view(new ZBOptionsView(host));
+    ZBOptionsView::Ptr view(new ZBOptionsView(host, &settings));
     view->GetTabPanel()->SelectTab(ZBOptionsView::MCP);
     auto* page = static_cast<ZBOptionsMCPView*>(view->GetPage(ZBOptionsView::MCP));
     const v::Rectangle<float> frame(5, 5, 610, 630);

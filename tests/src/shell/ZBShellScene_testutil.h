@@ -4,6 +4,7 @@
 // read back and written as PNG for people to look at. A test draws a view into the target of the
 // fixture's size and asserts on the pixels read back.
 
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorHost.h"
 #include "shell/ZBApplicationFonts.h"
 
@@ -160,11 +161,10 @@ protected:
     int32_t mPreviousFontSize = 0;
 };
 
-// The editor host of a scene: it gives the views the application's icon face.
-class SceneIconHost : public ZBEditorHost {
+// The context of a scene, handed to its views: it gives them the application's icon face.
+class SceneIconHost : public editortest::TestContext {
 public:
-    explicit SceneIconHost(int32_t icons = 0) : mIcons(icons) { Install(this); }
-    ~SceneIconHost() override { Install(nullptr); }
+    explicit SceneIconHost(int32_t icons = 0) : mIcons(icons) {}
     int32_t GetIconFont() override { return mIcons; }
     void SetIconFont(int32_t icons) { mIcons = icons; }
 

@@ -863,7 +863,11 @@ TEST_F(ZubDocumentsTest, ExportsProposeTheirNamesAndWriteWithoutTouchingTheDocum
     EXPECT_NE(mZub->GetErrorDialog()->GetMessageView()->GetText().find(mDir + "map.csv"), std::string::npos);
     mGUI->CloseModal(nullptr);
 
-    // The dialog's own export button asks for the same.
+    // The dialog's own export button, pressed while the dialog shows, asks for the same.
+    mZub->GetNotificationQueue()->Post(new ZBMappingOverviewDialogNotification());
+    Run();
+    ASSERT_EQ(mGUI->GetModalView(), overview);
+    overview->SetCurrentTab(1);
     Poco::File(mBin + "zenity.args").remove();
     Answer(std::nullopt);
     bool pressed = false;

@@ -5,11 +5,13 @@
 
 #include "TestSupport.h"
 
+#include "document/ZBDocumentEnvironment.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
 #include "mcp/ZBMCPServer.h"
+#include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "model/ZBUIText.h"
 #include "network/ZBEditorNetworkState.h"
@@ -106,6 +108,7 @@ private:
 // A play-mode view that keeps the phases of the pointers it is given.
 class RecordingSurface : public ZBControlSurfaceView {
 public:
+    using ZBControlSurfaceView::ZBControlSurfaceView;
     void OnPointers(const std::vector<v::Pointer>& pointers) override {
         for (const v::Pointer& pointer : pointers)
             phases.push_back(pointer.phase);
@@ -685,6 +688,15 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host, &ZBEditorHost::Get());
     EXPECT_EQ(ZBEditorHost::Find(*zub.GetLogView()), host);
+    // The same object answers as the application's environment: its settings, its queue and its
+    // active document.
+    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*zub.GetEditorView());
+    ASSERT_NE(environment, nullptr);
+    EXPECT_EQ(ZBControlEnvironment::Find(*zub.GetLogView()), environment);
+    EXPECT_EQ(host->GetEnvironment(), environment);
+    EXPECT_EQ(environment->GetConfig(), &zub.GetConfig());
+    EXPECT_EQ(environment->GetNotificationQueue(), zub.GetNotificationQueue());
+    EXPECT_EQ(environment->GetActiveDocument(), zub.GetActiveDocument().get());
 
     // Changing the place moves the open log into a window at the stored place, at least 600 wide.
     zub.GetConfig().SetBool("log.window", true);
@@ -814,7 +826,11 @@ TEST_F(ZubFrameTest, TheRootViewPassesPointersToThePlayViewOnlyInPlayMode) {
                           "--general.ui.window.position.x=0", "--general.ui.window.position.y=0"});
     ZBRootView* root = zub.GetRootView();
     // A small play view in the middle leaves padding around it.
-    v::RefPtr<RecordingSurface> surface(new RecordingSurface());
+    // Handed the application's environment, as the application's own play view is: the window
+    // keeps the view past this test's body.
+    const ZBDocumentEnvironment* environment = ZBEditorHost::Get().GetEnvironment();
+    ASSERT_NE(environment, nullptr);
+    v::RefPtr<RecordingSurface> surface(new RecordingSurface(*environment));
     surface->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     surface->SetSize(100.0f, 100.0f);
     root->RemoveView(zub.GetControlSurfaceView());

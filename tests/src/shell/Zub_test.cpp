@@ -7,6 +7,7 @@
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorHost.h"
 #include "files/ZBDocumentLoader.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
@@ -162,7 +163,8 @@ TEST_F(ZubTest, AHelpTextClickedAwayIsSavedHiddenAtExit) {
     guitest::WindowlessDisplay<400, 300> display;
     v::GUI* gui = display.GetGUI();
     ASSERT_NE(gui, nullptr);
-    ZBInfoTextView::Ptr view(new ZBInfoTextView(key, "What the log page shows."));
+    ZBInfoTextView::Ptr view(
+        new ZBInfoTextView(ZBEditorHost::Get().GetEnvironment(), key, "What the log page shows."));
     gui->AddView(view.get());
     view->SetFrame({0, 0, 400, 100});
     view->LayoutIfNeeded();

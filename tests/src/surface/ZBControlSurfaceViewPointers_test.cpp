@@ -2,6 +2,7 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBOutgoing_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "model/ZBControlShape.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBTriggerCondition.h"
@@ -47,8 +48,9 @@ protected:
 
     v::RefPtr<ZBDocument> document{new ZBDocument()};
     ScopedEnvironment environment{document.get(), false};
+    ZBTestEnvironment context{document.get(), false};
     ScopedClock clock;
-    v::RefPtr<ZBControlSurfaceView> view{new ZBControlSurfaceView()};
+    v::RefPtr<ZBControlSurfaceView> view{new ZBControlSurfaceView(context)};
     ZBControl::Ptr root;
 };
 
@@ -292,10 +294,12 @@ TEST_F(ZBPlayPointersTest, NothingHappensWithoutADocumentAndTheQueueWaits) {
     ZBControl::Ptr button = Add(root, ZBControlType::BUTTON, Rect(100, 100, 100, 100));
     v::VoidEventArg changed;
     environment.SetActiveDocument(nullptr);
+    context.document = nullptr;
     view->OnActiveDocumentChanged(nullptr, changed);
     Frame({Sample(1, 150, 150, DOWN)});
     EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
     environment.SetActiveDocument(document.get());
+    context.document = document.get();
     view->OnActiveDocumentChanged(nullptr, changed);
     Frame();
     EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 1.0f);

@@ -10,7 +10,7 @@
 
 #include "TestSupport.h"
 #include "document/ZBControl_testutil.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "surface/ZBPointer_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
@@ -122,10 +122,11 @@ TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
     ZBDocument::Ptr document = MakeDocument(1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
     ZBDocument::Ptr other = MakeDocument(400, 400, v::ColorRGBA(0, 0, 0, 1), false);
     ScopedEnvironment environment(document.get());
+    ZBTestEnvironment context(document.get(), false);
     // The view sits at (10, 20) inside a parent at (5, 5): GUI points are offset by both.
     v::GUIView::Ptr parent(new v::GUIView());
     parent->SetFrame({5, 5, 900, 900});
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     parent->AddView(view.get());
     view->SetFrame({10, 20, 800, 800});
     ASSERT_EQ(view->GetDocument(), document.get());
@@ -147,6 +148,7 @@ TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
 
     // Switching documents moves the size subscription to the new one.
     environment.SetActiveDocument(other.get());
+    context.document = other.get();
     v::VoidEventArg none;
     EXPECT_FALSE(view->OnActiveDocumentChanged(nullptr, none));
     EXPECT_EQ(view->GetDocument(), other.get());
@@ -158,6 +160,7 @@ TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
 
     // Without a document nothing maps.
     environment.SetActiveDocument(nullptr);
+    context.document = nullptr;
     view->OnActiveDocumentChanged(nullptr, none);
     EXPECT_EQ(view->GetDocument(), nullptr);
     EXPECT_EQ(view->ViewToDocument(100, 100), ZBControl::Point{});
@@ -168,7 +171,8 @@ TEST(ZBControlSurfaceViewPlacement, ThePointerPassHitsThroughThePlacement) {
     ZBControl::Ptr button =
         pointertest::Add(document->GetRoot(), ZBControlType::BUTTON, v::Rectangle<float>(100, 100, 100, 100));
     ScopedEnvironment environment(document.get());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment context(document.get(), false);
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 800, 800});
     // Document (150, 150) shows at (120, 320); the same point unscaled lies above the content.
     view->OnPointers({pointertest::Sample(1, 150, 150, v::Pointer::DOWN)});
@@ -183,8 +187,9 @@ TEST(ZBControlSurfaceViewPlacement, ThePointerPassHitsThroughThePlacement) {
 }
 
 TEST(ZBControlSurfaceViewPlacement, LoadsTheThreeFilterShadersAndAUniqueTexture) {
-    v::RefPtr<ZBControlSurfaceView> a(new ZBControlSurfaceView());
-    v::RefPtr<ZBControlSurfaceView> b(new ZBControlSurfaceView());
+    ZBTestEnvironment context;
+    v::RefPtr<ZBControlSurfaceView> a(new ZBControlSurfaceView(context));
+    v::RefPtr<ZBControlSurfaceView> b(new ZBControlSurfaceView(context));
     EXPECT_EQ(a->GetFilterShader(0), nullptr);
     EXPECT_EQ(a->GetFilterShader(4), nullptr);
     const char* ids[] = {"Zub.Internal.Shader.Fragment.Image.Invert",
@@ -227,7 +232,8 @@ v::Pointer Sample(int phase, glm::vec2 at, int clicks) {
 }
 
 TEST(ZBControlSurfaceToggleButton, OnlyTheReleaseCompletingTheTapsAsksForTheEditor) {
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment context;
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 400, 300});
     int toggles = 0;
     view->SetToggleEditorHandler([&toggles] { ++toggles; });
@@ -266,21 +272,21 @@ TEST(ZBControlSurfaceToggleButton, OnlyTheReleaseCompletingTheTapsAsksForTheEdit
     }
 }
 
-// --- Settings, through the application's store and queue
+// --- Settings, through the store and queue of the environment the view is handed
 
 class ZBControlSurfaceViewSettings : public testing::Test {
 protected:
     v::Config& Config() { return settings.Config(); }
     void Dispatch() { settings.Dispatch(); }
 
-    ScopedSettings settings;
+    ZBTestEnvironment settings{nullptr, false};
 };
 
 TEST_F(ZBControlSurfaceViewSettings, FilterAndTapCountAreClamped) {
     Config().SetInt("controlsurface.filter", 2);
     Config().SetInt("controlsurface.button.tap", 2);
     Dispatch();
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
     EXPECT_EQ(view->GetFilter(), 2);
     EXPECT_EQ(view->GetButton()->GetTapCount(), 2);
     const struct {
@@ -299,7 +305,8 @@ TEST_F(ZBControlSurfaceViewSettings, FilterAndTapCountAreClamped) {
 TEST_F(ZBControlSurfaceViewSettings, OrientationTurnsThePointerMapping) {
     ZBDocument::Ptr document = MakeDocument(1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
     ScopedEnvironment environment(document.get());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    settings.document = document.get();
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
     view->SetFrame({0, 0, 800, 800});
     EXPECT_EQ(view->GetOrientation(), v::Orientation::NORTH);
 
@@ -332,7 +339,7 @@ TEST_F(ZBControlSurfaceViewSettings, PaddingInsetsTheViewButNotTheButton) {
     v::GUIView::Ptr window(new v::GUIView());
     window->SetFrame({0, 0, 400, 300});
     window->SetLayout(new v::GUILayoutStack());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
     window->AddView(view.get());
     for (const char* key : {"controlsurface.padding.top", "controlsurface.padding.bottom",
                             "controlsurface.padding.left", "controlsurface.padding.right"})
@@ -379,7 +386,8 @@ TYPED_TEST_SUITE(ZBControlSurfaceViewScene, Backends, gltest::BackendNames);
 TYPED_TEST(ZBControlSurfaceViewScene, GrowsTheTextureOnceToTheNextPowerOfTwo) {
     ZBDocument::Ptr document = MakeDocument(2100, 10, v::ColorRGBA(0, 0, 1, 1), true);
     ScopedEnvironment environment(document.get());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment context(document.get(), false);
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 2100, 10});
     testsupport::LogCapture log("zb.ControlSurfaceView", Poco::Message::PRIO_DEBUG);
     EXPECT_EQ(view->GetTextureSide(), 2048);
@@ -398,8 +406,8 @@ TYPED_TEST(ZBControlSurfaceViewScene, TurnsThePictureLikeThePointers) {
     // 100 x 50 with a red 10 x 10 marker at the top-left, on blue, in a 256 x 192 view.
     ZBDocument::Ptr document = MakeDocument(100, 50, v::ColorRGBA(0, 0, 1, 1), true);
     ScopedEnvironment environment(document.get());
-    ScopedSettings settings;
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment settings(document.get(), false);
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
     view->SetFrame({0, 0, 256, 192});
     struct Case {
         const char* orientation;
@@ -475,10 +483,10 @@ TYPED_TEST(ZBControlSurfaceViewScene, ScreenshotOfANewDocumentIsUprightAndUnfilt
     box->SetProperty("outline", false);
     document->GetRoot()->AddChild(box);
     ScopedEnvironment environment(document.get());
-    ScopedSettings settings;
+    ZBTestEnvironment settings(document.get(), false);
     settings.Config().SetInt("controlsurface.filter", 1);
     settings.Config().SetString("controlsurface.orientation", "EAST");
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
     view->SetFrame({3, 4, 256, 192});
 
     const std::vector<uint8_t> pixels = view->Screenshot(1.0f, this->mContext.get(), *this->mGraphics, 1.0f);
@@ -512,7 +520,8 @@ TYPED_TEST(ZBControlSurfaceViewScene, OneTexelPerPixelShowsTheTextureExactlyAndT
     box->SetProperty("outline", false);
     document->GetRoot()->AddChild(box);
     ScopedEnvironment environment(document.get());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment context(document.get(), false);
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 256, 192});
     const std::vector<uint8_t> texels = view->Screenshot(1.0f, this->mContext.get(), *this->mGraphics, 1.0f);
     ASSERT_EQ(texels.size(), 256u * 192u * 4u);
@@ -545,7 +554,8 @@ TYPED_TEST(ZBControlSurfaceViewScene, OversizedDocumentsAreCapped) {
     // A root frame of 50,000 units: drawn scaled into the largest texture, with one warning.
     ZBDocument::Ptr document = MakeDocument(50000, 50000, v::ColorRGBA(0, 0, 1, 1), true);
     ScopedEnvironment environment(document.get());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment context(document.get(), false);
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 50000, 50000});
     testsupport::LogCapture log("zb.ControlSurfaceView", Poco::Message::PRIO_DEBUG);
     const int cap = std::min(8192, this->mContext->GetCapabilities().maxTextureSize);
@@ -601,7 +611,8 @@ TYPED_TEST(ZBControlSurfaceViewScene, AChangedValueRedrawsItsFrameAloneAsAWholeR
         add(page, ZBControlType::BOX, {10, 10, 40, 30}, colour);
     }
     ScopedEnvironment environment(document.get());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment context(document.get(), false);
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 256, 192});
     view->RenderDocument(this->mContext.get(), *this->mGraphics);
 
@@ -636,7 +647,7 @@ TYPED_TEST(ZBControlSurfaceViewScene, AChangedValueRedrawsItsFrameAloneAsAWholeR
         view->RenderDocument(this->mContext.get(), *this->mGraphics);
         const std::vector<uint8_t> kept = gltest::ReadTextureRGBA<TypeParam>(
             this->mDevice, this->mContext.get(), view->GetTexture()->GetResource());
-        v::RefPtr<ZBControlSurfaceView> fresh(new ZBControlSurfaceView());
+        v::RefPtr<ZBControlSurfaceView> fresh(new ZBControlSurfaceView(context));
         fresh->SetFrame({0, 0, 256, 192});
         fresh->RenderDocument(this->mContext.get(), *this->mGraphics);
         const std::vector<uint8_t> whole = gltest::ReadTextureRGBA<TypeParam>(
@@ -679,7 +690,8 @@ TYPED_TEST_SUITE(ZBControlSurfaceViewNoReadBack, NoReadBackBackends, gltest::Bac
 TYPED_TEST(ZBControlSurfaceViewNoReadBack, ScreenshotLogsAndGivesNothing) {
     ZBDocument::Ptr document = MakeDocument(64, 32, v::ColorRGBA(0, 0, 1, 1), true);
     ScopedEnvironment environment(document.get());
-    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView());
+    ZBTestEnvironment context(document.get(), false);
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 256, 192});
     testsupport::LogCapture log("zb.ControlSurfaceView");
     EXPECT_TRUE(view->Screenshot(1.0f, this->mContext.get(), *this->mGraphics, 1.0f).empty());

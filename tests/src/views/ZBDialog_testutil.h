@@ -2,8 +2,11 @@
 
 // A display with its GUI, made current, for the dialogs of this folder: a dialog is shown modal and
 // placed by the GUI's render pass, and clicks, presses and keys go through the GUI's input path as
-// the display delivers them. Drawing goes to a recording context, so no window is needed.
+// the display delivers them. Drawing goes to a recording context, so no window is needed. The GUI
+// carries an application context of the fixture's (its settings, queue and active document), as
+// the application's windows carry its own; a view that needs it while built is handed it.
 
+#include "editor/ZBEditorContext_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUI.h"
@@ -23,10 +26,12 @@ protected:
         v::Display::SetCurrent(&display);
         gui = display.GetGUI();
         ASSERT_NE(gui, nullptr);
+        gui->SetContext(&context);
     }
     void TearDown() override {
         while (gui->GetModalView() != nullptr)
             gui->CloseModal(nullptr);
+        gui->SetContext(nullptr);
         v::GUI::SetHoveredView(nullptr);
         v::Display::SetCurrent(nullptr);
         g2dtest::RecordingTest::TearDown();
@@ -72,6 +77,7 @@ protected:
     }
     static constexpr int kEscape = 256;
 
+    editortest::TestContext context;
     guitest::WindowlessDisplay<800, 600> display;
     v::GUI* gui = nullptr;
 };

@@ -5,7 +5,7 @@
 
 #include "views/ZBInfoTextView.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "v/v_Redraw.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
@@ -48,7 +48,7 @@ protected:
     }
 
     ZBInfoTextView* Add(const std::string& key, const std::string& text = "Explains the page.") {
-        auto* view = new ZBInfoTextView(key, text);
+        auto* view = new ZBInfoTextView(&settings, key, text);
         page->AddView(view);
         view->Release();
         return view;
@@ -90,7 +90,7 @@ protected:
     }
     static bool Shown(const ZBInfoTextView& view) { return view.GetTextArea()->IsVisible(); }
 
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
     guitest::WindowlessDisplay<400, 600> display;
     v::GUI* gui = nullptr;
     v::GUIView* page = nullptr;

@@ -4,7 +4,6 @@
 
 #include "views/ZBScriptEditorView.h"
 
-#include "document/ZBSettings_testutil.h"
 #include "v_gui/text/v_CompletionTree.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextAreaSearchView.h"
@@ -44,7 +43,7 @@ protected:
     }
     // The editor as its owners lay it out: a column.
     void Open() {
-        editor = new ZBScriptEditorView(0);
+        editor = new ZBScriptEditorView(&context, 0);
         editor->SetLayout(new v::GUILayoutVertical());
         editor->SetFrame({0.0f, 0.0f, 600.0f, 300.0f});
         gui->AddView(editor.get());
@@ -75,7 +74,7 @@ protected:
     }
     v::GUITextArea* Area() const { return editor->GetTextArea(); }
 
-    ScopedSettings settings;
+    editortest::TestContext& settings = context;
     ZBScriptEditorView::Ptr editor;
     ZBLogView::Ptr log;
     std::unique_ptr<v::Graphics2D> graphics;
@@ -193,7 +192,7 @@ TEST_F(ScriptEditorTest, TheLogButtonOpensTheLogAtItsScriptTab) {
     int opened = 0;
     ZBLogView::SetOpener([&] {
         ++opened;
-        log = new ZBLogView(0);
+        log = new ZBLogView(&context, 0);
         gui->AddView(log.get());
     });
     Click(editor->GetLogButton());

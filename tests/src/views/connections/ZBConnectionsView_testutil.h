@@ -101,7 +101,7 @@ protected:
     ZBConnectionsView& MakeView() {
         if (!set)
             MakeSet();
-        view = new ZBConnectionsView(*set);
+        view = new ZBConnectionsView(&settings, *set);
         return *view;
     }
     // Shown as the modal view, Escape closing it and an outside click not.

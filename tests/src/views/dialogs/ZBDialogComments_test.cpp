@@ -5,7 +5,6 @@
 
 #include "views/dialogs/ZBDialogComments.h"
 
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
 #include "views/ZBDialog_testutil.h"
 
@@ -27,7 +26,8 @@ protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
         world = std::make_unique<editortest::World>();
-        settings = std::make_unique<ScopedSettings>();
+        // The dialog's window has the world's document active.
+        context.document = world->document.get();
         settings->Config().SetBool("general.comments.show", true);
         settings->Dispatch();
         dialog = new ZBDialogComments(0);
@@ -39,7 +39,6 @@ protected:
         dialog.reset();
         world->document->MetaChanged.RemoveHandler(
             v::EventHandler<CommentsDialogTest, v::VoidEventArg>(this, &CommentsDialogTest::OnMeta));
-        settings.reset();
         world.reset();
     }
     bool OnMeta(void*, v::VoidEventArg&) {
@@ -51,7 +50,7 @@ protected:
     }
 
     std::unique_ptr<editortest::World> world;
-    std::unique_ptr<ScopedSettings> settings;
+    editortest::TestContext* settings = &context;
     ZBDialogComments::Ptr dialog;
     int metaEvents = 0;
 };
@@ -129,8 +128,7 @@ TEST_F(CommentsDialogTest, TheCheckBoxWritesItsSettingAtOnce) {
 
 TEST_F(CommentsDialogTest, WithoutADocumentTheFieldsAreEmptyAndOKAppliesNothing) {
     world->root->SetProperty<std::string>("metaCreator", "Ann");
-    ScopedEnvironment none(nullptr, true);
-    ScopedSettings keep;
+    context.document = nullptr;
     Show(dialog.get());
     EXPECT_EQ(dialog->GetCreatorField()->GetText(), "");
     EXPECT_FALSE(dialog->GetCreatorField()->IsEnabled());

@@ -5,7 +5,6 @@
 
 #include "views/dialogs/ZBDialogFontViewer.h"
 
-#include "document/ZBSettings_testutil.h"
 #include "views/ZBDialog_testutil.h"
 
 #include "v/v_Platform.h"
@@ -73,13 +72,11 @@ protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
         faces = &Faces::Get();
-        settings = std::make_unique<ScopedSettings>();
-        dialog = new ZBDialogFontViewer(faces->ubuntu, faces->mono);
+        dialog = new ZBDialogFontViewer(&context, faces->ubuntu, faces->mono);
     }
     void TearDown() override {
         dialogtest::DialogFixture::TearDown();
         dialog.reset();
-        settings.reset();
     }
     ZBFontView& Page() const { return *dialog->GetDefaultPage(); }
     std::string Glyph(const ZBFontView& page, std::size_t cell) const {
@@ -105,7 +102,7 @@ protected:
     float CopiedAlpha() const { return dialog->GetCopiedLabel()->GetForegroundColor().a; }
 
     const Faces* faces = nullptr;
-    std::unique_ptr<ScopedSettings> settings;
+    editortest::TestContext* settings = &context;
     ZBDialogFontViewer::Ptr dialog;
 };
 
@@ -272,7 +269,7 @@ TEST_F(FontViewerTest, AFontWithOnePageOrNoCharacterPagesNothing) {
     const std::int32_t noText = OpenFont(ZB_TEST_FACES "/no-text.ttf");
     for (const std::int32_t font : {onePage, noText, std::int32_t{12345}}) {
         SCOPED_TRACE(font);
-        ZBFontView::Ptr page(new ZBFontView());
+        ZBFontView::Ptr page(new ZBFontView(&context));
         page->SetFont(font);
         EXPECT_EQ(page->GetCodePoints().size(), font == onePage ? 25u : 0u);
         EXPECT_EQ(Code(*page, 0), font == onePage ? "65" : "");

@@ -4,7 +4,6 @@
 
 #include "views/dialogs/ZBDialogMappingOverview.h"
 
-#include "document/ZBSettings_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "editor/ZBNotifications.h"
@@ -59,8 +58,9 @@ protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
         environment = std::make_unique<ScopedEnvironment>(document.get(), true);
-        settings = std::make_unique<ScopedSettings>();
-        view = new ZBEditorDocumentView(document);
+        // The dialog's window has the document active.
+        context.document = document.get();
+        view = new ZBEditorDocumentView(document, host);
         dialog = new ZBDialogMappingOverview([this]() { return activeView; });
         activeView = view.get();
     }
@@ -68,7 +68,6 @@ protected:
         dialogtest::DialogFixture::TearDown();
         dialog.reset();
         view.reset();
-        settings.reset();
         environment.reset();
         document->Clear();
     }
@@ -98,10 +97,10 @@ protected:
         Pointer(v::Pointer::UP, at);
     }
 
-    editortest::RecordingHost host;
+    editortest::TestContext host;
     ZBDocument::Ptr document{new ZBDocument()};
     std::unique_ptr<ScopedEnvironment> environment;
-    std::unique_ptr<ScopedSettings> settings;
+    editortest::TestContext* settings = &context;
     ZBEditorDocumentView::Ptr view;
     ZBEditorDocumentView* activeView = nullptr;
     ZBDialogMappingOverview::Ptr dialog;
@@ -269,6 +268,9 @@ private:
 TEST_F(MappingOverviewTest, ARefreshSortsEachTableOnceAndShowsEveryRowOfALargeDocument) {
     for (const bool nested : {false, true}) {
         SCOPED_TRACE(nested ? "in groups" : "flat");
+        // Shown: the dialog reads the active document of its window.
+        if (gui->GetModalView() != dialog.get())
+            Show(dialog.get());
         // Faders named in an order that sorts as the document does: fader0, fader1, ...
         FillLargeDocument(*document, 300, nested);
         const ZBDialogMappingOverview::Tables collected = ZBDialogMappingOverview::CollectRows(*Root());
@@ -348,7 +350,7 @@ TEST_F(MappingOverviewTest, WithoutAnActiveDocumentTheTablesStayEmpty) {
     Add(Root(), ZBControlType::FADER, "fader1", Rect(0, 0, 50, 200))
         ->GetOSCMessages()
         .push_back(v::RefPtr<ZBOSCMessageDesc>(new ZBOSCMessageDesc()));
-    ScopedEnvironment none(nullptr, true);
+    context.document = nullptr;
     Show(dialog.get());
     for (std::size_t kind = 0; kind < ZBDialogMappingOverview::KIND_COUNT; ++kind)
         EXPECT_EQ(Table(kind).GetRowCount(), 0u);

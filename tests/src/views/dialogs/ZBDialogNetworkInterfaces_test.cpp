@@ -5,7 +5,7 @@
 
 #include "views/dialogs/ZBDialogNetworkInterfaces.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "v/v/v_TestNetwork.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextArea.h"
@@ -73,7 +73,7 @@ protected:
         v::Display::SetCurrent(&display);
         settings.Config().SetBool(ZBDialogNetworkInterfaces::kIPv6Key, false);
         settings.Dispatch();
-        dialog = new ZBDialogNetworkInterfaces();
+        dialog = new ZBDialogNetworkInterfaces(&settings);
     }
     void TearDown() override {
         while (gui->GetModalView() != nullptr)
@@ -85,7 +85,7 @@ protected:
     bool Shown() const { return gui->GetModalView() == dialog.get(); }
     static void Send(v::GUIButton* button, bool pressed) { button->Pressed.Notify(button, pressed); }
 
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
     guitest::WindowlessDisplay<800, 700> display;
     v::GUI* gui = nullptr;
     ZBDialogNetworkInterfaces::Ptr dialog;

@@ -133,7 +133,7 @@ TEST_F(RoutingDialogTest, WithoutADocumentViewTheBoxesAreEmptyAndAClickChangesNo
     Key(kEscape);
 
     // A view whose document is gone counts as none.
-    ZBEditorDocumentView::Ptr unlinked(new ZBEditorDocumentView(nullptr));
+    ZBEditorDocumentView::Ptr unlinked(new ZBEditorDocumentView(nullptr, world->host));
     activeView = unlinked.get();
     Show(dialog.get());
     EXPECT_EQ(Ticks(), "000000000000000");

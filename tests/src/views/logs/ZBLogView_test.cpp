@@ -77,7 +77,7 @@ protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
         graphics = std::make_unique<v::Graphics2D>(800, 400, 16384, 65536);
-        view = new ZBLogView(kIconFont);
+        view = new ZBLogView(&context, kIconFont);
         view->SetFrame({0.0f, 0.0f, 800.0f, 400.0f});
         gui->AddView(view.get());
     }
@@ -125,7 +125,7 @@ protected:
                 view->GetScriptLog()->IsActive()};
     }
 
-    ScopedSettings settings;
+    editortest::TestContext& settings = context;
     v::OSCOutboundPacket packet{256};
     ZBLogView::Ptr view;
     std::unique_ptr<v::Graphics2D> graphics;
@@ -478,6 +478,8 @@ TEST(LocalLogHighlighting, KindsConversionsAndBracketsHaveTheirColours) {
 // The router of a document writes its local messages into the open view's LOCAL tab (a label's
 // text is one of its values here, so the property written is its x position).
 TEST_F(ScriptLogTest, TheRouterWritesLocalMessagesIntoTheLocalTab) {
+    // The router follows the installed settings (the log view those it is handed).
+    ScopedSettings routerSettings;
     ZBRouter router;
     ZBControl::Ptr label = ZBControlFactory::CreateControl(ZBControlType::LABEL);
     label->SetName("label1");
@@ -503,8 +505,8 @@ TEST_F(ScriptLogTest, TheRouterWritesLocalMessagesIntoTheLocalTab) {
     send(S::VALUE, ValueType::FLOAT, S::PROPERTY, "frame.x", *label, 1.0f);
     send(S::VALUE, ValueType::FLOAT, S::VALUE, "x", *target, 0.5f);
     send(S::VALUE, ValueType::FLOAT, S::PROPERTY, "nosuch", *label, 1.0f);
-    settings.Config().SetBool("log.control.path", true);
-    settings.Dispatch();
+    routerSettings.Config().SetBool("log.control.path", true);
+    routerSettings.Dispatch();
     send(S::INDEX, ValueType::FLOAT, S::VALUE, "x", *target, 1.0f);
     EXPECT_EQ(view->GetLocalLog()->GetLines(),
               (Lines{"CONTROL(fader1) VALUE(x) " + kArrow + " CONTROL(label1) PROPERTY(frame.x) FLOAT(0.5)",

@@ -406,7 +406,7 @@ TEST_F(RouterOutTest, ALocalMessageWhoseTargetIsGoneDoesNothing) {
 
 TEST_F(RouterOutTest, ALoopOfLocalMessagesStopsAtTheFirstRepeatWithAWarningInBothLogs) {
     testsupport::LogCapture log("zb.Router");
-    ZBScriptLogView scriptLog;
+    ZBScriptLogView scriptLog(nullptr);
     scriptLog.SetActive(true);
     ZBScriptLogView::SetOpen(&scriptLog);
     // f sets g to 1 - x, g sets f to x: each change flips the other, for ever. g also sends MIDI.

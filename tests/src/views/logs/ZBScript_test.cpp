@@ -3,7 +3,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "document/ZBScriptInclude.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
 #include "views/logs/ZBScriptLogView.h"
@@ -64,7 +64,7 @@ protected:
 
     ZBControl::Ptr mRoot;
     ZBControl::Ptr mBox;
-    ZBScriptLogView mLog;
+    ZBScriptLogView mLog{nullptr};
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -175,12 +175,12 @@ TEST_F(ZBScriptTest, SandboxGlobals) {
     EXPECT_TRUE(document->Call(ZBScript::INIT));
 }
 
-// A new script page takes its control-path flag from the application's settings.
+// A new script page takes its control-path flag from the settings of the environment it is handed.
 TEST_F(ZBScriptTest, AScriptPageStartsWithTheControlPathSetting) {
     for (const bool on : {false, true}) {
-        ScopedSettings settings;
+        ZBTestEnvironment settings;
         settings.Config().SetBool("log.control.path", on);
-        ZBScriptLogView page;
+        ZBScriptLogView page(&settings);
         page.SetActive(true);
         page.AddMessage(mBox.get(), "t");
         EXPECT_EQ(page.GetLines().front(), on ? "CONTROL(/box) t" : "CONTROL(box) t");

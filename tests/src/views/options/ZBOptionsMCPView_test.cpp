@@ -5,7 +5,7 @@
 
 #include "views/dialogs/ZBAppDialogs.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "views/ZBDialog_testutil.h"
 #include "views/options/ZBOptionsHost.h"
 #include "views/options/ZBOptionsPages.h"
@@ -74,7 +74,7 @@ class ZBOptionsMCPViewTest : public dialogtest::DialogFixture {
 protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
-        settings = std::make_unique<ScopedSettings>();
+        settings = std::make_unique<ZBTestEnvironment>();
         Config().SetBool("mcp.enabled", false);
         Config().SetInt("mcp.port", 13579);
         settings->Dispatch();
@@ -88,7 +88,7 @@ protected:
     v::Config& Config() { return settings->Config(); }
     ZBOptionsView& Dialog() {
         if (!dialog)
-            dialog = new ZBOptionsView(host);
+            dialog = new ZBOptionsView(host, settings.get());
         return *dialog;
     }
     ZBOptionsMCPView& Page() {
@@ -109,7 +109,7 @@ protected:
     }
 
     MCPHost host;
-    std::unique_ptr<ScopedSettings> settings;
+    std::unique_ptr<ZBTestEnvironment> settings;
     ZBOptionsView::Ptr dialog;
 };
 

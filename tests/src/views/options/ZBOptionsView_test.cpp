@@ -6,7 +6,7 @@
 
 #include "views/dialogs/ZBAppDialogs.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "views/ZBDialog_testutil.h"
 #include "views/ZBInfoTextView.h"
 #include "views/options/ZBOptionsHost.h"
@@ -55,7 +55,7 @@ class OptionsTest : public dialogtest::DialogFixture {
 protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
-        settings = std::make_unique<ScopedSettings>();
+        settings = std::make_unique<ZBTestEnvironment>();
         settings->Queue().AddHandler(v::NotificationHandler<OptionsTest, v::ConfigNotification>(
             this, &OptionsTest::OnConfigNotification));
     }
@@ -99,7 +99,7 @@ protected:
 
     ZBOptionsView& Dialog() {
         if (!dialog)
-            dialog = new ZBOptionsView(host);
+            dialog = new ZBOptionsView(host, settings.get());
         return *dialog;
     }
     template <class Page>
@@ -169,7 +169,7 @@ protected:
     }
 
     RecordingHost host;
-    std::unique_ptr<ScopedSettings> settings;
+    std::unique_ptr<ZBTestEnvironment> settings;
     std::vector<std::string> posted;
     ZBOptionsView::Ptr dialog;
     v::EventQueue events;

@@ -1,0 +1,37 @@
+#pragma once
+
+// The application's context as a view reaches it, built per fixture: one object that is both the
+// editor host and the document environment, as the application's is. A view is handed it, or a
+// window's GUI carries it (v::GUI::SetContext) for the views it shows. Nothing is installed.
+
+#include "document/ZBTestEnvironment_testutil.h"
+#include "editor/ZBEditorHost.h"
+#include "v/v_Notification.h"
+
+#include <string>
+#include <vector>
+
+namespace editortest {
+
+// The environment of ZBTestEnvironment (a settings store announcing on the context's own queue,
+// the active document and the mode it is given), where the context also posts the commands of
+// the views. It records what the commands would show: the errors and the side panel's refreshes.
+// The main GUI is the one a test sets, none by default.
+class TestContext : public ZBEditorHost, public ZBTestEnvironment {
+public:
+    using ZBTestEnvironment::ZBTestEnvironment;
+
+    void ShowErrorDialog(const std::string& text) override { errors.push_back(text); }
+    void RefreshPanel() override { ++refreshes; }
+    v::GUI* GetMainGUI() override { return gui; }
+    void PostNotification(v::Notification* notification) override {
+        if (notification != nullptr)
+            Queue().Post(notification);
+    }
+
+    std::vector<std::string> errors;
+    int refreshes = 0;
+    v::GUI* gui = nullptr;
+};
+
+} // namespace editortest
