@@ -155,6 +155,17 @@ GUITextSelection GUITextEditCore::GetSelection() const {
     return s;
 }
 
+bool GUITextEditCore::EndsMeet(const GUITextSelection& selection) const {
+    // The end of a wrapped piece and the start of the next are one place in the text (an emptied
+    // piece between them holds nothing either).
+    for (GUITextPosition p = selection.start;; p = {0, p.line + 1}) {
+        if (p == selection.end)
+            return true;
+        if (p.line + 1 >= mLines.size() || !mLines[p.line].softBreak || p.column < mLines[p.line].length)
+            return false;
+    }
+}
+
 std::string GUITextEditCore::GetSelectedText() const {
     if (mSelectionEmpty)
         return std::string();

@@ -100,8 +100,11 @@ public:
     bool CursorIsAtAnchor() const;
     /// The selection is empty exactly when its ends meet.
     void SettleSelection() { mSelectionEmpty = CursorIsAtAnchor(); }
-    /// A selection whose ends meet is none.
-    bool HasSelection() const { return !mSelectionEmpty && !GetSelection().IsEmpty(); }
+    /// A selection whose ends meet is none, also when they stand on either side of a wrap point.
+    bool HasSelection() const { return !mSelectionEmpty && !EndsMeet(GetSelection()); }
+    /// Whether nothing lies between the ends of a selection: they are one position, or the start
+    /// ends a wrapped piece and the end starts the next one.
+    bool EndsMeet(const GUITextSelection& selection) const;
     /// Both ends clamped into their lines.
     GUITextSelection GetSelection() const;
     /// Empty without a selection; a hard line end inside it is "\n".
