@@ -42,47 +42,25 @@ MIDIMessage::MIDIMessage(const uint8_t* bytes, size_t length) {
     const uint8_t status = bytes[0];
     const int32_t kind = status < 0xF0 ? (status & 0xF0) : status;
     const int32_t channel = status < 0xF0 ? (status & 0x0F) : 0;
-    switch (kind) {
-    case NOTE_OFF:
-    case NOTE_ON:
-    case POLYPRESSURE:
-    case CONTROLCHANGE:
-        if (length < 3 || !DataBytes(bytes, 2))
-            return;
-        mData1 = bytes[1];
-        mData2 = bytes[2];
-        break;
-    case PROGRAMCHANGE:
-    case CHANNELPRESSURE:
-    case QUARTERFRAME:
-    case SONGSELECT:
-        if (length < 2 || !DataBytes(bytes, 1))
-            return;
-        mData1 = bytes[1];
-        break;
-    case PITCHBEND:
-    case SONGPOSITION:
-        if (length < 3 || !DataBytes(bytes, 2))
-            return;
-        mData1 = bytes[2] * 128 + bytes[1];
-        break;
-    case SYSTEMEXCLUSIVE:
+    if (kind == SYSTEMEXCLUSIVE) {
         // Between F0 and F7 only data bytes: a status byte inside would reach the device as one.
         if (length < 2 || bytes[length - 1] != 0xF7 || !DataBytes(bytes, length - 2))
             return;
         mSysex.assign(reinterpret_cast<const char*>(bytes), length);
-        break;
-    case TUNEREQUEST:
-    case CLOCK:
-    case START:
-    case CONTINUE:
-    case STOP:
-    case ACTIVESENSING:
-    case SYSTEMRESET:
-        break;
-    default:
-        // 0xF4, 0xF5, 0xF7, 0xF9 and 0xFD are no kind.
-        return;
+    } else {
+        // 0xF4, 0xF5, 0xF7, 0xF9 and 0xFD are no kind; every kind's bytes after the status are data.
+        const int size = GetKindSize(kind);
+        if (size == 0 || length < static_cast<size_t>(size) ||
+            !DataBytes(bytes, static_cast<size_t>(size) - 1))
+            return;
+        if (kind == PITCHBEND || kind == SONGPOSITION) {
+            mData1 = bytes[2] * 128 + bytes[1];
+        } else {
+            if (size >= 2)
+                mData1 = bytes[1];
+            if (size == 3)
+                mData2 = bytes[2];
+        }
     }
     mType = kind;
     mChannel = channel;
@@ -167,30 +145,19 @@ int MIDIMessage::GetSize() const {
 
 uint32_t MIDIMessage::Pack() const {
     const uint32_t status = static_cast<uint32_t>(mType | mChannel) & 0xFF;
-    switch (mType) {
-    case NOTE_OFF:
-    case NOTE_ON:
-    case POLYPRESSURE:
-    case CONTROLCHANGE:
-        return status | ((static_cast<uint32_t>(mData1) & 0xFF) << 8) |
-               ((static_cast<uint32_t>(mData2) & 0xFF) << 16);
-    case PITCHBEND:
-    case SONGPOSITION: {
+    const uint32_t data1 = static_cast<uint32_t>(mData1) & 0xFF;
+    const uint32_t data2 = static_cast<uint32_t>(mData2) & 0xFF;
+    if (mType == PITCHBEND || mType == SONGPOSITION) {
+        // One 14-bit value, low seven bits first.
         const uint32_t value = static_cast<uint32_t>(mData1) & 0xFFFF;
         return status | ((value & 0x7F) << 8) | (((value >> 7) & 0x7F) << 16);
     }
-    case PROGRAMCHANGE:
-    case CHANNELPRESSURE:
-    case QUARTERFRAME:
-    case SONGSELECT:
-        return status | ((static_cast<uint32_t>(mData1) & 0xFF) << 8);
-    case TUNEREQUEST:
-    case CLOCK:
-    case START:
-    case CONTINUE:
-    case STOP:
-    case ACTIVESENSING:
-    case SYSTEMRESET:
+    switch (GetKindSize(mType)) {
+    case 3:
+        return status | (data1 << 8) | (data2 << 16);
+    case 2:
+        return status | (data1 << 8);
+    case 1:
         return status;
     default:
         return 0;

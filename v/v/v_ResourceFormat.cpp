@@ -156,10 +156,27 @@ private:
     Resource* mResource;
 };
 
+// Runs a load: an exception that leaves it is logged as an error, and the resources keep what was
+// read before it.
+template <class Load>
+void LogFailures(Poco::Logger& logger, Load load) {
+    try {
+        load();
+    } catch (const Poco::Exception& e) {
+        if (logger.error()) {
+            poco_error_f(logger, "Error reading shader resources: '%s'", MessageOf(e));
+        }
+    } catch (const std::exception& e) {
+        if (logger.error()) {
+            poco_error_f(logger, "Error reading shader resources: '%s'", std::string(e.what()));
+        }
+    }
+}
+
 } // namespace
 
 void Resources::LoadFromFile(const std::string& path) {
-    try {
+    LogFailures(mLogger, [&] {
         Poco::File file(path);
         if (path.empty() || !file.exists() || !file.isFile()) {
             if (mLogger.error()) {
@@ -175,15 +192,7 @@ void Resources::LoadFromFile(const std::string& path) {
         }
         const std::string bytes = ReadFile(path);
         LoadDocument(bytes.data(), bytes.size(), 0);
-    } catch (const Poco::Exception& e) {
-        if (mLogger.error()) {
-            poco_error_f(mLogger, "Error reading shader resources: '%s'", MessageOf(e));
-        }
-    } catch (const std::exception& e) {
-        if (mLogger.error()) {
-            poco_error_f(mLogger, "Error reading shader resources: '%s'", std::string(e.what()));
-        }
-    }
+    });
 }
 
 void Resources::LoadFromString(const std::string& text) {
@@ -191,17 +200,8 @@ void Resources::LoadFromString(const std::string& text) {
 }
 
 void Resources::LoadFromMemory(const void* data, std::size_t length) {
-    try {
-        LoadDocument(static_cast<const char*>(data), data != nullptr ? length : 0, 0);
-    } catch (const Poco::Exception& e) {
-        if (mLogger.error()) {
-            poco_error_f(mLogger, "Error reading shader resources: '%s'", MessageOf(e));
-        }
-    } catch (const std::exception& e) {
-        if (mLogger.error()) {
-            poco_error_f(mLogger, "Error reading shader resources: '%s'", std::string(e.what()));
-        }
-    }
+    LogFailures(mLogger,
+                [&] { LoadDocument(static_cast<const char*>(data), data != nullptr ? length : 0, 0); });
 }
 
 void Resources::LoadDocument(const char* data, std::size_t length, int depth) {

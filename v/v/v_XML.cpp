@@ -42,7 +42,7 @@ bool AttributeText(const Poco::XML::Element* element, const std::string& name, s
     return !text.empty();
 }
 
-bool ParseInt(const std::string& text, int32_t& out) {
+bool Parse(const std::string& text, int32_t& out) {
     int value = 0;
     if (!Poco::NumberParser::tryParse(text, value, ',')) {
         return false;
@@ -51,7 +51,7 @@ bool ParseInt(const std::string& text, int32_t& out) {
     return true;
 }
 
-bool ParseUInt(const std::string& text, uint32_t& out) {
+bool Parse(const std::string& text, uint32_t& out) {
     // The unsigned parser would take a leading '+'; unsigned values carry no sign at all.
     for (char c : text) {
         if (c == '+' || c == '-') {
@@ -66,7 +66,7 @@ bool ParseUInt(const std::string& text, uint32_t& out) {
     return true;
 }
 
-bool ParseDouble(const std::string& text, double& out) {
+bool Parse(const std::string& text, double& out) {
     double value = 0.0;
     if (!Poco::NumberParser::tryParseFloat(text, value, '.', ',')) {
         return false;
@@ -75,16 +75,16 @@ bool ParseDouble(const std::string& text, double& out) {
     return true;
 }
 
-bool ParseFloat(const std::string& text, float& out) {
+bool Parse(const std::string& text, float& out) {
     double value = 0.0;
-    if (!ParseDouble(text, value)) {
+    if (!Parse(text, value)) {
         return false;
     }
     out = static_cast<float>(value);
     return true;
 }
 
-bool ParseBool(const std::string& text, bool& out) {
+bool Parse(const std::string& text, bool& out) {
     bool value = false;
     if (!Poco::NumberParser::tryParseBool(text, value)) {
         return false;
@@ -95,6 +95,65 @@ bool ParseBool(const std::string& text, bool& out) {
 
 bool IsDroppedControl(unsigned char c) {
     return c < 32 && c != 9 && c != 10 && c != 13;
+}
+
+// The text with the markup characters and carriage returns as entities and the dropped control
+// characters left out; an attribute's value also has its quotes, tabs and line feeds as entities,
+// which a parser would otherwise read as the value's end or normalise to blanks.
+std::string Escaped(const std::string& text, bool attribute) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        const char* entity = nullptr;
+        switch (c) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '\r':
+            entity = "&#13;";
+            break;
+        case '"':
+            entity = attribute ? "&quot;" : nullptr;
+            break;
+        case '\'':
+            entity = attribute ? "&apos;" : nullptr;
+            break;
+        case '\t':
+            entity = attribute ? "&#9;" : nullptr;
+            break;
+        case '\n':
+            entity = attribute ? "&#10;" : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (entity != nullptr) {
+            result += entity;
+        } else if (!IsDroppedControl(static_cast<unsigned char>(c))) {
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+// The value in the text of the node's first child; false when there is none or it does not parse.
+template <class T>
+bool ChildValue(const Poco::XML::Node* node, T& out) {
+    std::string text;
+    return FirstChildText(node, text) && Parse(text, out);
+}
+
+// The value in an attribute of the element; false when there is none or it does not parse.
+template <class T>
+bool AttributeValue(const Poco::XML::Element* element, const std::string& name, T& out) {
+    std::string text;
+    return AttributeText(element, name, text) && Parse(text, out);
 }
 
 } // namespace
@@ -147,67 +206,11 @@ void XMLWriteAlignmentElement(const std::string& name, int alignH, int alignV, s
 }
 
 std::string XMLEscapeText(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            result += "&amp;";
-            break;
-        case '<':
-            result += "&lt;";
-            break;
-        case '>':
-            result += "&gt;";
-            break;
-        case '\r':
-            result += "&#13;";
-            break;
-        default:
-            if (!IsDroppedControl(static_cast<unsigned char>(c))) {
-                result.push_back(c);
-            }
-        }
-    }
-    return result;
+    return Escaped(text, false);
 }
 
 std::string XMLEscapeAttribute(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            result += "&amp;";
-            break;
-        case '<':
-            result += "&lt;";
-            break;
-        case '>':
-            result += "&gt;";
-            break;
-        case '"':
-            result += "&quot;";
-            break;
-        case '\'':
-            result += "&apos;";
-            break;
-        case '\t':
-            result += "&#9;";
-            break;
-        case '\n':
-            result += "&#10;";
-            break;
-        case '\r':
-            result += "&#13;";
-            break;
-        default:
-            if (!IsDroppedControl(static_cast<unsigned char>(c))) {
-                result.push_back(c);
-            }
-        }
-    }
-    return result;
+    return Escaped(text, true);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -235,28 +238,23 @@ bool XMLGetText(const Poco::XML::Node* node, std::string& out) {
 }
 
 bool XMLGetInt(const Poco::XML::Node* node, int32_t& out) {
-    std::string text;
-    return FirstChildText(node, text) && ParseInt(text, out);
+    return ChildValue(node, out);
 }
 
 bool XMLGetUInt(const Poco::XML::Node* node, uint32_t& out) {
-    std::string text;
-    return FirstChildText(node, text) && ParseUInt(text, out);
+    return ChildValue(node, out);
 }
 
 bool XMLGetFloat(const Poco::XML::Node* node, float& out) {
-    std::string text;
-    return FirstChildText(node, text) && ParseFloat(text, out);
+    return ChildValue(node, out);
 }
 
 bool XMLGetDouble(const Poco::XML::Node* node, double& out) {
-    std::string text;
-    return FirstChildText(node, text) && ParseDouble(text, out);
+    return ChildValue(node, out);
 }
 
 bool XMLGetBool(const Poco::XML::Node* node, bool& out) {
-    std::string text;
-    return FirstChildText(node, text) && ParseBool(text, out);
+    return ChildValue(node, out);
 }
 
 bool XMLGetColor(const Poco::XML::Node* node, ColorRGBA& out) {
@@ -315,28 +313,23 @@ bool XMLGetAttribute(const Poco::XML::Element* element, const std::string& name,
 }
 
 bool XMLGetAttributeInt(const Poco::XML::Element* element, const std::string& name, int32_t& out) {
-    std::string text;
-    return AttributeText(element, name, text) && ParseInt(text, out);
+    return AttributeValue(element, name, out);
 }
 
 bool XMLGetAttributeUInt(const Poco::XML::Element* element, const std::string& name, uint32_t& out) {
-    std::string text;
-    return AttributeText(element, name, text) && ParseUInt(text, out);
+    return AttributeValue(element, name, out);
 }
 
 bool XMLGetAttributeFloat(const Poco::XML::Element* element, const std::string& name, float& out) {
-    std::string text;
-    return AttributeText(element, name, text) && ParseFloat(text, out);
+    return AttributeValue(element, name, out);
 }
 
 bool XMLGetAttributeDouble(const Poco::XML::Element* element, const std::string& name, double& out) {
-    std::string text;
-    return AttributeText(element, name, text) && ParseDouble(text, out);
+    return AttributeValue(element, name, out);
 }
 
 bool XMLGetAttributeBool(const Poco::XML::Element* element, const std::string& name, bool& out) {
-    std::string text;
-    return AttributeText(element, name, text) && ParseBool(text, out);
+    return AttributeValue(element, name, out);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -357,15 +357,17 @@ bool GUI::OnText(void*, std::string& text) {
     return OnDisplayText(text);
 }
 
+GUIView::Ptr GUI::TextTarget() {
+    if (!mFocused || !mKeyboardMode || DropInvisibleFocus())
+        return GUIView::Ptr();
+    return mFocused;
+}
+
 bool GUI::OnDisplayText(const std::string& text) {
     if (!IsVisible())
         return true;
-    if (!mFocused || !mKeyboardMode)
-        return false;
-    if (DropInvisibleFocus())
-        return false;
-    GUIView::Ptr focused = mFocused;
-    focused->OnTextInput(text);
+    if (GUIView::Ptr focused = TextTarget())
+        focused->OnTextInput(text);
     return false;
 }
 
@@ -377,12 +379,8 @@ bool GUI::OnTextEdit(void*, Display::TextEditEventData& edit) {
 bool GUI::OnDisplayTextEdit(const Display::TextEditEventData& edit) {
     if (!IsVisible())
         return true;
-    if (!mFocused || !mKeyboardMode)
-        return false;
-    if (DropInvisibleFocus())
-        return false;
-    GUIView::Ptr focused = mFocused;
-    focused->OnTextEdit(edit, edit.cursor, edit.selectionLength);
+    if (GUIView::Ptr focused = TextTarget())
+        focused->OnTextEdit(edit, edit.cursor, edit.selectionLength);
     return false;
 }
 

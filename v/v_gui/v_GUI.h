@@ -149,6 +149,9 @@ private:
     void PresentModal(const QueuedModal& entry);
     /// Drops a focused view that is no longer visible; true when it was dropped.
     bool DropInvisibleFocus();
+    /// The focused view that typed and composed text reach, held; empty without a focused view in
+    /// keyboard mode, or when the focused view was dropped for being hidden.
+    GUIView::Ptr TextTarget();
     void FitModal(bool fillModes);
 
     Display* mDisplay;

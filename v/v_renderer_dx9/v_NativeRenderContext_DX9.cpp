@@ -33,6 +33,15 @@ HWND NativeHandle(GLFWwindow* window) {
     return static_cast<HWND>(glfwGetX11Window(window));
 }
 
+// Lets go of an interface the context holds, if any, and forgets it.
+template <class Interface>
+void ReleaseHeld(Interface*& held) {
+    if (held != nullptr) {
+        held->Release();
+        held = nullptr;
+    }
+}
+
 } // namespace
 
 PdrNativeRenderContext::PdrNativeRenderContext(const VarMap& parameters) {
@@ -145,18 +154,9 @@ void PdrNativeRenderContext::CreateSwapChain() {
 }
 
 void PdrNativeRenderContext::ReleaseSurfaces() {
-    if (mDepthStencil != nullptr) {
-        mDepthStencil->Release();
-        mDepthStencil = nullptr;
-    }
-    if (mBackBuffer != nullptr) {
-        mBackBuffer->Release();
-        mBackBuffer = nullptr;
-    }
-    if (mSwapChain != nullptr) {
-        mSwapChain->Release();
-        mSwapChain = nullptr;
-    }
+    ReleaseHeld(mDepthStencil);
+    ReleaseHeld(mBackBuffer);
+    ReleaseHeld(mSwapChain);
 }
 
 bool PdrNativeRenderContext::Begin() {
@@ -173,20 +173,11 @@ bool PdrNativeRenderContext::Begin() {
         mPresentParameters.BackBufferWidth = static_cast<UINT>(width);
         mPresentParameters.BackBufferHeight = static_cast<UINT>(height);
         if (mDepthStencil != nullptr || mHadDepthStencil) {
-            if (mDepthStencil != nullptr) {
-                mDepthStencil->Release();
-                mDepthStencil = nullptr;
-            }
+            ReleaseHeld(mDepthStencil);
             CreateDepthStencil();
         }
-        if (mBackBuffer != nullptr) {
-            mBackBuffer->Release();
-            mBackBuffer = nullptr;
-        }
-        if (mSwapChain != nullptr) {
-            mSwapChain->Release();
-            mSwapChain = nullptr;
-        }
+        ReleaseHeld(mBackBuffer);
+        ReleaseHeld(mSwapChain);
         CreateSwapChain();
     }
     if (ProcessDevice() != nullptr) {

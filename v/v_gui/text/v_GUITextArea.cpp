@@ -30,38 +30,20 @@ namespace v {
 namespace {
 
 constexpr float kBarSize = 13.0f;
-constexpr int kIBeamCursor = 3;
 constexpr float kMinGutterWidth = 30.0f;
 
-// Key codes and modifier bits of the display's key events.
+// Key codes of the display's key events that only the area binds.
+using namespace textkeys;
 constexpr int kKeyEscape = 256;
-constexpr int kKeyEnter = 257;
 constexpr int kKeyTab = 258;
-constexpr int kKeyBackspace = 259;
-constexpr int kKeyDelete = 261;
-constexpr int kKeyRight = 262;
-constexpr int kKeyLeft = 263;
-constexpr int kKeyDown = 264;
-constexpr int kKeyUp = 265;
 constexpr int kKeyPageUp = 266;
 constexpr int kKeyPageDown = 267;
-constexpr int kKeyHome = 268;
-constexpr int kKeyEnd = 269;
 constexpr int kKeyF3 = 292;
-constexpr int kKeyPadEnter = 335;
-constexpr int kKeyLeftShift = 340;
-constexpr int kKeyRightShift = 344;
-constexpr int kShift = 1;
-constexpr int kCtrl = 2;
-constexpr int kSuper = 8;
 // The codes of the letter keys when the layout names none.
 constexpr int kKeySlash = 47;
 constexpr int kKeyD = 68;
 constexpr int kKeyF = 70;
 constexpr int kKeyH = 72;
-
-// The cursor shows steadily this long after an input, then pulses.
-constexpr double kSteadyMicros = 600000.0;
 
 Poco::Logger& TextLogger() {
     return Poco::Logger::get("v");
@@ -117,7 +99,7 @@ int NamedKey(const char* name, int fallback) {
 
 } // namespace
 
-GUITextArea::GUITextArea() : mLastInput(GetMicros()), mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize) {
+GUITextArea::GUITextArea() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize) {
     GUIStyle& style = GUIStyle::Get();
     mOutlineColor = style.GetColor("textArea.outline");
     mTextColor = style.GetColor("textArea.text");
@@ -170,7 +152,6 @@ GUITextArea::GUITextArea() : mLastInput(GetMicros()), mFont(GUIDefaultFont), mFo
     const Rectangle<float>& f = GetFrame();
     mTextRect = {f.x + mPadding.left, f.y + mPadding.top, f.w - mPadding.left - mPadding.right,
                  f.h - mPadding.top - mPadding.bottom};
-    mLines.push_back(Line());
 
     mCompletionMenu = new GUIMenu();
     mCompletionMenu->SetName("completionMenu");
@@ -206,7 +187,7 @@ bool GUITextArea::OnCompletionChosen(void* /*sender*/, VoidEventArg& /*arg*/) {
 
 std::string GUITextArea::GetText() const {
     std::string text;
-    for (const Line& line : mLines) {
+    for (const Line& line : Lines()) {
         text += line.text;
         if (!line.softBreak)
             text += '\n';
@@ -216,11 +197,10 @@ std::string GUITextArea::GetText() const {
 
 void GUITextArea::SetText(const std::string& text) {
     HideCompletionMenu();
-    mUndoStack.Clear();
-    mPendingActions.clear();
+    Edit().ClearHistory();
     Deselect();
     SetCursorPosition({0, 0}, false);
-    mLines.clear();
+    Lines().clear();
     const std::string expanded = ExpandTabs(Mended(text), mTabWidth);
     // Every "\n" ends a piece, empty pieces kept; the piece after the last one is dropped when empty.
     std::size_t start = 0;
@@ -230,18 +210,18 @@ void GUITextArea::SetText(const std::string& text) {
             if (start < expanded.size()) {
                 std::string piece = expanded.substr(start);
                 const std::size_t length = UTF8Length(piece);
-                mLines.push_back(Line{std::move(piece), false, length});
+                Lines().push_back(Line{std::move(piece), false, length});
             }
             break;
         }
         std::string piece = expanded.substr(start, end - start);
         const std::size_t length = UTF8Length(piece);
-        mLines.push_back(Line{std::move(piece), false, length});
+        Lines().push_back(Line{std::move(piece), false, length});
         start = end + 1;
     }
-    if (mLines.empty())
-        mLines.push_back(Line());
-    mAnchor = {0, 0};
+    if (Lines().empty())
+        Lines().push_back(Line());
+    Edit().SetAnchor({0, 0});
     mLayoutDirty = true;
     mScrollbarsDirty = true;
     mCursorDirty = true;
@@ -252,8 +232,8 @@ void GUITextArea::SetText(const std::string& text) {
 // --- Editing: common steps
 
 void GUITextArea::ClampCursor() {
-    if (mCursor.line < mLines.size())
-        mCursor.column = std::min(mCursor.column, mLines[mCursor.line].length);
+    if (Cursor().line < Lines().size())
+        Edit().SetCursor({std::min(Cursor().column, Lines()[Cursor().line].length), Cursor().line});
     mCursorDirty = true;
 }
 
@@ -267,54 +247,21 @@ void GUITextArea::EndEdit() {
     // A wrapped piece that an edit emptied holds nothing and no line end: it goes, so that every
     // offset names one place at the start of a paragraph.
     const auto emptySoft = [](const Line& line) { return line.softBreak && line.length == 0; };
-    if (!mNoSoftBreaks && std::any_of(mLines.begin(), mLines.end(), emptySoft)) {
-        const std::size_t cursor = GetOffsetFromPos(mCursor);
-        const std::size_t anchor = GetOffsetFromPos(mAnchor);
-        std::erase_if(mLines, emptySoft);
+    if (!mNoSoftBreaks && std::any_of(Lines().begin(), Lines().end(), emptySoft)) {
+        const std::size_t cursor = GetOffsetFromPos(Cursor());
+        const std::size_t anchor = GetOffsetFromPos(Edit().GetAnchor());
+        std::erase_if(Lines(), emptySoft);
         RestoreCursor(cursor, anchor);
     }
     mLayoutDirty = true;
     mEdited = true;
     mMatches.clear();
-    FlushPendingActions();
-}
-
-void GUITextArea::Record(UndoableAction* action) {
-    const UndoableAction::Ptr held(action);
-    if (IsRecording())
-        mPendingActions.push_back(held);
+    Edit().FlushPendingActions();
 }
 
 void GUITextArea::SetUndoEnabled(bool on) {
-    mUndoStack.SetEnabled(on);
-    mPendingActions.clear();
-    mUndoStack.Clear();
-}
-
-void GUITextArea::FlushPendingActions() {
-    if (mPendingActions.empty())
-        return;
-    UndoableActionGroup::Ptr group(new UndoableActionGroup());
-    for (const UndoableAction::Ptr& action : mPendingActions)
-        group->Add(action);
-    mPendingActions.clear();
-    mUndoStack.Push(group);
-}
-
-void GUITextArea::EraseInLine(std::size_t line, std::size_t column, std::size_t count) {
-    Line& l = mLines[line];
-    const std::size_t from = textwords::ByteOfColumn(l.text, column);
-    const std::size_t to = textwords::ByteOfColumn(l.text, column + count);
-    l.text.erase(from, to - from);
-    l.length -= std::min(l.length, count);
-    l.width = -1.0f;
-}
-
-void GUITextArea::InsertInLine(std::size_t line, std::size_t column, const std::string& text) {
-    Line& l = mLines[line];
-    l.text.insert(textwords::ByteOfColumn(l.text, column), text);
-    l.length += UTF8Length(text);
-    l.width = -1.0f;
+    Edit().GetUndoStack().SetEnabled(on);
+    Edit().ClearHistory();
 }
 
 // --- Editing commands
@@ -324,17 +271,17 @@ void GUITextArea::InsertText(const std::string& input) {
     mResetPreferredX = true;
     if (HasSelection())
         DeleteBackward();
-    const std::size_t column = mCursor.column;
-    const std::size_t row = mCursor.line;
+    const std::size_t column = Cursor().column;
+    const std::size_t row = Cursor().line;
     const std::string text = ExpandTabs(Mended(input), mTabWidth, ToInt(column));
     if (text.empty()) {
         UpdateCompletionMenu();
         return;
     }
-    if (IsRecording())
-        Record(new GUITextUndoInsertText(this, text, GetCursorOffset(), UTF8Length(text)));
+    if (Edit().IsRecording())
+        Edit().Record(new GUITextUndoInsertText(this, text, GetCursorOffset(), UTF8Length(text)));
     if (text.find('\n') == std::string::npos) {
-        InsertInLine(row, column, text);
+        Edit().InsertInLine(row, column, text);
         SetCursorPosition({column + UTF8Length(text), row}, true);
     } else {
         std::vector<std::string> pieces;
@@ -344,7 +291,7 @@ void GUITextArea::InsertText(const std::string& input) {
             start = end + 1;
         }
         pieces.push_back(text.substr(start));
-        Line& line = mLines[row];
+        Line& line = Lines()[row];
         const std::size_t split = textwords::ByteOfColumn(line.text, column);
         const std::string tail = line.text.substr(split);
         const bool soft = line.softBreak;
@@ -360,7 +307,7 @@ void GUITextArea::InsertText(const std::string& input) {
         std::string last = pieces.back() + tail;
         const std::size_t length = UTF8Length(last);
         added.push_back(Line{std::move(last), soft, length});
-        mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row + 1), added.begin(), added.end());
+        Lines().insert(Lines().begin() + static_cast<std::ptrdiff_t>(row + 1), added.begin(), added.end());
         SetCursorPosition({lastLength, row + added.size()}, false);
     }
     EndEdit();
@@ -373,23 +320,23 @@ void GUITextArea::InsertTab() {
     if (HasSelection())
         DeleteBackward();
     const auto width = static_cast<std::size_t>(mTabWidth);
-    InsertText(std::string(width - mCursor.column % width, ' '));
+    InsertText(std::string(width - Cursor().column % width, ' '));
 }
 
 void GUITextArea::InsertNewline() {
     BeginCommand();
     if (HasSelection())
         DeleteBackward();
-    const std::size_t row = mCursor.line;
-    const std::size_t column = mCursor.column;
-    if (IsRecording())
-        Record(new GUITextUndoInsertNewline(this, GetCursorOffset()));
-    Line& line = mLines[row];
+    const std::size_t row = Cursor().line;
+    const std::size_t column = Cursor().column;
+    if (Edit().IsRecording())
+        Edit().Record(new GUITextUndoLineBreak(this, GetCursorOffset(), true));
+    Line& line = Lines()[row];
     if (column == line.length) {
         if (line.softBreak)
             line.softBreak = false;
         else
-            mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row + 1), Line());
+            Lines().insert(Lines().begin() + static_cast<std::ptrdiff_t>(row + 1), Line());
         SetCursorPosition({0, row + 1}, true);
     } else if (column > 0) {
         const std::size_t split = textwords::ByteOfColumn(line.text, column);
@@ -398,30 +345,30 @@ void GUITextArea::InsertNewline() {
         line.length = column;
         line.width = -1.0f;
         line.softBreak = false;
-        mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row + 1), std::move(rest));
+        Lines().insert(Lines().begin() + static_cast<std::ptrdiff_t>(row + 1), std::move(rest));
         SetCursorPosition({0, row + 1}, true);
-    } else if (row > 0 && mLines[row - 1].softBreak) {
-        mLines[row - 1].softBreak = false;
+    } else if (row > 0 && Lines()[row - 1].softBreak) {
+        Lines()[row - 1].softBreak = false;
     } else {
-        mLines.insert(mLines.begin() + static_cast<std::ptrdiff_t>(row), Line());
+        Lines().insert(Lines().begin() + static_cast<std::ptrdiff_t>(row), Line());
         SetCursorPosition({0, row + 1}, true);
     }
     EndEdit();
-    if (!mAutoIndent || column == 0 || mReplaying)
+    if (!mAutoIndent || column == 0 || Edit().IsReplaying())
         return;
     // The new line takes the indentation of the paragraph the split line belonged to.
     std::size_t first = row;
-    while (mWordWrap && first > 0 && mLines[first - 1].softBreak)
+    while (mWordWrap && first > 0 && Lines()[first - 1].softBreak)
         --first;
-    const std::size_t indent = CountLeading(mLines[first].text, ' ');
+    const std::size_t indent = CountLeading(Lines()[first].text, ' ');
     if (indent == 0)
         return;
-    const std::size_t carried = CountLeading(mLines[mCursor.line].text, ' ');
+    const std::size_t carried = CountLeading(Lines()[Cursor().line].text, ' ');
     if (carried > 0) {
-        if (IsRecording())
-            Record(
+        if (Edit().IsRecording())
+            Edit().Record(
                 new GUITextUndoDeleteBackward(this, std::string(carried, ' '), GetCursorOffset(), carried));
-        EraseInLine(mCursor.line, 0, carried);
+        Edit().EraseInLine(Cursor().line, 0, carried);
     }
     InsertText(std::string(indent, ' '));
 }
@@ -434,81 +381,82 @@ void GUITextArea::DeleteBackward() {
         const GUITextSelection s = GetSelection();
         const std::size_t start = GetOffsetFromPos(s.start);
         const std::size_t end = GetOffsetFromPos(s.end);
-        if (IsRecording())
-            Record(new GUITextUndoDeleteBackward(this, GetSelectedText(), start, end - start));
+        if (Edit().IsRecording())
+            Edit().Record(new GUITextUndoDeleteBackward(this, GetSelectedText(), start, end - start));
         if (s.start.line == s.end.line) {
-            EraseInLine(s.start.line, s.start.column, s.end.column - s.start.column);
+            Edit().EraseInLine(s.start.line, s.start.column, s.end.column - s.start.column);
         } else {
-            const Line& last = mLines[s.end.line];
-            std::string joined =
-                LineSlice(s.start.line, 0, s.start.column) + LineSlice(s.end.line, s.end.column, last.length);
+            const Line& last = Lines()[s.end.line];
+            std::string joined = Edit().LineSlice(s.start.line, 0, s.start.column) +
+                                 Edit().LineSlice(s.end.line, s.end.column, last.length);
             const bool soft = last.softBreak;
-            const auto first = mLines.begin() + static_cast<std::ptrdiff_t>(s.start.line);
-            const auto after = mLines.begin() + static_cast<std::ptrdiff_t>(s.end.line + 1);
+            const auto first = Lines().begin() + static_cast<std::ptrdiff_t>(s.start.line);
+            const auto after = Lines().begin() + static_cast<std::ptrdiff_t>(s.end.line + 1);
             if (joined.empty() && soft) {
-                mLines.erase(first, after);
+                Lines().erase(first, after);
             } else {
-                mLines.erase(first + 1, after);
+                Lines().erase(first + 1, after);
                 const std::size_t length = UTF8Length(joined);
-                mLines[s.start.line] = Line{std::move(joined), soft, length};
+                Lines()[s.start.line] = Line{std::move(joined), soft, length};
             }
-            if (mLines.empty())
-                mLines.push_back(Line());
+            if (Lines().empty())
+                Lines().push_back(Line());
         }
         SetCursorPosition(s.start, false);
     } else {
-        std::size_t row = mCursor.line;
-        const std::size_t column = mCursor.column;
+        std::size_t row = Cursor().line;
+        const std::size_t column = Cursor().column;
         // A wrap point that holds nothing is no character: drop it on the way.
-        while (column == 0 && row > 0 && mLines[row - 1].length == 0 && mLines[row - 1].softBreak) {
-            mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(row - 1));
+        while (column == 0 && row > 0 && Lines()[row - 1].length == 0 && Lines()[row - 1].softBreak) {
+            Lines().erase(Lines().begin() + static_cast<std::ptrdiff_t>(row - 1));
             --row;
             SetCursorPosition({0, row}, false);
         }
         const auto width = static_cast<std::size_t>(mTabWidth);
-        const std::size_t indent = CountLeading(mLines[row].text, ' ');
+        const std::size_t indent = CountLeading(Lines()[row].text, ' ');
         if (column == 0 && row == 0) {
             changed = false;
-        } else if (column == 0 && mLines[row - 1].length == 0) {
+        } else if (column == 0 && Lines()[row - 1].length == 0) {
             SetCursorPosition({0, row - 1}, true);
-            mLines.erase(mLines.begin() + static_cast<std::ptrdiff_t>(row - 1));
-            if (IsRecording())
-                Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
-        } else if (column == 0 && mLines[row - 1].softBreak) {
-            SetCursorPosition({mLines[row - 1].length - 1, row - 1}, true);
-            if (IsRecording())
-                Record(new GUITextUndoDeleteBackward(
-                    this, LineSlice(row - 1, mCursor.column, mCursor.column + 1), GetCursorOffset(), 0));
-            EraseInLine(row - 1, mCursor.column, 1);
+            Lines().erase(Lines().begin() + static_cast<std::ptrdiff_t>(row - 1));
+            if (Edit().IsRecording())
+                Edit().Record(new GUITextUndoLineBreak(this, GetCursorOffset(), false));
+        } else if (column == 0 && Lines()[row - 1].softBreak) {
+            SetCursorPosition({Lines()[row - 1].length - 1, row - 1}, true);
+            if (Edit().IsRecording())
+                Edit().Record(new GUITextUndoDeleteBackward(
+                    this, Edit().LineSlice(row - 1, Cursor().column, Cursor().column + 1), GetCursorOffset(),
+                    0));
+            Edit().EraseInLine(row - 1, Cursor().column, 1);
         } else if (column == 0) {
-            SetCursorPosition({mLines[row - 1].length, row - 1}, true);
-            mLines[row - 1].softBreak = true;
+            SetCursorPosition({Lines()[row - 1].length, row - 1}, true);
+            Lines()[row - 1].softBreak = true;
             mNoSoftBreaks = false;
-            if (IsRecording())
-                Record(new GUITextUndoDeleteNewline(this, GetCursorOffset()));
-        } else if (mAutoIndent && !mReplaying && column % width == 0 && indent > 0 && indent % width == 0 &&
-                   column == indent) {
+            if (Edit().IsRecording())
+                Edit().Record(new GUITextUndoLineBreak(this, GetCursorOffset(), false));
+        } else if (mAutoIndent && !Edit().IsReplaying() && column % width == 0 && indent > 0 &&
+                   indent % width == 0 && column == indent) {
             // A replayed deletion of one character deletes one: the indent level a recorded one
             // removed was recorded as a selection, and the lines may be cut otherwise by now.
             SetCursorPosition({column - width, row}, true);
-            if (IsRecording())
-                Record(
+            if (Edit().IsRecording())
+                Edit().Record(
                     new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
-            EraseInLine(row, mCursor.column, width);
+            Edit().EraseInLine(row, Cursor().column, width);
         } else {
             SetCursorPosition({column - 1, row}, true);
-            if (IsRecording())
-                Record(new GUITextUndoDeleteBackward(this, LineSlice(row, column - 1, column),
-                                                     GetCursorOffset(), 0));
-            EraseInLine(row, column - 1, 1);
+            if (Edit().IsRecording())
+                Edit().Record(new GUITextUndoDeleteBackward(this, Edit().LineSlice(row, column - 1, column),
+                                                            GetCursorOffset(), 0));
+            Edit().EraseInLine(row, column - 1, 1);
         }
     }
-    mAnchor = mCursor;
-    mSelectionEmpty = true;
+    Edit().SetAnchor(Cursor());
+    Edit().SetSelectionEmpty(true);
     if (changed)
         EndEdit();
     else
-        FlushPendingActions();
+        Edit().FlushPendingActions();
     UpdateCompletionMenu();
 }
 
@@ -520,24 +468,25 @@ void GUITextArea::DeleteForward() {
     }
     ClampCursor();
     // The end of a wrapped piece is the start of the next one: what follows lies there.
-    while (mCursor.line + 1 < mLines.size() && mLines[mCursor.line].softBreak &&
-           mCursor.column >= mLines[mCursor.line].length)
-        SetCursorPosition({0, mCursor.line + 1}, false);
-    const Line& line = mLines[mCursor.line];
-    if (mCursor.line + 1 == mLines.size() && mCursor.column == line.length) {
+    while (Cursor().line + 1 < Lines().size() && Lines()[Cursor().line].softBreak &&
+           Cursor().column >= Lines()[Cursor().line].length)
+        SetCursorPosition({0, Cursor().line + 1}, false);
+    const Line& line = Lines()[Cursor().line];
+    if (Cursor().line + 1 == Lines().size() && Cursor().column == line.length) {
         UpdateCompletionMenu();
         return;
     }
     mResetPreferredX = true;
     const auto width = static_cast<std::size_t>(mTabWidth);
-    const std::size_t column = mCursor.column;
+    const std::size_t column = Cursor().column;
     if (mAutoIndent && column % width == 0 && line.length >= column + width &&
-        LineSlice(mCursor.line, column, column + width) == std::string(width, ' ')) {
-        if (IsRecording())
-            Record(new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
-        EraseInLine(mCursor.line, column, width);
-        mAnchor = mCursor;
-        mSelectionEmpty = true;
+        Edit().LineSlice(Cursor().line, column, column + width) == std::string(width, ' ')) {
+        if (Edit().IsRecording())
+            Edit().Record(
+                new GUITextUndoDeleteBackward(this, std::string(width, ' '), GetCursorOffset(), width));
+        Edit().EraseInLine(Cursor().line, column, width);
+        Edit().SetAnchor(Cursor());
+        Edit().SetSelectionEmpty(true);
         EndEdit();
         UpdateCompletionMenu();
         return;
@@ -549,7 +498,7 @@ void GUITextArea::DeleteForward() {
 
 void GUITextArea::DeleteToBeginningOfLine(bool paragraph) {
     BeginCommand();
-    if (!paragraph && mCursor.column == 0)
+    if (!paragraph && Cursor().column == 0)
         return;
     if (HasSelection()) {
         DeleteBackward();
@@ -562,7 +511,7 @@ void GUITextArea::DeleteToBeginningOfLine(bool paragraph) {
 
 void GUITextArea::DeleteToEndOfLine(bool paragraph) {
     BeginCommand();
-    if (!paragraph && mCursor.column == mLines[mCursor.line].length)
+    if (!paragraph && Cursor().column == Lines()[Cursor().line].length)
         return;
     if (HasSelection()) {
         DeleteForward();
@@ -575,7 +524,7 @@ void GUITextArea::DeleteToEndOfLine(bool paragraph) {
 
 void GUITextArea::DeleteWordBackward() {
     BeginCommand();
-    if (!HasSelection() && mCursor.column > 0) {
+    if (!HasSelection() && Cursor().column > 0) {
         MoveWordLeftAndModifySelection();
         DeleteForward();
     } else {
@@ -585,7 +534,7 @@ void GUITextArea::DeleteWordBackward() {
 
 void GUITextArea::DeleteWordForward() {
     BeginCommand();
-    if (!HasSelection() && mCursor.column < mLines[mCursor.line].length)
+    if (!HasSelection() && Cursor().column < Lines()[Cursor().line].length)
         MoveWordRightAndModifySelection();
     DeleteForward();
 }
@@ -618,24 +567,24 @@ void GUITextArea::BlockCommand(BlockKind kind) {
         return;
     const GUITextSelection selection = GetSelection();
     const bool selected = HasSelection();
-    std::size_t first = std::min(selection.start.line, mLines.size() - 1);
-    std::size_t last = std::min(selection.end.line, mLines.size() - 1);
+    std::size_t first = std::min(selection.start.line, Lines().size() - 1);
+    std::size_t last = std::min(selection.end.line, Lines().size() - 1);
     // A selection that ends at the start of a line leaves that line alone.
     if (selected && last > first && selection.end.column == 0)
         --last;
     if (mBlockLastLine != std::string::npos)
         last = std::max(first, GetPosFromOffset(mBlockLastLine).line);
     // Only the lines that start a paragraph change.
-    while (first > 0 && mLines[first - 1].softBreak)
+    while (first > 0 && Lines()[first - 1].softBreak)
         --first;
-    const auto startsParagraph = [&](std::size_t i) { return i == 0 || !mLines[i - 1].softBreak; };
+    const auto startsParagraph = [&](std::size_t i) { return i == 0 || !Lines()[i - 1].softBreak; };
     const std::string piece = indent ? std::string(static_cast<std::size_t>(mTabWidth), ' ') : mCommentPrefix;
     const std::size_t w = UTF8Length(piece);
     // A paragraph's first characters, across the pieces word wrap cut it into.
     const auto head = [&](std::size_t i) {
-        std::string text = mLines[i].text;
-        for (std::size_t j = i; text.size() < w && mLines[j].softBreak && j + 1 < mLines.size(); ++j)
-            text += mLines[j + 1].text;
+        std::string text = Lines()[i].text;
+        for (std::size_t j = i; text.size() < w && Lines()[j].softBreak && j + 1 < Lines().size(); ++j)
+            text += Lines()[j + 1].text;
         return text;
     };
     const auto holds = [&](std::size_t i) {
@@ -655,8 +604,8 @@ void GUITextArea::BlockCommand(BlockKind kind) {
     const std::size_t oldLastLine = GetOffsetFromPos({0, last});
     const std::size_t oldStart = GetOffsetFromPos(selection.start);
     const std::size_t oldEnd = GetOffsetFromPos(selection.end);
-    const std::size_t oldCursor = GetOffsetFromPos(Clamped(mCursor));
-    const std::size_t oldAnchor = GetOffsetFromPos(Clamped(mAnchor));
+    const std::size_t oldCursor = GetOffsetFromPos(Edit().Clamped(Cursor()));
+    const std::size_t oldAnchor = GetOffsetFromPos(Edit().Clamped(Edit().GetAnchor()));
     // The changed paragraphs' starts, as offsets into the text before the change.
     std::vector<std::size_t> starts;
     for (std::size_t i = first; i <= last; ++i)
@@ -666,16 +615,16 @@ void GUITextArea::BlockCommand(BlockKind kind) {
         if (!startsParagraph(i))
             continue;
         if (adding) {
-            InsertInLine(i, 0, piece);
+            Edit().InsertInLine(i, 0, piece);
             continue;
         }
         // The w characters may run on into the paragraph's next pieces.
         std::size_t left = w;
-        for (std::size_t j = i; left > 0 && j < mLines.size(); ++j) {
-            const std::size_t n = std::min(left, mLines[j].length);
-            EraseInLine(j, 0, n);
+        for (std::size_t j = i; left > 0 && j < Lines().size(); ++j) {
+            const std::size_t n = std::min(left, Lines()[j].length);
+            Edit().EraseInLine(j, 0, n);
             left -= n;
-            if (!mLines[j].softBreak)
+            if (!Lines()[j].softBreak)
                 break;
         }
     }
@@ -692,16 +641,14 @@ void GUITextArea::BlockCommand(BlockKind kind) {
         return result;
     };
     SetCursorPosition(GetPosFromOffset(moved(oldCursor)), !selected);
-    mAnchor = GetPosFromOffset(moved(oldAnchor));
-    mSelectionEmpty = !selected || CursorIsAtAnchor();
+    Edit().SetAnchor(GetPosFromOffset(moved(oldAnchor)));
+    Edit().SetSelectionEmpty(!selected || Edit().CursorIsAtAnchor());
     const GUITextUndoBlock::Range before{oldStart, oldEnd - oldStart, oldLastLine};
     const GUITextUndoBlock::Range after{moved(oldStart), moved(oldEnd) - moved(oldStart), moved(oldLastLine)};
-    if (kind == BlockKind::INDENT)
-        Record(new GUITextUndoIncreaseIndent(this, before, after));
-    else if (kind == BlockKind::OUTDENT)
-        Record(new GUITextUndoDecreaseIndent(this, before, after));
-    else
-        Record(new GUITextUndoToggleComment(this, before, after, adding));
+    const GUITextUndoBlock::Command add = indent ? &GUITextArea::IncreaseIndent : &GUITextArea::CommentLines;
+    const GUITextUndoBlock::Command remove =
+        indent ? &GUITextArea::DecreaseIndent : &GUITextArea::UncommentLines;
+    Edit().Record(new GUITextUndoBlock(this, before, after, adding ? add : remove, adding ? remove : add));
     EndEdit();
 }
 
@@ -712,60 +659,36 @@ void GUITextArea::ReplayBlock(std::size_t start, std::size_t length, std::size_t
     (this->*command)();
 }
 
-void GUITextArea::Undo() {
-    if (IsComposing() || !IsEditable())
-        return;
-    const ScopedValue<bool> replaying(mReplaying, true);
-    mUndoStack.Undo();
-}
-
-void GUITextArea::Redo() {
-    if (IsComposing() || !IsEditable())
-        return;
-    const ScopedValue<bool> replaying(mReplaying, true);
-    mUndoStack.Redo();
-}
-
 // --- Moves
 
 void GUITextArea::MoveRight() {
     BeginCommand();
-    if (HasSelection()) {
-        const GUITextPosition end = GetSelection().end;
-        Deselect();
-        SetCursorPosition(end, true);
+    if (Edit().CollapseSelection(true))
         return;
-    }
-    if (mCursor.column < mLines[mCursor.line].length)
-        SetCursorPosition({mCursor.column + 1, mCursor.line}, true);
-    else if (mCursor.line + 1 < mLines.size())
-        SetCursorPosition({0, mCursor.line + 1}, true);
+    const GUITextPosition next = Edit().NextPosition(Cursor());
+    if (next != Cursor())
+        SetCursorPosition(next, true);
 }
 
 void GUITextArea::MoveLeft() {
     BeginCommand();
-    if (HasSelection()) {
-        const GUITextPosition start = GetSelection().start;
-        Deselect();
-        SetCursorPosition(start, true);
+    if (Edit().CollapseSelection(false))
         return;
-    }
-    if (mCursor.column > 0)
-        SetCursorPosition({mCursor.column - 1, mCursor.line}, true);
-    else if (mCursor.line > 0)
-        SetCursorPosition({mLines[mCursor.line - 1].length, mCursor.line - 1}, true);
+    const GUITextPosition previous = Edit().PreviousPosition(Cursor());
+    if (previous != Cursor())
+        SetCursorPosition(previous, true);
 }
 
 void GUITextArea::MoveVertically(std::size_t line) {
-    std::size_t column = mCursor.column;
-    if (!mFixedWidth) {
+    std::size_t column = Cursor().column;
+    if (!mMetrics.fixedWidth) {
         GUI* gui = GetGUI();
         Graphics2D* g = gui != nullptr ? gui->GetGraphics() : nullptr;
         if (g != nullptr) {
             std::int64_t count = 0;
             float width = 0.0f;
             bool truncated = false;
-            g->FitText(mFontSize, mLines[line].text, mPreferredX, count, width, truncated, 2, mFont);
+            g->FitText(mFontSize, Lines()[line].text, mPreferredX, count, width, truncated, 2, mFont);
             column = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
         }
     }
@@ -778,11 +701,11 @@ void GUITextArea::MoveUp() {
         return;
     }
     Deselect();
-    mCursor.line = std::min(mCursor.line, mLines.size() - 1);
-    if (mCursor.line == 0)
+    Edit().SetCursor({Cursor().column, std::min(Cursor().line, Lines().size() - 1)});
+    if (Cursor().line == 0)
         SetCursorPosition({0, 0}, true);
     else
-        MoveVertically(mCursor.line - 1);
+        MoveVertically(Cursor().line - 1);
 }
 
 void GUITextArea::MoveDown() {
@@ -792,23 +715,23 @@ void GUITextArea::MoveDown() {
         return;
     }
     Deselect();
-    mCursor.line = std::min(mCursor.line, mLines.size() - 1);
-    if (mCursor.line + 1 == mLines.size())
-        SetCursorPosition({mLines.back().length, mCursor.line}, true);
+    Edit().SetCursor({Cursor().column, std::min(Cursor().line, Lines().size() - 1)});
+    if (Cursor().line + 1 == Lines().size())
+        SetCursorPosition({Lines().back().length, Cursor().line}, true);
     else
-        MoveVertically(mCursor.line + 1);
+        MoveVertically(Cursor().line + 1);
 }
 
 void GUITextArea::MoveToBeginningOfLine(bool paragraph) {
     BeginCommand();
     Deselect();
-    std::size_t line = mCursor.line;
-    while (paragraph && line > 0 && mLines[line - 1].softBreak)
+    std::size_t line = Cursor().line;
+    while (paragraph && line > 0 && Lines()[line - 1].softBreak)
         --line;
     std::size_t column = 0;
     if (mSmartHome) {
-        const std::size_t indent = CountLeading(mLines[line].text, ' ');
-        if (indent < mCursor.column)
+        const std::size_t indent = CountLeading(Lines()[line].text, ' ');
+        if (indent < Cursor().column)
             column = indent;
     }
     SetCursorPosition({column, line}, true);
@@ -817,14 +740,14 @@ void GUITextArea::MoveToBeginningOfLine(bool paragraph) {
 void GUITextArea::MoveToEndOfLine(bool paragraph) {
     BeginCommand();
     Deselect();
-    std::size_t line = mCursor.line;
-    while (paragraph && line + 1 < mLines.size() && mLines[line].softBreak)
+    std::size_t line = Cursor().line;
+    while (paragraph && line + 1 < Lines().size() && Lines()[line].softBreak)
         ++line;
-    const Line& l = mLines[line];
+    const Line& l = Lines()[line];
     std::size_t column = l.length;
     if (mSmartHome) {
         const std::size_t content = l.length - std::min(l.length, TrailingSpaces(l.text));
-        if (mCursor.column < content || line != mCursor.line)
+        if (Cursor().column < content || line != Cursor().line)
             column = content;
     }
     SetCursorPosition({column, line}, true);
@@ -834,7 +757,7 @@ void GUITextArea::MoveToEndOfDocument() {
     HideCompletionMenu();
     Deselect();
     mResetPreferredX = true;
-    SetCursorPosition({mLines.back().length, mLines.size() - 1}, true);
+    SetCursorPosition({Lines().back().length, Lines().size() - 1}, true);
 }
 
 void GUITextArea::MoveToBeginningOfDocument() {
@@ -847,16 +770,17 @@ void GUITextArea::MoveToBeginningOfDocument() {
 void GUITextArea::MoveWordRight() {
     BeginCommand();
     Deselect();
-    const bool lastLine = mCursor.line + 1 == mLines.size();
-    const Line& line = mLines[mCursor.line];
-    const std::size_t end = mCursor.column < line.length ? textwords::EndOfNextWord(line.text, mCursor.column)
-                                                         : std::string::npos;
+    const bool lastLine = Cursor().line + 1 == Lines().size();
+    const Line& line = Lines()[Cursor().line];
+    const std::size_t end = Cursor().column < line.length
+                                ? textwords::EndOfNextWord(line.text, Cursor().column)
+                                : std::string::npos;
     if (end != std::string::npos) {
-        SetCursorPosition({end, mCursor.line}, true);
+        SetCursorPosition({end, Cursor().line}, true);
     } else if (!lastLine) {
         MoveDown();
         MoveToBeginningOfLine(false);
-    } else if (mCursor.column < line.length) {
+    } else if (Cursor().column < line.length) {
         MoveToEndOfLine(false);
     }
 }
@@ -864,12 +788,12 @@ void GUITextArea::MoveWordRight() {
 void GUITextArea::MoveWordLeft() {
     BeginCommand();
     Deselect();
-    const std::size_t start = mCursor.column > 0
-                                  ? textwords::StartOfPreviousWord(mLines[mCursor.line].text, mCursor.column)
-                                  : std::string::npos;
+    const std::size_t start =
+        Cursor().column > 0 ? textwords::StartOfPreviousWord(Lines()[Cursor().line].text, Cursor().column)
+                            : std::string::npos;
     if (start != std::string::npos) {
-        SetCursorPosition({start, mCursor.line}, true);
-    } else if (mCursor.line == 0) {
+        SetCursorPosition({start, Cursor().line}, true);
+    } else if (Cursor().line == 0) {
         MoveToBeginningOfLine(false);
     } else {
         MoveUp();
@@ -889,59 +813,11 @@ void GUITextArea::PageDown() {
         MoveDown();
 }
 
-template <class Move>
-void GUITextArea::Extend(Move move) {
+void GUITextArea::BeforeExtend() {
     HideCompletionMenu();
-    if (!HasSelection()) {
+    // The anchor is taken from a cursor inside its line.
+    if (!HasSelection())
         ClampCursor();
-        mAnchor = mCursor;
-    }
-    const GUITextPosition anchor = mAnchor;
-    // The plain move runs as if nothing were selected, so it neither collapses nor jumps.
-    mSelectionEmpty = true;
-    move();
-    mAnchor = anchor;
-    mSelectionEmpty = CursorIsAtAnchor();
-}
-
-void GUITextArea::MoveRightAndModifySelection() {
-    Extend([this] { MoveRight(); });
-}
-
-void GUITextArea::MoveLeftAndModifySelection() {
-    Extend([this] { MoveLeft(); });
-}
-
-void GUITextArea::MoveUpAndModifySelection() {
-    Extend([this] { MoveUp(); });
-}
-
-void GUITextArea::MoveDownAndModifySelection() {
-    Extend([this] { MoveDown(); });
-}
-
-void GUITextArea::MoveToEndOfLineAndModifySelection(bool paragraph) {
-    Extend([this, paragraph] { MoveToEndOfLine(paragraph); });
-}
-
-void GUITextArea::MoveToBeginningOfLineAndModifySelection(bool paragraph) {
-    Extend([this, paragraph] { MoveToBeginningOfLine(paragraph); });
-}
-
-void GUITextArea::MoveToEndOfDocumentAndModifySelection() {
-    Extend([this] { MoveToEndOfDocument(); });
-}
-
-void GUITextArea::MoveToBeginningOfDocumentAndModifySelection() {
-    Extend([this] { MoveToBeginningOfDocument(); });
-}
-
-void GUITextArea::MoveWordRightAndModifySelection() {
-    Extend([this] { MoveWordRight(); });
-}
-
-void GUITextArea::MoveWordLeftAndModifySelection() {
-    Extend([this] { MoveWordLeft(); });
 }
 
 void GUITextArea::PageUpAndModifySelection() {
@@ -954,44 +830,12 @@ void GUITextArea::PageDownAndModifySelection() {
 
 // --- Positions
 
-GUITextPosition GUITextArea::Clamped(const GUITextPosition& position) const {
-    GUITextPosition p = position;
-    if (mLines.empty())
-        return {0, 0};
-    p.line = std::min(p.line, mLines.size() - 1);
-    p.column = std::min(p.column, mLines[p.line].length);
-    return p;
-}
-
-bool GUITextArea::CursorIsAtAnchor() const {
-    return GetOffsetFromPos(Clamped(mCursor)) == GetOffsetFromPos(Clamped(mAnchor));
-}
-
 std::size_t GUITextArea::GetOffsetFromPos(const GUITextPosition& position) const {
-    std::size_t sum = 0;
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        const Line& line = mLines[i];
-        const std::size_t span = line.length + (line.softBreak ? 0 : 1);
-        if (i == position.line)
-            return sum + std::min(position.column, span);
-        sum += span;
-    }
-    return sum;
+    return Edit().GetOffsetFromPos(position);
 }
 
 GUITextPosition GUITextArea::GetPosFromOffset(std::size_t offset) const {
-    if (mLines.empty())
-        return {0, 0};
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        const Line& line = mLines[i];
-        if (offset <= line.length)
-            return {offset, i};
-        offset -= line.length + (line.softBreak ? 0 : 1);
-    }
-    poco_debug_f2(TextLogger(),
-                  "GUITextArea::GetPosFromOffset: offset beyond end of document (y: %z, lines: %z)",
-                  mLines.size(), mLines.size());
-    return {mLines.back().length, mLines.size() - 1};
+    return Edit().GetPosFromOffset(offset);
 }
 
 GUITextPosition GUITextArea::GetPosFromPoint(const glm::vec2& point) {
@@ -1001,24 +845,14 @@ GUITextPosition GUITextArea::GetPosFromPoint(const glm::vec2& point) {
         RunPendingPasses(*g);
     const glm::vec2 p = ConvertFromGUI(point);
     const float y = std::max(p.y - mTextRect.y - mScrollOffset.y, 0.0f);
-    std::size_t line = mLinePitch > 0.0f ? static_cast<std::size_t>(std::floor(y / mLinePitch)) : 0;
-    line = std::min(line, mLines.size() - 1);
+    std::size_t line =
+        mMetrics.linePitch > 0.0f ? static_cast<std::size_t>(std::floor(y / mMetrics.linePitch)) : 0;
+    line = std::min(line, Lines().size() - 1);
     if (g == nullptr)
         return {0, line};
     const float x = std::max(p.x - mTextRect.x - mScrollOffset.x, 0.0f);
-    const std::int64_t index = g->GetCharacterIndexAtPosition(mFontSize, x, mLines[line].text, mFont);
-    return {std::min(static_cast<std::size_t>(std::max<std::int64_t>(index, 0)), mLines[line].length), line};
-}
-
-GUITextPosition GUITextArea::GetCursorPosition() const {
-    GUITextPosition p = mCursor;
-    if (p.line < mLines.size())
-        p.column = std::min(p.column, mLines[p.line].length);
-    return p;
-}
-
-std::size_t GUITextArea::GetCursorOffset() const {
-    return GetOffsetFromPos(GetCursorPosition());
+    const std::int64_t index = g->GetCharacterIndexAtPosition(mFontSize, x, Lines()[line].text, mFont);
+    return {std::min(static_cast<std::size_t>(std::max<std::int64_t>(index, 0)), Lines()[line].length), line};
 }
 
 void GUITextArea::SetCursorOffset(std::size_t offset, bool scroll) {
@@ -1026,63 +860,23 @@ void GUITextArea::SetCursorOffset(std::size_t offset, bool scroll) {
 }
 
 void GUITextArea::SetCursorPosition(const GUITextPosition& position, bool scroll) {
-    if (position == mCursor && !scroll)
+    if (position == Cursor() && !scroll)
         return;
-    mCursor = position;
+    Edit().PlaceCursor(position);
     mCursorDirty = true;
     if (scroll)
         mScrollToCursor = true;
-    // A cursor put back on its anchor has unmade the selection; a later move must not bring it back.
-    if (!HasSelection())
-        mSelectionEmpty = true;
 }
 
 // --- Selection
-
-void GUITextArea::Select() {
-    if (IsComposing())
-        return;
-    HideCompletionMenu();
-    const GUITextPosition cursor = Clamped(mCursor);
-    const textwords::Span span = textwords::SpanAt(mLines[cursor.line].text, cursor.column);
-    SetSelection({{span.start, cursor.line}, {span.end, cursor.line}, 2});
-}
-
-void GUITextArea::Deselect() {
-    if (IsComposing())
-        return;
-    HideCompletionMenu();
-    mSelectionEmpty = true;
-}
 
 void GUITextArea::SelectAll() {
     if (IsComposing())
         return;
     HideCompletionMenu();
-    mAnchor = {0, 0};
+    Edit().SetAnchor({0, 0});
     MoveToEndOfDocument();
-    mSelectionEmpty = CursorIsAtAnchor();
-}
-
-GUITextSelection GUITextArea::GetSelection() const {
-    GUITextSelection s;
-    if (mSelectionEmpty) {
-        s.start = mCursor;
-        s.end = mCursor;
-        s.direction = 0;
-    } else if (Before(mCursor, mAnchor)) {
-        s.start = mCursor;
-        s.end = mAnchor;
-        s.direction = 1;
-    } else {
-        s.start = mAnchor;
-        s.end = mCursor;
-        s.direction = 2;
-    }
-    for (GUITextPosition* p : {&s.start, &s.end})
-        if (p->line < mLines.size())
-            p->column = std::min(p->column, mLines[p->line].length);
-    return s;
+    Edit().SettleSelection();
 }
 
 void GUITextArea::SetSelectionRange(std::size_t offset, std::size_t length) {
@@ -1095,44 +889,16 @@ void GUITextArea::SetSelection(const GUITextSelection& selection) {
     GUITextPosition high = selection.end;
     if (Before(high, low))
         std::swap(low, high);
-    low = Clamped(low);
-    high = Clamped(high);
+    low = Edit().Clamped(low);
+    high = Edit().Clamped(high);
     if (selection.direction == 0 || selection.direction == 1) {
         SetCursorPosition(low, false);
-        mAnchor = high;
+        Edit().SetAnchor(high);
     } else if (selection.direction == 2) {
         SetCursorPosition(high, false);
-        mAnchor = low;
+        Edit().SetAnchor(low);
     }
-    mSelectionEmpty = CursorIsAtAnchor();
-}
-
-std::string GUITextArea::LineSlice(std::size_t line, std::size_t from, std::size_t to) const {
-    if (line >= mLines.size() || to <= from)
-        return std::string();
-    const std::string& text = mLines[line].text;
-    const std::size_t begin = textwords::ByteOfColumn(text, from);
-    return text.substr(begin, textwords::ByteOfColumn(text, to) - begin);
-}
-
-std::string GUITextArea::GetSelectedText() const {
-    if (mSelectionEmpty)
-        return std::string();
-    const GUITextSelection s = GetSelection();
-    if (s.start.line == s.end.line)
-        return LineSlice(s.start.line, s.start.column, s.end.column);
-    if (s.start.line >= mLines.size())
-        return std::string();
-    std::string text = LineSlice(s.start.line, s.start.column, mLines[s.start.line].length);
-    if (!mLines[s.start.line].softBreak)
-        text += '\n';
-    for (std::size_t i = s.start.line + 1; i < s.end.line && i < mLines.size(); ++i) {
-        text += mLines[i].text;
-        if (!mLines[i].softBreak)
-            text += '\n';
-    }
-    text += LineSlice(s.end.line, 0, s.end.column);
-    return text;
+    Edit().SettleSelection();
 }
 
 // --- Search
@@ -1161,8 +927,8 @@ void GUITextArea::FindAll(const std::string& text) {
     mResetPreferredX = true;
     bool found = false;
     std::size_t lineOffset = 0;
-    for (std::size_t i = 0; i < mLines.size(); ++i) {
-        const Line& line = mLines[i];
+    for (std::size_t i = 0; i < Lines().size(); ++i) {
+        const Line& line = Lines()[i];
         const std::string haystack = mMatchCase ? line.text : ToLowerASCII(line.text);
         std::size_t column = 0;
         std::size_t byte = 0;
@@ -1198,28 +964,25 @@ void GUITextArea::SelectCurrentMatch() {
     SetSelectionRange(match, UTF8Length(mSearchText));
 }
 
+bool GUITextArea::FindFromCursorWithoutMatches() {
+    if (!mMatches.empty())
+        return false;
+    mSearchStart = GetCursorOffset();
+    const std::string text = mSearchText;
+    FindAll(text);
+    return true;
+}
+
 void GUITextArea::FindNext() {
-    if (mSearchText.empty())
+    if (mSearchText.empty() || FindFromCursorWithoutMatches())
         return;
-    if (mMatches.empty()) {
-        mSearchStart = GetCursorOffset();
-        const std::string text = mSearchText;
-        FindAll(text);
-        return;
-    }
     mMatchIndex = mMatchIndex + 1 >= mMatches.size() ? 0 : mMatchIndex + 1;
     SelectCurrentMatch();
 }
 
 void GUITextArea::FindPrevious() {
-    if (mSearchText.empty())
+    if (mSearchText.empty() || FindFromCursorWithoutMatches())
         return;
-    if (mMatches.empty()) {
-        mSearchStart = GetCursorOffset();
-        const std::string text = mSearchText;
-        FindAll(text);
-        return;
-    }
     mMatchIndex = mMatchIndex == 0 ? mMatches.size() - 1 : mMatchIndex - 1;
     SelectCurrentMatch();
 }
@@ -1280,7 +1043,7 @@ void GUITextArea::DuplicateLines() {
     const bool selected = HasSelection();
     ClampCursor();
     mResetPreferredX = true;
-    const GUITextPosition remembered = mCursor;
+    const GUITextPosition remembered = Cursor();
     if (!selected) {
         const ScopedValue<bool> plainHome(mSmartHome, false);
         MoveToBeginningOfLine(false);
@@ -1306,8 +1069,8 @@ void GUITextArea::DuplicateLines() {
 GUITextSelection GUITextArea::GetCompletionPrefixRange() const {
     if (HasSelection())
         return GUITextSelection();
-    const GUITextPosition cursor = Clamped(mCursor);
-    const std::size_t start = textwords::PrefixStart(mLines[cursor.line].text, cursor.column);
+    const GUITextPosition cursor = Edit().Clamped(Cursor());
+    const std::size_t start = textwords::PrefixStart(Lines()[cursor.line].text, cursor.column);
     return {{start, cursor.line}, cursor, 2};
 }
 
@@ -1315,7 +1078,7 @@ std::string GUITextArea::GetCompletionPrefix() const {
     if (HasSelection())
         return std::string();
     const GUITextSelection range = GetCompletionPrefixRange();
-    return LineSlice(range.start.line, range.start.column, range.end.column);
+    return Edit().LineSlice(range.start.line, range.start.column, range.end.column);
 }
 
 void GUITextArea::SetCompletionTree(CompletionTree* tree) {
@@ -1324,7 +1087,7 @@ void GUITextArea::SetCompletionTree(CompletionTree* tree) {
 }
 
 void GUITextArea::UpdateCompletionMenu() {
-    if (mCompletionTree == nullptr || mReplaying || HasSelection()) {
+    if (mCompletionTree == nullptr || Edit().IsReplaying() || HasSelection()) {
         HideCompletionMenu();
         return;
     }
@@ -1372,10 +1135,7 @@ void GUITextArea::AcceptCompletion() {
 // --- Input
 
 bool GUITextArea::OnKey(const Display::KeyEventData& key) {
-    if (!IsEditable() || IsComposing())
-        return true;
-    mLastInput = GetMicros();
-    if (key.action != Display::kKeyDown)
+    if (!TakesKeyPress(key))
         return true;
     // A handler of the search events may release the area.
     const Ptr self(this, true);
@@ -1490,36 +1250,14 @@ bool GUITextArea::OnKey(const Display::KeyEventData& key) {
     return true;
 }
 
-void GUITextArea::OnTextInput(const std::string& text) {
-    if (!IsEditable())
-        return;
-    // Committed text replaces the composition, which never entered the undo history.
-    if (IsComposing() && HasSelection()) {
-        const ScopedValue<bool> replaying(mReplaying, true);
-        DeleteBackward();
-    }
-    InsertText(text);
-}
-
 void GUITextArea::OnTextEdit(const Display::TextEditEventData& edit, int32_t /*cursor*/, int32_t /*length*/) {
-    if (!IsEditable())
-        return;
-    if (!IsComposing() && HasSelection())
-        DeleteBackward();
-    mComposition = Mended(edit.text);
-    // The composition stands in the text, selected, but never in the undo history.
-    const ScopedValue<bool> replaying(mReplaying, true);
-    const std::size_t start = GetOffsetFromPos(GetSelection().start);
-    if (mComposition.empty() && HasSelection())
-        DeleteBackward();
-    InsertText(mComposition);
-    SetSelectionRange(start, GetCursorOffset() - std::min(start, GetCursorOffset()));
+    Edit().Compose(Mended(edit.text));
 }
 
 void GUITextArea::OnPointers(const std::vector<Pointer>& pointers) {
     if (IsComposing())
         return;
-    mLastInput = GetMicros();
+    Edit().NoteInput();
     const Ptr self(this, true);
     GUIView::OnPointers(pointers);
     if (IsMenuOpen() || pointers.empty())
@@ -1529,13 +1267,13 @@ void GUITextArea::OnPointers(const std::vector<Pointer>& pointers) {
         Select();
     } else if (first.phase == Pointer::UP && first.clickCount == 3) {
         // The whole paragraph under the pointer.
-        std::size_t line = std::min(mCursor.line, mLines.size() - 1);
-        while (line > 0 && mLines[line - 1].softBreak)
+        std::size_t line = std::min(Cursor().line, Lines().size() - 1);
+        while (line > 0 && Lines()[line - 1].softBreak)
             --line;
         SetCursorPosition({0, line}, true);
         MoveToBeginningOfLine(false);
         MoveToEndOfLineAndModifySelection(false);
-        while (mLines[mCursor.line].softBreak && mCursor.line + 1 < mLines.size()) {
+        while (Lines()[Cursor().line].softBreak && Cursor().line + 1 < Lines().size()) {
             MoveDownAndModifySelection();
             MoveToEndOfLineAndModifySelection(false);
         }
@@ -1545,38 +1283,11 @@ void GUITextArea::OnPointers(const std::vector<Pointer>& pointers) {
 
 void GUITextArea::OnPointerDown(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
     HideCompletionMenu();
-    const GUITextPosition pos = GetPosFromPoint({x, y});
-    const GUI* gui = GetGUI();
-    const Display* display = gui != nullptr ? gui->GetDisplay() : Display::GetCurrent();
-    const bool shift = display != nullptr &&
-                       (display->IsKeyDown(kKeyLeftShift) != 0 || display->IsKeyDown(kKeyRightShift) != 0);
-    if (shift) {
-        if (!HasSelection()) {
-            mAnchor = Clamped(mCursor);
-        } else {
-            const GUITextSelection s = GetSelection();
-            if (!Before(s.start, pos)) {
-                mAnchor = s.end;
-            } else if (!Before(pos, s.end)) {
-                mAnchor = s.start;
-            } else {
-                // The end nearer the click moves; a click in the middle moves the end.
-                const std::size_t at = GetOffsetFromPos(pos);
-                mAnchor = at - GetOffsetFromPos(s.start) >= GetOffsetFromPos(s.end) - at ? s.start : s.end;
-            }
-        }
-        SetCursorPosition(pos, true);
-    } else {
-        Deselect();
-        SetCursorPosition(pos, true);
-        mAnchor = mCursor;
-    }
-    mSelectionEmpty = CursorIsAtAnchor();
+    Edit().PointerDown(GetPosFromPoint({x, y}));
 }
 
 void GUITextArea::OnPointerMove(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
-    SetCursorPosition(GetPosFromPoint({x, y}), true);
-    mSelectionEmpty = CursorIsAtAnchor();
+    Edit().PointerMove(GetPosFromPoint({x, y}));
 }
 
 void GUITextArea::OnPointerUp(uint32_t id, int32_t button, float x, float y) {
@@ -1601,16 +1312,6 @@ void GUITextArea::OnScroll(float /*x*/, float /*y*/, float /*dx*/, float dy) {
     mScrollbarsDirty = true;
 }
 
-void GUITextArea::OnHoverBegin() {
-    if (Display* display = Display::GetCurrent())
-        display->PushCursor(kIBeamCursor);
-}
-
-void GUITextArea::OnHoverEnd() {
-    if (Display* display = Display::GetCurrent())
-        display->PopCursor();
-}
-
 void GUITextArea::OnFocus() {
     const Ptr self(this, true);
     mFocused = true;
@@ -1629,17 +1330,11 @@ void GUITextArea::OnUnfocus() {
 }
 
 float GUITextArea::GetBlinkFactor() const {
-    const double t = GetMicros() - mLastInput;
-    if (!mFocused || t < kSteadyMicros)
-        return 1.0f;
-    return static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000045)) * 0.66 + 0.33);
+    return mFocused ? Edit().GetBlinkFactor() : 1.0f;
 }
 
 float GUITextArea::GetLinePulseFactor() const {
-    const double t = GetMicros() - mLastInput;
-    if (!mFocused || !mPulseCurrentLine || t < kSteadyMicros)
-        return 1.0f;
-    return static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000015)) * 0.2 + 0.8);
+    return mFocused && mPulseCurrentLine ? Edit().GetLinePulseFactor() : 1.0f;
 }
 
 // --- Settings
@@ -1711,23 +1406,23 @@ void GUITextArea::OnLayout() {
     mScrollbarsDirty = true;
 }
 
+void GUITextArea::Relayout(Graphics2D& g) {
+    if (mWordWrap)
+        RelayoutWrapped(g);
+    else
+        RelayoutUnwrapped(g);
+}
+
 void GUITextArea::RunPendingPasses(Graphics2D& g) {
     if (mMetricsDirty)
         UpdateFontMetrics(g);
-    if (mLayoutDirty) {
-        if (mWordWrap)
-            RelayoutWrapped(g);
-        else
-            RelayoutUnwrapped(g);
-    }
+    if (mLayoutDirty)
+        Relayout(g);
     if (mScrollbarsDirty)
         UpdateScrollbars();
     // A changed text rectangle asks for one more wrap at the new width.
     if (mLayoutDirty) {
-        if (mWordWrap)
-            RelayoutWrapped(g);
-        else
-            RelayoutUnwrapped(g);
+        Relayout(g);
         if (mScrollbarsDirty)
             UpdateScrollbars();
     }
@@ -1737,13 +1432,8 @@ void GUITextArea::RunPendingPasses(Graphics2D& g) {
 
 void GUITextArea::UpdateFontMetrics(Graphics2D& g) {
     mMetricsDirty = false;
-    mLineHeight = g.GetLineHeight(mFontSize, mFont);
-    mLinePitch = std::ceil(g.GetLineGap(mFontSize, mFont) + mLineHeight);
-    mDescent = -g.GetDescender(mFontSize, mFont);
-    mAscent = g.GetAscender(mFontSize, mFont);
-    mSpaceWidth = g.GetTextWidth(mFontSize, " ", mFont);
-    mFixedWidth = g.IsFixedWidthFont(mFont);
-    for (Line& line : mLines)
+    mMetrics.Measure(g, mFontSize, mFont);
+    for (Line& line : Lines())
         line.width = -1.0f;
     mLayoutDirty = mScrollbarsDirty = mCursorDirty = true;
 }
@@ -1757,7 +1447,7 @@ void GUITextArea::SetContentSize(const glm::vec2& size) {
 
 void GUITextArea::RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffset) {
     SetCursorPosition(GetPosFromOffset(cursorOffset), false);
-    mAnchor = GetPosFromOffset(anchorOffset);
+    Edit().SetAnchor(GetPosFromOffset(anchorOffset));
 }
 
 namespace {
@@ -1801,7 +1491,7 @@ void GUITextArea::WrapParagraph(Graphics2D& g, const std::string& paragraph, flo
         while (from < w.size()) {
             // The rest is narrower than a line when it fits the width whole and falls short of it
             // (the fitted width of a rest that fits whole is its width).
-            float tw = mSpaceWidth;
+            float tw = mMetrics.spaceWidth;
             bool narrower = tw < width;
             if (w != " ") {
                 const FrontFit whole = FitFront(g, mFontSize, mFont, w, from, width);
@@ -1841,7 +1531,7 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     // edit then cuts only the paragraphs it changed.
     if (width != mWrapWidth || mFont != mWrapFont || mFontSize != mWrapFontSize) {
         if (mFont != mWrapFont || mFontSize != mWrapFontSize) {
-            for (Line& line : mLines)
+            for (Line& line : Lines())
                 line.width = -1.0f;
         }
         mWrapCache.clear();
@@ -1851,8 +1541,8 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     }
     // Nothing to cut or join when every line is a whole paragraph narrower than the rectangle:
     // the lines stay as they are, and only those not measured yet are measured.
-    bool unchanged = !mLines.empty();
-    for (Line& line : mLines) {
+    bool unchanged = !Lines().empty();
+    for (Line& line : Lines()) {
         if (line.softBreak) {
             unchanged = false;
             break;
@@ -1867,19 +1557,19 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     if (unchanged) {
         mNoSoftBreaks = true;
         mWrapCache.clear();
-        SetContentSize({mTextRect.w, static_cast<float>(mLines.size()) * mLinePitch});
+        SetContentSize({mTextRect.w, static_cast<float>(Lines().size()) * mMetrics.linePitch});
         return;
     }
     mNoSoftBreaks = false;
-    const std::size_t cursorOffset = GetOffsetFromPos(mCursor);
-    const std::size_t anchorOffset = GetOffsetFromPos(mAnchor);
+    const std::size_t cursorOffset = GetOffsetFromPos(Cursor());
+    const std::size_t anchorOffset = GetOffsetFromPos(Edit().GetAnchor());
     std::unordered_map<std::string, std::vector<Line>> cut;
     std::vector<Line> lines;
-    lines.reserve(mLines.size());
+    lines.reserve(Lines().size());
     std::string paragraph;
     bool continued = false;
     // The old lines are moved from: they are replaced at the end.
-    for (Line& line : mLines) {
+    for (Line& line : Lines()) {
         const bool whole = !continued && !line.softBreak;
         continued = line.softBreak;
         // A whole paragraph measured at this font stays whole while it is narrower than the rectangle.
@@ -1915,19 +1605,19 @@ void GUITextArea::RelayoutWrapped(Graphics2D& g) {
     mWrapCache = std::move(cut);
     if (lines.empty())
         lines.push_back(Line());
-    mLines = std::move(lines);
+    Lines() = std::move(lines);
     RestoreCursor(cursorOffset, anchorOffset);
-    SetContentSize({mTextRect.w, static_cast<float>(mLines.size()) * mLinePitch});
+    SetContentSize({mTextRect.w, static_cast<float>(Lines().size()) * mMetrics.linePitch});
 }
 
 void GUITextArea::RelayoutUnwrapped(Graphics2D& g) {
     mLayoutDirty = false;
-    const std::size_t cursorOffset = GetOffsetFromPos(mCursor);
-    const std::size_t anchorOffset = GetOffsetFromPos(mAnchor);
+    const std::size_t cursorOffset = GetOffsetFromPos(Cursor());
+    const std::size_t anchorOffset = GetOffsetFromPos(Edit().GetAnchor());
     std::vector<Line> lines;
     std::string paragraph;
     float widest = 0.0f;
-    for (const Line& line : mLines) {
+    for (const Line& line : Lines()) {
         paragraph += line.text;
         if (line.softBreak)
             continue;
@@ -1937,9 +1627,9 @@ void GUITextArea::RelayoutUnwrapped(Graphics2D& g) {
     }
     if (lines.empty())
         lines.push_back(Line());
-    mLines = std::move(lines);
+    Lines() = std::move(lines);
     RestoreCursor(cursorOffset, anchorOffset);
-    SetContentSize({widest, static_cast<float>(mLines.size()) * mLinePitch});
+    SetContentSize({widest, static_cast<float>(Lines().size()) * mMetrics.linePitch});
 }
 
 void GUITextArea::UpdateScrollbars() {
@@ -1995,19 +1685,19 @@ void GUITextArea::UpdateScrollbars() {
 
 void GUITextArea::UpdateCursor(Graphics2D& g) {
     mCursorDirty = false;
-    if (mLines.empty()) {
-        poco_debug(TextLogger(), "GUITextArea::UpdateCursor: mLines is empty");
-        mLines.push_back(Line());
+    if (Lines().empty()) {
+        poco_debug(TextLogger(), "GUITextArea::UpdateCursor: Lines() is empty");
+        Lines().push_back(Line());
     }
-    if (mCursor.line >= mLines.size()) {
+    if (Cursor().line >= Lines().size()) {
         poco_debug_f2(TextLogger(), "GUITextArea::UpdateCursor: cursor line out of range (y: %z, lines: %z)",
-                      mCursor.line, mLines.size());
-        mCursor.line = mLines.size() - 1;
+                      Cursor().line, Lines().size());
+        Edit().SetCursor({Cursor().column, Lines().size() - 1});
     }
-    const Line& line = mLines[mCursor.line];
-    mCursorY = static_cast<float>(mCursor.line) * mLinePitch;
-    mCursorX =
-        g.GetTextWidth(mFontSize, LineSlice(mCursor.line, 0, std::min(mCursor.column, line.length)), mFont);
+    const Line& line = Lines()[Cursor().line];
+    mCursorY = static_cast<float>(Cursor().line) * mMetrics.linePitch;
+    mCursorX = g.GetTextWidth(
+        mFontSize, Edit().LineSlice(Cursor().line, 0, std::min(Cursor().column, line.length)), mFont);
     if (mResetPreferredX) {
         mResetPreferredX = false;
         mPreferredX = mCursorX;
@@ -2020,8 +1710,8 @@ void GUITextArea::UpdateCursor(Graphics2D& g) {
         if (mCursorY + mScrollOffset.y < 0.0f) {
             mScrollbarV->SetPosition(-mCursorY / room);
             mScrollbarsDirty = true;
-        } else if (mTextRect.h < mCursorY + mScrollOffset.y + mLinePitch) {
-            mScrollbarV->SetPosition((mTextRect.h - (mCursorY + mLinePitch)) / room);
+        } else if (mTextRect.h < mCursorY + mScrollOffset.y + mMetrics.linePitch) {
+            mScrollbarV->SetPosition((mTextRect.h - (mCursorY + mMetrics.linePitch)) / room);
             mScrollbarsDirty = true;
         }
     }
@@ -2059,22 +1749,23 @@ void GUITextArea::DrawGutter(Graphics2D& g) {
     const bool current = mFocused && mHighlightCurrentLine;
     std::size_t paragraph = 0;
     std::size_t cursorParagraph = 0;
-    for (std::size_t i = 0; i < mCursor.line && i < mLines.size(); ++i)
-        if (!mLines[i].softBreak)
+    for (std::size_t i = 0; i < Cursor().line && i < Lines().size(); ++i)
+        if (!Lines()[i].softBreak)
             ++cursorParagraph;
     float y = mScrollOffset.y + mPadding.top;
-    for (std::size_t i = 0; i < mLines.size(); ++i, y += mLinePitch) {
-        const bool first = i == 0 || !mLines[i - 1].softBreak;
+    for (std::size_t i = 0; i < Lines().size(); ++i, y += mMetrics.linePitch) {
+        const bool first = i == 0 || !Lines()[i - 1].softBreak;
         if (i > 0 && first)
             ++paragraph;
-        if (y + mLinePitch < 0.0f || y > f.h)
+        if (y + mMetrics.linePitch < 0.0f || y > f.h)
             continue;
         if (mShowErrorLine && mErrorLine >= 0 && static_cast<std::size_t>(mErrorLine) == paragraph)
-            g.FillRect({f.x, f.y + y, markWidth, mLinePitch}, mErrorLineColor);
+            g.FillRect({f.x, f.y + y, markWidth, mMetrics.linePitch}, mErrorLineColor);
         if (mShowLineNumbers && first) {
             const ColorRGBA& colour =
                 current && paragraph == cursorParagraph ? mCurrentLineNumberColor : mLineNumberColor;
-            g.DrawText({f.x + mSpaceWidth, f.y + y, mGutterWidth - 2.0f * mSpaceWidth, mLinePitch},
+            g.DrawText({f.x + mMetrics.spaceWidth, f.y + y, mGutterWidth - 2.0f * mMetrics.spaceWidth,
+                        mMetrics.linePitch},
                        numberSize, colour, AlignH::RIGHT, AlignV::MIDDLE, std::to_string(paragraph + 1),
                        GUIDefaultFont);
         }
@@ -2092,7 +1783,7 @@ void GUITextArea::SetHighlighter(SyntaxHighlighting* highlighter) {
 }
 
 const std::string& GUITextArea::ColouredLineText(std::size_t index) {
-    const std::string& text = mLines[index].text;
+    const std::string& text = Lines()[index].text;
     auto drawn = mColouredDrawn.find(text);
     if (drawn != mColouredDrawn.end())
         return drawn->second;
@@ -2110,9 +1801,10 @@ void GUITextArea::DrawContent(Graphics2D& g) {
     RunPendingPasses(g);
     if (mShowLineNumbers || mShowErrorLine) {
         const int numberSize = TruncToInt(std::floor(static_cast<float>(mFontSize) * 0.75f));
-        const float width = std::max(
-            g.GetTextWidth(numberSize, std::to_string(mLines.size()), GUIDefaultFont) + 2.0f * mSpaceWidth,
-            kMinGutterWidth);
+        const float width =
+            std::max(g.GetTextWidth(numberSize, std::to_string(Lines().size()), GUIDefaultFont) +
+                         2.0f * mMetrics.spaceWidth,
+                     kMinGutterWidth);
         if (width != mGutterWidth) {
             mGutterWidth = width;
             OnLayout();
@@ -2120,7 +1812,6 @@ void GUITextArea::DrawContent(Graphics2D& g) {
         }
     }
     // 2. Pulses of the cursor and the current line.
-    const double t = GetMicros() - mLastInput;
     const float blink = GetBlinkFactor();
     const float pulse = GetLinePulseFactor();
     // 3. Gutter.
@@ -2136,36 +1827,36 @@ void GUITextArea::DrawContent(Graphics2D& g) {
     }
     mVisibleLineCount = 0;
     const float x = mTextRect.x + mScrollOffset.x;
-    const float firstBaseline = mTextRect.y + mScrollOffset.y + mAscent;
+    const float firstBaseline = mTextRect.y + mScrollOffset.y + mMetrics.ascent;
     ColorRGBA textColour = mTextColor;
     if (!IsEnabled())
         textColour.a *= 0.5f;
-    if (!mFocused && mLines.size() == 1 && mLines[0].length == 0 && !mPlaceholder.empty()) {
+    if (!mFocused && Lines().size() == 1 && Lines()[0].length == 0 && !mPlaceholder.empty()) {
         ColorRGBA faded = mTextColor;
         faded.a *= 0.5f;
         g.DrawTextAt({x, firstBaseline}, mFontSize, faded, mPlaceholder, mFont);
     }
     // 5. The visible lines.
-    const bool selecting = !mSelectionEmpty;
+    const bool selecting = !Edit().IsSelectionEmpty();
     const GUITextSelection selection = GetSelection();
     const float top = mTextRect.y;
     const float bottom = mTextRect.y + mTextRect.h;
     const float maxWidth = std::fabs(mScrollOffset.x) + frame.w;
     std::size_t firstLine = 0;
-    if (mLinePitch > 0.0f && mScrollOffset.y < 0.0f)
-        firstLine =
-            static_cast<std::size_t>(std::max(std::floor(-mScrollOffset.y / mLinePitch) - 1.0f, 0.0f));
-    for (std::size_t i = firstLine; i < mLines.size(); ++i) {
-        const float baseline = firstBaseline + static_cast<float>(i) * mLinePitch;
-        if (baseline + mDescent < top)
+    if (mMetrics.linePitch > 0.0f && mScrollOffset.y < 0.0f)
+        firstLine = static_cast<std::size_t>(
+            std::max(std::floor(-mScrollOffset.y / mMetrics.linePitch) - 1.0f, 0.0f));
+    for (std::size_t i = firstLine; i < Lines().size(); ++i) {
+        const float baseline = firstBaseline + static_cast<float>(i) * mMetrics.linePitch;
+        if (baseline + mMetrics.descent < top)
             continue;
-        if (baseline - mAscent > bottom)
+        if (baseline - mMetrics.ascent > bottom)
             break;
         ++mVisibleLineCount;
-        const Line& line = mLines[i];
-        if (mFocused && mHighlightCurrentLine && !selecting && i == mCursor.line) {
+        const Line& line = Lines()[i];
+        if (mFocused && mHighlightCurrentLine && !selecting && i == Cursor().line) {
             const ColorRGBA c = mCurrentLineColor;
-            g.FillRect({mTextRect.x, baseline - mAscent, mTextRect.w, mLinePitch},
+            g.FillRect({mTextRect.x, baseline - mMetrics.ascent, mTextRect.w, mMetrics.linePitch},
                        ColorRGBA(c.r * pulse, c.g * pulse, c.b * pulse, c.a * pulse));
         }
         if (line.text.empty())
@@ -2173,9 +1864,10 @@ void GUITextArea::DrawContent(Graphics2D& g) {
         if (selecting && selection.start.line <= i && i <= selection.end.line) {
             const std::size_t from = i == selection.start.line ? selection.start.column : 0;
             const std::size_t to = i == selection.end.line ? selection.end.column : line.length;
-            const float x0 = from == 0 ? 0.0f : g.GetTextWidth(mFontSize, LineSlice(i, 0, from), mFont);
-            const float w = g.GetTextWidth(mFontSize, LineSlice(i, from, to), mFont);
-            g.FillRect({x + x0, baseline - mAscent, w, mLinePitch}, mSelectionColor);
+            const float x0 =
+                from == 0 ? 0.0f : g.GetTextWidth(mFontSize, Edit().LineSlice(i, 0, from), mFont);
+            const float w = g.GetTextWidth(mFontSize, Edit().LineSlice(i, from, to), mFont);
+            g.FillRect({x + x0, baseline - mMetrics.ascent, w, mMetrics.linePitch}, mSelectionColor);
         }
         if (mHighlighter != nullptr) {
             g.DrawTextAt({x, baseline}, mFontSize, textColour, ColouredLineText(i), mFont, 0, maxWidth);
@@ -2194,23 +1886,23 @@ void GUITextArea::DrawContent(Graphics2D& g) {
     const bool editing = mFocused && IsEditable();
     if (editing) {
         const ColorRGBA c = mCursorColor;
-        g.FillRect({cx, cy, std::max(mCursorWidth * GetScale(), 1.0f), mLineHeight},
+        g.FillRect({cx, cy, std::max(mCursorWidth * GetScale(), 1.0f), mMetrics.lineHeight},
                    ColorRGBA(c.r * blink, c.g * blink, c.b * blink, c.a * blink));
         // The caret's look follows the clock: steady for a while after input, then pulsing.
-        const double steadyLeft = (kSteadyMicros - t) / 1000.0;
+        const double steadyLeft = Edit().GetSteadyMillisLeft();
         RequestRedrawWithin(std::max(steadyLeft, RedrawSchedule::kAnimationStepMillis));
     }
     // 7. The completion menu follows the cursor while it stays inside the view.
     const float localX = cx - frame.x;
     const float localY = cy - frame.y;
     if (IsMenuOpen()) {
-        if (localX < 0.0f || localX > frame.w || localY < 0.0f || localY + mLineHeight > frame.h) {
+        if (localX < 0.0f || localX > frame.w || localY < 0.0f || localY + mMetrics.lineHeight > frame.h) {
             HideCompletionMenu();
         } else {
             const float scale = GetScale();
             const float menuX =
                 localX - 20.0f * scale - g.GetTextWidth(mFontSize, GetCompletionPrefix(), mFont);
-            float menuY = localY + mLineHeight + 2.0f * scale;
+            float menuY = localY + mMetrics.lineHeight + 2.0f * scale;
             const float menuH = mCompletionMenu->GetFrame().h;
             if (menuY + menuH > frame.h && localY > menuH)
                 menuY = localY - menuH - 2.0f * scale;
@@ -2223,7 +1915,7 @@ void GUITextArea::DrawContent(Graphics2D& g) {
         if (Display* display = gui != nullptr ? gui->GetDisplay() : nullptr) {
             const glm::vec2 p = ConvertToGUI({cx, cy});
             display->SetTextInputRect(
-                {static_cast<int>(p.x), static_cast<int>(p.y), 1, static_cast<int>(mLineHeight)});
+                {static_cast<int>(p.x), static_cast<int>(p.y), 1, static_cast<int>(mMetrics.lineHeight)});
         }
     }
     if (overflows)
@@ -2232,61 +1924,34 @@ void GUITextArea::DrawContent(Graphics2D& g) {
 
 // --- Undo actions
 
-bool GUITextUndoInsertNewline::Undo() {
+void GUITextUndoLineBreak::Apply(bool insert) {
     mArea->Deselect();
-    mArea->SetCursorOffset(mOffset + 1, false);
-    mArea->DeleteBackward();
+    if (insert) {
+        mArea->SetCursorOffset(mOffset, false);
+        mArea->InsertNewline();
+    } else {
+        mArea->SetCursorOffset(mOffset + 1, false);
+        mArea->DeleteBackward();
+    }
+}
+
+bool GUITextUndoLineBreak::Undo() {
+    Apply(!mInserted);
     return true;
 }
 
-bool GUITextUndoInsertNewline::Redo() {
-    mArea->Deselect();
-    mArea->SetCursorOffset(mOffset, false);
-    mArea->InsertNewline();
+bool GUITextUndoLineBreak::Redo() {
+    Apply(mInserted);
     return true;
 }
 
-bool GUITextUndoDeleteNewline::Undo() {
-    mArea->Deselect();
-    mArea->SetCursorOffset(mOffset, false);
-    mArea->InsertNewline();
+bool GUITextUndoBlock::Undo() {
+    mArea->ReplayBlock(mAfter.start, mAfter.length, mAfter.lastLine, mInverse);
     return true;
 }
 
-bool GUITextUndoDeleteNewline::Redo() {
-    mArea->Deselect();
-    mArea->SetCursorOffset(mOffset + 1, false);
-    mArea->DeleteBackward();
-    return true;
-}
-
-bool GUITextUndoIncreaseIndent::Undo() {
-    Replay(mAfter, &GUITextArea::DecreaseIndent);
-    return true;
-}
-
-bool GUITextUndoIncreaseIndent::Redo() {
-    Replay(mBefore, &GUITextArea::IncreaseIndent);
-    return true;
-}
-
-bool GUITextUndoDecreaseIndent::Undo() {
-    Replay(mAfter, &GUITextArea::IncreaseIndent);
-    return true;
-}
-
-bool GUITextUndoDecreaseIndent::Redo() {
-    Replay(mBefore, &GUITextArea::DecreaseIndent);
-    return true;
-}
-
-bool GUITextUndoToggleComment::Undo() {
-    Replay(mAfter, mAdded ? &GUITextArea::UncommentLines : &GUITextArea::CommentLines);
-    return true;
-}
-
-bool GUITextUndoToggleComment::Redo() {
-    Replay(mBefore, mAdded ? &GUITextArea::CommentLines : &GUITextArea::UncommentLines);
+bool GUITextUndoBlock::Redo() {
+    mArea->ReplayBlock(mBefore.start, mBefore.length, mBefore.lastLine, mCommand);
     return true;
 }
 

@@ -3,7 +3,9 @@
 // The multi-line text area: the editor of scripts and the viewer of logs. The text is kept as
 // visual lines: a line cut by word wrap carries a soft break and continues its paragraph on the
 // next line; a hard line ends its paragraph. Columns and offsets count code points, and an offset
-// counts one more for every hard line end before it.
+// counts one more for every hard line end before it. The lines, the cursor, the selection and the
+// undo history are the editing core it shares with the text field (GUITextEditView); the area adds
+// wrapping, indenting, comments, search and completion.
 //
 // Every command that changes text records small undo actions while it runs and pushes them, when
 // it ends, as one group on the area's undo stack; undo and redo replay them through the same
@@ -22,8 +24,7 @@
 #include "v/v_Event.h"
 #include "v/v_GUISizing.h"
 #include "v/v_Rectangle.h"
-#include "v/v_UndoStack.h"
-#include "v_gui/text/v_GUITextResponder.h"
+#include "v_gui/text/v_GUITextEditView.h"
 
 #include <glm/vec2.hpp>
 
@@ -40,22 +41,13 @@ class GUIMenu;
 class GUIScrollbar;
 class SyntaxHighlighting;
 
-class GUITextArea : public GUITextResponder {
+class GUITextArea : public GUITextEditView {
 public:
     using Ptr = RefPtr<GUITextArea>;
 
-    /// One visual line.
-    struct Line {
-        std::string text;
-        /// Cut by word wrap: the next line continues the same paragraph.
-        bool softBreak = false;
-        /// Code points of text.
-        std::size_t length = 0;
-        /// The text's width at the font and size of the last wrap, or below 0 when not known;
-        /// every change of the text forgets it. The wrap reuses it for a line that is a whole
-        /// paragraph, so a draw after an edit measures only the lines the edit touched.
-        float width = -1.0f;
-    };
+    /// One visual line: its text, whether word wrap cut it, its length in code points and its
+    /// last measured width.
+    using Line = GUITextEditCore::Line;
 
     /// When each bar is shown: 0 when the text overflows, 1 always, any other value never.
     struct ScrollbarPolicy {
@@ -81,7 +73,6 @@ public:
 
     /// Every line's text, each followed by "\n" unless it has a soft break.
     std::string GetText() const override;
-    std::string GetComposition() const override { return mComposition; }
     /// Replaces the whole text: tabs expanded, split at "\n", a final empty piece dropped. Clears
     /// the undo history, leaves the cursor at the start without a selection and fires nothing.
     void SetText(const std::string& text) override;
@@ -101,8 +92,6 @@ public:
     void IncreaseIndent() override;
     /// Removes one indent level, only when every touched paragraph has one.
     void DecreaseIndent() override;
-    void Undo() override;
-    void Redo() override;
     void ToggleComment() override;
     void CommentLines() override;
     void UncommentLines() override;
@@ -121,35 +110,17 @@ public:
     void MoveWordLeft() override;
     void PageUp() override;
     void PageDown() override;
-    void MoveRightAndModifySelection() override;
-    void MoveLeftAndModifySelection() override;
-    void MoveUpAndModifySelection() override;
-    void MoveDownAndModifySelection() override;
-    void MoveToEndOfLineAndModifySelection(bool paragraph) override;
-    void MoveToBeginningOfLineAndModifySelection(bool paragraph) override;
-    void MoveToEndOfDocumentAndModifySelection() override;
-    void MoveToBeginningOfDocumentAndModifySelection() override;
-    void MoveWordRightAndModifySelection() override;
-    void MoveWordLeftAndModifySelection() override;
     void PageUpAndModifySelection() override;
     void PageDownAndModifySelection() override;
 
     // --- Responder: cursor and selection
 
-    GUITextPosition GetCursorPosition() const override;
-    std::size_t GetCursorOffset() const override;
     void SetCursorOffset(std::size_t offset, bool scroll) override;
     void SetCursorPosition(const GUITextPosition& position, bool scroll) override;
-    /// Selects the word, or the run of blanks and punctuation, at the cursor.
-    void Select() override;
-    void Deselect() override;
     void SelectAll() override;
-    bool HasSelection() const override { return !mSelectionEmpty && !GetSelection().IsEmpty(); }
-    GUITextSelection GetSelection() const override;
     /// Leaves the cursor at the end of the range.
     void SetSelectionRange(std::size_t offset, std::size_t length) override;
     void SetSelection(const GUITextSelection& selection) override;
-    std::string GetSelectedText() const override;
     bool WantsTab() const override { return true; }
 
     // --- View
@@ -161,13 +132,10 @@ public:
     void OnPointerCancel(uint32_t id, int32_t button, float x, float y) override;
     /// The wheel scrolls the overflowing direction.
     void OnScroll(float x, float y, float dx, float dy) override;
-    void OnHoverBegin() override;
-    void OnHoverEnd() override;
     /// The text rectangle: the frame inside the padding, less the gutter and the visible bars.
     void OnLayout() override;
     /// Key bindings; always reports the key handled.
     bool OnKey(const Display::KeyEventData& key) override;
-    void OnTextInput(const std::string& text) override;
     /// Shows an input-method composition inserted and selected, without recording it.
     void OnTextEdit(const Display::TextEditEventData& edit, int32_t cursor, int32_t length) override;
     void OnFocus() override;
@@ -286,19 +254,18 @@ public:
 
     // --- Reading the state
 
-    const std::vector<Line>& GetLines() const { return mLines; }
+    const std::vector<Line>& GetLines() const { return Edit().GetLines(); }
     const Rectangle<float>& GetTextRect() const { return mTextRect; }
     const glm::vec2& GetContentSize() const { return mContentSize; }
     const glm::vec2& GetScrollOffset() const { return mScrollOffset; }
-    float GetLinePitch() const { return mLinePitch; }
-    float GetLineHeight() const { return mLineHeight; }
+    float GetLinePitch() const { return mMetrics.linePitch; }
+    float GetLineHeight() const { return mMetrics.lineHeight; }
     float GetGutterWidth() const { return mGutterWidth; }
     glm::vec2 GetCursorPoint() const { return {mCursorX, mCursorY}; }
     float GetPreferredX() const { return mPreferredX; }
     int GetVisibleLineCount() const { return mVisibleLineCount; }
     bool IsFocused() const { return mFocused; }
     bool IsEdited() const { return mEdited; }
-    const UndoStack& GetUndoStack() const { return mUndoStack; }
     GUIScrollbar* GetVerticalScrollbar() const { return mScrollbarV; }
     GUIScrollbar* GetHorizontalScrollbar() const { return mScrollbarH; }
     GUIView* GetScrollCorner() const { return mScrollCorner; }
@@ -310,17 +277,11 @@ public:
     float GetLinePulseFactor() const;
 
 private:
-    bool IsComposing() const { return !mComposition.empty(); }
+    std::vector<Line>& Lines() { return Edit().GetLines(); }
+    const std::vector<Line>& Lines() const { return Edit().GetLines(); }
     bool IsMenuOpen() const;
     bool OnScrollbarChanged(void* sender, VoidEventArg& arg);
     bool OnCompletionChosen(void* sender, VoidEventArg& arg);
-    /// The column clamped to its line's length, the line to the last line.
-    GUITextPosition Clamped(const GUITextPosition& position) const;
-    // Whether the cursor and the anchor are one place in the text: the end of a wrapped piece and
-    // the start of the next are two positions but one offset, and a selection between them is none.
-    bool CursorIsAtAnchor() const;
-    /// Code points [from, to) of a line.
-    std::string LineSlice(std::size_t line, std::size_t from, std::size_t to) const;
     void RestoreCursor(std::size_t cursorOffset, std::size_t anchorOffset);
     /// Cuts a paragraph wider than the width into soft pieces and a last hard one.
     void WrapParagraph(Graphics2D& g, const std::string& paragraph, float width, std::vector<Line>& out);
@@ -332,21 +293,17 @@ private:
     /// Drops emptied wrapped pieces, marks the text changed, drops the matches and pushes the
     /// recorded actions as one step.
     void EndEdit();
-    void FlushPendingActions();
-    void Record(UndoableAction* action);
-    /// Whether commands record undo actions now (callers skip making one otherwise: its
-    /// offsets cost a walk over the lines).
-    bool IsRecording() const { return !mReplaying && mUndoStack.IsEnabled(); }
-    void EraseInLine(std::size_t line, std::size_t column, std::size_t count);
-    void InsertInLine(std::size_t line, std::size_t column, const std::string& text);
-    /// Runs a selection-extending move: the anchor stays (taken from the cursor without a
-    /// selection), the selection is empty when the ends meet.
-    template <class Move>
-    void Extend(Move move);
+    void BeforeExtend() override;
+    void HidePopups() override { HideCompletionMenu(); }
     /// Moves to a line at the remembered x.
     void MoveVertically(std::size_t line);
     enum class BlockKind { INDENT, OUTDENT, COMMENT, UNCOMMENT, TOGGLE };
     void BlockCommand(BlockKind kind);
+    /// The wrapped or the unwrapped layout pass, as word wrap is set.
+    void Relayout(Graphics2D& g);
+    /// Without matches, finds the text sought from the cursor on and answers true; with matches,
+    /// false.
+    bool FindFromCursorWithoutMatches();
     /// Runs a block command of an undo step on the selection it recorded, over the same lines: a
     /// selection that a block command made end at a line start still covers that line.
     friend class GUITextUndoBlock;
@@ -357,16 +314,11 @@ private:
     /// a copy coloured now. Needs a highlighter.
     const std::string& ColouredLineText(std::size_t index);
 
-    std::vector<Line> mLines;
     /// Set by a layout that found every line a whole paragraph, cleared when a soft break can
     /// appear: while set, an edit need not look for emptied wrapped pieces.
     bool mNoSoftBreaks = false;
-    std::string mComposition;
     bool mFocused = false;
     bool mEdited = false;
-    UndoStack mUndoStack;
-    bool mReplaying = false;
-    std::vector<UndoableAction::Ptr> mPendingActions;
     Rectangle<float> mTextRect;
     GUIInsets mPadding{4.0f, 4.0f, 4.0f, 4.0f};
     glm::vec2 mContentSize{0.0f, 0.0f};
@@ -406,21 +358,12 @@ private:
     bool mCursorDirty = true;
     bool mScrollToCursor = false;
     bool mResetPreferredX = false;
-    double mLastInput;
     int32_t mFont;
     int32_t mFontSize;
-    float mLineHeight = 0.0f;
-    float mLinePitch = 0.0f;
-    float mDescent = 0.0f;
-    float mAscent = 0.0f;
-    float mSpaceWidth = 0.0f;
-    bool mFixedWidth = false;
-    GUITextPosition mCursor;
+    GUITextFontMetrics mMetrics;
     float mCursorX = 0.0f;
     float mCursorY = 0.0f;
     float mPreferredX = 0.0f;
-    GUITextPosition mAnchor;
-    bool mSelectionEmpty = true;
     GUIPart<GUIMenu> mCompletionMenu;
     int mVisibleLineCount = 0;
     bool mSearchEnabled = false;
@@ -447,31 +390,29 @@ private:
 
 /// Undo actions of the area's own edits. Each holds a plain pointer to the area, which owns the
 /// undo stack that holds the action.
-class GUITextUndoInsertNewline : public UndoableAction {
+
+/// A line break inserted after offset (a line split) or removed at offset (two lines joined):
+/// each is undone by the other.
+class GUITextUndoLineBreak : public UndoableAction {
 public:
-    GUITextUndoInsertNewline(GUITextArea* area, std::size_t offset) : mArea(area), mOffset(offset) {}
-    /// Deletes the line break after the offset.
+    GUITextUndoLineBreak(GUITextArea* area, std::size_t offset, bool inserted)
+        : mArea(area), mOffset(offset), mInserted(inserted) {}
     bool Undo() override;
     bool Redo() override;
 
 private:
+    /// Inserts the line break after the offset, or deletes it.
+    void Apply(bool insert);
+
     GUITextArea* mArea;
     std::size_t mOffset;
+    bool mInserted;
 };
 
-/// A line break removed at offset (two lines joined).
-class GUITextUndoDeleteNewline : public UndoableAction {
-public:
-    GUITextUndoDeleteNewline(GUITextArea* area, std::size_t offset) : mArea(area), mOffset(offset) {}
-    bool Undo() override;
-    bool Redo() override;
-
-private:
-    GUITextArea* mArea;
-    std::size_t mOffset;
-};
-
-/// A block command: the selection (start offset and length) before and after it.
+/// A block command (indent, outdent, comment, uncomment): the selection (start offset and length)
+/// before and after it, the command and its inverse. Undone by the inverse over the selection
+/// after, redone by the command over the selection before. Comments are undone by removing (or
+/// adding) them again, so a line that held the prefix twice comes back as it was.
 class GUITextUndoBlock : public UndoableAction {
 public:
     struct Range {
@@ -480,44 +421,19 @@ public:
         /// The offset of the start of the last line the command covered.
         std::size_t lastLine = 0;
     };
-    GUITextUndoBlock(GUITextArea* area, const Range& before, const Range& after)
-        : mArea(area), mBefore(before), mAfter(after) {}
-
-protected:
-    void Replay(const Range& range, void (GUITextArea::*command)()) {
-        mArea->ReplayBlock(range.start, range.length, range.lastLine, command);
-    }
-
-    GUITextArea* mArea;
-    Range mBefore;
-    Range mAfter;
-};
-
-class GUITextUndoIncreaseIndent : public GUITextUndoBlock {
-public:
-    using GUITextUndoBlock::GUITextUndoBlock;
-    bool Undo() override;
-    bool Redo() override;
-};
-
-class GUITextUndoDecreaseIndent : public GUITextUndoBlock {
-public:
-    using GUITextUndoBlock::GUITextUndoBlock;
-    bool Undo() override;
-    bool Redo() override;
-};
-
-/// Comments added (or removed): undone by removing (or adding) them again, so a line that held
-/// the prefix twice comes back as it was.
-class GUITextUndoToggleComment : public GUITextUndoBlock {
-public:
-    GUITextUndoToggleComment(GUITextArea* area, const Range& before, const Range& after, bool added)
-        : GUITextUndoBlock(area, before, after), mAdded(added) {}
+    using Command = void (GUITextArea::*)();
+    GUITextUndoBlock(GUITextArea* area, const Range& before, const Range& after, Command command,
+                     Command inverse)
+        : mArea(area), mBefore(before), mAfter(after), mCommand(command), mInverse(inverse) {}
     bool Undo() override;
     bool Redo() override;
 
 private:
-    bool mAdded;
+    GUITextArea* mArea;
+    Range mBefore;
+    Range mAfter;
+    Command mCommand;
+    Command mInverse;
 };
 
 } // namespace v

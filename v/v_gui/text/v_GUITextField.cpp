@@ -5,9 +5,7 @@
 #include "v/v_Factory.h"
 #include "v/v_Log.h"
 #include "v/v_Redraw.h"
-#include "v/v_Scope.h"
 #include "v/v_Text.h"
-#include "v/v_Time.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"
@@ -21,27 +19,7 @@ namespace v {
 
 namespace {
 
-constexpr int kIBeamCursor = 3;
-
-// Key codes and modifier bits of the display's key events.
-constexpr int kKeyEnter = 257;
-constexpr int kKeyBackspace = 259;
-constexpr int kKeyDelete = 261;
-constexpr int kKeyRight = 262;
-constexpr int kKeyLeft = 263;
-constexpr int kKeyDown = 264;
-constexpr int kKeyUp = 265;
-constexpr int kKeyHome = 268;
-constexpr int kKeyEnd = 269;
-constexpr int kKeyPadEnter = 335;
-constexpr int kKeyLeftShift = 340;
-constexpr int kKeyRightShift = 344;
-constexpr int kShift = 1;
-constexpr int kCtrl = 2;
-constexpr int kSuper = 8;
-
-// The cursor shows steadily this long after an input, then pulses.
-constexpr double kSteadyMicros = 600000.0;
+using namespace textkeys;
 
 Poco::Logger& FieldLogger() {
     static Poco::Logger& logger = GetLogger("v.GUITextField");
@@ -62,10 +40,6 @@ std::string OneLine(std::string text) {
         if (c == '\n' || c == '\r')
             c = ' ';
     return text;
-}
-
-int ToInt(std::size_t column) {
-    return static_cast<int>(std::min<std::size_t>(column, static_cast<std::size_t>(INT32_MAX)));
 }
 
 // One command per modifier column of a key: plain, Shift, Ctrl, Ctrl+Shift, Super, Super+Shift.
@@ -130,7 +104,7 @@ const KeyRow kKeyRows[] = {
 
 } // namespace
 
-GUITextField::GUITextField() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize), mLastInput(GetMicros()) {
+GUITextField::GUITextField() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize) {
     GUIStyle& style = GUIStyle::Get();
     SetBackgroundColor(style.GetColor("textField.background"));
     mOutlineColor = style.GetColor("textField.outline");
@@ -168,36 +142,27 @@ void GUITextField::SetFont(int32_t font) {
 }
 
 float GUITextField::GetBlinkFactor() const {
-    const double t = GetMicros() - mLastInput;
-    if (t < kSteadyMicros)
-        return 1.0f;
-    return static_cast<float>(std::fabs(std::cos((t - kSteadyMicros) * 0.0000045)) * 0.66 + 0.33);
+    return Edit().GetBlinkFactor();
 }
 
 // --- Text
 
 std::string GUITextField::GetText() const {
-    return mText;
-}
-
-std::string GUITextField::GetComposition() const {
-    return mComposition;
+    return Text();
 }
 
 void GUITextField::SetText(const std::string& text) {
-    mUndoStack.Clear();
-    mPendingActions.clear();
+    Edit().ClearHistory();
     const std::string valid = ValidUTF8(text);
-    if (valid == mText)
+    if (valid == Text())
         return;
     Deselect();
-    mAnchor = GUITextPosition();
+    Edit().SetAnchor(GUITextPosition());
     SetCursorPosition(GUITextPosition(), false);
-    mText = valid;
+    Edit().GetLines().front() = {valid, false, UTF8Length(valid)};
     mTextAtFocus = valid;
     mTextWidth = 0.0f;
     mContentHeight = 0.0f;
-    mLength = UTF8Length(mText);
     mTextDirty = true;
     mOffsetDirty = true;
     mCursorDirty = true;
@@ -211,11 +176,10 @@ void GUITextField::InsertText(const std::string& text) {
         DeleteBackward();
     const std::string valid = OneLine(ValidUTF8(text));
     const std::size_t length = UTF8Length(valid);
-    const std::size_t column = mCursor.column;
-    if (!mReplaying)
-        mPendingActions.emplace_back(new GUITextUndoInsertText(this, valid, column, length));
-    UTF8Insert(mText, valid, ToInt(column));
-    mLength += length;
+    const std::size_t column = Cursor().column;
+    if (Edit().IsRecording())
+        Edit().Record(new GUITextUndoInsertText(this, valid, column, length));
+    Edit().InsertInLine(0, column, valid);
     SetCursorPosition({column + length, 0}, true);
     mTextDirty = true;
     mOffsetDirty = true;
@@ -223,30 +187,26 @@ void GUITextField::InsertText(const std::string& text) {
 }
 
 void GUITextField::DeleteBackward() {
-    std::size_t column = mCursor.column;
+    std::size_t column = Cursor().column;
     if (HasSelection()) {
         const GUITextSelection selection = GetSelection();
         const std::size_t start = selection.start.column;
         const std::size_t count = selection.end.column - start;
-        if (!mReplaying)
-            mPendingActions.emplace_back(
-                new GUITextUndoDeleteBackward(this, GetSelectedText(), start, count));
-        UTF8Erase(mText, ToInt(start), ToInt(count));
-        mLength -= count;
-        mSelectionEmpty = true;
-        mAnchor = {start, 0};
+        if (Edit().IsRecording())
+            Edit().Record(new GUITextUndoDeleteBackward(this, GetSelectedText(), start, count));
+        Edit().EraseInLine(0, start, count);
+        Edit().SetSelectionEmpty(true);
+        Edit().SetAnchor({start, 0});
         column = start;
     } else {
         if (column == 0) {
             PushPendingActions();
             return;
         }
-        if (!mReplaying) {
-            mPendingActions.emplace_back(new GUITextUndoDeleteBackward(
-                this, UTF8Substring(mText, ToInt(column - 1), 1), column - 1, 0));
-        }
-        UTF8Erase(mText, ToInt(column - 1), 1);
-        mLength -= 1;
+        if (Edit().IsRecording())
+            Edit().Record(
+                new GUITextUndoDeleteBackward(this, Edit().LineSlice(0, column - 1, column), column - 1, 0));
+        Edit().EraseInLine(0, column - 1, 1);
         column -= 1;
     }
     mTextDirty = true;
@@ -257,7 +217,7 @@ void GUITextField::DeleteBackward() {
 
 void GUITextField::DeleteForward() {
     if (!HasSelection()) {
-        if (mCursor.column >= mLength)
+        if (Cursor().column >= GetLength())
             return;
         MoveRight();
     }
@@ -269,7 +229,7 @@ void GUITextField::DeleteToBeginningOfLine(bool /*paragraph*/) {
         DeleteBackward();
         return;
     }
-    if (mCursor.column == 0)
+    if (Cursor().column == 0)
         return;
     MoveToBeginningOfLineAndModifySelection(false);
     DeleteForward();
@@ -280,7 +240,7 @@ void GUITextField::DeleteToEndOfLine(bool /*paragraph*/) {
         DeleteBackward();
         return;
     }
-    if (mCursor.column >= mLength)
+    if (Cursor().column >= GetLength())
         return;
     MoveToEndOfLineAndModifySelection(false);
     DeleteBackward();
@@ -291,7 +251,7 @@ void GUITextField::DeleteWordBackward() {
         DeleteBackward();
         return;
     }
-    if (mCursor.column == 0)
+    if (Cursor().column == 0)
         return;
     MoveWordLeftAndModifySelection();
     DeleteForward();
@@ -302,45 +262,29 @@ void GUITextField::DeleteWordForward() {
         DeleteBackward();
         return;
     }
-    if (mCursor.column >= mLength)
+    if (Cursor().column >= GetLength())
         return;
     MoveWordRightAndModifySelection();
     DeleteBackward();
 }
 
 void GUITextField::PushPendingActions() {
-    if (mPendingActions.empty())
-        return;
-    UndoableActionGroup::Ptr group(new UndoableActionGroup());
-    for (const UndoableAction::Ptr& action : mPendingActions)
-        group->Add(action);
-    mPendingActions.clear();
-    mUndoStack.Push(group);
-    mEdited = true;
+    if (Edit().FlushPendingActions())
+        mEdited = true;
 }
 
 // --- Cursor and selection
 
 void GUITextField::MoveRight() {
-    if (HasSelection()) {
-        const std::size_t end = GetSelection().end.column;
-        Deselect();
-        SetCursorPosition({end, 0}, true);
+    if (Edit().CollapseSelection(true))
         return;
-    }
-    if (mCursor.column < mLength)
-        SetCursorPosition({mCursor.column + 1, 0}, true);
+    SetCursorPosition(Edit().NextPosition(Cursor()), true);
 }
 
 void GUITextField::MoveLeft() {
-    if (HasSelection()) {
-        const std::size_t start = GetSelection().start.column;
-        Deselect();
-        SetCursorPosition({start, 0}, true);
+    if (Edit().CollapseSelection(false))
         return;
-    }
-    if (mCursor.column > 0)
-        SetCursorPosition({mCursor.column - 1, 0}, true);
+    SetCursorPosition(Edit().PreviousPosition(Cursor()), true);
 }
 
 void GUITextField::MoveUp() {
@@ -353,7 +297,7 @@ void GUITextField::MoveDown() {
 
 void GUITextField::MoveToEndOfLine(bool /*paragraph*/) {
     Deselect();
-    SetCursorPosition({mLength, 0}, true);
+    SetCursorPosition({GetLength(), 0}, true);
 }
 
 void GUITextField::MoveToBeginningOfLine(bool /*paragraph*/) {
@@ -370,7 +314,7 @@ void GUITextField::MoveToBeginningOfDocument() {
 }
 
 void GUITextField::MoveWordRight() {
-    const std::size_t end = textwords::EndOfNextWord(mText, mCursor.column);
+    const std::size_t end = textwords::EndOfNextWord(Text(), Cursor().column);
     if (end == std::string::npos) {
         MoveToEndOfLine(false);
         return;
@@ -380,7 +324,7 @@ void GUITextField::MoveWordRight() {
 }
 
 void GUITextField::MoveWordLeft() {
-    const std::size_t start = textwords::StartOfPreviousWord(mText, mCursor.column);
+    const std::size_t start = textwords::StartOfPreviousWord(Text(), Cursor().column);
     if (start == std::string::npos) {
         MoveToBeginningOfLine(false);
         return;
@@ -389,177 +333,48 @@ void GUITextField::MoveWordLeft() {
     SetCursorPosition({start, 0}, true);
 }
 
-void GUITextField::ExtendSelectionTo(std::size_t column) {
-    if (!HasSelection())
-        mAnchor = mCursor;
-    SetCursorPosition({column, 0}, true);
-    mSelectionEmpty = mCursor.column == mAnchor.column;
-}
-
-void GUITextField::MoveRightAndModifySelection() {
-    if (mCursor.column >= mLength)
-        return;
-    ExtendSelectionTo(mCursor.column + 1);
-}
-
-void GUITextField::MoveLeftAndModifySelection() {
-    if (mCursor.column == 0)
-        return;
-    ExtendSelectionTo(mCursor.column - 1);
-}
-
-void GUITextField::MoveUpAndModifySelection() {
-    MoveToBeginningOfLineAndModifySelection(false);
-}
-
-void GUITextField::MoveDownAndModifySelection() {
-    MoveToEndOfLineAndModifySelection(false);
-}
-
-void GUITextField::MoveToEndOfLineAndModifySelection(bool /*paragraph*/) {
-    ExtendSelectionTo(mLength);
-}
-
-void GUITextField::MoveToBeginningOfLineAndModifySelection(bool /*paragraph*/) {
-    ExtendSelectionTo(0);
-}
-
-void GUITextField::MoveToEndOfDocumentAndModifySelection() {
-    MoveToEndOfLineAndModifySelection(false);
-}
-
-void GUITextField::MoveToBeginningOfDocumentAndModifySelection() {
-    MoveToBeginningOfLineAndModifySelection(false);
-}
-
-void GUITextField::MoveWordRightAndModifySelection() {
-    if (!HasSelection())
-        mAnchor = mCursor;
-    const GUITextPosition anchor = mAnchor;
-    MoveWordRight();
-    mAnchor = anchor;
-    mSelectionEmpty = mCursor.column == mAnchor.column;
-}
-
-void GUITextField::MoveWordLeftAndModifySelection() {
-    if (!HasSelection())
-        mAnchor = mCursor;
-    const GUITextPosition anchor = mAnchor;
-    MoveWordLeft();
-    mAnchor = anchor;
-    mSelectionEmpty = mCursor.column == mAnchor.column;
-}
-
-GUITextPosition GUITextField::GetCursorPosition() const {
-    return mCursor;
-}
-
-std::size_t GUITextField::GetCursorOffset() const {
-    return mCursor.column;
-}
-
 void GUITextField::SetCursorOffset(std::size_t offset, bool scroll) {
-    SetCursorPosition({offset, mCursor.line}, scroll);
+    SetCursorPosition({offset, Cursor().line}, scroll);
 }
 
 void GUITextField::SetCursorPosition(const GUITextPosition& position, bool scroll) {
     // One line; a column past the end means the end.
-    const GUITextPosition clamped{std::min(position.column, mLength), 0};
-    if (clamped == mCursor)
+    const GUITextPosition clamped{std::min(position.column, GetLength()), 0};
+    if (clamped == Cursor())
         return;
-    mCursor = clamped;
+    Edit().PlaceCursor(clamped);
     mCursorDirty = true;
     if (scroll)
         mScrollToCursor = true;
-    // A cursor put back on its anchor has unmade the selection; a later move must not bring it back.
-    if (!HasSelection())
-        mSelectionEmpty = true;
-}
-
-void GUITextField::Select() {
-    if (IsComposing())
-        return;
-    const textwords::Span span = textwords::SpanAt(mText, mCursor.column);
-    SetSelection({{span.start, 0}, {span.end, 0}, 2});
-}
-
-void GUITextField::Deselect() {
-    if (!IsComposing())
-        mSelectionEmpty = true;
 }
 
 void GUITextField::SelectAll() {
     if (IsComposing())
         return;
-    mAnchor = {0, 0};
-    mCursor = {mLength, 0};
-    mSelectionEmpty = mLength == 0;
+    Edit().SetAnchor({0, 0});
+    Edit().PlaceCursor({GetLength(), 0});
+    Edit().SetSelectionEmpty(GetLength() == 0);
     mCursorDirty = true;
 }
 
-bool GUITextField::HasSelection() const {
-    return !mSelectionEmpty && !GetSelection().IsEmpty();
-}
-
-GUITextSelection GUITextField::GetSelection() const {
-    GUITextSelection selection;
-    const std::size_t cursor = std::min(mCursor.column, mLength);
-    if (mSelectionEmpty) {
-        selection.start = {cursor, 0};
-        selection.end = {cursor, 0};
-        return selection;
-    }
-    const std::size_t anchor = std::min(mAnchor.column, mLength);
-    selection.start = {std::min(cursor, anchor), 0};
-    selection.end = {std::max(cursor, anchor), 0};
-    selection.direction = cursor < anchor ? 1 : 2;
-    return selection;
-}
-
 void GUITextField::SetSelectionRange(std::size_t offset, std::size_t length) {
-    SetCursorPosition({std::min(offset, mLength), 0}, false);
-    const std::size_t end = length > mLength - mCursor.column ? mLength : mCursor.column + length;
-    mAnchor = {end, 0};
-    mSelectionEmpty = mAnchor.column == mCursor.column;
+    const std::size_t total = GetLength();
+    SetCursorPosition({std::min(offset, total), 0}, false);
+    const std::size_t column = Cursor().column;
+    Edit().SetAnchor({length > total - column ? total : column + length, 0});
+    Edit().SettleSelection();
 }
 
 void GUITextField::SetSelection(const GUITextSelection& selection) {
     if (selection.direction < 0 || selection.direction > 2)
         return;
-    const std::size_t a = std::min(selection.start.column, mLength);
-    const std::size_t b = std::min(selection.end.column, mLength);
+    const std::size_t a = std::min(selection.start.column, GetLength());
+    const std::size_t b = std::min(selection.end.column, GetLength());
     const std::size_t start = std::min(a, b);
     const std::size_t end = std::max(a, b);
-    if (selection.direction == 2) {
-        mAnchor = {start, 0};
-        SetCursorPosition({end, 0}, false);
-    } else {
-        mAnchor = {end, 0};
-        SetCursorPosition({start, 0}, false);
-    }
-    mSelectionEmpty = start == end;
-}
-
-std::string GUITextField::GetSelectedText() const {
-    if (mSelectionEmpty)
-        return std::string();
-    const GUITextSelection selection = GetSelection();
-    return UTF8Substring(mText, ToInt(selection.start.column),
-                         ToInt(selection.end.column - selection.start.column));
-}
-
-void GUITextField::Undo() {
-    if (IsComposing() || !IsEditable())
-        return;
-    const ScopedValue<bool> replaying(mReplaying, true);
-    mUndoStack.Undo();
-}
-
-void GUITextField::Redo() {
-    if (IsComposing() || !IsEditable())
-        return;
-    const ScopedValue<bool> replaying(mReplaying, true);
-    mUndoStack.Redo();
+    Edit().SetAnchor({selection.direction == 2 ? start : end, 0});
+    SetCursorPosition({selection.direction == 2 ? end : start, 0}, false);
+    Edit().SetSelectionEmpty(start == end);
 }
 
 // --- Input
@@ -567,7 +382,7 @@ void GUITextField::Redo() {
 void GUITextField::OnPointers(const std::vector<Pointer>& pointers) {
     if (IsComposing())
         return;
-    mLastInput = GetMicros();
+    Edit().NoteInput();
     const Ptr self(this, true);
     GUIView::OnPointers(pointers);
     if (pointers.empty() || pointers.front().phase != Pointer::UP)
@@ -583,7 +398,7 @@ void GUITextField::OnPointers(const std::vector<Pointer>& pointers) {
 std::size_t GUITextField::ColumnAt(float x, float y) {
     GUI* gui = GetGUI();
     Graphics2D* g = gui != nullptr ? gui->GetGraphics() : nullptr;
-    if (g == nullptr || mText.empty())
+    if (g == nullptr || Text().empty())
         return 0;
     Measure(*g);
     const glm::vec2 p = ConvertFromGUI({x, y});
@@ -595,56 +410,20 @@ std::size_t GUITextField::ColumnAt(float x, float y) {
     else if (mTextAlignment.horizontal == GUIAlign::END)
         shift = mTextRect.w - mTextWidth;
     const std::int64_t index =
-        g->GetCharacterIndexAtPosition(mFontSize, p.x - mTextRect.x - shift, mText, mFont);
-    return std::min(static_cast<std::size_t>(std::max<std::int64_t>(index, 0)), mLength);
+        g->GetCharacterIndexAtPosition(mFontSize, p.x - mTextRect.x - shift, Text(), mFont);
+    return std::min(static_cast<std::size_t>(std::max<std::int64_t>(index, 0)), GetLength());
 }
 
 void GUITextField::OnPointerDown(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
-    const std::size_t column = ColumnAt(x, y);
-    const GUI* gui = GetGUI();
-    const Display* display = gui != nullptr ? gui->GetDisplay() : Display::GetCurrent();
-    const bool shift = display != nullptr &&
-                       (display->IsKeyDown(kKeyLeftShift) != 0 || display->IsKeyDown(kKeyRightShift) != 0);
-    if (shift) {
-        if (!HasSelection()) {
-            mAnchor = mCursor;
-        } else {
-            // The end farther from the click stays.
-            const GUITextSelection selection = GetSelection();
-            const std::size_t start = selection.start.column;
-            const std::size_t end = selection.end.column;
-            const bool nearStart = column < start || (column <= end && column - start < end - column);
-            mAnchor = {nearStart ? end : start, 0};
-        }
-        SetCursorOffset(column, true);
-    } else {
-        Deselect();
-        SetCursorPosition({column, 0}, true);
-        mAnchor = mCursor;
-    }
-    mSelectionEmpty = mCursor.column == mAnchor.column;
+    Edit().PointerDown({ColumnAt(x, y), 0});
 }
 
 void GUITextField::OnPointerMove(uint32_t /*id*/, int32_t /*button*/, float x, float y) {
-    SetCursorPosition({ColumnAt(x, y), 0}, true);
-    mSelectionEmpty = mCursor.column == mAnchor.column;
-}
-
-void GUITextField::OnHoverBegin() {
-    if (Display* display = Display::GetCurrent())
-        display->PushCursor(kIBeamCursor);
-}
-
-void GUITextField::OnHoverEnd() {
-    if (Display* display = Display::GetCurrent())
-        display->PopCursor();
+    Edit().PointerMove({ColumnAt(x, y), 0});
 }
 
 bool GUITextField::OnKey(const Display::KeyEventData& key) {
-    if (!IsEditable() || IsComposing())
-        return true;
-    mLastInput = GetMicros();
-    if (key.action != Display::kKeyDown)
+    if (!TakesKeyPress(key))
         return true;
     // A handler of TextChanged may release the field.
     const Ptr self(this, true);
@@ -668,43 +447,10 @@ bool GUITextField::OnKey(const Display::KeyEventData& key) {
     return true;
 }
 
-void GUITextField::OnTextInput(const std::string& text) {
-    if (!IsEditable())
-        return;
-    // Committed text replaces the composition, which never entered the undo history.
-    if (IsComposing() && HasSelection()) {
-        const ScopedValue<bool> replaying(mReplaying, true);
-        DeleteBackward();
-    }
-    InsertText(text);
-}
-
-void GUITextField::OnTextEdit(const Display::TextEditEventData& edit, int32_t /*cursor*/,
-                              int32_t /*length*/) {
-    if (!IsEditable())
-        return;
-    if (!IsComposing() && HasSelection())
-        DeleteBackward();
-    mComposition = edit.text;
-    // The composition stands in the text, selected, but never in the undo history.
-    const ScopedValue<bool> replaying(mReplaying, true);
-    const std::size_t start = GetSelection().start.column;
-    if (mComposition.empty() && HasSelection())
-        DeleteBackward();
-    InsertText(mComposition);
-    mLength = UTF8Length(mText);
-    const std::size_t length = UTF8Length(OneLine(ValidUTF8(mComposition)));
-    if (length == 0)
-        return;
-    mAnchor = {start, 0};
-    SetCursorPosition({start + length, 0}, true);
-    mSelectionEmpty = false;
-}
-
 void GUITextField::Commit() {
-    if (mText == mTextAtFocus)
+    if (Text() == mTextAtFocus)
         return;
-    mTextAtFocus = mText;
+    mTextAtFocus = Text();
     VoidEventArg arg;
     TextChanged.Notify(this, arg);
 }
@@ -712,7 +458,7 @@ void GUITextField::Commit() {
 void GUITextField::OnFocus() {
     const Ptr self(this, true);
     mFocused = true;
-    mTextAtFocus = mText;
+    mTextAtFocus = Text();
     if (mSelectAllOnFocus)
         SelectAll();
     mOffsetDirty = true;
@@ -732,8 +478,8 @@ void GUITextField::OnUnfocus() {
     mFocused = false;
     mOffsetDirty = true;
     SetCursorPosition({0, 0}, false);
-    mAnchor = mCursor;
-    mSelectionEmpty = true;
+    Edit().SetAnchor(Cursor());
+    Edit().SetSelectionEmpty(true);
     Commit();
     VoidEventArg arg;
     EditingEnded.Notify(this, arg);
@@ -773,27 +519,21 @@ void GUITextField::SetScale(float scale) {
 float GUITextField::WidthBefore(Graphics2D& g, std::size_t column) const {
     if (column == 0)
         return 0.0f;
-    return g.GetTextWidth(mFontSize, UTF8Substring(mText, 0, ToInt(column)), mFont);
+    return g.GetTextWidth(mFontSize, Edit().LineSlice(0, 0, column), mFont);
 }
 
 void GUITextField::Measure(Graphics2D& g) {
     if (mMetricsDirty) {
         mMetricsDirty = false;
-        mLineHeight = g.GetLineHeight(mFontSize, mFont);
-        mLinePitch = std::ceil(g.GetLineGap(mFontSize, mFont) + mLineHeight);
-        mDescent = -g.GetDescender(mFontSize, mFont);
-        mAscent = g.GetAscender(mFontSize, mFont);
-        mSpaceWidth = g.GetTextWidth(mFontSize, " ", mFont);
-        mFixedWidth = g.IsFixedWidthFont(mFont);
+        mMetrics.Measure(g, mFontSize, mFont);
         mTextDirty = true;
         mOffsetDirty = true;
         mCursorDirty = true;
     }
     if (mTextDirty) {
         mTextDirty = false;
-        mContentHeight = mLineHeight;
-        mTextWidth = g.GetTextWidth(mFontSize, mText, mFont);
-        mLength = UTF8Length(mText);
+        mContentHeight = mMetrics.lineHeight;
+        mTextWidth = g.GetTextWidth(mFontSize, Text(), mFont);
     }
 }
 
@@ -823,7 +563,7 @@ void GUITextField::DrawContent(Graphics2D& g) {
     // 4. Cursor, scrolled into the text rectangle when asked; the new offsets apply at once.
     if (mCursorDirty || mScrollToCursor) {
         mCursorDirty = false;
-        mCursorX = WidthBefore(g, mCursor.column);
+        mCursorX = WidthBefore(g, Cursor().column);
         if (mScrollToCursor && mTextWidth > mTextRect.w) {
             const float range = mTextRect.w - mTextWidth;
             if (mCursorX + mTextOffset.x < 0.0f) {
@@ -859,21 +599,21 @@ void GUITextField::DrawContent(Graphics2D& g) {
         const GUITextSelection selection = GetSelection();
         const float x0 = WidthBefore(g, selection.start.column);
         const float x1 = WidthBefore(g, selection.end.column);
-        g.FillRect({textX + x0, textY, x1 - x0, mLineHeight}, mSelectionColor);
+        g.FillRect({textX + x0, textY, x1 - x0, mMetrics.lineHeight}, mSelectionColor);
     }
     // 8. Placeholder.
-    if (!mFocused && mText.empty() && !mPlaceholder.empty()) {
+    if (!mFocused && Text().empty() && !mPlaceholder.empty()) {
         ColorRGBA faded = mTextColor;
         faded.a /= 3.0f;
         g.DrawText(mTextRect, mFontSize, faded, mTextAlignment.horizontal, mTextAlignment.vertical,
                    mPlaceholder, mFont);
     }
     // 9. Text.
-    if (!mText.empty()) {
+    if (!Text().empty()) {
         ColorRGBA colour = mTextColor;
         if (!IsEnabled())
             colour.a *= 0.5f;
-        g.DrawTextAt({textX, textY + mAscent}, mFontSize, colour, mText, mFont, 0,
+        g.DrawTextAt({textX, textY + mMetrics.ascent}, mFontSize, colour, Text(), mFont, 0,
                      std::fabs(mTextOffset.x) + frame.w);
     }
     if (clip)
@@ -883,11 +623,11 @@ void GUITextField::DrawContent(Graphics2D& g) {
     if (editing && cursorX >= frame.x && cursorX <= frame.x + frame.w) {
         const float blink = GetBlinkFactor();
         // The caret's look follows the clock: steady for a while after input, then pulsing.
-        const double steadyLeft = (kSteadyMicros - (GetMicros() - mLastInput)) / 1000.0;
+        const double steadyLeft = Edit().GetSteadyMillisLeft();
         RequestRedrawWithin(std::max(steadyLeft, RedrawSchedule::kAnimationStepMillis));
         const ColorRGBA colour(mCursorColor.r * blink, mCursorColor.g * blink, mCursorColor.b * blink,
                                mCursorColor.a * blink);
-        g.FillRect({cursorX, textY, std::max(GetScale(), 1.0f), mLineHeight}, colour);
+        g.FillRect({cursorX, textY, std::max(GetScale(), 1.0f), mMetrics.lineHeight}, colour);
     }
 }
 

@@ -12,14 +12,14 @@
 // ends of the text do nothing and out-of-range columns are clamped into the text. Text that is
 // not valid UTF-8 is stored with its bad bytes replaced, so every column names a code point, and
 // inserted line breaks (CR, LF) become blanks: a field holds one line.
-// Main thread only.
+// The text, the cursor, the selection and the undo history are the editing core the field shares
+// with the text area (GUITextEditView), holding one line. Main thread only.
 
 #include "v/v_Color.h"
 #include "v/v_Event.h"
 #include "v/v_GUISizing.h"
 #include "v/v_Rectangle.h"
-#include "v/v_UndoStack.h"
-#include "v_gui/text/v_GUITextResponder.h"
+#include "v_gui/text/v_GUITextEditView.h"
 
 #include <glm/vec2.hpp>
 
@@ -30,7 +30,7 @@
 
 namespace v {
 
-class GUITextField : public GUITextResponder {
+class GUITextField : public GUITextEditView {
 public:
     using Ptr = RefPtr<GUITextField>;
 
@@ -70,7 +70,7 @@ public:
     /// Set whenever an edit is recorded for undo; the field never clears it.
     bool IsEdited() const { return mEdited; }
     /// The code points of the text.
-    std::size_t GetLength() const { return mLength; }
+    std::size_t GetLength() const { return Edit().GetLines().front().length; }
     /// The text as it was at focus, at the last commit or at SetText.
     const std::string& GetTextAtFocus() const { return mTextAtFocus; }
     /// The frame inset by the padding, in the frame's space.
@@ -80,9 +80,8 @@ public:
     /// The x of the cursor inside the text, as of the last draw.
     float GetCursorX() const { return mCursorX; }
     float GetTextWidth() const { return mTextWidth; }
-    float GetLineHeight() const { return mLineHeight; }
+    float GetLineHeight() const { return mMetrics.lineHeight; }
     float GetScrollFraction() const { return mScrollFraction; }
-    const UndoStack& GetUndoStack() const { return mUndoStack; }
     /// The cursor's blink factor at this moment: 1 for 0.6 s after the last input, then pulsing
     /// between 0.33 and 0.99.
     float GetBlinkFactor() const;
@@ -90,19 +89,20 @@ public:
     // --- Text commands
 
     std::string GetText() const override;
-    std::string GetComposition() const override;
     /// Clears the undo history; a different text also collapses the selection and puts the
     /// cursor at the start. Counts as a commit; fires nothing.
     void SetText(const std::string& text) override;
     void InsertText(const std::string& text) override;
     void DeleteBackward() override;
     void DeleteForward() override;
+    /// The line commands work on the whole text, which is one line; paragraph is ignored.
     void DeleteToBeginningOfLine(bool paragraph) override;
     void DeleteToEndOfLine(bool paragraph) override;
     void DeleteWordBackward() override;
     void DeleteWordForward() override;
     void MoveRight() override;
     void MoveLeft() override;
+    /// Up goes to the start of the text, Down to its end, as the document moves do.
     void MoveUp() override;
     void MoveDown() override;
     void MoveToEndOfLine(bool paragraph) override;
@@ -113,47 +113,19 @@ public:
     void MoveWordRight() override;
     /// To the start of the previous word, else the start.
     void MoveWordLeft() override;
-    void MoveRightAndModifySelection() override;
-    void MoveLeftAndModifySelection() override;
-    void MoveUpAndModifySelection() override;
-    void MoveDownAndModifySelection() override;
-    void MoveToEndOfLineAndModifySelection(bool paragraph) override;
-    void MoveToBeginningOfLineAndModifySelection(bool paragraph) override;
-    /// Extends the selection to the end of the text, as the line-end twin does.
-    void MoveToEndOfDocumentAndModifySelection() override;
-    /// Extends the selection to the start of the text, as the line-start twin does.
-    void MoveToBeginningOfDocumentAndModifySelection() override;
-    void MoveWordRightAndModifySelection() override;
-    void MoveWordLeftAndModifySelection() override;
-    GUITextPosition GetCursorPosition() const override;
-    std::size_t GetCursorOffset() const override;
     void SetCursorOffset(std::size_t offset, bool scroll) override;
     void SetCursorPosition(const GUITextPosition& position, bool scroll) override;
-    /// Selects the word, or the run of blanks and punctuation, at the cursor.
-    void Select() override;
-    void Deselect() override;
     void SelectAll() override;
-    bool HasSelection() const override;
-    GUITextSelection GetSelection() const override;
     void SetSelectionRange(std::size_t offset, std::size_t length) override;
     void SetSelection(const GUITextSelection& selection) override;
-    std::string GetSelectedText() const override;
-    void Undo() override;
-    void Redo() override;
 
     // --- View slots
 
     void OnPointers(const std::vector<Pointer>& pointers) override;
     void OnPointerDown(uint32_t id, int32_t button, float x, float y) override;
     void OnPointerMove(uint32_t id, int32_t button, float x, float y) override;
-    void OnHoverBegin() override;
-    void OnHoverEnd() override;
     void OnLayout() override;
     bool OnKey(const Display::KeyEventData& key) override;
-    void OnTextInput(const std::string& text) override;
-    /// Shows an input-method composition inserted and selected, without recording it; an empty
-    /// composition removes it (the committed text then arrives as typed text).
-    void OnTextEdit(const Display::TextEditEventData& edit, int32_t cursor, int32_t length) override;
     void OnFocus() override;
     void OnUnfocus() override;
     void DrawContent(Graphics2D& g) override;
@@ -164,10 +136,10 @@ protected:
     /// For subclasses that track edits between their own checkpoints.
     void SetEdited(bool edited) { mEdited = edited; }
     /// Takes the current text as committed, so that no TextChanged follows for it.
-    void MarkCommitted() { mTextAtFocus = mText; }
+    void MarkCommitted() { mTextAtFocus = Text(); }
 
 private:
-    bool IsComposing() const { return !mComposition.empty(); }
+    const std::string& Text() const { return Edit().GetLines().front().text; }
     /// Pushes the actions of the command in progress as one undo step.
     void PushPendingActions();
     /// Fires TextChanged when the text differs from the last committed text, and commits it.
@@ -175,16 +147,11 @@ private:
     void UpdateTextRect();
     /// The column under a point in GUI space.
     std::size_t ColumnAt(float x, float y);
-    /// The cursor moves to a column and the selection is empty when it meets the anchor.
-    void ExtendSelectionTo(std::size_t column);
     float WidthBefore(Graphics2D& g, std::size_t column) const;
     void Measure(Graphics2D& g);
 
     bool mSelectAllOnFocus = true;
     std::string mPlaceholder;
-    std::string mText;
-    std::string mComposition;
-    std::size_t mLength = 0;
     bool mFocused = false;
     bool mEdited = false;
     Rectangle<float> mTextRect;
@@ -197,25 +164,13 @@ private:
     float mScrollFraction = 0.0f;
     int32_t mFont;
     int32_t mFontSize;
-    float mLineHeight = 0.0f;
-    float mLinePitch = 0.0f;
-    float mDescent = 0.0f;
-    float mAscent = 0.0f;
-    float mSpaceWidth = 0.0f;
-    bool mFixedWidth = false;
-    GUITextPosition mCursor;
+    GUITextFontMetrics mMetrics;
     float mCursorX = 0.0f;
-    double mLastInput;
-    GUITextPosition mAnchor;
-    bool mSelectionEmpty = true;
     bool mMetricsDirty = true;
     bool mTextDirty = true;
     bool mOffsetDirty = true;
     bool mCursorDirty = true;
     bool mScrollToCursor = false;
-    UndoStack mUndoStack;
-    bool mReplaying = false;
-    std::vector<UndoableAction::Ptr> mPendingActions;
     ColorRGBA mOutlineColor;
     ColorRGBA mTextColor;
     ColorRGBA mCursorColor;

@@ -329,6 +329,30 @@ TEST_F(TextAreaEditTest, ARedoneBackSpaceAtAWrapPointInTheIndentRemovesOneBlank)
     }
 }
 
+// The end of a wrapped piece and the start of the next are one place: a selection from one to the
+// other selects nothing, so typing there records no deletion of nothing, and redo gives back what
+// was typed without taking a character more.
+TEST_F(TextAreaEditTest, ASelectionAcrossAWrapPointWhoseEndsMeetSelectsNothing) {
+    GUITextArea* area = Add("aaaa bbbb cccc");
+    WrapAfterOneWord(*area);
+    ASSERT_EQ(Texts(*area), (std::vector<std::string>{"aaaa ", "bbbb ", "cccc"}));
+    area->SetCursorPosition({0, 1}, false);
+    area->MoveRightAndModifySelection();
+    ASSERT_EQ(area->GetSelectedText(), "b");
+    // To the end of the first piece: the anchor stands at the start of the second.
+    area->SetCursorPosition({5, 0}, false);
+    EXPECT_FALSE(area->HasSelection());
+    EXPECT_EQ(area->GetSelectedText(), "");
+    area->InsertText("x");
+    const std::string typed = "aaaa xbbbb cccc\n";
+    EXPECT_EQ(area->GetText(), typed);
+    EXPECT_EQ(area->GetUndoStack().GetActions().size(), 1u) << "one step: the typing alone";
+    area->Undo();
+    EXPECT_EQ(area->GetText(), "aaaa bbbb cccc\n");
+    area->Redo();
+    EXPECT_EQ(area->GetText(), typed);
+}
+
 TEST_F(TextAreaEditTest, AMultiLineInsertKeepsTheSplitLinesSoftBreak) {
     GUITextArea* area = Add("aaaa bbbb cccc");
     WrapAfterOneWord(*area);
