@@ -30,6 +30,9 @@ constexpr int kResizeCursor = 7;
 constexpr float kHeaderHeight = 25.0f;
 constexpr float kMinColumnWidth = 50.0f;
 constexpr float kResizeGrip = 6.0f;
+// The gaps between rows and between a row's cells, as between the column titles.
+constexpr float kRowSpacing = 1.0f;
+constexpr float kColumnSpacing = 1.0f;
 
 Poco::Logger& ListLogger() {
     static Poco::Logger& logger = GetLogger("v.GUIList");
@@ -47,8 +50,8 @@ bool IsSortable(const GUIView* cell) {
     }
 }
 
-// The rows container: rows stand top to bottom in child order, so only the run of rows that
-// overlaps the scroll panel's visible area is drawn, whatever the number of rows.
+// The rows container: the row views stand where their rows are, and only those that overlap the
+// scroll panel's visible area are drawn; the ones bound just beyond it wait for the next scroll.
 class GUIListRowsView final : public GUIView {
 public:
     void DrawChildren(Graphics2D& g) override {
@@ -60,19 +63,35 @@ public:
         const Rectangle<float>& frame = GetFrame();
         const float top = -frame.y;
         const float bottom = top + viewport->GetFrame().h;
-        const std::vector<GUIView*>& rows = GetChildren();
-        auto first = std::partition_point(rows.begin(), rows.end(), [top](const GUIView* row) {
-            return row->GetFrame().y + row->GetFrame().h < top;
-        });
         g.PushTranslation();
         g.Translate({frame.x, frame.y});
-        for (auto it = first; it != rows.end() && (*it)->GetFrame().y <= bottom; ++it)
-            (*it)->Draw(g);
+        for (GUIView* row : GetChildren()) {
+            const Rectangle<float>& r = row->GetFrame();
+            if (row->IsVisible() && r.y + r.h >= top && r.y <= bottom)
+                row->Draw(g);
+        }
         g.PopTranslation();
     }
 };
 
+constexpr std::size_t kUnbound = static_cast<std::size_t>(-1);
+
 } // namespace
+
+// A row view: a row of labels, one per column, bound to one row of the list's data at a time.
+class GUIList::RowView final : public GUIView {
+public:
+    RowView() {
+        SetOutlineColor(ColorRGBA(1.0f, 1.0f, 0.0f, 0.66f));
+        SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
+        auto* layout = new GUILayoutHorizontal();
+        layout->SetSpacing(1.0f, 0.0f);
+        layout->SetDefaultSizing({GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f});
+        SetLayout(layout);
+    }
+    // The row of the data the view shows, or kUnbound.
+    std::size_t mIndex = kUnbound;
+};
 
 // --- Header
 
@@ -120,13 +139,11 @@ GUIList::GUIList() : mRowHeight(static_cast<float>(GUIDefaultFontSize + 10)) {
     AddView(mScrollPanel);
     mScrollPanel->Release();
 
+    // As wide as the columns and as tall as all rows: the list sizes it and places the row views.
     mRows = new GUIListRowsView();
     mRows->SetName("rows");
-    mRows->SetSizing(GUISizing::WRAP, GUISizing::WRAP, 1.0f, 1.0f);
-    auto* rowsLayout = new GUILayoutVertical();
-    rowsLayout->SetSpacing(0.0f, 1.0f);
-    rowsLayout->SetDefaultSizing({GUISizing::FIXED, GUISizing::DEFAULT, 1.0f, 1.0f});
-    mRows->SetLayout(rowsLayout);
+    mRows->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
+    mRows->SetSize(0.0f, 0.0f);
     mScrollPanel->SetContentView(mRows);
     mRows->Release();
 }
@@ -178,7 +195,7 @@ void GUIList::SetColumnWidth(std::size_t index, float width) {
     if (cell == nullptr)
         return;
     cell->SetWidth(width);
-    UpdateRowCells();
+    UpdateRows();
 }
 
 std::size_t GUIList::GetColumnCount() const {
@@ -189,44 +206,44 @@ GUIView* GUIList::GetColumn(std::size_t index) const {
     return mHeader->GetChild(index);
 }
 
-void GUIList::AddRow(const std::vector<std::string>& texts, const PropertyMap& properties) {
-    std::vector<GUIView*> cells;
-    cells.reserve(texts.size());
-    for (const std::string& text : texts) {
-        auto* label = new GUILabel();
-        label->SetText(text);
-        cells.push_back(label);
-    }
-    AddRowViews(cells, properties);
-    for (GUIView* cell : cells)
-        cell->Release();
+void GUIList::AddRow(std::vector<std::string> texts, PropertyMap properties) {
+    mData.push_back({std::move(texts), std::move(properties)});
+    // The row views follow at the next layout: filling a long list stays linear.
+    if (mSorting && mSorter != nullptr)
+        SortRows();
+    InvalidateLayouts();
 }
 
-void GUIList::AddRowViews(const std::vector<GUIView*>& cells, const PropertyMap& properties) {
-    auto* row = new GUIView();
-    row->Properties = properties;
-    row->SetOutlineColor(ColorRGBA(1.0f, 1.0f, 0.0f, 0.66f));
-    row->SetSizing(GUISizing::WRAP, GUISizing::FIXED, 1.0f, 1.0f);
-    auto* layout = new GUILayoutHorizontal();
-    layout->SetSpacing(1.0f, 0.0f);
-    layout->SetDefaultSizing({GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f});
-    row->SetLayout(layout);
-    mRows->AddView(row);
-    row->Release();
-    for (GUIView* cell : cells)
-        row->AddView(cell);
-    // The rows already there keep their sizes: sizing only the new one keeps filling a long list
-    // linear.
-    SizeRowCells(*row);
-    RefreshOrder();
+const std::vector<std::string>& GUIList::GetRowTexts(std::size_t index) const {
+    static const std::vector<std::string> none;
+    return index < mData.size() ? mData[index].texts : none;
+}
+
+const GUIView::PropertyMap& GUIList::GetRowProperties(std::size_t index) const {
+    static const PropertyMap none;
+    return index < mData.size() ? mData[index].properties : none;
 }
 
 GUIView* GUIList::GetRow(std::size_t index) const {
-    return mRows->GetChild(index);
+    if (index >= mData.size())
+        return nullptr;
+    for (const GUIPart<RowView>& row : mRowViews) {
+        if (row->mIndex == index)
+            return row;
+    }
+    return nullptr;
 }
 
-std::size_t GUIList::GetRowCount() const {
-    return mRows->GetChildCount();
+GUIView* GUIList::ScrollToRow(std::size_t index) {
+    if (index >= mData.size())
+        return nullptr;
+    UpdateRows();
+    const float pitch = GetRowPitch();
+    const float y = static_cast<float>(index) * pitch;
+    mScrollPanel->ScrollToVisible({0.0f, y});
+    mScrollPanel->ScrollToVisible({0.0f, y + mRowHeight * GetScale()});
+    UpdateRows();
+    return GetRow(index);
 }
 
 void GUIList::Clear() {
@@ -236,14 +253,18 @@ void GUIList::Clear() {
         VoidEventArg arg;
         SelectionChanged.Notify(this, arg);
     }
-    mRows->RemoveAllViews();
+    mData.clear();
+    for (const GUIPart<RowView>& row : mRowViews) {
+        row->mIndex = kUnbound;
+        row->SetVisible(false);
+    }
+    UpdateRows();
     for (GUIScrollbar* bar : {mScrollPanel->GetVerticalScrollbar(), mScrollPanel->GetHorizontalScrollbar()}) {
         if (bar != nullptr) {
             bar->SetPosition(0.0f);
             mScrollPanel->UpdateScrollbars();
         }
     }
-    UpdateRowCells();
 }
 
 // --- Selection and sorting
@@ -251,15 +272,10 @@ void GUIList::Clear() {
 void GUIList::SetSelectedIndex(int32_t index) {
     if (index == mSelected)
         return;
-    if (mSelected >= 0) {
-        if (GUIView* row = GetRow(static_cast<std::size_t>(mSelected)))
-            row->SetFlag(GUIViewFlag::OUTLINE, false);
-    }
     mSelected = index;
-    if (index >= 0) {
-        if (GUIView* row = GetRow(static_cast<std::size_t>(index)))
-            row->SetFlag(GUIViewFlag::OUTLINE, true);
-    }
+    for (const GUIPart<RowView>& row : mRowViews)
+        row->SetFlag(GUIViewFlag::OUTLINE,
+                     row->mIndex != kUnbound && row->mIndex == static_cast<std::size_t>(index));
 }
 
 void GUIList::Select(int32_t index) {
@@ -282,7 +298,7 @@ void GUIList::SetSortingEnabled(bool enabled) {
 
 void GUIList::Refresh() {
     RefreshOrder();
-    UpdateRowCells();
+    UpdateRows();
 }
 
 void GUIList::RefreshOrder() {
@@ -294,27 +310,42 @@ void GUIList::RefreshOrder() {
         icon->SetVisible(mSorting && j == mSortColumn);
         icon->SetType(mAscending ? GUIStandardIcon::TRIANGLE_UP : GUIStandardIcon::TRIANGLE_DOWN);
     }
-    if (mSorting && mSorter != nullptr) {
-        GUIView* selectedRow = mSelected >= 0 ? GetRow(static_cast<std::size_t>(mSelected)) : nullptr;
-        if (selectedRow != nullptr)
-            selectedRow->Properties["selected"] = true;
-        std::vector<GUIView*> order = mRows->GetChildren();
-        mSorter->Sort(order, mSortColumn, mAscending);
-        if (!mRows->ReorderViews(order)) {
-            poco_warning(ListLogger(), "v::GUIList: The sorter changed the rows instead of reordering them.");
-        }
-        mRows->InvalidateLayouts();
-        if (selectedRow != nullptr) {
-            std::vector<GUIView*> tagged;
-            mRows->CollectViewsWithProperty(tagged, "selected");
-            if (!tagged.empty()) {
-                tagged.front()->Properties.erase("selected");
-                const int index = mRows->IndexOfView(tagged.front());
-                if (index != mSelected)
-                    Select(index);
-            }
-        }
+    if (mSorting && mSorter != nullptr)
+        SortRows();
+}
+
+void GUIList::SortRows() {
+    std::vector<std::size_t> order(mData.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    mSorter->Sort(order, mData, mSortColumn, mAscending);
+    // Each row exactly once: anything else leaves the rows as they are.
+    std::vector<bool> seen(mData.size(), false);
+    bool valid = order.size() == mData.size();
+    for (std::size_t i = 0; valid && i < order.size(); ++i) {
+        valid = order[i] < seen.size() && !seen[order[i]];
+        if (valid)
+            seen[order[i]] = true;
     }
+    if (!valid) {
+        poco_warning(ListLogger(), "v::GUIList: The sorter changed the rows instead of reordering them.");
+        return;
+    }
+    std::vector<GUIListRow> sorted;
+    sorted.reserve(mData.size());
+    int32_t selected = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(mData[order[i]]));
+        if (mSelected >= 0 && order[i] == static_cast<std::size_t>(mSelected))
+            selected = static_cast<int32_t>(i);
+    }
+    mData = std::move(sorted);
+    // The row views show other rows now.
+    for (const GUIPart<RowView>& row : mRowViews)
+        row->mIndex = kUnbound;
+    InvalidateLayouts();
+    if (mSelected >= 0 && selected >= 0 && selected != mSelected)
+        Select(selected);
 }
 
 bool GUIList::OnColumnPressed(void* sender, bool& pressed) {
@@ -338,13 +369,76 @@ bool GUIList::OnColumnPressed(void* sender, bool& pressed) {
 
 // --- Layout
 
-void GUIList::UpdateRowCells() {
-    for (GUIView* row : mRows->GetChildren())
-        SizeRowCells(*row);
+float GUIList::GetRowPitch() const {
+    return mRowHeight * GetScale() + std::round(kRowSpacing * GetScale());
+}
+
+void GUIList::UpdateRows() {
+    const float pitch = GetRowPitch();
+    const std::size_t count = mData.size();
+    float width = 0.0f;
+    if (count > 0) {
+        for (std::size_t j = 0; j < GetColumnCount(); ++j)
+            width += GetColumn(j)->GetFrame().w + (j > 0 ? std::round(kColumnSpacing * GetScale()) : 0.0f);
+    }
+    // A new height moves the rows back when they were scrolled past the new end.
+    mRows->SetSize(width,
+                   count > 0 ? static_cast<float>(count) * pitch - (pitch - mRowHeight * GetScale()) : 0.0f);
+    const float top = std::max(0.0f, -mRows->GetFrame().y);
+    const float height = mScrollPanel->GetContainer()->GetFrame().h;
+    const auto firstVisible = static_cast<std::size_t>(std::floor(top / pitch));
+    const auto endVisible = static_cast<std::size_t>(std::ceil((top + height) / pitch));
+    const std::size_t first = firstVisible > kMarginRows ? firstVisible - kMarginRows : 0;
+    const std::size_t end = std::min(count, endVisible + kMarginRows);
+
+    // Views that still show a row in the range keep it; the others are free for the rest.
+    std::vector<RowView*> spare;
+    std::vector<RowView*> rowOf(end > first ? end - first : 0, nullptr);
+    for (const GUIPart<RowView>& part : mRowViews) {
+        RowView* row = part;
+        if (row->mIndex != kUnbound && row->mIndex >= first && row->mIndex < end &&
+            rowOf[row->mIndex - first] == nullptr) {
+            rowOf[row->mIndex - first] = row;
+        } else {
+            row->mIndex = kUnbound;
+            row->SetVisible(false);
+            spare.push_back(row);
+        }
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        RowView* row = rowOf[i - first];
+        if (row == nullptr && !spare.empty()) {
+            row = spare.back();
+            spare.pop_back();
+        }
+        if (row == nullptr) {
+            row = new RowView();
+            if (row->GetScale() != GetScale())
+                row->SetScale(GetScale());
+            mRows->AddView(row);
+            mRowViews.emplace_back(row);
+            row->Release();
+        }
+        Bind(*row, i);
+    }
+}
+
+void GUIList::Bind(RowView& row, std::size_t index) const {
+    row.mIndex = index;
+    row.SetFrame(
+        {0.0f, static_cast<float>(index) * GetRowPitch(), mRows->GetFrame().w, mRowHeight * GetScale()});
+    row.SetVisible(true);
+    row.SetFlag(GUIViewFlag::OUTLINE, mSelected >= 0 && index == static_cast<std::size_t>(mSelected));
+    SizeRowCells(row);
+    const GUIListRow& data = mData[index];
+    for (std::size_t j = 0; j < GetColumnCount(); ++j) {
+        if (auto* label = dynamic_cast<GUILabel*>(row.GetChild(j)))
+            label->SetText(data.GetText(j));
+    }
+    row.LayoutIfNeeded();
 }
 
 void GUIList::SizeRowCells(GUIView& row) const {
-    row.SetHeight(mRowHeight * GetScale());
     const std::size_t columns = GetColumnCount();
     for (std::size_t j = 0; j < columns; ++j) {
         if (row.GetChildCount() <= j) {
@@ -358,7 +452,7 @@ void GUIList::SizeRowCells(GUIView& row) const {
 
 void GUIList::OnLayout() {
     mHeader->SetX(mRows->GetFrame().x);
-    UpdateRowCells();
+    UpdateRows();
 }
 
 // --- Input
@@ -390,7 +484,7 @@ void GUIList::OnPointers(const std::vector<Pointer>& pointers) {
     case Pointer::DOWN:
         if (p.y > headerHeight) {
             const float y = p.y - mRows->GetFrame().y;
-            const float pitch = mRowHeight * s + static_cast<GUILayout*>(mRows->GetLayout())->GetSpacingY();
+            const float pitch = GetRowPitch();
             const float position = std::floor((y - headerHeight) / pitch);
             int32_t index = -1;
             if (position >= 0.0f && position < static_cast<float>(GetRowCount()))
@@ -421,7 +515,7 @@ void GUIList::OnPointers(const std::vector<Pointer>& pointers) {
             if (GUIView* cell = GetColumn(static_cast<std::size_t>(mResizeColumn))) {
                 const float width = std::floor(mResizeStartWidth + (pointer.x - frame.x) - mResizeStartX);
                 cell->SetWidth(std::max(kMinColumnWidth, width));
-                UpdateRowCells();
+                UpdateRows();
             }
         }
         break;

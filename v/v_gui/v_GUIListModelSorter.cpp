@@ -1,5 +1,6 @@
 #include "v_gui/v_GUIListModelSorter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace v {
@@ -87,6 +88,22 @@ int CompareNatural(const std::string& a, const char* b) {
 
 int CompareNatural(const char* a, const std::string& b) {
     return Compare(a, a + std::strlen(a), b.data(), b.data() + b.size());
+}
+
+// --- Rows and sorters
+
+const std::string& GUIListRow::GetText(std::size_t column) const {
+    static const std::string empty;
+    return column < texts.size() ? texts[column] : empty;
+}
+
+void GUIListModelSorterText::Sort(std::vector<std::size_t>& order, const std::vector<GUIListRow>& rows,
+                                  std::size_t column, bool ascending) {
+    std::stable_sort(order.begin(), order.end(), [&rows, column](std::size_t a, std::size_t b) {
+        return CompareNatural(rows[a].GetText(column), rows[b].GetText(column)) < 0;
+    });
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
 }
 
 } // namespace v

@@ -1,13 +1,13 @@
 #pragma once
 
-// Row ordering for the list view: the natural text comparison, the sorter interface the list
-// calls, and the text sorter that orders rows by the label text of one column. Pure functions and
+// Row ordering for the list view: the natural text comparison, the rows as the list keeps them,
+// the sorter interface the list calls, and the text sorter that orders rows by the text of one
+// column. Pure functions and
 // small objects; main thread only like the list that owns them; nothing here can fail.
 
 #include "v/v_RefCounted.h"
 #include "v_gui/v_GUIView.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -24,37 +24,35 @@ int CompareNatural(const std::string& a, const std::string& b);
 int CompareNatural(const std::string& a, const char* b);
 int CompareNatural(const char* a, const std::string& b);
 
-/// Reorders a list's rows in place. A sorter must neither add nor remove entries.
+/// One row of a list as the list keeps it: the texts of its cells, left to right, and its
+/// properties. The list makes views only for the rows in view and shows these texts in them.
+struct GUIListRow {
+    std::vector<std::string> texts;
+    GUIView::PropertyMap properties;
+
+    /// The text of the cell, or the empty text for a column past the row's cells.
+    const std::string& GetText(std::size_t column) const;
+};
+
+/// Orders a list's rows. A sorter must neither add nor remove entries.
 class GUIListModelSorter : public RefCounted {
 public:
     using Ptr = RefPtr<GUIListModelSorter>;
 
     ~GUIListModelSorter() override = default;
-    /// Orders the row views by the cells of the column, ascending or descending.
-    virtual void Sort(std::vector<GUIView*>& rows, std::size_t column, bool ascending) = 0;
+    /// Reorders `order`, on entry the numbers of the rows as they stand (0 to rows.size() - 1), so
+    /// that it lists them by the cells of the column, ascending or descending.
+    virtual void Sort(std::vector<std::size_t>& order, const std::vector<GUIListRow>& rows,
+                      std::size_t column, bool ascending) = 0;
 };
 
-/// Orders rows ascending by CompareNatural of the GetText() of their cells (views of type Cell) in
-/// the sort column, and reverses the whole sorted sequence for descending order. A row without
-/// that cell, or whose cell is of another type, sorts as an empty text.
-template <typename Cell>
+/// Orders rows ascending by CompareNatural of the texts of their cells in the sort column, rows of
+/// equal texts keeping their order, and reverses the whole sorted sequence for descending order. A
+/// row without that cell sorts as an empty text. The texts are compared where the rows keep them.
 class GUIListModelSorterText : public GUIListModelSorter {
 public:
-    void Sort(std::vector<GUIView*>& rows, std::size_t column, bool ascending) override {
-        // The texts are read once, not at every comparison.
-        std::vector<std::pair<std::string, GUIView*>> keyed;
-        keyed.reserve(rows.size());
-        for (GUIView* row : rows) {
-            const auto* cell = dynamic_cast<const Cell*>(row->GetChild(column));
-            keyed.emplace_back(cell != nullptr ? std::string(cell->GetText()) : std::string(), row);
-        }
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const auto& x, const auto& y) { return CompareNatural(x.first, y.first) < 0; });
-        if (!ascending)
-            std::reverse(keyed.begin(), keyed.end());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i] = keyed[i].second;
-    }
+    void Sort(std::vector<std::size_t>& order, const std::vector<GUIListRow>& rows, std::size_t column,
+              bool ascending) override;
 };
 
 } // namespace v

@@ -1,8 +1,8 @@
 // The mapping overview's Refresh of a document of 1,000 to 10,000 faders (flat on the root, or in
 // groups of 20 as the argument nested says), each with one MIDI, OSC, local and gamepad message,
 // beside its floor in the same run: building the same rows' cell texts without the lists
-// (CollectRows). Refresh also empties the four lists, adds every row as a list row of labels,
-// sorts each list once and sets the tab titles.
+// (CollectRows). Refresh also empties the four lists, hands every row's texts to its list, sorts
+// each list once, makes the row views of the rows in view and sets the tab titles.
 
 #include "views/dialogs/ZBDialogMappingOverview.h"
 

@@ -123,38 +123,38 @@ void AddControlRows(const ZBControl& control, const std::string& prefix,
     }
 }
 
-// The text of a row's cell, or the empty text when it has none.
-const std::string& CellText(const v::GUIView* row, std::size_t column) {
-    static const std::string empty;
-    const auto* label = dynamic_cast<const v::GUILabel*>(row->GetChild(column));
-    return label != nullptr ? label->GetText() : empty;
-}
-
 } // namespace
 
 // --- Sorting
 
-void ZBListModelSorterMIDI::Sort(std::vector<v::GUIView*>& rows, std::size_t column, bool ascending) {
+void ZBListModelSorterMIDI::Sort(std::vector<std::size_t>& order, const std::vector<v::GUIListRow>& rows,
+                                 std::size_t column, bool ascending) {
     // The keys are made once, not at every comparison.
     constexpr std::size_t kTieColumns[] = {2, 3, 4};
-    std::vector<std::pair<std::string, v::GUIView*>> keyed;
-    keyed.reserve(rows.size());
-    for (v::GUIView* row : rows) {
-        std::string key = CellText(row, column);
+    std::vector<std::string> keys;
+    keys.reserve(order.size());
+    for (const std::size_t i : order) {
+        const v::GUIListRow& row = rows[i];
+        std::string key = row.GetText(column);
         for (std::size_t tie : kTieColumns) {
             if (tie == column)
                 continue;
             key += ' ';
-            key += CellText(row, tie);
+            key += row.GetText(tie);
         }
-        keyed.emplace_back(std::move(key), row);
+        keys.push_back(std::move(key));
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return v::CompareNatural(a.first, b.first) < 0; });
+    std::vector<std::size_t> positions(order.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = i;
+    std::stable_sort(positions.begin(), positions.end(), [&keys](std::size_t a, std::size_t b) {
+        return v::CompareNatural(keys[a], keys[b]) < 0;
+    });
     if (!ascending)
-        std::reverse(keyed.begin(), keyed.end());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = keyed[i].second;
+        std::reverse(positions.begin(), positions.end());
+    const std::vector<std::size_t> before = order;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = before[positions[i]];
 }
 
 // --- The dialog
@@ -175,7 +175,7 @@ ZBDialogMappingOverview::ZBDialogMappingOverview(ZBDocumentViewSource source) : 
         if (kind == MIDI)
             list->SetSorter(new ZBListModelSorterMIDI());
         else
-            list->SetSorter(new v::GUIListModelSorterText<v::GUILabel>());
+            list->SetSorter(new v::GUIListModelSorterText());
         for (std::size_t column = 0; column < kColumns[kind].size(); ++column) {
             list->AddColumn(kColumns[kind][column].title, true);
             list->SetColumnWidth(column, kColumns[kind][column].width);
@@ -231,8 +231,8 @@ void ZBDialogMappingOverview::Refresh() {
         tables = CollectRows(*document->GetRoot());
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {
         v::GUIList* list = mTables[kind];
-        for (const Row& row : tables[kind])
-            list->AddRow(row.cells, {{"ID", row.id}});
+        for (Row& row : tables[kind])
+            list->AddRow(std::move(row.cells), {{"ID", row.id}});
         // One sort of the whole table: turning sorting on refreshes the list.
         list->SetSortingEnabled(true);
         GetTabPanel()->SetTabTitle(kind, Poco::format("%s \033cffffff66\033(%z)\033c\033",
@@ -307,12 +307,13 @@ std::string ZBDialogMappingOverview::ToCSV() const {
     }
     const v::GUIList* list = mTables[kind];
     for (std::size_t i = 0; i < list->GetRowCount(); ++i) {
-        const v::GUIView* row = list->GetRow(i);
+        const std::vector<std::string>& cells = list->GetRowTexts(i);
         text += '\n';
         for (std::size_t column = 0; column < columns.size(); ++column) {
             if (column > 0)
                 text += ';';
-            text += QuoteCell(CellText(row, column));
+            if (column < cells.size())
+                text += QuoteCell(cells[column]);
         }
     }
     return text;
@@ -324,12 +325,11 @@ bool ZBDialogMappingOverview::OnRowActivated(void* sender, v::VoidEventArg& /*ar
         return true;
     const v::GUIList* list = *table;
     const int32_t selected = list->GetSelectedIndex();
-    const v::GUIView* row = selected >= 0 ? list->GetRow(static_cast<std::size_t>(selected)) : nullptr;
-    if (row == nullptr)
+    if (selected < 0 || static_cast<std::size_t>(selected) >= list->GetRowCount())
         return true;
-    const auto found = row->Properties.find("ID");
-    const std::string id =
-        found != row->Properties.end() ? found->second.convert<std::string>() : std::string();
+    const v::GUIView::PropertyMap& properties = list->GetRowProperties(static_cast<std::size_t>(selected));
+    const auto found = properties.find("ID");
+    const std::string id = found != properties.end() ? found->second.convert<std::string>() : std::string();
     ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
     ZBDocument* document = view != nullptr ? view->GetDocument() : nullptr;
     // A row of a control that is gone (or of no document) leads nowhere.

@@ -32,7 +32,8 @@ class GUITabPanel;
 /// three that are not the sort column), compared naturally, so channel 2 comes before channel 10.
 class ZBListModelSorterMIDI : public v::GUIListModelSorter {
 public:
-    void Sort(std::vector<v::GUIView*>& rows, std::size_t column, bool ascending) override;
+    void Sort(std::vector<std::size_t>& order, const std::vector<v::GUIListRow>& rows, std::size_t column,
+              bool ascending) override;
 };
 
 class ZBDialogMappingOverview : public v::GUIDialogPreferences {

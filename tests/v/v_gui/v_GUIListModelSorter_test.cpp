@@ -1,4 +1,3 @@
-#include <v_gui/v_GUILabel.h>
 #include <v_gui/v_GUIListModelSorter.h>
 
 #include <gtest/gtest.h>
@@ -89,46 +88,40 @@ TEST(CompareNatural, IsAntisymmetricAndTransitiveOverRandomTexts) {
 class SorterTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* text : {"row10", "row2", "alpha", "row1"}) {
-            auto* row = new v::GUIView();
-            auto* first = new v::GUILabel();
-            first->SetText("x");
-            row->AddView(first);
-            first->Release();
-            auto* second = new v::GUILabel();
-            second->SetText(text);
-            row->AddView(second);
-            second->Release();
-            rows.push_back(row);
-        }
+        for (const char* text : {"row10", "row2", "alpha", "row1"})
+            rows.push_back({{"x", text}, {}});
     }
-    void TearDown() override {
-        for (v::GUIView* row : rows)
-            row->Release();
-    }
-    std::vector<std::string> Order(const std::vector<v::GUIView*>& sequence) const {
+    // The second cell of each row, in the order given.
+    std::vector<std::string> Order(const std::vector<std::size_t>& order) const {
         std::vector<std::string> out;
-        for (v::GUIView* row : sequence)
-            out.push_back(static_cast<v::GUILabel*>(row->GetChild(1))->GetText());
+        for (std::size_t i : order)
+            out.push_back(rows[i].texts[1]);
         return out;
     }
-    std::vector<v::GUIView*> rows;
+    static std::vector<std::size_t> Identity(std::size_t n) {
+        std::vector<std::size_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = i;
+        return order;
+    }
+    std::vector<v::GUIListRow> rows;
 };
 
 TEST_F(SorterTest, TextSorterOrdersByTheColumnAndReversesForDescending) {
-    v::GUIListModelSorterText<v::GUILabel> sorter;
-    std::vector<v::GUIView*> sequence = rows;
-    sorter.Sort(sequence, 1, true);
-    EXPECT_EQ(Order(sequence), (std::vector<std::string>{"alpha", "row1", "row2", "row10"}));
-    sorter.Sort(sequence, 1, false);
-    EXPECT_EQ(Order(sequence), (std::vector<std::string>{"row10", "row2", "row1", "alpha"}));
-    // A column no row has sorts every row as an empty text: nothing is lost or duplicated.
-    sorter.Sort(sequence, 7, true);
-    std::vector<v::GUIView*> a = sequence;
-    std::vector<v::GUIView*> b = rows;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    EXPECT_EQ(a, b);
+    v::GUIListModelSorterText sorter;
+    std::vector<std::size_t> order = Identity(rows.size());
+    sorter.Sort(order, rows, 1, true);
+    EXPECT_EQ(Order(order), (std::vector<std::string>{"alpha", "row1", "row2", "row10"}));
+    order = Identity(rows.size());
+    sorter.Sort(order, rows, 1, false);
+    EXPECT_EQ(Order(order), (std::vector<std::string>{"row10", "row2", "row1", "alpha"}));
+    // A column no row has sorts every row as an empty text: nothing is lost or duplicated, and rows
+    // of equal texts keep their order.
+    order = {2, 0, 3, 1};
+    sorter.Sort(order, rows, 7, true);
+    EXPECT_EQ(order, (std::vector<std::size_t>{2, 0, 3, 1}));
+    EXPECT_EQ(rows[0].GetText(7), "");
+    EXPECT_EQ(rows[0].GetText(0), "x");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 namespace {
 
 using v::GUIList;
+using v::GUIView;
 using Log = std::vector<std::string>;
 
 using ListDisplay = guitest::WindowlessDisplay<400, 300>;
@@ -78,7 +79,7 @@ protected:
         return list->OnKey(k);
     }
     std::string RowName(std::size_t i) const {
-        return list->GetRow(i)->Properties.at("name").convert<std::string>();
+        return list->GetRowProperties(i).at("name").convert<std::string>();
     }
     void ClickTitle(std::size_t column) {
         auto* button = static_cast<v::GUIButton*>(list->GetColumn(column)->FindView("button"));
@@ -111,8 +112,13 @@ TEST_F(ListTest, NewListAndItsGeometry) {
     EXPECT_EQ(list->GetRow(0)->GetChild(1)->GetFrame().w, 100.0f);
     EXPECT_EQ(list->GetRow(5), nullptr);
 
-    // A row with fewer cells gets empty labels; cells follow a column's width.
-    list->AddRowViews({}, {});
+    // A row with fewer cells shows empty labels; cells follow a column's width.
+    list->AddRow({}, {});
+    list->LayoutIfNeeded();
+    EXPECT_EQ(list->GetRowTexts(2), std::vector<std::string>{});
+    EXPECT_EQ(list->GetRowTexts(9), std::vector<std::string>{});
+    EXPECT_TRUE(list->GetRowProperties(9).empty());
+    EXPECT_EQ(static_cast<v::GUILabel*>(list->GetRow(2)->GetChild(1))->GetText(), "");
     EXPECT_EQ(list->GetRow(2)->GetChildCount(), 2u);
     list->SetColumnWidth(1, 70);
     list->SetColumnWidth(9, 70);
@@ -180,7 +186,7 @@ TEST_F(ListTest, DraggingAColumnGapKeepsAtLeast50) {
 TEST_F(ListTest, SortingKeepsTheSelectedRowAndFollowsTitleClicks) {
     list->AddColumn("Name", true);
     list->AddColumn("Fixed", false);
-    list->SetSorter(new v::GUIListModelSorterText<v::GUILabel>());
+    list->SetSorter(new v::GUIListModelSorterText());
     Fill({"d10", "a", "d2", "b"});
     list->SetSelectedIndex(0);
     list->SetSortingEnabled(true);
@@ -190,9 +196,6 @@ TEST_F(ListTest, SortingKeepsTheSelectedRowAndFollowsTitleClicks) {
     EXPECT_TRUE(list->GetRow(3)->GetFlag(v::GUIViewFlag::OUTLINE));
     EXPECT_FALSE(list->GetRow(0)->GetFlag(v::GUIViewFlag::OUTLINE));
     EXPECT_EQ(log, (Log{"selection 3"}));
-    std::vector<v::GUIView*> tagged;
-    list->GetRowsView()->CollectViewsWithProperty(tagged, "selected");
-    EXPECT_TRUE(tagged.empty());
     EXPECT_TRUE(Indicator(0)->IsVisible());
     EXPECT_EQ(Indicator(0)->GetType(), v::GUIStandardIcon::TRIANGLE_UP);
 
@@ -259,28 +262,149 @@ TEST_F(ListTest, ColumnsWiderThanTheListAreCutAtItsEdge) {
 
 TEST_F(ListTest, OnlyTheRowsInViewAreDrawn) {
     list->AddColumn("Name", true);
-    int draws = 0;
-    for (int i = 0; i < 500; ++i) {
-        auto* cell = new CountingCell(draws);
-        list->AddRowViews({cell}, {});
-        cell->Release();
-    }
+    for (int i = 0; i < 500; ++i)
+        list->AddRow({"row" + std::to_string(i)}, {});
     for (int pass = 0; pass < 4; ++pass)
         list->LayoutIfNeeded();
+    // Row views are made for the rows in view and a few either side, not for all 500.
+    const std::size_t made = list->GetRowViewCount();
+    EXPECT_GE(made, 8u);
+    EXPECT_LE(made, 9 + 2 * GUIList::kMarginRows + 1);
+    // Each row view made gets a cell that counts its draws.
+    int draws = 0;
+    const auto countDraws = [&] {
+        for (std::size_t i = 0; i < list->GetRowCount(); ++i) {
+            GUIView* row = list->GetRow(i);
+            if (row == nullptr || row->GetChildCount() > 1)
+                continue;
+            auto* cell = new CountingCell(draws);
+            row->AddView(cell);
+            cell->Release();
+        }
+    };
+    countDraws();
     Record([&](v::Graphics2D& gr) { list->Draw(gr); });
     // 200 high: the header, the gap and the scroll panel's 174 units show at most nine rows of 23.
     EXPECT_GE(draws, 7);
     EXPECT_LE(draws, 9);
-    // Scrolled to the end, as few rows are drawn, none of them the first.
+    // Scrolled to the end, as few rows are drawn, none of them the first, by the same row views.
     draws = 0;
     list->GetScrollPanel()->GetVerticalScrollbar()->SetPosition(1.0f);
     list->GetScrollPanel()->UpdateScrollbars();
     for (int pass = 0; pass < 4; ++pass)
         list->LayoutIfNeeded();
     ASSERT_LT(list->GetRowsView()->GetFrame().y, -1000.0f);
+    EXPECT_EQ(list->GetRow(0), nullptr);
+    ASSERT_NE(list->GetRow(499), nullptr);
+    EXPECT_EQ(list->GetRowViewCount(), made);
+    countDraws();
     Record([&](v::Graphics2D& gr) { list->Draw(gr); });
     EXPECT_GE(draws, 7);
     EXPECT_LE(draws, 9);
+}
+
+// The texts each row view shows, by the row it shows, checked against the list's data.
+class ScrolledListTest : public ListTest {
+protected:
+    static constexpr int kRows = 300;
+
+    void SetUp() override {
+        ListTest::SetUp();
+        list->AddColumn("Name", true);
+        list->AddColumn("Index", false);
+        list->SetSorter(new v::GUIListModelSorterText());
+        // Names out of order: name k is "n" followed by (k * 7) mod 300.
+        for (int k = 0; k < kRows; ++k) {
+            const std::string name = "n" + std::to_string((k * 7) % kRows);
+            list->AddRow({name, std::to_string(k)}, {{"name", name}});
+        }
+        Settle();
+    }
+    void Settle() {
+        for (int pass = 0; pass < 4; ++pass)
+            list->LayoutIfNeeded();
+    }
+    void ScrollTo(float position) {
+        list->GetScrollPanel()->GetVerticalScrollbar()->SetPosition(position);
+        list->GetScrollPanel()->UpdateScrollbars();
+        Settle();
+    }
+    // The rows whose views lie in the visible part, each checked to show its own row's texts.
+    std::vector<std::size_t> ShownRows() {
+        const float top = -list->GetRowsView()->GetFrame().y;
+        const float bottom = top + list->GetScrollPanel()->GetContainer()->GetFrame().h;
+        std::vector<std::size_t> shown;
+        for (std::size_t i = 0; i < list->GetRowCount(); ++i) {
+            GUIView* row = list->GetRow(i);
+            if (row == nullptr)
+                continue;
+            EXPECT_TRUE(row->IsVisible()) << i;
+            EXPECT_EQ(row->GetFrame().y, static_cast<float>(i) * 23.0f) << i;
+            for (std::size_t c = 0; c < 2; ++c)
+                EXPECT_EQ(static_cast<v::GUILabel*>(row->GetChild(c))->GetText(), list->GetRowTexts(i).at(c))
+                    << i;
+            if (row->GetFrame().y + row->GetFrame().h > top && row->GetFrame().y < bottom)
+                shown.push_back(i);
+        }
+        return shown;
+    }
+};
+
+TEST_F(ScrolledListTest, TheRowsInViewShowTheirTextsAfterASortAndAfterScrolling) {
+    list->SetSortingEnabled(true);
+    Settle();
+    for (int k = 0; k < kRows; ++k)
+        ASSERT_EQ(list->GetRowTexts(static_cast<std::size_t>(k)).at(0), "n" + std::to_string(k)) << k;
+    EXPECT_EQ(ShownRows(), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+    // Halfway down: the rows there, showing the sorted texts.
+    ScrollTo(0.5f);
+    const std::size_t made = list->GetRowViewCount();
+    EXPECT_LE(made, 9 + 2 * GUIList::kMarginRows + 1);
+    std::vector<std::size_t> shown = ShownRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(shown.front(), 140u);
+    EXPECT_LT(shown.back(), 160u);
+    EXPECT_EQ(shown.back() - shown.front() + 1, shown.size()) << "no gap among the rows in view";
+    EXPECT_EQ(static_cast<v::GUILabel*>(list->GetRow(shown.front())->GetChild(0))->GetText(),
+              "n" + std::to_string(shown.front()));
+
+    // Reversed where it stands: the same places show the rows from the other end.
+    ClickTitle(0);
+    Settle();
+    EXPECT_EQ(ShownRows(), shown);
+    EXPECT_EQ(static_cast<v::GUILabel*>(list->GetRow(shown.front())->GetChild(0))->GetText(),
+              "n" + std::to_string(kRows - 1 - static_cast<int>(shown.front())));
+
+    // At the end, and back at the top: the views are reused, never more of them made.
+    ScrollTo(1.0f);
+    shown = ShownRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), static_cast<std::size_t>(kRows - 1));
+    EXPECT_EQ(static_cast<v::GUILabel*>(list->GetRow(shown.back())->GetChild(0))->GetText(), "n0");
+    ScrollTo(0.0f);
+    EXPECT_EQ(ShownRows().front(), 0u);
+    EXPECT_EQ(list->GetRowViewCount(), made);
+}
+
+TEST_F(ScrolledListTest, AClickAndADoubleClickOnARowScrolledIntoViewSelectAndActivateIt) {
+    list->SetSortingEnabled(true);
+    Settle();
+    GUIView* row = list->ScrollToRow(250);
+    ASSERT_NE(row, nullptr);
+    Settle();
+    ASSERT_EQ(list->GetRow(250), row);
+    const v::Rectangle<float>& frame = row->GetFrame();
+    const glm::vec2 at = row->ConvertToGUI({frame.x + 10.0f, frame.y + frame.h / 2.0f});
+    ASSERT_GT(at.y, 26.0f);
+    ASSERT_LT(at.y, 200.0f);
+    Press(at.x, at.y);
+    Press(at.x, at.y, 2);
+    EXPECT_EQ(log, (Log{"selection 250", "activated 250"}));
+    EXPECT_EQ(RowName(250), "n250");
+    EXPECT_TRUE(row->GetFlag(v::GUIViewFlag::OUTLINE));
+    // Out of range: no row, no scroll.
+    EXPECT_EQ(list->ScrollToRow(kRows), nullptr);
 }
 
 } // namespace

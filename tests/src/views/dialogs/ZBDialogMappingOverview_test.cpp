@@ -40,12 +40,8 @@ v::RefPtr<ZBMIDIMessageDesc> MIDI(const v::MIDIMessage& message) {
 // The cells of every row of a table, in the order shown.
 std::vector<Cells> Rows(const v::GUIList& list) {
     std::vector<Cells> rows;
-    for (std::size_t i = 0; i < list.GetRowCount(); ++i) {
-        Cells cells;
-        for (v::GUIView* cell : list.GetRow(i)->GetChildren())
-            cells.push_back(static_cast<v::GUILabel*>(cell)->GetText());
-        rows.push_back(cells);
-    }
+    for (std::size_t i = 0; i < list.GetRowCount(); ++i)
+        rows.push_back(list.GetRowTexts(i));
     return rows;
 }
 
@@ -84,8 +80,13 @@ protected:
         return fader;
     }
     v::GUIList& Table(std::size_t kind) const { return *dialog->GetTable(kind); }
-    void DoubleClickRow(const v::GUIList& list, std::size_t index) {
-        const glm::vec2 at = Centre(list.GetRow(index));
+    // Scrolls the row into view first, as a user would.
+    void DoubleClickRow(v::GUIList& list, std::size_t index) {
+        v::GUIView* row = list.ScrollToRow(index);
+        ASSERT_NE(row, nullptr);
+        Render();
+        ASSERT_EQ(list.GetRow(index), row);
+        const glm::vec2 at = Centre(row);
         Pointer(v::Pointer::DOWN, at);
         Pointer(v::Pointer::UP, at);
         v::Pointer second;
@@ -198,7 +199,7 @@ TEST_F(MappingOverviewTest, EveryMessageIsARowWithItsCells) {
     EXPECT_EQ(dialog->GetTabPanel()->GetTabBar()->GetTabTitle(0), Title("MIDI", 4));
     EXPECT_EQ(dialog->GetTabPanel()->GetTabBar()->GetTabTitle(2), Title("LOCAL", 2));
     // Each row names its control.
-    EXPECT_EQ(Table(ZBDialogMappingOverview::GAMEPAD).GetRow(0)->Properties.at("ID").convert<std::string>(),
+    EXPECT_EQ(Table(ZBDialogMappingOverview::GAMEPAD).GetRowProperties(0).at("ID").convert<std::string>(),
               deep->GetID());
 
     // Closed, the tables are empty; shown again, filled again.
@@ -255,9 +256,10 @@ TEST_F(MappingOverviewTest, ATitleClickSortsASecondReversesAndMIDITiesGoByTypeCh
 class CountingSorter : public v::GUIListModelSorter {
 public:
     explicit CountingSorter(v::GUIListModelSorter* own) : mOwn(own, true) {}
-    void Sort(std::vector<v::GUIView*>& rows, std::size_t column, bool ascending) override {
+    void Sort(std::vector<std::size_t>& order, const std::vector<v::GUIListRow>& rows, std::size_t column,
+              bool ascending) override {
         ++sorts;
-        mOwn->Sort(rows, column, ascending);
+        mOwn->Sort(order, rows, column, ascending);
     }
     int sorts = 0;
 
@@ -293,7 +295,7 @@ TEST_F(MappingOverviewTest, ARefreshSortsEachTableOnceAndShowsEveryRowOfALargeDo
             EXPECT_EQ(Rows(Table(kind)), expected);
             std::vector<std::string> shownIDs;
             for (std::size_t i = 0; i < Table(kind).GetRowCount(); ++i)
-                shownIDs.push_back(Table(kind).GetRow(i)->Properties.at("ID").convert<std::string>());
+                shownIDs.push_back(Table(kind).GetRowProperties(i).at("ID").convert<std::string>());
             EXPECT_EQ(shownIDs, ids);
         }
         EXPECT_EQ(Table(ZBDialogMappingOverview::MIDI).GetRowCount(), 300u);
@@ -324,6 +326,22 @@ TEST_F(MappingOverviewTest, ADoubleClickShowsTheControlOnItsPageAndClosesTheDial
     EXPECT_EQ(pager->GetValueInt("page"), 1);
     EXPECT_EQ(document->GetCurrentContainer(), page);
     EXPECT_EQ(document->GetSelection().GetControls(), (ZBControl::ControlList{target}));
+}
+
+TEST_F(MappingOverviewTest, ADoubleClickOnARowScrolledIntoViewShowsThatRowsControl) {
+    FillLargeDocument(*document, 300, false);
+    Show(dialog.get());
+    v::GUIList& midi = Table(ZBDialogMappingOverview::MIDI);
+    ASSERT_EQ(midi.GetRowCount(), 300u);
+    // The table shows its first rows only: the row far down has no view until it is scrolled to.
+    EXPECT_EQ(midi.GetRow(250), nullptr);
+    const std::string id = midi.GetRowProperties(250).at("ID").convert<std::string>();
+    const ZBControl::Ptr control = document->FindControlByID(id);
+    ASSERT_TRUE(control);
+    EXPECT_EQ("/" + control->GetName(), midi.GetRowTexts(250).at(0));
+    DoubleClickRow(midi, 250);
+    EXPECT_EQ(gui->GetModalView(), nullptr);
+    EXPECT_EQ(document->GetSelection().GetControls(), (ZBControl::ControlList{control}));
 }
 
 TEST_F(MappingOverviewTest, ARowWhoseControlIsGoneOrWithoutADocumentViewDoesNothing) {
