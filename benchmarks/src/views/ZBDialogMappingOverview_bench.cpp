@@ -8,12 +8,15 @@
 
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
+#include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "model/ZBGamePadMessageDesc.h"
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBOSCMessageDesc.h"
 #include "v/v_MIDIMessage.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIList.h"
 
 #include <benchmark/benchmark.h>
@@ -86,13 +89,23 @@ BENCHMARK(BM_CollectRows)->Apply(Sizes);
 void BM_MappingOverviewRefresh(benchmark::State& state) {
     Document doc(static_cast<int>(state.range(0)), state.range(1) != 0);
     ScopedEnvironment environment(doc.document.get(), true);
+    // The dialog reads the active document through the window that shows it, as in the program.
+    editortest::TestContext context(doc.document.get(), true);
+    guitest::WindowlessDisplay<800, 600> display;
+    v::Display::SetCurrent(&display);
+    v::GUI* gui = display.GetGUI();
+    gui->SetContext(&context);
     ZBDialogMappingOverview::Ptr dialog(new ZBDialogMappingOverview());
+    gui->ShowModal(dialog.get(), false, true);
     for (auto _ : state) {
         dialog->Refresh();
         benchmark::DoNotOptimize(dialog->GetTable(0)->GetRowCount());
     }
     if (dialog->GetTable(ZBDialogMappingOverview::MIDI)->GetRowCount() != static_cast<size_t>(state.range(0)))
         state.SkipWithError("the MIDI list does not hold a row per fader");
+    gui->CloseModal(nullptr);
+    gui->SetContext(nullptr);
+    v::Display::SetCurrent(nullptr);
 }
 BENCHMARK(BM_MappingOverviewRefresh)->Apply(Sizes);
 
