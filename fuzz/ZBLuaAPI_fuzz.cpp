@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScopedEnvironment environment;
     static ZBConnections connections(std::make_unique<ZBNullConnectionsHost>());
     ZBControlEnvironment::Install(&environment);
-    ZBRouter::SetConnections(&connections);
+    environment.SetConnections(&connections);
     ZBScript::TimeLimitMs = 5;
     ZBScript::MemoryLimit = size_t(8) * 1024 * 1024;
     ZBScript::InvalidAccessAction = data[0] % 3;
@@ -142,7 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZBPointerSource::Install(nullptr);
         environment.SetActiveDocument(nullptr);
     }
-    ZBRouter::SetConnections(nullptr);
     ZBControlEnvironment::Install(nullptr);
     return 0;
 }

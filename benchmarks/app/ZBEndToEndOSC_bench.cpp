@@ -476,7 +476,7 @@ public:
         list[0].zeroConfPreset = ZBZeroConfPreset::DISABLED;
         mSet->AssignOSCConnections(list);
         mSet->AssignBridgeConnections(ZBConnections::BridgeList(ZBConnections::kBridgeCount));
-        ZBRouter::SetConnections(mSet.get());
+        mDocument->GetRouter().SetConnections(mSet.get());
         mSet->Start();
 
         v::MainLoop::Steps steps;
@@ -496,7 +496,7 @@ public:
     }
     ~Program() {
         mSet->Stop();
-        ZBRouter::SetConnections(nullptr);
+        mDocument->GetRouter().SetConnections(nullptr);
         mEvents.Dispatch();
     }
     Poco::UInt16 Port() const { return mPort; }

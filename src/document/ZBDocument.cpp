@@ -22,9 +22,9 @@ constexpr size_t kScratchCapacity = 8192;
 
 const v::ColorRGBA kRootColor(0.0f, 0.0f, 0.0f, 1.0f);
 
-float SettingSize(const char* key, int32_t fallback) {
+float SettingSize(const ZBControlEnvironment& environment, const char* key, int32_t fallback) {
     int32_t size = fallback;
-    if (v::Config* config = ZBControlEnvironment::Get().GetConfig()) {
+    if (v::Config* config = environment.GetConfig()) {
         try {
             size = config->GetInt(key, fallback);
         } catch (const Poco::Exception&) {
@@ -40,23 +40,27 @@ std::string LowerTypeName(uint32_t type) {
 
 } // namespace
 
-ZBDocument::ZBDocument() : mLogger(v::GetLogger("zb.Document")) {
+ZBDocument::ZBDocument(const ZBDocumentEnvironment& environment)
+    : mEnvironment(environment), mRouter(environment, environment.GetConnections()),
+      mLogger(v::GetLogger("zb.Document")) {
     mRequires.rehash(8);
     mRequires.max_load_factor(1.0f);
     for (int32_t type = 0; type <= 102; ++type)
         mNameCounters[type] = 0;
     poco_debug(mLogger, "CONSTRUCTOR");
 
-    const float width = SettingSize("editor.document.new.width", 640);
-    const float height = SettingSize("editor.document.new.height", 860);
+    const float width = SettingSize(mEnvironment, "editor.document.new.width", 640);
+    const float height = SettingSize(mEnvironment, "editor.document.new.height", 860);
     mRoot = ZBControl::Ptr(
         new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0.0f, 0.0f, width, height), kRootColor));
     mRoot->SetName(std::string());
+    mRoot->SetEnvironment(&mEnvironment);
     mCurrentContainer = mRoot;
     mRouter.SetRoot(mRoot.get());
 
     mScriptHost = std::make_unique<ZBControl>(ZBControlType::BOX, v::Rectangle<float>(), kRootColor);
     mScriptHost->SetName(std::string());
+    mScriptHost->SetEnvironment(&mEnvironment);
     mScript = std::make_unique<ZBScript>(mScriptHost.get(), false);
 }
 
@@ -71,6 +75,8 @@ ZBDocument::~ZBDocument() {
     mRequires.clear();
     mIncludes.clear();
     mCurrentContainer = nullptr;
+    // The root may outlive the document; its tree then answers as without an application.
+    mRoot->SetEnvironment(nullptr);
     mRoot = nullptr;
 }
 
@@ -207,7 +213,9 @@ void ZBDocument::SetRoot(const ZBControl::Ptr& root) {
         throw Poco::NullPointerException("ZBDocument::SetRoot");
     if (root == mRoot)
         return;
+    mRoot->SetEnvironment(nullptr);
     mRoot = root;
+    mRoot->SetEnvironment(&mEnvironment);
     mRouter.SetRoot(mRoot.get());
     if (mCurrentContainer != mRoot) {
         mCurrentContainer = mRoot;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ZBControlCodec.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "document/ZBScriptInclude.h"
 #include "document/ZBSelection.h"
 #include "document/ZBUndoManager.h"
@@ -38,9 +39,13 @@ public:
     using RequireTable = std::unordered_map<std::string, std::vector<std::string>>;
     using RoutingWords = std::array<uint32_t, 5>;
 
-    /// An empty document: a root GROUP sized by the settings editor.document.new.width and
-    /// editor.document.new.height (640 by 860 without them, at least 10 each).
-    ZBDocument();
+    /// An empty document in the application's environment: a root GROUP sized by the settings
+    /// editor.document.new.width and editor.document.new.height (640 by 860 without them, at least
+    /// 10 each). The root carries the environment for the controls of the document and their
+    /// scripts, and the router sends through the environment's connection set. The owner keeps
+    /// the environment alive as long as the document. Owners that do not hand one yet get the
+    /// installed environment's answers.
+    explicit ZBDocument(const ZBDocumentEnvironment& environment = ZBDocumentEnvironment::Installed());
     ZBDocument(const ZBDocument&) = delete;
     ZBDocument& operator=(const ZBDocument&) = delete;
     ~ZBDocument() override;
@@ -135,6 +140,8 @@ public:
     const RequireTable& GetRequireTable() const { return mRequires; }
     const std::map<int32_t, int32_t>& GetNameCounters() const { return mNameCounters; }
     ZBRouter& GetRouter() { return mRouter; }
+    /// The environment the document was made in.
+    const ZBDocumentEnvironment& GetEnvironment() const { return mEnvironment; }
     ZBSelection& GetSelection() { return mSelection; }
     ZBUndoManager& GetUndoManager() { return mUndoManager; }
     ZBScript& GetScript() { return *mScript; }
@@ -159,6 +166,7 @@ public:
     v::Event<v::VoidEventArg> RoutingChanged;
 
 private:
+    const ZBDocumentEnvironment& mEnvironment;
     ZBSelection mSelection;
     ZBUndoManager mUndoManager;
     ZBRouter mRouter;

@@ -1,11 +1,13 @@
 #pragma once
 
-// The document layer has no slot of its own: a ZBDocumentEnvironment is installed with the model's
-// ZBControlEnvironment::Install, and with it the active document. A view finds the one its window
-// carries (Find) or is handed it.
+// The document layer has no slot of its own: a document is handed its environment by its owner and
+// sets it on its root, where its controls and scripts find it; a view finds the one its window
+// carries (Find) or is handed it. Owners that do not hand one yet use Installed(), which answers
+// through the model's ZBControlEnvironment::Install.
 
 #include "model/ZBControlEnvironment.h"
 
+class ZBConnections;
 class ZBDocument;
 
 /// The one answer to "which document is active" for every layer from this one up, and an
@@ -30,9 +32,17 @@ public:
         return dynamic_cast<const ZBDocumentEnvironment*>(view.GetGUIContext());
     }
 
+    /// The connection set the routers of the documents and their scripts send through; none by
+    /// default, and then nothing is sent.
+    virtual ZBConnections* GetConnections() const { return nullptr; }
+
     /// The installed environment's active document; null when none is open or the installed
     /// environment has no documents.
     static ZBDocument* GetActive();
+    /// An environment that answers each question with the environment installed at the time of
+    /// asking (a document environment's document and connection set, or none), for the owners
+    /// that do not hand their own yet. Lives as long as the process.
+    static const ZBDocumentEnvironment& Installed();
     /// The environment as a document environment, or null.
     static const ZBDocumentEnvironment* From(const ZBControlEnvironment& environment);
 };

@@ -1,7 +1,6 @@
 #include "document/ZBSelection.h"
 
 #include "document/ZBDocument.h"
-#include "document/ZBDocumentEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,14 +235,10 @@ void ZBSelection::SetFrames(const std::vector<v::Rectangle<float>>& frames) {
     }
 }
 
-ZBSelection ZBSelection::GetEditTargets() {
+ZBSelection ZBSelection::GetEditTargets() const {
     ZBSelection targets;
-    ZBDocument* document = ZBDocumentEnvironment::GetActive();
-    if (document == nullptr)
-        return targets;
-    const ZBSelection& selection = document->GetSelection();
-    const ControlList& controls = selection.GetControls();
-    if (controls.empty() || !selection.AllSameType() || controls.front()->GetType() != ZBControlType::GRID) {
+    const ControlList& controls = mControls;
+    if (controls.empty() || !AllSameType() || controls.front()->GetType() != ZBControlType::GRID) {
         targets.mControls = controls;
         return targets;
     }

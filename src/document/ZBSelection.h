@@ -133,10 +133,10 @@ public:
     /// units, no minimum size); a control whose frame changes runs its change processing.
     void SetFrames(const std::vector<v::Rectangle<float>>& frames);
 
-    /// The controls the property panels edit: nothing without an active document; every cell of
+    /// The controls the property panels edit for this selection (a document's): every cell of
     /// every selected grid (changed grids laid out first) when all selected controls are GRIDs;
-    /// otherwise a copy of the document's selection.
-    static ZBSelection GetEditTargets();
+    /// otherwise a copy of the selection.
+    ZBSelection GetEditTargets() const;
 
 private:
     ControlList mControls;

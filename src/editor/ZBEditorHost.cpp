@@ -1,7 +1,6 @@
 #include "editor/ZBEditorHost.h"
 
 #include "editor/ZBNotifications.h"
-#include "model/ZBControlEnvironment.h"
 #include "v/v_Notification.h"
 #include "v/v_NotificationQueue.h"
 #include "v/v_Platform.h"
@@ -19,7 +18,7 @@ void ZBEditorHost::ShowErrorDialog(const std::string& text) {
 void ZBEditorHost::PostNotification(v::Notification* notification) {
     if (notification == nullptr)
         return;
-    if (v::NotificationQueue* queue = ZBControlEnvironment::Get().GetNotificationQueue())
+    if (v::NotificationQueue* queue = GetEnvironmentQueue())
         queue->Post(notification);
     else
         notification->Release();

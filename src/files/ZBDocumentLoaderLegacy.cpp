@@ -48,35 +48,34 @@ public:
 };
 
 // While a layout is imported, the new controls follow no live router and run no script: the
-// document being built is not the active one.
+// document being built is not the active one. The root of the document being built answers this
+// in place of the document's environment, which answers the rest, until the import ends.
 class ImportEnvironment : public ZBDocumentEnvironment {
 public:
-    ImportEnvironment()
-        : mPrevious(&ZBControlEnvironment::Get()),
-          mPreviousDocuments(ZBDocumentEnvironment::From(*mPrevious)) {
-        ZBControlEnvironment::Install(this);
+    explicit ImportEnvironment(ZBDocument& document)
+        : mRoot(document.GetRoot()), mDocument(document.GetEnvironment()) {
+        mRoot->SetEnvironment(this);
     }
-    ~ImportEnvironment() override { ZBControlEnvironment::Install(mPrevious); }
+    ~ImportEnvironment() override { mRoot->SetEnvironment(&mDocument); }
     ImportEnvironment(const ImportEnvironment&) = delete;
     ImportEnvironment& operator=(const ImportEnvironment&) = delete;
     bool IsEditorShown() const override { return true; }
     bool IsLoading() const override { return true; }
-    bool IsEditorNetworkClient() const override { return mPrevious->IsEditorNetworkClient(); }
-    ZBDocument* GetActiveDocument() const override {
-        return mPreviousDocuments != nullptr ? mPreviousDocuments->GetActiveDocument() : nullptr;
-    }
-    ZBRouteIndex* GetLiveRouteIndex() const override { return mPrevious->GetLiveRouteIndex(); }
+    bool IsEditorNetworkClient() const override { return mDocument.IsEditorNetworkClient(); }
+    ZBDocument* GetActiveDocument() const override { return mDocument.GetActiveDocument(); }
+    ZBRouteIndex* GetLiveRouteIndex() const override { return mDocument.GetLiveRouteIndex(); }
     std::optional<std::string> ResolveRequire(const std::string& name,
                                               const std::string& requester) const override {
-        return mPrevious->ResolveRequire(name, requester);
+        return mDocument.ResolveRequire(name, requester);
     }
-    v::Config* GetConfig() const override { return mPrevious->GetConfig(); }
-    v::NotificationQueue* GetNotificationQueue() const override { return mPrevious->GetNotificationQueue(); }
-    v::Version GetAppVersion() const override { return mPrevious->GetAppVersion(); }
+    v::Config* GetConfig() const override { return mDocument.GetConfig(); }
+    v::NotificationQueue* GetNotificationQueue() const override { return mDocument.GetNotificationQueue(); }
+    v::Version GetAppVersion() const override { return mDocument.GetAppVersion(); }
+    ZBConnections* GetConnections() const override { return mDocument.GetConnections(); }
 
 private:
-    const ZBControlEnvironment* mPrevious;
-    const ZBDocumentEnvironment* mPreviousDocuments;
+    ZBControl::Ptr mRoot;
+    const ZBDocumentEnvironment& mDocument;
 };
 
 // Coordinates and sizes beyond this are taken as the bound: no layout needs them, and they keep
@@ -375,7 +374,8 @@ ZBDocumentLoaderLegacy& ZBDocumentLoaderLegacy::GetInstance() {
     return instance;
 }
 
-ZBDocumentLoaderLegacy::ZBDocumentLoaderLegacy() : mLogger(v::GetLogger("zb.DocumentLoaderLegacy")) {
+ZBDocumentLoaderLegacy::ZBDocumentLoaderLegacy()
+    : mEnvironment(ZBDocumentEnvironment::Installed()), mLogger(v::GetLogger("zb.DocumentLoaderLegacy")) {
     mColors = {
         {"red", v::ColorRGBA(1.0f, 0.16f, 0.11f, 1.0f)},
         {"green", v::ColorRGBA(0.46f, 0.8f, 0.15f, 1.0f)},
@@ -506,7 +506,7 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::LoadFromXMLFile(const std::string& path)
 }
 
 ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text) {
-    return Import(text, Settings::Read(ZBControlEnvironment::Get().GetConfig()));
+    return Import(text, Settings::Read(mEnvironment.GetConfig()));
 }
 
 ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text, const Settings& settings) {
@@ -530,10 +530,10 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text, const Se
         return ZBDocument::Ptr();
     }
 
-    ImportEnvironment environment;
     Context context;
     context.settings = settings;
-    context.document = new ZBDocument();
+    context.document = new ZBDocument(mEnvironment);
+    const ImportEnvironment importing(*context.document);
     ZBControl& root = *context.document->GetRoot();
 
     if (settings.oscVibrate)

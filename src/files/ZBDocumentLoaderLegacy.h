@@ -161,5 +161,7 @@ private:
     std::unordered_map<std::string, int> mKinds;
     std::unordered_map<int, ZBControlType::Type> mKindTypes;
     std::unordered_map<int, int> mMIDITypes;
+    /// The environment of the documents it makes, whose settings store Import reads.
+    const ZBDocumentEnvironment& mEnvironment;
     Poco::Logger& mLogger;
 };

@@ -5,7 +5,6 @@
 #include "mcp/ZBMCPForms.h"
 #include "mcp/ZBMCPHost.h"
 #include "mcp/ZBMCPServer.h"
-#include "model/ZBControlEnvironment.h"
 #include "v/v_Config.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/v_GUITabPanel.h"
@@ -43,8 +42,7 @@ std::string TabLabel(const v::GUITabPanel& panel, size_t index) {
     return panel.GetTabBar()->GetTabTitle(index);
 }
 
-bool Timestamps() {
-    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+bool Timestamps(const v::Config* config) {
     return config != nullptr && config->GetBool(kTimestampsKey, false);
 }
 
@@ -195,7 +193,7 @@ Poco::JSON::Array::Ptr ZBMCPApplicationTools::LogTabsToJSON(const v::GUITabPanel
     return tabs;
 }
 
-Object ZBMCPApplicationTools::LogViewStateToJSON() {
+Object ZBMCPApplicationTools::LogViewStateToJSON(const v::Config* config) {
     Object state = S::NewObject();
     ZBLogView* view = ZBLogView::GetOpen();
     state->set("visible", view != nullptr);
@@ -206,7 +204,7 @@ Object ZBMCPApplicationTools::LogViewStateToJSON() {
     state->set("tabs", LogTabsToJSON(panel));
     state->set("tab", selected < 0 ? std::string() : TabLabel(panel, static_cast<size_t>(selected)));
     state->set("logging", !view->IsPaused());
-    state->set("timestamps", Timestamps());
+    state->set("timestamps", Timestamps(config));
     return state;
 }
 
@@ -218,8 +216,8 @@ std::vector<std::string> ZBMCPApplicationTools::SplitLines(const std::string& te
     return lines;
 }
 
-Var ZBMCPApplicationTools::GetLogViewState(ZBMCPServer&, const ZBDocument::Ptr&, const Args&) {
-    return LogViewStateToJSON();
+Var ZBMCPApplicationTools::GetLogViewState(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
+    return LogViewStateToJSON(server.GetHost().GetConfig());
 }
 
 Var ZBMCPApplicationTools::SetLogView(ZBMCPServer& server, const ZBDocument::Ptr&, const Args& args) {
@@ -254,11 +252,11 @@ Var ZBMCPApplicationTools::SetLogView(ZBMCPServer& server, const ZBDocument::Ptr
             SelectLogTab(view, panel, index);
         }
         if (hasTimestamps) {
-            if (v::Config* config = ZBControlEnvironment::Get().GetConfig())
+            if (v::Config* config = host.GetConfig())
                 config->SetBool(kTimestampsKey, timestamps);
         }
     }
-    return LogViewStateToJSON();
+    return LogViewStateToJSON(server.GetHost().GetConfig());
 }
 
 Var ZBMCPApplicationTools::GetLog(ZBMCPServer&, const ZBDocument::Ptr&, const Args& args) {
@@ -292,12 +290,12 @@ Var ZBMCPApplicationTools::GetLog(ZBMCPServer&, const ZBDocument::Ptr&, const Ar
     return result;
 }
 
-Var ZBMCPApplicationTools::ClearLog(ZBMCPServer&, const ZBDocument::Ptr&, const Args&) {
+Var ZBMCPApplicationTools::ClearLog(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
     GetLogView().Clear();
-    return LogViewStateToJSON();
+    return LogViewStateToJSON(server.GetHost().GetConfig());
 }
 
-Var ZBMCPApplicationTools::InsertLogMarker(ZBMCPServer&, const ZBDocument::Ptr&, const Args&) {
+Var ZBMCPApplicationTools::InsertLogMarker(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
     GetLogView().InsertMarker();
-    return LogViewStateToJSON();
+    return LogViewStateToJSON(server.GetHost().GetConfig());
 }

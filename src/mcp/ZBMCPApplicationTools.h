@@ -20,8 +20,9 @@
 class ZBLogView;
 class ZBMCPServer;
 namespace v {
+class Config;
 class GUITabPanel;
-}
+} // namespace v
 
 class ZBMCPApplicationTools {
 public:
@@ -56,8 +57,9 @@ public:
     /// The first tab whose label equals the name trimmed, without ASCII case.
     static int FindLogTab(const v::GUITabPanel& panel, const std::string& name);
     static Poco::JSON::Array::Ptr LogTabsToJSON(const v::GUITabPanel& panel);
-    /// {"visible"} when closed; open: {"visible","tabs","tab","logging","timestamps"}.
-    static Poco::JSON::Object::Ptr LogViewStateToJSON();
+    /// {"visible"} when closed; open: {"visible","tabs","tab","logging","timestamps"}, the last
+    /// from the settings store (false without one).
+    static Poco::JSON::Object::Ptr LogViewStateToJSON(const v::Config* config);
     /// The lines of a text as a line reader gives them: no empty line after a final line feed.
     static std::vector<std::string> SplitLines(const std::string& text);
 };

@@ -18,9 +18,10 @@ using S = ZBMCPServer;
 using Var = Poco::Dynamic::Var;
 using Scope = ZBMCPEditScope;
 
-// A bool setting of the application; false without a settings store or without the key.
-bool ReadSetting(const char* key) {
-    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+// A bool setting of the application the document was made in; false without a settings store or
+// without the key.
+bool ReadSetting(const ZBDocument& document, const char* key) {
+    v::Config* config = document.GetEnvironment().GetConfig();
     return config != nullptr && config->GetValue<bool>(key, false);
 }
 
@@ -83,9 +84,9 @@ Var ZBMCPControlTools::CreateControl(ZBMCPServer&, const ZBDocument::Ptr& active
         scope.SetControlProperties(control, properties);
     }
     // Made once the control is in place: the default OSC address names its parent.
-    if (ReadSetting("editor.auto.create.midi"))
+    if (ReadSetting(*document, "editor.auto.create.midi"))
         ZBControlFactory::AddMIDIMessages(control);
-    if (ReadSetting("editor.auto.create.osc"))
+    if (ReadSetting(*document, "editor.auto.create.osc"))
         ZBControlFactory::AddOSCMessage(control);
     scope.Commit();
 

@@ -3,7 +3,8 @@
 // What the MCP server needs from the running application: the document the tools work on, whether
 // the editor is open (documents change only there), the name and version it announces to a
 // client, and the application state its application tools read and switch (the active document,
-// the mode, a modal dialog, the editor network client, the log view, the editor's document view).
+// the mode, a modal dialog, the editor network client, the log view, the editor's document view,
+// the settings store).
 // The defaults are those of a host without a window: nothing to switch and no dialog. Asked on the
 // main thread only, while a request is answered.
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 class ZBEditorDocumentView;
+namespace v {
+class Config;
+}
 
 class ZBMCPHost {
 public:
@@ -54,4 +58,7 @@ public:
     virtual void ToggleLogView() {}
     /// The editor's view of the document its selected tab shows, or null.
     virtual ZBEditorDocumentView* GetEditorDocumentView() { return nullptr; }
+    /// The application's settings store, which the log view's tools read and write; none by
+    /// default.
+    virtual v::Config* GetConfig() const { return nullptr; }
 };

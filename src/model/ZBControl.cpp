@@ -70,8 +70,7 @@ bool IsNumericType(int32_t type) {
 }
 
 // The route index that follows route changes: the active document's, unless the editor is shown.
-ZBRouteIndex* LiveRouteIndex() {
-    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+ZBRouteIndex* LiveRouteIndex(const ZBControlEnvironment& environment) {
     if (environment.IsEditorShown())
         return nullptr;
     return environment.GetLiveRouteIndex();
@@ -79,8 +78,7 @@ ZBRouteIndex* LiveRouteIndex() {
 
 // The route index that cell regeneration keeps in step: not in EDITOR mode and not as an editor
 // network client.
-ZBRouteIndex* GridRouteIndex() {
-    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+ZBRouteIndex* GridRouteIndex(const ZBControlEnvironment& environment) {
     if (environment.IsEditorShown() || environment.IsEditorNetworkClient())
         return nullptr;
     return environment.GetLiveRouteIndex();
@@ -288,6 +286,13 @@ int ZBControl::GetIndex() const {
     return parent != nullptr ? parent->IndexOfChild(this) : -1;
 }
 
+const ZBControlEnvironment& ZBControl::GetEnvironment() const {
+    const ZBControl* root = this;
+    while (const ZBControl* parent = root->mParent.Get())
+        root = parent;
+    return root->mEnvironment != nullptr ? *root->mEnvironment : ZBNoApplicationEnvironment::Shared();
+}
+
 // --- Properties
 
 bool ZBControl::ResolvePropertyPath(const std::string& path, const ZBControl*& control, std::string& name,
@@ -481,7 +486,7 @@ v::Rectangle<float> ZBControl::GetPropertyRectangle(const ZBPropertyKey& key,
 void ZBControl::OnPropertyChanged(const std::string& name) {
     // What the control looks like may have changed, on whichever thread changed it.
     v::RequestRedraw();
-    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    const ZBControlEnvironment& environment = GetEnvironment();
     const bool editor = environment.IsEditorShown();
     if (name == "script") {
         if (editor || environment.IsLoading() || environment.IsEditorNetworkClient()) {
@@ -493,7 +498,7 @@ void ZBControl::OnPropertyChanged(const std::string& name) {
     }
     if (editor)
         return;
-    if (ZBRouteIndex* index = LiveRouteIndex()) {
+    if (ZBRouteIndex* index = LiveRouteIndex(environment)) {
         Rekey(mPropertyMIDIRoutes, name, *index);
         Rekey(mPropertyOSCRoutes, name, *index);
     }
@@ -583,7 +588,7 @@ void ZBControl::AfterValueChange(const std::string& key, int32_t source) {
 void ZBControl::OnValueChanged(const std::string& key) {
     if (mValueMIDIRoutes.empty() && mValueOSCRoutes.empty())
         return;
-    if (ZBRouteIndex* index = LiveRouteIndex()) {
+    if (ZBRouteIndex* index = LiveRouteIndex(GetEnvironment())) {
         Rekey(mValueMIDIRoutes, key, *index);
         Rekey(mValueOSCRoutes, key, *index);
     }
@@ -1166,7 +1171,7 @@ void ZBControl::UpdateGridCells() {
     const v::ColorRGBA color = GetPropertyColor("color", v::ColorRGBA(0, 0, 0, 0));
     const v::Rectangle<float> frame = GetFrame();
 
-    ZBRouteIndex* index = GridRouteIndex();
+    ZBRouteIndex* index = GridRouteIndex(GetEnvironment());
     if (index != nullptr) {
         for (auto& cell : mChildren)
             index->RemoveControl(cell.get());

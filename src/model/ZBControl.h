@@ -43,6 +43,8 @@ class OSCReceivedMessage;
 
 struct lua_State;
 
+class ZBControlEnvironment;
+
 /// The order of a control's value map: byte-wise by name, except that "touch" sorts after every
 /// other name.
 struct ZBValueKeyLess {
@@ -170,6 +172,14 @@ public:
 
     /// The containing control; null for a document root and for detached controls.
     ZBControl* GetParent() const { return mParent.Get(); }
+    /// What the application answers for the controls of this tree (the mode, loading, the route
+    /// index, shared scripts, settings): the environment the root carries, which its document sets
+    /// there. A control whose root carries none, as one in no document, answers as without an
+    /// application (ZBNoApplicationEnvironment). Walks up to the root.
+    const ZBControlEnvironment& GetEnvironment() const;
+    /// The environment this control answers for the tree below it while it is a root; the owner
+    /// keeps it alive as long as the control may ask (null: none). A copy carries none.
+    void SetEnvironment(const ZBControlEnvironment* environment) { mEnvironment = environment; }
     const ChildList& GetChildren() const { return mChildren; }
     /// GROUP and GRID take any control, a PAGER only GROUP pages, other types nothing. The child's
     /// parent link moves here (callers take it out of an old parent's list first).
@@ -557,6 +567,7 @@ private:
     std::uint64_t mRevision = NextRevision();
     std::uint64_t mLayoutRevision = mRevision;
     v::Link<ZBControl> mParent;
+    const ZBControlEnvironment* mEnvironment = nullptr;
     ChildList mChildren;
     bool mChanged = true;
     int32_t mDrivingPointer = -1;

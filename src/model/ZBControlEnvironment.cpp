@@ -7,8 +7,12 @@ const ZBControlEnvironment* gInstalled = nullptr;
 } // namespace
 
 const ZBControlEnvironment& ZBControlEnvironment::Get() {
+    return gInstalled != nullptr ? *gInstalled : ZBNoApplicationEnvironment::Shared();
+}
+
+const ZBNoApplicationEnvironment& ZBNoApplicationEnvironment::Shared() {
     static const ZBNoApplicationEnvironment none;
-    return gInstalled != nullptr ? *gInstalled : none;
+    return none;
 }
 
 void ZBControlEnvironment::Install(const ZBControlEnvironment* environment) {

@@ -4,8 +4,9 @@
 // answers as without an application. A test sets those it needs and restores them:
 //   ZBControlEnvironment::Install   mode, loading, route index, shared scripts, settings store,
 //                                   queue and version (a ZBDocumentEnvironment adds the active
-//                                   document); every layer below the application object reads
-//                                   these through it
+//                                   document), for the code that is not handed its environment
+//                                   yet; a control asks the environment its root carries, which
+//                                   its document sets there
 //   ZBScript::SetAPIBinder          the API bound into new script states (ZBInstallScriptAPI)
 //   ZBScriptLogSink::SetOpen        where script output goes (the open script log page)
 //   ZBUIText::SetLanguage           the language of the interface texts
@@ -28,13 +29,13 @@ class ZBRouteIndex;
 /// active document they come from is the document layer's, see ZBDocumentEnvironment). It is also
 /// how every layer below the application object reaches the application's settings store, the
 /// queue that carries the store's change notifications and the application's commands, and the
-/// program's version. Until an environment is installed, the model works as without an
-/// application: the editor is shown, nothing is loading, there is no route index and no shared
-/// script, no settings store (every setting reads its default) and no queue, and the version is
-/// 0.0.0.1. The application installs its environment at start; tests and tools may install one of
-/// their own. The views do not read the installed one: the application hangs its environment on
-/// each window's GUI, where a view finds it (Find), and hands it to a view that needs it while it
-/// is built. Main thread only.
+/// program's version. The controls of a document reach it through their root (ZBControl::
+/// GetEnvironment), where the document sets the one its owner handed it; the views do not read
+/// the installed one: the application hangs its environment on each window's GUI, where a view
+/// finds it (Find), and hands it to a view that needs it while it is built. Without one, the
+/// model works as without an application: the editor is shown, nothing is loading, there is no
+/// route index and no shared script, no settings store (every setting reads its default) and no
+/// queue, and the version is 0.0.0.1. Main thread only.
 class ZBControlEnvironment {
 public:
     ZBControlEnvironment() = default;
@@ -91,4 +92,8 @@ public:
     std::optional<std::string> ResolveRequire(const std::string&, const std::string&) const override {
         return std::nullopt;
     }
+
+    /// One environment with these answers, for whatever has no application to ask (a control in
+    /// no document); it lives as long as the process.
+    static const ZBNoApplicationEnvironment& Shared();
 };

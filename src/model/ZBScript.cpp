@@ -713,7 +713,7 @@ int ZBScript::Require(lua_State* L, const std::string& name) {
     const int32_t line = calling > 0 ? calling - 1 : -1;
     std::optional<std::string> source;
     if (mOwner != nullptr)
-        source = ZBControlEnvironment::Get().ResolveRequire(name, mOwner->GetID());
+        source = mOwner->GetEnvironment().ResolveRequire(name, mOwner->GetID());
     if (!source) {
         ReportError(this, LUA_ERRRUN, Poco::format("shared script '%s' not found", name), line);
         lua_pushboolean(L, 0);

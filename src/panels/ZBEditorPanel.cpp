@@ -442,7 +442,7 @@ void ZBEditorPanel::ChooseSections(ZBDocument& document) {
     const bool grids = selection.AllSameType() && type == ZBControlType::GRID;
     mMessageMenu->SetItemEnabledByName("local", !grids);
     if (grids)
-        ShowTypeSection(ZBSelection::GetEditTargets().GetControls());
+        ShowTypeSection(selection.GetEditTargets().GetControls());
     if (mFullSize->IsVisible())
         UpdateFullSizeHeader(controls.size() == 1, controls.front()->GetName());
 }

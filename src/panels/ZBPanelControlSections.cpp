@@ -176,7 +176,7 @@ ZBSelection ZBPanelControlSection::Targets() const {
     if (mType == ZBControlType::GRID)
         targets = document->GetSelection();
     else
-        targets = ZBSelection::GetEditTargets();
+        targets = document->GetSelection().GetEditTargets();
     if (targets.IsEmpty() || !targets.AllSameType() || targets.GetControls().front()->GetType() != mType)
         targets.Clear();
     return targets;

@@ -34,9 +34,6 @@ constexpr const char* kLogControlPathKey = "log.control.path";
 v::RefPtr<ZBMIDIMessageDesc> gReceivingMIDI;
 v::RefPtr<ZBOSCMessageDesc> gReceivingOSC;
 
-// The connection set installed in place of the process's own.
-ZBConnections* gConnections = nullptr;
-
 // The local messages being sent, one inside the other, outermost first.
 std::vector<const ZBLocalMessageDesc*> gSendingLocal;
 
@@ -48,8 +45,8 @@ v::NotificationHandler<ZBRouter, v::ConfigNotification> ConfigHandler(ZBRouter* 
     return v::NotificationHandler<ZBRouter, v::ConfigNotification>(router, &ZBRouter::OnConfig);
 }
 
-bool ReadLogControlPath() {
-    v::Config* config = ZBControlEnvironment::Get().GetConfig();
+bool ReadLogControlPath(const ZBControlEnvironment& environment) {
+    v::Config* config = environment.GetConfig();
     return config != nullptr && config->GetBool(kLogControlPathKey, false);
 }
 
@@ -191,11 +188,12 @@ void SetPropertyFrom(ZBControl& control, const std::string& name, int component,
 
 // --- Construction
 
-ZBRouter::ZBRouter()
-    : mPacket(std::make_unique<v::OSCOutboundPacket>(kPacketSize)), mLogger(v::GetLogger("zb.Router")) {
+ZBRouter::ZBRouter(const ZBControlEnvironment& environment, ZBConnections* connections)
+    : mEnvironment(environment), mConnections(connections),
+      mPacket(std::make_unique<v::OSCOutboundPacket>(kPacketSize)), mLogger(v::GetLogger("zb.Router")) {
     mRouting.fill(ROUTE_ALL);
-    mLogControlPath = ReadLogControlPath();
-    mQueue = ZBControlEnvironment::Get().GetNotificationQueue();
+    mLogControlPath = ReadLogControlPath(mEnvironment);
+    mQueue = mEnvironment.GetNotificationQueue();
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this));
 }
@@ -212,7 +210,7 @@ ZBRouter::~ZBRouter() {
 
 void ZBRouter::OnConfig(v::ConfigNotification* notification) {
     if (notification != nullptr && notification->GetKey() == kLogControlPathKey)
-        mLogControlPath = ReadLogControlPath();
+        mLogControlPath = ReadLogControlPath(mEnvironment);
 }
 
 // --- Routes
@@ -295,16 +293,8 @@ bool ZBRouter::IsTriggered(const ZBControl& control, const std::string& name, co
 
 // --- Outgoing
 
-ZBConnections& ZBRouter::GetConnections() {
-    return gConnections != nullptr ? *gConnections : ZBConnections::Instance();
-}
-
-void ZBRouter::SetConnections(ZBConnections* connections) {
-    gConnections = connections;
-}
-
 bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
-    if (ZBControlEnvironment::Get().IsEditorShown() || sender == nullptr)
+    if (mEnvironment.IsEditorShown() || sender == nullptr)
         return true;
     ZBControl& control = *static_cast<ZBControl*>(sender);
     // Sends may run scripts that take the control out of its tree.
@@ -351,21 +341,24 @@ bool ZBRouter::OnValueChanged(void* sender, ZBValueEventData& data) {
 }
 
 void ZBRouter::SendMIDI(ZBControl& control, ZBMIDIMessageDesc& description, bool checkDuplicates) {
-    ZBConnections& connections = GetConnections();
     const v::MIDIMessage message = ZBControl::MakeMIDIMessage(control, description);
     if (checkDuplicates && description.IsNoDuplicates()) {
         if (message.Equals(description.GetLastSent())) {
-            if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+            if (ZBConnectionsLog* log = ConnectionsLog())
                 log->AddMIDILine(kSkippedDuplicate, Poco::Timestamp());
             return;
         }
         description.SetLastSent(message);
     }
-    connections.SendMIDI(message, description.GetConnections());
+    if (mConnections != nullptr)
+        mConnections->SendMIDI(message, description.GetConnections());
+}
+
+ZBConnectionsLog* ZBRouter::ConnectionsLog() const {
+    return mConnections != nullptr ? mConnections->GetHost().GetLog() : nullptr;
 }
 
 void ZBRouter::SendOSC(ZBControl& control, ZBOSCMessageDesc& description, bool checkDuplicates) {
-    ZBConnections& connections = GetConnections();
     v::OSCOutboundPacket& packet = *mPacket;
     bool written = false;
     try {
@@ -373,12 +366,12 @@ void ZBRouter::SendOSC(ZBControl& control, ZBOSCMessageDesc& description, bool c
     } catch (const osc::Exception& e) {
         // A message larger than the packet: it is not sent.
         packet.Clear();
-        if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+        if (ZBConnectionsLog* log = ConnectionsLog())
             log->AddOSCLine(kDiscardedPrefix + std::string(e.what()), Poco::Timestamp());
         return;
     }
     if (!written) {
-        if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+        if (ZBConnectionsLog* log = ConnectionsLog())
             log->AddOSCLine(kEmptyAddress, Poco::Timestamp());
         return;
     }
@@ -386,13 +379,14 @@ void ZBRouter::SendOSC(ZBControl& control, ZBOSCMessageDesc& description, bool c
         const size_t size = packet.GetSize();
         if (description.GetLastSent().size() == size &&
             std::memcmp(description.GetLastSent().data(), packet.GetData(), size) == 0) {
-            if (ZBConnectionsLog* log = connections.GetHost().GetLog())
+            if (ZBConnectionsLog* log = ConnectionsLog())
                 log->AddOSCLine(kSkippedDuplicate, Poco::Timestamp());
             return;
         }
         description.GetLastSent().assign(packet.GetData(), size);
     }
-    connections.SendOSC(packet, description.GetConnections());
+    if (mConnections != nullptr)
+        mConnections->SendOSC(packet, description.GetConnections());
 }
 
 void ZBRouter::SendLocal(ZBControl& control, const ZBLocalMessageDesc& description) {
@@ -531,7 +525,7 @@ ZBOSCMessageDesc* ZBRouter::GetReceivingOSC() {
 
 void ZBRouter::OnReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
                              const ZBConnectionBits<10>& arrival) {
-    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    const ZBControlEnvironment& environment = mEnvironment;
     if (message.isNull() || environment.IsEditorShown())
         return;
     ZBControl::Ptr root(mRoot.Get(), true);
@@ -590,7 +584,7 @@ void ZBRouter::ApplyMIDI(ZBControl& control, const ZBMIDIMessageDesc& descriptio
 
 void ZBRouter::OnReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& message,
                             const ZBConnectionBits<10>& arrival) {
-    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    const ZBControlEnvironment& environment = mEnvironment;
     if (message.isNull() || environment.IsEditorShown())
         return;
     ZBControl::Ptr root(mRoot.Get(), true);
@@ -720,7 +714,7 @@ void ZBRouter::ApplyOSCArgument(ZBControl& control, const ZBOSCMessagePart& part
 }
 
 void ZBRouter::OnReceiveGamePad(int32_t, int32_t input, float value, const ZBConnectionBits<4>& arrival) {
-    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
+    const ZBControlEnvironment& environment = mEnvironment;
     if (environment.IsEditorShown())
         return;
     ZBControl::Ptr root(mRoot.Get(), true);

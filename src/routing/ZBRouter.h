@@ -1,9 +1,9 @@
 #pragma once
 
-// The routing layer's process-wide slots; a test sets those it needs and restores them:
-//   ZBRouter::SetConnections   the connection set outgoing traffic goes through
+// The routing layer's process-wide slot; a test sets it when it needs it and restores it:
 //   ZBLocalLogSink::SetOpen    where local-message traces go (the open local log page)
-// A router reads its setting and follows its changes through the model's ZBControlEnvironment.
+// A router is handed the application's environment (mode, settings and their changes) and the
+// connection set it sends through by its owner, the document.
 
 #include "model/ZBConnectionBits.h"
 #include "model/ZBControl.h"
@@ -41,6 +41,8 @@ class NotificationQueue;
 } // namespace v
 
 class ZBConnections;
+class ZBConnectionsLog;
+class ZBControlEnvironment;
 class ZBLocalMessageDesc;
 
 /// The router of one document. It keeps the routes of incoming input (the MIDI key tree, the OSC
@@ -72,9 +74,11 @@ public:
     const RoutingWords& GetRouting() const { return mRouting; }
     void SetRouting(const RoutingWords& routing) { mRouting = routing; }
 
-    /// Empty routes, all masks 15; follows "log.control.path" through the application's
-    /// notification queue when there is an application.
-    ZBRouter();
+    /// Empty routes, all masks 15; follows "log.control.path" through the environment's
+    /// notification queue when it has one. The environment answers the mode and the settings;
+    /// outgoing traffic goes through the connection set (none: nothing is sent). The owner keeps
+    /// both alive as long as the router.
+    ZBRouter(const ZBControlEnvironment& environment, ZBConnections* connections);
     ZBRouter(const ZBRouter&) = delete;
     ZBRouter& operator=(const ZBRouter&) = delete;
     /// Leaves the notification queue and takes its handler off every control it still
@@ -129,10 +133,13 @@ public:
     /// Sets the target value or property of a local message from the source control.
     void SendLocal(ZBControl& control, const ZBLocalMessageDesc& description);
 
-    /// The connection set outgoing traffic goes through: the process's own unless another was
-    /// installed (tests and tools; null returns to the process's).
-    static ZBConnections& GetConnections();
-    static void SetConnections(ZBConnections* connections);
+    /// The connection set outgoing traffic goes through; null when nothing is sent.
+    ZBConnections* GetConnections() const { return mConnections; }
+    /// Sends through another connection set from now on (null: nothing is sent); the owner keeps
+    /// it alive as long as the router.
+    void SetConnections(ZBConnections* connections) { mConnections = connections; }
+    /// The environment the router answers to.
+    const ZBControlEnvironment& GetEnvironment() const { return mEnvironment; }
 
     /// Local messages that set values which send local messages again nest. A description that is
     /// already being sent further out is skipped (a loop), and chains deeper than this are cut
@@ -165,9 +172,13 @@ private:
                           const osc::ReceivedMessageArgument& argument);
     void ApplyGamePad(ZBControl& control, const ZBGamePadMessageDesc& description, float value);
     std::string LogName(const ZBControl& control) const;
+    /// The log of the connection set's host, or null.
+    ZBConnectionsLog* ConnectionsLog() const;
     std::string MakeLocalLine(const ZBControl& source, const ZBControl& target,
                               const ZBLocalMessageDesc& description, const ZBTypedVar& value) const;
 
+    const ZBControlEnvironment& mEnvironment;
+    ZBConnections* mConnections;
     ZBMIDITree mMIDITree;
     ZBOSCTree mOSCTree;
     v::Link<ZBControl> mRoot;

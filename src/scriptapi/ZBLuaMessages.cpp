@@ -100,7 +100,10 @@ void Trigger(D& description) {
         if (!description.IsSend())
             return;
     }
-    ZBDocument* document = ZBDocumentEnvironment::GetActive();
+    // The active document of the environment the control's document was made in.
+    const ZBDocumentEnvironment* environment =
+        ZBDocumentEnvironment::From(description.GetOwner()->GetEnvironment());
+    ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr;
     if (document == nullptr)
         return;
     // Sends may run other scripts: the control, description and document stay alive meanwhile.

@@ -1,7 +1,9 @@
 #include "scriptapi/ZBScriptGlobals.h"
 
 #include "lua/ZBLua.h"
+#include "model/ZBControl.h"
 #include "model/ZBControlEnvironment.h"
+#include "model/ZBScript.h"
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptJSON.h"
 #include "scriptapi/ZBScriptSend.h"
@@ -70,7 +72,11 @@ float ZBScriptGlobals::GetBatteryLevel(const std::string& folder) {
 void ZBScriptGlobals::Register(lua_State* L) {
     using Rest = ZBLua::Rest;
     ZBLua::SetGlobalFunction(L, "getVersion", [](lua_State* S, Rest) {
-        const v::Version version = ZBControlEnvironment::Get().GetAppVersion();
+        // The version the running script's document answers (a script runs inside a call).
+        const ZBScript* script = ZBScript::GetCurrent();
+        const ZBControl* owner = script != nullptr ? script->GetOwner() : nullptr;
+        const v::Version version = owner != nullptr ? owner->GetEnvironment().GetAppVersion()
+                                                    : ZBNoApplicationEnvironment::Shared().GetAppVersion();
         return PushList(S,
                         {static_cast<double>(version.GetMajor()), static_cast<double>(version.GetMinor()),
                          static_cast<double>(version.GetPatch()), static_cast<double>(version.GetBuild())});

@@ -1,9 +1,10 @@
 #include "scriptapi/ZBScriptSend.h"
 
 #include "connections/ZBConnections.h"
+#include "document/ZBDocumentEnvironment.h"
 #include "lua/ZBLua.h"
+#include "model/ZBControl.h"
 #include "model/ZBScript.h"
-#include "routing/ZBRouter.h"
 #include "v/v_MIDIMessage.h"
 #include "v/v_OSC.h"
 
@@ -170,11 +171,22 @@ void WriteArgument(lua_State* L, int index, osc::OutboundPacketStream& stream) {
     lua_pop(L, 1);
 }
 
+// The connection set of the running script's document; null when there is none (nothing is sent).
+ZBConnections* ConnectionSet() {
+    ZBScript* script = ZBScript::GetCurrent();
+    const ZBControl* owner = script != nullptr ? script->GetOwner() : nullptr;
+    if (owner == nullptr)
+        return nullptr;
+    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::From(owner->GetEnvironment());
+    return environment != nullptr ? environment->GetConnections() : nullptr;
+}
+
 // An empty packet (a message skipped for want of an address) is never sent.
 void Send(const v::OSCOutboundPacket& packet, const ZBConnectionBits<10>& connections) {
     if (packet.GetSize() == 0)
         return;
-    ZBRouter::GetConnections().SendOSC(packet, connections);
+    if (ZBConnections* set = ConnectionSet())
+        set->SendOSC(packet, connections);
 }
 
 bool IsTable(lua_State* L, int index) {
@@ -284,7 +296,8 @@ int SendMIDI(lua_State* L) {
         lua_pop(L, 2);
     }
     const std::vector<v::MIDIMessage> messages = v::MIDIMessage::ParseAll(bytes);
-    ZBRouter::GetConnections().SendMIDIMessages(messages, connections);
+    if (ZBConnections* set = ConnectionSet())
+        set->SendMIDIMessages(messages, connections);
     return 0;
 }
 

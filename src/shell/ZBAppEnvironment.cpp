@@ -1,5 +1,6 @@
 #include "shell/ZBAppEnvironment.h"
 
+#include "connections/ZBConnections.h"
 #include "document/ZBDocument.h"
 #include "shell/Zub.h"
 
@@ -29,4 +30,8 @@ v::NotificationQueue* ZBAppEnvironment::GetNotificationQueue() const {
 
 v::Version ZBAppEnvironment::GetAppVersion() const {
     return mApp.GetAppVersion();
+}
+
+ZBConnections* ZBAppEnvironment::GetConnections() const {
+    return &ZBConnections::Instance();
 }

@@ -5,8 +5,9 @@
 class Zub;
 
 /// The application's answers to the layers below it: its mode, its loading flag, the editor
-/// network link, its active document, its settings store and notification queue, and its version.
-/// The application installs it for its lifetime.
+/// network link, its active document, its settings store and notification queue, its version and
+/// the connection set. The application hands it to the documents it makes and installs it for its
+/// lifetime.
 class ZBAppEnvironment : public ZBDocumentEnvironment {
 public:
     explicit ZBAppEnvironment(Zub& app) : mApp(app) {}
@@ -18,6 +19,8 @@ public:
     v::Config* GetConfig() const override;
     v::NotificationQueue* GetNotificationQueue() const override;
     v::Version GetAppVersion() const override;
+    /// The process's connection set.
+    ZBConnections* GetConnections() const override;
 
 private:
     Zub& mApp;

@@ -66,3 +66,7 @@ ZBEditorDocumentView* ZBMCPAppHost::GetEditorDocumentView() {
     ZBEditorView* editor = mApp.GetEditorView();
     return editor != nullptr ? editor->GetActiveDocumentView() : nullptr;
 }
+
+v::Config* ZBMCPAppHost::GetConfig() const {
+    return &mApp.GetConfig();
+}

@@ -25,6 +25,7 @@ public:
     void TurnEditorNetworkOff() override;
     void ToggleLogView() override;
     ZBEditorDocumentView* GetEditorDocumentView() override;
+    v::Config* GetConfig() const override;
 
 private:
     Zub& mApp;

@@ -105,7 +105,7 @@ void Zub::UpdateWindowTitle() {
 // --- Opening
 
 void Zub::NewDocument() {
-    v::RefPtr<ZBDocument> document(new ZBDocument());
+    v::RefPtr<ZBDocument> document(new ZBDocument(mEnvironment));
     mDocuments.push_back(document);
     if (mEditorView)
         mEditorView->OpenDocument(document);

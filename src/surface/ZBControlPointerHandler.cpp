@@ -163,7 +163,7 @@ ZBControlPointerHandler& ZBControlPointerHandler::GetInstance() {
 }
 
 ZBControlPointerHandler::PointerList ZBControlPointerHandler::GetPointers(const ZBControl& control) const {
-    if (mPlayView == nullptr || ZBControlEnvironment::Get().IsEditorShown())
+    if (mPlayView == nullptr || control.GetEnvironment().IsEditorShown())
         return PointerList();
     return mPlayView->GetPointers(control);
 }
@@ -455,7 +455,7 @@ void ZBControlPointerHandler::PointerPager(ZBControl& control, const v::Pointer&
                                                                  : static_cast<int32_t>(truncated);
     if (orientation == v::Orientation::WEST)
         index = count - 1 - index;
-    const bool editor = ZBControlEnvironment::Get().IsEditorShown();
+    const bool editor = control.GetEnvironment().IsEditorShown();
     if (!editor && control.GetPropertyBool("tabbarDoubleTap", false) && sample.clickCount != 2)
         return;
     control.SetCurrentPage(index, ZBValueSource::TOUCH);

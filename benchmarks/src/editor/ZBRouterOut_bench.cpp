@@ -116,8 +116,8 @@ BENCHMARK(BM_BuildAndSendDirectly);
 // messages from their descriptions and hands them to the set.
 void BM_ValueChangeSendsMIDIAndOSC(benchmark::State& state) {
     Rig rig;
-    ZBRouter::SetConnections(rig.set.get());
     ZBDocument::Ptr document(new ZBDocument());
+    document->GetRouter().SetConnections(rig.set.get());
     ScopedEnvironment environment(document.get()); // control-surface mode, this document active
     ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP);
     page->SetName("page1");
@@ -147,7 +147,6 @@ void BM_ValueChangeSendsMIDIAndOSC(benchmark::State& state) {
         fader->SetValue<float>("x", value, ZBValueSource::TOUCH);
     }
     state.SetItemsProcessed(state.iterations());
-    ZBRouter::SetConnections(nullptr);
 }
 BENCHMARK(BM_ValueChangeSendsMIDIAndOSC);
 

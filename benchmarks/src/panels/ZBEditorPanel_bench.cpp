@@ -129,7 +129,7 @@ void BM_FloorReadFourGrids(benchmark::State& state) {
         const ZBSelection& s = setup.document->GetSelection();
         ReadControlRows(s);
         ReadGridRows(s);
-        const ZBSelection cells = ZBSelection::GetEditTargets();
+        const ZBSelection cells = s.GetEditTargets();
         ReadFaderRows(cells);
     }
 }

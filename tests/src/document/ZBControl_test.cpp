@@ -1332,8 +1332,8 @@ protected:
 
     ZBRouter& Router() { return document->GetRouter(); }
 
-    ZBDocument::Ptr document{new ZBDocument()};
-    ScopedEnvironment environment{document.get()};
+    TestEnvironment environment;
+    ZBDocument::Ptr document{environment.MakeDocument()};
     ZBControl::Ptr group;
     ZBControl::Ptr fader;
     v::RefPtr<ZBMIDIMessageDesc> midi;
@@ -1471,18 +1471,22 @@ TEST_F(ValueFlowTest, AControlTakenOutByAHandlerFinishesItsChange) {
 
 TEST(ZBControl, ScriptChangesReloadOutsideTheEditor) {
     ZBControl::Ptr box = Make(ZBControlType::BOX);
-    {
-        ScopedEnvironment environment(nullptr, false);
-        environment.SetLoading(true);
-        box->SetProperty("script", std::string("a = 1"));
-        EXPECT_TRUE(box->GetScriptRuntime().IsDirty()); // stored only while loading
-        environment.SetLoading(false);
-        box->SetProperty("script", std::string("a = 2"));
-        EXPECT_FALSE(box->GetScriptRuntime().IsDirty()); // compiled and run
-        EXPECT_EQ(box->GetScriptRuntime().GetSource(), "a = 2");
-    }
-    box->SetProperty("script", std::string("a = 3")); // the application's EDITOR mode
+    TestEnvironment environment(nullptr, false);
+    box->SetEnvironment(&environment);
+    environment.SetLoading(true);
+    box->SetProperty("script", std::string("a = 1"));
+    EXPECT_TRUE(box->GetScriptRuntime().IsDirty()); // stored only while loading
+    environment.SetLoading(false);
+    box->SetProperty("script", std::string("a = 2"));
+    EXPECT_FALSE(box->GetScriptRuntime().IsDirty()); // compiled and run
+    EXPECT_EQ(box->GetScriptRuntime().GetSource(), "a = 2");
+    environment.SetEditorShown(true);
+    box->SetProperty("script", std::string("a = 3")); // EDITOR mode
     EXPECT_TRUE(box->GetScriptRuntime().IsDirty());
+    box->SetEnvironment(nullptr);
+    box->SetProperty("script", std::string("a = 4")); // in no document: as without an application
+    EXPECT_TRUE(box->GetScriptRuntime().IsDirty());
+    EXPECT_EQ(box->GetScriptRuntime().GetSource(), "a = 4");
 }
 
 } // namespace

@@ -3,34 +3,72 @@
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
 
-// Puts the document model in a chosen application state for the life of the object: the mode,
-// the loading and editor-network flags, and the active document. The settings store, the queue and
-// the version are those of the environment installed before it (see ScopedSettings).
-class ScopedEnvironment : public ZBDocumentEnvironment {
+// An application state for the documents and controls of a test, handed to them (a document
+// takes it at construction and its root carries it; a tree of bare controls takes it on its root
+// through SetEnvironment): the mode, the loading and editor-network flags, the active document and
+// the connection set; the settings store, the queue and the version are those of another
+// environment when one is given (a TestSettings), else none. Not installed anywhere.
+class TestEnvironment : public ZBDocumentEnvironment {
 public:
-    explicit ScopedEnvironment(ZBDocument* document = nullptr, bool editor = false)
-        : mDocument(document), mEditor(editor), mPrevious(&Get()) {
-        Install(this);
-    }
-    ~ScopedEnvironment() override { Install(mPrevious); }
+    explicit TestEnvironment(ZBDocument* document = nullptr, bool editor = false,
+                             const ZBControlEnvironment* settings = nullptr)
+        : mSettings(settings), mDocument(document), mEditor(editor) {}
 
     bool IsEditorShown() const override { return mEditor; }
     bool IsLoading() const override { return mLoading; }
     bool IsEditorNetworkClient() const override { return false; }
     ZBDocument* GetActiveDocument() const override { return mDocument; }
-    v::Config* GetConfig() const override { return mPrevious->GetConfig(); }
-    v::NotificationQueue* GetNotificationQueue() const override { return mPrevious->GetNotificationQueue(); }
-    v::Version GetAppVersion() const override { return mPrevious->GetAppVersion(); }
+    ZBConnections* GetConnections() const override { return mConnections; }
+    v::Config* GetConfig() const override { return mSettings != nullptr ? mSettings->GetConfig() : nullptr; }
+    v::NotificationQueue* GetNotificationQueue() const override {
+        return mSettings != nullptr ? mSettings->GetNotificationQueue() : nullptr;
+    }
+    v::Version GetAppVersion() const override {
+        return mSettings != nullptr ? mSettings->GetAppVersion() : v::Version();
+    }
 
     void SetActiveDocument(ZBDocument* document) { mDocument = document; }
     void SetEditorShown(bool editor) { mEditor = editor; }
     void SetLoading(bool loading) { mLoading = loading; }
+    void SetConnections(ZBConnections* connections) { mConnections = connections; }
+
+    // A new empty document made in this environment, which becomes the active one.
+    ZBDocument::Ptr MakeDocument() {
+        ZBDocument::Ptr document(new ZBDocument(*this));
+        mDocument = document.get();
+        return document;
+    }
+
+protected:
+    const ZBControlEnvironment* mSettings;
 
 private:
     ZBDocument* mDocument;
     bool mEditor;
     bool mLoading = false;
-    const ZBControlEnvironment* mPrevious;
+    ZBConnections* mConnections = nullptr;
+};
+
+// A TestEnvironment installed as the application's for the life of the object, for the code that
+// still reads the installed one (views): the settings store, the queue, the version and, unless
+// one is set, the connection set are those of the environment installed before it (see
+// ScopedSettings). Documents made without an environment answer through it.
+class ScopedEnvironment : public TestEnvironment {
+public:
+    explicit ScopedEnvironment(ZBDocument* document = nullptr, bool editor = false)
+        : TestEnvironment(document, editor, &Get()) {
+        Install(this);
+    }
+    ~ScopedEnvironment() override { Install(mSettings); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    ZBConnections* GetConnections() const override {
+        if (ZBConnections* own = TestEnvironment::GetConnections())
+            return own;
+        const ZBDocumentEnvironment* previous = From(*mSettings);
+        return previous != nullptr ? previous->GetConnections() : nullptr;
+    }
 };
 
 // A child as a pointer that allows changes.

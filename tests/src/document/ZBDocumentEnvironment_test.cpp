@@ -44,4 +44,63 @@ TEST(ZBDocumentEnvironment, TheActiveDocumentIsTheInstalledEnvironments) {
     EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
 }
 
+ZBControl::Ptr Make(ZBControlType::Type type) {
+    return ZBControl::Ptr(new ZBControl(type, v::Rectangle<float>(0, 0, 50, 50), v::ColorRGBA(1, 1, 1, 1)));
+}
+
+TEST(ZBDocumentEnvironment, EachDocumentAnswersTheEnvironmentItWasMadeIn) {
+    // Two applications side by side: one plays with its settings, the other is in the editor.
+    TestSettings settingsA;
+    settingsA.Config().SetInt("editor.document.new.width", 300);
+    settingsA.Config().SetBool("log.control.path", true);
+    TestEnvironment playing(nullptr, false, &settingsA);
+    TestEnvironment editing(nullptr, true);
+    ZBDocument::Ptr a = playing.MakeDocument();
+    ZBDocument::Ptr b = editing.MakeDocument();
+
+    EXPECT_EQ(&a->GetEnvironment(), &playing);
+    EXPECT_EQ(&b->GetEnvironment(), &editing);
+    // The settings of each: the new page's size, the router's setting.
+    EXPECT_FLOAT_EQ(a->GetSize().x, 300.0f);
+    EXPECT_FLOAT_EQ(b->GetSize().x, 640.0f);
+    EXPECT_TRUE(a->GetRouter().IsLogControlPath());
+    EXPECT_FALSE(b->GetRouter().IsLogControlPath());
+
+    // Their controls and scripts ask their own document's environment.
+    ZBControl::Ptr faderA = Make(ZBControlType::FADER);
+    ZBControl::Ptr faderB = Make(ZBControlType::FADER);
+    a->GetRoot()->AddChild(faderA);
+    b->GetRoot()->AddChild(faderB);
+    EXPECT_EQ(&faderA->GetEnvironment(), &playing);
+    EXPECT_EQ(&faderB->GetEnvironment(), &editing);
+    EXPECT_EQ(&a->GetScriptHost().GetEnvironment(), &playing);
+    // A script set while playing is loaded at once; while editing it is only kept.
+    const std::string script = "function init() end";
+    faderA->SetProperty("script", script);
+    faderB->SetProperty("script", script);
+    EXPECT_TRUE(faderA->GetScriptRuntime().IsLoaded());
+    EXPECT_FALSE(faderB->GetScriptRuntime().IsLoaded());
+
+    // A new root takes the document's environment; the old one, and a root that outlives its
+    // document, answer as without an application.
+    ZBControl::Ptr oldRoot = a->GetRoot();
+    ZBControl::Ptr newRoot = Make(ZBControlType::GROUP);
+    a->SetRoot(newRoot);
+    EXPECT_EQ(&newRoot->GetEnvironment(), &playing);
+    EXPECT_EQ(&faderA->GetEnvironment(), &ZBNoApplicationEnvironment::Shared());
+    ZBControl::Ptr rootB = b->GetRoot();
+    b = nullptr;
+    EXPECT_EQ(&faderB->GetEnvironment(), &ZBNoApplicationEnvironment::Shared());
+}
+
+TEST(ZBDocumentEnvironment, ADocumentMadeWithoutOneAnswersTheInstalledEnvironment) {
+    ZBDocument::Ptr document(new ZBDocument());
+    EXPECT_EQ(&document->GetEnvironment(), &ZBDocumentEnvironment::Installed());
+    EXPECT_TRUE(document->GetEnvironment().IsEditorShown());
+    ScopedEnvironment environment(document.get(), false);
+    EXPECT_FALSE(document->GetEnvironment().IsEditorShown());
+    EXPECT_EQ(document->GetEnvironment().GetActiveDocument(), document.get());
+    EXPECT_EQ(document->GetEnvironment().GetLiveRouteIndex(), &document->GetRouter());
+}
+
 } // namespace

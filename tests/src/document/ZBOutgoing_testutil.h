@@ -4,8 +4,9 @@
 // loopback output "Synth" and receives from the input "Keys", connection 2 sends to "Drums"; OSC
 // connections 1 and 2 send over UDP to two peers on the loopback address, and connection 3 (when
 // asked for) listens on a free local port. The log view's pages are open and record every line.
-// The set is installed as the one the router and the scripts send through; input it receives goes
-// to the router of the active document of the installed environment.
+// The test hands the set to what sends through it (a document's router, a test environment's
+// connection set); input it receives goes to the router of the active document of the installed
+// environment.
 
 #include "connections/ZBConnections.h"
 #include "connections/ZBConnections_testutil.h"
@@ -99,10 +100,8 @@ public:
         mSet->AssignOSCConnections(osc);
         mSet->AssignBridgeConnections(ZBConnections::BridgeList(5));
         mSet->Start();
-        ZBRouter::SetConnections(mSet.get());
     }
     ~OutgoingHarness() {
-        ZBRouter::SetConnections(nullptr);
         mSet->Stop();
         mSet.reset();
         mState.events.Dispatch();

@@ -236,22 +236,19 @@ TEST(ZBSelection, CommonMessagesKeepTheFirstControlsObjects) {
 }
 
 TEST(ZBSelection, EditTargets) {
-    {
-        ScopedEnvironment none;
-        EXPECT_TRUE(ZBSelection::GetEditTargets().IsEmpty());
-    }
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get(), true);
+    EXPECT_TRUE(ZBSelection().GetEditTargets().IsEmpty());
+    TestEnvironment environment(nullptr, true);
+    ZBDocument::Ptr document = environment.MakeDocument();
     ZBControl::Ptr grid1 = Make(ZBControlType::GRID, Rect(0, 0, 240, 240));
     ZBControl::Ptr grid2 = Make(ZBControlType::GRID, Rect(0, 0, 240, 240));
     ZBControl::Ptr fader = Make(ZBControlType::FADER);
     for (const auto& control : {grid1, grid2, fader})
         document->GetRoot()->AddChild(control);
 
-    EXPECT_TRUE(ZBSelection::GetEditTargets().IsEmpty());
+    EXPECT_TRUE(document->GetSelection().GetEditTargets().IsEmpty());
     document->GetSelection().AddAll({grid1, grid2});
     ASSERT_TRUE(grid1->IsChanged());
-    const ZBSelection cells = ZBSelection::GetEditTargets();
+    const ZBSelection cells = document->GetSelection().GetEditTargets();
     ASSERT_EQ(cells.GetCount(), 8u);
     EXPECT_EQ(cells.GetControls()[0], grid1->GetChildren()[0]);
     EXPECT_EQ(cells.GetControls()[7], grid2->GetChildren()[3]);
@@ -259,7 +256,7 @@ TEST(ZBSelection, EditTargets) {
 
     document->GetSelection().Clear();
     document->GetSelection().AddAll({grid1, fader});
-    const ZBSelection mixed = ZBSelection::GetEditTargets();
+    const ZBSelection mixed = document->GetSelection().GetEditTargets();
     EXPECT_EQ(mixed.GetControls(), (ZBSelection::ControlList{grid1, fader}));
 }
 

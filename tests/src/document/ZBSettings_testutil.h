@@ -36,6 +36,10 @@ public:
                                               const std::string& requester) const override {
         return mPrevious->ResolveRequire(name, requester);
     }
+    ZBConnections* GetConnections() const override {
+        const ZBDocumentEnvironment* previous = From(*mPrevious);
+        return previous != nullptr ? previous->GetConnections() : nullptr;
+    }
     v::Config* GetConfig() const override { return &mConfig; }
     v::NotificationQueue* GetNotificationQueue() const override { return &mQueue; }
     v::Version GetAppVersion() const override { return mVersion; }
@@ -47,6 +51,31 @@ public:
 
 private:
     const ZBControlEnvironment* mPrevious;
+    mutable v::Config mConfig;
+    mutable v::NotificationQueue mQueue;
+    v::Version mVersion;
+};
+
+// A settings store, a notification queue and a version to hand over (as the settings of a
+// TestEnvironment), not installed: otherwise the answers of working without an application. The
+// store announces each change on the queue; Dispatch delivers what is waiting.
+class TestSettings : public ZBNoApplicationEnvironment {
+public:
+    TestSettings() { mConfig.AddNotificationQueue(&mQueue); }
+    ~TestSettings() override { mConfig.RemoveNotificationQueue(&mQueue); }
+    TestSettings(const TestSettings&) = delete;
+    TestSettings& operator=(const TestSettings&) = delete;
+
+    v::Config* GetConfig() const override { return &mConfig; }
+    v::NotificationQueue* GetNotificationQueue() const override { return &mQueue; }
+    v::Version GetAppVersion() const override { return mVersion; }
+
+    v::Config& Config() { return mConfig; }
+    v::NotificationQueue& Queue() { return mQueue; }
+    void SetVersion(const v::Version& version) { mVersion = version; }
+    void Dispatch() { mQueue.Dispatch(); }
+
+private:
     mutable v::Config mConfig;
     mutable v::NotificationQueue mQueue;
     v::Version mVersion;

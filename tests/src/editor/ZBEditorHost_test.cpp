@@ -3,6 +3,7 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
+#include "document/ZBSettings_testutil.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorToolbarView.h"
@@ -189,6 +190,20 @@ TEST_F(TwoContexts, ShellsReadTheSettingsAndTheDocumentOfTheirOwnContext) {
     EXPECT_EQ(first->GetModalView(), nullptr);
     ASSERT_NE(ZBEditorView::GetFeedbackWarning(), nullptr);
     EXPECT_EQ(second->GetModalView(), ZBEditorView::GetFeedbackWarning());
+}
+
+// A host that is also an environment posts its commands on that environment's queue, never on
+// the installed one's; a host alone has no queue and drops them.
+TEST(ZBEditorHost, CommandsGoToTheQueueOfTheHostsOwnEnvironment) {
+    struct HostAndEnvironment : ZBEditorHost, ZBTestEnvironment {};
+    ScopedSettings installed;
+    HostAndEnvironment host;
+    host.LoadStock("a.xml");
+    EXPECT_EQ(host.Queue().Dispatch(), 1u);
+    EXPECT_EQ(installed.Queue().Dispatch(), 0u);
+    ZBEditorHost alone;
+    alone.LoadStock("b.xml");
+    EXPECT_EQ(installed.Queue().Dispatch(), 0u);
 }
 
 } // namespace

@@ -165,7 +165,7 @@ TEST_F(RouterTest, RegistrationSubscribesOnceAndFilesEveryKind) {
 TEST(ZBRouter, ARouterTakesItsHandlerOffControlsThatOutliveIt) {
     ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
     {
-        ZBRouter router;
+        ZBRouter router(ZBNoApplicationEnvironment::Shared(), nullptr);
         router.AddControl(fader.get());
         EXPECT_EQ(fader->GetValueEvent().CountHandlers(), 1u);
     }
@@ -173,13 +173,13 @@ TEST(ZBRouter, ARouterTakesItsHandlerOffControlsThatOutliveIt) {
 }
 
 TEST(ZBRouter, FollowsTheControlPathSettingThroughTheApplicationQueue) {
-    ScopedSettings settings;
+    TestSettings settings;
     v::NotificationQueue& queue = settings.Queue();
     const size_t handlers = queue.CountHandlers();
     settings.Config().SetBool("log.control.path", true);
     queue.Dispatch();
     {
-        ZBRouter router;
+        ZBRouter router(settings, nullptr);
         EXPECT_TRUE(router.IsLogControlPath());
         EXPECT_EQ(queue.CountHandlers(), handlers + 1);
         settings.Config().SetBool("log.control.path", false);

@@ -1,5 +1,6 @@
 #include "files/ZBDocumentLoaderLegacy.h"
 
+#include "document/ZBControl_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "model/ZBScript.h"
 #include "v/v_File.h"
@@ -523,6 +524,23 @@ TEST_F(LegacyTest, TabLabelsFromVersionSixteen) {
                                             "\" li_c=\"red\" li_s=\"20\" li_t=\"eA==\"/>"));
     EXPECT_EQ(Pager(older).GetChildren()[0]->GetPropertyColor("textColorOff", {}).g, 1.0f);
     EXPECT_FALSE(Pager(older).GetPropertyBool("tabLabels", true));
+}
+
+// While a layout is imported its controls answer as loading in the editor, even while the
+// application plays: the scripts it sets are kept, not run. The document then answers the
+// environment it was made in, and the application's stays as it was.
+TEST_F(LegacyTest, AnImportKeepsItsScriptsUnrunAndLeavesTheDocumentInItsEnvironment) {
+    ScopedEnvironment playing(nullptr, false);
+    Settings settings;
+    settings.oscVibrate = true;
+    ZBDocument::Ptr document = Import(Layout("", ""), settings);
+    ASSERT_EQ(document->GetRoot()->GetScript(), Loader::VibrateScript());
+    EXPECT_TRUE(document->GetRoot()->GetScriptRuntime().IsDirty());
+    const ZBControlEnvironment& environment = document->GetRoot()->GetEnvironment();
+    EXPECT_FALSE(environment.IsLoading());
+    EXPECT_FALSE(environment.IsEditorShown());
+    EXPECT_EQ(&environment, &document->GetEnvironment());
+    EXPECT_EQ(&ZBControlEnvironment::Get(), &playing);
 }
 
 TEST_F(LegacyTest, RootScriptsFollowTheSettings) {

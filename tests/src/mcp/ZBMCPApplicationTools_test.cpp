@@ -35,7 +35,9 @@ protected:
     }
     void Run(std::span<const ToolCase> cases) { RunToolCases(server, cases); }
 
+    // The host hands its settings store to the tools; the documents read the installed ones.
     ScopedSettings settings;
+    bool handed = (host.config = &settings.Config()) != nullptr;
     ZBDocument::Ptr named, second;
 };
 

@@ -46,6 +46,7 @@ public:
             document = documents[index];
     }
     bool IsDialogShown() const override { return dialog; }
+    v::Config* GetConfig() const override { return config; }
     /// A switch to the editor turns a client off, as the application's does.
     void ToggleEditor() override {
         ++modeSwitches;
@@ -79,6 +80,8 @@ public:
     bool connected = false;
     ZBLogView::Ptr logView;
     ZBEditorDocumentView* editorView = nullptr;
+    /// The application's settings store the tools read and write; none by default.
+    v::Config* config = nullptr;
     int documentSwitches = 0;
     int modeSwitches = 0;
     int networkOffs = 0;

@@ -14,12 +14,9 @@
 namespace {
 
 // An application state chosen by the test, with a route index that records what the controls ask
-// of it and shared scripts by name.
+// of it and shared scripts by name. The test hands it to the root of a tree of controls.
 class TestEnvironment : public ZBControlEnvironment, public ZBRouteIndex {
 public:
-    TestEnvironment() : mPrevious(&Get()) { Install(this); }
-    ~TestEnvironment() override { Install(mPrevious); }
-
     bool IsEditorShown() const override { return editor; }
     bool IsLoading() const override { return false; }
     bool IsEditorNetworkClient() const override { return client; }
@@ -41,9 +38,6 @@ public:
     std::map<std::string, std::string> shared;
     mutable std::vector<std::pair<std::string, std::string>> requests;
     std::vector<std::string> calls;
-
-private:
-    const ZBControlEnvironment* mPrevious;
 };
 
 ZBControl::Ptr Make(ZBControlType::Type type, const std::string& name) {
@@ -54,22 +48,73 @@ ZBControl::Ptr Make(ZBControlType::Type type, const std::string& name) {
 }
 
 TEST(ZBControlEnvironment, WithoutAnApplicationTheEditorIsShownAndNothingIsThere) {
-    const ZBControlEnvironment& none = ZBControlEnvironment::Get();
+    const ZBControlEnvironment& none = ZBNoApplicationEnvironment::Shared();
     EXPECT_TRUE(none.IsEditorShown());
     EXPECT_FALSE(none.IsLoading());
     EXPECT_FALSE(none.IsEditorNetworkClient());
     EXPECT_EQ(none.GetLiveRouteIndex(), nullptr);
     EXPECT_EQ(none.ResolveRequire("any", "id"), std::nullopt);
-    {
-        TestEnvironment installed;
-        EXPECT_EQ(&ZBControlEnvironment::Get(), &installed);
+    EXPECT_EQ(none.GetConfig(), nullptr);
+    EXPECT_EQ(none.GetNotificationQueue(), nullptr);
+    // A control whose root carries no environment answers so.
+    ZBControl::Ptr fader = Make(ZBControlType::FADER, "f");
+    EXPECT_EQ(&fader->GetEnvironment(), &none);
+}
+
+TEST(ZBControlEnvironment, AControlAnswersTheEnvironmentOfItsRoot) {
+    TestEnvironment first;
+    TestEnvironment second;
+    ZBControl::Ptr rootA = Make(ZBControlType::GROUP, "a");
+    ZBControl::Ptr rootB = Make(ZBControlType::GROUP, "b");
+    rootA->SetEnvironment(&first);
+    rootB->SetEnvironment(&second);
+    ZBControl::Ptr group = Make(ZBControlType::GROUP, "group");
+    ZBControl::Ptr fader = Make(ZBControlType::FADER, "f");
+    group->AddChild(fader);
+    // Detached: no application; in a tree: its root's, however deep; moved: the new root's.
+    EXPECT_EQ(&fader->GetEnvironment(), &ZBNoApplicationEnvironment::Shared());
+    rootA->AddChild(group);
+    EXPECT_EQ(&fader->GetEnvironment(), &first);
+    EXPECT_EQ(&group->GetEnvironment(), &first);
+    rootA->RemoveChild(group.get());
+    rootB->AddChild(group);
+    EXPECT_EQ(&fader->GetEnvironment(), &second);
+    // An environment set on a control below a root is not asked while it has a root above it.
+    TestEnvironment third;
+    group->SetEnvironment(&third);
+    EXPECT_EQ(&fader->GetEnvironment(), &second);
+    rootB->RemoveChild(group.get());
+    EXPECT_EQ(&fader->GetEnvironment(), &third);
+    // A copy carries none.
+    ZBControl::Ptr copy(new ZBControl(*rootA));
+    EXPECT_EQ(&copy->GetEnvironment(), &ZBNoApplicationEnvironment::Shared());
+}
+
+TEST(ZBControlEnvironment, TwoTreesFollowTheirOwnEnvironments) {
+    // One tree plays, the other is edited: a value change rekeys the routes only in the first.
+    TestEnvironment playing;
+    TestEnvironment editing;
+    editing.editor = true;
+    std::vector<ZBControl::Ptr> faders;
+    std::vector<ZBControl::Ptr> roots;
+    v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
+    for (TestEnvironment* environment : {&playing, &editing}) {
+        roots.push_back(Make(ZBControlType::GROUP, "root"));
+        roots.back()->SetEnvironment(environment);
+        faders.push_back(Make(ZBControlType::FADER, "f"));
+        roots.back()->AddChild(faders.back());
+        faders.back()->GetValueMIDIRoutes()["x"].emplace_back(v::Link<ZBControl>(faders.back().get()), midi);
     }
-    EXPECT_EQ(&ZBControlEnvironment::Get(), &none);
+    for (ZBControl::Ptr fader : faders)
+        fader->SetValue<float>("x", 0.5f, ZBValueSource::TOUCH);
+    EXPECT_EQ(playing.calls, (std::vector<std::string>{"midi f"}));
+    EXPECT_TRUE(editing.calls.empty());
 }
 
 TEST(ZBControlEnvironment, ValueChangesRekeyTheirRoutesThroughTheLiveRouteIndex) {
     TestEnvironment environment;
     ZBControl::Ptr fader = Make(ZBControlType::FADER, "f");
+    fader->SetEnvironment(&environment);
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE));
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
     fader->GetValueMIDIRoutes()["x"].emplace_back(v::Link<ZBControl>(fader.get()), midi);
@@ -94,6 +139,7 @@ TEST(ZBControlEnvironment, GridCellsLeaveAndJoinTheLiveRouteIndexUnlessAnEditorC
         TestEnvironment environment;
         environment.client = client;
         ZBControl::Ptr grid = Make(ZBControlType::GRID, "grid");
+        grid->SetEnvironment(&environment);
         grid->SetProperty("gridX", 2);
         grid->SetProperty("gridY", 1);
         grid->UpdateGrid();
@@ -118,6 +164,7 @@ TEST(ZBControlEnvironment, RequireAsksTheEnvironmentForTheSharedScript) {
     TestEnvironment environment;
     environment.shared["five"] = "return 5";
     ZBControl::Ptr root = Make(ZBControlType::GROUP, "root");
+    root->SetEnvironment(&environment);
     ZBControl::Ptr box = Make(ZBControlType::BOX, "box");
     root->AddChild(box);
     ZBScript script(box.get(), true); // require allowed

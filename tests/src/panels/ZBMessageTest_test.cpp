@@ -35,6 +35,7 @@ void Click(v::GUIButton* button) {
 class MessageTest : public ::testing::Test {
 protected:
     MessageTest() {
+        world.document->GetRouter().SetConnections(&harness.Set());
         world.Select({world.fader});
         midi = world.fader->GetMIDIMessages()[0];
         midi->SetConnections(Bits("0000000001"));

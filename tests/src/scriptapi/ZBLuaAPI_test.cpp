@@ -126,8 +126,8 @@ protected:
             EXPECT_EQ(Run(c.code), c.message) << c.code;
     }
 
-    v::RefPtr<ZBDocument> document{new ZBDocument()};
-    ScopedEnvironment environment{document.get(), false};
+    TestEnvironment environment;
+    v::RefPtr<ZBDocument> document{environment.MakeDocument()};
     zbtest::RecordingScriptLog log;
     ZBControl::Ptr root, fader, group, label, inner, button, box;
 };
@@ -904,7 +904,7 @@ TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
     zbtest::HostState state;
     state.logOpen = true;
     ZBConnections connections(std::make_unique<zbtest::TestHost>(state));
-    ZBRouter::SetConnections(&connections);
+    document->GetRouter().SetConnections(&connections);
 
     v::RefPtr<ZBMIDIMessageDesc> midi(new ZBMIDIMessageDesc(v::MIDIMessage::NOTE_ON));
     midi->SetNoDuplicates(true);
@@ -950,7 +950,7 @@ TEST_F(ZBLuaAPITest, TriggerSendsThroughTheActiveDocumentsRouter) {
     environment.SetActiveDocument(nullptr);
     EXPECT_EQ(Run("self.messages.MIDI[1]:trigger()"), "");
     EXPECT_EQ(state.log.Take(), std::vector<std::string>());
-    ZBRouter::SetConnections(nullptr);
+    document->GetRouter().SetConnections(nullptr);
 }
 
 // A pointer source with records for one control.

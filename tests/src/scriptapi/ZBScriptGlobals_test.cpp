@@ -91,9 +91,13 @@ TEST(ZBScriptGlobals, VersionOfTheApplication) {
     zbtest::ScriptRunner runner;
     EXPECT_EQ(runner.Eval("#getVersion()"), "4");
     EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "0.0.0.1");
-    ScopedSettings settings;
+    // The version of the environment the script's control answers to.
+    TestSettings settings;
     settings.SetVersion(v::Version(1, 5, 5, 270));
+    runner.SetEnvironment(&settings);
     EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "1.5.5.270");
+    zbtest::ScriptRunner other;
+    EXPECT_EQ(other.Eval("table.concat(getVersion(), '.')"), "0.0.0.1");
 }
 
 } // namespace

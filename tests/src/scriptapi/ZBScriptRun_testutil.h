@@ -22,6 +22,8 @@ public:
         mRoot->AddChild(mBox);
     }
     ~ScriptRunner() { ZBScript::InvalidAccessAction = ZBScript::InvalidAccess::WARN; }
+    // Makes the scripts' control answer to the environment (kept by the caller) from now on.
+    void SetEnvironment(const ZBControlEnvironment* environment) { mRoot->SetEnvironment(environment); }
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 

@@ -4,6 +4,7 @@
 
 #include "scriptapi/ZBScriptSend.h"
 
+#include "document/ZBControl_testutil.h"
 #include "document/ZBOutgoing_testutil.h"
 #include "scriptapi/ZBScriptRun_testutil.h"
 #include "v/v_OSC.h"
@@ -94,6 +95,12 @@ std::string DescribePacket() {
 
 class ScriptSendTest : public ::testing::Test {
 protected:
+    // The script's control answers to a test environment whose connection set is the harness's.
+    ScriptSendTest() {
+        environment.SetConnections(&harness.Set());
+        runner.SetEnvironment(&environment);
+    }
+
     // The OSC page's lines of sent packets, as the connection numbers they went to ("1 2").
     std::string OSCConnections() {
         std::string text;
@@ -107,6 +114,7 @@ protected:
     }
 
     zbtest::OutgoingHarness harness;
+    TestEnvironment environment;
     zbtest::ScriptRunner runner;
 };
 

@@ -305,7 +305,9 @@ TEST_F(ZBPointerBehaviourTest, PagerTabsByOrientation) {
 }
 
 TEST_F(ZBPointerBehaviourTest, PagerDoubleTapInPlayModeOnly) {
+    // The mode is the one the pager's tree answers.
     ZBControl::Ptr pager = Pager(0);
+    pager->SetEnvironment(&environment);
     pager->SetProperty("tabbarDoubleTap", true);
     H::PointerPager(*pager, Sample(1, 150, 20, DOWN, 0.0, 1));
     EXPECT_EQ(pager->GetCurrentPage(), 0);
@@ -443,10 +445,14 @@ TEST_F(ZBPointerDispatchTest, RecordsComeFromThePlayViewOutsideTheEditor) {
     ASSERT_EQ(ZBPointerSource::Get(), &handler);
     const ZBPointerSource* previous = handler.GetPlayView();
     ZBControl::Ptr fader = Make(ZBControlType::FADER, Rect(0, 0, 50, 100));
+    fader->SetEnvironment(&environment); // the mode is the one the control's tree answers
     EXPECT_TRUE(handler.GetPointers(*fader).empty());
     FixedPointers view({ZBPointerRecord{4, 1.0f, 2.0f, 1, 5.0, 6.0}});
     handler.SetPlayView(&view);
     EXPECT_EQ(handler.GetPointers(*fader).size(), 1u);
+    // A control in no document answers as without an application: the editor is shown.
+    ZBControl::Ptr detached = Make(ZBControlType::FADER, Rect(0, 0, 50, 100));
+    EXPECT_TRUE(handler.GetPointers(*detached).empty());
     environment.SetEditorShown(true);
     EXPECT_TRUE(handler.GetPointers(*fader).empty());
     handler.SetPlayView(previous);

@@ -58,6 +58,7 @@ TEST_F(ZBPlayPointersTest, ATapBetweenFramesIsAPressInOnePassAndItsReleaseInTheN
     // Each button sends its value as a control change; what it sends in each pass is what a
     // performer's peer hears.
     zbtest::OutgoingHarness harness;
+    document->GetRouter().SetConnections(&harness.Set());
     using Bytes = std::vector<std::vector<uint8_t>>;
     const Bytes none;
     const Bytes on = {{0xB0, 7, 127}};

@@ -478,9 +478,9 @@ TEST(LocalLogHighlighting, KindsConversionsAndBracketsHaveTheirColours) {
 // The router of a document writes its local messages into the open view's LOCAL tab (a label's
 // text is one of its values here, so the property written is its x position).
 TEST_F(ScriptLogTest, TheRouterWritesLocalMessagesIntoTheLocalTab) {
-    // The router follows the installed settings (the log view those it is handed).
-    ScopedSettings routerSettings;
-    ZBRouter router;
+    // The router follows the control-path setting of the settings it is handed.
+    TestSettings routerSettings;
+    ZBRouter router(routerSettings, nullptr);
     ZBControl::Ptr label = ZBControlFactory::CreateControl(ZBControlType::LABEL);
     label->SetName("label1");
     root->AddChild(label);

@@ -42,6 +42,7 @@ ZBConnectionBits<10> Bits(const std::string& text) {
 class RouterOutTest : public ::testing::Test {
 protected:
     RouterOutTest() {
+        document->GetRouter().SetConnections(&harness.Set());
         f = AddFader("f");
         g = AddFader("g");
         localLog.SetActive(true);

@@ -601,12 +601,14 @@ TEST_F(ZBScriptTest, Warnings) {
 }
 
 TEST_F(ZBScriptTest, RequireLoadsSharedScripts) {
-    ZBDocument::Ptr document(new ZBDocument());
+    // The shared scripts of the active document of the environment the box's tree answers to.
+    TestEnvironment environment;
+    ZBDocument::Ptr document = environment.MakeDocument();
     for (const auto& [name, source] : {std::pair<const char*, const char*>{"five", "return 5"},
                                        {"count", "count = (count or 0) + 1"},
                                        {"broken", "return +"}})
         document->GetIncludes().push_back(ZBScriptInclude::Ptr(new ZBScriptInclude(name, source)));
-    ScopedEnvironment environment(document.get());
+    mRoot->SetEnvironment(&environment);
 
     auto script = Load(R"(
 a = require('five')
@@ -628,8 +630,12 @@ function init() return a == 5 and b == true and count == 2 end
     EXPECT_EQ(script->GetErrorStatus(), 3);
     EXPECT_EQ(script->GetErrorLine(), 0);
 
-    // Without an active document nothing is found.
-    ScopedEnvironment none(nullptr);
+    // Without an active document nothing is found, nor in no environment.
+    environment.SetActiveDocument(nullptr);
+    script = Load("x = require('five')");
+    EXPECT_EQ(script->GetErrorStatus(), 2);
+    environment.SetActiveDocument(document.get());
+    mRoot->SetEnvironment(nullptr);
     script = Load("x = require('five')");
     EXPECT_EQ(script->GetErrorStatus(), 2);
 }
