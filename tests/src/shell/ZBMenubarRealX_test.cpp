@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 #include "v/v/v_Display_testutil.h"
 
+#include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBEditorHost.h"
 #include "editor/ZBNotifications.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBUIText.h"
@@ -69,11 +71,22 @@ protected:
 };
 
 // The layers below the application reach its settings and queue through the environment, as the
-// program's do; commands the bar posts through the editor's host arrive on the app's queue.
-class BarEnvironment : public ZBNoApplicationEnvironment {
+// program's do, and the bar posts its commands through the editor's host; as in the program, one
+// object is both, so the commands arrive on the app's queue.
+class BarEnvironment : public ZBEditorHost, public ZBDocumentEnvironment {
 public:
-    explicit BarEnvironment(v::App& app) : mApp(app) { Install(this); }
-    ~BarEnvironment() override { Install(nullptr); }
+    explicit BarEnvironment(v::App& app) : mApp(app) {
+        ZBControlEnvironment::Install(this);
+        ZBEditorHost::Install(this);
+    }
+    ~BarEnvironment() override {
+        ZBEditorHost::Install(nullptr);
+        ZBControlEnvironment::Install(nullptr);
+    }
+    bool IsEditorShown() const override { return true; }
+    bool IsLoading() const override { return false; }
+    bool IsEditorNetworkClient() const override { return false; }
+    ZBDocument* GetActiveDocument() const override { return nullptr; }
     v::Config* GetConfig() const override { return &mApp.GetConfig(); }
     v::NotificationQueue* GetNotificationQueue() const override { return mApp.GetNotificationQueue(); }
 
