@@ -1,7 +1,7 @@
 // What every benchmark program sets up before its first benchmark, as the program does at start
 // (app/main.cpp): the figures of a large document are then the program's.
 
-#include "v/v_Platform.h"
+#include "v_system/v_Platform.h"
 
 namespace {
 

@@ -90,7 +90,7 @@ target_compile_definitions(sondrell_juce
            JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_JACK=0 JUCE_ALSA=1
            JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
 target_link_libraries(sondrell_juce PUBLIC CURL::libcurl PkgConfig::ALSA Threads::Threads ${CMAKE_DL_LIBS})
-# Our code includes the module headers (v/v/native/v_JUCE.h); the module flags must match the library's.
+# Our code includes the module headers (v/v_audio/native/v_JUCE.h); the module flags must match the library's.
 target_include_directories(sondrell_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 target_compile_definitions(sondrell_juce
     PUBLIC JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1

@@ -3,7 +3,7 @@
 
 #include "connections/ZBBridge.h"
 
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/Net/SocketAddress.h>
 

@@ -4,7 +4,7 @@
 // many documents and writes out to the same text again.
 #include "FuzzSupport.h"
 #include "files/ZBDocumentLoader.h"
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/Logger.h>
 

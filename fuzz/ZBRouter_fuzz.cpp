@@ -11,7 +11,7 @@
 #include "model/ZBControlEnvironment.h"
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBScriptAPI.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Net/SocketAddress.h>

@@ -4,7 +4,7 @@
 
 #include "shell/ZBSettings.h"
 
-#include "v/v_Config.h"
+#include "v_settings/v_Config.h"
 
 #include <Poco/Logger.h>
 

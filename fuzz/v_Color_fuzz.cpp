@@ -1,6 +1,6 @@
 // Colour text parser: any bytes give a colour whose components lie in 0..1,
 // and writing it then reading it back is stable.
-#include <v/v_Color.h>
+#include <v_base/v_Color.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // also under legacy names). No text may add a key, change a key's type or
 // crash the parser; whatever was merged survives a save and a load unchanged.
 
-#include "v/v_Config.h"
-#include "v/v_Log.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Path.h>
 #include <Poco/String.h>

@@ -2,7 +2,7 @@
 // library's exception, and what the encoders make always decodes to the same bytes.
 
 #include "FuzzSupport.h"
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/Exception.h>
 

@@ -6,7 +6,7 @@
 
 #include "FuzzDrawing.h"
 
-#include <v/v_Text.h>
+#include <v_base/v_Text.h>
 #include <v_graphics2d/v_Graphics2D.h>
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // MIDI bytes arrive from devices, virtual ports, OSC arguments and documents: splitting any buffer
 // stays inside it, and every message found keeps its byte and text forms.
 #include "FuzzSupport.h"
-#include "v/v_MIDIMessage.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // it accepts is written back as a setup that reads back to the same disabled names.
 
 #include "FuzzSupport.h"
-#include "v/v_Log.h"
-#include "v/v_MIDI.h"
+#include "v_midi/v_MIDI.h"
+#include "v_settings/v_Log.h"
 
 #include <algorithm>
 #include <cstddef>

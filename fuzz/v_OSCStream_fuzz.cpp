@@ -3,7 +3,7 @@
 // decoded after every read. Decoded packets go through the same dispatch as the sockets'.
 
 #include "FuzzSupport.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/FIFOBuffer.h>
 #include <Poco/Logger.h>

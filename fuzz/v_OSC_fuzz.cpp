@@ -3,7 +3,7 @@
 // packet would be caught by the address sanitizer.
 
 #include "FuzzSupport.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/Logger.h>
 

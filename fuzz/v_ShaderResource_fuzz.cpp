@@ -1,8 +1,8 @@
 // Fuzzes the shader resource reader: any bytes, plain or zlib-compressed, go through the loader; every
 // shader it registers is written back out, and the registry is emptied again for the next input.
 
-#include "v/v_File.h"
-#include "v/v_Resource.h"
+#include "v_base/v_File.h"
+#include "v_render/v_Resource.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // checking the properties they promise.
 
 #include "FuzzSupport.h"
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <utf8.h>
 

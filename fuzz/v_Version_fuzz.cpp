@@ -1,6 +1,6 @@
 // Version texts: any bytes parse into a version whose text form parses back to it.
 
-#include "v/v_Version.h"
+#include "v_base/v_Version.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // written by the element writers reads back unchanged.
 
 #include "FuzzSupport.h"
-#include "v/v_XML.h"
+#include "v_base/v_XML.h"
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

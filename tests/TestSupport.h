@@ -3,9 +3,9 @@
 // Helpers shared by the tests: a log capture, a temporary user folder, reading and writing whole
 // files, and environment variables set for one test.
 
-#include <v/v_File.h>
-#include <v/v_Log.h>
-#include <v/v_Time.h>
+#include <v_base/v_File.h>
+#include <v_base/v_Time.h>
+#include <v_settings/v_Log.h>
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

@@ -32,12 +32,12 @@
 #include "editor/ZBControlFactory.h"
 #include "files/ZBDocumentLoader.h"
 #include "routing/ZBRouter.h"
-#include "v/v_Event.h"
-#include "v/v_MainLoop.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_OSC.h"
-#include "v/v_Socket.h"
-#include "v/v_Time.h"
+#include "v_app/v_MainLoop.h"
+#include "v_base/v_Time.h"
+#include "v_events/v_Event.h"
+#include "v_net/v_OSC.h"
+#include "v_net/v_Socket.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/File.h>
 #include <Poco/Logger.h>

@@ -1,7 +1,7 @@
 #include "connections/ZBBridge.h"
 
-#include "v/v_OSC.h"
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
+#include "v_net/v_OSC.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_MIDIMessage.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <osc/OscReceivedElements.h>
 

@@ -25,9 +25,9 @@
 #include "connections/ZBMIDIConnectionDescription.h"
 #include "connections/ZBOSCConnectionDescription.h"
 #include "model/ZBConnectionBits.h"
-#include "v/v_Event.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_OSC.h"
+#include "v_events/v_Event.h"
+#include "v_gamepad/v_GamePadInput.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/ActiveMethod.h>
 #include <Poco/Logger.h>

@@ -5,7 +5,7 @@
 //   ZBConnectionsLog::SetOpen        the log view's pages while the view is open
 
 #include "model/ZBConnectionBits.h"
-#include "v/v_GamePadInput.h"
+#include "v_gamepad/v_GamePadInput.h"
 
 #include <Poco/Net/IPAddress.h>
 #include <Poco/SharedPtr.h>

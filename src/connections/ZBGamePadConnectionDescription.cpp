@@ -1,6 +1,6 @@
 #include "connections/ZBGamePadConnectionDescription.h"
 
-#include "v/v_GamePad.h"
+#include "v_gamepad/v_GamePad.h"
 
 std::string ZBGamePadConnectionDescription::GetName(const v::GamePads* manager) const {
     if (!slot.has_value())

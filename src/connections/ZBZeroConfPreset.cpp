@@ -1,6 +1,6 @@
 #include "connections/ZBZeroConfPreset.h"
 
-#include "v/v_EnumText.h"
+#include "v_base/v_EnumText.h"
 
 #include <Poco/Format.h>
 

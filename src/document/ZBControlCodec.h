@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ZBControl.h"
-#include "v/v_Scope.h"
+#include "v_base/v_Scope.h"
 
 #include <msgpack.hpp>
 

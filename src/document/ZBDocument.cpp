@@ -2,9 +2,9 @@
 
 #include "document/ZBControlCodec.h"
 #include "model/ZBControlEnvironment.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Exception.h>
 #include <Poco/NumberParser.h>

@@ -9,10 +9,10 @@
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBScript.h"
 #include "routing/ZBRouter.h"
-#include "v/v_Color.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_RefCounted.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 
 #include <Poco/Logger.h>
 

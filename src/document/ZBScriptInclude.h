@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
-#include "v/v_Color.h"
-#include "v/v_Event.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
+#include "v_events/v_Event.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "document/ZBUndoManager.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 ZBUndoManager::ZBUndoManager() : mLogger(v::GetLogger("zb.ZBUndoManager")) {}
 

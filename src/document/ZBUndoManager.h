@@ -1,7 +1,7 @@
 #pragma once
 
-#include "v/v_Event.h"
-#include "v/v_UndoStack.h"
+#include "v_base/v_UndoStack.h"
+#include "v_events/v_Event.h"
 
 #include <Poco/Logger.h>
 

@@ -4,11 +4,11 @@
 #include "editor/ZBEditorHost.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
-#include "v/v_NotificationQueue.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIScrollPanel.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/Format.h>
 

@@ -15,14 +15,14 @@
 // never divides by zero. Main thread only.
 
 #include "model/ZBControl.h"
-#include "v/v_Color.h"
-#include "v/v_Display.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_Notification.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
+#include "v_display/v_Display.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 
 #include <Poco/Logger.h>
 

@@ -11,7 +11,7 @@
 #include "editor/ZBEditorHost.h"
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 #include "v_graphics2d/v_Graphics2D.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "model/ZBTriggerCondition.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBControlSurfaceView.h"
-#include "v/v_Shortcut.h"
+#include "v_display/v_Shortcut.h"
 
 #include <glm/geometric.hpp>
 

@@ -10,8 +10,8 @@
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
 #include "model/ZBControlType.h"
-#include "v/v_Notification.h"
 #include "v_gui/v_GUI.h"
+#include "v_settings/v_Notification.h"
 
 #include <string>
 

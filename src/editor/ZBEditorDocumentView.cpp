@@ -7,12 +7,12 @@
 #include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
 #include "model/ZBControlEnvironment.h"
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <algorithm>
 #include <iterator>

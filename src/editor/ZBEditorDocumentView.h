@@ -18,12 +18,12 @@
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBOSCMessageDesc.h"
-#include "v/v_Align.h"
-#include "v/v_Color.h"
-#include "v/v_Link.h"
-#include "v/v_Notification.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_Align.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_RefCounted.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 
 #include <array>
 #include <cstddef>

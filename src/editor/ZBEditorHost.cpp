@@ -1,9 +1,9 @@
 #include "editor/ZBEditorHost.h"
 
 #include "editor/ZBNotifications.h"
-#include "v/v_Notification.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Platform.h"
+#include "v_settings/v_Notification.h"
+#include "v_settings/v_NotificationQueue.h"
+#include "v_system/v_Platform.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "document/ZBDocumentEnvironment.h"
 #include "document/ZBSelection.h"
 #include "model/ZBControl.h"
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUIView.h"
 

@@ -8,14 +8,14 @@
 #include "editor/ZBNotifications.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIStyle.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <cmath>
 #include <string>

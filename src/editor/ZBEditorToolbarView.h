@@ -12,11 +12,11 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBUndoManager.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_Notification.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 
 #include <array>
 #include <cstddef>

@@ -7,9 +7,6 @@
 #include "editor/ZBFileRequestView.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
-#include "v/v_NotificationQueue.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -20,6 +17,9 @@
 #include "v_gui/v_GUISplitView.h"
 #include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/Exception.h>
 

@@ -19,7 +19,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBNotifications.h"
 #include "files/ZBFileNotification.h"
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIDialog.h"
 #include "v_gui/v_GUIView.h"
 

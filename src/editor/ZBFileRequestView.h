@@ -5,7 +5,7 @@
 // layer; the shell reaches it through this interface. Main thread only.
 
 #include "files/ZBFileNotification.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // on the application's notification queue; the application object and the editor shell handle
 // them in the next update, on the main thread.
 
-#include "v/v_Notification.h"
+#include "v_settings/v_Notification.h"
 
 #include <cstdint>
 #include <string>

@@ -5,11 +5,11 @@
 #include "model/ZBControlType.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_File.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_MIDIMessageType.h"
-#include "v/v_Text.h"
-#include "v/v_XML.h"
+#include "v_base/v_File.h"
+#include "v_base/v_Text.h"
+#include "v_base/v_XML.h"
+#include "v_gamepad/v_GamePadInput.h"
+#include "v_midi/v_MIDIMessageType.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

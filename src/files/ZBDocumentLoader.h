@@ -6,8 +6,8 @@
 
 #include "document/ZBDocument.h"
 #include "model/ZBControl.h"
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 
 #include <Poco/Logger.h>
 

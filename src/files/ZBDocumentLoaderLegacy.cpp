@@ -8,12 +8,12 @@
 #include "model/ZBOSCMessageDesc.h"
 #include "model/ZBOSCMessagePart.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_Config.h"
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_Text.h"
-#include "v/v_XML.h"
+#include "v_base/v_File.h"
+#include "v_base/v_Text.h"
+#include "v_base/v_XML.h"
+#include "v_midi/v_MIDIMessage.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Checksum.h>

@@ -3,7 +3,7 @@
 #include "document/ZBDocument.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 
 #include <Poco/Logger.h>
 

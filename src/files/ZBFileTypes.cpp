@@ -1,6 +1,6 @@
 #include "files/ZBFileTypes.h"
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <map>
 #include <string>

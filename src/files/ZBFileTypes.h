@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_Platform.h"
+#include "v_system/v_Platform.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include <lua.hpp>
 
 #include "lua/ZBLuaHolder.h"
-#include "v/v_Link.h"
+#include "v_events/v_Link.h"
 
 #include <array>
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "lua/ZBLuaFramework.h"
 
 #include "lua/ZBLua.h"
-#include "v/v_Align.h"
-#include "v/v_Color.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_Rectangle.h"
-#include "v/v_Time.h"
+#include "v_base/v_Align.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
+#include "v_base/v_Time.h"
+#include "v_gamepad/v_GamePadInput.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <cstdio>
 #include <string>

@@ -5,9 +5,9 @@
 #include "mcp/ZBMCPForms.h"
 #include "mcp/ZBMCPHost.h"
 #include "mcp/ZBMCPServer.h"
-#include "v/v_Config.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_settings/v_Config.h"
 #include "views/logs/ZBLogView.h"
 
 #include <Poco/String.h>

@@ -8,7 +8,7 @@
 #include "mcp/ZBMCPForms.h"
 #include "mcp/ZBMCPServer.h"
 #include "model/ZBControlEnvironment.h"
-#include "v/v_Config.h"
+#include "v_settings/v_Config.h"
 
 #include <algorithm>
 

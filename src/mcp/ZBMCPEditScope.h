@@ -14,7 +14,7 @@
 #include "document/ZBDocument.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "model/ZBControl.h"
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Object.h>

@@ -17,8 +17,8 @@
 #include "model/ZBControlType.h"
 #include "model/ZBControlValue.h"
 #include "model/ZBTypedVar.h"
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Array.h>

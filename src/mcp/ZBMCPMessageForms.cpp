@@ -3,8 +3,8 @@
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPForms.h"
 #include "mcp/ZBMCPServer.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_MIDIMessageType.h"
+#include "v_midi/v_MIDIMessage.h"
+#include "v_midi/v_MIDIMessageType.h"
 
 namespace {
 

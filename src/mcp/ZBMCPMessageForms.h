@@ -23,7 +23,7 @@
 #include "model/ZBOSCMessageDesc.h"
 #include "model/ZBOSCMessagePart.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_GamePadInput.h"
+#include "v_gamepad/v_GamePadInput.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Array.h>

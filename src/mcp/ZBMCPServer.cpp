@@ -3,8 +3,8 @@
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPHost.h"
 #include "model/ZBTypedVar.h"
-#include "v/v_Scope.h"
-#include "v/v_Text.h"
+#include "v_base/v_Scope.h"
+#include "v_base/v_Text.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Parser.h>

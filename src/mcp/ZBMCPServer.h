@@ -21,7 +21,7 @@
 // raise ZBMCPError with texts that name the argument in single quotes.
 
 #include "mcp/ZBMCPTool.h"
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Array.h>

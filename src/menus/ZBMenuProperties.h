@@ -6,7 +6,7 @@
 // ItemPicked with its property path ("frame.x", "parent.textColor.r"). Main thread only.
 
 #include "model/ZBControlType.h"
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIMenu.h"
 
 #include <map>

@@ -3,7 +3,7 @@
 // The menu of a control's values, for the pickers of the editor panels: one item per value name;
 // picking one fires ItemPicked with that name. Main thread only.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIMenu.h"
 
 #include <string>

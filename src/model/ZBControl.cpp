@@ -4,10 +4,10 @@
 #include "model/ZBControlDefaults.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBRouteIndex.h"
-#include "v/v_Log.h"
-#include "v/v_OSC.h"
-#include "v/v_Redraw.h"
-#include "v/v_Scope.h"
+#include "v_base/v_Scope.h"
+#include "v_display/v_Redraw.h"
+#include "v_net/v_OSC.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/NumberParser.h>
 #include <Poco/UUIDGenerator.h>

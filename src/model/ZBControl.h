@@ -11,13 +11,13 @@
 #include "model/ZBOSCMessageDesc.h"
 #include "model/ZBScript.h"
 #include "model/ZBTypedVar.h"
-#include "v/v_Color.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_Rectangle.h"
-#include "v/v_Redraw.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
+#include "v_base/v_RefCounted.h"
+#include "v_display/v_Redraw.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <algorithm>
 #include <cstddef>

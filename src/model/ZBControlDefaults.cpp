@@ -2,7 +2,7 @@
 
 #include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <array>
 #include <initializer_list>

@@ -12,7 +12,7 @@
 //   ZBUIText::SetLanguage           the language of the interface texts
 //   ZBScript::TimeLimitMs, InvalidAccessAction, MemoryLimit   the scripts' limits
 
-#include "v/v_Version.h"
+#include "v_base/v_Version.h"
 
 #include <optional>
 #include <string>

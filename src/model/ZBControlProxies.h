@@ -1,7 +1,7 @@
 #pragma once
 
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 #include "model/ValueType.h"
 #include "model/ZBConnectionBits.h"
 #include "model/ZBMessagePartSource.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
+#include "v_gamepad/v_GamePadInput.h"
 
 #include <string>
 

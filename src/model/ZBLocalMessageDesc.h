@@ -3,8 +3,8 @@
 #include "model/ValueType.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_Link.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
+#include "v_events/v_Link.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "model/ZBMIDIMessageDesc.h"
 
 #include "model/ZBControl.h"
-#include "v/v_MIDIMessageType.h"
+#include "v_midi/v_MIDIMessageType.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "model/ZBConnectedMessageDesc.h"
 #include "model/ZBMessagePartSource.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <array>
 #include <cstdint>

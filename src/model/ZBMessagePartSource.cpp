@@ -1,6 +1,6 @@
 #include "model/ZBMessagePartSource.h"
 
-#include "v/v_EnumText.h"
+#include "v_base/v_EnumText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "model/ZBConnectedMessageDesc.h"
 #include "model/ZBOSCMessagePart.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
 
 #include <cstdint>
 #include <string>

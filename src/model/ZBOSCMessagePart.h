@@ -2,7 +2,7 @@
 
 #include "model/ValueType.h"
 #include "model/ZBMessagePartSource.h"
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 
 #include <string>
 

@@ -6,9 +6,9 @@
 #include "model/ZBControl.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScriptLogSink.h"
-#include "v/v_Log.h"
-#include "v/v_Text.h"
-#include "v/v_Time.h"
+#include "v_base/v_Text.h"
+#include "v_base/v_Time.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>

@@ -1,6 +1,6 @@
 #include "model/ZBTriggerCondition.h"
 
-#include "v/v_EnumText.h"
+#include "v_base/v_EnumText.h"
 
 namespace {
 

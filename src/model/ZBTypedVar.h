@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/ValueType.h"
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "document/ZBControlCodec.h"
 #include "document/ZBDocument.h"
 #include "network/ZBEditorNetworkProtocol.h"
-#include "v/v_Scope.h"
+#include "v_base/v_Scope.h"
 
 #include <Poco/Format.h>
 

@@ -8,7 +8,7 @@
 // host; tests use ZBEditorNetworkHost itself, which keeps a document of its own. Main thread only.
 
 #include "document/ZBDocument.h"
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <Poco/Timestamp.h>
 

@@ -12,7 +12,7 @@
 
 #include "network/ZBEditorNetworkHost.h"
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "model/ZBUIText.h"
 #include "network/ZBEditorNetworkProtocol.h"
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"

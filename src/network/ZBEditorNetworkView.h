@@ -9,8 +9,8 @@
 
 #include "network/ZBEditorNetworkState.h"
 
-#include "v/v_ZeroConf.h"
 #include "v_gui/v_GUIDialog.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
 #include <memory>
 #include <string>

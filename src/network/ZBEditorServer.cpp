@@ -6,7 +6,7 @@
 #include "editor/undo/ZBUAControlValues.h"
 #include "editor/undo/ZBUADocument.h"
 #include "network/ZBEditorNetworkProtocol.h"
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <Poco/Format.h>
 

@@ -18,10 +18,10 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBUndoManager.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_UndoableAction.h"
-#include "v/v_ZeroConf.h"
+#include "v_base/v_UndoableAction.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
 #include <zmq.hpp>
 

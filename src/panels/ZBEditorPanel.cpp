@@ -17,9 +17,7 @@
 #include "panels/ZBPanelControlPages.h"
 #include "panels/ZBPanelControlSections.h"
 #include "panels/ZBPanelListRows.h"
-#include "v/v_Config.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_NotificationQueue.h"
+#include "v_gamepad/v_GamePadInput.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
@@ -28,6 +26,8 @@
 #include "v_gui/v_GUIPanelList.h"
 #include "v_gui/v_GUIScrollPanel.h"
 #include "v_gui/v_GUIStyle.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 #include "views/ZBScriptEditorView.h"
 
 #include <utility>

@@ -14,9 +14,9 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBUndoManager.h"
-#include "v/v_Link.h"
-#include "v/v_Notification.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 #include "views/ZBDocumentViewSource.h"
 
 #include <array>

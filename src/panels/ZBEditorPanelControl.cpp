@@ -4,7 +4,7 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "model/ZBUIText.h"
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUIColorChooser.h"

@@ -15,7 +15,7 @@
 
 #include "document/ZBSelection.h"
 #include "panels/ZBEditorPanelBase.h"
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 
 #include <vector>
 

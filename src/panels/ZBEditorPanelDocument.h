@@ -12,8 +12,8 @@
 
 #include "document/ZBDocument.h"
 #include "panels/ZBEditorPanelBase.h"
-#include "v/v_Color.h"
-#include "v/v_Link.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Link.h"
 
 #include <optional>
 #include <string>

@@ -16,8 +16,8 @@
 #include "document/ZBUndoManager.h"
 #include "panels/ZBEditorPanelBase.h"
 #include "panels/ZBTreeView.h"
-#include "v/v_Link.h"
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
+#include "v_events/v_Link.h"
 
 #include <cstdint>
 #include <string>

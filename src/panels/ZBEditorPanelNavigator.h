@@ -9,8 +9,8 @@
 
 #include "document/ZBDocument.h"
 #include "panels/ZBEditorPanelBase.h"
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 
 #include <utility>
 #include <vector>

@@ -6,10 +6,9 @@
 #include "files/ZBFileImportNotification.h"
 #include "files/ZBFileTypes.h"
 #include "model/ZBControlEnvironment.h"
-#include "v/v_File.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Redraw.h"
-#include "v/v_Time.h"
+#include "v_base/v_File.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
@@ -18,6 +17,7 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIScrollPanel.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>

@@ -21,10 +21,10 @@
 
 #include "editor/ZBFileRequestView.h"
 #include "files/ZBFileNotification.h"
-#include "v/v_Notification.h"
-#include "v/v_Platform.h"
 #include "v_gui/v_GUIDialog.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
+#include "v_system/v_Platform.h"
 
 #include <cstdint>
 #include <functional>

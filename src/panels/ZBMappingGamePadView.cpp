@@ -5,7 +5,7 @@
 #include "menus/ZBMenuValues.h"
 #include "model/ValueType.h"
 #include "panels/ZBMessageMenus.h"
-#include "v/v_GamePadInput.h"
+#include "v_gamepad/v_GamePadInput.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"

@@ -9,8 +9,7 @@
 #include "model/ZBMessagePartSource.h"
 #include "panels/ZBMessageMenus.h"
 #include "routing/ZBRouter.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -18,6 +17,7 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIPropertyRows.h"
+#include "v_midi/v_MIDIMessage.h"
 #include "views/ZBTyping.h"
 
 #include <algorithm>

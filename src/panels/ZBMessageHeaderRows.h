@@ -12,8 +12,8 @@
 #include "model/ZBConnectionBits.h"
 #include "model/ZBControl.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_Color.h"
-#include "v/v_Event.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUIView.h"
 

@@ -17,7 +17,7 @@
 
 #include "model/ZBControl.h"
 #include "panels/ZBEditorPanelBase.h"
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "model/ZBControlShape.h"
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUIColorChooser.h"
 #include "v_gui/v_GUILayout.h"

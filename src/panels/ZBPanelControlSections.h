@@ -16,7 +16,7 @@
 #include "document/ZBSelection.h"
 #include "model/ZBControlType.h"
 #include "panels/ZBEditorPanelBase.h"
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 
 #include <string>
 #include <vector>

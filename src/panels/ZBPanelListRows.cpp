@@ -1,13 +1,13 @@
 #include "panels/ZBPanelListRows.h"
 
 #include "editor/ZBEditorHost.h"
-#include "v/v_Config.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
+#include "v_settings/v_Config.h"
 
 namespace ZBPanelListRows {
 

@@ -7,8 +7,8 @@
 // Main thread only; nothing here fails: a missing index reads as 0 and a button without a GUI opens
 // nothing.
 
-#include "v/v_Color.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_RefCounted.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIView.h"
 

@@ -1,6 +1,6 @@
 #include "panels/ZBTreeView.h"
 
-#include "v/v_Shortcut.h"
+#include "v_display/v_Shortcut.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"

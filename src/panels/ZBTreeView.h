@@ -15,11 +15,11 @@
 // node. Main thread only; nothing here fails (a null or unselectable node, or a click on no node,
 // is ignored).
 
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_Pointer.h"
-#include "v/v_Rectangle.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_Rectangle.h"
+#include "v_base/v_RefCounted.h"
+#include "v_display/v_Pointer.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstddef>

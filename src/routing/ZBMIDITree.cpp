@@ -1,6 +1,6 @@
 #include "routing/ZBMIDITree.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Logger.h>

@@ -2,9 +2,9 @@
 
 #include "model/ZBControl.h"
 #include "model/ZBMIDIMessageDesc.h"
-#include "v/v_Link.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
+#include "v_events/v_Link.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <cstddef>
 #include <cstdint>

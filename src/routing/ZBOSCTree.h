@@ -2,8 +2,8 @@
 
 #include "model/ZBControl.h"
 #include "model/ZBOSCMessageDesc.h"
-#include "v/v_Link.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
+#include "v_events/v_Link.h"
 
 #include <cstddef>
 #include <cstdint>

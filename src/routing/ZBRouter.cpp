@@ -7,11 +7,11 @@
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBScript.h"
 #include "routing/ZBLocalLogSink.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
-#include "v/v_Notification.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Scope.h"
+#include "v_base/v_Scope.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_Notification.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>

@@ -15,10 +15,10 @@
 #include "model/ZBTriggerCondition.h"
 #include "routing/ZBMIDITree.h"
 #include "routing/ZBOSCTree.h"
-#include "v/v_Link.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_OSC.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
+#include "v_events/v_Link.h"
+#include "v_midi/v_MIDIMessage.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/SharedPtr.h>
 

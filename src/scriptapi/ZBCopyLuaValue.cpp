@@ -3,8 +3,8 @@
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
 #include "scriptapi/ZBLuaMessages.h"
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 
 #include <glm/glm.hpp>
 

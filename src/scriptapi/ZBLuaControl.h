@@ -2,7 +2,7 @@
 
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
-#include "v/v_Link.h"
+#include "v_events/v_Link.h"
 
 /// Registers the control model's part of the script API: its enumerations, the Control type and
 /// the Properties, Values and Children types, and the message types.

@@ -7,7 +7,7 @@
 #include "model/ZBScript.h"
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBLuaControl.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <osc/OscOutboundPacketStream.h>
 #include <osc/OscReceivedElements.h>

@@ -1,7 +1,7 @@
 #include "scriptapi/ZBMotionSensor.h"
 
-#include "v/v_Log.h"
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
+#include "v_settings/v_Log.h"
 
 ZBMotionSensor::ZBMotionSensor() : mLogger(v::GetLogger("zb.MotionSensor")) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_Updateable.h"
+#include "v_app/v_Updateable.h"
 
 #include <Poco/Logger.h>
 

@@ -7,8 +7,8 @@
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptJSON.h"
 #include "scriptapi/ZBScriptSend.h"
-#include "v/v_Platform.h"
-#include "v/v_PowerState.h"
+#include "v_system/v_Platform.h"
+#include "v_system/v_PowerState.h"
 
 #include <Poco/LocalDateTime.h>
 

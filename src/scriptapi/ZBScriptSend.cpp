@@ -5,8 +5,8 @@
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
 #include "model/ZBScript.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_OSC.h"
+#include "v_midi/v_MIDIMessage.h"
+#include "v_net/v_OSC.h"
 
 #include <algorithm>
 #include <cfloat>

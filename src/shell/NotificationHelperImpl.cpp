@@ -4,9 +4,9 @@
 #include "files/ZBFileNotification.h"
 #include "files/ZBFileTypes.h"
 
-#include "v/v_App.h"
-#include "v/v_Log.h"
-#include "v/v_Platform.h"
+#include "v_app/v_App.h"
+#include "v_settings/v_Log.h"
+#include "v_system/v_Platform.h"
 
 #include <Poco/Path.h>
 

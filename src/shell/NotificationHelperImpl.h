@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_NotificationHelper.h"
+#include "v_settings/v_NotificationHelper.h"
 
 #include <Poco/Logger.h>
 

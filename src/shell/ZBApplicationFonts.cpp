@@ -1,6 +1,6 @@
 #include "shell/ZBApplicationFonts.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

@@ -4,8 +4,8 @@
 #include "document/ZBDocument.h"
 #include "routing/ZBRouter.h"
 #include "shell/Zub.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_OSC.h"
+#include "v_midi/v_MIDIMessage.h"
+#include "v_net/v_OSC.h"
 
 namespace {
 

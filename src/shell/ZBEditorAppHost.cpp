@@ -6,7 +6,7 @@
 #include "panels/ZBFileBrowserView.h"
 #include "panels/ZBStockBrowserView.h"
 #include "shell/Zub.h"
-#include "v/v_Display.h"
+#include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 #include "editor/ZBNotifications.h"
 #include "shell/Zub.h"
 #include "surface/ZBControlSurfaceView.h"
-#include "v/v_Display.h"
+#include "v_display/v_Display.h"
 
 ZBDocument* ZBEditorNetworkAppHost::GetActiveDocument() {
     return mApp.GetActiveDocument().get();

@@ -3,7 +3,7 @@
 #include "editor/ZBEditorView.h"
 #include "network/ZBEditorNetworkState.h"
 #include "shell/Zub.h"
-#include "v/v_Display.h"
+#include "v_display/v_Display.h"
 #include "v_gui/v_GUI.h"
 
 ZBDocument::Ptr ZBMCPAppHost::GetActiveDocument() {

@@ -9,15 +9,15 @@
 #include "model/ZBControl.h"
 #include "model/ZBUIText.h"
 #include "shell/Zub.h"
-#include "v/v_App.h"
-#include "v/v_Config.h"
-#include "v/v_Display.h"
-#include "v/v_Key.h"
-#include "v/v_Log.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Platform.h"
+#include "v_app/v_App.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_Key.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_NotificationQueue.h"
+#include "v_system/v_Platform.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

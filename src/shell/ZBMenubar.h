@@ -8,9 +8,9 @@
 // shortcuts post whatever the items' states. Main thread only.
 
 #include "document/ZBUndoManager.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_Shortcut.h"
+#include "v_display/v_Shortcut.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIMenubar.h"
 

@@ -2,7 +2,7 @@
 
 #include "mcp/ZBMCPServer.h"
 #include "shell/Zub.h"
-#include "v/v_Notification.h"
+#include "v_settings/v_Notification.h"
 
 v::MIDI* ZBOptionsAppHost::GetMIDI(bool create) {
     Zub* app = Zub::GetInstance();

@@ -1,6 +1,6 @@
 #include "shell/ZBSettings.h"
 
-#include "v/v_Config.h"
+#include "v_settings/v_Config.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>

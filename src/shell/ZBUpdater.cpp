@@ -1,9 +1,9 @@
 #include "shell/ZBUpdater.h"
 
-#include "v/v_App.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
-#include "v/v_Platform.h"
+#include "v_app/v_App.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
+#include "v_system/v_Platform.h"
 
 #include <Poco/Format.h>
 #include <Poco/Timestamp.h>

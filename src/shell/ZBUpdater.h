@@ -6,7 +6,7 @@
 // silent check runs at start in a release build, once per "general.update.interval" seconds across
 // runs. Main thread only.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <cstdint>
 #include <functional>

@@ -14,15 +14,15 @@
 #include "shell/ZBOptionsAppHost.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Platform.h"
-#include "v/v_Redraw.h"
+#include "v_base/v_File.h"
+#include "v_display/v_Redraw.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_NotificationQueue.h"
+#include "v_system/v_Platform.h"
 
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/Exception.h>

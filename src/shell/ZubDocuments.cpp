@@ -13,14 +13,14 @@
 #include "files/ZBFileTypes.h"
 #include "files/ZBStockLayouts.h"
 #include "shell/ZBMenubar.h"
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Scope.h"
+#include "v_base/v_File.h"
+#include "v_base/v_Scope.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>

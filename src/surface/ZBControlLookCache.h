@@ -20,8 +20,8 @@
 
 #include "model/ZBControl.h"
 
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -4,7 +4,7 @@
 #include "model/ZBControlType.h"
 #include "model/ZBControlValue.h"
 #include "model/ZBScript.h"
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 
 #include "model/ZBControl.h"
 #include "scriptapi/ZBPointerSource.h"
-#include "v/v_Pointer.h"
+#include "v_display/v_Pointer.h"
 
 #include <cstdint>
 #include <map>

@@ -19,9 +19,9 @@
 #include "surface/ZBControlLookCache.h"
 #include "surface/ZBControlMetrics.h"
 
-#include "v/v_Color.h"
-#include "v/v_GUISizing.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_GUISizing.h"
+#include "v_base/v_Rectangle.h"
 
 #include <glm/vec2.hpp>
 

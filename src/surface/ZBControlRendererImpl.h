@@ -11,7 +11,7 @@
 #include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
 
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUITextView.h"

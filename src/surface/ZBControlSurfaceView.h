@@ -13,9 +13,9 @@
 #include "scriptapi/ZBPointerSource.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBControlRenderer.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_Pointer.h"
+#include "v_display/v_Pointer.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIView.h"
 

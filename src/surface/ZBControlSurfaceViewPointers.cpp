@@ -7,8 +7,8 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
-#include "v/v_Align.h"
-#include "v/v_Time.h"
+#include "v_base/v_Align.h"
+#include "v_base/v_Time.h"
 
 #include <algorithm>
 #include <cmath>

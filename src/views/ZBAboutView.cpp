@@ -1,11 +1,8 @@
 #include "views/ZBAboutView.h"
 
 #include "model/ZBUIText.h"
-#include "v/v_File.h"
-#include "v/v_GUISizing.h"
-#include "v/v_Platform.h"
-#include "v/v_Resource.h"
-#include "v/v_TextureResource.h"
+#include "v_base/v_File.h"
+#include "v_base/v_GUISizing.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextAreaHTML.h"
@@ -14,6 +11,9 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_TextureResource.h"
+#include "v_system/v_Platform.h"
 
 #include <Poco/Format.h>
 #include <Poco/URI.h>

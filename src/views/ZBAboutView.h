@@ -9,9 +9,9 @@
 // inside it). The application shows the box modal, Escape closing it and an outside click not, and
 // selects "Credits" at every opening. Main thread only; nothing is reported.
 
-#include "v/v_Event.h"
-#include "v/v_Texture.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIDialogAbout.h"
+#include "v_render/v_Texture.h"
 
 #include <cstdint>
 #include <functional>

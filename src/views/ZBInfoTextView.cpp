@@ -1,12 +1,12 @@
 #include "views/ZBInfoTextView.h"
 
 #include "model/ZBControlEnvironment.h"
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 namespace {
 

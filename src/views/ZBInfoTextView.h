@@ -10,9 +10,9 @@
 // Main thread only: the button event and the queued notification both arrive there. Nothing here
 // fails.
 
-#include "v/v_Event.h"
-#include "v/v_Notification.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "views/ZBResizeView.h"
 
-#include "v/v_Display.h"
+#include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
 

@@ -2,8 +2,6 @@
 
 #include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
 #include "v_gui/text/v_CompletionTree.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextAreaSearchView.h"
@@ -12,6 +10,8 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIPropertyRows.h"
 #include "v_gui/v_GUIStandardIcon.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 #include "views/ZBResizeView.h"
 #include "views/logs/ZBLogView.h"
 #include "views/logs/ZBScriptLogView.h"

@@ -1,7 +1,7 @@
 // The program pauses its drawing while the system sleeps or the screen saver is active, as the
 // login manager and the screen saver announce them on the buses (here buses of the test's own).
 #include "app/Program_testutil.h"
-#include "v/v/native/v_PrivateBus_testutil.h"
+#include "v/v_system/native/v_PrivateBus_testutil.h"
 
 #include <gtest/gtest.h>
 

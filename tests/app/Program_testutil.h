@@ -5,7 +5,7 @@
 // fixture whose programs run in folders of their own.
 
 #include "TestSupport.h"
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/File.h>
 #include <Poco/Net/DatagramSocket.h>

@@ -12,7 +12,7 @@
 #include "files/ZBDocumentLoader.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/File.h>
 #include <Poco/TemporaryFile.h>

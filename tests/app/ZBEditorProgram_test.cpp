@@ -7,7 +7,7 @@
 
 #include "document/ZBDocument.h"
 #include "files/ZBDocumentLoader.h"
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/File.h>
 #include <Poco/TemporaryFile.h>

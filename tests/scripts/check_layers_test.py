@@ -49,11 +49,11 @@ CASES = {
         {"src/scratch/ZBScratch.cpp": '#include "model/ZBControl.h"\n'}, {},
         "src/scratch: folder is not a layer of src/layers.txt"),
     "PlatformBackEnd": (
-        {"src/connections/ZBScratch.cpp": '#include "v/native/v_MIDI_LOOPBACK.h"\n'}, {},
-        'src/connections/ZBScratch.cpp: includes the platform back end "v/native/v_MIDI_LOOPBACK.h", '
+        {"src/connections/ZBScratch.cpp": '#include "v_midi/native/v_MIDI_LOOPBACK.h"\n'}, {},
+        'src/connections/ZBScratch.cpp: includes the platform back end "v_midi/native/v_MIDI_LOOPBACK.h", '
         "private to the framework and the composition root"),
     "ApplicationObjectBelowTheShell": (
-        {"src/routing/ZBScratch.cpp": '#include "v/v_App.h"\n\n// Not v::App::GetInstance() here.\n'
+        {"src/routing/ZBScratch.cpp": '#include "v_app/v_App.h"\n\n// Not v::App::GetInstance() here.\n'
                                       "void Scratch() {\n    v::App::GetInstance()->Quit();\n}\n"}, {},
         "src/routing/ZBScratch.cpp:5: asks for the application object (v::App::GetInstance()), "
         "which only the shell may"),

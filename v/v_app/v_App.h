@@ -6,12 +6,12 @@
 // events to the main thread and the application's own notification queue, and it
 // runs the framework half of every main-loop turn.
 
-#include "v/v_Config.h"
-#include "v/v_Event.h"
-#include "v/v_NotificationHelper.h"
-#include "v/v_Updateable.h"
-#include "v/v_VarMap.h"
-#include "v/v_Version.h"
+#include "v_app/v_Updateable.h"
+#include "v_base/v_VarMap.h"
+#include "v_base/v_Version.h"
+#include "v_events/v_Event.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationHelper.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

@@ -1,6 +1,6 @@
-#include "v/v_MainLoop.h"
+#include "v_app/v_MainLoop.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "v/v_Audio.h"
+#include "v_audio/v_Audio.h"
 
-#include "v/v_Log.h"
-#include "v/v_Scope.h"
+#include "v_base/v_Scope.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

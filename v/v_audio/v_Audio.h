@@ -9,9 +9,9 @@
 // fills blocks (getNextAudioBlock); the "Audio Buffering Thread" reads files ahead. The sample FIFO
 // has its own lock; the spectrum is written by the audio thread only.
 
-#include "v/native/v_JUCE.h"
-#include "v/v_Event.h"
-#include "v/v_VarMap.h"
+#include "v_audio/native/v_JUCE.h"
+#include "v_base/v_VarMap.h"
+#include "v_events/v_Event.h"
 
 #include <Poco/FIFOBuffer.h>
 #include <Poco/Logger.h>

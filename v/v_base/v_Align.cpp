@@ -1,6 +1,6 @@
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 namespace v {
 

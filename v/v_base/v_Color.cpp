@@ -1,4 +1,4 @@
-#include "v_Color.h"
+#include "v_base/v_Color.h"
 
 #include <cmath>
 

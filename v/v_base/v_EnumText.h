@@ -2,7 +2,7 @@
 
 // The text form of an enumeration: one table of codes and names read both ways. Stateless; any thread.
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <array>
 #include <cstddef>

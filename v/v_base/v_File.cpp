@@ -1,4 +1,4 @@
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/Base32Decoder.h>
 #include <Poco/Base32Encoder.h>

@@ -1,6 +1,6 @@
-#include "v/v_Profiler.h"
+#include "v_base/v_Profiler.h"
 
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
 
 #include <cstdio>
 

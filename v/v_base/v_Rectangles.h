@@ -2,7 +2,7 @@
 
 // Operations on lists of rectangles.
 
-#include "v/v_Rectangle.h"
+#include "v_base/v_Rectangle.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
 
 namespace v {
 

@@ -1,6 +1,6 @@
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/LineEndingConverter.h>
 #include <Poco/Logger.h>

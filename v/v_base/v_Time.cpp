@@ -1,4 +1,4 @@
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
 
 #include <atomic>
 #include <chrono>

@@ -5,7 +5,7 @@
 // have applied), fires no events and reports no failures: the results of the actions' Undo and
 // Redo are not looked at. Embedded in its owner; main thread only, no locking.
 
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 
 #include <cstdint>
 #include <vector>

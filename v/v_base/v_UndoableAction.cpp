@@ -1,4 +1,4 @@
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 
 namespace v {
 

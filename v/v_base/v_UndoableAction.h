@@ -3,7 +3,7 @@
 // Undoable steps and ordered groups of them. An action is applied once by its Redo when it is
 // built, then handed to an undo history that calls Undo and Redo in turn. Main thread only.
 
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
 
 #include <cstddef>
 #include <list>

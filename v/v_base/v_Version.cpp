@@ -1,4 +1,4 @@
-#include "v/v_Version.h"
+#include "v_base/v_Version.h"
 
 #include <Poco/Format.h>
 #include <Poco/NumberParser.h>

@@ -1,7 +1,7 @@
-#include "v/v_XML.h"
+#include "v_base/v_XML.h"
 
-#include "v/v_Align.h"
-#include "v/v_Text.h"
+#include "v_base/v_Align.h"
+#include "v_base/v_Text.h"
 
 #include <Poco/DOM/Element.h>
 #include <Poco/DOM/Node.h>

@@ -4,8 +4,8 @@
 // Writers produce text directly; readers answer whether they found and parsed a value and leave the
 // output untouched otherwise. Stateless.
 
-#include "v/v_Color.h"
-#include "v/v_GUISizing.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_GUISizing.h"
 
 #include <cstdint>
 #include <ostream>

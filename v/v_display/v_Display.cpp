@@ -1,8 +1,8 @@
-#include "v/v_Display.h"
+#include "v_display/v_Display.h"
 
-#include "v/native/v_Display_GLFW.h"
-#include "v/v_RenderContext.h"
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
+#include "v_display/native/v_Display_GLFW.h"
+#include "v_render/v_RenderContext.h"
 
 namespace v {
 

@@ -8,11 +8,11 @@
 // queue together, in the order they arrived, and are raised as the key and text events there: a
 // frame's keys and characters reach their handlers interleaved as they were typed.
 
-#include "v/v_Event.h"
-#include "v/v_Pointer.h"
-#include "v/v_Rectangle.h"
-#include "v/v_Shortcut.h"
-#include "v/v_VarMap.h"
+#include "v_base/v_Rectangle.h"
+#include "v_base/v_VarMap.h"
+#include "v_display/v_Pointer.h"
+#include "v_display/v_Shortcut.h"
+#include "v_events/v_Event.h"
 
 #include <array>
 #include <cstdint>

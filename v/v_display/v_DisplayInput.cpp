@@ -1,7 +1,7 @@
-#include "v/v_DisplayInput.h"
+#include "v_display/v_DisplayInput.h"
 
-#include "v/v_Display.h"
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Display.h"
 
 #include <Poco/UTF8Encoding.h>
 

@@ -1,6 +1,6 @@
-#include "v_Key.h"
+#include "v_display/v_Key.h"
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <GLFW/glfw3.h>
 

@@ -1,6 +1,6 @@
-#include "v/v_Monitors.h"
+#include "v_display/v_Monitors.h"
 
-#include "v/native/v_Monitors_GLFW.h"
+#include "v_display/native/v_Monitors_GLFW.h"
 
 namespace v {
 

@@ -6,8 +6,8 @@
 // of the application that runs when they are raised (none without one): the list
 // outlives an application object, never its queue.
 
-#include "v/v_Event.h"
-#include "v/v_VarMap.h"
+#include "v_base/v_VarMap.h"
+#include "v_events/v_Event.h"
 
 #include <mutex>
 #include <string>

@@ -1,6 +1,6 @@
-#include "v/v_Redraw.h"
+#include "v_display/v_Redraw.h"
 
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
 
 #include <cmath>
 

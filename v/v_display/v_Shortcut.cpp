@@ -1,6 +1,6 @@
-#include "v/v_Shortcut.h"
+#include "v_display/v_Shortcut.h"
 
-#include "v/v_Key.h"
+#include "v_display/v_Key.h"
 
 #include <Poco/UTF8String.h>
 

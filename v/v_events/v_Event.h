@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_Link.h"
+#include "v_events/v_Link.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "v/v_GamePad.h"
+#include "v_gamepad/v_GamePad.h"
 
-#include "v/native/v_GamePad_GLFW.h"
-#include "v/v_App.h"
+#include "v_app/v_App.h"
+#include "v_gamepad/native/v_GamePad_GLFW.h"
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 // them are updated on the main thread once per main-loop turn, and their events are
 // immediate: handlers run inside Update.
 
-#include "v/v_Event.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_Updateable.h"
+#include "v_app/v_Updateable.h"
+#include "v_events/v_Event.h"
+#include "v_gamepad/v_GamePadInput.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "v/v_GamePadInput.h"
+#include "v_gamepad/v_GamePadInput.h"
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 namespace v {
 

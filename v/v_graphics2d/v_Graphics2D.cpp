@@ -1,14 +1,14 @@
 #include "v_graphics2d/v_Graphics2D.h"
 
-#include "v/v_Buffer.h"
-#include "v/v_LineIntersection.h"
-#include "v/v_Log.h"
-#include "v/v_RenderContext.h"
-#include "v/v_Resource.h"
-#include "v/v_Shader.h"
-#include "v/v_Texture.h"
+#include "v_base/v_LineIntersection.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_graphics2d/v_Simd.h"
+#include "v_render/v_Buffer.h"
+#include "v_render/v_RenderContext.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_Shader.h"
+#include "v_render/v_Texture.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>

@@ -16,9 +16,9 @@
 // capacities given to the constructor are clamped to the buffers' 16384 vertices and 65536
 // indices. Flush without a current render context drops the batches with a log line.
 
-#include "v/v_Color.h"
-#include "v/v_DrawState.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
+#include "v_render/v_DrawState.h"
 
 #include <glm/vec2.hpp>
 

@@ -1,10 +1,10 @@
 // Images and shader-filled areas of the drawing context.
 
-#include "v/v_Shader.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureResource.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
+#include "v_render/v_Shader.h"
+#include "v_render/v_Texture.h"
+#include "v_render/v_TextureResource.h"
 
 #include <cmath>
 #include <numbers>

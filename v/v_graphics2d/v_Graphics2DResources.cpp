@@ -1,9 +1,9 @@
 #include "v_graphics2d/v_Graphics2DResources.h"
 
-#include "v/v_App.h"
-#include "v/v_Log.h"
-#include "v/v_RenderDevice.h"
+#include "v_app/v_App.h"
 #include "v_graphics2d/v_TextureAtlas.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 #include <Poco/Logger.h>

@@ -1,9 +1,9 @@
 // Stroked shapes of the drawing context: lines, polylines, curves, arcs, outlines, brackets,
 // polygon edges and the marching selection rectangle.
 
-#include "v/v_LineIntersection.h"
-#include "v/v_Redraw.h"
-#include "v/v_Time.h"
+#include "v_base/v_LineIntersection.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 #include "v_graphics2d/v_Graphics2D.h"
 
 #include <algorithm>

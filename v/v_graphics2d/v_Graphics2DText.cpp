@@ -1,7 +1,7 @@
 // Text layout, drawing and metrics of the drawing context.
 
-#include "v/v_Color.h"
-#include "v/v_Text.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Text.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_graphics2d/v_Simd.h"

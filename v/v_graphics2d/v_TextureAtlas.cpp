@@ -1,8 +1,8 @@
 #include "v_graphics2d/v_TextureAtlas.h"
 
-#include "v/v_Resource.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureResource.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_Texture.h"
+#include "v_render/v_TextureResource.h"
 
 #include <Poco/Format.h>
 

@@ -7,8 +7,8 @@
 // thread's current render context (without one the texture is sent whole at its next use).
 // No logging; a full atlas answers -1.
 
-#include "v/v_TextureFormat.h"
 #include "v_graphics2d/v_RectPacker.h"
+#include "v_render/v_TextureFormat.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
 #include "v_graphics2d/v_TextureUtil.h"
 
-#include "v/v_Buffer.h"
-#include "v/v_Color.h"
-#include "v/v_Log.h"
-#include "v/v_RenderContext.h"
-#include "v/v_RenderTarget.h"
-#include "v/v_Resource.h"
-#include "v/v_Shader.h"
-#include "v/v_Texture.h"
+#include "v_base/v_Color.h"
+#include "v_render/v_Buffer.h"
+#include "v_render/v_RenderContext.h"
+#include "v_render/v_RenderTarget.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_Shader.h"
+#include "v_render/v_Texture.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Logger.h>
 

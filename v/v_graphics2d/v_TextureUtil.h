@@ -8,7 +8,7 @@
 // target until the next call. No operation reports failure: without a current render context, a
 // texture or one of the copy shaders (logged once at construction) it does nothing.
 
-#include "v/v_DrawState.h"
+#include "v_render/v_DrawState.h"
 
 #include <array>
 #include <glm/vec2.hpp>

@@ -1,11 +1,11 @@
 #include "v_gui/v_GUI.h"
 
-#include "v/v_App.h"
-#include "v/v_Log.h"
+#include "v_app/v_App.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUITextResponder.h"
 #include "v_gui/v_GUIDialog.h"
 #include "v_gui/v_GUIMenu.h"
+#include "v_settings/v_Log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,12 +5,12 @@
 // view, the pointer captures, the modal view with its queue and the popup stack. For the whole
 // process it also keeps the hovered view. Main thread only.
 
-#include "v/v_Display.h"
-#include "v/v_Event.h"
-#include "v/v_Notification.h"
-#include "v/v_Pointer.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Rectangle.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_Pointer.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 
 #include <cstdint>
 #include <deque>

@@ -6,8 +6,8 @@
 // for (1 start, 2 centre, 3 end). SetAlignment fires nothing and may leave no box checked. Main
 // thread only; nothing can fail.
 
-#include "v/v_Event.h"
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "v_gui/v_GUIAnimator.h"
 
-#include "v/v_App.h"
-#include "v/v_Redraw.h"
-#include "v/v_Time.h"
+#include "v_app/v_App.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 // run by the application's main loop; a view has at most one animation and a new one replaces it.
 // The clock is v::GetMillis. Main thread only.
 
-#include "v/v_Rectangle.h"
-#include "v/v_Updateable.h"
+#include "v_app/v_Updateable.h"
+#include "v_base/v_Rectangle.h"
 
 #include <cstdint>
 #include <functional>

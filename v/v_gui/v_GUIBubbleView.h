@@ -7,7 +7,7 @@
 // view only reports: its owner changes the list in answer to the events. Indexes out of range are
 // ignored. Main thread only; nothing fails.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "v_gui/v_GUIButton.h"
 
-#include "v/v_Factory.h"
+#include "v_base/v_Factory.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIStyle.h"

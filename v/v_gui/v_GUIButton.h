@@ -8,8 +8,8 @@
 // The GUI root sends a pointer's moves and up to the view that took its down. Main thread only;
 // nothing here can fail.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "v_gui/v_GUICheckbox.h"
 
-#include "v/v_Factory.h"
+#include "v_base/v_Factory.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"

@@ -5,7 +5,7 @@
 // Changed; a release outside does nothing, so a pointer dragged away does not click it. Setting
 // the state from code fires nothing. Main thread only; nothing here can fail.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>

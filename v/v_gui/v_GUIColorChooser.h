@@ -8,8 +8,8 @@
 // entries are undone; hex text that does not read as a colour is applied as transparent black
 // (opaque black with the alpha row hidden). Setters fire nothing. Main thread only.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // integers read and written on the main thread only; a view keeps the values it was made with.
 // Also the light grey of the toolkit's marks (the bubble view, the list's sort arrow).
 
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 
 namespace v {
 

@@ -1,6 +1,6 @@
 #include "v_gui/v_GUIDialog.h"
 
-#include "v/v_Display.h"
+#include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"

@@ -9,7 +9,7 @@
 // and a read-only message. The event is immediate: handlers run inside the call that fires it.
 // Main thread only; nothing fails.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "v_gui/v_GUIDialogAbout.h"
 
-#include "v/v_Display.h"
+#include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUILayout.h"

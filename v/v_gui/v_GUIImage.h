@@ -5,9 +5,9 @@
 // is destroyed elsewhere the view draws nothing until it is given another. The view never
 // releases or destroys the texture. Main thread only; nothing is reported.
 
-#include "v/v_Link.h"
-#include "v/v_Texture.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIView.h"
+#include "v_render/v_Texture.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "v_gui/v_GUILabel.h"
 
-#include "v/v_Factory.h"
-#include "v/v_Platform.h"
+#include "v_base/v_Factory.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
+#include "v_system/v_Platform.h"
 
 #include <algorithm>
 

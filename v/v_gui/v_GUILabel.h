@@ -4,8 +4,8 @@
 // with an optional soft shadow and four orientations. The hyperlink is a label that opens its
 // link when released over it and shows the hand cursor while hovered.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>

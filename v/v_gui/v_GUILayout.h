@@ -6,8 +6,8 @@
 // setting, of the view or of a child clears, and runs again only when that flag is clear.
 // Main thread only.
 
-#include "v/v_GUISizing.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_GUISizing.h"
+#include "v_base/v_RefCounted.h"
 
 namespace v {
 

@@ -1,9 +1,8 @@
 #include "v_gui/v_GUIList.h"
 
-#include "v/v_Color.h"
-#include "v/v_Factory.h"
-#include "v/v_Log.h"
-#include "v/v_VarMap.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Factory.h"
+#include "v_base/v_VarMap.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIDefaults.h"
@@ -12,6 +11,7 @@
 #include "v_gui/v_GUIScrollPanel.h"
 #include "v_gui/v_GUIStandardIcon.h"
 #include "v_gui/v_GUIStyle.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Logger.h>

@@ -12,8 +12,8 @@
 // cleared selection. Indices out of range are ignored or answered with null or empty data. Main
 // thread only; nothing is reported.
 
-#include "v/v_Display.h"
-#include "v/v_Event.h"
+#include "v_display/v_Display.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIListModelSorter.h"
 #include "v_gui/v_GUIView.h"
 

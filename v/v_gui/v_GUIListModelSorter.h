@@ -5,7 +5,7 @@
 // column. Pure functions and
 // small objects; main thread only like the list that owns them; nothing here can fail.
 
-#include "v/v_RefCounted.h"
+#include "v_base/v_RefCounted.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "v_gui/v_GUIMenu.h"
 
-#include "v/v_Display.h"
-#include "v/v_Factory.h"
+#include "v_base/v_Factory.h"
+#include "v_display/v_Display.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"

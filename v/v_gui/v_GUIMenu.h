@@ -8,8 +8,8 @@
 // unknown names are ignored by setters and give empty, false, -1 or null in queries; nothing
 // fails. Main thread only.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIScrollPanel.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "v_gui/v_GUIPanelList.h"
 
-#include "v/v_Factory.h"
-#include "v/v_Time.h"
+#include "v_base/v_Factory.h"
+#include "v_base/v_Time.h"
 #include "v_gui/v_GUIAnimator.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"

@@ -7,7 +7,7 @@
 // the move. Lists nest: the nesting depth indents the headers. Index operations out of range do
 // nothing (queries answer null, false or -1). Main thread only; nothing is reported.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 // fire the event. A selector without items opens nothing. Main thread only; out-of-range indexes
 // clear the selection and nothing fails.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>

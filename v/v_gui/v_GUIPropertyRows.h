@@ -7,7 +7,7 @@
 // no row has, or a row without the expected child, do nothing; none of the functions fires an
 // event. Main thread only.
 
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 #include "v_gui/v_GUIView.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 // rather than a wrapped negative one; a length (padding, spacing, inset, row height) stays a
 // finite float, the largest one rather than infinity. Plain functions, any thread.
 
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 // relative to where the press began. Positions and knob sizes are always clamped to 0..1; nothing
 // here fails or logs. Main thread only.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <glm/vec2.hpp>

@@ -8,8 +8,8 @@
 // text that does not parse to a finite number shows the slider's value again. Setters fire
 // nothing. Main thread only; nothing is reported.
 
-#include "v/v_Event.h"
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "v_gui/v_GUISplitView.h"
 
-#include "v/v_Display.h"
-#include "v/v_Factory.h"
+#include "v_base/v_Factory.h"
+#include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUILayout.h"
 

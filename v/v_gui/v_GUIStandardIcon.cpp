@@ -1,8 +1,8 @@
 #include "v_gui/v_GUIStandardIcon.h"
 
-#include "v/v_Factory.h"
-#include "v/v_Redraw.h"
-#include "v/v_Time.h"
+#include "v_base/v_Factory.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIStyle.h"
 

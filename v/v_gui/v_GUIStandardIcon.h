@@ -6,7 +6,7 @@
 // draw, and the activity spinner follows the framework clock. It takes no pointer. Main thread
 // only; drawing never fails (an unknown type or an empty rectangle draws nothing visible).
 
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>

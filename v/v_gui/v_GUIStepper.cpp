@@ -1,7 +1,7 @@
 #include "v_gui/v_GUIStepper.h"
 
-#include "v/v_Redraw.h"
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILayout.h"

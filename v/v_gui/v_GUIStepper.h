@@ -10,7 +10,7 @@
 // the value. Min, max, step, decimals, prefix and suffix take effect at the next SetValue.
 // Setters fire nothing. Main thread only; nothing is reported.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // backgrounds, white text and light grey pressed states. Views copy their colours from it when
 // they are made; widgets copy the colours of their parts by key.
 
-#include "v/v_Color.h"
+#include "v_base/v_Color.h"
 
 #include <cstddef>
 #include <string>

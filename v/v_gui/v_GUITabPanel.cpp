@@ -1,8 +1,8 @@
 #include "v_gui/v_GUITabPanel.h"
 
-#include "v/v_Factory.h"
-#include "v/v_Redraw.h"
-#include "v/v_Time.h"
+#include "v_base/v_Factory.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 #include "v_gui/v_GUIAnimator.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"

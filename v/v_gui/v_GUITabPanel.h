@@ -9,8 +9,8 @@
 // getters return null, false or empty text and setters do nothing; nothing fails. Main thread
 // only.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
+#include "v_base/v_Color.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIView.h"
 

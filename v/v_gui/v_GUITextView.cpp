@@ -1,6 +1,6 @@
 #include "v_gui/v_GUITextView.h"
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUIScale.h"

@@ -16,8 +16,8 @@
 // Main thread only. Nothing is reported: invalid UTF-8 and unknown fonts measure as zero and
 // draw as the drawing context does; the view keeps its lines.
 
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 #include "v_gui/v_GUIView.h"
 
 #include <glm/vec2.hpp>

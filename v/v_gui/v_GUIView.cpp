@@ -1,17 +1,17 @@
 #include "v_gui/v_GUIView.h"
 
-#include "v/v_Factory.h"
-#include "v/v_Log.h"
-#include "v/v_Redraw.h"
-#include "v/v_RenderContext.h"
-#include "v/v_RenderTarget.h"
-#include "v/v_Texture.h"
+#include "v_base/v_Factory.h"
+#include "v_display/v_Redraw.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIAnimator.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
+#include "v_render/v_RenderContext.h"
+#include "v_render/v_RenderTarget.h"
+#include "v_render/v_Texture.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Logger.h>
 

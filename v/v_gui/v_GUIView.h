@@ -7,14 +7,14 @@
 // Setters compare before they store and only invalidate layouts; layouts run when the tree is laid
 // out or drawn. Main thread only, no locking.
 
-#include "v/v_Color.h"
-#include "v/v_Display.h"
-#include "v/v_Event.h"
-#include "v/v_GUISizing.h"
-#include "v/v_Link.h"
-#include "v/v_Pointer.h"
-#include "v/v_Rectangle.h"
-#include "v/v_RefCounted.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_GUISizing.h"
+#include "v_base/v_Rectangle.h"
+#include "v_base/v_RefCounted.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_Pointer.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 
 #include <Poco/Dynamic/Var.h>
 #include <glm/vec2.hpp>

@@ -1,7 +1,7 @@
-#include "v/v_MIDI.h"
+#include "v_midi/v_MIDI.h"
 
-#include "v/v_Log.h"
-#include "v/v_XML.h"
+#include "v_base/v_XML.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

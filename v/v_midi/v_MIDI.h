@@ -12,10 +12,10 @@
 // Every event here is bound to an event queue when its owner is made (normally the application's),
 // so handlers run on the thread that flushes that queue, whatever thread raised the event.
 
-#include "v/v_Event.h"
-#include "v/v_Link.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_VarMap.h"
+#include "v_base/v_VarMap.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <Poco/SharedPtr.h>
 

@@ -1,4 +1,4 @@
-#include "v/v_MIDIMessage.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <Poco/RegularExpression.h>
 

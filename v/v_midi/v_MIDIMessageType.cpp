@@ -1,6 +1,6 @@
-#include "v/v_MIDIMessageType.h"
+#include "v_midi/v_MIDIMessageType.h"
 
-#include "v/v_EnumText.h"
+#include "v_base/v_EnumText.h"
 
 namespace v {
 

@@ -1,6 +1,6 @@
-#include "v_OSC.h"
+#include "v_net/v_OSC.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Mutex.h>

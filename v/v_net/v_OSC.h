@@ -15,8 +15,8 @@
 // events are bound to the application's event queue. Bundle time tags are ignored: every message
 // of a bundle is raised at once, in bundle order.
 
-#include "v/v_Event.h"
-#include "v/v_Socket.h"
+#include "v_events/v_Event.h"
+#include "v_net/v_Socket.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/FIFOBuffer.h>

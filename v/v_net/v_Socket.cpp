@@ -1,6 +1,6 @@
-#include "v_Socket.h"
+#include "v_net/v_Socket.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Message.h>
 #include <Poco/Net/NetException.h>

@@ -22,7 +22,7 @@
 // failed send gives the connection up (disconnected event); failed datagram sends lose the datagram, as
 // datagrams may be lost.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Channel.h>

@@ -1,7 +1,7 @@
-#include "v/v_Buffer.h"
+#include "v_render/v_Buffer.h"
 
-#include "v/v_Log.h"
-#include "v/v_RenderDevice.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_settings/v_Log.h"
 
 namespace v {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "v/v_DrawState.h"
-#include "v/v_Rectangle.h"
-#include "v/v_RenderDeviceCapabilities.h"
-#include "v/v_TextureFormat.h"
-#include "v/v_VarMap.h"
+#include "v_base/v_Rectangle.h"
+#include "v_base/v_VarMap.h"
+#include "v_render/v_DrawState.h"
+#include "v_render/v_RenderDeviceCapabilities.h"
+#include "v_render/v_TextureFormat.h"
 
 #include <Poco/Buffer.h>
 #include <Poco/Stopwatch.h>

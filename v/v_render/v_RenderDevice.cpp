@@ -1,6 +1,6 @@
-#include "v/v_RenderDevice.h"
+#include "v_render/v_RenderDevice.h"
 
-#include "v/v_RenderContext.h"
+#include "v_render/v_RenderContext.h"
 
 #include <Poco/Format.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "v/v_Factory.h"
-#include "v/v_RenderDeviceCapabilities.h"
-#include "v/v_VarMap.h"
+#include "v_base/v_Factory.h"
+#include "v_base/v_VarMap.h"
+#include "v_render/v_RenderDeviceCapabilities.h"
 
 #include <Poco/Logger.h>
 

@@ -1,12 +1,12 @@
-#include "v/v_Resource.h"
+#include "v_render/v_Resource.h"
 
-#include "v/v_Log.h"
-#include "v/v_RenderDevice.h"
-#include "v/v_Shader.h"
-#include "v/v_ShaderCompiler.h"
-#include "v/v_ShaderResource.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureResource.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_render/v_Shader.h"
+#include "v_render/v_ShaderCompiler.h"
+#include "v_render/v_ShaderResource.h"
+#include "v_render/v_Texture.h"
+#include "v_render/v_TextureResource.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 

@@ -4,8 +4,8 @@
 // texture resources) by text id, the source texts of shaders per profile, and the loaders of the
 // shader resource format. Everything here runs on the main thread and takes no lock.
 
-#include "v/v_RefCounted.h"
-#include "v/v_TextureFormat.h"
+#include "v_base/v_RefCounted.h"
+#include "v_render/v_TextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The shader resource format: loaders of whole documents (plain or zlib-compressed), the reader of
 // "shader" elements and the writer of one shader resource.
 
-#include "v/v_File.h"
-#include "v/v_RenderDevice.h"
-#include "v/v_Resource.h"
-#include "v/v_ShaderResource.h"
+#include "v_base/v_File.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_ShaderResource.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

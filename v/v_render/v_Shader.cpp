@@ -1,4 +1,4 @@
-#include "v/v_Shader.h"
+#include "v_render/v_Shader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 // declaration, found by the declaration's id. Drawing code sets values and puts the shader objects
 // of the stages into a draw state; back ends read them at draw time.
 
-#include "v/v_Link.h"
-#include "v/v_ShaderResource.h"
-#include "v/v_Texture.h"
+#include "v_events/v_Link.h"
+#include "v_render/v_ShaderResource.h"
+#include "v_render/v_Texture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "v/v_ShaderCompiler.h"
+#include "v_render/v_ShaderCompiler.h"
 
 #include <Poco/RegularExpression.h>
 #include <Poco/StringTokenizer.h>

@@ -1,6 +1,6 @@
-#include "v/v_ShaderResource.h"
+#include "v_render/v_ShaderResource.h"
 
-#include "v/v_RenderDevice.h"
+#include "v_render/v_RenderDevice.h"
 
 #include <algorithm>
 

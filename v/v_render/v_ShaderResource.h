@@ -3,7 +3,7 @@
 // Shader resources: the registry's description of one shader stage (its stage and its parameter
 // declarations). The source texts per profile are kept by the registry beside it (v_Resource.h).
 
-#include "v/v_Resource.h"
+#include "v_render/v_Resource.h"
 
 #include <cstdint>
 #include <string>

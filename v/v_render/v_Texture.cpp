@@ -1,7 +1,7 @@
-#include "v/v_Texture.h"
+#include "v_render/v_Texture.h"
 
-#include "v/v_RenderDevice.h"
-#include "v/v_TextureResource.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_render/v_TextureResource.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,8 +4,8 @@
 // resources through weak links and adds the sampling state the back ends apply when it is bound;
 // it holds no GPU object.
 
-#include "v/v_Link.h"
-#include "v/v_TextureFormat.h"
+#include "v_events/v_Link.h"
+#include "v_render/v_TextureFormat.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "v/v_TextureResource.h"
+#include "v_render/v_TextureResource.h"
 
-#include "v/v_Log.h"
-#include "v/v_RenderContext.h"
-#include "v/v_RenderDevice.h"
-#include "v/v_Texture.h"
+#include "v_render/v_RenderContext.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_render/v_Texture.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 

@@ -3,9 +3,9 @@
 // Texture resources: the registry's description of one image (format, size, components, role) and,
 // where the image has a CPU side, its pixels. Made only by the registry (v_Resource.h).
 
-#include "v/v_Link.h"
-#include "v/v_Resource.h"
-#include "v/v_TextureFormat.h"
+#include "v_events/v_Link.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_TextureFormat.h"
 
 #include <cstdint>
 

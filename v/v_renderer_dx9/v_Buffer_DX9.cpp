@@ -1,8 +1,8 @@
 #include "v_renderer_dx9/v_Buffer_DX9.h"
 
-#include "v/v_Buffer.h"
-#include "v/v_Log.h"
+#include "v_render/v_Buffer.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
+#include "v_settings/v_Log.h"
 
 #include <cstring>
 #include <limits>

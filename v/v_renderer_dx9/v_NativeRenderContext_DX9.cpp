@@ -1,10 +1,10 @@
 #include "v_renderer_dx9/v_NativeRenderContext_DX9.h"
 
-#include "v/v_App.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
-#include "v/v_Platform.h"
+#include "v_app/v_App.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
+#include "v_system/v_Platform.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

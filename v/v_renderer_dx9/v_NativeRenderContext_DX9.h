@@ -8,7 +8,7 @@
 // device that cannot be created end the process with exit code 1; a missing depth-stencil
 // surface is logged and drawing goes on without one.
 
-#include "v/v_VarMap.h"
+#include "v_base/v_VarMap.h"
 #include "v_renderer_dx9/d3d9/v_D3D9.h"
 
 #include <Poco/Logger.h>

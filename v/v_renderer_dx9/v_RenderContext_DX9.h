@@ -9,7 +9,7 @@
 // primitive or a destination blend factor Direct3D lacks is refused with a log line and counts
 // nothing. Texture updates and read-back failures are logged and leave the texture unchanged.
 
-#include "v/v_RenderContext.h"
+#include "v_render/v_RenderContext.h"
 #include "v_renderer_dx9/d3d9/v_D3D9.h"
 #include "v_renderer_dx9/v_Texture_DX9.h"
 

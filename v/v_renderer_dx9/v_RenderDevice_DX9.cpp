@@ -1,14 +1,14 @@
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 
-#include "v/v_Buffer.h"
-#include "v/v_Log.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureResource.h"
+#include "v_render/v_Buffer.h"
+#include "v_render/v_Texture.h"
+#include "v_render/v_TextureResource.h"
 #include "v_renderer_dx9/v_Buffer_DX9.h"
 #include "v_renderer_dx9/v_NativeRenderContext_DX9.h"
 #include "v_renderer_dx9/v_RenderContext_DX9.h"
 #include "v_renderer_dx9/v_Shader_DX9.h"
 #include "v_renderer_dx9/v_Texture_DX9.h"
+#include "v_settings/v_Log.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -8,8 +8,8 @@
 // and before a reset, and resets a lost Direct3D device at the end of the first whole frame after
 // the loss. Creation failures are logged and leave an empty platform object; nothing throws.
 
-#include "v/v_Factory.h"
-#include "v/v_RenderDevice.h"
+#include "v_base/v_Factory.h"
+#include "v_render/v_RenderDevice.h"
 #include "v_renderer_dx9/d3d9/v_D3D9.h"
 
 #include <Poco/Logger.h>

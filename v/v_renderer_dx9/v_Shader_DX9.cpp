@@ -1,13 +1,13 @@
 #include "v_renderer_dx9/v_Shader_DX9.h"
 
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_Platform.h"
-#include "v/v_RenderDevice.h"
-#include "v/v_Shader.h"
+#include "v_base/v_File.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_render/v_Shader.h"
 #include "v_renderer_dx9/d3d9/v_D3D9Shader.h"
 #include "v_renderer_dx9/d3d9/v_D3DCompiler.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
+#include "v_settings/v_Log.h"
+#include "v_system/v_Platform.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Format.h>

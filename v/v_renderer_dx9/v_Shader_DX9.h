@@ -7,8 +7,8 @@
 // source that fails to compile is logged and leaves a shader without its Direct3D object, which
 // draws bind as no shader; bytecode without a constant table gives a shader without constants.
 
-#include "v/v_RenderDeviceCapabilities.h"
-#include "v/v_ShaderResource.h"
+#include "v_render/v_RenderDeviceCapabilities.h"
+#include "v_render/v_ShaderResource.h"
 #include "v_renderer_dx9/d3d9/v_D3D9.h"
 
 #include <array>

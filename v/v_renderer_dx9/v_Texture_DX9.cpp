@@ -1,9 +1,9 @@
 #include "v_renderer_dx9/v_Texture_DX9.h"
 
-#include "v/v_Log.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureResource.h"
+#include "v_render/v_Texture.h"
+#include "v_render/v_TextureResource.h"
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
+#include "v_settings/v_Log.h"
 
 #include <algorithm>
 #include <cstring>

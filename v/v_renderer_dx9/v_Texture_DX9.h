@@ -7,8 +7,8 @@
 // context's uploads and read-back. Main thread only; failures are logged and leave an object
 // without its Direct3D texture, which binds nothing.
 
-#include "v/v_Link.h"
-#include "v/v_TextureFormat.h"
+#include "v_events/v_Link.h"
+#include "v_render/v_TextureFormat.h"
 #include "v_renderer_dx9/d3d9/v_D3D9.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 
 #include <epoxy/gl.h>
 
-#include "v/v_DrawState.h"
+#include "v_render/v_DrawState.h"
 #include "v_renderer_gl/v_GL_Backend.h"
 
 namespace v {

@@ -3,9 +3,9 @@
 
 #include "v_renderer_gl/v_Backend_GL.h"
 
-#include "v/v_App.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
+#include "v_app/v_App.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
 
 #include <GLFW/glfw3.h>
 #include <Poco/Format.h>

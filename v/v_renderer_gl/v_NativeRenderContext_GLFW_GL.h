@@ -1,7 +1,7 @@
 // Included once per back end, by that back end's header (v_renderer_gl3/v_RenderDevice_GL3.h
 // and its siblings), inside which V_GL_NS names the back end's namespace.
 
-#include "v/v_VarMap.h"
+#include "v_base/v_VarMap.h"
 #include "v_renderer_gl/v_GL_Backend.h"
 
 #include <Poco/Logger.h>

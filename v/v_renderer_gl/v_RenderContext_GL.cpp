@@ -4,13 +4,13 @@
 #include "v_renderer_gl/v_Backend_GL.h"
 #include "v_renderer_gl/v_GL_Tables.h"
 
-#include "v/v_Buffer.h"
-#include "v/v_Display.h"
-#include "v/v_Log.h"
-#include "v/v_RenderTarget.h"
-#include "v/v_Shader.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureResource.h"
+#include "v_display/v_Display.h"
+#include "v_render/v_Buffer.h"
+#include "v_render/v_RenderTarget.h"
+#include "v_render/v_Shader.h"
+#include "v_render/v_Texture.h"
+#include "v_render/v_TextureResource.h"
+#include "v_settings/v_Log.h"
 
 #include <GLFW/glfw3.h>
 #include <Poco/Format.h>

@@ -1,8 +1,8 @@
 // Included once per back end, by that back end's header (v_renderer_gl3/v_RenderDevice_GL3.h
 // and its siblings), inside which V_GL_NS names the back end's namespace.
 
-#include "v/v_DrawState.h"
-#include "v/v_RenderContext.h"
+#include "v_render/v_DrawState.h"
+#include "v_render/v_RenderContext.h"
 
 #include <Poco/Logger.h>
 

@@ -4,9 +4,9 @@
 #include "v_renderer_gl/v_Backend_GL.h"
 #include "v_renderer_gl/v_GL_InfoLog.h"
 
-#include "v/v_Buffer.h"
-#include "v/v_Log.h"
-#include "v/v_Texture.h"
+#include "v_render/v_Buffer.h"
+#include "v_render/v_Texture.h"
+#include "v_settings/v_Log.h"
 
 #include <GLFW/glfw3.h>
 #include <Poco/Format.h>

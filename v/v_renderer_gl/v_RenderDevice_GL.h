@@ -1,8 +1,8 @@
 // Included once per back end, by that back end's header (v_renderer_gl3/v_RenderDevice_GL3.h
 // and its siblings), inside which V_GL_NS and V_GL_SUFFIX name the back end.
 
-#include "v/v_Factory.h"
-#include "v/v_RenderDevice.h"
+#include "v_base/v_Factory.h"
+#include "v_render/v_RenderDevice.h"
 
 #include <Poco/Logger.h>
 

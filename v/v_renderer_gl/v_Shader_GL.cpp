@@ -4,7 +4,7 @@
 #include "v_renderer_gl/v_Backend_GL.h"
 #include "v_renderer_gl/v_GL_InfoLog.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 #include <Poco/String.h>

@@ -1,9 +1,9 @@
 // Included once per back end, by that back end's header (v_renderer_gl3/v_RenderDevice_GL3.h
 // and its siblings), inside which V_GL_NS names the back end's namespace.
 
-#include "v/v_Buffer.h"
-#include "v/v_Shader.h"
-#include "v/v_ShaderResource.h"
+#include "v_render/v_Buffer.h"
+#include "v_render/v_Shader.h"
+#include "v_render/v_ShaderResource.h"
 
 #include <array>
 #include <cstdint>

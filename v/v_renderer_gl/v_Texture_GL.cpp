@@ -3,7 +3,7 @@
 
 #include "v_renderer_gl/v_Backend_GL.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 

@@ -1,10 +1,10 @@
 // Included once per back end, by that back end's header (v_renderer_gl3/v_RenderDevice_GL3.h
 // and its siblings), inside which V_GL_NS names the back end's namespace.
 
-#include "v/v_Link.h"
-#include "v/v_Texture.h"
-#include "v/v_TextureFormat.h"
-#include "v/v_TextureResource.h"
+#include "v_events/v_Link.h"
+#include "v_render/v_Texture.h"
+#include "v_render/v_TextureFormat.h"
+#include "v_render/v_TextureResource.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "v/v_Config.h"
+#include "v_settings/v_Config.h"
 
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_NotificationQueue.h"
+#include "v_base/v_File.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Exception.h>

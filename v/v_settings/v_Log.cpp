@@ -1,4 +1,4 @@
-#include "v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/FormattingChannel.h>
 #include <Poco/Message.h>

@@ -1,4 +1,4 @@
-#include "v/v_Notification.h"
+#include "v_settings/v_Notification.h"
 
 namespace v {
 

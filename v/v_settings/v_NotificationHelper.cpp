@@ -1,4 +1,4 @@
-#include "v/v_NotificationHelper.h"
+#include "v_settings/v_NotificationHelper.h"
 
 namespace v {
 

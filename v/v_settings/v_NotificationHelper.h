@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_NotificationQueue.h"
+#include "v_settings/v_NotificationQueue.h"
 
 namespace v {
 

@@ -1,4 +1,4 @@
-#include "v/v_NotificationQueue.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "v/v_Notification.h"
+#include "v_settings/v_Notification.h"
 
 #include <cstddef>
 #include <deque>

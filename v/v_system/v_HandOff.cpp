@@ -1,9 +1,9 @@
-#include "v/v_HandOff.h"
+#include "v_system/v_HandOff.h"
 
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_Scope.h"
-#include "v/v_Text.h"
+#include "v_base/v_File.h"
+#include "v_base/v_Scope.h"
+#include "v_base/v_Text.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

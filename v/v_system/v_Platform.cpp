@@ -1,9 +1,9 @@
 // The platform services that are the same on every system; the rest lives in
 // the platform's back end (native/v_Platform_<SYSTEM>.cpp).
 
-#include "v/v_Platform.h"
+#include "v_system/v_Platform.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Environment.h>
 

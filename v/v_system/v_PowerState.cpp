@@ -2,9 +2,9 @@
 // with the system's notifications lives in the platform's back end
 // (native/v_PowerState_<SYSTEM>.cpp).
 
-#include "v/v_PowerState.h"
+#include "v_system/v_PowerState.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 namespace v {
 

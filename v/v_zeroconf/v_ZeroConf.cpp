@@ -1,8 +1,8 @@
-#include "v_ZeroConf.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
-#include "v/native/v_ZeroConf_AVAHI.h"
-#include "v/v_App.h"
-#include "v/v_Log.h"
+#include "v_app/v_App.h"
+#include "v_settings/v_Log.h"
+#include "v_zeroconf/native/v_ZeroConf_AVAHI.h"
 
 #include <Poco/UUIDGenerator.h>
 

@@ -6,7 +6,7 @@
 // lists itself. Both classes are thin front ends over a platform back end; without a zero-conf
 // service on the system every operation only logs.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Net/SocketAddress.h>

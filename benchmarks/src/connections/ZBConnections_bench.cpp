@@ -4,7 +4,7 @@
 
 #include "ZBNullConnectionsHost.h"
 #include "connections/ZBConnections.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Net/DatagramSocket.h>

@@ -16,7 +16,7 @@
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
-#include "v/v_Config.h"
+#include "v_settings/v_Config.h"
 
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>

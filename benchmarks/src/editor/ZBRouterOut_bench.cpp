@@ -10,12 +10,12 @@
 #include "editor/ZBControlFactory.h"
 #include "model/ZBControlEnvironment.h"
 #include "routing/ZBRouter.h"
-#include "v/native/v_MIDI_JUCE.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
-#include "v/v_Event.h"
-#include "v/v_MIDI.h"
-#include "v/v_OSC.h"
+#include "v_events/v_Event.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
+#include "v_midi/v_MIDI.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Net/DatagramSocket.h>

@@ -10,7 +10,7 @@
 #include "editor/ZBControlFactory.h"
 #include "model/ZBControlEnvironment.h"
 #include "routing/ZBRouter.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/Logger.h>
 #include <Poco/Net/SocketAddress.h>

@@ -2,7 +2,7 @@
 // floors over the same bytes: zlib compression of the written text (the least a save costs), and
 // inflation plus a bare Poco DOM parse of it (the least a load costs, before any control is made).
 #include "files/ZBDocumentLoader.h"
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

@@ -3,7 +3,7 @@
 // one call through a function pointer, which is the least such a change can cost. Also building
 // and copying a control, and parsing MIDI bytes beside a plain byte loop.
 #include "model/ZBControl.h"
-#include "v/v_MIDIMessage.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <benchmark/benchmark.h>
 

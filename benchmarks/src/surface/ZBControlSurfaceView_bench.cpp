@@ -23,11 +23,11 @@
 #include "surface/ZBControlSurfaceView.h"
 #include "v/v_renderer_gl/v_WindowTarget_testutil.h"
 
-#include <v/v_RenderContext.h>
-#include <v/v_RenderDevice.h>
-#include <v/v_Resource.h>
-#include <v/v_ShaderBuiltins.h>
 #include <v_graphics2d/v_Graphics2D.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderDevice.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_ShaderBuiltins.h>
 
 #include <benchmark/benchmark.h>
 

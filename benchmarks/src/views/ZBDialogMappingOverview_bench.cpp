@@ -14,10 +14,10 @@
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBOSCMessageDesc.h"
-#include "v/v_MIDIMessage.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIList.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <benchmark/benchmark.h>
 

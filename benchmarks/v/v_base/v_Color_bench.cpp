@@ -1,6 +1,6 @@
 // Colour text parse and format, beside a floor: the C library reading the same
 // eight hexadecimal digits with std::strtoul and writing them with snprintf.
-#include <v/v_Color.h>
+#include <v_base/v_Color.h>
 
 #include <benchmark/benchmark.h>
 

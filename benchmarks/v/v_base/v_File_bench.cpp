@@ -1,7 +1,7 @@
 // Base64 and zlib helpers beside their floors on the same bytes: memcpy for Base64, zlib's own
 // compress/uncompress for Deflate/Inflate.
 
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // UTF-8 walking and line-end conversion beside floors on the same bytes: a plain byte loop that counts
 // lead bytes (no validation) and memcpy.
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <benchmark/benchmark.h>
 

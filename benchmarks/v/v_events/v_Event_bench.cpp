@@ -1,6 +1,6 @@
 // Event delivery cost, next to plain floors measured in the same run: a vector of (sender, payload)
 // pushed and iterated with a call per item, and a direct member call.
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Buffer.h>
 #include <v_graphics2d/v_Graphics2D.h>
+#include <v_render/v_Buffer.h>
 
 #include <benchmark/benchmark.h>
 

@@ -15,11 +15,11 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_renderer_gl/v_WindowTarget_testutil.h"
 
-#include <v/v_RenderContext.h>
-#include <v/v_RenderDevice.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderDevice.h>
 
 #include <benchmark/benchmark.h>
 

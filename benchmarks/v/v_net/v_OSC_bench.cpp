@@ -1,6 +1,6 @@
 // OSC parsing and stream framing throughput, each beside a floor: a plain copy of the same bytes.
 
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // flushing its event queue, beside a floor in the same run: a bare recvmmsg loop taking the same
 // datagrams in batches of 64 and doing nothing with them. In both, a sender thread floods the
 // port with sendmmsg, faster than either receiver, so what is measured is the receiving side.
-#include "v/v_Event.h"
-#include "v/v_OSC.h"
+#include "v_events/v_Event.h"
+#include "v_net/v_OSC.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include "v_renderer_gl2/v_RenderDevice_GL2.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
-#include <v/v_Buffer.h>
-#include <v/v_RenderContext.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_RenderContext.h>
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // SPIR-V, beside a floor of glslang only parsing the same size of text, and the cached lookup that
 // every later request of a back end costs.
 
-#include "v/v_RenderDevice.h"
-#include "v/v_Resource.h"
-#include "v/v_ShaderBuiltins.h"
-#include "v/v_ShaderCompiler.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_ShaderBuiltins.h"
+#include "v_render/v_ShaderCompiler.h"
 
 #include <benchmark/benchmark.h>
 

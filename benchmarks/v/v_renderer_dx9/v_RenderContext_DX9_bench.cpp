@@ -7,7 +7,7 @@
 #include "v_renderer_dx9/v_RenderDevice_DX9.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
-#include <v/v_RenderDevice.h>
+#include <v_render/v_RenderDevice.h>
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>

@@ -11,14 +11,14 @@
 #include "v_renderer_gl2/v_RenderDevice_GL2.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
-#include <v/v_Buffer.h>
-#include <v/v_Display.h>
-#include <v/v_DrawState.h>
-#include <v/v_RenderContext.h>
-#include <v/v_RenderDevice.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderResource.h>
+#include <v_display/v_Display.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_DrawState.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderDevice.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderResource.h>
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>

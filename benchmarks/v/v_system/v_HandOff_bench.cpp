@@ -1,7 +1,7 @@
 // The main loop asks the hand-off socket once per turn whether a later instance sent a path; nearly
 // always nothing is waiting. The check on an empty socket, beside a floor in the same run: one
 // poll system call with no wait on a bound local datagram socket, the least such a check can cost.
-#include "v/v_HandOff.h"
+#include "v_system/v_HandOff.h"
 
 #include <benchmark/benchmark.h>
 

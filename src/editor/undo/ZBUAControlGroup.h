@@ -3,7 +3,7 @@
 #include "document/ZBSelection.h"
 #include "editor/undo/ZBUAControlProperty.h"
 #include "model/ZBControl.h"
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 
 #include <cstddef>
 #include <cstdint>

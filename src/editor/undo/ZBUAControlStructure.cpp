@@ -1,6 +1,6 @@
 #include "editor/undo/ZBUAControlStructure.h"
 
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 
 #include <Poco/Exception.h>
 

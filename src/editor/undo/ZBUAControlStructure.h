@@ -6,7 +6,7 @@
 
 #include "editor/undo/ZBUAKeptProperty.h"
 #include "editor/undo/ZBUARoot.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Rectangle.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 #include "document/ZBDocument.h"
 #include "editor/undo/ZBUAKeptProperty.h"
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "model/ZBControl.h"
 #include "model/ZBTypedVar.h"
-#include "v/v_Redraw.h"
+#include "v_display/v_Redraw.h"
 
 #include <optional>
 #include <string>

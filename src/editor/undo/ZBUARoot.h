@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ZBControl.h"
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 
 /// Base of every undoable action on one control. It holds the control, so a control taken out of
 /// the tree lives on while a step can bring it back; a listener of the history recognises a

@@ -1,8 +1,8 @@
 #include "views/connections/ZBConnectionRow.h"
 
 #include "model/ZBUIText.h"
-#include "v/v_Display.h"
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
+#include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"

@@ -6,10 +6,10 @@
 // "connectionIndex"; menus shown below a field; and the menus of services found by zero-conf.
 // Main thread only; nothing here fails.
 
-#include "v/v_Color.h"
-#include "v/v_ZeroConf.h"
+#include "v_base/v_Color.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIView.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
 #include <array>
 #include <cstddef>

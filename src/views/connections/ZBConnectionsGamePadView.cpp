@@ -1,7 +1,7 @@
 #include "views/connections/ZBConnectionsGamePadView.h"
 
 #include "connections/ZBConnectionsHost.h"
-#include "v/v_GamePad.h"
+#include "v_gamepad/v_GamePad.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"

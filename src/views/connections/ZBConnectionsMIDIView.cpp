@@ -1,11 +1,11 @@
 #include "views/connections/ZBConnectionsMIDIView.h"
 
 #include "connections/ZBConnectionsHost.h"
-#include "v/v_MIDI.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_midi/v_MIDI.h"
 
 #include <string>
 

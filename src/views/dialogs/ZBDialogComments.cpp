@@ -3,8 +3,7 @@
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
 #include "model/ZBUIText.h"
-#include "v/v_Config.h"
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
@@ -12,6 +11,7 @@
 #include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_settings/v_Config.h"
 
 namespace {
 

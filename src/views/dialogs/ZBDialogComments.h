@@ -9,7 +9,7 @@
 // check box writes its setting at once. Without an active document the fields show empty texts, are
 // disabled, and OK applies nothing. Main thread only; nothing is reported.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIDialog.h"
 
 #include <cstdint>

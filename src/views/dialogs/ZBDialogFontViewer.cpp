@@ -2,11 +2,8 @@
 
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBUIText.h"
-#include "v/v_Config.h"
-#include "v/v_Display.h"
-#include "v/v_GUISizing.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Platform.h"
+#include "v_base/v_GUISizing.h"
+#include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_gui/v_GUI.h"
@@ -17,6 +14,9 @@
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIScrollPanel.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
+#include "v_system/v_Platform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,10 +11,10 @@
 // A font with no character, or with a single page, pages nothing. Main thread only; nothing is
 // reported.
 
-#include "v/v_Event.h"
-#include "v/v_Notification.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIDialog.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 
 #include <array>
 #include <cstdint>

@@ -10,15 +10,15 @@
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBOSCMessageDesc.h"
 #include "model/ZBUIText.h"
-#include "v/v_GUISizing.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_MIDIMessageType.h"
-#include "v/v_NotificationQueue.h"
+#include "v_base/v_GUISizing.h"
+#include "v_gamepad/v_GamePadInput.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIList.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_midi/v_MIDIMessageType.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/Format.h>
 

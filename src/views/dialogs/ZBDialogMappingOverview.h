@@ -13,7 +13,7 @@
 
 #include "model/ZBControl.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIDialog.h"
 #include "v_gui/v_GUIListModelSorter.h"
 #include "views/ZBDocumentViewSource.h"

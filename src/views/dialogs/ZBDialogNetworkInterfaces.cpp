@@ -1,15 +1,15 @@
 #include "views/dialogs/ZBDialogNetworkInterfaces.h"
 
 #include "model/ZBControlEnvironment.h"
-#include "v/v_Config.h"
-#include "v/v_Log.h"
-#include "v/v_NotificationQueue.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_Log.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/Net/NetworkInterface.h>
 

@@ -8,8 +8,8 @@
 // when the setting changes. A failed query ends the list where it failed and is logged at debug
 // level; nothing else is shown. Main thread only.
 
-#include "v/v_Notification.h"
 #include "v_gui/v_GUIDialog.h"
+#include "v_settings/v_Notification.h"
 
 #include <Poco/Net/IPAddress.h>
 

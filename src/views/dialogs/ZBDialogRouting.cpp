@@ -2,7 +2,7 @@
 
 #include "editor/ZBEditorDocumentView.h"
 #include "model/ZBUIText.h"
-#include "v/v_GUISizing.h"
+#include "v_base/v_GUISizing.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILabel.h"

@@ -9,8 +9,8 @@
 // disabled, and a click changes nothing. Main thread only; nothing is reported.
 
 #include "document/ZBDocument.h"
-#include "v/v_Event.h"
-#include "v/v_Link.h"
+#include "v_events/v_Event.h"
+#include "v_events/v_Link.h"
 #include "v_gui/v_GUIDialog.h"
 #include "views/ZBDocumentViewSource.h"
 

@@ -9,7 +9,7 @@
 //
 // No operation fails or throws. Main thread only.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/v_GUIView.h"
 

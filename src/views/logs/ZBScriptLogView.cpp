@@ -2,8 +2,8 @@
 
 #include "model/ZBControl.h"
 #include "model/ZBControlEnvironment.h"
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <memory>
 

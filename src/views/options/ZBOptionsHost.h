@@ -6,7 +6,7 @@
 // program's own is made by the application object; a test hands in one of its own. Main thread
 // only.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "views/options/ZBOptionsMIDIView.h"
 
-#include "v/v_MIDI.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUILayout.h"
 #include "v_gui/v_GUIScrollPanel.h"
 #include "v_gui/v_GUISection.h"
+#include "v_midi/v_MIDI.h"
 #include "views/options/ZBOptionsHost.h"
 
 #include <memory>

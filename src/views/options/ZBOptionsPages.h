@@ -9,9 +9,9 @@
 // ones installed in ZBControlEnvironment; without them every widget shows its default and nothing
 // is written. Main thread only; nothing is reported.
 
-#include "v/v_Event.h"
-#include "v/v_Notification.h"
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Notification.h"
 
 #include <string>
 #include <vector>

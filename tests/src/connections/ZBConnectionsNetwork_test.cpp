@@ -8,12 +8,12 @@
 
 #include "connections/ZBBridge.h"
 #include "connections/ZBConnections_testutil.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
-#include "v/v/v_TestNetwork.h"
-#include "v/v_Log.h"
-#include "v/v_Socket.h"
-#include "v/v_ZeroConf.h"
+#include "v/v_net/v_TestNetwork.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
+#include "v_net/v_Socket.h"
+#include "v_settings/v_Log.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

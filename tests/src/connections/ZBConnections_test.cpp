@@ -3,13 +3,13 @@
 #include "TestSupport.h"
 #include "connections/ZBBridge.h"
 #include "connections/ZBConnections_testutil.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
-#include "v/v_File.h"
-#include "v/v_GamePad.h"
-#include "v/v_Notification.h"
-#include "v/v_Socket.h"
-#include "v/v_ZeroConf.h"
+#include "v_base/v_File.h"
+#include "v_gamepad/v_GamePad.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
+#include "v_net/v_Socket.h"
+#include "v_settings/v_Notification.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
 #include <Poco/File.h>
 #include <gtest/gtest.h>

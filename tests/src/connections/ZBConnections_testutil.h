@@ -7,14 +7,14 @@
 #include "connections/ZBConnections.h"
 #include "connections/ZBConnectionsHost.h"
 #include "connections/ZBConnectionsLog.h"
-#include "v/native/v_GamePad_GLFW.h"
-#include "v/native/v_MIDI_JUCE.h"
-#include "v/v_Config.h"
-#include "v/v_Event.h"
-#include "v/v_MIDI.h"
-#include "v/v_MIDIMessage.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_OSC.h"
+#include "v_events/v_Event.h"
+#include "v_gamepad/native/v_GamePad_GLFW.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
+#include "v_midi/v_MIDI.h"
+#include "v_midi/v_MIDIMessage.h"
+#include "v_net/v_OSC.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/File.h>
 #include <Poco/Net/NetException.h>

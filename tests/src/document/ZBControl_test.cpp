@@ -4,8 +4,8 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 
-#include "v/v_Redraw.h"
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 #include <gtest/gtest.h>
 
 #include <osc/OscOutboundPacketStream.h>

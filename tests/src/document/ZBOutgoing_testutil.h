@@ -13,11 +13,11 @@
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
 #include "routing/ZBRouter.h"
-#include "v/native/v_MIDI_JUCE.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
-#include "v/v_MIDI.h"
-#include "v/v_Socket.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
+#include "v_midi/v_MIDI.h"
+#include "v_net/v_Socket.h"
 
 #include <Poco/Net/DatagramSocket.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "document/ZBDocumentEnvironment.h"
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_Version.h"
+#include "v_base/v_Version.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 // The application's settings store, notification queue and version as the layers below the
 // application object reach them, for the life of the object: installs an environment that answers

@@ -5,8 +5,8 @@
 // is waiting), and the active document and the mode the test gives it.
 
 #include "document/ZBDocumentEnvironment.h"
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 class ZBTestEnvironment : public ZBDocumentEnvironment {
 public:

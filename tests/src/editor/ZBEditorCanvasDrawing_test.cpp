@@ -13,11 +13,11 @@
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
-#include "v/v_Time.h"
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_base/v_Time.h"
 
-#include <v/v_File.h>
+#include <v_base/v_File.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 
 #include <Poco/File.h>

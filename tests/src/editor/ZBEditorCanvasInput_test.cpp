@@ -4,8 +4,8 @@
 #include "editor/ZBEditorCommands_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
-#include "v/v_Shortcut.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_display/v_Shortcut.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 #include "editor/ZBEditorToolbarView.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
-#include "v/v_Notification.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUISplitView.h"
+#include "v_settings/v_Notification.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBEditorHost.h"
-#include "v/v_Notification.h"
+#include "v_settings/v_Notification.h"
 
 #include <string>
 #include <vector>

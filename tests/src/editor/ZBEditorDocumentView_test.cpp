@@ -4,7 +4,7 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "editor/undo/ZBUADocument.h"
-#include "v/v_NotificationQueue.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <gtest/gtest.h>
 

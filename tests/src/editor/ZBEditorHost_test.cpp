@@ -9,7 +9,6 @@
 #include "editor/ZBEditorToolbarView.h"
 #include "editor/ZBEditorView.h"
 #include "model/ZBControlEnvironment.h"
-#include "v/v_Config.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIContext.h"
@@ -17,6 +16,7 @@
 #include "v_gui/v_GUISplitView.h"
 #include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUIView.h"
+#include "v_settings/v_Config.h"
 
 #include <gtest/gtest.h>
 

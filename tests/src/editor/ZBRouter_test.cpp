@@ -4,7 +4,7 @@
 #include "document/ZBDocument.h"
 #include "document/ZBSettings_testutil.h"
 #include "editor/ZBControlFactory.h"
-#include "v/v_NotificationQueue.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "editor/undo/ZBUAControlPages.h"
 #include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBSettings_testutil.h"
 #include "model/ZBScript.h"
-#include "v/v_File.h"
-#include "v/v_MIDIMessage.h"
+#include "v_base/v_File.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "files/ZBDocumentLoader.h"
 #include "files/ZBStockLayouts.h"
-#include "v/v/v_TestNetwork.h"
-#include "v/v_File.h"
+#include "v/v_net/v_TestNetwork.h"
+#include "v_base/v_File.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

@@ -2,7 +2,7 @@
 // small tool table.
 #include "ZBMCP_testutil.h"
 
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "model/ZBControlType.h"
 #include "model/ZBMessagePartSource.h"
 #include "model/ZBTriggerCondition.h"
-#include "v/v_GamePadInput.h"
-#include "v/v_MIDIMessageType.h"
+#include "v_gamepad/v_GamePadInput.h"
+#include "v_midi/v_MIDIMessageType.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "network/ZBEditorNetwork_testutil.h"
 #include "network/ZBEditorServer.h"
-#include "v/v/v_TestNetwork.h"
+#include "v/v_net/v_TestNetwork.h"
 
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
@@ -20,7 +20,8 @@ namespace {
 
 TEST(EditorNetworkZeroConf, InPrivateNetwork) {
     VTEST_RUN_IN_PRIVATE_NETWORK("EditorNetworkZeroConfInside.*",
-                                 ". " SONDRELL_SOURCE_DIR "/tests/v/v/native/v_ZeroConf_AVAHI_daemon.sh");
+                                 ". " SONDRELL_SOURCE_DIR
+                                 "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
 }
 
 // What the system's browser lists of the service type, resolved.

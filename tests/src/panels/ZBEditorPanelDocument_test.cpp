@@ -9,11 +9,11 @@
 #include "model/ZBUIText.h"
 #include "panels/ZBPanelSection_testutil.h"
 #include "panels/ZBPostingHost_testutil.h"
-#include "v/v_Notification.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIColorChooser.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_settings/v_Notification.h"
 
 #include <gtest/gtest.h>
 

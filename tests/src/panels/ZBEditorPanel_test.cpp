@@ -8,7 +8,7 @@
 #include "editor/ZBEditorCommands_testutil.h"
 #include "model/ZBUIText.h"
 #include "panels/ZBEditorPanelScript.h"
-#include "v/v_GamePadInput.h"
+#include "v_gamepad/v_GamePadInput.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"

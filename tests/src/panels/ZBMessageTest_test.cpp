@@ -8,7 +8,7 @@
 
 #include "document/ZBOutgoing_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
-#include "v/v/v_TestNetwork.h"
+#include "v/v_net/v_TestNetwork.h"
 #include "v_gui/v_GUIButton.h"
 
 #include <gtest/gtest.h>

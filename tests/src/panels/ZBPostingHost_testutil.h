@@ -3,7 +3,7 @@
 // An editor host that keeps what the panels post instead of posting it, in order.
 
 #include "editor/ZBEditorCommands_testutil.h"
-#include "v/v_Notification.h"
+#include "v_settings/v_Notification.h"
 
 #include <typeinfo>
 #include <vector>

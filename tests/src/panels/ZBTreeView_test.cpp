@@ -5,9 +5,9 @@
 
 #include "panels/ZBTreeView.h"
 
-#include "v/v_Shortcut.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_display/v_Shortcut.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"

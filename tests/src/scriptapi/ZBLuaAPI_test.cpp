@@ -9,7 +9,7 @@
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBCopyLuaValue.h"
 #include "scriptapi/ZBPointerSource.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <Poco/Net/SocketAddress.h>
 #include <gtest/gtest.h>

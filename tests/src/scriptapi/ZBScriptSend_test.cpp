@@ -7,7 +7,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBOutgoing_testutil.h"
 #include "scriptapi/ZBScriptRun_testutil.h"
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "files/ZBFileImportNotification.h"
 #include "files/ZBFileNotification.h"
 
-#include "v/v_Platform.h"
+#include "v_system/v_Platform.h"
 
 #include "TestSupport.h"
 

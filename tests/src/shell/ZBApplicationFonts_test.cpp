@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Resource.h>
-#include <v/v_ShaderBuiltins.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/v_GUIDefaults.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_ShaderBuiltins.h>
 
 #include <gtest/gtest.h>
 

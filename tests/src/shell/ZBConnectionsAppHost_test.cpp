@@ -2,7 +2,7 @@
 
 #include "connections/ZBConnectionsLog.h"
 #include "connections/ZBConnections_testutil.h"
-#include "v/v_MIDIMessage.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -12,15 +12,15 @@
 #include "views/logs/ZBLogView.h"
 #include "views/logs/ZBScriptLogView.h"
 
-#include <v/v_MIDIMessage.h>
-#include <v/v_OSC.h>
-#include <v/v_Time.h>
+#include <v_base/v_Time.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/v_GUIDefaults.h>
 #include <v_gui/v_GUILayout.h>
 #include <v_gui/v_GUIMenu.h>
 #include <v_gui/v_GUIStandardIcon.h>
 #include <v_gui/v_GUITabPanel.h>
+#include <v_midi/v_MIDIMessage.h>
+#include <v_net/v_OSC.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "shell/ZBMenubar.h"
 
 #include "TestSupport.h"
-#include "v/v/v_Display_testutil.h"
+#include "v/v_display/v_Display_testutil.h"
 
 #include "document/ZBDocumentEnvironment.h"
 #include "editor/ZBEditorHost.h"
@@ -14,17 +14,17 @@
 #include "shell/ZBApplicationFonts.h"
 #include "shell/ZBSettings.h"
 
-#include <v/native/v_Display_GLFW.h>
-#include <v/v_App.h>
-#include <v/v_Display.h>
-#include <v/v_Notification.h>
-#include <v/v_NotificationQueue.h>
-#include <v/v_RenderDevice.h>
+#include <v_app/v_App.h>
+#include <v_display/native/v_Display_GLFW.h>
+#include <v_display/v_Display.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUILabel.h>
+#include <v_render/v_RenderDevice.h>
 #include <v_renderer_gl3/v_RenderDevice_GL3.h>
+#include <v_settings/v_Notification.h>
+#include <v_settings/v_NotificationQueue.h>
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

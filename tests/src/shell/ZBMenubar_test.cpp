@@ -12,14 +12,14 @@
 #include "model/ZBUIText.h"
 #include "shell/ZBSettings.h"
 #include "shell/Zub.h"
-#include "v/v_Display.h"
-#include "v/v_Key.h"
-#include "v/v_Notification.h"
-#include "v/v_NotificationQueue.h"
-#include "v/v_UndoableAction.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_base/v_UndoableAction.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_Key.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
+#include "v_settings/v_Notification.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/File.h>
 #include <Poco/Path.h>

@@ -10,9 +10,9 @@
 #include "views/options/ZBOptionsMIDIView.h"
 #include "views/options/ZBOptionsPages.h"
 
-#include "v/native/v_MIDI_JUCE.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
 
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUIButton.h>

@@ -1,7 +1,7 @@
 #include "shell/ZBSettings.h"
 
-#include "v/v_Config.h"
-#include "v/v_NotificationQueue.h"
+#include "v_settings/v_Config.h"
+#include "v_settings/v_NotificationQueue.h"
 
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
-#include <v/v_File.h>
+#include <v_base/v_File.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/v_GUIDefaults.h>

@@ -4,7 +4,7 @@
 
 #include "shell/ZBSettings.h"
 #include "shell/Zub.h"
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Timestamp.h>
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 
 #include "surface/ZBControlRendererImpl.h"
 
-#include "v/v_Color.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUITextView.h"

@@ -11,7 +11,7 @@
 
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
-#include <v/v_File.h>
+#include <v_base/v_File.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 
 #include <Poco/File.h>

@@ -14,14 +14,14 @@
 #include "surface/ZBPointer_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
-#include <v/v_Align.h>
-#include <v/v_Config.h>
-#include <v/v_NotificationQueue.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_Texture.h>
+#include <v_base/v_Align.h>
 #include <v_graphics2d/v_TextureUtil.h>
 #include <v_gui/v_GUILayout.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_Texture.h>
+#include <v_settings/v_Config.h>
+#include <v_settings/v_NotificationQueue.h>
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
 #include "model/ZBScript.h"
-#include "v/v_Pointer.h"
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Pointer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,15 +7,15 @@
 #include "model/ZBUIText.h"
 #include "views/ZBDialog_testutil.h"
 
-#include "v/v_Platform.h"
-#include "v/v_Resource.h"
-#include "v/v_TextureResource.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextAreaHTML.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIImage.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_render/v_Resource.h"
+#include "v_render/v_TextureResource.h"
+#include "v_system/v_Platform.h"
 
 #include <gtest/gtest.h>
 

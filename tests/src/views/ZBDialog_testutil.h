@@ -12,8 +12,8 @@
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDialog.h"
 
-#include <v/v_Display.h>
-#include <v/v_Pointer.h>
+#include <v_display/v_Display.h>
+#include <v_display/v_Pointer.h>
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "views/ZBInfoTextView.h"
 
 #include "document/ZBTestEnvironment_testutil.h"
-#include "v/v_Redraw.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_display/v_Redraw.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"

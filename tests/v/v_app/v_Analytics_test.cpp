@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include <v/v_Analytics.h>
-#include <v/v_Log.h>
-#include <v/v_Platform.h>
+#include <v_app/v_Analytics.h>
+#include <v_settings/v_Log.h>
+#include <v_system/v_Platform.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "v/v_App.h"
+#include "v_app/v_App.h"
 
 #include "TestSupport.h"
-#include "v/v_Display.h"
-#include "v/v_Event.h"
-#include "v/v_Monitors.h"
-#include "v/v_Redraw.h"
-#include "v/v_RenderDevice.h"
-#include "v/v_Time.h"
-#include "v_RenderDevice_testutil.h"
+#include "v/v_render/v_RenderDevice_testutil.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_Monitors.h"
+#include "v_display/v_Redraw.h"
+#include "v_events/v_Event.h"
+#include "v_render/v_RenderDevice.h"
 
 #include <Poco/File.h>
 #include <Poco/Format.h>

@@ -1,7 +1,7 @@
-#include "v/v_MainLoop.h"
+#include "v_app/v_MainLoop.h"
 
-#include "v/v_Log.h"
-#include "v/v_Redraw.h"
+#include "v_display/v_Redraw.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

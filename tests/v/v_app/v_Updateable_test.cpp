@@ -1,4 +1,4 @@
-#include "v/v_Updateable.h"
+#include "v_app/v_Updateable.h"
 
 #include <gtest/gtest.h>
 

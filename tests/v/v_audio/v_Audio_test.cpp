@@ -1,5 +1,5 @@
-#include "v/v_Audio.h"
-#include "v/v_Log.h"
+#include "v_audio/v_Audio.h"
+#include "v_settings/v_Log.h"
 
 #include "TestSupport.h"
 

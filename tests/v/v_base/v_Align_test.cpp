@@ -1,4 +1,4 @@
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 
 #include <gtest/gtest.h>
 

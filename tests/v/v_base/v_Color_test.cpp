@@ -1,4 +1,4 @@
-#include <v/v_Color.h>
+#include <v_base/v_Color.h>
 
 #include <gtest/gtest.h>
 

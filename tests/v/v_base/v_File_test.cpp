@@ -1,4 +1,4 @@
-#include "v/v_File.h"
+#include "v_base/v_File.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

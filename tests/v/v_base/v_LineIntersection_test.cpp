@@ -1,4 +1,4 @@
-#include <v/v_LineIntersection.h>
+#include <v_base/v_LineIntersection.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "v/v_Profiler.h"
+#include "v_base/v_Profiler.h"
 
 #include "TestSupport.h"
 
-#include "v/v_Time.h"
+#include "v_base/v_Time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "v/v_Rectangles.h"
+#include "v_base/v_Rectangles.h"
 
 #include <gtest/gtest.h>
 

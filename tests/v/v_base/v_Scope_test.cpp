@@ -1,4 +1,4 @@
-#include "v/v_Scope.h"
+#include "v_base/v_Scope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 
-#include "v/v_EnumText.h"
-#include "v/v_File.h"
+#include "v_base/v_EnumText.h"
+#include "v_base/v_File.h"
 
 #include <Poco/Exception.h>
 #include <Poco/TemporaryFile.h>

@@ -1,4 +1,4 @@
-#include "v/v_UndoStack.h"
+#include "v_base/v_UndoStack.h"
 
 #include <Poco/Exception.h>
 #include <gtest/gtest.h>

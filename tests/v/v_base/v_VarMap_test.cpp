@@ -1,4 +1,4 @@
-#include <v/v_VarMap.h>
+#include <v_base/v_VarMap.h>
 
 #include <Poco/Exception.h>
 

@@ -1,4 +1,4 @@
-#include "v/v_Version.h"
+#include "v_base/v_Version.h"
 
 #include <gtest/gtest.h>
 

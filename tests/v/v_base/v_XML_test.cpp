@@ -1,6 +1,6 @@
-#include "v/v_XML.h"
+#include "v_base/v_XML.h"
 
-#include "v/v_Align.h"
+#include "v_base/v_Align.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/DOM/DOMParser.h>

@@ -1,8 +1,8 @@
-#include "v/v_Display.h"
-#include "v/v_DisplayInput.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_DisplayInput.h"
 #include "v_gui/v_GUI.h"
 
-#include "v/v/v_Display_testutil.h"
+#include "v/v_display/v_Display_testutil.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "TestSupport.h"
 
-#include <v/v_App.h>
+#include <v_app/v_App.h>
 
 #include <Poco/Exception.h>
 #include <Poco/Process.h>

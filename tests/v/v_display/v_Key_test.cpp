@@ -1,4 +1,4 @@
-#include <v/v_Key.h>
+#include <v_display/v_Key.h>
 
 #include <gtest/gtest.h>
 

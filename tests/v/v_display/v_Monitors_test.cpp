@@ -1,5 +1,5 @@
-#include "v/native/v_Monitors_GLFW.h"
-#include "v/v_Monitors.h"
+#include "v_display/native/v_Monitors_GLFW.h"
+#include "v_display/v_Monitors.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

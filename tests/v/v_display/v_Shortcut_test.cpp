@@ -1,4 +1,4 @@
-#include "v/v_Shortcut.h"
+#include "v_display/v_Shortcut.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -1,4 +1,4 @@
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "v/v_Link.h"
+#include "v_events/v_Link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "v/native/v_GamePad_GLFW.h"
-#include "v/v_GamePad.h"
+#include "v_gamepad/native/v_GamePad_GLFW.h"
+#include "v_gamepad/v_GamePad.h"
 
-#include "v/v/v_Display_testutil.h"
+#include "v/v_display/v_Display_testutil.h"
 
 #include <Poco/File.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // A gamepad manager whose four slots the test plugs, moves and unplugs by hand: each slot's
 // joystick has a GUID, a name, a mapping flag and raw axes and buttons the test sets. Main thread.
 
-#include <v/v_GamePad.h>
+#include <v_gamepad/v_GamePad.h>
 
 #include <array>
 #include <string>

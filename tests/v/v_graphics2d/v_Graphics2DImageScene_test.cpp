@@ -1,8 +1,8 @@
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
-#include <v/v_Shader.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_TextureUtil.h>
+#include <v_render/v_Shader.h>
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 // that records every Draw (range, scissor, shaders, texture, viewport and the buffers' contents
 // at that moment) instead of drawing.
 
-#include "v/v/v_RenderDevice_testutil.h"
+#include "v/v_render/v_RenderDevice_testutil.h"
 
-#include <v/v_Buffer.h>
-#include <v/v_Factory.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderBuiltins.h>
+#include <v_base/v_Factory.h>
 #include <v_graphics2d/v_Graphics2D.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderBuiltins.h>
 
 #include <cstring>
 #include <memory>

@@ -9,12 +9,12 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_renderer_gl/v_RenderContext_GL_testutil.h"
 
-#include <v/v_File.h>
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_base/v_File.h>
 #include <v_graphics2d/v_Graphics2D.h>
+#include <v_render/v_RenderTarget.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 
 #include <Poco/File.h>
 #include <gtest/gtest.h>

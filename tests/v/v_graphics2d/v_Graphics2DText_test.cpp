@@ -1,7 +1,7 @@
 #include "v/v_graphics2d/v_Graphics2DFaces_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Align.h>
+#include <v_base/v_Align.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_graphics2d/v_TextureAtlas.h>

@@ -1,9 +1,9 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Buffer.h>
-#include <v/v_Shader.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_Shader.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Resource.h>
-#include <v/v_TextureResource.h>
 #include <v_graphics2d/v_RectPacker.h>
 #include <v_graphics2d/v_TextureAtlas.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_TextureResource.h>
 
 #include <gtest/gtest.h>
 

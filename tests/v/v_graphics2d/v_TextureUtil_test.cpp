@@ -1,11 +1,11 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderResource.h>
-#include <v/v_Texture.h>
 #include <v_graphics2d/v_TextureUtil.h>
+#include <v_render/v_RenderTarget.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderResource.h>
+#include <v_render/v_Texture.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
-#include <v/v_Display.h>
+#include <v_display/v_Display.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIAlignmentPicker.h>
 #include <v_gui/v_GUICheckbox.h>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include <v/v_App.h>
+#include <v_app/v_App.h>
 #include <v_gui/v_GUIAnimator.h>
 #include <v_gui/v_GUILayout.h>
 #include <v_gui/v_GUIView.h>

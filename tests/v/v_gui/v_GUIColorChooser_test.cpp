@@ -1,8 +1,8 @@
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_GUIWidgets_testutil.h"
 
-#include <v/v_Display.h>
-#include <v/v_Factory.h>
+#include <v_base/v_Factory.h>
+#include <v_display/v_Display.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIColorChooser.h>

@@ -3,7 +3,7 @@
 // A display of a fixed size without a window or render context, for tests that route input
 // through its GUI or draw on a recording context.
 
-#include <v/v_Display.h>
+#include <v_display/v_Display.h>
 
 namespace guitest {
 

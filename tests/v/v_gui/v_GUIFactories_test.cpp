@@ -1,6 +1,6 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Factory.h>
+#include <v_base/v_Factory.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUIBubbleView.h>

@@ -1,9 +1,9 @@
 #include "v_GUIWidgets_testutil.h"
 
-#include <v/v_Factory.h>
-#include <v/v_Resource.h>
-#include <v/v_Texture.h>
+#include <v_base/v_Factory.h>
 #include <v_gui/v_GUIImage.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Texture.h>
 
 #include <gtest/gtest.h>
 

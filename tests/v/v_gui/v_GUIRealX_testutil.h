@@ -5,11 +5,11 @@
 // them the label own_x, and scripts/test.sh runs each on a server of its own.
 
 #include "TestSupport.h"
-#include "v/v/v_Display_testutil.h"
+#include "v/v_display/v_Display_testutil.h"
 
-#include <v/v_Display.h>
-#include <v/v_RenderDevice.h>
+#include <v_display/v_Display.h>
 #include <v_gui/v_GUI.h>
+#include <v_render/v_RenderDevice.h>
 #include <v_renderer_gl3/v_RenderDevice_GL3.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "v/v_gui/v_GUIDisplay_testutil.h"
-#include <v/v_Display.h>
-#include <v/v_Pointer.h>
+#include <v_display/v_Display.h>
+#include <v_display/v_Pointer.h>
 #include <v_gui/v_GUILabel.h>
 #include <v_gui/v_GUILayout.h>
 #include <v_gui/v_GUISection.h>

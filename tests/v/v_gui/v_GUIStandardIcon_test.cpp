@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "v_GUIWidgets_testutil.h"
 
-#include <v/v_Factory.h>
+#include <v_base/v_Factory.h>
 #include <v_gui/v_GUIStandardIcon.h>
 #include <v_gui/v_GUIStyle.h>
 

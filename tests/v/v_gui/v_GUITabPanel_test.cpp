@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Time.h>
+#include <v_base/v_Time.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/v_GUIAnimator.h>
 #include <v_gui/v_GUILabel.h>

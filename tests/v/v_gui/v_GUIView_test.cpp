@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Factory.h>
+#include <v_base/v_Factory.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUILayout.h>

@@ -5,7 +5,7 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
-#include <v/v_Display.h>
+#include <v_display/v_Display.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUI.h>

@@ -1,10 +1,8 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_App.h>
-#include <v/v_Display.h>
-#include <v/v_Notification.h>
-#include <v/v_NotificationQueue.h>
+#include <v_app/v_App.h>
+#include <v_display/v_Display.h>
 #include <v_gui/text/v_GUILogView.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
@@ -12,6 +10,8 @@
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIContext.h>
 #include <v_gui/v_GUIView.h>
+#include <v_settings/v_Notification.h>
+#include <v_settings/v_NotificationQueue.h>
 
 #include <Poco/Timestamp.h>
 #include <gtest/gtest.h>

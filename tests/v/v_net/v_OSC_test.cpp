@@ -1,6 +1,6 @@
-#include "v/v_OSC.h"
+#include "v_net/v_OSC.h"
 
-#include "v/v/v_TestNetwork.h"
+#include "v/v_net/v_TestNetwork.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "v/v_Socket.h"
+#include "v_net/v_Socket.h"
 
 #include "TestSupport.h"
-#include "v/v/v_TestNetwork.h"
+#include "v/v_net/v_TestNetwork.h"
 
 #include <gtest/gtest.h>
 

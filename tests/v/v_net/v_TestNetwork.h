@@ -5,7 +5,7 @@
 // the cases that must bind wildcard addresses or use multicast.
 
 #include "TestSupport.h"
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 
 #include <gtest/gtest.h>
 

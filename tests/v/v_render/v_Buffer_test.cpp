@@ -1,6 +1,6 @@
-#include "v/v/v_RenderDevice_testutil.h"
+#include "v/v_render/v_RenderDevice_testutil.h"
 
-#include <v/v_Buffer.h>
+#include <v_render/v_Buffer.h>
 
 #include <gtest/gtest.h>
 

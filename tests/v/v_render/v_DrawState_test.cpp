@@ -1,4 +1,4 @@
-#include <v/v_DrawState.h>
+#include <v_render/v_DrawState.h>
 
 #include <gtest/gtest.h>
 

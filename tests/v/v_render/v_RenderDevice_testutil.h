@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 
-#include <v/v_Log.h>
-#include <v/v_RenderContext.h>
-#include <v/v_RenderDevice.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderDevice.h>
+#include <v_settings/v_Log.h>
 
 #include <string>
 #include <vector>

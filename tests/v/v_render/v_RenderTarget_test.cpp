@@ -1,11 +1,11 @@
 // Render targets: slots and enabled flags, the size rule, and the release of the device's
 // framebuffers when a target dies.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_RenderTarget.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_render/v_RenderTarget.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 
 #include <gtest/gtest.h>
 

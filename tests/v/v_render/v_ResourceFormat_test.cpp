@@ -1,11 +1,11 @@
 // The shader resource format: what the reader accepts and stores, what it refuses (with a log record
 // and never a crash), reloads, compression, the writer and the built-in documents.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_File.h>
-#include <v/v_ShaderBuiltins.h>
-#include <v/v_ShaderResource.h>
+#include <v_base/v_File.h>
+#include <v_render/v_ShaderBuiltins.h>
+#include <v_render/v_ShaderResource.h>
 
 #include <Poco/File.h>
 #include <Poco/TemporaryFile.h>

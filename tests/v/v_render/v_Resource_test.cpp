@@ -1,13 +1,13 @@
 // The resource registry and texture resources: registration, lookup, removal, bulk release, image
 // files, the dummy texture, CPU copies and their uploads.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_File.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderResource.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_base/v_File.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderResource.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 
 #include <Poco/File.h>
 #include <Poco/Path.h>

@@ -5,10 +5,10 @@
 
 #include "TestSupport.h"
 
-#include <v/v_Log.h>
-#include <v/v_RenderContext.h>
-#include <v/v_RenderDevice.h>
-#include <v/v_Resource.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderDevice.h>
+#include <v_render/v_Resource.h>
+#include <v_settings/v_Log.h>
 
 #include <algorithm>
 #include <string>

@@ -1,12 +1,12 @@
 // The cross-compiler: every built-in shader translated for every shading-language profile, the
 // generated texts checked by glslang's own GLSL front end, and the compiler's error paths.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_Resource.h>
-#include <v/v_ShaderBuiltins.h>
-#include <v/v_ShaderCompiler.h>
-#include <v/v_ShaderResource.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_ShaderBuiltins.h>
+#include <v_render/v_ShaderCompiler.h>
+#include <v_render/v_ShaderResource.h>
 
 #include <gtest/gtest.h>
 

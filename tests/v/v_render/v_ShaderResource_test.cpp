@@ -1,10 +1,10 @@
 // Shader resources: stage and parameter-type names, declarations, stored texts, copies and the
 // releases of the device shader that changes cause.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_Shader.h>
-#include <v/v_ShaderResource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderResource.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Shader source resolution: which stored text a device gets, and how missing texts are derived from
 // SPIR-V (stored, or compiled once from the "V" text) and kept under versioned keys.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_ShaderResource.h>
+#include <v_render/v_ShaderResource.h>
 
 #include <gtest/gtest.h>
 

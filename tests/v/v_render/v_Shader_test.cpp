@@ -1,11 +1,11 @@
 // Shader objects: one parameter per declaration, typed setters, copies between shader objects and
 // texture bindings through weak links.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_Shader.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Texture handles: formats, sampler state and its hash, and the weak links to texture resources of
 // 2D, array and cube handles.
 
-#include "v/v/v_Resource_testutil.h"
+#include "v/v_render/v_Resource_testutil.h"
 
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "v_DX9_testutil.h"
 #include "v_TwoD_testutil.h"
 
-#include <v/v_File.h>
-#include <v/v_ShaderBuiltins.h>
+#include <v_base/v_File.h>
+#include <v_render/v_ShaderBuiltins.h>
 #include <v_renderer_dx9/v_Shader_DX9.h>
 
 #include <functional>

@@ -5,15 +5,15 @@
 
 #include "TestSupport.h"
 
-#include <v/v_Buffer.h>
-#include <v/v_Display.h>
-#include <v/v_RenderDevice.h>
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderResource.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_display/v_Display.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_RenderDevice.h>
+#include <v_render/v_RenderTarget.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderResource.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 #include <v_renderer_dx9/d3d9/v_D3D9Trace.h>
 #include <v_renderer_dx9/v_NativeRenderContext_DX9.h>
 #include <v_renderer_dx9/v_RenderContext_DX9.h>

@@ -3,7 +3,7 @@
 
 #include "v_DX9_testutil.h"
 
-#include <v/v_File.h>
+#include <v_base/v_File.h>
 #include <v_renderer_dx9/v_Shader_DX9.h>
 #include <v_renderer_dx9/v_Texture_DX9.h>
 

@@ -3,7 +3,7 @@
 
 #include "v_DX9_testutil.h"
 
-#include <v/v_RenderDevice.h>
+#include <v_render/v_RenderDevice.h>
 #include <v_renderer_dx9/v_Buffer_DX9.h>
 #include <v_renderer_gl3/v_RenderDevice_GL3.h>
 

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "v_TwoD_testutil.h"
 
-#include <v/v_File.h>
-#include <v/v_RenderDevice.h>
+#include <v_base/v_File.h>
+#include <v_render/v_RenderDevice.h>
 #include <v_renderer_dx9/v_RenderDevice_DX9.h>
 #include <v_renderer_gl3/v_RenderDevice_GL3.h>
 

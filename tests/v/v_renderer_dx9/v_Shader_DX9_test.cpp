@@ -3,10 +3,10 @@
 
 #include "v_DX9_testutil.h"
 
-#include <v/v_File.h>
-#include <v/v_Platform.h>
+#include <v_base/v_File.h>
 #include <v_renderer_dx9/d3d9/v_D3D9Shader.h>
 #include <v_renderer_dx9/v_Shader_DX9.h>
+#include <v_system/v_Platform.h>
 
 using dx9test::DX9Fixture;
 

@@ -4,16 +4,16 @@
 // the 2D vertex layout (positions, colours as bytes 0..255, texture coordinates) and a small scene
 // of blended quads through a glyph atlas, drawn the same way on any back end.
 
-#include <v/v_Buffer.h>
-#include <v/v_DrawState.h>
-#include <v/v_RenderContext.h>
-#include <v/v_RenderDevice.h>
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderBuiltins.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_DrawState.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderDevice.h>
+#include <v_render/v_RenderTarget.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderBuiltins.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 
 #include <cstdint>
 #include <cstring>

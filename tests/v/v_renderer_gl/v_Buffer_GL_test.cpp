@@ -1,7 +1,7 @@
 #include "v/v_renderer_gl/v_RenderDevice_GL_testutil.h"
 
-#include <v/v_Buffer.h>
-#include <v/v_RenderDevice.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_RenderDevice.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "TestSupport.h"
 
-#include <v/v_Display.h>
-#include <v/v_Log.h>
+#include <v_display/v_Display.h>
+#include <v_settings/v_Log.h>
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

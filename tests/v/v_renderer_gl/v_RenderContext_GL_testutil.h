@@ -7,16 +7,16 @@
 #include "v/v_renderer_gl/v_GLCallLog_testutil.h"
 #include "v/v_renderer_gl/v_RenderDevice_GL_testutil.h"
 
-#include <v/v_Buffer.h>
-#include <v/v_DrawState.h>
-#include <v/v_RenderContext.h>
-#include <v/v_RenderDevice.h>
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Shader.h>
-#include <v/v_ShaderResource.h>
-#include <v/v_Texture.h>
-#include <v/v_TextureResource.h>
+#include <v_render/v_Buffer.h>
+#include <v_render/v_DrawState.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderDevice.h>
+#include <v_render/v_RenderTarget.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Shader.h>
+#include <v_render/v_ShaderResource.h>
+#include <v_render/v_Texture.h>
+#include <v_render/v_TextureResource.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "v/v_renderer_gl/v_RenderDevice_GL_testutil.h"
 
-#include "v/v/v_RenderDevice_testutil.h"
+#include "v/v_render/v_RenderDevice_testutil.h"
 #include "v_renderer_gl/v_GL_Tables.h"
 
 #include <gtest/gtest.h>

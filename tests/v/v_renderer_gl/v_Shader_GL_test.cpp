@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include <v/v_Log.h>
+#include <v_settings/v_Log.h>
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

@@ -1,6 +1,6 @@
 #include "v/v_renderer_gl/v_RenderContext_GL_testutil.h"
 
-#include <v/v_ShaderBuiltins.h>
+#include <v_render/v_ShaderBuiltins.h>
 
 namespace {
 

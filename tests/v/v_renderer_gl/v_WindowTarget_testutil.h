@@ -3,10 +3,10 @@
 // Support of the benchmarks that draw on a GL back end: the X window system, started once per
 // process, and a window-sized colour target for their frames.
 
-#include <v/v_RenderContext.h>
-#include <v/v_RenderTarget.h>
-#include <v/v_Resource.h>
-#include <v/v_Texture.h>
+#include <v_render/v_RenderContext.h>
+#include <v_render/v_RenderTarget.h>
+#include <v_render/v_Resource.h>
+#include <v_render/v_Texture.h>
 
 #include <GLFW/glfw3.h>
 

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
-#include "v/v/v_TestNetwork.h"
+#include "v/v_net/v_TestNetwork.h"
 
-#include <v/v_Config.h>
-#include <v/v_Log.h>
-#include <v/v_NotificationQueue.h>
+#include <v_settings/v_Config.h>
+#include <v_settings/v_Log.h>
+#include <v_settings/v_NotificationQueue.h>
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

@@ -6,7 +6,7 @@
 
 #include "TestSupport.h"
 
-#include <v/v_Log.h>
+#include <v_settings/v_Log.h>
 
 #include <gtest/gtest.h>
 

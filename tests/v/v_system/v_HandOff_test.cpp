@@ -1,5 +1,5 @@
-#include "v/v_HandOff.h"
-#include "v/v_Scope.h"
+#include "v_base/v_Scope.h"
+#include "v_system/v_HandOff.h"
 
 #include "TestSupport.h"
 

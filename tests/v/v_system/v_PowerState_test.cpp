@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include <v/v_Log.h>
-#include <v/v_PowerState.h>
+#include <v_settings/v_Log.h>
+#include <v_system/v_PowerState.h>
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>

@@ -1,6 +1,6 @@
-#include "v/v_ZeroConf.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
-#include "v/v/v_TestNetwork.h"
+#include "v/v_net/v_TestNetwork.h"
 
 #include "TestSupport.h"
 

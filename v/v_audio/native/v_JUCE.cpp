@@ -1,4 +1,4 @@
-#include "v/native/v_JUCE.h"
+#include "v_audio/native/v_JUCE.h"
 
 #include <condition_variable>
 

@@ -1,4 +1,4 @@
-#include "v/native/v_DisplayTouch_GLFW.h"
+#include "v_display/native/v_DisplayTouch_GLFW.h"
 
 #include <unordered_map>
 

@@ -1,10 +1,10 @@
-#include "v/native/v_Display_GLFW.h"
+#include "v_display/native/v_Display_GLFW.h"
 
-#include "v/native/v_DisplayTouch_GLFW.h"
-#include "v/v_Log.h"
-#include "v/v_Redraw.h"
-#include "v/v_RenderContext.h"
-#include "v/v_RenderDevice.h"
+#include "v_display/native/v_DisplayTouch_GLFW.h"
+#include "v_display/v_Redraw.h"
+#include "v_render/v_RenderContext.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_settings/v_Log.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -4,8 +4,8 @@
 // (its property "window"); the display positions, sizes, titles and shows it, turns its
 // callbacks into the display's events and shows the cursor of the current cursor kind.
 
-#include "v/v_Display.h"
-#include "v/v_DisplayInput.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_DisplayInput.h"
 
 #include <Poco/Logger.h>
 

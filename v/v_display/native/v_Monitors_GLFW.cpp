@@ -1,6 +1,6 @@
-#include "v/native/v_Monitors_GLFW.h"
+#include "v_display/native/v_Monitors_GLFW.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

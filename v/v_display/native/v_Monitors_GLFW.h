@@ -2,7 +2,7 @@
 
 // The monitor list over GLFW's monitors.
 
-#include "v/v_Monitors.h"
+#include "v_display/v_Monitors.h"
 
 #include <Poco/Logger.h>
 

@@ -1,9 +1,9 @@
-#include "v/native/v_GamePad_GLFW.h"
+#include "v_gamepad/native/v_GamePad_GLFW.h"
 
-#include "v/v_App.h"
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_Text.h"
+#include "v_app/v_App.h"
+#include "v_base/v_File.h"
+#include "v_base/v_Text.h"
+#include "v_settings/v_Log.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -4,7 +4,7 @@
 // hands the optional mapping file "gamecontrollerdb.txt" of the configuration folder to
 // GLFW and connects the slots that already hold a joystick.
 
-#include "v/v_GamePad.h"
+#include "v_gamepad/v_GamePad.h"
 
 #include <Poco/Logger.h>
 

@@ -13,8 +13,8 @@
 // Main thread only: the adapters are updated, and raise their events, on the main loop's turn.
 // The view owns its adapters: they exist exactly while it is active.
 
-#include "v/v_Event.h"
-#include "v/v_GamePad.h"
+#include "v_events/v_Event.h"
+#include "v_gamepad/v_GamePad.h"
 #include "v_gui/text/v_GUITrafficLogView.h"
 
 #include <array>

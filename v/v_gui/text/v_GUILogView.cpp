@@ -1,8 +1,8 @@
 #include "v_gui/text/v_GUILogView.h"
 
-#include "v/v_MIDI.h"
-#include "v/v_Text.h"
-#include "v/v_Time.h"
+#include "v_base/v_Text.h"
+#include "v_base/v_Time.h"
+#include "v_midi/v_MIDI.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/DateTimeFormatter.h>

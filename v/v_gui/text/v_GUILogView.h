@@ -16,7 +16,7 @@
 // No operation reports failure or throws. Main thread only; LineAdded is queued on the
 // application's event queue, so its handlers never run inside AddLine.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_GUITextArea.h"
 
 #include <Poco/Timestamp.h>

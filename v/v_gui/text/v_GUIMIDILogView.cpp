@@ -1,8 +1,8 @@
 #include "v_gui/text/v_GUIMIDILogView.h"
 
-#include "v/v_MIDIMessageType.h"
-#include "v/v_Text.h"
+#include "v_base/v_Text.h"
 #include "v_gui/text/v_SyntaxHighlighters.h"
+#include "v_midi/v_MIDIMessageType.h"
 
 #include <Poco/NumberFormatter.h>
 #include <Poco/String.h>

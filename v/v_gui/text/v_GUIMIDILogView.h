@@ -15,10 +15,10 @@
 // Main thread only: the manager's and the endpoints' events are delivered through the event
 // queue they are bound to (the application's), so the handlers run on the thread that flushes it.
 
-#include "v/v_Event.h"
-#include "v/v_MIDI.h"
-#include "v/v_MIDIMessage.h"
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_GUITrafficLogView.h"
+#include "v_midi/v_MIDI.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <Poco/SharedPtr.h>
 

@@ -1,9 +1,9 @@
 #include "v_gui/text/v_GUIOSCLogView.h"
 
-#include "v/v_OSC.h"
-#include "v/v_ZeroConf.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/text/v_SyntaxHighlighters.h"
+#include "v_net/v_OSC.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
 #include <Poco/Format.h>
 #include <Poco/Net/IPAddress.h>

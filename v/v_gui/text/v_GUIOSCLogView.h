@@ -22,9 +22,9 @@
 // bound to the event queue given at construction (the application's), so OnMessage runs on the
 // thread that flushes it.
 
-#include "v/v_Event.h"
-#include "v/v_MIDI.h"
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_GUITrafficLogView.h"
+#include "v_midi/v_MIDI.h"
 
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/SharedPtr.h>

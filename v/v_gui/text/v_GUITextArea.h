@@ -20,10 +20,10 @@
 // lines, a cursor past the last line) are repaired with a debug record on the logger "v". Main
 // thread only.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
-#include "v/v_GUISizing.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_GUISizing.h"
+#include "v_base/v_Rectangle.h"
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_GUITextEditView.h"
 
 #include <glm/vec2.hpp>

@@ -1,6 +1,6 @@
 #include "v_gui/text/v_GUITextAreaHTML.h"
 
-#include "v/v_Factory.h"
+#include "v_base/v_Factory.h"
 
 #include <Poco/Exception.h>
 #include <Poco/RegularExpression.h>

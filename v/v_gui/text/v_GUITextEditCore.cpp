@@ -1,11 +1,11 @@
 #include "v_gui/text/v_GUITextEditCore.h"
 
-#include "v/v_Display.h"
-#include "v/v_Log.h"
-#include "v/v_Text.h"
-#include "v/v_Time.h"
+#include "v_base/v_Text.h"
+#include "v_base/v_Time.h"
+#include "v_display/v_Display.h"
 #include "v_gui/text/v_GUITextWords.h"
 #include "v_gui/v_GUI.h"
+#include "v_settings/v_Log.h"
 
 #include <algorithm>
 #include <cmath>

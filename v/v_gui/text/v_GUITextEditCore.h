@@ -13,8 +13,8 @@
 // text (a click, a drag, typed or composed text, undo and redo) go through the owning responder's
 // commands, so a view that overrides a command changes these paths too. Main thread only.
 
-#include "v/v_Scope.h"
-#include "v/v_UndoStack.h"
+#include "v_base/v_Scope.h"
+#include "v_base/v_UndoStack.h"
 #include "v_gui/text/v_GUITextResponder.h"
 
 #include <cstddef>

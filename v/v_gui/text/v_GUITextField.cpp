@@ -2,15 +2,15 @@
 
 #include "v_gui/text/v_GUITextWords.h"
 
-#include "v/v_Factory.h"
-#include "v/v_Log.h"
-#include "v/v_Redraw.h"
-#include "v/v_Text.h"
+#include "v_base/v_Factory.h"
+#include "v_base/v_Text.h"
+#include "v_display/v_Redraw.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
+#include "v_settings/v_Log.h"
 
 #include <algorithm>
 #include <cmath>

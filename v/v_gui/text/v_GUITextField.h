@@ -15,10 +15,10 @@
 // The text, the cursor, the selection and the undo history are the editing core the field shares
 // with the text area (GUITextEditView), holding one line. Main thread only.
 
-#include "v/v_Color.h"
-#include "v/v_Event.h"
-#include "v/v_GUISizing.h"
-#include "v/v_Rectangle.h"
+#include "v_base/v_Color.h"
+#include "v_base/v_GUISizing.h"
+#include "v_base/v_Rectangle.h"
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_GUITextEditView.h"
 
 #include <glm/vec2.hpp>

@@ -5,7 +5,7 @@
 // text only through these, so a subclass that overrides a command changes every path at once.
 // The base bodies do nothing and answer empty values.
 
-#include "v/v_UndoableAction.h"
+#include "v_base/v_UndoableAction.h"
 #include "v_gui/v_GUIView.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 // the log view may outlive this view in someone else's hands), the active-state event and the bit
 // sets of line kinds. Main thread only.
 
-#include "v/v_Event.h"
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_GUILogView.h"
 #include "v_gui/v_GUIView.h"
 

@@ -1,9 +1,9 @@
-#include "v/native/v_MIDI_JUCE.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
 
-#include "v/native/v_JUCE.h"
-#include "v/v_App.h"
-#include "v/v_Audio.h"
-#include "v/v_Log.h"
+#include "v_app/v_App.h"
+#include "v_audio/native/v_JUCE.h"
+#include "v_audio/v_Audio.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 

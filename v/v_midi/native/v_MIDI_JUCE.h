@@ -14,10 +14,10 @@
 // device is closed. An endpoint that leaves its list is destroyed on the thread that flushes the
 // manager's queue, after every handler of its removed event has run.
 
-#include "v/native/v_MIDI_Devices.h"
-#include "v/native/v_VirtualMIDI.h"
-#include "v/v_Event.h"
-#include "v/v_MIDI.h"
+#include "v_events/v_Event.h"
+#include "v_midi/native/v_MIDI_Devices.h"
+#include "v_midi/native/v_VirtualMIDI.h"
+#include "v_midi/v_MIDI.h"
 
 #include <Poco/Clock.h>
 #include <Poco/Event.h>

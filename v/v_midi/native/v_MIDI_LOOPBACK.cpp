@@ -1,4 +1,4 @@
-#include "v/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 // messages that arrive in pieces and real-time bytes between the bytes of another message. Each
 // complete message reaches the callback in one call, on the thread that sent or injected the bytes.
 
-#include "v/native/v_MIDI_Devices.h"
+#include "v_midi/native/v_MIDI_Devices.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
-#include "v/native/v_VirtualMIDI.h"
+#include "v_midi/native/v_VirtualMIDI.h"
 
-#include "v/native/v_VirtualMIDI_ALSA.h"
+#include "v_midi/native/v_VirtualMIDI_ALSA.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Format.h>
 #include <Poco/Thread.h>

@@ -4,7 +4,7 @@
 // virtual port one sequencer port named as the port, which other MIDI software subscribes to. The
 // bus counts as installed when the sequencer opens.
 
-#include "v/native/v_VirtualMIDI.h"
+#include "v_midi/native/v_VirtualMIDI.h"
 
 #include <atomic>
 #include <map>

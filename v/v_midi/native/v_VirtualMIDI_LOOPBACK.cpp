@@ -1,4 +1,4 @@
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // program would send them (through the receive callback, on the caller's thread). No settling
 // delays.
 
-#include "v/native/v_VirtualMIDI.h"
+#include "v_midi/native/v_VirtualMIDI.h"
 
 #include <map>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "v/native/v_InstanceLock_LINUX.h"
+#include "v_system/native/v_InstanceLock_LINUX.h"
 
-#include "v/v_File.h"
-#include "v/v_Log.h"
-#include "v/v_Platform.h"
+#include "v_base/v_File.h"
+#include "v_settings/v_Log.h"
+#include "v_system/v_Platform.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

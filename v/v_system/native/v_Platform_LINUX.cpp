@@ -3,9 +3,9 @@
 // locale variables for the platform facts. Helper programs always run with an
 // argument vector, never through a shell.
 
-#include "v/v_Platform.h"
+#include "v_system/v_Platform.h"
 
-#include "v/v_Log.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>

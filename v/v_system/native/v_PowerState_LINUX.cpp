@@ -3,10 +3,10 @@
 // the screen saver's inhibit (v_PowerState_LINUX.h). The tick count is the monotonic boot clock,
 // which keeps counting while the system is suspended.
 
-#include "v/native/v_PowerState_LINUX.h"
+#include "v_system/native/v_PowerState_LINUX.h"
 
-#include "v/v_Log.h"
-#include "v/v_PowerState.h"
+#include "v_settings/v_Log.h"
+#include "v_system/v_PowerState.h"
 
 #include <Poco/File.h>
 #include <Poco/Format.h>

@@ -1,6 +1,6 @@
-#include "v/native/v_SystemPowerStatus_LINUX.h"
+#include "v_system/native/v_SystemPowerStatus_LINUX.h"
 
-#include "v/v_PowerState.h"
+#include "v_system/v_PowerState.h"
 
 #include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>

@@ -1,7 +1,7 @@
-#include "v_ZeroConf_AVAHI.h"
+#include "v_zeroconf/native/v_ZeroConf_AVAHI.h"
 
-#include "v/v_Log.h"
-#include "v/v_ZeroConf.h"
+#include "v_settings/v_Log.h"
+#include "v_zeroconf/v_ZeroConf.h"
 
 #include <Poco/Net/IPAddress.h>
 

@@ -6,8 +6,8 @@
 
 #include "views/connections/ZBConnectionsView_testutil.h"
 
-#include "v/v/v_TestNetwork.h"
-#include "v/v_OSC.h"
+#include "v/v_net/v_TestNetwork.h"
+#include "v_net/v_OSC.h"
 #include "views/connections/ZBConnectionsBridgeView.h"
 #include "views/connections/ZBConnectionsOSCView.h"
 
@@ -25,7 +25,8 @@ using zbtest::ConnectionsViewTest;
 
 TEST(ConnectionsDialogNetwork, InPrivateNetwork) {
     VTEST_RUN_IN_PRIVATE_NETWORK("ConnectionsDialogNetworkInside.*",
-                                 ". " SONDRELL_SOURCE_DIR "/tests/v/v/native/v_ZeroConf_AVAHI_daemon.sh");
+                                 ". " SONDRELL_SOURCE_DIR
+                                 "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
 }
 
 class ConnectionsDialogNetworkInside : public ConnectionsViewTest {

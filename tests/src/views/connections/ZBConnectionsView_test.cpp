@@ -5,12 +5,12 @@
 
 #include "views/connections/ZBConnectionsView_testutil.h"
 
-#include "v/v/v_TestNetwork.h"
-#include "v/v_GamePad.h"
-#include "v/v_MIDI.h"
+#include "v/v_net/v_TestNetwork.h"
+#include "v_gamepad/v_GamePad.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUISection.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_midi/v_MIDI.h"
 #include "views/connections/ZBConnectionsBridgeView.h"
 #include "views/connections/ZBConnectionsGamePadView.h"
 #include "views/connections/ZBConnectionsMIDIView.h"

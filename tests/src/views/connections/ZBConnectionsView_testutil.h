@@ -7,8 +7,6 @@
 
 #include "connections/ZBConnections_testutil.h"
 #include "document/ZBSettings_testutil.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -17,6 +15,8 @@
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPopup.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
 #include "views/connections/ZBConnectionsView.h"
 
 #include <Poco/Net/DatagramSocket.h>

@@ -7,7 +7,6 @@
 
 #include "views/ZBDialog_testutil.h"
 
-#include "v/v_Platform.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_gui/v_GUIButton.h"
@@ -15,6 +14,7 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIScrollPanel.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_system/v_Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBOSCMessageDesc.h"
-#include "v/v_MIDIMessage.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIList.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "views/dialogs/ZBDialogNetworkInterfaces.h"
 
 #include "document/ZBTestEnvironment_testutil.h"
-#include "v/v/v_TestNetwork.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v/v_net/v_TestNetwork.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"

@@ -10,7 +10,7 @@
 #include "document/ZBOutgoing_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "model/ZBLocalMessageDesc.h"
-#include "v/v/v_TestNetwork.h"
+#include "v/v_net/v_TestNetwork.h"
 #include "views/logs/ZBLocalLogView.h"
 #include "views/logs/ZBScriptLogView.h"
 

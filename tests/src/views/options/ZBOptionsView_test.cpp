@@ -13,11 +13,8 @@
 #include "views/options/ZBOptionsMIDIView.h"
 #include "views/options/ZBOptionsPages.h"
 
-#include "v/native/v_MIDI_JUCE.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
-#include "v/v_Align.h"
-#include "v/v_Color.h"
+#include "v_base/v_Align.h"
+#include "v_base/v_Color.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIAlignmentPicker.h"
@@ -28,6 +25,9 @@
 #include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUITabPanel.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "v/native/v_Display_GLFW.h"
-#include "v/v_Display.h"
-#include "v/v_RenderContext.h"
-#include "v/v_RenderDevice.h"
+#include "v_display/native/v_Display_GLFW.h"
+#include "v_display/v_Display.h"
 #include "v_gui/v_GUI.h"
+#include "v_render/v_RenderContext.h"
+#include "v_render/v_RenderDevice.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 
-#include "v/v/v_Display_testutil.h"
+#include "v/v_display/v_Display_testutil.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -1,6 +1,6 @@
-#include "v/v/v_GamePad_testutil.h"
+#include "v/v_gamepad/v_GamePad_testutil.h"
 #include "v/v_gui/text/v_GUILogView_testutil.h"
-#include <v/v_GamePad.h>
+#include <v_gamepad/v_GamePad.h>
 #include <v_gui/text/v_GUIGamePadLogView.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
 

@@ -2,7 +2,7 @@
 
 // Helpers of the traffic log tests: the lines a log holds and the states a log reports.
 
-#include <v/v_Event.h>
+#include <v_events/v_Event.h>
 #include <v_gui/text/v_GUILogView.h>
 
 #include <string>

@@ -1,10 +1,10 @@
 #include "v/v_gui/text/v_GUILogView_testutil.h"
-#include <v/native/v_MIDI_JUCE.h>
-#include <v/native/v_MIDI_LOOPBACK.h>
-#include <v/native/v_VirtualMIDI_LOOPBACK.h>
-#include <v/v_MIDI.h>
 #include <v_gui/text/v_GUIMIDILogView.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
+#include <v_midi/native/v_MIDI_JUCE.h>
+#include <v_midi/native/v_MIDI_LOOPBACK.h>
+#include <v_midi/native/v_VirtualMIDI_LOOPBACK.h>
+#include <v_midi/v_MIDI.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "v/v/v_TestNetwork.h"
 #include "v/v_gui/text/v_GUILogView_testutil.h"
+#include "v/v_net/v_TestNetwork.h"
 
-#include <v/v_OSC.h>
-#include <v/v_ZeroConf.h>
 #include <v_gui/text/v_GUILogView.h>
 #include <v_gui/text/v_GUIOSCLogView.h>
 #include <v_gui/text/v_SyntaxHighlighters.h>
+#include <v_net/v_OSC.h>
+#include <v_zeroconf/v_ZeroConf.h>
 
 #include <Poco/Net/DatagramSocket.h>
 #include <Poco/Net/SocketAddress.h>

@@ -5,8 +5,8 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
-#include <v/v_Display.h>
-#include <v/v_Text.h>
+#include <v_base/v_Text.h>
+#include <v_display/v_Display.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/text/v_CompletionTree.h>

@@ -1,4 +1,4 @@
-#include <v/v_Factory.h>
+#include <v_base/v_Factory.h>
 #include <v_gui/text/v_GUITextAreaHTML.h>
 
 #include <gtest/gtest.h>

@@ -6,14 +6,14 @@
 
 #include "v/v_gui/v_GUIRealX_testutil.h"
 
-#include <v/native/v_Display_GLFW.h>
-#include <v/v_Display.h>
-#include <v/v_Notification.h>
-#include <v/v_NotificationQueue.h>
-#include <v/v_Platform.h>
-#include <v/v_Shortcut.h>
+#include <v_display/native/v_Display_GLFW.h>
+#include <v_display/v_Display.h>
+#include <v_display/v_Shortcut.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/v_GUI.h>
+#include <v_settings/v_Notification.h>
+#include <v_settings/v_NotificationQueue.h>
+#include <v_system/v_Platform.h>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

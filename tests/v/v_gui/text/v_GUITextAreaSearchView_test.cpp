@@ -3,13 +3,13 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
-#include <v/v_Display.h>
-#include <v/v_Notification.h>
+#include <v_display/v_Display.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextAreaSearchView.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUIButton.h>
 #include <v_gui/v_GUICheckbox.h>
+#include <v_settings/v_Notification.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
-#include <v/v_Display.h>
-#include <v/v_Factory.h>
+#include <v_base/v_Factory.h>
+#include <v_display/v_Display.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
 #include <v_gui/text/v_GUITextArea.h>

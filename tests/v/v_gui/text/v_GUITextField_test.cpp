@@ -2,17 +2,17 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
-#include <v/v_App.h>
-#include <v/v_Display.h>
-#include <v/v_Factory.h>
-#include <v/v_Notification.h>
-#include <v/v_NotificationQueue.h>
-#include <v/v_Redraw.h>
-#include <v/v_Text.h>
-#include <v/v_Time.h>
+#include <v_app/v_App.h>
+#include <v_base/v_Factory.h>
+#include <v_base/v_Text.h>
+#include <v_base/v_Time.h>
+#include <v_display/v_Display.h>
+#include <v_display/v_Redraw.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUI.h>
+#include <v_settings/v_Notification.h>
+#include <v_settings/v_NotificationQueue.h>
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 
 #include "v/v_gui/v_GUIRealX_testutil.h"
 
-#include <v/native/v_Display_GLFW.h>
-#include <v/v_Display.h>
-#include <v/v_RenderDevice.h>
+#include <v_display/native/v_Display_GLFW.h>
+#include <v_display/v_Display.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/v_GUI.h>
+#include <v_render/v_RenderDevice.h>
 #include <v_renderer_gl3/v_RenderDevice_GL3.h>
 
 #define GLFW_INCLUDE_NONE

@@ -1,13 +1,13 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
-#include <v/v_App.h>
-#include <v/v_Notification.h>
-#include <v/v_NotificationQueue.h>
+#include <v_app/v_App.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
 #include <v_gui/text/v_GUITextResponder.h>
 #include <v_gui/v_GUI.h>
+#include <v_settings/v_Notification.h>
+#include <v_settings/v_NotificationQueue.h>
 
 #include <gtest/gtest.h>
 

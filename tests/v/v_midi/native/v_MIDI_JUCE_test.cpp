@@ -1,7 +1,7 @@
-#include "v/native/v_MIDI_JUCE.h"
-#include "v/v_Audio.h"
-#include "v/v_Log.h"
-#include "v/v_MIDI.h"
+#include "v_audio/v_Audio.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
+#include "v_midi/v_MIDI.h"
+#include "v_settings/v_Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "v/native/v_MIDI_JUCE.h"
-#include "v/native/v_MIDI_LOOPBACK.h"
-#include "v/native/v_VirtualMIDI_LOOPBACK.h"
-#include "v/v_Log.h"
-#include "v/v_MIDI.h"
+#include "v_midi/native/v_MIDI_JUCE.h"
+#include "v_midi/native/v_MIDI_LOOPBACK.h"
+#include "v_midi/native/v_VirtualMIDI_LOOPBACK.h"
+#include "v_midi/v_MIDI.h"
+#include "v_settings/v_Log.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "v/native/v_CrashReport_LINUX.h"
+#include "v_system/native/v_CrashReport_LINUX.h"
 
 #include <Poco/DirectoryIterator.h>
 #include <Poco/File.h>

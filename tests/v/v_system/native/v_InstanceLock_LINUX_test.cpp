@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "v/native/v_InstanceLock_LINUX.h"
+#include "v_system/native/v_InstanceLock_LINUX.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include <v/v_Platform.h>
+#include <v_system/v_Platform.h>
 
 #include <Poco/File.h>
 #include <Poco/Path.h>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "v/native/v_PowerState_LINUX.h"
-#include "v/v/native/v_PrivateBus_testutil.h"
-#include "v/v_PowerState.h"
+#include "v/v_system/native/v_PrivateBus_testutil.h"
+#include "v_system/native/v_PowerState_LINUX.h"
+#include "v_system/v_PowerState.h"
 
 #include <gtest/gtest.h>
 

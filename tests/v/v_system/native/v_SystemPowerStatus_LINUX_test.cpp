@@ -1,4 +1,4 @@
-#include "v/native/v_SystemPowerStatus_LINUX.h"
+#include "v_system/native/v_SystemPowerStatus_LINUX.h"
 
 #include <Poco/File.h>
 #include <Poco/TemporaryFile.h>
