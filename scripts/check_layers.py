@@ -16,8 +16,12 @@ so the check needs no configured build.
 Beside the link rule:
 - the folders of src/ are the layers named, lowest first, in src/layers.txt (the build reads the
   same file); a folder of src/ that is not listed fails;
-- the platform back ends (v/v/native/) are private to the framework and the composition root
-  (shell, app); tests may use them as stand-ins;
+- so are the folders of v/, the framework's layers, in v/layers.txt: a folder of v/ that is not
+  listed fails, unless it holds the headers of a library of its name (v_renderer_gl3); as in src/,
+  each listed folder's library links only those of the folders before it, so an include from a
+  framework folder to a later one is one of a target its includer does not link;
+- the platform back ends (a folder native/ of the framework's) are private to the framework and
+  the composition root (shell, app); tests may use them as stand-ins;
 - no source outside tests/ includes test code;
 - below the shell, no layer asks for the application object (v::App::GetInstance()), and no layer
   reads a process-wide slot it has given up (RETIRED_SLOTS): a layer reaches settings and state
@@ -33,6 +37,7 @@ import re
 import sys
 
 LAYER_FILE = os.path.join("src", "layers.txt")
+FRAMEWORK_LAYER_FILE = os.path.join("v", "layers.txt")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 ANGLED = re.compile(r"^[ \t]*#[ \t]*include[ \t]*<([^>]+)>", re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
@@ -43,8 +48,9 @@ INCLUDE_ROOTS = ("src", "v", "tests", os.path.join("tests", "src"))
 # What the program is built from; tests, benchmarks and fuzz targets may also use the test code
 # under tests/ and the platform back ends' stand-ins.
 PRODUCT = ("src", "v", "app")
-# The platform back ends and the targets of the composition root that may include them.
-NATIVE = os.path.join("v", "v", "native")
+# The platform back ends (the folders of this name in the framework's) and the targets of the
+# composition root that may include them.
+NATIVE = "native"
 COMPOSITION_ROOT = ("zb_shell", "sondrell")
 APP_INSTANCE = re.compile(r"\bApp::GetInstance\s*\(")
 # Process-wide slots retired layer by layer: the slot's calls, and the layers of src/ that still
@@ -58,10 +64,10 @@ RETIRED_SLOTS = (
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 
 
-def read_layers(checkout):
-    """The layer names of src/layers.txt, lowest first: one a line, '#' starts a comment line."""
-    with open(os.path.join(checkout, LAYER_FILE), encoding="utf-8") as handle:
-        return [line.strip() for line in handle if re.fullmatch(r"[a-z]+", line.strip())]
+def read_layers(checkout, layer_file=LAYER_FILE, name=r"[a-z]+"):
+    """The layer names of a layer file, lowest first: one a line, '#' starts a comment line."""
+    with open(os.path.join(checkout, layer_file), encoding="utf-8") as handle:
+        return [line.strip() for line in handle if re.fullmatch(name, line.strip())]
 
 
 # --- The build files
@@ -578,6 +584,17 @@ def check(checkout):
     for layer in layers:
         if f"zb_{layer}" not in targets:
             problems.append(f"{LAYER_FILE}: layer {layer} has no library zb_{layer}")
+    framework = os.path.join(checkout, "v")
+    if os.path.isfile(os.path.join(checkout, FRAMEWORK_LAYER_FILE)):
+        framework_layers = read_layers(checkout, FRAMEWORK_LAYER_FILE, r"v_[a-z0-9_]+")
+        for name in sorted(os.listdir(framework)):
+            if os.path.isdir(os.path.join(framework, name)) and name not in framework_layers \
+                    and name not in targets:
+                problems.append(f"v/{name}: folder is not a layer of {FRAMEWORK_LAYER_FILE}")
+        for layer in framework_layers:
+            if not os.path.isdir(os.path.join(framework, layer)) or \
+                    not owners.of_folder(os.path.join(framework, layer)):
+                problems.append(f"{FRAMEWORK_LAYER_FILE}: layer {layer} has no library")
 
     for top in CHECKED:
         for path in sources(os.path.join(checkout, top)):
@@ -622,8 +639,9 @@ def check(checkout):
                     mine = " or ".join(sorted(own))
                     problems.append(f"{shown}: includes {spelled} ({relative}, of {names}), "
                                     f"which {mine} does not link")
-                elif (os.path.dirname(included) == os.path.join(checkout, NATIVE) and top in PRODUCT
-                      and not own & ({"v"} | set(COMPOSITION_ROOT))):
+                elif (os.path.basename(os.path.dirname(included)) == NATIVE
+                      and relative.startswith("v" + os.sep) and top in PRODUCT and top != "v"
+                      and not own & set(COMPOSITION_ROOT)):
                     problems.append(f"{shown}: includes the platform back end {spelled}, private "
                                     f"to the framework and the composition root")
     return problems, uses

@@ -29,9 +29,28 @@ CASES = {
         'src/model/ZBScratch.h: includes "shell/Zub.h" (src/shell/Zub.h, of zb_shell), '
         "which zb_model does not link"),
     "FrameworkIncludesToolkit": (
-        {"v/v/v_Scratch.cpp": '#include "v_gui/v_GUILabel.h"\n'}, {},
-        'v/v/v_Scratch.cpp: includes "v_gui/v_GUILabel.h" (v/v_gui/v_GUILabel.h, of v_gui), '
-        "which v does not link"),
+        {"v/v_app/v_Scratch.cpp": '#include "v_gui/v_GUILabel.h"\n'}, {},
+        'v/v_app/v_Scratch.cpp: includes "v_gui/v_GUILabel.h" (v/v_gui/v_GUILabel.h, of v_gui), '
+        "which v_app does not link"),
+    # The framework's folders are layers as src's are: v/layers.txt gives their order.
+    "FrameworkIncludesLaterFolder": (
+        {"v/v_base/v_Scratch.cpp": '#include "v_settings/v_Log.h"\n'}, {},
+        'v/v_base/v_Scratch.cpp: includes "v_settings/v_Log.h" (v/v_settings/v_Log.h, of v_settings), '
+        "which v_base does not link"),
+    "FrameworkNativeIncludesLaterFolder": (
+        {"v/v_audio/native/v_Scratch.cpp": '#include "v_midi/v_MIDI.h"\n'}, {},
+        'v/v_audio/native/v_Scratch.cpp: includes "v_midi/v_MIDI.h" (v/v_midi/v_MIDI.h, of v_midi), '
+        "which v_audio does not link"),
+    "FrameworkLayerOrderReadFromTheLayerFile": (
+        {}, {"v/layers.txt": ("v_app\nv_zeroconf\n", "v_zeroconf\nv_app\n")},
+        'v/v_zeroconf/v_ZeroConf.cpp: includes "v_app/v_App.h" (v/v_app/v_App.h, of v_app), '
+        "which v_zeroconf does not link"),
+    "FrameworkUnlistedFolder": (
+        {"v/v_scratch/v_Scratch.cpp": '#include "v_base/v_Text.h"\n'}, {},
+        "v/v_scratch: folder is not a layer of v/layers.txt"),
+    "FrameworkLayerWithoutLibrary": (
+        {}, {"v/layers.txt": ("v_base\n", "v_base\nv_scratch\n")},
+        "v/layers.txt: layer v_scratch has no library"),
     "LayerIncludesToolkitUndeclared": (
         {"src/document/ZBScratch.cpp": '#include "v_gui/v_GUITextView.h"\n'}, {},
         'src/document/ZBScratch.cpp: includes "v_gui/v_GUITextView.h" (v/v_gui/v_GUITextView.h, '
