@@ -87,17 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     FuzzQuietLogs();
-    static ScopedEnvironment environment;
+    static TestEnvironment environment;
     static ZBConnections connections(std::make_unique<ZBNullConnectionsHost>());
-    ZBControlEnvironment::Install(&environment);
     environment.SetConnections(&connections);
     ZBScript::TimeLimitMs = 5;
     ZBScript::MemoryLimit = size_t(8) * 1024 * 1024;
     ZBScript::InvalidAccessAction = data[0] % 3;
 
     {
-        v::RefPtr<ZBDocument> document(new ZBDocument());
-        environment.SetActiveDocument(document.get());
+        v::RefPtr<ZBDocument> document = environment.MakeDocument();
         ZBControl::Ptr root = document->GetRoot();
         root->SetName("root");
         ZBControl::Ptr fader = Add(root, ZBControlType::FADER, "fader");
@@ -142,6 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZBPointerSource::Install(nullptr);
         environment.SetActiveDocument(nullptr);
     }
-    ZBControlEnvironment::Install(nullptr);
     return 0;
 }

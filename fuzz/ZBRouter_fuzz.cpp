@@ -32,7 +32,6 @@ using T = ValueType;
 struct Fixture {
     Fixture() {
         Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
-        static ScopedEnvironment environment(document.get());
         const int32_t conversions[] = {T::BOOLEAN, T::INTEGER, T::FLOAT, T::STRING, T::COLOR, T::RECTANGLE};
         const char* names[] = {"a", "b", "{c,d}", "e\xC3\xA9"};
         int index = 0;
@@ -94,7 +93,9 @@ struct Fixture {
         document->RebuildRoutes();
     }
 
-    ZBDocument::Ptr document{new ZBDocument()};
+    // CONTROL_SURFACE mode, the document active.
+    TestEnvironment environment;
+    ZBDocument::Ptr document{environment.MakeDocument()};
 };
 
 class FuzzSocket : public v::OSCSocket {

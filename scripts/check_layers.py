@@ -53,13 +53,13 @@ PRODUCT = ("src", "v", "app")
 NATIVE = "native"
 COMPOSITION_ROOT = ("zb_shell", "sondrell")
 APP_INSTANCE = re.compile(r"\bApp::GetInstance\s*\(")
-# Process-wide slots retired layer by layer: the slot's calls, and the layers of src/ that still
-# reach it so (besides the shell). Elsewhere a view asks its window and other code is handed it.
-# A call is the name and its argument list not followed by a body: the slot's own definition,
-# which stays until the shell no longer calls it, is no call.
-NOT_A_DEFINITION = r"(?![^()]*\)\s*\{)"
+# Process-wide slots retired layer by layer: the slot's calls (and definitions: a slot brought back
+# is refused too), and the layers of src/ that still reach it so (besides the shell). Elsewhere a
+# view asks its window and other code is handed what it needs by its owner.
 RETIRED_SLOTS = (
-    (re.compile(r"\bZBEditorHost::(Get|Install)\s*\(" + NOT_A_DEFINITION), "the editor host", ()),
+    (re.compile(r"\bZBEditorHost::(Get|Install)\s*\("), "the editor host", ()),
+    (re.compile(r"\bZBControlEnvironment::(Get|Install)\s*\("), "the application's environment", ()),
+    (re.compile(r"\bZBDocumentEnvironment::GetActive\s*\("), "the active document", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

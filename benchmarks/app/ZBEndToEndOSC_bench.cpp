@@ -503,8 +503,8 @@ public:
     void Turn() { mLoop->RunTurn(); }
 
 private:
-    ZBDocument::Ptr mDocument{new ZBDocument()};
-    ScopedEnvironment mEnvironment{mDocument.get()};
+    TestEnvironment mEnvironment;
+    ZBDocument::Ptr mDocument{mEnvironment.MakeDocument()};
     v::EventQueue mEvents;
     v::NotificationQueue mNotifications;
     std::unique_ptr<ZBConnections> mSet;

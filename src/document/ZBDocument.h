@@ -43,9 +43,9 @@ public:
     /// editor.document.new.width and editor.document.new.height (640 by 860 without them, at least
     /// 10 each). The root carries the environment for the controls of the document and their
     /// scripts, and the router sends through the environment's connection set. The owner keeps
-    /// the environment alive as long as the document. Owners that do not hand one yet get the
-    /// installed environment's answers.
-    explicit ZBDocument(const ZBDocumentEnvironment& environment = ZBDocumentEnvironment::Installed());
+    /// the environment alive as long as the document. Made without one, the document works as
+    /// without an application (ZBDocumentEnvironment::NoApplication).
+    explicit ZBDocument(const ZBDocumentEnvironment& environment = ZBDocumentEnvironment::NoApplication());
     ZBDocument(const ZBDocument&) = delete;
     ZBDocument& operator=(const ZBDocument&) = delete;
     ~ZBDocument() override;

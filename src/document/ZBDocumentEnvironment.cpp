@@ -4,33 +4,26 @@
 
 namespace {
 
-// The environment installed at the time of asking.
-const ZBControlEnvironment& Now() {
-    return ZBControlEnvironment::Get();
+// The answers of working without an application.
+const ZBControlEnvironment& None() {
+    return ZBNoApplicationEnvironment::Shared();
 }
 
-// Each answer from the environment installed when asked.
-class InstalledEnvironment final : public ZBDocumentEnvironment {
+// The shared no-application answers, with no document and no connection set.
+class NoApplicationEnvironment final : public ZBDocumentEnvironment {
 public:
-    bool IsEditorShown() const override { return Now().IsEditorShown(); }
-    bool IsLoading() const override { return Now().IsLoading(); }
-    bool IsEditorNetworkClient() const override { return Now().IsEditorNetworkClient(); }
-    ZBRouteIndex* GetLiveRouteIndex() const override { return Now().GetLiveRouteIndex(); }
+    bool IsEditorShown() const override { return None().IsEditorShown(); }
+    bool IsLoading() const override { return None().IsLoading(); }
+    bool IsEditorNetworkClient() const override { return None().IsEditorNetworkClient(); }
+    ZBRouteIndex* GetLiveRouteIndex() const override { return None().GetLiveRouteIndex(); }
     std::optional<std::string> ResolveRequire(const std::string& name,
                                               const std::string& requester) const override {
-        return Now().ResolveRequire(name, requester);
+        return None().ResolveRequire(name, requester);
     }
-    v::Config* GetConfig() const override { return Now().GetConfig(); }
-    v::NotificationQueue* GetNotificationQueue() const override { return Now().GetNotificationQueue(); }
-    v::Version GetAppVersion() const override { return Now().GetAppVersion(); }
-    ZBDocument* GetActiveDocument() const override {
-        const ZBDocumentEnvironment* installed = From(Now());
-        return installed != nullptr ? installed->GetActiveDocument() : nullptr;
-    }
-    ZBConnections* GetConnections() const override {
-        const ZBDocumentEnvironment* installed = From(Now());
-        return installed != nullptr ? installed->GetConnections() : nullptr;
-    }
+    v::Config* GetConfig() const override { return None().GetConfig(); }
+    v::NotificationQueue* GetNotificationQueue() const override { return None().GetNotificationQueue(); }
+    v::Version GetAppVersion() const override { return None().GetAppVersion(); }
+    ZBDocument* GetActiveDocument() const override { return nullptr; }
 };
 
 } // namespace
@@ -48,16 +41,11 @@ std::optional<std::string> ZBDocumentEnvironment::ResolveRequire(const std::stri
     return document->AddRequire(name, requester);
 }
 
-ZBDocument* ZBDocumentEnvironment::GetActive() {
-    const ZBDocumentEnvironment* environment = From(Now());
-    return environment != nullptr ? environment->GetActiveDocument() : nullptr;
-}
-
 const ZBDocumentEnvironment* ZBDocumentEnvironment::From(const ZBControlEnvironment& environment) {
     return dynamic_cast<const ZBDocumentEnvironment*>(&environment);
 }
 
-const ZBDocumentEnvironment& ZBDocumentEnvironment::Installed() {
-    static const InstalledEnvironment installed;
-    return installed;
+const ZBDocumentEnvironment& ZBDocumentEnvironment::NoApplication() {
+    static const NoApplicationEnvironment none;
+    return none;
 }

@@ -2,8 +2,8 @@
 
 // The document layer has no slot of its own: a document is handed its environment by its owner and
 // sets it on its root, where its controls and scripts find it; a view finds the one its window
-// carries (Find) or is handed it. Owners that do not hand one yet use Installed(), which answers
-// through the model's ZBControlEnvironment::Install.
+// carries (Find) or is handed it. A document made without one works as without an application
+// (NoApplication).
 
 #include "model/ZBControlEnvironment.h"
 
@@ -12,9 +12,8 @@ class ZBDocument;
 
 /// The one answer to "which document is active" for every layer from this one up, and an
 /// environment whose route index and shared scripts are those of that document: the application's
-/// and the tests' environments answer the rest. It is installed like any control environment
-/// (ZBControlEnvironment::Install); while the installed environment is not one of these, no
-/// document is active. Main thread only.
+/// and the tests' environments answer the rest. Whoever needs the active document is handed one of
+/// these (or finds it through its window); there is no process-wide one. Main thread only.
 class ZBDocumentEnvironment : public ZBControlEnvironment {
 public:
     /// The active document, or null when none is open.
@@ -36,13 +35,10 @@ public:
     /// default, and then nothing is sent.
     virtual ZBConnections* GetConnections() const { return nullptr; }
 
-    /// The installed environment's active document; null when none is open or the installed
-    /// environment has no documents.
-    static ZBDocument* GetActive();
-    /// An environment that answers each question with the environment installed at the time of
-    /// asking (a document environment's document and connection set, or none), for the owners
-    /// that do not hand their own yet. Lives as long as the process.
-    static const ZBDocumentEnvironment& Installed();
+    /// The answers of working without an application (ZBNoApplicationEnvironment::Shared), with no
+    /// active document and no connection set: what a document made without an environment
+    /// reads. Lives as long as the process.
+    static const ZBDocumentEnvironment& NoApplication();
     /// The environment as a document environment, or null.
     static const ZBDocumentEnvironment* From(const ZBControlEnvironment& environment);
 };

@@ -82,12 +82,12 @@ v::ColorRGBA ZBControlFactory::GetDefaultColor(uint32_t type) {
     return type == ZBControlType::GROUP || type == ZBControlType::PAGER ? kDarkGrey : kRed;
 }
 
-ZBControl::Ptr ZBControlFactory::CreateControl(uint32_t type) {
+ZBControl::Ptr ZBControlFactory::CreateControl(uint32_t type, ZBDocument* document) {
     ZBControl::Ptr control(new ZBControl(static_cast<ZBControlType::Type>(type), GetDefaultFrame(type),
                                          GetDefaultColor(type), std::string()));
     if (type == ZBControlType::PAGER) {
         for (int k = 1; k <= 3; ++k) {
-            ZBControl::Ptr page = CreateControl(ZBControlType::GROUP);
+            ZBControl::Ptr page = CreateControl(ZBControlType::GROUP, document);
             page->SetProperty("color", kClear);
             page->SetName(std::to_string(k));
             page->SetProperty("outline", false);
@@ -101,7 +101,6 @@ ZBControl::Ptr ZBControlFactory::CreateControl(uint32_t type) {
     } else if (type == ZBControlType::GRID) {
         control->UpdateGrid();
     }
-    ZBDocument* document = ZBDocumentEnvironment::GetActive();
     if (document != nullptr)
         control->SetName(document->MakeControlName(static_cast<int32_t>(type)));
     else

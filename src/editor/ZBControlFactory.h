@@ -18,9 +18,11 @@ public:
     ZBControlFactory() = delete;
 
     /// A new, detached control of the type with its default frame and colour, a new id and the
-    /// next default name of the active document (the upper-case type name without one). A PAGER
-    /// comes with three pages; a GRID with its cells.
-    static ZBControl::Ptr CreateControl(uint32_t type);
+    /// next default name of the document it is made for (the upper-case type name without one).
+    /// A PAGER comes with three pages; a GRID with its cells.
+    static ZBControl::Ptr CreateControl(uint32_t type, ZBDocument* document);
+    /// The same for no document: named with the upper-case type name.
+    static ZBControl::Ptr CreateControl(uint32_t type) { return CreateControl(type, nullptr); }
     /// Appends the type's default MIDI messages; a null control raises.
     static void AddMIDIMessages(const ZBControl::Ptr& control);
     /// Appends the type's default OSC message; a null control raises.

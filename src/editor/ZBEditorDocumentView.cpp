@@ -132,7 +132,7 @@ void ZBEditorDocumentView::InsertNewControl(ZBControlType::Type type, const ZBCo
             ? type != ZBControlType::GROUP
             : containerType != ZBControlType::GROUP && containerType != ZBControlType::GRID)
         return;
-    ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
+    ZBControl::Ptr control = ZBControlFactory::CreateControl(type, document);
     control->SetPosition(position);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
     group->Add(
@@ -280,7 +280,7 @@ void ZBEditorDocumentView::Group() {
 
     const v::Rectangle<float> bounds = selection.GetFrame();
     const v::Rectangle<float> requested(bounds.x - 5, bounds.y - 5, bounds.w + 10, bounds.h + 10);
-    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP, document);
     group->SetColor(v::ColorRGBA(0, 0, 0, 0));
     group->SetFrame(requested);
     const v::Rectangle<float> frame = group->GetFrame();
@@ -358,7 +358,7 @@ void ZBEditorDocumentView::SetGridChildType(ZBControlType::Type type) {
         // so links to them stay whole. The grid makes new cells from the new template.
         for (size_t i = grid->GetChildren().size(); i-- > 0;)
             apply(new ZBUAControlDelete(grid->GetChildren()[i], grid));
-        apply(new ZBUAControlInsert(ZBControlFactory::CreateControl(type), grid, 0));
+        apply(new ZBUAControlInsert(ZBControlFactory::CreateControl(type, document), grid, 0));
         apply(new ZBUAControlProperty<int32_t>(grid, "gridType", old, static_cast<int32_t>(type)));
     }
     document->GetUndoManager().Push(step);
@@ -368,7 +368,7 @@ void ZBEditorDocumentView::AddPage(const ZBControl::Ptr& pager) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr || pager.isNull() || pager->GetType() != ZBControlType::PAGER)
         return;
-    RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlPageAdd(pager)));
+    RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlPageAdd(pager, document)));
 }
 
 void ZBEditorDocumentView::DeletePage(const ZBControl::Ptr& pager, size_t index) {

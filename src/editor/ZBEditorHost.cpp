@@ -5,12 +5,6 @@
 #include "v_settings/v_NotificationQueue.h"
 #include "v_system/v_Platform.h"
 
-namespace {
-
-ZBEditorHost* gInstalled = nullptr;
-
-} // namespace
-
 void ZBEditorHost::ShowErrorDialog(const std::string& text) {
     v::ShowMessageBox("Error", text);
 }
@@ -54,13 +48,4 @@ v::GUIView::Ptr ZBEditorHost::MakeStockBrowser(ZBEditorView& /*shell*/) {
 
 ZBEditorHost* ZBEditorHost::Find(const v::GUIView& view) {
     return dynamic_cast<ZBEditorHost*>(view.GetGUIContext());
-}
-
-ZBEditorHost& ZBEditorHost::Get() {
-    static ZBEditorHost fallback;
-    return gInstalled != nullptr ? *gInstalled : fallback;
-}
-
-void ZBEditorHost::Install(ZBEditorHost* host) {
-    gInstalled = host;
 }

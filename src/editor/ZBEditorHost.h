@@ -4,9 +4,8 @@
 // host on each window's GUI root, and a view asks the GUI that shows it (ZBEditorHost::Find); a
 // view that needs the host while it is built or torn down is handed it by its owner. The host the
 // application hangs there is also its environment (GetEnvironment, ZBControlEnvironment::Find): the
-// views read settings, the queue and the active document through it. The process-wide slot
-// ZBEditorHost::Install stays for the code below the views that still reads it (a default host
-// answers until one is installed). The editor draws with the surface layer's renderer.
+// views read settings, the queue and the active document through it. There is no process-wide
+// host. The editor draws with the surface layer's renderer.
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
@@ -50,10 +49,10 @@ struct ZBMessageClipboard {
 /// the editor shell, its toolbar and canvases the tab commands that go through the application,
 /// the events they follow (the active document itself is the environment's, see GetEnvironment),
 /// the main window, the notification queue and the views of the side area (which live in later
-/// layers). The application installs its own host; until then a process-wide default one holds
-/// the clipboards and three events of its own, shows errors in the platform's message box, has
-/// no main window and no panel, and posts to the notification queue of the installed control
-/// environment when there is one. Main thread only.
+/// layers). The application hangs its own host on its windows and hands it to what it builds. This
+/// base holds the clipboards and three events of its own, shows errors in the platform's message
+/// box, has no main window and no panel, and posts to the notification queue of its own
+/// environment when it is one (GetEnvironment). Main thread only.
 class ZBEditorHost : public v::GUIContext {
 public:
     ZBEditorHost() = default;
@@ -138,11 +137,6 @@ public:
     virtual void RebuildSidePanel(v::GUIView& /*panel*/) {}
     /// Stores the state of the side panel's sections in the settings.
     virtual void SaveSidePanelState(v::GUIView& /*panel*/) {}
-
-    /// The host in use.
-    static ZBEditorHost& Get();
-    /// Installs a host (kept by the caller); null returns to the default one.
-    static void Install(ZBEditorHost* host);
 
 private:
     ZBSelection mControlClipboard;

@@ -528,7 +528,8 @@ bool ZBDocumentLoader::SaveDocumentToXML(const ZBDocument::Ptr& document, const 
 // ---------------------------------------------------------------------------------------------------------
 // Reading
 
-ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLFile(const std::string& path) {
+ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLFile(const std::string& path,
+                                                                 const ZBDocumentEnvironment& environment) {
     Poco::Logger& logger = GetLogger();
     poco_notice_f(logger, "LoadFromXMLFile: '%s'", path);
     if (!v::IsReadableFile(path)) {
@@ -552,12 +553,13 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLFile(const std::stri
         poco_error(logger, e.what());
         return {};
     }
-    DocumentList documents = LoadFromXMLData(bytes);
+    DocumentList documents = LoadFromXMLData(bytes, environment);
     poco_notice(logger, "LoadFromXMLFile: DONE!");
     return documents;
 }
 
-ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLData(const std::string& bytes) {
+ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLData(const std::string& bytes,
+                                                                 const ZBDocumentEnvironment& environment) {
     Poco::Logger& logger = GetLogger();
     std::string text;
     if (!bytes.empty() && bytes[0] == 'x') {
@@ -573,22 +575,24 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLData(const std::stri
     } else {
         text = bytes;
     }
-    DocumentList documents = ParseXML(text);
+    DocumentList documents = ParseXML(text, environment);
     if (documents.empty()) {
         poco_debug(logger, "Initial load empty. Trying to recover...");
         const std::string stripped = v::StripControlCharacters(text);
         // The same text would fail the same way.
         if (stripped.size() != text.size())
-            documents = ParseXML(stripped);
+            documents = ParseXML(stripped, environment);
     }
     return documents;
 }
 
-ZBDocumentLoader::DocumentList ZBDocumentLoader::ParseXML(const std::string& text) {
-    return GetInstance().Parse(text);
+ZBDocumentLoader::DocumentList ZBDocumentLoader::ParseXML(const std::string& text,
+                                                          const ZBDocumentEnvironment& environment) {
+    return GetInstance().Parse(text, environment);
 }
 
-ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) {
+ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text,
+                                                       const ZBDocumentEnvironment& environment) {
     if (mParsing) {
         poco_error(mLogger, "Error parsing XML: a document is being read already");
         return {};
@@ -651,7 +655,7 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) 
             mIDs.clear();
             poco_debug(mLogger, "Resolving local messages... DONE!");
 
-            ZBDocument::Ptr document(new ZBDocument());
+            ZBDocument::Ptr document(new ZBDocument(environment));
             document->SetRoot(control);
             document->RebuildRoutes();
             for (const Element* include : v::XMLGetChildElements(Child(element, "includes"), "include")) {

@@ -99,12 +99,23 @@ public:
     // --- Reading
 
     /// Reads a file in either form (a first byte 'x' marks a zlib stream). When nothing could be
-    /// read, tries once more with the control characters removed from the text.
-    static DocumentList LoadFromXMLFile(const std::string& path);
+    /// read, tries once more with the control characters removed from the text. The documents
+    /// are made in the environment (kept by the caller); without one they work as without an
+    /// application.
+    static DocumentList LoadFromXMLFile(const std::string& path, const ZBDocumentEnvironment& environment);
+    static DocumentList LoadFromXMLFile(const std::string& path) {
+        return LoadFromXMLFile(path, ZBDocumentEnvironment::NoApplication());
+    }
     /// The same for the bytes of a file already read.
-    static DocumentList LoadFromXMLData(const std::string& bytes);
+    static DocumentList LoadFromXMLData(const std::string& bytes, const ZBDocumentEnvironment& environment);
+    static DocumentList LoadFromXMLData(const std::string& bytes) {
+        return LoadFromXMLData(bytes, ZBDocumentEnvironment::NoApplication());
+    }
     /// One document per top-level `node` element; empty for malformed or refused text.
-    static DocumentList ParseXML(const std::string& text);
+    static DocumentList ParseXML(const std::string& text, const ZBDocumentEnvironment& environment);
+    static DocumentList ParseXML(const std::string& text) {
+        return ParseXML(text, ZBDocumentEnvironment::NoApplication());
+    }
 
     /// A new control with its subtree, from a `node` element (during a parse).
     static ZBControl::Ptr ReadNode(const Poco::XML::Element* node);
@@ -125,7 +136,7 @@ public:
 private:
     ZBDocumentLoader();
 
-    DocumentList Parse(const std::string& text);
+    DocumentList Parse(const std::string& text, const ZBDocumentEnvironment& environment);
     ZBControl::Ptr Read(const Poco::XML::Element* node, size_t depth);
     void ReadValues(const Poco::XML::Element* values, ZBControl& control);
     void ReadMessages(const Poco::XML::Element* messages, ZBControl& control);

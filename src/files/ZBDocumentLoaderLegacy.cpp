@@ -370,12 +370,12 @@ ZBDocumentLoaderLegacy::Settings ZBDocumentLoaderLegacy::Settings::Read(const v:
 }
 
 ZBDocumentLoaderLegacy& ZBDocumentLoaderLegacy::GetInstance() {
-    static ZBDocumentLoaderLegacy instance;
+    static ZBDocumentLoaderLegacy instance(ZBDocumentEnvironment::NoApplication());
     return instance;
 }
 
-ZBDocumentLoaderLegacy::ZBDocumentLoaderLegacy()
-    : mEnvironment(ZBDocumentEnvironment::Installed()), mLogger(v::GetLogger("zb.DocumentLoaderLegacy")) {
+ZBDocumentLoaderLegacy::ZBDocumentLoaderLegacy(const ZBDocumentEnvironment& environment)
+    : mEnvironment(environment), mLogger(v::GetLogger("zb.DocumentLoaderLegacy")) {
     mColors = {
         {"red", v::ColorRGBA(1.0f, 0.16f, 0.11f, 1.0f)},
         {"green", v::ColorRGBA(0.46f, 0.8f, 0.15f, 1.0f)},

@@ -83,8 +83,11 @@ public:
     /// An argument of the script formatter: text for "%s", integer for "%?d", float for "%hf".
     using FormatArgument = std::variant<std::string, int64_t, float>;
 
-    /// The one loader, made on the first call.
+    /// The one loader, made on the first call; its documents work as without an application.
     static ZBDocumentLoaderLegacy& GetInstance();
+    /// A loader whose documents are made in the environment (kept by the caller), and whose Import
+    /// reads that environment's settings store.
+    explicit ZBDocumentLoaderLegacy(const ZBDocumentEnvironment& environment);
 
     /// A new document from a ".sondrell" archive; null when the file cannot be read, has no
     /// "index.xml" (nor "<file name>/index.xml"), is damaged or refused, or does not import.
@@ -143,7 +146,6 @@ public:
     static std::string MultiPushGroupScript();
 
 private:
-    ZBDocumentLoaderLegacy();
     ZBDocumentLoaderLegacy(const ZBDocumentLoaderLegacy&) = delete;
     ZBDocumentLoaderLegacy& operator=(const ZBDocumentLoaderLegacy&) = delete;
 

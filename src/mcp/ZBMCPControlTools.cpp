@@ -67,7 +67,7 @@ Var ZBMCPControlTools::CreateControl(ZBMCPServer&, const ZBDocument::Ptr& active
     const int32_t index =
         S::GetInsertIndex(args, "index", static_cast<int32_t>(parent->GetChildren().size()));
 
-    ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
+    ZBControl::Ptr control = ZBControlFactory::CreateControl(type, document.get());
     if (S::HasArgument(args, "name"))
         control->SetName(S::ToString(args->get("name"), "name"));
     else
@@ -157,7 +157,7 @@ Var ZBMCPControlTools::GroupControls(ZBMCPServer&, const ZBDocument::Ptr& active
     const size_t insertAt = IndexIn(*parent, controls.front()) + 1;
 
     const v::Rectangle<float> bounds = Bounds(controls);
-    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get());
     group->SetColor(v::ColorRGBA(0, 0, 0, 0));
     group->SetFrame(v::Rectangle<float>(bounds.x - 5, bounds.y - 5, bounds.w + 10, bounds.h + 10));
     if (S::HasArgument(args, "name"))

@@ -27,7 +27,8 @@ ZBControl::Ptr ZBMCPPageTools::GetPager(const ZBDocument::Ptr& document, const A
 
 Var ZBMCPPageTools::AddPage(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {
     const ZBControl::Ptr pager = GetPager(document, args);
-    v::RefPtr<ZBUAControlPageAdd> action(new ZBUAControlPageAdd(pager));
+    ZBDocument::Ptr target(document);
+    v::RefPtr<ZBUAControlPageAdd> action(new ZBUAControlPageAdd(pager, target.get()));
     ZBMCPEditScope scope(document, false);
     scope.Add(v::UndoableAction::Ptr(action.get(), true));
     scope.Commit();

@@ -1,12 +1,10 @@
 #pragma once
 
+// The application's environment is no slot: its owner hands it down (a document sets it on its
+// root, where its controls find it; a window's GUI carries it for the views).
+//
 // The model layer's process-wide slots. The application fills them at start; until then each
 // answers as without an application. A test sets those it needs and restores them:
-//   ZBControlEnvironment::Install   mode, loading, route index, shared scripts, settings store,
-//                                   queue and version (a ZBDocumentEnvironment adds the active
-//                                   document), for the code that is not handed its environment
-//                                   yet; a control asks the environment its root carries, which
-//                                   its document sets there
 //   ZBScript::SetAPIBinder          the API bound into new script states (ZBInstallScriptAPI)
 //   ZBScriptLogSink::SetOpen        where script output goes (the open script log page)
 //   ZBUIText::SetLanguage           the language of the interface texts
@@ -30,9 +28,9 @@ class ZBRouteIndex;
 /// how every layer below the application object reaches the application's settings store, the
 /// queue that carries the store's change notifications and the application's commands, and the
 /// program's version. The controls of a document reach it through their root (ZBControl::
-/// GetEnvironment), where the document sets the one its owner handed it; the views do not read
-/// the installed one: the application hangs its environment on each window's GUI, where a view
-/// finds it (Find), and hands it to a view that needs it while it is built. Without one, the
+/// GetEnvironment), where the document sets the one its owner handed it; the application hangs
+/// the same object on each window's GUI, where a view finds it (Find), and hands it to a view
+/// that needs it while it is built. There is no process-wide one. Without one, the
 /// model works as without an application: the editor is shown, nothing is loading, there is no
 /// route index and no shared script, no settings store (every setting reads its default) and no
 /// queue, and the version is 0.0.0.1. Main thread only.
@@ -73,15 +71,10 @@ public:
     static const ZBControlEnvironment* Find(const View& view) {
         return dynamic_cast<const ZBControlEnvironment*>(view.GetGUIContext());
     }
-
-    /// The environment in use.
-    static const ZBControlEnvironment& Get();
-    /// Installs an environment (kept by the caller); null returns to working without an application.
-    static void Install(const ZBControlEnvironment* environment);
 };
 
 /// The answers of working without an application: the editor is shown, nothing is loading, there is
-/// no route index and no shared script. In use until an environment is installed, and a base for
+/// no route index and no shared script. What a control in no document reads, and a base for
 /// environments that answer only some of the questions.
 class ZBNoApplicationEnvironment : public ZBControlEnvironment {
 public:

@@ -212,7 +212,7 @@ void ZBEditorClient::Receive(const char* data, size_t length) {
 }
 
 void ZBEditorClient::LoadSnapshot(const char* body, size_t length) {
-    ZBDocument::Ptr document(new ZBDocument());
+    ZBDocument::Ptr document(new ZBDocument(mNetworkHost.GetDocumentEnvironment()));
     bool read = false;
     bool tooDeep = false;
     {
@@ -225,7 +225,8 @@ void ZBEditorClient::LoadSnapshot(const char* body, size_t length) {
     if (!read && tooDeep && !mDocumentRefused) {
         mDocumentRefused = true;
         poco_warning(mLogger, kTooDeepText);
-        mNetworkHost.ReplaceActiveDocument(ZBDocument::Ptr(new ZBDocument()));
+        mNetworkHost.ReplaceActiveDocument(
+            ZBDocument::Ptr(new ZBDocument(mNetworkHost.GetDocumentEnvironment())));
         mNetworkHost.ShowReceiveError(kTooDeepText);
     }
     if (!read)

@@ -51,6 +51,11 @@ public:
     virtual v::EventQueue* GetEventQueue() { return nullptr; }
     /// The time the heartbeats and time-outs are measured in.
     virtual Poco::Timestamp Now() { return Poco::Timestamp(); }
+    /// The environment the documents received from a server are made in (kept by the host); by
+    /// default that of working without an application.
+    virtual const ZBDocumentEnvironment& GetDocumentEnvironment() {
+        return ZBDocumentEnvironment::NoApplication();
+    }
 
 private:
     ZBDocument::Ptr mDocument;

@@ -6,8 +6,8 @@ class Zub;
 
 /// The application's answers to the layers below it: its mode, its loading flag, the editor
 /// network link, its active document, its settings store and notification queue, its version and
-/// the connection set. The application hands it to the documents it makes and installs it for its
-/// lifetime.
+/// the connection set. The application's editor host is one (ZBEditorAppHost), which the
+/// application hands to the documents it makes.
 class ZBAppEnvironment : public ZBDocumentEnvironment {
 public:
     explicit ZBAppEnvironment(Zub& app) : mApp(app) {}

@@ -4,9 +4,9 @@
 // face, the error dialog, the shell's side panel, the editor network state and closing a document through the
 // application's prompt. It is also the application's environment (ZBAppEnvironment), so the one object the
 // application hangs on each window's GUI answers both what a view asks of the editor host and what it asks
-// of the environment (its settings, its queue, the active document). The application makes one, installs it
-// for its lifetime and hands it the shell and the network state once they exist; until then those parts
-// answer like the default host. Main thread only.
+// of the environment (its settings, its queue, the active document). The application makes one, hands it to
+// the documents, loaders and views it builds, and hands it the shell and the network state once they exist;
+// until then those parts answer like the default host. Main thread only.
 
 #include "editor/ZBEditorHost.h"
 #include "network/ZBEditorNetworkState.h"

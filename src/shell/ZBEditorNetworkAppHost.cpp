@@ -1,6 +1,7 @@
 #include "shell/ZBEditorNetworkAppHost.h"
 
 #include "editor/ZBNotifications.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/Zub.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v_display/v_Display.h"
@@ -46,4 +47,8 @@ void ZBEditorNetworkAppHost::ShowReceiveError(const std::string& text) {
 v::GUI* ZBEditorNetworkAppHost::GetGUI() {
     v::Display* display = mApp.GetMainDisplay();
     return display != nullptr ? display->GetGUI() : nullptr;
+}
+
+const ZBDocumentEnvironment& ZBEditorNetworkAppHost::GetDocumentEnvironment() {
+    return mApp.GetEditorHost();
 }

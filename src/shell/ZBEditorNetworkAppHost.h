@@ -24,6 +24,8 @@ public:
     void ShowNetworkDialog() override;
     void ShowReceiveError(const std::string& text) override;
     v::GUI* GetGUI() override;
+    /// The application's environment, which its other documents are made in too.
+    const ZBDocumentEnvironment& GetDocumentEnvironment() override;
 
 private:
     Zub& mApp;

@@ -8,6 +8,7 @@
 #include "files/ZBStockLayouts.h"
 #include "model/ZBControl.h"
 #include "model/ZBUIText.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/Zub.h"
 #include "v_app/v_App.h"
 #include "v_display/v_Display.h"
@@ -131,10 +132,6 @@ constexpr ShortcutRow kShortcutTable[ZBMenubar::kShortcutCount] = {
     {kCtrl | kShift, "l", 76, "log"},
 };
 
-void Post(v::Notification* notification) {
-    ZBEditorHost::Get().PostNotification(notification);
-}
-
 // The last component of a path, a folder's name for a path ending in a separator.
 std::string LastComponent(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -150,7 +147,7 @@ v::EventHandler<C, T> Handler(C* object, bool (C::*method)(void*, T&)) {
 
 } // namespace
 
-ZBMenubar::ZBMenubar() : ZBMenubar(nullptr) {
+ZBMenubar::ZBMenubar(ZBEditorHost* host) : ZBMenubar(nullptr, {}, host) {
     // The application's first window is its main window.
     if (v::App* app = v::App::GetInstance()) {
         const std::vector<v::Display*> displays = app->GetDisplays();
@@ -163,8 +160,8 @@ ZBMenubar::ZBMenubar() : ZBMenubar(nullptr) {
     }
 }
 
-ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver)
-    : mShortcuts(BuildShortcuts(resolver)), mDisplay(display) {
+ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver, ZBEditorHost* host)
+    : mShortcuts(BuildShortcuts(resolver)), mDisplay(display), mHost(host) {
     mActions.toggleFullscreen = [] {
         v::App* app = v::App::GetInstance();
         if (app == nullptr || app->GetDisplays().empty())
@@ -177,7 +174,10 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver)
         if (Zub* zub = Zub::GetInstance())
             zub->LoadStock(fileName);
     };
-    mActions.controlClipboardCount = [] { return ZBEditorHost::Get().GetControlClipboard().GetCount(); };
+    mActions.controlClipboardCount = [this]() -> std::size_t {
+        ZBEditorHost* host = GetHost();
+        return host != nullptr ? host->GetControlClipboard().GetCount() : 0;
+    };
     mActions.openURL = [](const std::string& address) { v::OpenURL(address); };
 
     if (mDisplay != nullptr) {
@@ -219,6 +219,22 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver)
         zub->ActiveDocumentChanged.AddHandler(Handler(this, &ZBMenubar::OnActiveDocumentChanged));
         zub->ClipboardChanged.AddHandler(Handler(this, &ZBMenubar::OnClipboardChanged));
     }
+}
+
+ZBEditorHost* ZBMenubar::GetHost() const {
+    if (mHost != nullptr)
+        return mHost;
+    Zub* zub = Zub::GetInstance();
+    return zub != nullptr ? &zub->GetEditorHost() : nullptr;
+}
+
+void ZBMenubar::Post(v::Notification* notification) const {
+    if (notification == nullptr)
+        return;
+    if (ZBEditorHost* host = GetHost())
+        host->PostNotification(notification);
+    else
+        notification->Release();
 }
 
 ZBMenubar::~ZBMenubar() {

@@ -23,9 +23,11 @@
 namespace v {
 class Display;
 class GUIButton;
+class Notification;
 } // namespace v
 
 class ZBDocument;
+class ZBEditorHost;
 
 class ZBMenubar : public v::GUIMenubar {
 public:
@@ -48,11 +50,13 @@ public:
         std::function<void(const std::string& address)> openURL;
     };
 
-    /// Registers the shortcuts with the application's first window.
-    ZBMenubar();
+    /// Registers the shortcuts with the application's first window. The commands are posted
+    /// through the host (kept by the caller), whose control clipboard Paste follows; without one,
+    /// through the running application's host (Zub::GetEditorHost), if any.
+    explicit ZBMenubar(ZBEditorHost* host = nullptr);
     /// Registers the shortcuts with that display (none when null), resolving their characters with
     /// the resolver; the display must outlive the bar.
-    explicit ZBMenubar(v::Display* display, const KeyResolver& resolver = {});
+    explicit ZBMenubar(v::Display* display, const KeyResolver& resolver = {}, ZBEditorHost* host = nullptr);
     ~ZBMenubar() override;
 
     void SetActions(const Actions& actions);
@@ -113,6 +117,10 @@ private:
     void Run(const std::string& name, bool fromShortcut);
     std::string ShortcutText(const std::string& name) const;
     void Unfollow();
+    /// The host given, else the running application's; null without either.
+    ZBEditorHost* GetHost() const;
+    /// Posts the command through the host, taking the caller's reference (released without one).
+    void Post(v::Notification* notification) const;
 
     v::Link<ZBDocument> mDocument;
     std::vector<std::string> mRecentFiles;
@@ -135,4 +143,5 @@ private:
     /// Whether the display is the application's own, which may go before the bar.
     bool mDisplayFromApp = false;
     Actions mActions;
+    ZBEditorHost* mHost = nullptr;
 };

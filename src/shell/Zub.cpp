@@ -4,6 +4,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorView.h"
 #include "files/ZBDocumentLoader.h"
+#include "files/ZBDocumentLoaderLegacy.h"
 #include "mcp/ZBMCPServer.h"
 #include "menus/ZBMenuProperties.h"
 #include "menus/ZBMenuValues.h"
@@ -59,13 +60,11 @@ private:
 
 } // namespace
 
-Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
+Zub::Zub() : mLogger(v::GetLogger("zb")) {
     poco_information(mLogger, "CONSTRUCTOR");
     mDocumentAlerts = std::make_unique<DocumentAlerts>(*this);
     ZBDocumentLoader::InstallAlerts(mDocumentAlerts.get());
-    ZBControlEnvironment::Install(&mEnvironment);
     mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
-    ZBEditorHost::Install(mEditorHost.get());
     ZBConnections::SetInstanceHost(std::make_unique<ZBConnectionsAppHost>());
     ZBInstallScriptAPI();
     // Scripts read the pointers of the control surface.
@@ -77,11 +76,7 @@ Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
 
 Zub::~Zub() {
     ZBLogView::SetOpener(nullptr);
-    if (&ZBControlEnvironment::Get() == &mEnvironment)
-        ZBControlEnvironment::Install(nullptr);
     mEditorHost->SetEditorNetworkState(nullptr);
-    if (&ZBEditorHost::Get() == mEditorHost.get())
-        ZBEditorHost::Install(nullptr);
     if (ZBDocumentLoader::GetAlerts() == mDocumentAlerts.get())
         ZBDocumentLoader::InstallAlerts(nullptr);
     // The program never destroys its application object; a test that does leaves no socket of

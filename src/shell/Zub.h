@@ -5,7 +5,6 @@
 
 #include "editor/ZBNotifications.h"
 #include "network/ZBEditorNetworkView.h"
-#include "shell/ZBAppEnvironment.h"
 #include "v_app/v_App.h"
 #include "v_base/v_RefCounted.h"
 #include "v_display/v_Display.h"
@@ -37,6 +36,7 @@ class ZBControlSurfaceView;
 class ZBDialogNetworkInterfaces;
 class ZBDocument;
 class ZBDocumentAlerts;
+class ZBDocumentLoaderLegacy;
 class ZBEditorNetworkState;
 class ZBEditorAppHost;
 class ZBEditorNetworkAppHost;
@@ -87,6 +87,8 @@ public:
 
     /// The active document's pointer; an empty pointer when no document is open.
     v::RefPtr<ZBDocument>& GetActiveDocument();
+    /// The application's one context: its editor host, which is also its environment.
+    ZBEditorAppHost& GetEditorHost() { return *mEditorHost; }
     /// Makes the document at that index active; an index out of range changes nothing.
     void SetActiveDocument(size_t index);
     const std::vector<v::RefPtr<ZBDocument>>& GetDocuments() const { return mDocuments; }
@@ -328,8 +330,10 @@ private:
     std::string mRenderDeviceName;
     // UbuntuRegular, NotoSansCJKjp, NotoEmoji, DejaVuSansMono, IcoMoonFree.
     int32_t mFontIds[5] = {-1, -1, -1, -1, -1};
-    // What the editor reaches of the application, carried by the GUI of each of its windows and
-    // installed for the object's lifetime. Declared before the views, which it outlives.
+    // The application's one context: what the editor reaches of the application and what the
+    // layers below read of it (its environment), carried by the GUI of each of its windows and
+    // handed to the documents, loaders and views it makes. Declared before the views and the
+    // documents, which it outlives.
     std::unique_ptr<ZBEditorAppHost> mEditorHost;
     v::RefPtr<ZBLogView> mLogView;
     v::RefPtr<v::GUIMenu> mConfirmationMenu;
@@ -360,6 +364,7 @@ private:
     /// True while the unsaved-changes prompt is the main window's current modal view.
     bool IsSavePromptShowing() const;
     /// Makes the loaded documents part of the list, activates one and starts it in play mode.
+    ZBDocumentLoaderLegacy& GetLegacyLoader();
     void AddLoadedDocuments(std::vector<v::RefPtr<ZBDocument>>& loaded, const std::string& path,
                             bool autosave, bool legacy);
 
@@ -400,8 +405,8 @@ private:
     bool mEditor = true;
     bool mLoading = false;
     Poco::Logger& mLogger;
-    // What the document model reads of the application, installed for the object's lifetime.
-    ZBAppEnvironment mEnvironment;
+    /// The importer of older layouts, made in the application's environment on first use.
+    std::unique_ptr<ZBDocumentLoaderLegacy> mLegacyLoader;
     /// What the editor network reaches of the application; outlives the network state.
     std::unique_ptr<ZBEditorNetworkAppHost> mEditorNetworkHost;
     std::unique_ptr<ZBMCPAppHost> mMCPHost;

@@ -12,6 +12,7 @@
 #include "files/ZBFileNotification.h"
 #include "files/ZBFileTypes.h"
 #include "files/ZBStockLayouts.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "v_base/v_File.h"
 #include "v_base/v_Scope.h"
@@ -105,7 +106,7 @@ void Zub::UpdateWindowTitle() {
 // --- Opening
 
 void Zub::NewDocument() {
-    v::RefPtr<ZBDocument> document(new ZBDocument(mEnvironment));
+    v::RefPtr<ZBDocument> document(new ZBDocument(*mEditorHost));
     mDocuments.push_back(document);
     if (mEditorView)
         mEditorView->OpenDocument(document);
@@ -146,9 +147,9 @@ void Zub::LoadDocument(const std::string& given) {
     std::vector<v::RefPtr<ZBDocument>> loaded;
     const bool legacy = extension == "sondrell";
     if (legacy) {
-        loaded.push_back(ZBDocumentLoaderLegacy::GetInstance().LoadFromZipFile(path));
+        loaded.push_back(GetLegacyLoader().LoadFromZipFile(path));
     } else if (extension == "sndr" || extension == "xml") {
-        loaded = ZBDocumentLoader::LoadFromXMLFile(path);
+        loaded = ZBDocumentLoader::LoadFromXMLFile(path, *mEditorHost);
     }
     loaded.erase(
         std::remove_if(loaded.begin(), loaded.end(), [](const v::RefPtr<ZBDocument>& d) { return !d; }),
@@ -162,6 +163,12 @@ void Zub::LoadDocument(const std::string& given) {
     }
     UpdateWindowTitle();
     poco_debug(mLogger, "LoadDocument: ... DONE!");
+}
+
+ZBDocumentLoaderLegacy& Zub::GetLegacyLoader() {
+    if (mLegacyLoader == nullptr)
+        mLegacyLoader = std::make_unique<ZBDocumentLoaderLegacy>(*mEditorHost);
+    return *mLegacyLoader;
 }
 
 void Zub::AddLoadedDocuments(std::vector<v::RefPtr<ZBDocument>>& loaded, const std::string& path,
@@ -204,7 +211,8 @@ void Zub::LoadStock(const std::string& fileName) {
         return;
     std::vector<v::RefPtr<ZBDocument>> parsed;
     try {
-        parsed = ZBDocumentLoader::ParseXML(v::InflateBuffer(data.data, static_cast<size_t>(data.size)));
+        parsed = ZBDocumentLoader::ParseXML(v::InflateBuffer(data.data, static_cast<size_t>(data.size)),
+                                            *mEditorHost);
     } catch (const Poco::Exception& e) {
         poco_error_f2(mLogger, "Cannot read the stock layout '%s': %s", fileName, e.displayText());
         return;

@@ -378,7 +378,7 @@ void Zub::BuildViews() {
     mMenuProperties = new ZBMenuProperties(2);
     mMenuValues = new ZBMenuValues();
     ZBMessageMenus::Install(mMenuValues.get(), mMenuProperties.get());
-    mMenubar = new ZBMenubar();
+    mMenubar = new ZBMenubar(mEditorHost.get());
     ZBMenubar::Actions actions;
     actions.toggleFullscreen = [this] { ToggleFullscreen(); };
     actions.checkForUpdates = [this](bool silent) { CheckForUpdates(silent); };

@@ -86,6 +86,23 @@ CASES = {
                                      "ZBEditorHost& Scratch() {\n    return ZBEditorHost::Get();\n}\n"}, {},
         "src/editor/ZBScratch.cpp:4: reaches the editor host through its process-wide slot "
         "(ZBEditorHost::Get), which this layer no longer may"),
+    "RetiredEnvironmentGet": (
+        {"src/routing/ZBScratch.cpp": '#include "model/ZBControlEnvironment.h"\n\n'
+                                      "bool Scratch() {\n    return ZBControlEnvironment::Get().IsLoading();\n}\n"}, {},
+        "src/routing/ZBScratch.cpp:4: reaches the application's environment through its process-wide slot "
+        "(ZBControlEnvironment::Get), which this layer no longer may"),
+    # The slot brought back where it was defined is refused as its calls are.
+    "RetiredEnvironmentInstall": (
+        {"src/model/ZBScratch.cpp": '#include "model/ZBControlEnvironment.h"\n\n'
+                                    "void ZBControlEnvironment::Install(const ZBControlEnvironment* environment) {\n"
+                                    "    (void)environment;\n}\n"}, {},
+        "src/model/ZBScratch.cpp:3: reaches the application's environment through its process-wide slot "
+        "(ZBControlEnvironment::Install), which this layer no longer may"),
+    "RetiredActiveDocument": (
+        {"src/views/ZBScratch.cpp": '#include "document/ZBDocumentEnvironment.h"\n\n'
+                                    "ZBDocument* Scratch() {\n    return ZBDocumentEnvironment::GetActive();\n}\n"}, {},
+        "src/views/ZBScratch.cpp:4: reaches the active document through its process-wide slot "
+        "(ZBDocumentEnvironment::GetActive), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "

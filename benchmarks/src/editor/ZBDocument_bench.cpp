@@ -189,8 +189,8 @@ ZBControl::Ptr MakeGrid() {
 }
 
 void BM_UpdateGrid20x20(benchmark::State& state) {
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get());
+    TestEnvironment environment;
+    ZBDocument::Ptr document = environment.MakeDocument();
     ZBControl::Ptr grid = MakeGrid();
     document->GetRoot()->AddChild(grid);
     grid->UpdateGrid();
@@ -232,12 +232,12 @@ void MoveFader(benchmark::State& state, ZBControl& fader) {
 }
 
 void BM_SetValueWithRoutes(benchmark::State& state) {
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get());
-    ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    TestEnvironment environment;
+    ZBDocument::Ptr document = environment.MakeDocument();
+    ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get());
     page->SetName("page");
     document->GetRoot()->AddChild(page);
-    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
     fader->SetName("fader");
     page->AddChild(fader);
     // Both routes read the value in their keys, so every change re-keys them.
@@ -257,9 +257,9 @@ BENCHMARK(BM_SetValueWithRoutes);
 
 // Floor: the same change of a fader that no route reads.
 void BM_FloorSetValueWithoutRoutes(benchmark::State& state) {
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get());
-    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    TestEnvironment environment;
+    ZBDocument::Ptr document = environment.MakeDocument();
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
     document->GetRoot()->AddChild(fader);
     document->RebuildRoutes();
     MoveFader(state, *fader);

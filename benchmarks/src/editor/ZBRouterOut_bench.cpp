@@ -116,12 +116,12 @@ BENCHMARK(BM_BuildAndSendDirectly);
 // messages from their descriptions and hands them to the set.
 void BM_ValueChangeSendsMIDIAndOSC(benchmark::State& state) {
     Rig rig;
-    ZBDocument::Ptr document(new ZBDocument());
+    TestEnvironment environment; // control-surface mode, the document active
+    ZBDocument::Ptr document = environment.MakeDocument();
     document->GetRouter().SetConnections(rig.set.get());
-    ScopedEnvironment environment(document.get()); // control-surface mode, this document active
-    ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get());
     page->SetName("page1");
-    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
     fader->SetName("fader3");
     page->AddChild(fader);
     document->GetRoot()->AddChild(page);

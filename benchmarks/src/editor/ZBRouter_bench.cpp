@@ -56,8 +56,8 @@ struct Document {
         document->RebuildRoutes();
     }
 
-    ZBDocument::Ptr document{new ZBDocument()};
-    ScopedEnvironment environment{document.get()};
+    TestEnvironment environment;
+    ZBDocument::Ptr document{environment.MakeDocument()};
     std::unordered_map<std::string, ZBControl*> floor;
 };
 
@@ -141,9 +141,9 @@ BENCHMARK(BM_RouteMIDI);
 // The same receive path into a fader whose script has onValueChanged, which runs on every change.
 // Registered last: its own document replaces the shared one as the active document.
 void BM_RouteOSC_WithOnValueChangedScript(benchmark::State& state) {
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get());
-    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    TestEnvironment environment;
+    ZBDocument::Ptr document = environment.MakeDocument();
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
     fader->SetName("fader");
     v::RefPtr<ZBOSCMessageDesc> osc(new ZBOSCMessageDesc());
     osc->SetPath({ZBOSCMessagePart(S::CONSTANT, kAddress)});

@@ -9,7 +9,7 @@
 // from the same document.
 #include "ZBMCPBench_util.h"
 #include "document/ZBControl_testutil.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
@@ -30,20 +30,16 @@
 
 namespace {
 
-// The application's settings as they are by default: new controls get their MIDI and OSC
-// messages, wherever they are made.
-struct Settings : ScopedSettings {
-    Settings() {
-        Config().SetBool("editor.auto.create.midi", true);
-        Config().SetBool("editor.auto.create.osc", true);
-    }
-};
-
 // The document, the MCP server, an editor view of the document and, when asked for, an editor
 // server with one client joined.
 class Ground {
 public:
     Ground(int controls, bool nested, bool joined) {
+        context.document = host.document.get();
+        // The application's settings as they are by default: new controls get their MIDI and OSC
+        // messages, wherever they are made.
+        context.Config().SetBool("editor.auto.create.midi", true);
+        context.Config().SetBool("editor.auto.create.osc", true);
         faders = FillLargeDocument(*host.document, controls, nested);
         for (size_t i = 0; i < faders.size(); ++i)
             faders[i]->SetID("f" + std::to_string(i));
@@ -68,12 +64,10 @@ public:
         }
     }
 
-    Settings settings;
-    BenchHost host;
-    // The active document, as in the program: new controls take their default names from it.
-    ScopedEnvironment environment{host.document.get(), true};
+    // The application's context, whose active document the host's is, as in the program.
+    editortest::TestContext context;
+    BenchHost host{context};
     ZBMCPServer server{host};
-    editortest::TestContext context{host.document.get()};
     ZBEditorDocumentView::Ptr editor{new ZBEditorDocumentView(host.document, context)};
     ZBControl::ControlList faders;
 

@@ -22,19 +22,18 @@ constexpr int kGroups = 20;
 constexpr int kFadersPerGroup = 49;
 
 struct Setup {
-    ZBDocument::Ptr document{new ZBDocument()};
-    editortest::TestContext host{document.get()};
-    ScopedEnvironment environment{document.get(), true};
+    editortest::TestContext host;
+    ZBDocument::Ptr document{host.MakeDocument()};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, host)};
     ZBControl::Ptr last;
 
     Setup() {
         for (int g = 0; g < kGroups; ++g) {
-            ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+            ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get());
             group->SetName("group" + std::to_string(g));
             document->GetRoot()->AddChild(group);
             for (int f = 0; f < kFadersPerGroup; ++f) {
-                last = ZBControlFactory::CreateControl(ZBControlType::FADER);
+                last = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
                 if (f % 2 == 0)
                     last->SetName("fader" + std::to_string(g * kFadersPerGroup + f));
                 group->AddChild(last);

@@ -20,15 +20,14 @@
 namespace {
 
 struct Setup {
-    ZBDocument::Ptr document{new ZBDocument()};
-    editortest::TestContext host{document.get()};
-    ScopedEnvironment environment{document.get(), true};
+    editortest::TestContext host;
+    ZBDocument::Ptr document{host.MakeDocument()};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, host)};
     ZBControl::ControlList controls;
 
     Setup(ZBControlType::Type type, int count) {
         for (int i = 0; i < count; ++i) {
-            ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
+            ZBControl::Ptr control = ZBControlFactory::CreateControl(type, document.get());
             if (type == ZBControlType::GRID) {
                 control->SetProperty("gridX", 20);
                 control->SetProperty("gridY", 20);

@@ -44,11 +44,11 @@ v::Rectangle<float> CellFrame(int k) {
     return {static_cast<float>((k % kColumns) * 32), static_cast<float>((k / kColumns) * 28), 30, 26};
 }
 
-ZBDocument::Ptr MakeDocument(bool mixed) {
+ZBDocument::Ptr MakeDocument(const ZBDocumentEnvironment& environment, bool mixed) {
     const ZBControlType::Type types[] = {ZBControlType::BOX,     ZBControlType::BUTTON, ZBControlType::FADER,
                                          ZBControlType::XY,      ZBControlType::RADIO,  ZBControlType::RADIAL,
                                          ZBControlType::ENCODER, ZBControlType::RADAR};
-    ZBDocument::Ptr document(new ZBDocument());
+    ZBDocument::Ptr document(new ZBDocument(environment));
     document->SetSize(kWidth, kHeight);
     document->SetColor(v::ColorRGBA(0.1f, 0.1f, 0.1f, 1.0f));
     for (int k = 0; k < kControls; ++k) {
@@ -92,13 +92,14 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         v::Graphics2D g(kWidth, kHeight, 16384, 65536);
         g.SetViewport({0, 0, kWidth, kHeight});
 
-        ZBDocument::Ptr document =
-            MakeDocument(mode == PLAY_MIXED || mode == DIRECT_MIXED || mode == PLAY_MIXED_VALUE);
+        // Play mode, the document active.
+        ZBTestEnvironment viewEnvironment(nullptr, false);
+        ZBDocument::Ptr document = MakeDocument(viewEnvironment, mode == PLAY_MIXED || mode == DIRECT_MIXED ||
+                                                                     mode == PLAY_MIXED_VALUE);
+        viewEnvironment.document = document.get();
         // A fader away from the pointer, in the middle of the grid.
         ZBControl::Ptr changed = document->GetRoot()->GetChildren()[kControls / 2 - 2];
         const v::ColorRGBA colours[] = {{0.2f, 0.6f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.2f, 1.0f}};
-        ScopedEnvironment environment(document.get());
-        ZBTestEnvironment viewEnvironment(document.get(), false);
         v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(viewEnvironment));
         view->SetFrame({0, 0, kWidth, kHeight});
         const v::ColorRGBA fill(0.05f, 0.15f, 0.25f, 1.0f);

@@ -88,7 +88,6 @@ BENCHMARK(BM_CollectRows)->Apply(Sizes);
 // The dialog's Refresh of the active document into its four lists.
 void BM_MappingOverviewRefresh(benchmark::State& state) {
     Document doc(static_cast<int>(state.range(0)), state.range(1) != 0);
-    ScopedEnvironment environment(doc.document.get(), true);
     // The dialog reads the active document through the window that shows it, as in the program.
     editortest::TestContext context(doc.document.get(), true);
     guitest::WindowlessDisplay<800, 600> display;

@@ -23,8 +23,8 @@ void SetShownPage(ZBControl& pager, int32_t index) {
 
 // --- Add
 
-ZBUAControlPageAdd::ZBUAControlPageAdd(const ZBControl::Ptr& pager)
-    : ZBUARoot(pager), mPage(ZBControlFactory::CreateControl(ZBControlType::GROUP)) {
+ZBUAControlPageAdd::ZBUAControlPageAdd(const ZBControl::Ptr& pager, ZBDocument* document)
+    : ZBUARoot(pager), mPage(ZBControlFactory::CreateControl(ZBControlType::GROUP, document)) {
     mPage->SetProperty("color", v::ColorRGBA(0, 0, 0, 0));
     mPage->SetName(std::to_string(pager->GetChildren().size() + 1));
     mPage->SetProperty("outline", false);

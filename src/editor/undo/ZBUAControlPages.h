@@ -10,12 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZBDocument;
+
 /// Appends a new page; undo removes it. The page is built with the action and kept by it.
 class ZBUAControlPageAdd : public ZBUARoot {
 public:
     /// A new GROUP page named after the next page number, transparent, without outline, with the
     /// standard tab colours; the pager's shown page is remembered.
-    explicit ZBUAControlPageAdd(const ZBControl::Ptr& pager);
+    explicit ZBUAControlPageAdd(const ZBControl::Ptr& pager) : ZBUAControlPageAdd(pager, nullptr) {}
+    /// The page is made for the document (see ZBControlFactory::CreateControl); null: for none.
+    ZBUAControlPageAdd(const ZBControl::Ptr& pager, ZBDocument* document);
 
     bool Redo() override;
     bool Undo() override;

@@ -7,7 +7,7 @@
 // takes it at construction and its root carries it; a tree of bare controls takes it on its root
 // through SetEnvironment): the mode, the loading and editor-network flags, the active document and
 // the connection set; the settings store, the queue and the version are those of another
-// environment when one is given (a TestSettings), else none. Not installed anywhere.
+// environment when one is given (a ZBTestEnvironment), else none. Not installed anywhere.
 class TestEnvironment : public ZBDocumentEnvironment {
 public:
     explicit TestEnvironment(ZBDocument* document = nullptr, bool editor = false,
@@ -47,28 +47,6 @@ private:
     bool mEditor;
     bool mLoading = false;
     ZBConnections* mConnections = nullptr;
-};
-
-// A TestEnvironment installed as the application's for the life of the object, for the code that
-// still reads the installed one (views): the settings store, the queue, the version and, unless
-// one is set, the connection set are those of the environment installed before it (see
-// ScopedSettings). Documents made without an environment answer through it.
-class ScopedEnvironment : public TestEnvironment {
-public:
-    explicit ScopedEnvironment(ZBDocument* document = nullptr, bool editor = false)
-        : TestEnvironment(document, editor, &Get()) {
-        Install(this);
-    }
-    ~ScopedEnvironment() override { Install(mSettings); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-    ZBConnections* GetConnections() const override {
-        if (ZBConnections* own = TestEnvironment::GetConnections())
-            return own;
-        const ZBDocumentEnvironment* previous = From(*mSettings);
-        return previous != nullptr ? previous->GetConnections() : nullptr;
-    }
 };
 
 // A child as a pointer that allows changes.

@@ -2,46 +2,33 @@
 
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // An environment of the model alone: it knows nothing of documents.
-class ModelOnly : public ZBNoApplicationEnvironment {
-public:
-    ModelOnly() : mPrevious(&Get()) { Install(this); }
-    ~ModelOnly() override { Install(mPrevious); }
+class ModelOnly : public ZBNoApplicationEnvironment {};
 
-private:
-    const ZBControlEnvironment* mPrevious;
-};
-
-TEST(ZBDocumentEnvironment, TheActiveDocumentIsTheInstalledEnvironments) {
-    // Without an application no document is active.
-    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
+TEST(ZBDocumentEnvironment, TheActiveDocumentIsTheEnvironments) {
     ZBDocument::Ptr document(new ZBDocument());
-    {
-        ScopedEnvironment environment(document.get());
-        EXPECT_EQ(ZBDocumentEnvironment::GetActive(), document.get());
-        EXPECT_EQ(environment.GetLiveRouteIndex(), &document->GetRouter());
-        {
-            // Settings installed over it keep the document active.
-            ScopedSettings settings;
-            EXPECT_EQ(ZBDocumentEnvironment::GetActive(), document.get());
-            EXPECT_EQ(ZBControlEnvironment::Get().GetLiveRouteIndex(), &document->GetRouter());
-        }
-        {
-            // An environment that knows no documents has none active.
-            ModelOnly model;
-            EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
-        }
-        environment.SetActiveDocument(nullptr);
-        EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
-        EXPECT_EQ(environment.GetLiveRouteIndex(), nullptr);
-    }
-    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
+    TestEnvironment environment(document.get());
+    EXPECT_EQ(environment.GetActiveDocument(), document.get());
+    EXPECT_EQ(environment.GetLiveRouteIndex(), &document->GetRouter());
+    // Another environment has a document of its own active, or none.
+    TestEnvironment other;
+    EXPECT_EQ(other.GetLiveRouteIndex(), nullptr);
+    ZBDocument::Ptr second = other.MakeDocument();
+    EXPECT_EQ(other.GetLiveRouteIndex(), &second->GetRouter());
+    EXPECT_EQ(environment.GetLiveRouteIndex(), &document->GetRouter());
+    // An environment that knows no documents is no document environment.
+    const ModelOnly model;
+    EXPECT_EQ(ZBDocumentEnvironment::From(model), nullptr);
+    EXPECT_EQ(ZBDocumentEnvironment::From(environment), &environment);
+    environment.SetActiveDocument(nullptr);
+    EXPECT_EQ(environment.GetLiveRouteIndex(), nullptr);
+    EXPECT_EQ(environment.ResolveRequire("lib", "id"), std::nullopt);
 }
 
 ZBControl::Ptr Make(ZBControlType::Type type) {
@@ -50,7 +37,7 @@ ZBControl::Ptr Make(ZBControlType::Type type) {
 
 TEST(ZBDocumentEnvironment, EachDocumentAnswersTheEnvironmentItWasMadeIn) {
     // Two applications side by side: one plays with its settings, the other is in the editor.
-    TestSettings settingsA;
+    ZBTestEnvironment settingsA;
     settingsA.Config().SetInt("editor.document.new.width", 300);
     settingsA.Config().SetBool("log.control.path", true);
     TestEnvironment playing(nullptr, false, &settingsA);
@@ -93,14 +80,24 @@ TEST(ZBDocumentEnvironment, EachDocumentAnswersTheEnvironmentItWasMadeIn) {
     EXPECT_EQ(&faderB->GetEnvironment(), &ZBNoApplicationEnvironment::Shared());
 }
 
-TEST(ZBDocumentEnvironment, ADocumentMadeWithoutOneAnswersTheInstalledEnvironment) {
+// A document made without an environment works as without an application, whatever other
+// environments exist and whichever document they hold active: it never answers another's.
+TEST(ZBDocumentEnvironment, ADocumentMadeWithoutOneWorksAsWithoutAnApplication) {
     ZBDocument::Ptr document(new ZBDocument());
-    EXPECT_EQ(&document->GetEnvironment(), &ZBDocumentEnvironment::Installed());
-    EXPECT_TRUE(document->GetEnvironment().IsEditorShown());
-    ScopedEnvironment environment(document.get(), false);
-    EXPECT_FALSE(document->GetEnvironment().IsEditorShown());
-    EXPECT_EQ(document->GetEnvironment().GetActiveDocument(), document.get());
-    EXPECT_EQ(document->GetEnvironment().GetLiveRouteIndex(), &document->GetRouter());
+    ZBTestEnvironment settings;
+    settings.Config().SetBool("log.control.path", true);
+    TestEnvironment playing(document.get(), false, &settings);
+    const ZBDocumentEnvironment& environment = document->GetEnvironment();
+    EXPECT_EQ(&environment, &ZBDocumentEnvironment::NoApplication());
+    EXPECT_EQ(&document->GetRoot()->GetEnvironment(), &environment);
+    EXPECT_TRUE(environment.IsEditorShown());
+    EXPECT_FALSE(environment.IsLoading());
+    EXPECT_EQ(environment.GetActiveDocument(), nullptr);
+    EXPECT_EQ(environment.GetLiveRouteIndex(), nullptr);
+    EXPECT_EQ(environment.GetConfig(), nullptr);
+    EXPECT_EQ(environment.GetNotificationQueue(), nullptr);
+    EXPECT_EQ(environment.GetConnections(), nullptr);
+    EXPECT_FALSE(document->GetRouter().IsLogControlPath());
 }
 
 } // namespace

@@ -27,20 +27,24 @@
 
 namespace zbtest {
 
-// Hands input to the router of the active document, as the application's host does.
+// Hands input to the router of the environment's active document, as the application's host does.
 class RoutingHost : public TestHost {
 public:
-    using TestHost::TestHost;
+    RoutingHost(HostState& state, const ZBDocumentEnvironment& environment)
+        : TestHost(state), mEnvironment(environment) {}
     void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,
                      const ZBConnectionBits<10>& bits) override {
-        if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
+        if (ZBDocument* document = mEnvironment.GetActiveDocument())
             document->GetRouter().OnReceiveMIDI(message, bits);
     }
     void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>& message,
                     const ZBConnectionBits<10>& bits) override {
-        if (ZBDocument* document = ZBDocumentEnvironment::GetActive())
+        if (ZBDocument* document = mEnvironment.GetActiveDocument())
             document->GetRouter().OnReceiveOSC(message, bits);
     }
+
+private:
+    const ZBDocumentEnvironment& mEnvironment;
 };
 
 // The bytes of every datagram a peer receives.
@@ -66,7 +70,10 @@ private:
 
 class OutgoingHarness {
 public:
-    explicit OutgoingHarness(bool listen = false) {
+    // Input the set receives goes to the active document of the environment (kept by the caller),
+    // as the application's host hands it to its own; without one it goes nowhere.
+    explicit OutgoingHarness(bool listen = false, const ZBDocumentEnvironment& environment =
+                                                      ZBDocumentEnvironment::NoApplication()) {
         mState.folder = mFolder.Path();
         mDevices->AddPair("Synth", "synth");
         mDevices->AddOutput("Drums", "drums");
@@ -83,7 +90,7 @@ public:
         mState.events.Dispatch();
         mState.logOpen = true;
 
-        mSet = std::make_unique<ZBConnections>(std::make_unique<RoutingHost>(mState));
+        mSet = std::make_unique<ZBConnections>(std::make_unique<RoutingHost>(mState, environment));
         ZBConnections::MIDIList midi(10);
         midi[0] = {true, "Synth", "Keys"};
         midi[1] = {true, "Drums", ""};

@@ -38,33 +38,32 @@ TEST(ZBControlFactory, DefaultFramesAndColours) {
         EXPECT_EQ(control->GetParent(), nullptr);
         EXPECT_EQ(control->GetID().size(), 36u);
     }
-    // Without an active document the name is the type's own.
+    // Made for no document, the name is the type's own.
     EXPECT_EQ(ZBControlFactory::CreateControl(ZBControlType::LABEL)->GetName(), "LABEL");
     EXPECT_EQ(ZBControlFactory::CreateControl(50)->GetName(), "BOX");
 }
 
-TEST(ZBControlFactory, NamesComeFromTheActiveDocument) {
+TEST(ZBControlFactory, NamesComeFromTheDocumentTheControlIsMadeFor) {
     ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get(), true);
     document->MakeControlName(ZBControlType::FADER);
     document->MakeControlName(ZBControlType::FADER);
-    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
     EXPECT_EQ(fader->GetName(), "fader3");
     fader = nullptr; // counters never go back
-    EXPECT_EQ(ZBControlFactory::CreateControl(ZBControlType::FADER)->GetName(), "fader4");
+    EXPECT_EQ(ZBControlFactory::CreateControl(ZBControlType::FADER, document.get())->GetName(), "fader4");
 
     // Pages are named before their pager: the first pager takes group numbers 1 to 3.
-    ZBControl::Ptr pager = ZBControlFactory::CreateControl(ZBControlType::PAGER);
+    ZBControl::Ptr pager = ZBControlFactory::CreateControl(ZBControlType::PAGER, document.get());
     EXPECT_EQ(pager->GetName(), "pager1");
-    EXPECT_EQ(ZBControlFactory::CreateControl(ZBControlType::GROUP)->GetName(), "group4");
+    EXPECT_EQ(ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get())->GetName(), "group4");
 
     // Cells are made and named by the grid: they take no names from the document.
-    ZBControl::Ptr grid = ZBControlFactory::CreateControl(ZBControlType::GRID);
+    ZBControl::Ptr grid = ZBControlFactory::CreateControl(ZBControlType::GRID, document.get());
     EXPECT_EQ(grid->GetName(), "grid1");
     EXPECT_EQ(grid->GetChildren()[3]->GetName(), "4");
     EXPECT_EQ(document->MakeControlName(ZBControlType::FADER), "fader5");
 
-    ZBControl::Ptr box = ZBControlFactory::CreateControl(ZBControlType::BOX);
+    ZBControl::Ptr box = ZBControlFactory::CreateControl(ZBControlType::BOX, document.get());
     ZBControlFactory::AssignUniqueName(document.get(), box);
     EXPECT_EQ(box->GetName(), "box2");
     ZBControlFactory::AssignUniqueName(nullptr, box);
@@ -155,12 +154,11 @@ TEST(ZBControlFactory, DefaultMIDIMessages) {
 
 TEST(ZBControlFactory, DefaultOSCAddresses) {
     ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get(), true);
     ZBControl::Ptr root = document->GetRoot();
-    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
-    ZBControl::Ptr inner = ZBControlFactory::CreateControl(ZBControlType::FADER);
-    ZBControl::Ptr outer = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
-    ZBControl::Ptr radio = ZBControlFactory::CreateControl(ZBControlType::RADIO);
+    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get());
+    ZBControl::Ptr inner = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
+    ZBControl::Ptr outer = ZBControlFactory::CreateControl(ZBControlType::BUTTON, document.get());
+    ZBControl::Ptr radio = ZBControlFactory::CreateControl(ZBControlType::RADIO, document.get());
     root->AddChild(group);
     group->AddChild(inner);
     root->AddChild(outer);
@@ -180,7 +178,7 @@ TEST(ZBControlFactory, DefaultOSCAddresses) {
     EXPECT_EQ(ZBControlFactory::CreateOSCMessage(radio)->GetArguments()[0].conversion, ValueType::INTEGER);
 
     // A grid's message, copied to its cells, names the grid and counts the cells from 1.
-    ZBControl::Ptr grid = ZBControlFactory::CreateControl(ZBControlType::GRID);
+    ZBControl::Ptr grid = ZBControlFactory::CreateControl(ZBControlType::GRID, document.get());
     ZBControlFactory::AddOSCMessage(grid);
     grid->UpdateGrid();
     const ZBControl& third = *grid->GetChildren()[2];

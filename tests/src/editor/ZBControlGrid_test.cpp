@@ -354,9 +354,9 @@ TEST(ZBControlGrid, ValuesForUpdateLayOutTheGridFirst) {
 // --- Routing follows regeneration outside the editor
 
 TEST(ZBControlGrid, RegeneratedCellsAreRoutedAndReKeyed) {
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get());
-    ZBControl::Ptr grid = ZBControlFactory::CreateControl(ZBControlType::GRID);
+    TestEnvironment environment;
+    ZBDocument::Ptr document = environment.MakeDocument();
+    ZBControl::Ptr grid = ZBControlFactory::CreateControl(ZBControlType::GRID, document.get());
     EXPECT_EQ(grid->GetName(), "grid1");
     ZBControlFactory::AddOSCMessage(grid);
     document->GetRoot()->AddChild(grid);
@@ -380,9 +380,9 @@ TEST(ZBControlGrid, RegeneratedCellsAreRoutedAndReKeyed) {
 TEST(ZBControlGrid, RegenerationForgetsTheOldCellsRoutePairs) {
     // Cells addressed through their page's name, as legacy multi-faders build them: every cell
     // files a pair into the page's "name" map.
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get());
-    ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    TestEnvironment environment;
+    ZBDocument::Ptr document = environment.MakeDocument();
+    ZBControl::Ptr page = ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get());
     page->SetName("p");
     document->GetRoot()->AddChild(page);
     ZBControl::Ptr grid = MakeGrid(ZBControlType::FADER, 2, 2, {0, 0, 200, 200});

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "document/ZBControlCodec.h"
 #include "document/ZBControl_testutil.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "editor/undo/ZBUAControlProperty.h"
@@ -98,7 +98,7 @@ TEST(ZBDocument, AFreshDocument) {
 // A new document takes its size from the settings the environment offers; sizes below 10 are
 // raised to 10, and an unreadable value counts as absent.
 TEST(ZBDocument, ANewDocumentTakesItsSizeFromTheSettings) {
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
     const struct {
         const char* width;
         const char* height;
@@ -112,7 +112,7 @@ TEST(ZBDocument, ANewDocumentTakesItsSizeFromTheSettings) {
         SCOPED_TRACE(c.width);
         settings.Config().SetString("editor.document.new.width", c.width);
         settings.Config().SetString("editor.document.new.height", c.height);
-        ZBDocument::Ptr document(new ZBDocument());
+        ZBDocument::Ptr document(new ZBDocument(settings));
         EXPECT_EQ(document->GetRoot()->GetFrame(), c.frame);
     }
 }
@@ -356,9 +356,9 @@ TEST(ZBDocument, RebuildRoutesResolvesLocalTargets) {
 TEST(ZBDocument, TheRouterLetsGoOfControlsThatOutliveIt) {
     ZBControl::Ptr fader;
     {
-        ZBDocument::Ptr document(new ZBDocument());
-        ScopedEnvironment environment(document.get());
-        fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        TestEnvironment environment;
+        ZBDocument::Ptr document = environment.MakeDocument();
+        fader = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
         ZBControlFactory::AddOSCMessage(fader);
         ZBControlFactory::AddMIDIMessages(fader);
         document->GetRoot()->AddChild(fader);

@@ -35,9 +35,8 @@ public:
 // A 400 x 300 document (grid lines every 20 units from 0 on both axes) in the editor, shown by
 // the canvas of its document view in an 800 x 600 window at zoom 1.
 struct CanvasInput : ::testing::Test {
-    ZBDocument::Ptr document{new ZBDocument()};
-    ScopedEnvironment environment{document.get(), true};
-    InputHost host{document.get()};
+    InputHost host;
+    ZBDocument::Ptr document{host.MakeDocument()};
     ZBEditorDocumentView::Ptr view;
     ZBEditorControlSurfaceView* canvas = nullptr;
     ZBControl::Ptr root;

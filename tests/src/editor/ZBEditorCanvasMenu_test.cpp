@@ -59,16 +59,15 @@ public:
 //   inner (10, 10, 40, 40), pager (400, 50, 150, 150), grid (20, 250, 150, 100).
 struct CanvasMenu : ::testing::Test {
     MenuHost host;
-    ScopedEnvironment environment{nullptr, true};
     ZBEditorView::Ptr shell{new ZBEditorView(host)};
-    ZBDocument::Ptr document{new ZBDocument()};
+    ZBDocument::Ptr document{new ZBDocument(host)};
     ZBControl::Ptr root = document->GetRoot();
     ZBControl::Ptr button, fader, group, inner, pager, grid;
     ZBEditorControlSurfaceView* canvas = nullptr;
     v::GUI* gui = nullptr;
 
-    static ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const Rect& frame) {
-        ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
+    ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const Rect& frame) {
+        ZBControl::Ptr control = ZBControlFactory::CreateControl(type, document.get());
         control->SetFrame(frame);
         parent->AddChild(control);
         return control;
@@ -113,11 +112,8 @@ struct CanvasMenu : ::testing::Test {
     }
 
     ZBEditorDocumentView& View() { return *shell->GetDocumentView(0); }
-    // The active document of the context and of the model's environment.
-    void MakeActive(ZBDocument* active) {
-        environment.SetActiveDocument(active);
-        host.document = active;
-    }
+    // The active document of the context.
+    void MakeActive(ZBDocument* active) { host.document = active; }
     ZBSelection& Selection() { return document->GetSelection(); }
     void Select(const ZBControl::ControlList& controls) {
         Selection().Clear();

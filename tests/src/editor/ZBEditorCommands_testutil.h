@@ -57,16 +57,15 @@ inline State Capture(const ZBDocument& document) {
     return state;
 }
 
-// A small document in the editor with the model's environment naming new controls after it, and
-// its view handed a context whose active document it is:
+// A small document in the editor, made in the context its view is handed, whose active document it
+// is:
 //   root (640 x 860): button1 (10, 10, 50, 50), fader1 (100, 20, 50, 200), group1 (200, 50, 100,
 //   100) holding box1 (5, 5, 20, 20), pager1 (320, 300, 240, 240) with pages 1 to 3, grid1 (20,
 //   400, 240, 240); button1 and fader1 carry their default MIDI and OSC messages, button1 a local
 //   message aimed at fader1; one shared script "Shared Script 1".
 struct World {
-    ZBDocument::Ptr document{new ZBDocument()};
-    ScopedEnvironment environment{document.get(), true};
-    TestContext host{document.get()};
+    TestContext host;
+    ZBDocument::Ptr document{host.MakeDocument()};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, host)};
     ZBControl::Ptr root = document->GetRoot();
     ZBControl::Ptr button, fader, group, box, pager, grid;
@@ -100,11 +99,8 @@ struct World {
     }
     ~World() { document->Clear(); }
 
-    // Makes the document the active one of the view's context and of the model's environment.
-    void MakeActive(ZBDocument* active) {
-        environment.SetActiveDocument(active);
-        host.document = active;
-    }
+    // Makes the document the active one of the view's context.
+    void MakeActive(ZBDocument* active) { host.document = active; }
     ZBSelection& Selection() { return document->GetSelection(); }
     void Select(const ZBControl::ControlList& controls) {
         Selection().Clear();

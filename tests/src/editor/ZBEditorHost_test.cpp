@@ -3,7 +3,7 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorToolbarView.h"
@@ -193,17 +193,22 @@ TEST_F(TwoContexts, ShellsReadTheSettingsAndTheDocumentOfTheirOwnContext) {
 }
 
 // A host that is also an environment posts its commands on that environment's queue, never on
-// the installed one's; a host alone has no queue and drops them.
+// another host's; a host alone has no queue and drops them.
 TEST(ZBEditorHost, CommandsGoToTheQueueOfTheHostsOwnEnvironment) {
     struct HostAndEnvironment : ZBEditorHost, ZBTestEnvironment {};
-    ScopedSettings installed;
-    HostAndEnvironment host;
-    host.LoadStock("a.xml");
-    EXPECT_EQ(host.Queue().Dispatch(), 1u);
-    EXPECT_EQ(installed.Queue().Dispatch(), 0u);
+    HostAndEnvironment first;
+    HostAndEnvironment second;
+    first.LoadStock("a.xml");
+    EXPECT_EQ(second.Queue().Dispatch(), 0u);
+    EXPECT_EQ(first.Queue().Dispatch(), 1u);
+    second.LoadStock("b.xml");
+    second.LoadStock("c.xml");
+    EXPECT_EQ(first.Queue().Dispatch(), 0u);
+    EXPECT_EQ(second.Queue().Dispatch(), 2u);
     ZBEditorHost alone;
-    alone.LoadStock("b.xml");
-    EXPECT_EQ(installed.Queue().Dispatch(), 0u);
+    alone.LoadStock("d.xml");
+    EXPECT_EQ(first.Queue().Dispatch(), 0u);
+    EXPECT_EQ(second.Queue().Dispatch(), 0u);
 }
 
 } // namespace

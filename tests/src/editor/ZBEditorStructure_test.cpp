@@ -27,12 +27,37 @@ TEST_F(Structure, APagerTakesOnlyNewPages) {
     EXPECT_EQ(Selection().GetControls(), (ZBControl::ControlList{pager->GetChildren().back()}));
 }
 
-TEST(StructureOfANewDocument, ANewControlInAGroupAnswersBelowItThroughUndoAndRedo) {
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get(), true);
-    TestContext context(document.get());
+// A document view names the controls it inserts and the pages it adds after its own document,
+// also while another document is the active one: the other's counters stay as they were.
+TEST(StructureOfANewDocument, AViewNamesNewControlsAfterItsOwnDocumentWhileAnotherIsActive) {
+    TestContext context;
+    ZBDocument::Ptr document(new ZBDocument(context));
+    ZBDocument::Ptr active = context.MakeDocument();
+    for (int i = 0; i < 3; ++i) {
+        active->MakeControlName(ZBControlType::FADER);
+        active->MakeControlName(ZBControlType::GROUP);
+    }
     ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document, context));
-    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    view->InsertNewControl(ZBControlType::FADER, {10, 10});
+    view->InsertNewControl(ZBControlType::PAGER, {100, 10});
+    const ZBControl::ControlList& made = document->GetRoot()->GetChildren();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->GetName(), "fader1");
+    EXPECT_EQ(made[1]->GetName(), "pager1");
+    // The pager's three pages took group numbers 1 to 3, the added page the fourth.
+    view->AddPage(made[1]);
+    EXPECT_EQ(made[1]->GetChildren().size(), 4u);
+    EXPECT_EQ(document->MakeControlName(ZBControlType::GROUP), "group5");
+    EXPECT_EQ(active->MakeControlName(ZBControlType::FADER), "fader4");
+    EXPECT_EQ(active->MakeControlName(ZBControlType::GROUP), "group4");
+    document->Clear();
+}
+
+TEST(StructureOfANewDocument, ANewControlInAGroupAnswersBelowItThroughUndoAndRedo) {
+    TestContext context;
+    ZBDocument::Ptr document = context.MakeDocument();
+    ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document, context));
+    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP, document.get());
     ASSERT_EQ(group->GetName(), "group1");
     document->GetRoot()->AddChild(group);
     document->SetCurrentContainer(group);

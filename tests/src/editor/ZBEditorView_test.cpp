@@ -32,7 +32,7 @@ using Rect = v::Rectangle<float>;
 using Toolbar = ZBEditorToolbarView;
 
 // The application as the shell sees it, handed to the shell: a document list whose active
-// document is the context's (and the model's environment's), selects its tab and fires the
+// document is the context's, made in the context, selects its tab and fires the
 // active-document event, closes that remove the document and its tab, a network flag, a main
 // window, the settings and the posted commands.
 class ShellHost : public editortest::TestContext {
@@ -70,14 +70,11 @@ public:
     void RebuildSidePanel(v::GUIView& panel) override { rebuilt.push_back(&panel); }
     void SaveSidePanelState(v::GUIView& panel) override { saved.push_back(&panel); }
 
-    // The active document of the context and of the model's environment.
-    void MakeActive(ZBDocument* active) {
-        document = active;
-        environment.SetActiveDocument(active);
-    }
+    // The active document of the context.
+    void MakeActive(ZBDocument* active) { document = active; }
     // Adds a document named after the path and makes it active, as the application does.
     ZBDocument::Ptr Open(const std::string& path) {
-        ZBDocument::Ptr document(new ZBDocument());
+        ZBDocument::Ptr document(new ZBDocument(*this));
         document->SetFilePath(path);
         documents.push_back(document);
         shell->OpenDocument(document);
@@ -92,7 +89,6 @@ public:
         return count;
     }
 
-    ScopedEnvironment environment{nullptr, true};
     std::vector<ZBDocument::Ptr> documents;
     size_t active = 0;
     std::vector<size_t> closes;

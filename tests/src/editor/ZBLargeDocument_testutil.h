@@ -83,7 +83,6 @@ struct LargeDocument {
 struct LargeEditedDocument : LargeDocument {
     using LargeDocument::LargeDocument;
 
-    ScopedEnvironment environment{document.get(), true};
     editortest::TestContext context{document.get()};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, context)};
 };

@@ -2,7 +2,7 @@
 
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "v_settings/v_NotificationQueue.h"
 
@@ -110,8 +110,8 @@ protected:
 
     float X(const ZBControl::Ptr& control) const { return control->GetValueFloat("x"); }
 
-    ZBDocument::Ptr document{new ZBDocument()};
-    ScopedEnvironment environment{document.get()};
+    TestEnvironment environment;
+    ZBDocument::Ptr document{environment.MakeDocument()};
     ZBControl::Ptr f;
     ZBControl::Ptr g;
 };
@@ -173,7 +173,7 @@ TEST(ZBRouter, ARouterTakesItsHandlerOffControlsThatOutliveIt) {
 }
 
 TEST(ZBRouter, FollowsTheControlPathSettingThroughTheApplicationQueue) {
-    TestSettings settings;
+    ZBTestEnvironment settings;
     v::NotificationQueue& queue = settings.Queue();
     const size_t handlers = queue.CountHandlers();
     settings.Config().SetBool("log.control.path", true);
@@ -473,8 +473,7 @@ TEST_F(RouterTest, InputGoesFirstToTheRootOfTheRoutersOwnDocument) {
     document->RebuildRoutes();
     SetScript(document->GetRoot(), "function onReceiveMIDI(m, c) return true end\n");
     // Another document is active: this router still asks its own root, which takes the input.
-    ZBDocument::Ptr other(new ZBDocument());
-    ScopedEnvironment active(other.get());
+    ZBDocument::Ptr other = environment.MakeDocument();
     ReceiveMIDI(M::CONTROLCHANGE, 0, 7, 127);
     EXPECT_FLOAT_EQ(X(f), 0.0f);
     // A new root without script: the input reaches the control.

@@ -165,7 +165,9 @@ TEST(ZBUAControlValues, SlotsFlagsAndPull) {
 
 // A document whose history is emptied at the end: document steps hold their document.
 struct DocumentFixture : ::testing::Test {
-    ZBDocument::Ptr document{new ZBDocument()};
+    // In the editor, with the document active: its shared scripts are the ones `require` finds.
+    TestEnvironment environment{nullptr, true};
+    ZBDocument::Ptr document{environment.MakeDocument()};
     int colorEvents = 0, sizeEvents = 0, routingEvents = 0;
     DocumentFixture() {
         document->ColorChanged.AddHandler(
@@ -256,7 +258,6 @@ TEST_F(DocumentFixture, SharedScriptListAndNames) {
 // A control whose script requires the shared script "lib" and copies its answer into the
 // control's name when notified.
 struct Requirer : DocumentFixture {
-    ScopedEnvironment environment{document.get(), true};
     ZBScriptInclude::Ptr lib{new ZBScriptInclude("lib", "return { answer = function() return 'old' end }")};
     ZBControl::Ptr box = Make(ZBControlType::BOX);
 

@@ -1,7 +1,7 @@
 #include "files/ZBDocumentLoaderLegacy.h"
 
 #include "document/ZBControl_testutil.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "model/ZBScript.h"
 #include "v_base/v_File.h"
 #include "v_midi/v_MIDIMessage.h"
@@ -528,19 +528,23 @@ TEST_F(LegacyTest, TabLabelsFromVersionSixteen) {
 
 // While a layout is imported its controls answer as loading in the editor, even while the
 // application plays: the scripts it sets are kept, not run. The document then answers the
-// environment it was made in, and the application's stays as it was.
+// environment its loader was handed, and that environment stays as it was.
 TEST_F(LegacyTest, AnImportKeepsItsScriptsUnrunAndLeavesTheDocumentInItsEnvironment) {
-    ScopedEnvironment playing(nullptr, false);
+    TestEnvironment playing(nullptr, false);
+    Loader loader(playing);
     Settings settings;
     settings.oscVibrate = true;
-    ZBDocument::Ptr document = Import(Layout("", ""), settings);
+    ZBDocument::Ptr document = loader.Import(Layout("", ""), settings);
     ASSERT_EQ(document->GetRoot()->GetScript(), Loader::VibrateScript());
     EXPECT_TRUE(document->GetRoot()->GetScriptRuntime().IsDirty());
     const ZBControlEnvironment& environment = document->GetRoot()->GetEnvironment();
     EXPECT_FALSE(environment.IsLoading());
     EXPECT_FALSE(environment.IsEditorShown());
     EXPECT_EQ(&environment, &document->GetEnvironment());
-    EXPECT_EQ(&ZBControlEnvironment::Get(), &playing);
+    EXPECT_EQ(&environment, &playing);
+    EXPECT_FALSE(playing.IsLoading());
+    // The process-wide loader makes its documents as without an application.
+    EXPECT_EQ(&Import(Layout("", ""))->GetEnvironment(), &ZBDocumentEnvironment::NoApplication());
 }
 
 TEST_F(LegacyTest, RootScriptsFollowTheSettings) {
@@ -556,14 +560,23 @@ TEST_F(LegacyTest, RootScriptsFollowTheSettings) {
     EXPECT_EQ(document->GetRoot()->GetScript(), Loader::RootUpdateScript(false, true));
 }
 
-// Without settings of its own, an import reads them from the application's store.
-TEST_F(LegacyTest, ImportReadsTheApplicationsSettings) {
+// Without settings of its own, an import reads them from the store of the environment its loader
+// was handed; each loader its own.
+TEST_F(LegacyTest, ImportReadsTheSettingsOfItsLoadersEnvironment) {
     EXPECT_EQ(L().Import(Layout("", ""))->GetRoot()->GetScript(), "");
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
+    ZBTestEnvironment other;
+    Loader loader(settings);
+    Loader plain(other);
+    EXPECT_EQ(loader.Import(Layout("", ""))->GetRoot()->GetScript(), "");
     settings.Config().SetBool("import.osc.vibrate", true);
     settings.Config().SetBool("import.osc.ping", true);
-    EXPECT_EQ(L().Import(Layout("", ""))->GetRoot()->GetScript(),
+    ZBDocument::Ptr imported = loader.Import(Layout("", ""));
+    EXPECT_EQ(imported->GetRoot()->GetScript(),
               Loader::VibrateScript() + Loader::RootUpdateScript(true, false));
+    EXPECT_EQ(&imported->GetEnvironment(), &settings);
+    EXPECT_EQ(plain.Import(Layout("", ""))->GetRoot()->GetScript(), "");
+    EXPECT_EQ(L().Import(Layout("", ""))->GetRoot()->GetScript(), "");
 }
 
 // --- Control kinds

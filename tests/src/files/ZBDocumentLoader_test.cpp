@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "document/ZBControl_testutil.h"
 #include "files/ZBDocumentLoader.h"
 #include "files/ZBStockLayouts.h"
 #include "v/v_net/v_TestNetwork.h"
@@ -898,6 +899,41 @@ TEST_F(DocumentLoaderTest, NewerVersionWarnsOncePerParseInTheAlertAndStillLoads)
     EXPECT_TRUE(log.ContainsPrefix("This document was created with a newer version of Sondrell"));
     EXPECT_EQ(mAlerts.shown, "");
     EXPECT_EQ(Dialogs(), "");
+}
+
+// The documents read are made in the environment the caller hands the loader (their controls and
+// router answer it), through each entry point; without one they work as without an application.
+TEST_F(DocumentLoaderTest, TheDocumentsReadAreMadeInTheEnvironmentHandedOver) {
+    const std::string text = "<zubml version='6'><node/><node/></zubml>";
+    const std::string path = mDir + "two.xml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    TestEnvironment playing(nullptr, false);
+    const struct {
+        const char* entry;
+        std::function<DocumentList()> read;
+        const ZBDocumentEnvironment* environment;
+    } cases[] = {
+        {"ParseXML", [&] { return ZBDocumentLoader::ParseXML(text, playing); }, &playing},
+        {"LoadFromXMLData", [&] { return ZBDocumentLoader::LoadFromXMLData(text, playing); }, &playing},
+        {"LoadFromXMLFile", [&] { return ZBDocumentLoader::LoadFromXMLFile(path, playing); }, &playing},
+        {"ParseXML alone", [&] { return ZBDocumentLoader::ParseXML(text); },
+         &ZBDocumentEnvironment::NoApplication()},
+        {"LoadFromXMLFile alone", [&] { return ZBDocumentLoader::LoadFromXMLFile(path); },
+         &ZBDocumentEnvironment::NoApplication()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const DocumentList documents = c.read();
+        ASSERT_EQ(documents.size(), 2u);
+        for (const ZBDocument::Ptr& document : documents) {
+            EXPECT_EQ(&document->GetEnvironment(), c.environment);
+            EXPECT_EQ(&document->GetRoot()->GetEnvironment(), c.environment);
+            EXPECT_EQ(document->GetRoot()->GetEnvironment().IsEditorShown(), c.environment != &playing);
+        }
+    }
 }
 
 // Input that cannot be read gives no document, never a crash or hang.

@@ -2,7 +2,7 @@
 // editor-network-client rules, undo and redo on the shared history (through the editor's view of
 // the document when it shows it), and the log view's state, tabs, lines, clearing and markers.
 #include "ZBMCP_testutil.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
@@ -22,9 +22,9 @@ class ZBMCPApplicationToolsTest : public ZBMCPDocumentFixture {
 protected:
     /// Three open documents: an unsaved one, "Live Set" and another unsaved one; the first active.
     void OpenDocuments() {
-        named = new ZBDocument();
+        named = new ZBDocument(host.environment);
         named->SetFilePath("/tmp/sets/Live Set.sndr");
-        second = new ZBDocument();
+        second = new ZBDocument(host.environment);
         host.documents = {host.document, named, second};
     }
     ~ZBMCPApplicationToolsTest() override {
@@ -35,8 +35,8 @@ protected:
     }
     void Run(std::span<const ToolCase> cases) { RunToolCases(server, cases); }
 
-    // The host hands its settings store to the tools; the documents read the installed ones.
-    ScopedSettings settings;
+    // The host hands its settings store to the tools; the documents read their environment's.
+    ZBTestEnvironment& settings = host.environment;
     bool handed = (host.config = &settings.Config()) != nullptr;
     ZBDocument::Ptr named, second;
 };
@@ -65,7 +65,7 @@ TEST_F(ZBMCPApplicationToolsTest, SwitchesTheActiveDocumentByIndexOrByName) {
 }
 
 TEST_F(ZBMCPApplicationToolsTest, FindsTheOneUnsavedDocumentAndRefusesBehindADialog) {
-    named = new ZBDocument();
+    named = new ZBDocument(host.environment);
     named->SetFilePath("/tmp/sets/Live Set.sndr");
     host.documents = {named, host.document};
     const ToolAnswer found = Call("set_active_document", R"({"name":" untitled "})");

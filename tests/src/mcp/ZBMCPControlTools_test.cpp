@@ -2,7 +2,7 @@
 // message handler, each change one step of the history that the editor's Undo takes back.
 #include "ZBMCP_testutil.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorDocumentView.h"
 
@@ -191,11 +191,14 @@ TEST_F(ZBMCPControlToolsTest, NewControlsGetTheDefaultMessagesTheSettingsAskFor)
     };
     int n = 0;
     for (const auto& c : cases) {
-        ScopedSettings settings;
+        // The settings of the environment the document was made in.
+        v::Config& settings = host.environment.Config();
+        settings.Remove("editor.auto.create.midi");
+        settings.Remove("editor.auto.create.osc");
         if (c.midi != nullptr)
-            settings.Config().SetBool("editor.auto.create.midi", std::string(c.midi) == "true");
+            settings.SetBool("editor.auto.create.midi", std::string(c.midi) == "true");
         if (c.osc != nullptr)
-            settings.Config().SetBool("editor.auto.create.osc", std::string(c.osc) == "true");
+            settings.SetBool("editor.auto.create.osc", std::string(c.osc) == "true");
         const std::string name = "made" + std::to_string(n++);
         ASSERT_FALSE(
             Call("create_control", R"({"type":"fader","parentID":"g","name":")" + name + R"("})").failed);

@@ -112,7 +112,8 @@ TEST_F(ZBMCPScriptIncludeToolsTest, DeletesAndUndoPutsItBackInItsPlace) {
 }
 
 TEST_F(ZBMCPScriptIncludeToolsTest, AControlThatAskedForAMissingNameIsReloadedWhenTheNameAppears) {
-    ScopedEnvironment environment{host.document.get(), true};
+    // The document is the active one of its environment, where `require` finds its shared scripts.
+    host.environment.document = host.document.get();
     box->SetProperty("script", std::string("local lib = require('lib')\n"
                                            "function onReceiveNotify(key)\n"
                                            "  self.name = lib.answer()\n"

@@ -1,9 +1,11 @@
 #pragma once
 
-// The MCP server's test ground: a host whose documents, mode, dialog, editor network client and log
-// view the test sets and whose switches it counts, and a small tool table (a reader that echoes
-// its arguments, an editor that counts its runs, a tool that fails with a library exception).
+// The MCP server's test ground: a host whose documents (made in an environment of its own), mode, dialog,
+// editor network client and log view the test sets and whose switches it counts, and a small tool table (a
+// reader that echoes its arguments, an editor that counts its runs, a tool that fails with a library
+// exception).
 
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "mcp/ZBMCPEditScope.h"
 #include "mcp/ZBMCPForms.h"
@@ -22,7 +24,7 @@
 
 class TestMCPHost : public ZBMCPHost {
 public:
-    TestMCPHost() : document(new ZBDocument()) { document->GetRoot()->SetID("root"); }
+    TestMCPHost() : document(new ZBDocument(environment)) { document->GetRoot()->SetID("root"); }
     /// Empties the documents' histories, whose steps hold their documents.
     ~TestMCPHost() override {
         for (ZBDocument::Ptr open : documents)
@@ -67,6 +69,9 @@ public:
     }
     ZBEditorDocumentView* GetEditorDocumentView() override { return editorView; }
 
+    /// The environment the host's documents are made in, whose settings they read (the host
+    /// hands its own store, config, to the tools).
+    ZBTestEnvironment environment;
     ZBDocument::Ptr document;
     /// The open documents when a test opens several; the active one is also "document".
     std::vector<ZBDocument::Ptr> documents;

@@ -92,7 +92,7 @@ float CurrentOf(const ZBControl::Ptr& control, const std::string& name = "x") {
 }
 
 // The application as an editor network client sees it: scripts that arrive are stored, not run.
-class ClientEnvironment : public ScopedEnvironment {
+class ClientEnvironment : public TestEnvironment {
 public:
     bool IsEditorNetworkClient() const override { return true; }
 };
@@ -100,13 +100,13 @@ public:
 // A client connected towards a scripted ROUTER peer that plays the server.
 struct ClientFixture : ::testing::Test {
     ClientEnvironment environment;
-    TestNetworkHost host;
+    TestNetworkHost host{&environment};
     std::vector<bool> connections;
     std::vector<std::string> errors;
     ZBEditorClient client{host, [this](bool connected) { connections.push_back(connected); },
                           [this](const std::string& text) { errors.push_back(text); }};
     ScriptedPeer peer;
-    ZBDocument::Ptr original{new ZBDocument()};
+    ZBDocument::Ptr original{new ZBDocument(environment)};
     ServerDocument server;
 
     ClientFixture() {
@@ -155,6 +155,10 @@ TEST_F(ClientFixture, ASnapshotReplacesTheDocumentWithTheServersIdsAndValues) {
     EXPECT_EQ(CurrentOf(Find("inner")), 0.3f);
     EXPECT_EQ(Find("fader")->GetMIDIMessages().size(), server.fader->GetMIDIMessages().size());
     EXPECT_GE(host.resets, 1);
+    // The received document is made in the environment of the client's host: its controls answer
+    // as a client's, whose arriving scripts are kept, not run.
+    EXPECT_EQ(&Document()->GetEnvironment(), &environment);
+    EXPECT_TRUE(Find("fader")->GetEnvironment().IsEditorNetworkClient());
 }
 
 TEST_F(ClientFixture, ALaterSnapshotKeepsTheValuesOfTheRootsDirectChildren) {
@@ -325,6 +329,7 @@ TEST_F(ClientFixture, ADocumentNestedTooDeeplyDropsTheStaleTreeAndIsReportedOnce
     Serve(server.Snapshot());
     ASSERT_NE(Document(), nullptr);
     EXPECT_TRUE(Document()->GetRoot()->GetChildren().empty());
+    EXPECT_EQ(&Document()->GetEnvironment(), &environment);
     ASSERT_EQ(host.receiveErrors.size(), 1u);
     EXPECT_NE(host.receiveErrors[0].find("nested deeper than 64"), std::string::npos);
     // A later edit of a control of the old tree lands nowhere; the next refused snapshot says nothing.
@@ -405,7 +410,7 @@ TEST(ZBEditorClient, AMalformedAddressLeavesItStopped) {
 // as the server's with those values.
 TEST(EditorClientSnapshot, ALaterSnapshotOfManyChildrenKeepsTheTouchedValuesInTheFirstOfEachID) {
     ClientEnvironment environment;
-    TestNetworkHost host;
+    TestNetworkHost host(&environment);
     ZBEditorClient client(host, nullptr, nullptr);
     ServerDocument server;
     for (int i = 0; i < 300; ++i)

@@ -17,10 +17,16 @@
 #include <string>
 #include <vector>
 
-// A host with a document of its own and a clock that moves only when told.
+// A host with a document of its own and a clock that moves only when told; the documents received
+// are made in the environment it is given (kept by the caller), else as without an application.
 class TestNetworkHost : public ZBEditorNetworkHost {
 public:
+    explicit TestNetworkHost(const ZBDocumentEnvironment* environment = nullptr)
+        : mEnvironment(environment) {}
     Poco::Timestamp Now() override { return mNow; }
+    const ZBDocumentEnvironment& GetDocumentEnvironment() override {
+        return mEnvironment != nullptr ? *mEnvironment : ZBEditorNetworkHost::GetDocumentEnvironment();
+    }
     /// Moves the clock on by the milliseconds.
     void Advance(int milliseconds) { mNow += static_cast<Poco::Timestamp::TimeDiff>(milliseconds) * 1000; }
     void ResetPointers() override { ++resets; }
@@ -32,6 +38,7 @@ public:
     std::vector<std::string> receiveErrors;
 
 private:
+    const ZBDocumentEnvironment* mEnvironment;
     Poco::Timestamp mNow;
 };
 

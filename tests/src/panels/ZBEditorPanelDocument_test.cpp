@@ -36,7 +36,6 @@ protected:
         field->TextChanged.Notify(field, arg);
     }
     void Activate(ZBDocument* document) {
-        world.environment.SetActiveDocument(document);
         host.document = document;
         v::VoidEventArg arg;
         host.GetActiveDocumentChanged().Notify(nullptr, arg);

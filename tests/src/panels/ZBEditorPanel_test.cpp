@@ -4,7 +4,7 @@
 
 #include "panels/ZBEditorPanel.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
 #include "model/ZBUIText.h"
 #include "panels/ZBEditorPanelScript.h"

@@ -5,7 +5,7 @@
 
 #include "panels/ZBFileBrowserView.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "files/ZBFileImportNotification.h"
 #include "panels/ZBPostingHost_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"

@@ -7,7 +7,7 @@
 
 #include "panels/ZBMappingOSCView.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCommands_testutil.h"
 #include "editor/ZBEditorView.h"

@@ -1,6 +1,6 @@
 #include "scriptapi/ZBScriptGlobals.h"
 
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptRun_testutil.h"
 
@@ -92,7 +92,7 @@ TEST(ZBScriptGlobals, VersionOfTheApplication) {
     EXPECT_EQ(runner.Eval("#getVersion()"), "4");
     EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "0.0.0.1");
     // The version of the environment the script's control answers to.
-    TestSettings settings;
+    ZBTestEnvironment settings;
     settings.SetVersion(v::Version(1, 5, 5, 270));
     runner.SetEnvironment(&settings);
     EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "1.5.5.270");

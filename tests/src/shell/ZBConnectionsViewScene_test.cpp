@@ -4,7 +4,7 @@
 // colours as their copies say.
 
 #include "connections/ZBConnections_testutil.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "shell/ZBShellScene_testutil.h"
 #include "views/connections/ZBConnectionRow.h"
 #include "views/connections/ZBConnectionsBridgeView.h"
@@ -43,7 +43,7 @@ protected:
         settings.Config().SetBool(ZBConnectionsBridgeView::kHelpKey, true);
     }
 
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
     zbtest::TempFolder folder;
     zbtest::HostState state;
 };

@@ -86,9 +86,8 @@ protected:
 
 TEST_F(DocumentDialogsScene, TheFiveDialogs) {
     // A document with a few messages, in the editor.
-    ZBDocument::Ptr document(new ZBDocument());
-    ScopedEnvironment environment(document.get(), true);
-    editortest::TestContext context{document.get()};
+    editortest::TestContext context;
+    ZBDocument::Ptr document = context.MakeDocument();
     context.Config().SetBool("general.comments.show", true);
     // The dialogs that read the active document and the settings when shown ask their window.
     guitest::WindowlessDisplay<kWidth, kHeight> window;
@@ -97,7 +96,7 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
     gui->SetContext(&context);
     ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(document, context));
     for (const char* name : {"fader1", "fader2", "xy1"}) {
-        ZBControl::Ptr control = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        ZBControl::Ptr control = ZBControlFactory::CreateControl(ZBControlType::FADER, document.get());
         control->SetName(name);
         document->GetRoot()->AddChild(control);
         ZBControlFactory::AddMIDIMessages(control);

@@ -28,19 +28,17 @@ struct Counter {
 };
 
 // The editor reaches the application object's documents, events and network state through the
-// host; the editor shell installed under it follows them.
+// host; an editor shell handed it follows them.
 TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     testsupport::TempUserFolder home;
     auto app = std::make_unique<Zub>();
     ZBEditorAppHost host(*app);
-    ZBEditorHost::Install(&host);
 
-    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
+    EXPECT_EQ(host.GetEnvironmentDocument(), nullptr);
     app->NewDocument();
     app->NewDocument();
-    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), app->GetActiveDocument().get());
     // The host is the application's environment too.
     EXPECT_EQ(host.GetEnvironmentDocument(), app->GetActiveDocument().get());
     EXPECT_EQ(host.GetEnvironmentConfig(), &app->GetConfig());
@@ -93,7 +91,6 @@ TEST(ZBEditorAppHost, AnswersWithTheApplicationsDocumentsEventsAndNetworkState) 
         v::EventHandler<Counter, v::VoidEventArg>(&network, &Counter::On));
 
     shell = nullptr;
-    ZBEditorHost::Install(nullptr);
 }
 
 // The toolbar's play button writes U+25B6 in the icon face, which lacks it: one of the faces the

@@ -25,15 +25,13 @@ testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(ne
 class SceneHost : public editortest::TestContext {
 public:
     int32_t GetIconFont() override { return icons; }
-    // Adds a document and makes it the context's (and the model environment's) active one.
+    // Adds a document and makes it the context's active one.
     void Add(ZBDocument::Ptr added) {
         documents.push_back(added);
         document = added.get();
-        environment.SetActiveDocument(added.get());
     }
 
     std::vector<ZBDocument::Ptr> documents;
-    ScopedEnvironment environment{nullptr, true};
     int32_t icons = 0;
 };
 
@@ -49,7 +47,7 @@ TEST_F(EditorViewScene, TwoTabsUnderTheToolbar) {
     v::RefPtr<ZBEditorView> shell(new ZBEditorView(host));
     shell->GetSplitView()->SetSplit(0.65f);
     for (const char* path : {"/songs/Live Set.sndr", "/songs/Drums.sndr"}) {
-        ZBDocument::Ptr document(new ZBDocument());
+        ZBDocument::Ptr document(new ZBDocument(host));
         document->SetFilePath(path);
         host.Add(document);
         shell->OpenDocument(document);

@@ -70,19 +70,12 @@ protected:
     }
 };
 
-// The layers below the application reach its settings and queue through the environment, as the
-// program's do, and the bar posts its commands through the editor's host; as in the program, one
-// object is both, so the commands arrive on the app's queue.
+// The bar posts its commands through the editor host it is handed; as in the program, that one
+// object is also the environment that answers the app's settings and queue, so the commands
+// arrive on the app's queue.
 class BarEnvironment : public ZBEditorHost, public ZBDocumentEnvironment {
 public:
-    explicit BarEnvironment(v::App& app) : mApp(app) {
-        ZBControlEnvironment::Install(this);
-        ZBEditorHost::Install(this);
-    }
-    ~BarEnvironment() override {
-        ZBEditorHost::Install(nullptr);
-        ZBControlEnvironment::Install(nullptr);
-    }
+    explicit BarEnvironment(v::App& app) : mApp(app) {}
     bool IsEditorShown() const override { return true; }
     bool IsLoading() const override { return false; }
     bool IsEditorNetworkClient() const override { return false; }
@@ -132,9 +125,10 @@ protected:
         v::RenderDevice::PreferredRenderDevices = mSavedPreferred;
         ZBUIText::SetLanguage(0);
     }
-    // The bar as the application makes it: on the first window, as the GUI's first child.
+    // The bar as the application makes it: on the first window, as the GUI's first child, handed
+    // the application's context.
     void MakeBar() {
-        bar = new ZBMenubar();
+        bar = new ZBMenubar(environment.get());
         bar->SetWidth(640);
         gui->AddView(bar.get());
         window = static_cast<v::PdrDisplay*>(display)->GetWindow();

@@ -10,6 +10,7 @@
 #include "files/ZBStockLayouts.h"
 #include "model/ZBControl.h"
 #include "model/ZBUIText.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/ZBSettings.h"
 #include "shell/Zub.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
@@ -450,7 +451,8 @@ TEST_F(ZBMenubarTest, EditItemsFollowTheSelectionTheHistoryAndTheClipboard) {
 
 TEST_F(ZBMenubarTest, PasteFollowsTheEditorsControlClipboardByDefault) {
     bar = new ZBMenubar(display.get());
-    ZBSelection& clipboard = ZBEditorHost::Get().GetControlClipboard();
+    // The running application's context, the bar being handed none.
+    ZBSelection& clipboard = zub->GetEditorHost().GetControlClipboard();
     ASSERT_TRUE(clipboard.IsEmpty());
     EXPECT_FALSE(Enabled(bar->GetEditMenu(), "paste"));
     clipboard.Add(ZBControlFactory::CreateControl(ZBControlType::BUTTON));

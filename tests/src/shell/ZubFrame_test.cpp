@@ -16,6 +16,7 @@
 #include "model/ZBUIText.h"
 #include "network/ZBEditorNetworkState.h"
 #include "panels/ZBEditorPanel.h"
+#include "shell/ZBEditorAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
@@ -686,7 +687,7 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     // The views of the main window reach the application's editor host through their window.
     ZBEditorHost* host = ZBEditorHost::Find(*zub.GetEditorView());
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host, &ZBEditorHost::Get());
+    EXPECT_EQ(host, &zub.GetEditorHost());
     EXPECT_EQ(ZBEditorHost::Find(*zub.GetLogView()), host);
     // The same object answers as the application's environment: its settings, its queue and its
     // active document.
@@ -828,7 +829,7 @@ TEST_F(ZubFrameTest, TheRootViewPassesPointersToThePlayViewOnlyInPlayMode) {
     // A small play view in the middle leaves padding around it.
     // Handed the application's environment, as the application's own play view is: the window
     // keeps the view past this test's body.
-    const ZBDocumentEnvironment* environment = ZBEditorHost::Get().GetEnvironment();
+    const ZBDocumentEnvironment* environment = zub.GetEditorHost().GetEnvironment();
     ASSERT_NE(environment, nullptr);
     v::RefPtr<RecordingSurface> surface(new RecordingSurface(*environment));
     surface->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);

@@ -12,6 +12,7 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "scriptapi/ZBPointerSource.h"
+#include "shell/ZBEditorAppHost.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_base/v_File.h"
@@ -164,7 +165,7 @@ TEST_F(ZubTest, AHelpTextClickedAwayIsSavedHiddenAtExit) {
     v::GUI* gui = display.GetGUI();
     ASSERT_NE(gui, nullptr);
     ZBInfoTextView::Ptr view(
-        new ZBInfoTextView(ZBEditorHost::Get().GetEnvironment(), key, "What the log page shows."));
+        new ZBInfoTextView(mZub->GetEditorHost().GetEnvironment(), key, "What the log page shows."));
     gui->AddView(view.get());
     view->SetFrame({0, 0, 400, 100});
     view->LayoutIfNeeded();
@@ -412,13 +413,16 @@ TEST_F(ZubTest, StartUpOpensADocumentAndStartsTheConnectionSet) {
         Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/default.osc.connections").exists());
 }
 
-TEST_F(ZubTest, TheApplicationAnswersTheModelWhileItLives) {
+TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocuments) {
     mZub = std::make_unique<TestZub>();
     mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
-    const ZBControlEnvironment& environment = ZBControlEnvironment::Get();
     ZBDocument* document = mZub->GetActiveDocument().get();
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), document);
+    // The document's environment is the application's one context, its editor host.
+    const ZBDocumentEnvironment& environment = document->GetEnvironment();
+    EXPECT_EQ(mZub->GetEditorHost().GetEnvironment(), &environment);
+    EXPECT_EQ(&document->GetRoot()->GetEnvironment(), &environment);
+    EXPECT_EQ(environment.GetActiveDocument(), document);
     EXPECT_EQ(environment.GetLiveRouteIndex(), &document->GetRouter());
     // The layers below reach the application's settings, queue and version through it.
     EXPECT_EQ(environment.GetConfig(), &mZub->GetConfig());
@@ -433,13 +437,12 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelWhileItLives) {
     EXPECT_EQ(ZBConnections::Instance().GetHost().GetConfig(), &mZub->GetConfig());
     EXPECT_EQ(ZBPointerSource::Get(), &ZBControlPointerHandler::GetInstance());
 
+    // A second document made by the application answers the same context.
+    mZub->NewDocument();
+    ASSERT_NE(mZub->GetActiveDocument().get(), document);
+    EXPECT_EQ(&mZub->GetActiveDocument()->GetEnvironment(), &environment);
+    EXPECT_EQ(environment.GetActiveDocument(), mZub->GetActiveDocument().get());
     mZub->OnExit();
-    mZub.reset();
-    const ZBControlEnvironment& none = ZBControlEnvironment::Get();
-    EXPECT_TRUE(none.IsEditorShown());
-    EXPECT_EQ(ZBDocumentEnvironment::GetActive(), nullptr);
-    EXPECT_EQ(none.GetConfig(), nullptr);
-    EXPECT_EQ(none.GetNotificationQueue(), nullptr);
 }
 
 TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTimeLimit) {

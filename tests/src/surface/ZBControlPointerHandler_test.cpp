@@ -23,7 +23,7 @@ constexpr int CANCEL = v::Pointer::CANCEL;
 // Controls in play mode (behaviours that ask for the mode see CONTROL_SURFACE).
 class ZBPointerBehaviourTest : public ::testing::Test {
 protected:
-    ScopedEnvironment environment{nullptr, false};
+    TestEnvironment environment{nullptr, false};
 };
 
 TEST_F(ZBPointerBehaviourTest, ButtonTypesOnTheirEdges) {
@@ -326,7 +326,7 @@ protected:
         return ZBControlPointerTable{{control, std::move(lists)}};
     }
 
-    ScopedEnvironment environment{nullptr, false};
+    TestEnvironment environment{nullptr, false};
     H& handler = H::GetInstance();
 };
 

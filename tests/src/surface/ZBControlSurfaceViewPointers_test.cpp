@@ -46,9 +46,8 @@ protected:
         view->Update();
     }
 
-    v::RefPtr<ZBDocument> document{new ZBDocument()};
-    ScopedEnvironment environment{document.get(), false};
-    ZBTestEnvironment context{document.get(), false};
+    ZBTestEnvironment context{nullptr, false};
+    v::RefPtr<ZBDocument> document{context.MakeDocument()};
     ScopedClock clock;
     v::RefPtr<ZBControlSurfaceView> view{new ZBControlSurfaceView(context)};
     ZBControl::Ptr root;
@@ -57,7 +56,7 @@ protected:
 TEST_F(ZBPlayPointersTest, ATapBetweenFramesIsAPressInOnePassAndItsReleaseInTheNext) {
     // Each button sends its value as a control change; what it sends in each pass is what a
     // performer's peer hears.
-    zbtest::OutgoingHarness harness;
+    zbtest::OutgoingHarness harness{false, context};
     document->GetRouter().SetConnections(&harness.Set());
     using Bytes = std::vector<std::vector<uint8_t>>;
     const Bytes none;
@@ -287,19 +286,17 @@ TEST_F(ZBPlayPointersTest, TwoFingersGiveOneEntryToOnPointerAndBothToPointers) {
     EXPECT_EQ(Eval(*fader, "listed"), "1:3,2:1,"); // ended first
     // Between frames scripts read the lists of the last pass; the editor sees none.
     EXPECT_EQ(Eval(*fader, "#self.pointers"), "2");
-    environment.SetEditorShown(true);
+    context.editor = true;
     EXPECT_EQ(Eval(*fader, "#self.pointers"), "0");
 }
 
 TEST_F(ZBPlayPointersTest, NothingHappensWithoutADocumentAndTheQueueWaits) {
     ZBControl::Ptr button = Add(root, ZBControlType::BUTTON, Rect(100, 100, 100, 100));
     v::VoidEventArg changed;
-    environment.SetActiveDocument(nullptr);
     context.document = nullptr;
     view->OnActiveDocumentChanged(nullptr, changed);
     Frame({Sample(1, 150, 150, DOWN)});
     EXPECT_FLOAT_EQ(button->GetValueFloat("x"), 0.0f);
-    environment.SetActiveDocument(document.get());
     context.document = document.get();
     view->OnActiveDocumentChanged(nullptr, changed);
     Frame();

@@ -39,8 +39,9 @@ testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(ne
 using Placement = ZBControlSurfaceView::Placement;
 
 // A document of the size with the root colour and, when wanted, a red 10 x 10 box at its top-left.
-ZBDocument::Ptr MakeDocument(float w, float h, const v::ColorRGBA& colour, bool marker) {
-    ZBDocument::Ptr document(new ZBDocument());
+ZBDocument::Ptr MakeDocument(ZBTestEnvironment& environment, float w, float h, const v::ColorRGBA& colour,
+                             bool marker) {
+    ZBDocument::Ptr document(new ZBDocument(environment));
     document->SetSize(w, h);
     document->SetColor(colour);
     if (marker) {
@@ -119,10 +120,10 @@ TEST(ZBControlSurfaceViewPlacement, MapsContentPointsToTheTurnedDocument) {
 }
 
 TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
-    ZBDocument::Ptr document = MakeDocument(1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
-    ZBDocument::Ptr other = MakeDocument(400, 400, v::ColorRGBA(0, 0, 0, 1), false);
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment context(document.get(), false);
+    ZBTestEnvironment context(nullptr, false);
+    ZBDocument::Ptr document = MakeDocument(context, 1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
+    context.document = document.get();
+    ZBDocument::Ptr other = MakeDocument(context, 400, 400, v::ColorRGBA(0, 0, 0, 1), false);
     // The view sits at (10, 20) inside a parent at (5, 5): GUI points are offset by both.
     v::GUIView::Ptr parent(new v::GUIView());
     parent->SetFrame({5, 5, 900, 900});
@@ -147,7 +148,6 @@ TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
     EXPECT_FLOAT_EQ(view->GetOffsetY(), 0.0f);
 
     // Switching documents moves the size subscription to the new one.
-    environment.SetActiveDocument(other.get());
     context.document = other.get();
     v::VoidEventArg none;
     EXPECT_FALSE(view->OnActiveDocumentChanged(nullptr, none));
@@ -159,7 +159,6 @@ TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
     EXPECT_FLOAT_EQ(view->GetScale(), 0.5f);
 
     // Without a document nothing maps.
-    environment.SetActiveDocument(nullptr);
     context.document = nullptr;
     view->OnActiveDocumentChanged(nullptr, none);
     EXPECT_EQ(view->GetDocument(), nullptr);
@@ -167,11 +166,11 @@ TEST(ZBControlSurfaceViewPlacement, FollowsTheActiveDocumentAndMapsGUIPoints) {
 }
 
 TEST(ZBControlSurfaceViewPlacement, ThePointerPassHitsThroughThePlacement) {
-    ZBDocument::Ptr document = MakeDocument(1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
+    ZBTestEnvironment context(nullptr, false);
+    ZBDocument::Ptr document = MakeDocument(context, 1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
+    context.document = document.get();
     ZBControl::Ptr button =
         pointertest::Add(document->GetRoot(), ZBControlType::BUTTON, v::Rectangle<float>(100, 100, 100, 100));
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment context(document.get(), false);
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 800, 800});
     // Document (150, 150) shows at (120, 320); the same point unscaled lies above the content.
@@ -303,8 +302,7 @@ TEST_F(ZBControlSurfaceViewSettings, FilterAndTapCountAreClamped) {
 }
 
 TEST_F(ZBControlSurfaceViewSettings, OrientationTurnsThePointerMapping) {
-    ZBDocument::Ptr document = MakeDocument(1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
-    ScopedEnvironment environment(document.get());
+    ZBDocument::Ptr document = MakeDocument(settings, 1000, 500, v::ColorRGBA(0, 0, 0, 1), false);
     settings.document = document.get();
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
     view->SetFrame({0, 0, 800, 800});
@@ -384,9 +382,9 @@ using Backends = testing::Types<gltest::gl3Backend>;
 TYPED_TEST_SUITE(ZBControlSurfaceViewScene, Backends, gltest::BackendNames);
 
 TYPED_TEST(ZBControlSurfaceViewScene, GrowsTheTextureOnceToTheNextPowerOfTwo) {
-    ZBDocument::Ptr document = MakeDocument(2100, 10, v::ColorRGBA(0, 0, 1, 1), true);
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment context(document.get(), false);
+    ZBTestEnvironment context(nullptr, false);
+    ZBDocument::Ptr document = MakeDocument(context, 2100, 10, v::ColorRGBA(0, 0, 1, 1), true);
+    context.document = document.get();
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 2100, 10});
     testsupport::LogCapture log("zb.ControlSurfaceView", Poco::Message::PRIO_DEBUG);
@@ -403,10 +401,10 @@ TYPED_TEST(ZBControlSurfaceViewScene, GrowsTheTextureOnceToTheNextPowerOfTwo) {
 }
 
 TYPED_TEST(ZBControlSurfaceViewScene, TurnsThePictureLikeThePointers) {
+    ZBTestEnvironment settings(nullptr, false);
     // 100 x 50 with a red 10 x 10 marker at the top-left, on blue, in a 256 x 192 view.
-    ZBDocument::Ptr document = MakeDocument(100, 50, v::ColorRGBA(0, 0, 1, 1), true);
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment settings(document.get(), false);
+    ZBDocument::Ptr document = MakeDocument(settings, 100, 50, v::ColorRGBA(0, 0, 1, 1), true);
+    settings.document = document.get();
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
     view->SetFrame({0, 0, 256, 192});
     struct Case {
@@ -473,7 +471,8 @@ TYPED_TEST(ZBControlSurfaceViewScene, TurnsThePictureLikeThePointers) {
 }
 
 TYPED_TEST(ZBControlSurfaceViewScene, ScreenshotOfANewDocumentIsUprightAndUnfiltered) {
-    ZBDocument::Ptr document(new ZBDocument());
+    ZBTestEnvironment settings(nullptr, false);
+    ZBDocument::Ptr document = settings.MakeDocument();
     const v::ColorRGBA root(0.2f, 0.4f, 0.6f, 1.0f);
     document->SetColor(root);
     ZBControl::Ptr box(
@@ -482,8 +481,6 @@ TYPED_TEST(ZBControlSurfaceViewScene, ScreenshotOfANewDocumentIsUprightAndUnfilt
     box->SetProperty("background", true);
     box->SetProperty("outline", false);
     document->GetRoot()->AddChild(box);
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment settings(document.get(), false);
     settings.Config().SetInt("controlsurface.filter", 1);
     settings.Config().SetString("controlsurface.orientation", "EAST");
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(settings));
@@ -511,16 +508,16 @@ TYPED_TEST(ZBControlSurfaceViewScene, ScreenshotOfANewDocumentIsUprightAndUnfilt
 }
 
 TYPED_TEST(ZBControlSurfaceViewScene, OneTexelPerPixelShowsTheTextureExactlyAndTranslucentRootsBlend) {
+    ZBTestEnvironment context(nullptr, false);
     // A half-transparent red box over an opaque blue root, shown one texel per pixel.
-    ZBDocument::Ptr document = MakeDocument(256, 192, v::ColorRGBA(0, 0, 1, 1), false);
+    ZBDocument::Ptr document = MakeDocument(context, 256, 192, v::ColorRGBA(0, 0, 1, 1), false);
+    context.document = document.get();
     ZBControl::Ptr box(
         new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 20, 20), v::ColorRGBA(1, 0, 0, 0.5f)));
     box->SetProperty("visible", true);
     box->SetProperty("background", true);
     box->SetProperty("outline", false);
     document->GetRoot()->AddChild(box);
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment context(document.get(), false);
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 256, 192});
     const std::vector<uint8_t> texels = view->Screenshot(1.0f, this->mContext.get(), *this->mGraphics, 1.0f);
@@ -551,10 +548,10 @@ TYPED_TEST(ZBControlSurfaceViewScene, OneTexelPerPixelShowsTheTextureExactlyAndT
 }
 
 TYPED_TEST(ZBControlSurfaceViewScene, OversizedDocumentsAreCapped) {
+    ZBTestEnvironment context(nullptr, false);
     // A root frame of 50,000 units: drawn scaled into the largest texture, with one warning.
-    ZBDocument::Ptr document = MakeDocument(50000, 50000, v::ColorRGBA(0, 0, 1, 1), true);
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment context(document.get(), false);
+    ZBDocument::Ptr document = MakeDocument(context, 50000, 50000, v::ColorRGBA(0, 0, 1, 1), true);
+    context.document = document.get();
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 50000, 50000});
     testsupport::LogCapture log("zb.ControlSurfaceView", Poco::Message::PRIO_DEBUG);
@@ -584,7 +581,9 @@ TYPED_TEST(ZBControlSurfaceViewScene, OversizedDocumentsAreCapped) {
 // Before each frame under test the texture is cleared to a colour no control draws: what keeps
 // it was not drawn, and everything drawn must equal a fresh view's whole picture of the document.
 TYPED_TEST(ZBControlSurfaceViewScene, AChangedValueRedrawsItsFrameAloneAsAWholeRedrawWould) {
-    ZBDocument::Ptr document = MakeDocument(256, 192, v::ColorRGBA(0.2f, 0.2f, 0.25f, 1), false);
+    ZBTestEnvironment context(nullptr, false);
+    ZBDocument::Ptr document = MakeDocument(context, 256, 192, v::ColorRGBA(0.2f, 0.2f, 0.25f, 1), false);
+    context.document = document.get();
     const auto add = [](ZBControl::Ptr parent, ZBControlType::Type type, const v::Rectangle<float>& frame,
                         const v::ColorRGBA& colour) {
         ZBControl::Ptr control(new ZBControl(type, frame, colour));
@@ -610,8 +609,6 @@ TYPED_TEST(ZBControlSurfaceViewScene, AChangedValueRedrawsItsFrameAloneAsAWholeR
         ZBControl::Ptr page = add(pager, ZBControlType::GROUP, {0, 0, 90, 76}, colour);
         add(page, ZBControlType::BOX, {10, 10, 40, 30}, colour);
     }
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment context(document.get(), false);
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 256, 192});
     view->RenderDocument(this->mContext.get(), *this->mGraphics);
@@ -688,9 +685,9 @@ using NoReadBackBackends = testing::Types<gltest::es2Backend>;
 TYPED_TEST_SUITE(ZBControlSurfaceViewNoReadBack, NoReadBackBackends, gltest::BackendNames);
 
 TYPED_TEST(ZBControlSurfaceViewNoReadBack, ScreenshotLogsAndGivesNothing) {
-    ZBDocument::Ptr document = MakeDocument(64, 32, v::ColorRGBA(0, 0, 1, 1), true);
-    ScopedEnvironment environment(document.get());
-    ZBTestEnvironment context(document.get(), false);
+    ZBTestEnvironment context(nullptr, false);
+    ZBDocument::Ptr document = MakeDocument(context, 64, 32, v::ColorRGBA(0, 0, 1, 1), true);
+    context.document = document.get();
     v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
     view->SetFrame({0, 0, 256, 192});
     testsupport::LogCapture log("zb.ControlSurfaceView");

@@ -6,7 +6,7 @@
 // finished edit raises them.
 
 #include "connections/ZBConnections_testutil.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -166,7 +166,7 @@ protected:
         gui->OnDisplayKey({256, 0, 0, 0.0});
     }
 
-    ScopedSettings settings;
+    ZBTestEnvironment settings;
     TempFolder folder;
     HostState state;
     std::unique_ptr<v::LoopbackMIDIDevices> devicesOwned = std::make_unique<v::LoopbackMIDIDevices>();

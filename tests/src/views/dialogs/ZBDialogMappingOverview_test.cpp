@@ -53,7 +53,6 @@ class MappingOverviewTest : public dialogtest::DialogFixture {
 protected:
     void SetUp() override {
         dialogtest::DialogFixture::SetUp();
-        environment = std::make_unique<ScopedEnvironment>(document.get(), true);
         // The dialog's window has the document active.
         context.document = document.get();
         view = new ZBEditorDocumentView(document, host);
@@ -64,7 +63,6 @@ protected:
         dialogtest::DialogFixture::TearDown();
         dialog.reset();
         view.reset();
-        environment.reset();
         document->Clear();
     }
     ZBControl::Ptr Root() const { return document->GetRoot(); }
@@ -99,8 +97,8 @@ protected:
     }
 
     editortest::TestContext host;
-    ZBDocument::Ptr document{new ZBDocument()};
-    std::unique_ptr<ScopedEnvironment> environment;
+    // Made in the window's context, in the editor.
+    ZBDocument::Ptr document{context.MakeDocument()};
     editortest::TestContext* settings = &context;
     ZBEditorDocumentView::Ptr view;
     ZBEditorDocumentView* activeView = nullptr;

@@ -8,7 +8,7 @@
 #include "ZBNullConnectionsHost.h"
 #include "connections/ZBConnections.h"
 #include "connections/ZBConnectionsLog.h"
-#include "document/ZBSettings_testutil.h"
+#include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBNotifications.h"
 #include "model/ZBControl.h"
@@ -479,7 +479,7 @@ TEST(LocalLogHighlighting, KindsConversionsAndBracketsHaveTheirColours) {
 // text is one of its values here, so the property written is its x position).
 TEST_F(ScriptLogTest, TheRouterWritesLocalMessagesIntoTheLocalTab) {
     // The router follows the control-path setting of the settings it is handed.
-    TestSettings routerSettings;
+    ZBTestEnvironment routerSettings;
     ZBRouter router(routerSettings, nullptr);
     ZBControl::Ptr label = ZBControlFactory::CreateControl(ZBControlType::LABEL);
     label->SetName("label1");

@@ -110,9 +110,9 @@ protected:
         return lines;
     }
 
-    zbtest::OutgoingHarness harness{true};
-    ZBDocument::Ptr document{new ZBDocument()};
-    ScopedEnvironment environment{document.get()};
+    TestEnvironment environment;
+    zbtest::OutgoingHarness harness{true, environment};
+    ZBDocument::Ptr document{environment.MakeDocument()};
     ZBLocalLogView localLog;
     ZBControl::Ptr f;
     ZBControl::Ptr g;
