@@ -23,13 +23,16 @@ void CheckAnswer(const std::string& answer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzQuietLogs();
-    static TestMCPHost host = [] {
-        TestMCPHost made;
+    // The host holds its environment, which is not copied: it is made in place and given its
+    // fader once.
+    static TestMCPHost host;
+    static const bool seeded = [] {
         ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
         fader->SetID("a");
-        made.document->GetRoot()->AddChild(fader);
-        return made;
+        host.document->GetRoot()->AddChild(fader);
+        return true;
     }();
+    (void)seeded;
     static ZBMCPServer program(host);
     static ZBMCPServer small(host, kTestTools);
     const std::string body(reinterpret_cast<const char*>(data), size);
