@@ -463,58 +463,64 @@ std::string ZBMCPServer::HandleMessage(const std::string& body) {
             MakeErrorResponse(Poco::Dynamic::Var(), -32700, "Parse error: " + error.displayText()));
     }
     if (IsArray(message)) {
+        // Written as the array of the responses would be: each between brackets, comma-separated.
         Poco::JSON::Array::Ptr batch = message.extract<Poco::JSON::Array::Ptr>();
-        Poco::JSON::Array::Ptr responses(new Poco::JSON::Array());
+        std::string responses;
         for (size_t i = 0; i < batch->size(); ++i) {
-            if (Poco::JSON::Object::Ptr response = HandleRequestObject(batch->get(static_cast<unsigned>(i))))
-                responses->add(response);
+            std::string response = HandleRequest(batch->get(static_cast<unsigned>(i)));
+            if (response.empty())
+                continue;
+            responses += responses.empty() ? "[" : ",";
+            responses += response;
         }
-        return responses->size() == 0 ? std::string() : ToJSONText(responses);
+        return responses.empty() ? std::string() : responses + "]";
     }
-    Poco::JSON::Object::Ptr response = HandleRequestObject(message);
-    return response ? ToJSONText(response) : std::string();
+    return HandleRequest(message);
 }
 
-Poco::JSON::Object::Ptr ZBMCPServer::HandleRequestObject(const Poco::Dynamic::Var& message) {
+std::string ZBMCPServer::HandleRequest(const Poco::Dynamic::Var& message) {
     if (!IsObject(message))
-        return MakeErrorResponse(Poco::Dynamic::Var(), -32600, "Invalid Request");
+        return ToJSONText(MakeErrorResponse(Poco::Dynamic::Var(), -32600, "Invalid Request"));
     Poco::JSON::Object::Ptr request = message.extract<Poco::JSON::Object::Ptr>();
     const bool hasID = request->has("id");
     const Poco::Dynamic::Var id = hasID ? request->get("id") : Poco::Dynamic::Var();
     if (!HasArgument(request, "method")) {
         if (request->has("result") || request->has("error") || !hasID)
-            return nullptr;
-        return MakeErrorResponse(id, -32600, "Invalid Request");
+            return std::string();
+        return ToJSONText(MakeErrorResponse(id, -32600, "Invalid Request"));
     }
     // A method that is an object or an array is refused like any other unreadable member.
     std::string method;
     try {
         method = ToString(request->get("method"), "method");
     } catch (const ZBMCPError& error) {
-        return hasID ? MakeErrorResponse(id, -32602, error.what()) : nullptr;
+        return hasID ? ToJSONText(MakeErrorResponse(id, -32602, error.what())) : std::string();
     }
     poco_debug_f1(Log(), "Receive [%s]", method);
     if (!hasID)
-        return nullptr;
+        return std::string();
+    Poco::JSON::Object::Ptr response;
     try {
         Poco::JSON::Object::Ptr params =
             HasArgument(request, "params") ? GetObject(request, "params") : NewObject();
         if (method == "initialize")
-            return MakeResultResponse(id, Initialize(params));
-        if (method == "ping")
-            return MakeResultResponse(id, NewObject());
-        if (method == "tools/list")
-            return MakeResultResponse(id, ListTools());
-        if (method == "tools/call")
-            return MakeResultResponse(id, CallTool(params));
-        return MakeErrorResponse(id, -32601, "Method not found: " + method);
+            response = MakeResultResponse(id, Initialize(params));
+        else if (method == "ping")
+            response = MakeResultResponse(id, NewObject());
+        else if (method == "tools/list")
+            response = MakeResultResponse(id, ListTools());
+        else if (method == "tools/call")
+            return CallTool(id, params);
+        else
+            response = MakeErrorResponse(id, -32601, "Method not found: " + method);
     } catch (const ZBMCPError& error) {
-        return MakeErrorResponse(id, -32602, error.what());
+        response = MakeErrorResponse(id, -32602, error.what());
     } catch (const Poco::Exception& error) {
-        return MakeErrorResponse(id, -32603, error.displayText());
+        response = MakeErrorResponse(id, -32603, error.displayText());
     } catch (const std::exception& error) {
-        return MakeErrorResponse(id, -32603, error.what());
+        response = MakeErrorResponse(id, -32603, error.what());
     }
+    return ToJSONText(response);
 }
 
 Poco::JSON::Object::Ptr ZBMCPServer::Initialize(const Poco::JSON::Object::Ptr& params) const {
@@ -547,7 +553,7 @@ Poco::JSON::Object::Ptr ZBMCPServer::ListTools() const {
     return result;
 }
 
-Poco::JSON::Object::Ptr ZBMCPServer::CallTool(const Poco::JSON::Object::Ptr& params) {
+std::string ZBMCPServer::CallTool(const Poco::Dynamic::Var& id, const Poco::JSON::Object::Ptr& params) {
     if (!HasArgument(params, "name"))
         throw ZBMCPError(MissingText("name"));
     const std::string name = ToString(params->get("name"), "name");
@@ -585,15 +591,20 @@ Poco::JSON::Object::Ptr ZBMCPServer::CallTool(const Poco::JSON::Object::Ptr& par
         poco_warning(Log(), "Tool [" + name + "] failed: " + text);
     }
 
-    Poco::JSON::Object::Ptr item = NewObject();
-    item->set("type", std::string("text"));
-    item->set("text", text);
-    Poco::JSON::Array::Ptr content(new Poco::JSON::Array());
-    content->add(item);
-    Poco::JSON::Object::Ptr result = NewObject();
-    result->set("content", content);
-    result->set("isError", failed);
-    return result;
+    return ToolResponseText(id, text, failed);
+}
+
+std::string ZBMCPServer::ToolResponseText(const Poco::Dynamic::Var& id, const std::string& text,
+                                          bool failed) {
+    // The response's frame is the same for every tool: only the id, the text and the flag are
+    // written through the JSON writer, not a tree of four objects built and written per call.
+    std::ostringstream out;
+    out << R"({"jsonrpc":"2.0","id":)";
+    Poco::JSON::Stringifier::stringify(id, out, 0, 0);
+    out << R"(,"result":{"content":[{"type":"text","text":)";
+    Poco::JSON::Stringifier::formatString(text, out);
+    out << R"(}],"isError":)" << (failed ? "true" : "false") << "}}";
+    return ValidUTF8(out.str());
 }
 
 Poco::JSON::Object::Ptr ZBMCPServer::MakeResultResponse(const Poco::Dynamic::Var& id,
@@ -725,9 +736,16 @@ int32_t ZBMCPServer::GetInsertIndex(const Poco::JSON::Object::Ptr& args, const s
 std::string ZBMCPServer::ToJSONText(const Poco::Dynamic::Var& value) {
     std::ostringstream out;
     Poco::JSON::Stringifier::stringify(value, out, 0);
+    return ValidUTF8(out.str());
+}
+
+std::string ZBMCPServer::ValidUTF8(std::string text) {
     // The writer copies the bytes of a text as they are, and the parser's messages quote the byte
     // it stopped at: invalid sequences become U+FFFD so that every answer stays UTF-8 and JSON.
-    return v::ReplaceInvalidUTF8(out.str());
+    // Most answers are plain ASCII, which is valid as it is.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text;
+    return v::ReplaceInvalidUTF8(text);
 }
 
 ZBControl::Ptr ZBMCPServer::FindControl(const ZBDocument::Ptr& document, const std::string& id) {

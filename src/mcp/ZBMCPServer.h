@@ -92,11 +92,15 @@ public:
 
     /// The answer to one request body (one message or a batch), empty when nothing is answered.
     std::string HandleMessage(const std::string& body);
-    /// The response to one parsed message, or null for a notification or a client's reply.
-    Poco::JSON::Object::Ptr HandleRequestObject(const Poco::Dynamic::Var& message);
+    /// The response text to one parsed message, empty for a notification or a client's reply.
+    std::string HandleRequest(const Poco::Dynamic::Var& message);
     Poco::JSON::Object::Ptr Initialize(const Poco::JSON::Object::Ptr& params) const;
     Poco::JSON::Object::Ptr ListTools() const;
-    Poco::JSON::Object::Ptr CallTool(const Poco::JSON::Object::Ptr& params);
+    /// The response text to a tools/call request of that id.
+    std::string CallTool(const Poco::Dynamic::Var& id, const Poco::JSON::Object::Ptr& params);
+    /// A tool's response: its answer as the text of the one content item, and whether it failed;
+    /// the same text as MakeResultResponse of that result written by ToJSONText.
+    static std::string ToolResponseText(const Poco::Dynamic::Var& id, const std::string& text, bool failed);
 
     static Poco::JSON::Object::Ptr MakeResultResponse(const Poco::Dynamic::Var& id,
                                                       const Poco::JSON::Object::Ptr& result);
@@ -136,6 +140,8 @@ public:
                                   int32_t count);
     /// The value as compact JSON text.
     static std::string ToJSONText(const Poco::Dynamic::Var& value);
+    /// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+    static std::string ValidUTF8(std::string text);
     /// The control carrying the id (the root included), compared exactly.
     static ZBControl::Ptr FindControl(const ZBDocument::Ptr& document, const std::string& id);
 

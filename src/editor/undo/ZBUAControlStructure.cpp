@@ -74,7 +74,8 @@ ZBUAControlDelete::ZBUAControlDelete(const ZBControl::Ptr& control, const ZBCont
 
 ZBUAControlDelete::ZBUAControlDelete(const ZBControl::Ptr& control, const ZBControl::Ptr& parent, int index)
     : ZBUARoot(control), mParent(parent), mIndex(index) {
-    mOutline.Take(*control);
+    if (KeepsOutline())
+        mOutline.Take(*control);
 }
 
 v::UndoableAction::Ptr ZBUAControlDelete::Create(const ZBControl::ControlList& controls,
@@ -87,7 +88,8 @@ v::UndoableAction::Ptr ZBUAControlDelete::Create(const ZBControl::ControlList& c
 bool ZBUAControlDelete::Redo() {
     if (mIndex < 0)
         return true;
-    mOutline.Take(*mTarget);
+    if (KeepsOutline())
+        mOutline.Take(*mTarget);
     RemoveFrom(*mParent, *mTarget, static_cast<size_t>(mIndex));
     return true;
 }
@@ -96,7 +98,7 @@ bool ZBUAControlDelete::Undo() {
     if (mIndex < 0)
         return true;
     mParent->InsertChild(mTarget, static_cast<size_t>(mIndex));
-    if (mParent->GetType() == ZBControlType::PAGER && mTarget->GetParent() == mParent.get())
+    if (KeepsOutline() && mTarget->GetParent() == mParent.get())
         mOutline.PutBack(*mTarget);
     return true;
 }

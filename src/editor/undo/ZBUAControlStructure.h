@@ -58,6 +58,10 @@ public:
     int GetChildIndex() const { return mIndex; }
 
 private:
+    // Only a pager rewrites the outline of a child it takes in; from any other parent the outline
+    // comes back untouched and is not kept.
+    bool KeepsOutline() const { return mParent && mParent->GetType() == ZBControlType::PAGER; }
+
     ZBControl::Ptr mParent;
     int mIndex;
     ZBUAKeptProperty mOutline{"outline"};

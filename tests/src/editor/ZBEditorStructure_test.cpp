@@ -153,6 +153,39 @@ TEST(StructureOfALargeDocument, CopyPasteUndoAndRedoOfEveryControl) {
     }
 }
 
+TEST(StructureOfALargeDocument, DeleteOfEveryControlUndoneAndRedone) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in groups" : "flat");
+        LargeEditedDocument large(300, nested);
+        ZBControl::ControlList originals = large.TopLevel();
+        // Outlines in all three states (on, off, none) must come back as they were.
+        for (size_t i = 0; i < originals.size(); ++i) {
+            if (i % 3 == 1)
+                originals[i]->SetProperty("outline", true);
+            else if (i % 3 == 2)
+                originals[i]->GetProperties().erase("outline");
+        }
+        large.view->SelectAll();
+        const State before = Capture(*large.document);
+        large.view->Delete();
+        const ZBControl::ChildList& children = large.document->GetRoot()->GetChildren();
+        ASSERT_TRUE(children.empty());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            large.view->Undo();
+            EXPECT_TRUE(Capture(*large.document) == before);
+            EXPECT_EQ(ZBControl::ControlList(children.begin(), children.end()), originals);
+            for (const auto& control : originals)
+                EXPECT_EQ(control->GetParent(), large.document->GetRoot().get());
+            EXPECT_EQ(large.document->GetSelection().GetControls().size(), originals.size());
+            large.view->Redo();
+            EXPECT_TRUE(children.empty());
+            for (const auto& control : originals)
+                EXPECT_EQ(control->GetParent(), nullptr);
+        }
+    }
+}
+
 TEST(StructureWithSettings, PasteNamesCopiesAfterTheSetting) {
     for (const bool copyName : {true, false}) {
         SCOPED_TRACE(copyName);

@@ -68,6 +68,15 @@ TEST_F(ZBMCPJSONRPCTest, AnswersEachMessageAsTheTableSays) {
          R"({"jsonrpc":"2.0","id":5,"result":{"content":[{"type":"text","text":"Invalid argument: no good"}],"isError":true}})"},
         {R"({"id":6,"method":"tools/call","params":{"name":"edit","arguments":{"n":"abc"}}})",
          R"({"jsonrpc":"2.0","id":6,"result":{"content":[{"type":"text","text":"Invalid value for 'n': \"abc\""}],"isError":true}})"},
+        // A tool's answer with escapes and text beyond ASCII, under ids of each kind and in a batch.
+        {R"({"id":"i\"d/","method":"tools/call","params":{"name":"echo","arguments":{"a":"é/\n\t"}}})",
+         R"({"jsonrpc":"2.0","id":"i\"d/","result":{"content":[{"type":"text","text":"{\"a\":\"é/\\n\\t\"}"}],"isError":false}})"},
+        {R"({"id":2.5,"method":"tools/call","params":{"name":"echo","arguments":{}}})",
+         R"({"jsonrpc":"2.0","id":2.5,"result":{"content":[{"type":"text","text":"{}"}],"isError":false}})"},
+        {R"({"id":null,"method":"tools/call","params":{"name":"broken"}})",
+         R"({"jsonrpc":"2.0","id":null,"result":{"content":[{"type":"text","text":"Invalid argument: no good"}],"isError":true}})"},
+        {R"([{"id":-3,"method":"tools/call","params":{"name":"echo","arguments":{"a":1}}},{"id":2,"method":"ping"}])",
+         R"([{"jsonrpc":"2.0","id":-3,"result":{"content":[{"type":"text","text":"{\"a\":1}"}],"isError":false}},{"jsonrpc":"2.0","id":2,"result":{}}])"},
     };
     for (const RPCCase& c : cases)
         EXPECT_EQ(server.HandleMessage(c.body), c.answer) << c.body;
@@ -162,10 +171,44 @@ TEST_F(ZBMCPJSONRPCTest, ListsTheToolsOfItsTableInOrder) {
     EXPECT_EQ(server.HandleMessage(R"({"id":1,"method":"tools/list"})"), list);
 }
 
+// A tool's response is written without building its tree of objects: the same bytes as the tree
+// written by the JSON writer, for ids and texts of every kind.
+TEST(ZBMCPToolResponse, IsTheTextOfTheResponseTree) {
+    const Poco::Dynamic::Var ids[] = {
+        Poco::Dynamic::Var(),   0, -17, 2.5, true, std::string("id"), std::string("q\"\\/\n\x01é"),
+        std::string("\xff\xc3")};
+    const std::string texts[] = {"",
+                                 "plain",
+                                 R"({"name":"renamed","frame":{"x":1,"y":2}})",
+                                 "quote \" backslash \\ slash / tab \t nul " + std::string(1, '\0'),
+                                 "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9a",
+                                 "stray \x97 and cut \xe2\x82"};
+    for (const Poco::Dynamic::Var& id : ids) {
+        for (const std::string& text : texts) {
+            for (const bool failed : {false, true}) {
+                Poco::JSON::Object::Ptr item = ZBMCPServer::NewObject();
+                item->set("type", std::string("text"));
+                item->set("text", text);
+                Poco::JSON::Array::Ptr content(new Poco::JSON::Array());
+                content->add(item);
+                Poco::JSON::Object::Ptr result = ZBMCPServer::NewObject();
+                result->set("content", content);
+                result->set("isError", failed);
+                const std::string tree = ZBMCPServer::ToJSONText(ZBMCPServer::MakeResultResponse(id, result));
+                const std::string written = ZBMCPServer::ToolResponseText(id, text, failed);
+                EXPECT_EQ(written, tree) << id.toString() << " " << text << " " << failed;
+                EXPECT_TRUE(v::IsValidUTF8(written)) << written;
+            }
+        }
+    }
+}
+
 TEST_F(ZBMCPJSONRPCTest, AnswersInvalidUTF8WithJSON) {
     // Stray bytes in the body reach the answer through the parser's message or an echoed name.
     for (const char* body : {"\x97", "\x97\x83\"d\":3}", "{\"id\":1,\"method\":\"\xff\"}",
-                             "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"\xc3\"}}"}) {
+                             "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"\xc3\"}}",
+                             "{\"id\":\"\xff\",\"method\":\"tools/"
+                             "call\",\"params\":{\"name\":\"echo\",\"arguments\":{\"a\":\"\xe2\x82\"}}}"}) {
         const std::string answer = server.HandleMessage(body);
         EXPECT_TRUE(v::IsValidUTF8(answer)) << answer;
         EXPECT_NO_THROW(ParseJSON(answer)) << answer;
