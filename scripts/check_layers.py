@@ -60,6 +60,14 @@ APP_INSTANCE = re.compile(r"\bApp::GetInstance\s*\(")
 NOT_A_DEFINITION = r"(?![^()]*\)\s*\{)"
 RETIRED_SLOTS = (
     (re.compile(r"\bZBEditorHost::(Get|Install)\s*\(" + NOT_A_DEFINITION), "the editor host", ()),
+    # The singletons below the shell: the application owns the connection set and the motion
+    # sensor and hands them down; each view that draws or plays controls owns its renderer and
+    # pointer handler.
+    (re.compile(r"\bZBConnections::(Instance|SetInstanceHost)\s*\(" + NOT_A_DEFINITION), "the connection set", ()),
+    (re.compile(r"\bZB(Basic)?ControlRenderer(<[^<>;]*>)?::GetInstance\s*\(" + NOT_A_DEFINITION),
+     "the control renderer", ()),
+    (re.compile(r"\bZBControlPointerHandler::GetInstance\s*\(" + NOT_A_DEFINITION), "the pointer handler", ()),
+    (re.compile(r"\bZBMotionSensor::GetInstance\s*\(" + NOT_A_DEFINITION), "the motion sensor", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

@@ -10,8 +10,8 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
+#include "scriptapi/ZBPointerSource.h"
 #include "scriptapi/ZBScriptAPI.h"
-#include "shell/ZBConnectionsAppHost.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"
 #include "shell/ZBMCPAppHost.h"
@@ -19,7 +19,6 @@
 #include "shell/ZBRootView.h"
 #include "shell/ZBSettings.h"
 #include "shell/ZBUpdater.h"
-#include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v_audio/v_Audio.h"
 #include "v_base/v_File.h"
@@ -66,10 +65,7 @@ Zub::Zub() : mLogger(v::GetLogger("zb")), mEnvironment(*this) {
     ZBControlEnvironment::Install(&mEnvironment);
     mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
     ZBEditorHost::Install(mEditorHost.get());
-    ZBConnections::SetInstanceHost(std::make_unique<ZBConnectionsAppHost>());
     ZBInstallScriptAPI();
-    // Scripts read the pointers of the control surface.
-    ZBControlPointerHandler::GetInstance();
     // The audio device is set up without channels.
     v::Audio::GetParameters()["inputChannels"] = 0;
     v::Audio::GetParameters()["outputChannels"] = 0;
@@ -86,14 +82,15 @@ Zub::~Zub() {
         ZBDocumentLoader::InstallAlerts(nullptr);
     // The program never destroys its application object; a test that does leaves no socket of
     // the connection set bound to this object's queues.
-    if (mConnections != nullptr)
-        mConnections->Stop();
+    mConnections.reset();
     if (mUpdater != nullptr)
         mUpdater->UpdaterEvent.RemoveHandler(
             v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnUpdaterEvent));
     delete mUpdater;
     UnsubscribeWindows();
     ReleaseWindowViews();
+    if (mControlSurfaceView && ZBPointerSource::Get() == &mControlSurfaceView->GetPointerHandler())
+        ZBPointerSource::Install(nullptr);
     UnsubscribeEditorNetwork();
     delete mEditorNetworkState;
     delete mMCPServer;

@@ -86,6 +86,12 @@ CASES = {
                                      "ZBEditorHost& Scratch() {\n    return ZBEditorHost::Get();\n}\n"}, {},
         "src/editor/ZBScratch.cpp:4: reaches the editor host through its process-wide slot "
         "(ZBEditorHost::Get), which this layer no longer may"),
+    "RetiredSingletonInTheSurface": (
+        {"src/surface/ZBScratch.cpp": '#include "surface/ZBControlPointerHandler.h"\n\n'
+                                      "void Scratch() {\n    ZBControlPointerHandler::GetInstance().SetPlayView(nullptr);\n}\n"},
+        {},
+        "src/surface/ZBScratch.cpp:4: reaches the pointer handler through its process-wide slot "
+        "(ZBControlPointerHandler::GetInstance), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "
