@@ -68,6 +68,9 @@ RETIRED_SLOTS = (
      "the control renderer", ()),
     (re.compile(r"\bZBControlPointerHandler::GetInstance\s*\(" + NOT_A_DEFINITION), "the pointer handler", ()),
     (re.compile(r"\bZBMotionSensor::GetInstance\s*\(" + NOT_A_DEFINITION), "the motion sensor", ()),
+    # The document loaders' objects: the format's static operations keep theirs inside, and only
+    # the shell asks for the legacy importer's.
+    (re.compile(r"\bZBDocumentLoader(Legacy)?::GetInstance\s*\(" + NOT_A_DEFINITION), "a document loader", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 
