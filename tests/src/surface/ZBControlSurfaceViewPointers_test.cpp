@@ -38,7 +38,11 @@ protected:
         root = document->GetRoot();
         root->SetProperty("frame", Rect(0, 0, 1000, 1000));
         view->SetFrame(Rect(0, 0, 1000, 1000));
+        // Scripts read the view's pointers, as the application makes them.
+        previousSource = ZBPointerSource::Get();
+        ZBPointerSource::Install(&view->GetPointerHandler());
     }
+    void TearDown() override { ZBPointerSource::Install(previousSource); }
 
     // One frame: the samples arrive, then the pass runs.
     void Frame(const std::vector<v::Pointer>& samples = {}) {
@@ -53,6 +57,7 @@ protected:
     ScopedClock clock;
     v::RefPtr<ZBControlSurfaceView> view{new ZBControlSurfaceView(context)};
     ZBControl::Ptr root;
+    const ZBPointerSource* previousSource = nullptr;
 };
 
 TEST_F(ZBPlayPointersTest, ATapBetweenFramesIsAPressInOnePassAndItsReleaseInTheNext) {
