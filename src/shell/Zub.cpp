@@ -82,7 +82,8 @@ Zub::~Zub() {
         ZBDocumentLoader::InstallAlerts(nullptr);
     // The program never destroys its application object; a test that does leaves no socket of
     // the connection set bound to this object's queues.
-    mConnections.reset();
+    if (mConnections != nullptr)
+        mConnections->Stop();
     if (mUpdater != nullptr)
         mUpdater->UpdaterEvent.RemoveHandler(
             v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnUpdaterEvent));
@@ -96,6 +97,9 @@ Zub::~Zub() {
     delete mMCPServer;
     // Forgotten once deleted: what is released after this body finds no server.
     mMCPServer = nullptr;
+    // The connection set goes after the view that edits it.
+    mConnectionsView = nullptr;
+    mConnections.reset();
 }
 
 Zub* Zub::GetInstance() {
