@@ -56,10 +56,22 @@ APP_INSTANCE = re.compile(r"\bApp::GetInstance\s*\(")
 # Process-wide slots retired layer by layer: the slot's calls (and definitions: a slot brought back
 # is refused too), and the layers of src/ that still reach it so (besides the shell). Elsewhere a
 # view asks its window and other code is handed what it needs by its owner.
+# A call is the name and its argument list not followed by a body, for a slot whose definition stays.
+NOT_A_DEFINITION = r"(?![^()]*\)\s*\{)"
 RETIRED_SLOTS = (
     (re.compile(r"\bZBEditorHost::(Get|Install)\s*\("), "the editor host", ()),
     (re.compile(r"\bZBControlEnvironment::(Get|Install)\s*\("), "the application's environment", ()),
     (re.compile(r"\bZBDocumentEnvironment::GetActive\s*\("), "the active document", ()),
+    # The singletons below the shell: the application owns the connection set and the motion
+    # sensor and hands them down; each view that draws or plays controls owns its renderer and
+    # pointer handler.
+    (re.compile(r"\bZBConnections::(Instance|SetInstanceHost)\s*\("), "the connection set", ()),
+    (re.compile(r"\bZB(Basic)?ControlRenderer(<[^<>;]*>)?::GetInstance\s*\("), "the control renderer", ()),
+    (re.compile(r"\bZBControlPointerHandler::GetInstance\s*\("), "the pointer handler", ()),
+    (re.compile(r"\bZBMotionSensor::GetInstance\s*\("), "the motion sensor", ()),
+    # The document loaders' objects: the format's static operations keep theirs inside (their
+    # definitions stay), and only the shell asks for the legacy importer's.
+    (re.compile(r"\bZBDocumentLoader(Legacy)?::GetInstance\s*\(" + NOT_A_DEFINITION), "a document loader", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

@@ -93,43 +93,6 @@ std::string GamePadEndpoint(int slot, const std::string& name) {
 // ---------------------------------------------------------------------------------------------------------
 // Construction
 
-namespace {
-
-// The host of the process's set until the application gives one.
-class NoApplicationHost : public ZBConnectionsHost {
-public:
-    v::Config* GetConfig() override { return nullptr; }
-    std::string GetConfPath() override { return std::string(); }
-    v::EventQueue* GetEventQueue() override { return nullptr; }
-    v::NotificationQueue* GetNotificationQueue() override { return nullptr; }
-    v::MIDI* GetMIDI(bool) override { return nullptr; }
-    v::GamePads* GetGamePads(bool) override { return nullptr; }
-    ZBConnectionsLog* GetLog() override { return ZBConnectionsLog::GetOpen(); }
-    void ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveOSC(const Poco::SharedPtr<v::OSCReceivedMessage>&, const ZBConnectionBits<10>&) override {}
-    void ReceiveGamePad(int, v::GamePadInput::Type, float, const ZBConnectionBits<4>&) override {}
-};
-
-// The host given before the process's set was made, and the set once made.
-std::unique_ptr<ZBConnectionsHost> gInstanceHost;
-ZBConnections* gInstance = nullptr;
-
-} // namespace
-
-ZBConnections& ZBConnections::Instance() {
-    static ZBConnections instance(gInstanceHost != nullptr ? std::move(gInstanceHost)
-                                                           : std::make_unique<NoApplicationHost>());
-    gInstance = &instance;
-    return instance;
-}
-
-void ZBConnections::SetInstanceHost(std::unique_ptr<ZBConnectionsHost> host) {
-    if (gInstance == nullptr)
-        gInstanceHost = std::move(host);
-    else if (!gInstance->IsStarted())
-        gInstance->mHost = std::move(host);
-}
-
 ZBConnections::ZBConnections(std::unique_ptr<ZBConnectionsHost> host)
     : mHost(std::move(host)), mPacket(kPacketSize), mLogger(v::GetLogger("zb.Connections")) {
     mLastTCPRetry = mHost->GetMonotonicMicros();

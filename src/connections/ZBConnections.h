@@ -85,16 +85,9 @@ public:
     using BridgeList = std::vector<ZBBridgeConnectionDescription>;
     using GamePadList = std::vector<ZBGamePadConnectionDescription>;
 
-    /// The process's connection set, made on the first call and destroyed at process exit. Its
-    /// host is the one the application gave; until then a host without an application (no folder,
-    /// queues or managers; what arrives is dropped).
-    static ZBConnections& Instance();
-    /// Gives the process's set its host over the running application. The application does so at
-    /// start; a set that is already started keeps its host.
-    static void SetInstanceHost(std::unique_ptr<ZBConnectionsHost> host);
-
     /// A set over the given host: subscribes to MIDI inputs and gamepad slots, sets the default
-    /// lists and reads the connection files. The program makes its one set through Instance.
+    /// lists and reads the connection files. The application makes its one set at start and hands
+    /// it to what sends and receives through it.
     explicit ZBConnections(std::unique_ptr<ZBConnectionsHost> host);
     ~ZBConnections();
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The connection layer's process-wide slots; a test sets those it needs and restores them:
-//   ZBConnections::SetInstanceHost   the host of the process's connection set (this interface)
+// The connection layer's process-wide slot; a test sets it when it needs it and restores it:
 //   ZBConnectionsLog::SetOpen        the log view's pages while the view is open
+// A connection set is handed its host (this interface) by its owner when it is made.
 
 #include "model/ZBConnectionBits.h"
 #include "v_gamepad/v_GamePadInput.h"

@@ -15,6 +15,7 @@
 // never divides by zero. Main thread only.
 
 #include "model/ZBControl.h"
+#include "surface/ZBControlRenderer.h"
 #include "v_base/v_Color.h"
 #include "v_base/v_Rectangle.h"
 #include "v_display/v_Display.h"
@@ -196,7 +197,7 @@ public:
     // --- Drawing
 
     /// The drawing operations the canvas draws with, in the coordinates of the translation in
-    /// force: the program's are those of v::Graphics2D and the process-wide control renderer;
+    /// force: the program's are those of v::Graphics2D and the canvas's own control renderer;
     /// tests put a recorder in their place.
     class DrawingTarget {
     public:
@@ -304,6 +305,8 @@ private:
     void LayoutAxis(bool horizontal, float extent, float limitLow, float limitHigh, bool canScroll);
 
     ZBEditorHost& mHost;
+    /// Draws the controls, in the faces the host answers (ZBControlFontSource).
+    ZBControlRenderer mRenderer;
     ZBEditorDocumentView* mDocumentView;
     v::Link<ZBDocument> mDocument;
     glm::vec2 mOrigin{100.0f, 100.0f};
@@ -354,6 +357,8 @@ private:
     void DrawDimensionGuides(DrawingTarget& g);
     /// The block's shades and edge markers while a gesture holds it, else the pointer's markers.
     void DrawRulerMarkers(DrawingTarget& g, float thickness);
+    /// The face of the rulers' and guides' labels: the monospaced face the host answers.
+    int32_t LabelFont() const;
     /// Scratch for the grid's marks, filled together.
     std::vector<v::Rectangle<float>> mGridMarks;
 

@@ -34,18 +34,16 @@ const v::ColorRGBA kRulerShade{0.0f, 0.0f, 0.0f, 0.25f};
 
 constexpr float kHandleRadius = 4.0f;
 constexpr int kGuideTextSize = 10;
-// Any value of a control's `font` property but 0 selects the application's monospaced face.
-constexpr int32_t kMonospacedFontProperty = 1;
 // Ticks are at least this far apart and at most kMaxTickSpacing, in pixels.
 constexpr float kMinTickSpacing = 5.0f;
 constexpr float kMaxTickSpacing = 13.0f;
 // Rulers are this thick at UI scale 1.
 constexpr float kRulerThickness = 20.0f;
 
-// The program's target: the 2D layer and the process-wide control renderer.
+// The program's target: the 2D layer and the canvas's control renderer.
 class Graphics2DTarget final : public ZBEditorControlSurfaceView::DrawingTarget {
 public:
-    explicit Graphics2DTarget(v::Graphics2D& g) : mG(g) {}
+    Graphics2DTarget(v::Graphics2D& g, ZBControlRenderer& renderer) : mG(g), mRenderer(renderer) {}
 
     void PushTranslation() override { mG.PushTranslation(); }
     void PopTranslation() override { mG.PopTranslation(); }
@@ -82,11 +80,12 @@ public:
     }
     void DrawControls(const ZBControl::ChildList& controls, float scale, const glm::vec2& offset,
                       const Rect& clip) override {
-        ZBControlRenderer::GetInstance().DrawControls(controls, mG, scale, offset, clip);
+        mRenderer.DrawControls(controls, mG, scale, offset, clip);
     }
 
 private:
     v::Graphics2D& mG;
+    ZBControlRenderer& mRenderer;
 };
 
 // Restores the target's translation when it leaves the scope.
@@ -115,10 +114,6 @@ Rect Scaled(const Rect& r, float z) {
 // A value to the nearest whole number (halves away from zero), as text.
 std::string WholeNumber(float value) {
     return std::to_string(std::lround(value));
-}
-
-int32_t LabelFont() {
-    return ZBControlRenderer::GetInstance().GetFontId(kMonospacedFontProperty);
 }
 
 // The grid indices i >= 0 whose points start + i x step lie below limit and, widened by reach,
@@ -164,23 +159,31 @@ void ZBEditorControlSurfaceView::SetGestureForTesting(int mode, const glm::vec2&
 }
 
 void ZBEditorControlSurfaceView::DrawContent(v::Graphics2D& g) {
-    Graphics2DTarget target(g);
+    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    Graphics2DTarget target(g, mRenderer);
     DrawContent(target);
 }
 
 void ZBEditorControlSurfaceView::DrawGrid(v::Graphics2D& g) {
-    Graphics2DTarget target(g);
+    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    Graphics2DTarget target(g, mRenderer);
     DrawGrid(target);
 }
 
 void ZBEditorControlSurfaceView::DrawSelection(v::Graphics2D& g) {
-    Graphics2DTarget target(g);
+    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    Graphics2DTarget target(g, mRenderer);
     DrawSelection(target);
 }
 
 void ZBEditorControlSurfaceView::DrawRulers(v::Graphics2D& g) {
-    Graphics2DTarget target(g);
+    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    Graphics2DTarget target(g, mRenderer);
     DrawRulers(target);
+}
+
+int32_t ZBEditorControlSurfaceView::LabelFont() const {
+    return ZBControlFontSource::Find(&mHost).monospacedFont;
 }
 
 void ZBEditorControlSurfaceView::DrawContent(DrawingTarget& g) {

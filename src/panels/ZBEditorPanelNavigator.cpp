@@ -113,7 +113,8 @@ void ZBEditorPanelNavigator::DrawContent(v::Graphics2D& g) {
         g.PushClipRect(v::Rectangle<int>(static_cast<int>(t.x), static_cast<int>(t.y), static_cast<int>(t.w),
                                          static_cast<int>(t.h)));
         const Translation corner(g, {t.x, t.y});
-        ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+        ZBControlRenderer& renderer = mRenderer;
+        renderer.SetFonts(ZBControlFontSource::Find(GetGUIContext()));
         const ZBControlRenderer::PreviewScope preview(renderer);
         const ZBControl::Ptr container = document->GetCurrentContainer();
         const ZBControl::Point size = container->GetSize();

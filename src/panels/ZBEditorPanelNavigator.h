@@ -9,6 +9,7 @@
 
 #include "document/ZBDocument.h"
 #include "panels/ZBEditorPanelBase.h"
+#include "surface/ZBControlRenderer.h"
 #include "v_base/v_Color.h"
 #include "v_base/v_Rectangle.h"
 
@@ -58,4 +59,6 @@ public:
 
 private:
     Picture mPicture;
+    /// Draws the thumbnail, in the faces the window's context answers (ZBControlFontSource).
+    ZBControlRenderer mRenderer;
 };

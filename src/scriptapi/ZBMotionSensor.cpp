@@ -1,13 +1,14 @@
 #include "scriptapi/ZBMotionSensor.h"
 
+#include "model/ZBControlEnvironment.h"
 #include "v_base/v_Time.h"
 #include "v_settings/v_Log.h"
 
 ZBMotionSensor::ZBMotionSensor() : mLogger(v::GetLogger("zb.MotionSensor")) {}
 
-ZBMotionSensor& ZBMotionSensor::GetInstance() {
-    static ZBMotionSensor instance;
-    return instance;
+ZBMotionSensor* ZBMotionSensorOwner::Find(const ZBControlEnvironment& environment) {
+    const auto* owner = dynamic_cast<const ZBMotionSensorOwner*>(&environment);
+    return owner != nullptr ? &owner->GetMotionSensor() : nullptr;
 }
 
 bool ZBMotionSensor::HasSensor(int index) const {

@@ -6,9 +6,12 @@
 
 #include <array>
 
+class ZBControlEnvironment;
+
 /// The device's motion sensors as scripts see them: index 0 the accelerometer, index 1 the
 /// gyroscope. This desktop has neither: both report no sensor and their readings stay zero; a
-/// request only records its time. One process-wide instance, made on first use.
+/// request only records its time. The application owns one and hands it to its scripts through
+/// the environment of their documents (ZBMotionSensorOwner).
 class ZBMotionSensor : public v::Updateable {
 public:
     static constexpr int ACCELEROMETER = 0;
@@ -20,7 +23,9 @@ public:
         double z = 0.0;
     };
 
-    static ZBMotionSensor& GetInstance();
+    ZBMotionSensor();
+    ZBMotionSensor(const ZBMotionSensor&) = delete;
+    ZBMotionSensor& operator=(const ZBMotionSensor&) = delete;
 
     /// False for both sensors here (and for any other index).
     bool HasSensor(int index) const;
@@ -40,8 +45,21 @@ private:
         Reading reading;
     };
 
-    ZBMotionSensor();
-
     std::array<Sensor, 2> mSensors;
     Poco::Logger& mLogger;
+};
+
+/// How a script reaches the sensor: the environment its control's root carries implements this
+/// interface as well when its owner has a sensor (the application's environment does). Main
+/// thread only.
+class ZBMotionSensorOwner {
+public:
+    virtual ~ZBMotionSensorOwner() = default;
+
+    /// The owner's sensor; it lives as long as the owner.
+    virtual ZBMotionSensor& GetMotionSensor() const = 0;
+
+    /// The sensor of the environment, or null when the environment owns none (a control in no
+    /// document, an environment without an application): scripts there see no sensor.
+    static ZBMotionSensor* Find(const ZBControlEnvironment& environment);
 };

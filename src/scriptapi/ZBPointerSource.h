@@ -2,7 +2,8 @@
 
 // The script API layer's process-wide slots; a test sets those it needs and restores them:
 //   ZBInstallScriptAPI()       puts this layer's API into the model's ZBScript::SetAPIBinder
-//   ZBPointerSource::Install   the pointers scripts read (the surface's pointer handler)
+//   ZBPointerSource::Install   the pointers scripts read (the pointer handler of the
+//                              application's play view)
 // Scripts read the program's version and the active document through the model's and the
 // document layer's environment.
 
@@ -29,8 +30,9 @@ struct ZBPointerRecord {
 /// held one ACTIVE 1, a moved one MOVE 2, an ended one END 3.
 int32_t ZBPointerStateForScript(int32_t state);
 
-/// Where a control's `pointers` come from: the control surface's pointer handler, which installs
-/// itself when it is made. Without one, no control has pointers. Main thread only.
+/// Where a control's `pointers` come from: the pointer handler of the play view that the
+/// application installs when it builds its window. Without one, no control has pointers. Main
+/// thread only.
 class ZBPointerSource {
 public:
     using PointerList = std::vector<ZBPointerRecord>;

@@ -44,8 +44,24 @@ uint32_t PackBytes(double a, double b, double c, double d) {
     return word;
 }
 
+// The sensor of the running script's owner (the environment of its control's root), null when
+// that owns none or no script runs.
+ZBMotionSensor* RunningSensor() {
+    const ZBScript* script = ZBScript::GetCurrent();
+    const ZBControl* owner = script != nullptr ? script->GetOwner() : nullptr;
+    return owner != nullptr ? ZBMotionSensorOwner::Find(owner->GetEnvironment()) : nullptr;
+}
+
+bool HasSensor(int index) {
+    const ZBMotionSensor* sensor = RunningSensor();
+    return sensor != nullptr && sensor->HasSensor(index);
+}
+
+// The reading of the sensor at index, all zero without a sensor.
 ZBLua::Results PushSensor(lua_State* L, int index) {
-    const ZBMotionSensor::Reading reading = ZBMotionSensor::GetInstance().GetSensorValue(index);
+    ZBMotionSensor* sensor = RunningSensor();
+    const ZBMotionSensor::Reading reading =
+        sensor != nullptr ? sensor->GetSensorValue(index) : ZBMotionSensor::Reading();
     return PushList(L, {reading.x, reading.y, reading.z});
 }
 
@@ -92,14 +108,11 @@ void ZBScriptGlobals::Register(lua_State* L) {
                             static_cast<double>(now.second()), static_cast<double>(now.millisecond())});
     });
     ZBLua::SetGlobalFunction(L, "getBatteryLevel", [](Rest) { return GetBatteryLevel(); });
-    ZBLua::SetGlobalFunction(L, "hasAccelerometer", [](Rest) {
-        return ZBMotionSensor::GetInstance().HasSensor(ZBMotionSensor::ACCELEROMETER);
-    });
+    ZBLua::SetGlobalFunction(L, "hasAccelerometer",
+                             [](Rest) { return HasSensor(ZBMotionSensor::ACCELEROMETER); });
     ZBLua::SetGlobalFunction(L, "getAccelerometer",
                              [](lua_State* S, Rest) { return PushSensor(S, ZBMotionSensor::ACCELEROMETER); });
-    ZBLua::SetGlobalFunction(L, "hasGyroscope", [](Rest) {
-        return ZBMotionSensor::GetInstance().HasSensor(ZBMotionSensor::GYROSCOPE);
-    });
+    ZBLua::SetGlobalFunction(L, "hasGyroscope", [](Rest) { return HasSensor(ZBMotionSensor::GYROSCOPE); });
     ZBLua::SetGlobalFunction(L, "getGyroscope",
                              [](lua_State* S, Rest) { return PushSensor(S, ZBMotionSensor::GYROSCOPE); });
     ZBLua::SetGlobalFunction(L, "bytesToInt", [](lua_State* S, Rest) {

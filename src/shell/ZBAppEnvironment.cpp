@@ -32,6 +32,10 @@ v::Version ZBAppEnvironment::GetAppVersion() const {
     return mApp.GetAppVersion();
 }
 
+ZBControlFonts ZBAppEnvironment::GetControlFonts() const {
+    return mApp.GetControlFonts();
+}
+
 ZBConnections* ZBAppEnvironment::GetConnections() const {
-    return &ZBConnections::Instance();
+    return mApp.GetConnections();
 }

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "document/ZBDocumentEnvironment.h"
+#include "scriptapi/ZBMotionSensor.h"
+#include "surface/ZBControlRenderer.h"
+
+#include <memory>
 
 class Zub;
 
 /// The application's answers to the layers below it: its mode, its loading flag, the editor
 /// network link, its active document, its settings store and notification queue, its version and
-/// the connection set. The application's editor host is one (ZBEditorAppHost), which the
-/// application hands to the documents it makes.
-class ZBAppEnvironment : public ZBDocumentEnvironment {
+/// the connection set and the faces controls draw their texts in; it owns the motion sensor the
+/// scripts of those documents read. The application's editor host is one (ZBEditorAppHost), which
+/// the application hands to the documents it makes.
+class ZBAppEnvironment : public ZBDocumentEnvironment,
+                         public ZBMotionSensorOwner,
+                         public ZBControlFontSource {
 public:
     explicit ZBAppEnvironment(Zub& app) : mApp(app) {}
 
@@ -19,9 +26,13 @@ public:
     v::Config* GetConfig() const override;
     v::NotificationQueue* GetNotificationQueue() const override;
     v::Version GetAppVersion() const override;
-    /// The process's connection set.
+    /// The application's connection set (null before start-up).
     ZBConnections* GetConnections() const override;
+    ZBMotionSensor& GetMotionSensor() const override { return *mMotionSensor; }
+    /// The application's faces once it opened them (none before).
+    ZBControlFonts GetControlFonts() const override;
 
 private:
     Zub& mApp;
+    const std::unique_ptr<ZBMotionSensor> mMotionSensor = std::make_unique<ZBMotionSensor>();
 };

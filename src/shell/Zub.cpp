@@ -11,8 +11,8 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
+#include "scriptapi/ZBPointerSource.h"
 #include "scriptapi/ZBScriptAPI.h"
-#include "shell/ZBConnectionsAppHost.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"
 #include "shell/ZBMCPAppHost.h"
@@ -20,7 +20,6 @@
 #include "shell/ZBRootView.h"
 #include "shell/ZBSettings.h"
 #include "shell/ZBUpdater.h"
-#include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBControlSurfaceView.h"
 #include "v_audio/v_Audio.h"
 #include "v_base/v_File.h"
@@ -65,10 +64,7 @@ Zub::Zub() : mLogger(v::GetLogger("zb")) {
     mDocumentAlerts = std::make_unique<DocumentAlerts>(*this);
     ZBDocumentLoader::InstallAlerts(mDocumentAlerts.get());
     mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
-    ZBConnections::SetInstanceHost(std::make_unique<ZBConnectionsAppHost>());
     ZBInstallScriptAPI();
-    // Scripts read the pointers of the control surface.
-    ZBControlPointerHandler::GetInstance();
     // The audio device is set up without channels.
     v::Audio::GetParameters()["inputChannels"] = 0;
     v::Audio::GetParameters()["outputChannels"] = 0;
@@ -89,11 +85,16 @@ Zub::~Zub() {
     delete mUpdater;
     UnsubscribeWindows();
     ReleaseWindowViews();
+    if (mControlSurfaceView && ZBPointerSource::Get() == &mControlSurfaceView->GetPointerHandler())
+        ZBPointerSource::Install(nullptr);
     UnsubscribeEditorNetwork();
     delete mEditorNetworkState;
     delete mMCPServer;
     // Forgotten once deleted: what is released after this body finds no server.
     mMCPServer = nullptr;
+    // The connection set goes after the view that edits it.
+    mConnectionsView = nullptr;
+    mConnections.reset();
 }
 
 Zub* Zub::GetInstance() {

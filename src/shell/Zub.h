@@ -161,6 +161,9 @@ public:
     ZBLogView* GetLogView();
     ZBRootView* GetRootView();
     ZBControlSurfaceView* GetControlSurfaceView();
+    /// The faces controls draw their texts in: the interface face and the monospaced face, once
+    /// start-up opened them (-1 before).
+    ZBControlFonts GetControlFonts() const;
     /// How a frame of the main window is composed and shown: the whole window, swapped; the
     /// whole window, shown without a swap; or only the rectangles that changed.
     enum class FrameKind { WHOLE_SWAPPED, WHOLE_KEPT, CHANGES };
@@ -171,6 +174,9 @@ public:
     ZBMenubar* GetMenubar();
     v::GUIMenu* GetConfirmationMenu();
     ZBConnectionsView* GetConnectionsView();
+    /// The application's connection set; null before start-up (Init) and once the application
+    /// is being destroyed.
+    ZBConnections* GetConnections() const { return mConnections.get(); }
     /// The connections view, made on first use; its information buttons call ShowConnections.
     ZBConnectionsView& MakeConnectionsView();
     ZBDialogNetworkInterfaces* GetNetworkInterfacesDialog();
@@ -396,8 +402,8 @@ private:
 
     v::MIDI* mMIDI = nullptr;
     v::GamePads* mGamePads = nullptr;
-    /// The process's connection set, once start-up took it.
-    ZBConnections* mConnections = nullptr;
+    /// The application's connection set, made at start-up (Init) and gone with the application.
+    std::unique_ptr<ZBConnections> mConnections;
     std::vector<v::RefPtr<ZBDocument>> mDocuments;
     size_t mActiveIndex = 0;
     /// What GetActiveDocument answers without documents.

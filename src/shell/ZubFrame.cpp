@@ -15,6 +15,7 @@
 #include "network/ZBEditorNetworkState.h"
 #include "panels/ZBMessageMenus.h"
 #include "shell/ZBApplicationFonts.h"
+#include "shell/ZBConnectionsAppHost.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"
 #include "shell/ZBMCPAppHost.h"
@@ -139,6 +140,11 @@ ZBLogView* Zub::GetLogView() {
 ZBRootView* Zub::GetRootView() {
     return mRootView.get();
 }
+
+ZBControlFonts Zub::GetControlFonts() const {
+    return ZBControlFonts{mFontIds[kUbuntuRegular], mFontIds[kDejaVuSansMono]};
+}
+
 ZBControlSurfaceView* Zub::GetControlSurfaceView() {
     return mControlSurfaceView.get();
 }
@@ -243,7 +249,7 @@ void Zub::OnInit() {
 
     OpenFonts();
 
-    mConnections = &ZBConnections::Instance();
+    mConnections = std::make_unique<ZBConnections>(std::make_unique<ZBConnectionsAppHost>());
     mEditorNetworkHost = std::make_unique<ZBEditorNetworkAppHost>(*this);
     mEditorNetworkState = new ZBEditorNetworkState(*mEditorNetworkHost);
     mEditorHost->SetEditorNetworkState(mEditorNetworkState);
@@ -341,10 +347,10 @@ void Zub::BuildViews() {
             v::Graphics2D::AddFallbackFont(mFontIds[index]);
     }
 
-    // Controls draw their texts in the application's faces.
-    ZBControlRenderer::GetInstance().SetFonts(mFontIds[kUbuntuRegular], mFontIds[kDejaVuSansMono]);
     mControlSurfaceView = new ZBControlSurfaceView(*mEditorHost);
     mControlSurfaceView->SetVisible(false);
+    // Scripts read the pointers of the window's play view.
+    ZBPointerSource::Install(&mControlSurfaceView->GetPointerHandler());
     // The play view follows the active document and asks for the editor through the queue.
     ActiveDocumentChanged.AddHandler(v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>(
         mControlSurfaceView.get(), &ZBControlSurfaceView::OnActiveDocumentChanged));
@@ -789,7 +795,7 @@ void Zub::ApplyMCPSettings() {
 
 ZBConnectionsView& Zub::MakeConnectionsView() {
     if (!mConnectionsView) {
-        mConnectionsView = new ZBConnectionsView(mEditorHost.get());
+        mConnectionsView = new ZBConnectionsView(mEditorHost.get(), *mConnections);
         mConnectionsView->GetOSCPage()->NetworkInfoRequested.AddHandler(
             v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnNetworkInfoRequested));
     }

@@ -148,20 +148,6 @@ int32_t GridCount(const ZBControl& grid) {
 
 } // namespace
 
-ZBControlPointerHandler::ZBControlPointerHandler() {
-    ZBPointerSource::Install(this);
-}
-
-ZBControlPointerHandler::~ZBControlPointerHandler() {
-    if (ZBPointerSource::Get() == this)
-        ZBPointerSource::Install(nullptr);
-}
-
-ZBControlPointerHandler& ZBControlPointerHandler::GetInstance() {
-    static ZBControlPointerHandler handler;
-    return handler;
-}
-
 ZBControlPointerHandler::PointerList ZBControlPointerHandler::GetPointers(const ZBControl& control) const {
     if (mPlayView == nullptr || control.GetEnvironment().IsEditorShown())
         return PointerList();

@@ -6,8 +6,9 @@
 // `onPointer` and then, unless that returned true, to the behaviour of the control's type.
 //
 // The handler keeps no pointers of its own. The pointer records scripts read as `pointers` are
-// the play-mode view's lists: the handler is the scripts' pointer source and answers from the
-// view that registers with it, with nothing in EDITOR mode or without a view.
+// the play-mode view's lists: each play-mode view owns a handler that answers from that view, with
+// nothing in EDITOR mode or without a view; the application makes the handler of its window's
+// view the scripts' pointer source.
 //
 // Main thread only. Values are written through ZBControl::SetValue with source TOUCH, which
 // clamps and leaves locked values alone; no behaviour writes a NaN or an infinity.
@@ -39,14 +40,14 @@ using ZBPointerCreationTimes = std::map<int, double>;
 
 class ZBControlPointerHandler : public ZBPointerSource {
 public:
-    /// The handler, made and installed as the scripts' pointer source on first use.
-    static ZBControlPointerHandler& GetInstance();
+    /// A handler answering from the view (kept by the caller; null: none yet).
+    explicit ZBControlPointerHandler(const ZBPointerSource* playView = nullptr) : mPlayView(playView) {}
 
     /// The records of the control from the registered view, began, continuing then ended, each
     /// newest first; none in EDITOR mode or without a view.
     PointerList GetPointers(const ZBControl& control) const override;
-    /// The view whose lists are the records (the play-mode view registers itself while it lives);
-    /// null forgets it.
+    /// The view whose lists are the records (the play-mode view that owns the handler); null
+    /// forgets it.
     void SetPlayView(const ZBPointerSource* view) { mPlayView = view; }
     const ZBPointerSource* GetPlayView() const { return mPlayView; }
 
@@ -73,8 +74,5 @@ public:
     static void PointerPager(ZBControl& control, const v::Pointer& sample);
 
 private:
-    ZBControlPointerHandler();
-    ~ZBControlPointerHandler() override;
-
-    const ZBPointerSource* mPlayView = nullptr;
+    const ZBPointerSource* mPlayView;
 };

@@ -2,9 +2,10 @@
 
 // Draws controls of a document into a 2D drawing context at a given scale: boxes and shapes,
 // the value controls, labels and texts, and the containers with their children. The play-mode
-// view, the editor canvas and the navigator thumbnail all draw through the one process-wide
-// renderer, which keeps a record of what it reads of each drawn control (ZBControlLookCache) and
-// reads it anew once the control has changed.
+// view, the editor canvas and the navigator thumbnail each draw through a renderer of their own,
+// which keeps a record of what it reads of each control it drew (ZBControlLookCache) and reads it
+// anew once the control has changed. They draw texts in the faces of the application, which they
+// find through the context their owner hands them or their window carries (ZBControlFontSource).
 //
 // Main thread only; the renderer's fields and its two shared text views are unsynchronised.
 // Drawing has no error results: a property a routine needs and the control lacks takes the
@@ -33,6 +34,29 @@
 namespace v {
 class Graphics2D;
 }
+
+/// The faces controls draw their texts in: the default face (the `font` property 0, and tab
+/// labels) and the monospaced face (any other `font` value). -1 names no font and draws nothing.
+struct ZBControlFonts {
+    int32_t defaultFont = -1;
+    int32_t monospacedFont = -1;
+};
+
+/// Where the views that draw controls find the application's faces: the context the application
+/// hands them, or hangs on their window, implements this as well. Main thread only.
+class ZBControlFontSource {
+public:
+    virtual ~ZBControlFontSource() = default;
+    virtual ZBControlFonts GetControlFonts() const = 0;
+
+    /// The faces the context answers (any polymorphic type: an environment, a host, a window's
+    /// context); none (-1) when it is null or answers no faces.
+    template <typename Context>
+    static ZBControlFonts Find(const Context* context) {
+        const auto* source = dynamic_cast<const ZBControlFontSource*>(context);
+        return source != nullptr ? source->GetControlFonts() : ZBControlFonts();
+    }
+};
 
 template <typename Graphics>
 class ZBBasicControlRenderer {
@@ -64,9 +88,6 @@ public:
         ZBBasicControlRenderer& mRenderer;
     };
 
-    /// The process-wide renderer of this drawing context type.
-    static ZBBasicControlRenderer& GetInstance();
-
     /// How far, in target pixels, the curved edges of controls may lie from the true curves:
     /// circles, arcs and rounded corners take the fewest segments that keep their chord error
     /// within it, and hairlines (grid rings, ticks and spokes) draw their body as one line.
@@ -87,6 +108,7 @@ public:
         mDefaultFont = defaultFont;
         mMonospacedFont = monospacedFont;
     }
+    void SetFonts(const ZBControlFonts& fonts) { SetFonts(fonts.defaultFont, fonts.monospacedFont); }
     /// What the renderer keeps of the controls it drew.
     const ZBControlLookCache& GetLooks() const { return mLooks; }
     /// The font id the `font` property value selects.

@@ -302,12 +302,6 @@ inline bool Spills(const ZBControl& control, const Look& look) {
 
 } // namespace ZBRender
 
-template <typename Graphics>
-ZBBasicControlRenderer<Graphics>& ZBBasicControlRenderer<Graphics>::GetInstance() {
-    static ZBBasicControlRenderer renderer;
-    return renderer;
-}
-
 // --- Entry points
 
 template <typename Graphics>

@@ -406,7 +406,8 @@ void ZBControlSurfaceView::RenderDocument(v::RenderContext* context, v::Graphics
 
     const ZBControl::Ptr root = document->GetRoot();
     const v::ColorRGBA rootColour = root->GetColor();
-    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    ZBControlRenderer& renderer = mRenderer;
+    renderer.SetFonts(ZBControlFontSource::Find(&mEnvironment));
     DrawnState now;
     now.root = root.get();
     now.pixelScale = pixelScale;

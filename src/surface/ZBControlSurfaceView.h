@@ -3,8 +3,8 @@
 // The play-mode view: shows the active document in CONTROL_SURFACE mode and turns the pointers it
 // receives into control behaviour. Main thread only.
 //
-// The surface layer's process-wide slots: the faces of ZBControlRenderer::GetInstance().SetFonts,
-// and ZBControlPointerHandler::GetInstance(), which installs itself as the scripts' pointer source.
+// The view owns its pointer handler (GetPointerHandler), which its owner makes the scripts'
+// pointer source, and its renderer, which draws texts in the faces its owner hands it.
 // Settings, the queue and the active document come through the environment its owner hands it
 // (document/ZBDocumentEnvironment.h).
 
@@ -103,6 +103,9 @@ public:
     const ZBControlPointerLists* GetControlPointers(const ZBControl& control) const;
     /// The time the pointer was last bound, 0 when unknown.
     double GetPointerCreationTime(int id) const;
+    /// The pointer behaviour of this view, whose records are this view's lists (nothing in
+    /// EDITOR mode): what the view's owner makes the scripts' pointer source.
+    const ZBControlPointerHandler& GetPointerHandler() const { return mPointerHandler; }
     // --- Placement, drawing and screenshots
 
     /// Where the document lies in the view: `scale` view units per document unit and the content
@@ -197,24 +200,8 @@ private:
     /// Pointer id -> the control it is bound to.
     std::map<int, ZBControl::Ptr> mPointerCaptures;
     ZBControlPointerTable mControlPointers;
-    /// Makes the view's lists the records of the pointer handler while the view lives.
-    class PlayViewRegistration {
-    public:
-        explicit PlayViewRegistration(const ZBPointerSource* view) : mView(view) {
-            ZBControlPointerHandler::GetInstance().SetPlayView(view);
-        }
-        ~PlayViewRegistration() {
-            ZBControlPointerHandler& handler = ZBControlPointerHandler::GetInstance();
-            if (handler.GetPlayView() == mView)
-                handler.SetPlayView(nullptr);
-        }
-        PlayViewRegistration(const PlayViewRegistration&) = delete;
-        PlayViewRegistration& operator=(const PlayViewRegistration&) = delete;
-
-    private:
-        const ZBPointerSource* mView;
-    };
-    PlayViewRegistration mPlayViewRegistration{this};
+    /// The pointer behaviour of this view's document, answering scripts from this view's lists.
+    ZBControlPointerHandler mPointerHandler{this};
 
     // --- Placement, drawing and screenshots
     /// The document size, or nothing without a followed document.
@@ -290,6 +277,9 @@ private:
     std::string mTextureId;
     std::unique_ptr<v::Texture2D> mTexture;
     std::unique_ptr<v::RenderTarget> mRenderTarget;
+    /// Draws the document into the texture, in the faces the environment answers; what it keeps of
+    /// the drawn controls is what this view's damage is found from.
+    ZBControlRenderer mRenderer;
     v::RefPtr<ZBControlSurfaceToggleButton> mButton;
     const ZBDocumentEnvironment& mEnvironment;
     v::NotificationQueue* mQueue = nullptr;

@@ -215,7 +215,7 @@ void ZBControlSurfaceView::ProcessPointers() {
     for (auto& [control, lists] : mControlPointers)
         control->SetTouchCount(static_cast<int32_t>(lists.began.size() + lists.continuing.size()));
 
-    ZBControlPointerHandler::GetInstance().ProcessPointers(mControlPointers, mPointerCreationTimes);
+    mPointerHandler.ProcessPointers(mControlPointers, mPointerCreationTimes);
 
     for (auto it = mPendingPointers.begin(); it != mPendingPointers.end();) {
         if (IsEnding(it->second)) {

@@ -30,8 +30,6 @@ constexpr const char* kHighlightKey = "editor.script.code.highlight";
 constexpr const char* kCompleteKey = "editor.script.code.complete";
 constexpr const char* kKeys[] = {kFontSizeKey, kWordWrapKey, kHighlightKey, kCompleteKey};
 constexpr int kDefaultFontSize = 12;
-// The `font` property value that selects the application's monospaced face.
-constexpr int32_t kMonospacedFont = 1;
 constexpr int kIndentWidth = 2;
 constexpr float kStatusHeight = 24.0f;
 constexpr float kButtonWidth = 24.0f;
@@ -119,7 +117,7 @@ ZBScriptEditorView::ZBScriptEditorView(const ZBControlEnvironment* environment, 
     area->SetHighlightCurrentLine(true);
     area->SetPulseCurrentLine(true);
     area->SetShowLineNumbers(true);
-    const int32_t monospaced = ZBControlRenderer::GetInstance().GetFontId(kMonospacedFont);
+    const int32_t monospaced = ZBControlFontSource::Find(environment).monospacedFont;
     if (monospaced > 0)
         area->SetFont(monospaced);
     area->SetFlag(v::GUIViewFlag::USER_16, true);

@@ -103,6 +103,12 @@ CASES = {
                                     "ZBDocument* Scratch() {\n    return ZBDocumentEnvironment::GetActive();\n}\n"}, {},
         "src/views/ZBScratch.cpp:4: reaches the active document through its process-wide slot "
         "(ZBDocumentEnvironment::GetActive), which this layer no longer may"),
+    "RetiredSingletonInTheSurface": (
+        {"src/surface/ZBScratch.cpp": '#include "surface/ZBControlPointerHandler.h"\n\n'
+                                      "void Scratch() {\n    ZBControlPointerHandler::GetInstance().SetPlayView(nullptr);\n}\n"},
+        {},
+        "src/surface/ZBScratch.cpp:4: reaches the pointer handler through its process-wide slot "
+        "(ZBControlPointerHandler::GetInstance), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "

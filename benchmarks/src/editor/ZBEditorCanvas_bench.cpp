@@ -46,12 +46,18 @@ void SetGridStep(editortest::TestContext& context, int step) {
     context.Dispatch();
 }
 
-// The application's monospaced face for the labels, opened once.
-void OpenFonts() {
+// The application's monospaced face for the labels and the controls' texts, opened once.
+ZBControlFonts OpenFonts() {
     static const int32_t mono = v::Graphics2DResources::GetInstance().OpenFontFile(
         "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-    ZBControlRenderer::GetInstance().SetFonts(mono, mono);
+    return ZBControlFonts{mono, mono};
 }
+
+// The canvas's context, answering the faces as the application's does.
+class FacesContext : public editortest::TestContext, public ZBControlFontSource {
+public:
+    ZBControlFonts GetControlFonts() const override { return OpenFonts(); }
+};
 
 ZBDocument::Ptr MakeDocument() {
     const ZBControlType::Type types[] = {ZBControlType::BOX,     ZBControlType::BUTTON, ZBControlType::FADER,
@@ -76,9 +82,8 @@ ZBDocument::Ptr MakeDocument() {
 // Arguments: grid step, zoom.
 void BM_EditorCanvasDrawContent(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
-    editortest::TestContext context;
+    FacesContext context;
     SetGridStep(context, static_cast<int>(state.range(0)));
-    OpenFonts();
     v::Graphics2D g(kCanvasWidth, kCanvasHeight, 16384, 65536);
     ZBDocument::Ptr document = MakeDocument();
     document->SetZoom(static_cast<float>(state.range(1)));
@@ -100,10 +105,10 @@ BENCHMARK(BM_EditorCanvasDrawContent)->Args({20, 1})->Args({5, 10});
 // The floor: the same controls alone at zoom 1.
 void BM_EditorCanvasFloorDrawControls(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
-    OpenFonts();
     v::Graphics2D g(kCanvasWidth, kCanvasHeight, 16384, 65536);
     ZBDocument::Ptr document = MakeDocument();
-    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    ZBControlRenderer renderer;
+    renderer.SetFonts(OpenFonts());
     for (auto _ : state) {
         g.Begin();
         renderer.DrawControls(document->GetRoot()->GetChildren(), g, 1.0f, {30.0f, 30.0f}, {});

@@ -70,7 +70,7 @@ void BM_ControlRendererDrawControls(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
     v::Graphics2D g(1280, 720, 16384, 65536);
     const ZBControl::ChildList controls = MakeControls(state.range(0) != 0);
-    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    ZBControlRenderer renderer;
     const auto frame = [&] {
         g.Begin();
         renderer.DrawControls(controls, g, 1.0f, {0.0f, 0.0f}, {});
@@ -101,7 +101,7 @@ void BM_ControlRendererFrameAfterChange(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
     v::Graphics2D g(1280, 720, 16384, 65536);
     const ZBControl::ChildList controls = MakeControls(true);
-    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    ZBControlRenderer renderer;
     const bool property = state.range(0) == PROPERTY;
     // A fader in the middle of the grid.
     ZBControl::Ptr changed = controls[kControls / 2 - 2];

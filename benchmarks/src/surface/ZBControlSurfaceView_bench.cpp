@@ -105,6 +105,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         const v::ColorRGBA fill(0.05f, 0.15f, 0.25f, 1.0f);
         const v::ColorRGBA stroke(0.2f, 0.6f, 1.0f, 1.0f);
         int frameNumber = 0;
+        ZBControlRenderer renderer;
         const auto frame = [&] {
             g.Begin();
             if (mode == FLOOR_RECTS) {
@@ -113,8 +114,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
                     g.DrawRect(CellFrame(k), 1.0f, stroke);
                 }
             } else if (mode == DIRECT_MIXED) {
-                ZBControlRenderer::GetInstance().DrawControls(document->GetRoot()->GetChildren(), g, 1.0f,
-                                                              {0.0f, 0.0f}, {});
+                renderer.DrawControls(document->GetRoot()->GetChildren(), g, 1.0f, {0.0f, 0.0f}, {});
             } else {
                 if (mode == PLAY_MIXED_VALUE) {
                     changed->SetValue("x", static_cast<float>(frameNumber % 100) / 100.0f, 0);

@@ -20,11 +20,9 @@ class ZBConnectionsView : public v::GUIDialogPreferences {
 public:
     using Ptr = v::RefPtr<ZBConnectionsView>;
 
-    /// The pages over the set (the process's unless another is given); tab 0 selected. The help
-    /// texts follow their settings in the environment (null: none), which the caller keeps for the
-    /// view's life.
-    explicit ZBConnectionsView(const ZBControlEnvironment* environment,
-                               ZBConnections& connections = ZBConnections::Instance());
+    /// The pages over the set; tab 0 selected. The help texts follow their settings in the
+    /// environment (null: none); the caller keeps both for the view's life.
+    ZBConnectionsView(const ZBControlEnvironment* environment, ZBConnections& connections);
     ~ZBConnectionsView() override;
 
     /// Shown: every page reloads from the set, and browsing starts.

@@ -34,8 +34,6 @@ constexpr const char* kLinesKey = "log.lines";
 constexpr const char* kTimestampsKey = "log.timestamps";
 constexpr int kDefaultFontSize = 12;
 constexpr int kDefaultLines = 100;
-// The `font` property value that selects the application's monospaced face.
-constexpr int32_t kMonospacedFont = 1;
 
 constexpr const char* kTabTitles[ZBLogView::TAB_COUNT] = {"MIDI", "OSC", "LOCAL", "GAMEPAD", "SCRIPT"};
 
@@ -95,7 +93,7 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
     mGamePadLog->Release();
     mScriptLog = new ZBScriptLogView(environment);
     mScriptLog->Release();
-    const int32_t monospaced = ZBControlRenderer::GetInstance().GetFontId(kMonospacedFont);
+    const int32_t monospaced = ZBControlFontSource::Find(environment).monospacedFont;
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         v::GUILogView* text = GetTextView(tab);
         if (monospaced > 0)

@@ -185,9 +185,19 @@ private:
     std::vector<glm::vec2> mStack;
 };
 
-// A context whose main window is a windowless display with a pointer position the test sets.
-class DisplayHost : public editortest::TestContext {
+// A context that answers the application's faces, as the program's does.
+class FacesContext : public editortest::TestContext, public ZBControlFontSource {
 public:
+    ZBControlFonts GetControlFonts() const override { return fonts; }
+
+    ZBControlFonts fonts;
+};
+
+// A context whose main window is a windowless display with a pointer position the test sets, with
+// the faces 7 (default) and 9 (monospaced).
+class DisplayHost : public FacesContext {
+public:
+    DisplayHost() { fonts = ZBControlFonts{7, 9}; }
     v::Display* GetMainDisplay() override { return &display; }
 
     guitest::WindowlessDisplay<800, 600> display;
@@ -203,12 +213,8 @@ struct CanvasDrawing : ::testing::Test {
         canvas = new ZBEditorControlSurfaceView(host, nullptr, document.get());
         canvas->SetFrame(Rect(0, 0, 800, 600));
         canvas->UpdateLayout();
-        monospaced = ZBControlRenderer::GetInstance().GetFontId(1);
-        sans = ZBControlRenderer::GetInstance().GetFontId(0);
-        ZBControlRenderer::GetInstance().SetFonts(7, 9);
     }
     void TearDown() override {
-        ZBControlRenderer::GetInstance().SetFonts(sans, monospaced);
         canvas = nullptr;
         document->Clear();
     }
@@ -238,8 +244,6 @@ struct CanvasDrawing : ::testing::Test {
     DisplayHost host;
     ZBDocument::Ptr document{new ZBDocument()};
     ZBEditorControlSurfaceView::Ptr canvas;
-    int32_t monospaced = -1;
-    int32_t sans = -1;
 };
 
 // The ticks of one ruler: foreground rectangles of the tick band, by position along the ruler.
@@ -304,6 +308,38 @@ TEST_F(CanvasDrawing, RulerTickUnitsFollowTheZoom) {
         }
         EXPECT_GT(labels, 4) << k.zoom;
     }
+}
+
+TEST_F(CanvasDrawing, EachCanvasLabelsInTheFacesItsHostAnswers) {
+    // A second window's canvas, whose host answers another monospaced face.
+    DisplayHost other;
+    other.fonts = ZBControlFonts{7, 13};
+    other.display.SetCursorPosition(-50, -50);
+    ZBDocument::Ptr second{new ZBDocument()};
+    second->SetSize(400, 300);
+    ZBEditorControlSurfaceView::Ptr otherCanvas =
+        new ZBEditorControlSurfaceView(other, nullptr, second.get());
+    otherCanvas->SetFrame(Rect(0, 0, 800, 600));
+    otherCanvas->UpdateLayout();
+    const struct Case {
+        const char* what;
+        ZBEditorControlSurfaceView* canvas;
+        int32_t font;
+    } cases[] = {
+        {"this window's canvas", canvas.get(), 9},
+        {"the other window's canvas", otherCanvas.get(), 13},
+        {"this window's canvas after the other drew", canvas.get(), 9},
+    };
+    for (const Case& c : cases) {
+        Recorder g;
+        c.canvas->DrawContent(g);
+        const std::vector<Call> labels = g.Of("DrawText");
+        ASSERT_FALSE(labels.empty()) << c.what;
+        for (const Call& label : labels)
+            EXPECT_EQ(label.font, c.font) << c.what << ": " << label.text;
+    }
+    otherCanvas = nullptr;
+    second->Clear();
 }
 
 TEST_F(CanvasDrawing, NoRulerTickOrLabelInTheTopLeftCorner) {
@@ -733,7 +769,7 @@ protected:
     }
 
     StillClock clock;
-    editortest::TestContext settings;
+    FacesContext settings;
     ZBDocument::Ptr document{new ZBDocument()};
     ZBEditorControlSurfaceView::Ptr canvas;
 };
@@ -767,14 +803,10 @@ TYPED_TEST(CanvasScene, RulersAndGuidesWithText) {
     v::Graphics2DResources& resources = v::Graphics2DResources::GetInstance();
     const int32_t mono = resources.OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
     ASSERT_GE(mono, 0);
-    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
-    const int32_t sans = renderer.GetFontId(0);
-    const int32_t before = renderer.GetFontId(1);
-    renderer.SetFonts(sans, mono);
+    this->settings.fonts.monospacedFont = mono;
     this->canvas->SetGestureForTesting(ZBCanvasGesture::MOVE, {0, 0}, {0, 0});
     const g2dtest::Scene scene = this->Render(
         "canvas-rulers-guides", [&](v::Graphics2D& g) { this->canvas->Draw(g); }, v::ColorRGBA(0, 0, 0, 1));
-    renderer.SetFonts(sans, before);
     // The ruler band's colour over the canvas's background at the top-left corner.
     const g2dtest::Pixel corner = scene.At(5, 5);
     EXPECT_NEAR(corner.r, 0.22 * 0.88 * 255 + 0.1 * 0.12 * 255, 3);

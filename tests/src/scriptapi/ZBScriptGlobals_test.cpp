@@ -3,6 +3,7 @@
 #include "document/ZBTestEnvironment_testutil.h"
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptRun_testutil.h"
+#include "v_base/v_Time.h"
 
 #include <Poco/Environment.h>
 #include <Poco/File.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -67,9 +69,67 @@ TEST(ZBScriptGlobals, BytePackingAndSensors) {
         EXPECT_EQ(runner.Eval(c.expression), c.expected) << c.expression;
 
     EXPECT_EQ(runner.Eval("getDate()[1]"), std::to_string(Poco::LocalDateTime().year()));
-    EXPECT_FALSE(ZBMotionSensor::GetInstance().HasSensor(-1));
-    EXPECT_FALSE(ZBMotionSensor::GetInstance().HasSensor(2));
-    EXPECT_EQ(ZBMotionSensor::GetInstance().GetSensorValue(7).x, 0.0);
+    ZBMotionSensor sensor;
+    EXPECT_FALSE(sensor.HasSensor(-1));
+    EXPECT_FALSE(sensor.HasSensor(2));
+    EXPECT_EQ(sensor.GetSensorValue(7).x, 0.0);
+    EXPECT_EQ(sensor.GetLastRequest(7), 0.0);
+}
+
+// An environment that owns a motion sensor, as the application's does.
+class SensorEnvironment : public ZBNoApplicationEnvironment, public ZBMotionSensorOwner {
+public:
+    ZBMotionSensor& GetMotionSensor() const override { return *mSensor; }
+
+private:
+    const std::unique_ptr<ZBMotionSensor> mSensor = std::make_unique<ZBMotionSensor>();
+};
+
+double FixedMicros() {
+    return 5000.0;
+}
+
+TEST(ZBScriptGlobals, ScriptsReadTheSensorOfTheirOwnEnvironment) {
+    {
+        SensorEnvironment owner;
+        ZBNoApplicationEnvironment none;
+        EXPECT_EQ(ZBMotionSensorOwner::Find(owner), &owner.GetMotionSensor());
+        EXPECT_EQ(ZBMotionSensorOwner::Find(none), nullptr);
+    }
+    // The script's control answers to one of two environments that own a sensor, to one that owns
+    // none, or to none at all; only the sensor the script asked records the request.
+    enum Owner { FIRST, SECOND, NO_SENSOR, NO_ENVIRONMENT };
+    struct SensorCase {
+        Owner owner;
+        const char* expression;
+        const char* expected;
+        bool asks;
+        int index;
+    };
+    const SensorCase cases[] = {
+        {FIRST, "table.concat(getAccelerometer(), ',')", "0,0,0", true, ZBMotionSensor::ACCELEROMETER},
+        {SECOND, "getGyroscope()[3]", "0", true, ZBMotionSensor::GYROSCOPE},
+        {SECOND, "hasAccelerometer() or hasGyroscope()", "false", false, 0},
+        {NO_SENSOR, "table.concat(getAccelerometer(), ',')", "0,0,0", false, 0},
+        {NO_ENVIRONMENT, "#getGyroscope()", "3", false, 0},
+    };
+    const v::MicrosSource previous = v::SetMicrosSource(&FixedMicros);
+    for (const SensorCase& c : cases) {
+        SensorEnvironment owners[2];
+        ZBNoApplicationEnvironment noSensor;
+        const ZBControlEnvironment* environments[] = {&owners[0], &owners[1], &noSensor, nullptr};
+        zbtest::ScriptRunner runner;
+        runner.SetEnvironment(environments[c.owner]);
+        EXPECT_EQ(runner.Eval(c.expression), c.expected) << c.expression;
+        for (int i : {FIRST, SECOND}) {
+            for (int index : {ZBMotionSensor::ACCELEROMETER, ZBMotionSensor::GYROSCOPE}) {
+                const bool asked = c.asks && c.owner == i && c.index == index;
+                EXPECT_EQ(owners[i].GetMotionSensor().GetLastRequest(index), asked ? 5.0 : 0.0)
+                    << c.expression << ": sensor " << i << ", index " << index;
+            }
+        }
+    }
+    v::SetMicrosSource(previous);
 }
 
 TEST(ZBScriptGlobals, BatteryLevelFollowsThePowerStatus) {

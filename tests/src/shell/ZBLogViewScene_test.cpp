@@ -29,18 +29,22 @@
 
 namespace {
 
-// The application's faces as the program sets them: the icon face for the icon buttons, the
-// monospaced face for code and logs.
+// The application's faces as the program hands them: the icon face for the icon buttons (the
+// host's), the monospaced face for code and logs (the environment's).
 class FontHost : public ZBEditorHost {
 public:
-    FontHost(int32_t icons, int32_t text, int32_t monospaced) : mIcons(icons) {
-        ZBControlRenderer::GetInstance().SetFonts(text, monospaced);
-    }
-    ~FontHost() override { ZBControlRenderer::GetInstance().SetFonts(-1, -1); }
+    explicit FontHost(int32_t icons) : mIcons(icons) {}
     int32_t GetIconFont() override { return mIcons; }
 
 private:
     int32_t mIcons;
+};
+
+class FontEnvironment : public ZBTestEnvironment, public ZBControlFontSource {
+public:
+    ZBControlFonts GetControlFonts() const override { return fonts; }
+
+    ZBControlFonts fonts;
 };
 
 class LogViewScene : public zbtest::ShellScene<960, 540> {
@@ -55,7 +59,8 @@ protected:
         ASSERT_GT(monospaced, 0);
         const int32_t text = OpenApplicationFont("UbuntuRegular");
         ASSERT_GT(text, 0);
-        host = std::make_unique<FontHost>(icons, text, monospaced);
+        host = std::make_unique<FontHost>(icons);
+        settings.fonts = ZBControlFonts{text, monospaced};
         // As the application does: the interface face, and the faces that fill in its gaps.
         previousFont = v::GUIDefaultFont;
         v::GUIDefaultFont = text;
@@ -80,7 +85,7 @@ protected:
         return count;
     }
 
-    ZBTestEnvironment settings;
+    FontEnvironment settings;
     int32_t icons = -1;
     int32_t monospaced = -1;
     std::unique_ptr<FontHost> host;

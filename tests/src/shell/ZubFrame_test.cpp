@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
@@ -29,6 +30,7 @@
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIMenu.h"
@@ -191,6 +193,14 @@ TEST_F(ZubFrameTest, StartUpBuildsTheWindowTheViewsAndTheMenus) {
     EXPECT_EQ(v::GUIDefaultFont, zub.GetFontId("UbuntuRegular"));
     EXPECT_NE(zub.GetFontId("UbuntuRegular"), zub.GetFontId("DejaVuSansMono"));
     EXPECT_EQ(v::GUIDefaultFontSize, 12);
+    // Controls draw their texts in the interface and the monospaced face, which the views that
+    // draw them find through the environment the application hands them and hangs on its window.
+    for (const ZBControlFonts fonts :
+         {ZBControlFontSource::Find(&zub.GetActiveDocument()->GetEnvironment()),
+          ZBControlFontSource::Find(zub.GetControlSurfaceView()->GetGUIContext())}) {
+        EXPECT_EQ(fonts.defaultFont, zub.GetFontId("UbuntuRegular"));
+        EXPECT_EQ(fonts.monospacedFont, zub.GetFontId("DejaVuSansMono"));
+    }
 
     // The split view holds the root view above the hidden log pane.
     v::GUISplitView* split = zub.GetSplitView();
@@ -901,18 +911,16 @@ TEST_F(ZubFrameTest, TheConnectionsViewOpensOnceAtTheNamedPage) {
     disabled->GetHostField()->SetText("10.9.8.7");
     v::VoidEventArg changed;
     disabled->GetHostField()->TextChanged.Notify(disabled->GetHostField(), changed);
-    ASSERT_EQ(ZBConnections::Instance().GetOSCConnections()[5].host, "");
+    ASSERT_NE(zub.GetConnections(), nullptr);
+    ASSERT_EQ(zub.GetConnections()->GetOSCConnections()[5].host, "");
     bool released = false;
     v::GUIButton* info = view->GetOSCPage()->GetRow(0)->GetInfoButton();
     info->Pressed.Notify(info, released);
     EXPECT_EQ(MainGUI().GetModalView(), static_cast<v::GUIView*>(zub.GetNetworkInterfacesDialog()));
-    EXPECT_EQ(ZBConnections::Instance().GetOSCConnections()[5].host, "10.9.8.7");
+    EXPECT_EQ(zub.GetConnections()->GetOSCConnections()[5].host, "10.9.8.7");
     MainGUI().CloseModal(MainGUI().GetModalView());
     EXPECT_EQ(MainGUI().GetModalView(), view);
     EXPECT_EQ(disabled->GetHostField()->GetText(), "10.9.8.7");
-    ZBConnections::OSCList restored = ZBConnections::Instance().GetOSCConnections();
-    restored[5].host.clear();
-    ZBConnections::Instance().AssignOSCConnections(restored);
 
     // The about page replaces the shown view and opens at its third tab.
     zub.ShowAboutPage();

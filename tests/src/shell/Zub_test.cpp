@@ -14,6 +14,7 @@
 #include "scriptapi/ZBPointerSource.h"
 #include "shell/ZBEditorAppHost.h"
 #include "surface/ZBControlPointerHandler.h"
+#include "surface/ZBControlSurfaceView.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_base/v_File.h"
 #include "v_gui/text/v_GUITextArea.h"
@@ -400,7 +401,8 @@ TEST_F(ZubTest, StartUpOpensADocumentAndStartsTheConnectionSet) {
     EXPECT_EQ(mZub->GetActiveDocument().get(), mZub->GetDocuments()[0].get());
     EXPECT_EQ(mZub->GetActiveDocument()->GetName(), "Untitled");
     EXPECT_FALSE(mZub->IsEditorNetworkClient());
-    EXPECT_TRUE(ZBConnections::Instance().IsStarted());
+    ASSERT_NE(mZub->GetConnections(), nullptr);
+    EXPECT_TRUE(mZub->GetConnections()->IsStarted());
 
     // Out-of-range indexes change nothing.
     mZub->SetActiveDocument(5);
@@ -408,7 +410,7 @@ TEST_F(ZubTest, StartUpOpensADocumentAndStartsTheConnectionSet) {
 
     // At exit the connection files are written and the set stops.
     mZub->OnExit();
-    EXPECT_FALSE(ZBConnections::Instance().IsStarted());
+    EXPECT_FALSE(mZub->GetConnections()->IsStarted());
     EXPECT_TRUE(
         Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/default.osc.connections").exists());
 }
@@ -432,10 +434,13 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
     EXPECT_FALSE(environment.IsLoading());
     mZub->ToggleEditor();
     EXPECT_FALSE(environment.IsEditorShown());
-    // The process's connection set reads the application's settings; scripts read the surface's
-    // pointers.
-    EXPECT_EQ(ZBConnections::Instance().GetHost().GetConfig(), &mZub->GetConfig());
-    EXPECT_EQ(ZBPointerSource::Get(), &ZBControlPointerHandler::GetInstance());
+    // The application's connection set reads its settings, and the documents send through it;
+    // scripts read the surface's pointers.
+    ASSERT_NE(mZub->GetConnections(), nullptr);
+    EXPECT_EQ(mZub->GetConnections()->GetHost().GetConfig(), &mZub->GetConfig());
+    EXPECT_EQ(document->GetEnvironment().GetConnections(), mZub->GetConnections());
+    ASSERT_NE(mZub->GetControlSurfaceView(), nullptr);
+    EXPECT_EQ(ZBPointerSource::Get(), &mZub->GetControlSurfaceView()->GetPointerHandler());
 
     // A second document made by the application answers the same context.
     mZub->NewDocument();
@@ -443,6 +448,8 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
     EXPECT_EQ(&mZub->GetActiveDocument()->GetEnvironment(), &environment);
     EXPECT_EQ(environment.GetActiveDocument(), mZub->GetActiveDocument().get());
     mZub->OnExit();
+    mZub.reset();
+    EXPECT_EQ(ZBPointerSource::Get(), nullptr);
 }
 
 TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTimeLimit) {

@@ -327,7 +327,7 @@ protected:
     }
 
     TestEnvironment environment{nullptr, false};
-    H& handler = H::GetInstance();
+    H handler;
 };
 
 TEST_F(ZBPointerDispatchTest, PriorityChoosesOneSample) {
@@ -442,8 +442,6 @@ private:
 };
 
 TEST_F(ZBPointerDispatchTest, RecordsComeFromThePlayViewOutsideTheEditor) {
-    ASSERT_EQ(ZBPointerSource::Get(), &handler);
-    const ZBPointerSource* previous = handler.GetPlayView();
     ZBControl::Ptr fader = Make(ZBControlType::FADER, Rect(0, 0, 50, 100));
     fader->SetEnvironment(&environment); // the mode is the one the control's tree answers
     EXPECT_TRUE(handler.GetPointers(*fader).empty());
@@ -455,7 +453,11 @@ TEST_F(ZBPointerDispatchTest, RecordsComeFromThePlayViewOutsideTheEditor) {
     EXPECT_TRUE(handler.GetPointers(*detached).empty());
     environment.SetEditorShown(true);
     EXPECT_TRUE(handler.GetPointers(*fader).empty());
-    handler.SetPlayView(previous);
+    environment.SetEditorShown(false);
+    handler.SetPlayView(nullptr);
+    EXPECT_TRUE(handler.GetPointers(*fader).empty());
+    // A handler made for a view answers from it at once.
+    EXPECT_EQ(H(&view).GetPointers(*fader).size(), 1u);
 }
 
 TEST(ZBControlPointerHandler, ScriptNumberingOfStates) {

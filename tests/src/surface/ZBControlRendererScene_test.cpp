@@ -186,7 +186,7 @@ void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name
 }
 
 TYPED_TEST(ZBControlRendererScene, EveryTypeInEveryOrientationNormalAndPreview) {
-    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    ZBControlRenderer renderer;
     for (int32_t o = 0; o < 4; ++o) {
         const ZBControl::ChildList controls = MakeControls(o);
         for (bool preview : {false, true}) {
@@ -221,7 +221,7 @@ TYPED_TEST(ZBControlRendererScene, TextsInEveryOrientation) {
     const int32_t mono = resources.OpenFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
     ASSERT_GE(sans, 0);
     ASSERT_GE(mono, 0);
-    ZBControlRenderer& renderer = ZBControlRenderer::GetInstance();
+    ZBControlRenderer renderer;
     renderer.SetFonts(sans, mono);
     for (int32_t o = 0; o < 4; ++o) {
         const ZBControl::ChildList texts = MakeTexts(o);

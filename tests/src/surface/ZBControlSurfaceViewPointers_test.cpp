@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ protected:
         root = document->GetRoot();
         root->SetProperty("frame", Rect(0, 0, 1000, 1000));
         view->SetFrame(Rect(0, 0, 1000, 1000));
+        // Scripts read the view's pointers, as the application makes them.
+        previousSource = ZBPointerSource::Get();
+        ZBPointerSource::Install(&view->GetPointerHandler());
     }
+    void TearDown() override { ZBPointerSource::Install(previousSource); }
 
     // One frame: the samples arrive, then the pass runs.
     void Frame(const std::vector<v::Pointer>& samples = {}) {
@@ -51,6 +56,7 @@ protected:
     ScopedClock clock;
     v::RefPtr<ZBControlSurfaceView> view{new ZBControlSurfaceView(context)};
     ZBControl::Ptr root;
+    const ZBPointerSource* previousSource = nullptr;
 };
 
 TEST_F(ZBPlayPointersTest, ATapBetweenFramesIsAPressInOnePassAndItsReleaseInTheNext) {
@@ -325,6 +331,48 @@ TEST_F(ZBPlayPointersTest, ResetAndReleaseDropBindings) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].id, 2);
     EXPECT_EQ(records[0].created, 5100.0);
+}
+
+TEST_F(ZBPlayPointersTest, EachViewAnswersScriptsFromItsOwnPointers) {
+    // A second window's play view with a document of its own, in play mode.
+    ZBTestEnvironment otherContext{nullptr, false};
+    v::RefPtr<ZBDocument> otherDocument{new ZBDocument(otherContext)};
+    otherContext.document = otherDocument.get();
+    otherDocument->GetRoot()->SetProperty("frame", Rect(0, 0, 1000, 1000));
+    auto other = std::make_unique<v::RefPtr<ZBControlSurfaceView>>(new ZBControlSurfaceView(otherContext));
+    (*other)->SetFrame(Rect(0, 0, 1000, 1000));
+
+    ZBControl::Ptr mine = Add(root, ZBControlType::BUTTON, Rect(100, 100, 100, 100));
+    ZBControl::Ptr theirs = Add(otherDocument->GetRoot(), ZBControlType::BUTTON, Rect(100, 100, 100, 100));
+    Frame({Sample(1, 150, 150, DOWN)});
+    (*other)->OnPointers({Sample(2, 150, 150, DOWN)});
+    (*other)->Update();
+
+    // Each handler answers the pointers of its own view, whichever view was made last.
+    const ZBPointerSource& myPointers = view->GetPointerHandler();
+    const ZBPointerSource& theirPointers = (*other)->GetPointerHandler();
+    const struct Case {
+        const char* what;
+        const ZBPointerSource* source;
+        const ZBControl* control;
+        int id; // 0: no records
+    } cases[] = {
+        {"this view, its button", &myPointers, mine.get(), 1},
+        {"this view, the other's button", &myPointers, theirs.get(), 0},
+        {"the other view, its button", &theirPointers, theirs.get(), 2},
+        {"the other view, this view's button", &theirPointers, mine.get(), 0},
+    };
+    for (const Case& c : cases) {
+        const ZBPointerSource::PointerList records = c.source->GetPointers(*c.control);
+        ASSERT_EQ(records.size(), c.id != 0 ? 1u : 0u) << c.what;
+        if (c.id != 0)
+            EXPECT_EQ(records[0].id, c.id) << c.what;
+    }
+    // The other window going leaves this view's handler answering as before.
+    other.reset();
+    const ZBPointerSource::PointerList records = myPointers.GetPointers(*mine);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, 1);
 }
 
 // --- Hit test
