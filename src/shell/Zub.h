@@ -5,6 +5,7 @@
 
 #include "editor/ZBNotifications.h"
 #include "network/ZBEditorNetworkView.h"
+#include "surface/ZBControlRenderer.h"
 #include "v_app/v_App.h"
 #include "v_base/v_RefCounted.h"
 #include "v_display/v_Display.h"
