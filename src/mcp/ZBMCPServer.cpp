@@ -742,8 +742,8 @@ std::string ZBMCPServer::ToJSONText(const Poco::Dynamic::Var& value) {
 std::string ZBMCPServer::ValidUTF8(std::string text) {
     // The writer copies the bytes of a text as they are, and the parser's messages quote the byte
     // it stopped at: invalid sequences become U+FFFD so that every answer stays UTF-8 and JSON.
-    // Most answers are plain ASCII, which is valid as it is.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    // Most answers are valid as they are and are passed on without the copy.
+    if (v::IsValidUTF8(text))
         return text;
     return v::ReplaceInvalidUTF8(text);
 }
