@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    ZBDocumentLoaderLegacy& loader = ZBDocumentLoaderLegacy::GetInstance();
+    // A loader of its own per input, as the application keeps one of its own.
+    ZBDocumentLoaderLegacy loader(ZBDocumentEnvironment::NoApplication());
     if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K') {
         {
             std::ofstream out(ArchivePath(), std::ios::binary | std::ios::trunc);

@@ -69,9 +69,12 @@ RETIRED_SLOTS = (
     (re.compile(r"\bZB(Basic)?ControlRenderer(<[^<>;]*>)?::GetInstance\s*\("), "the control renderer", ()),
     (re.compile(r"\bZBControlPointerHandler::GetInstance\s*\("), "the pointer handler", ()),
     (re.compile(r"\bZBMotionSensor::GetInstance\s*\("), "the motion sensor", ()),
-    # The document loaders' objects: the format's static operations keep theirs inside (their
-    # definitions stay), and only the shell asks for the legacy importer's.
-    (re.compile(r"\bZBDocumentLoader(Legacy)?::GetInstance\s*\(" + NOT_A_DEFINITION), "a document loader", ()),
+    # The document loaders' objects and the loader's alerts: whoever reads documents makes a
+    # loader (the format's static operations make one per call) and the application owns its
+    # legacy importer; the messages for the user go to the alerts of the documents' environment.
+    # Calls and definitions alike.
+    (re.compile(r"\bZBDocumentLoader(Legacy)?::GetInstance\s*\("), "a document loader", ()),
+    (re.compile(r"\bZBDocumentLoader::(InstallAlerts|GetAlerts)\s*\("), "the document loader's alerts", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

@@ -49,3 +49,5 @@ const ZBDocumentEnvironment& ZBDocumentEnvironment::NoApplication() {
     static const NoApplicationEnvironment none;
     return none;
 }
+
+ZBDocumentAlerts::~ZBDocumentAlerts() = default;

@@ -343,41 +343,20 @@ ZBOSCMessagePart ReadPart(const Element* element) {
 // ---------------------------------------------------------------------------------------------------------
 // The loader object
 
-ZBDocumentLoader::ZBDocumentLoader() : mLogger(Poco::Logger::get("zb.DocumentLoader")) {}
-
-ZBDocumentLoader& ZBDocumentLoader::GetInstance() {
-    static ZBDocumentLoader loader;
-    return loader;
-}
+ZBDocumentLoader::ZBDocumentLoader(const ZBDocumentEnvironment& environment)
+    : mEnvironment(environment), mLogger(GetLogger()) {}
 
 Poco::Logger& ZBDocumentLoader::GetLogger() {
-    return GetInstance().mLogger;
+    return Poco::Logger::get("zb.DocumentLoader");
 }
 
-ZBDocumentAlerts::~ZBDocumentAlerts() = default;
-
-void ZBDocumentLoader::InstallAlerts(ZBDocumentAlerts* alerts) {
-    GetInstance().mAlerts = alerts;
-}
-
-ZBDocumentAlerts* ZBDocumentLoader::GetAlerts() {
-    return GetInstance().mAlerts;
-}
-
-void ZBDocumentLoader::ShowNewerVersionWarning() {
+void ZBDocumentLoader::ShowNewerVersionWarning() const {
     const std::string text = "This document was created with a newer version of Sondrell and might not load "
                              "properly.\n\nPlease update to the latest version to avoid problems.";
-    poco_warning(GetLogger(), text);
+    poco_warning(mLogger, text);
     // Loading and every frame go on while the alert is shown: it never waits for the user.
-    if (ZBDocumentAlerts* alerts = GetAlerts())
+    if (ZBDocumentAlerts* alerts = mEnvironment.GetDocumentAlerts())
         alerts->ShowWarning(text);
-}
-
-void ZBDocumentLoader::ShowError(const std::string& message) {
-    if (ZBDocumentAlerts* alerts = GetAlerts())
-        alerts->ShowError(message);
-    else
-        poco_error(GetLogger(), message);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -511,9 +490,18 @@ bool ZBDocumentLoader::SaveToXML(const DocumentList& documents, const std::strin
     if (!ok) {
         poco_error(logger, "Cannot write to file!");
         poco_error_f(logger, "SaveToXML: '%s': %s", path, reason);
-        ShowError(Poco::format(
+        const std::string text = Poco::format(
             "The document could not be saved to '%s'.\nPlease make sure the path is writeable and try again.",
-            path));
+            path);
+        // The documents' environment shows it; without alerts it is only logged.
+        const auto first = std::find_if(documents.begin(), documents.end(),
+                                        [](const ZBDocument::Ptr& document) { return !document.isNull(); });
+        ZBDocumentAlerts* alerts =
+            first != documents.end() ? (*first)->GetEnvironment().GetDocumentAlerts() : nullptr;
+        if (alerts != nullptr)
+            alerts->ShowError(text);
+        else
+            poco_error(logger, text);
         return false;
     }
     poco_information(logger, "SaveToXML: DONE!");
@@ -588,11 +576,11 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::LoadFromXMLData(const std::stri
 
 ZBDocumentLoader::DocumentList ZBDocumentLoader::ParseXML(const std::string& text,
                                                           const ZBDocumentEnvironment& environment) {
-    return GetInstance().Parse(text, environment);
+    ZBDocumentLoader loader(environment);
+    return loader.Parse(text);
 }
 
-ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text,
-                                                       const ZBDocumentEnvironment& environment) {
+ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) {
     if (mParsing) {
         poco_error(mLogger, "Error parsing XML: a document is being read already");
         return {};
@@ -655,7 +643,7 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text,
             mIDs.clear();
             poco_debug(mLogger, "Resolving local messages... DONE!");
 
-            ZBDocument::Ptr document(new ZBDocument(environment));
+            ZBDocument::Ptr document(new ZBDocument(mEnvironment));
             document->SetRoot(control);
             document->RebuildRoutes();
             for (const Element* include : v::XMLGetChildElements(Child(element, "includes"), "include")) {
@@ -682,11 +670,11 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text,
 }
 
 ZBControl::Ptr ZBDocumentLoader::ReadNode(const Poco::XML::Element* node) {
-    return GetInstance().Read(node, 1);
+    return Read(node, 1);
 }
 
 void ZBDocumentLoader::ResolveLocalMessages(ZBControl& control) {
-    GetInstance().Resolve(control);
+    Resolve(control);
 }
 
 ZBControl::Ptr ZBDocumentLoader::Read(const Poco::XML::Element* node, size_t depth) {

@@ -1,8 +1,10 @@
 #pragma once
 
-// The files layer's process-wide slot: ZBDocumentLoader::InstallAlerts (ZBDocumentAlerts below;
-// messages are only logged until one is installed). The legacy import reads its settings through
-// the model's ZBControlEnvironment.
+// The files layer has no slot of its own: whoever reads documents makes a loader (or calls the
+// static entries, which make one per call) and hands it the documents' environment, which also
+// answers where the messages for the user go (ZBDocumentEnvironment::GetDocumentAlerts). Saving
+// shows its error in the alerts of the saved documents' environment. The legacy import reads its
+// settings through the model's ZBControlEnvironment.
 
 #include "document/ZBDocument.h"
 #include "model/ZBControl.h"
@@ -22,17 +24,6 @@ namespace Poco::XML {
 class Element;
 }
 
-/// Where the document loader's messages for the user go. The application shows them in its own
-/// alerts, which never wait for the user; while none is installed they are only logged.
-class ZBDocumentAlerts {
-public:
-    virtual ~ZBDocumentAlerts();
-    /// The document being read comes from a newer version; reading goes on at once.
-    virtual void ShowWarning(const std::string& text) = 0;
-    /// A document could not be saved.
-    virtual void ShowError(const std::string& text) = 0;
-};
-
 /// Reads and writes documents in the application's document format: XML with the root element
 /// `zubml` (version 6) holding one `node` element per document, stored either compressed as one
 /// zlib stream (the ".sndr" file) or as plain XML with a line feed after every element (the XML
@@ -44,8 +35,11 @@ public:
 /// declarations, absurd nesting or counts) gives an empty list and an error record; the
 /// caller's documents are never touched.
 ///
-/// The reader keeps process-wide state (the version being read, statistics, the id map used to
-/// link local messages), so it is not re-entrant. Main thread only.
+/// A loader object holds the state of its parse (the version being read, statistics, the id map
+/// used to link local messages) and reads one text at a time: a parse started on a loader that is
+/// parsing already is refused. The static entries make a loader of their own per call, so a parse
+/// that starts while another one runs (from an alert, a script) is read apart from it. Main thread
+/// only.
 class ZBDocumentLoader {
 public:
     using DocumentList = std::vector<ZBDocument::Ptr>;
@@ -64,20 +58,24 @@ public:
     /// Most documents (top-level nodes) one text may hold.
     static constexpr size_t kMaxDocuments = 256;
 
-    /// The process-wide loader, made on first use.
-    static ZBDocumentLoader& GetInstance();
+    /// A loader whose documents are made in the environment (kept by the caller), which also
+    /// answers where the messages for the user go; without one the documents work as without an
+    /// application and the messages are only logged.
+    explicit ZBDocumentLoader(
+        const ZBDocumentEnvironment& environment = ZBDocumentEnvironment::NoApplication());
+    ZBDocumentLoader(const ZBDocumentLoader&) = delete;
+    ZBDocumentLoader& operator=(const ZBDocumentLoader&) = delete;
+
     /// The logger "zb.DocumentLoader".
     static Poco::Logger& GetLogger();
-    /// Sets where the messages for the user go (not owned; null: they are only logged).
-    static void InstallAlerts(ZBDocumentAlerts* alerts);
-    static ZBDocumentAlerts* GetAlerts();
 
     // --- Writing
 
     /// Writes the documents to the path, compressed or as plain XML. The previous file is only
     /// replaced once the new content is completely written (a temporary file in the same folder
-    /// is renamed over it). On failure logs "Cannot write to file!", shows the error alert and
-    /// returns false; the file at the path is left as it was.
+    /// is renamed over it). On failure logs "Cannot write to file!", shows the error in the alerts
+    /// of the documents' environment (that of the first document) and returns false; the file at
+    /// the path is left as it was.
     static bool SaveToXML(const DocumentList& documents, const std::string& path, bool compressed);
     static bool SaveDocumentToXML(const ZBDocument::Ptr& document, const std::string& path, bool compressed);
 
@@ -99,9 +97,8 @@ public:
     // --- Reading
 
     /// Reads a file in either form (a first byte 'x' marks a zlib stream). When nothing could be
-    /// read, tries once more with the control characters removed from the text. The documents
-    /// are made in the environment (kept by the caller); without one they work as without an
-    /// application.
+    /// read, tries once more with the control characters removed from the text. Each parse has a
+    /// loader of its own in the environment (see the constructor).
     static DocumentList LoadFromXMLFile(const std::string& path, const ZBDocumentEnvironment& environment);
     static DocumentList LoadFromXMLFile(const std::string& path) {
         return LoadFromXMLFile(path, ZBDocumentEnvironment::NoApplication());
@@ -117,11 +114,16 @@ public:
         return ParseXML(text, ZBDocumentEnvironment::NoApplication());
     }
 
-    /// A new control with its subtree, from a `node` element (during a parse).
-    static ZBControl::Ptr ReadNode(const Poco::XML::Element* node);
+    /// One document per top-level `node` element, read by this loader, whose statistics then
+    /// describe the text; empty for malformed or refused text, and while this loader is parsing.
+    DocumentList Parse(const std::string& text);
+
+    /// A new control with its subtree, from a `node` element; its controls go into the id map.
+    ZBControl::Ptr ReadNode(const Poco::XML::Element* node);
     /// Points the local messages of the subtree at the controls their target ids name in the id
-    /// map of the current parse.
-    static void ResolveLocalMessages(ZBControl& control);
+    /// map: the controls read since it was last emptied (after each top-level node of a parse, and
+    /// when a parse ends).
+    void ResolveLocalMessages(ZBControl& control);
     /// Reads one property value from its `value` element and sets it; false (property untouched)
     /// when the element does not hold a value of the type.
     template <typename T>
@@ -134,9 +136,6 @@ public:
     size_t GetScriptCount() const { return mScriptCount; }
 
 private:
-    ZBDocumentLoader();
-
-    DocumentList Parse(const std::string& text, const ZBDocumentEnvironment& environment);
     ZBControl::Ptr Read(const Poco::XML::Element* node, size_t depth);
     void ReadValues(const Poco::XML::Element* values, ZBControl& control);
     void ReadMessages(const Poco::XML::Element* messages, ZBControl& control);
@@ -147,12 +146,10 @@ private:
     void Resolve(ZBControl& control);
 
     /// The warning shown when a document comes from a newer version of the program.
-    static void ShowNewerVersionWarning();
-    /// The error shown when a document cannot be saved.
-    static void ShowError(const std::string& message);
+    void ShowNewerVersionWarning() const;
 
+    const ZBDocumentEnvironment& mEnvironment;
     Poco::Logger& mLogger;
-    ZBDocumentAlerts* mAlerts = nullptr;
     int32_t mVersion = 0;
     size_t mControlCount = 0;
     size_t mMessageCount = 0;

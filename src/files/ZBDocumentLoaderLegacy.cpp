@@ -72,6 +72,7 @@ public:
     v::NotificationQueue* GetNotificationQueue() const override { return mDocument.GetNotificationQueue(); }
     v::Version GetAppVersion() const override { return mDocument.GetAppVersion(); }
     ZBConnections* GetConnections() const override { return mDocument.GetConnections(); }
+    ZBDocumentAlerts* GetDocumentAlerts() const override { return mDocument.GetDocumentAlerts(); }
 
 private:
     ZBControl::Ptr mRoot;
@@ -367,11 +368,6 @@ ZBDocumentLoaderLegacy::Settings ZBDocumentLoaderLegacy::Settings::Read(const v:
     settings.oscColor = read("import.osc.color");
     settings.keyOSC = read("import.key.osc");
     return settings;
-}
-
-ZBDocumentLoaderLegacy& ZBDocumentLoaderLegacy::GetInstance() {
-    static ZBDocumentLoaderLegacy instance(ZBDocumentEnvironment::NoApplication());
-    return instance;
 }
 
 ZBDocumentLoaderLegacy::ZBDocumentLoaderLegacy(const ZBDocumentEnvironment& environment)

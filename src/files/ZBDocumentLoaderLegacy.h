@@ -34,8 +34,8 @@ class Config;
 /// refused when it declares a document type, nests too deeply or holds too many elements or
 /// controls. Every refusal is an error record and a null document.
 ///
-/// One process-wide object, made on first use; it holds only its conversion tables, so imports
-/// do not influence each other.
+/// Its owner makes one (the application keeps one for its documents); it holds only its
+/// conversion tables and the environment handed over, so imports do not influence each other.
 class ZBDocumentLoaderLegacy {
 public:
     /// Archives larger than this are refused before they are read.
@@ -83,10 +83,9 @@ public:
     /// An argument of the script formatter: text for "%s", integer for "%?d", float for "%hf".
     using FormatArgument = std::variant<std::string, int64_t, float>;
 
-    /// The one loader, made on the first call; its documents work as without an application.
-    static ZBDocumentLoaderLegacy& GetInstance();
     /// A loader whose documents are made in the environment (kept by the caller), and whose Import
-    /// reads that environment's settings store.
+    /// reads that environment's settings store. ZBDocumentEnvironment::NoApplication gives
+    /// documents that work as without an application.
     explicit ZBDocumentLoaderLegacy(const ZBDocumentEnvironment& environment);
 
     /// A new document from a ".sondrell" archive; null when the file cannot be read, has no

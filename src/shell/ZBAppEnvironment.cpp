@@ -4,6 +4,26 @@
 #include "document/ZBDocument.h"
 #include "shell/Zub.h"
 
+namespace {
+
+// The document loader's messages, shown in the application's own alerts.
+class AppDocumentAlerts : public ZBDocumentAlerts {
+public:
+    explicit AppDocumentAlerts(Zub& app) : mApp(app) {}
+    void ShowWarning(const std::string& text) override { mApp.ShowWarningDialog(text); }
+    void ShowError(const std::string& text) override { mApp.ShowErrorDialog(text); }
+
+private:
+    Zub& mApp;
+};
+
+} // namespace
+
+ZBAppEnvironment::ZBAppEnvironment(Zub& app)
+    : mApp(app), mDocumentAlerts(std::make_unique<AppDocumentAlerts>(app)) {}
+
+ZBAppEnvironment::~ZBAppEnvironment() = default;
+
 bool ZBAppEnvironment::IsEditorShown() const {
     return mApp.IsEditorShown();
 }

@@ -10,14 +10,16 @@ class Zub;
 
 /// The application's answers to the layers below it: its mode, its loading flag, the editor
 /// network link, its active document, its settings store and notification queue, its version and
-/// the connection set and the faces controls draw their texts in; it owns the motion sensor the
-/// scripts of those documents read. The application's editor host is one (ZBEditorAppHost), which
+/// the connection set and the faces controls draw their texts in, and the alerts the messages of
+/// reading and saving its documents show in; it owns the motion sensor the scripts of those
+/// documents read. The application's editor host is one (ZBEditorAppHost), which
 /// the application hands to the documents it makes.
 class ZBAppEnvironment : public ZBDocumentEnvironment,
                          public ZBMotionSensorOwner,
                          public ZBControlFontSource {
 public:
-    explicit ZBAppEnvironment(Zub& app) : mApp(app) {}
+    explicit ZBAppEnvironment(Zub& app);
+    ~ZBAppEnvironment() override;
 
     bool IsEditorShown() const override;
     bool IsLoading() const override;
@@ -31,8 +33,11 @@ public:
     ZBMotionSensor& GetMotionSensor() const override { return *mMotionSensor; }
     /// The application's faces once it opened them (none before).
     ZBControlFonts GetControlFonts() const override;
+    /// The application's warning and error alerts (Zub::ShowWarningDialog, Zub::ShowErrorDialog).
+    ZBDocumentAlerts* GetDocumentAlerts() const override { return mDocumentAlerts.get(); }
 
 private:
     Zub& mApp;
+    const std::unique_ptr<ZBDocumentAlerts> mDocumentAlerts;
     const std::unique_ptr<ZBMotionSensor> mMotionSensor = std::make_unique<ZBMotionSensor>();
 };

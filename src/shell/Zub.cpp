@@ -3,7 +3,6 @@
 #include "connections/ZBConnections.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorView.h"
-#include "files/ZBDocumentLoader.h"
 #include "files/ZBDocumentLoaderLegacy.h"
 #include "mcp/ZBMCPServer.h"
 #include "menus/ZBMenuProperties.h"
@@ -44,25 +43,8 @@
 
 #include <algorithm>
 
-namespace {
-
-// The document loader's messages, shown in the application's own alerts.
-class DocumentAlerts : public ZBDocumentAlerts {
-public:
-    explicit DocumentAlerts(Zub& app) : mApp(app) {}
-    void ShowWarning(const std::string& text) override { mApp.ShowWarningDialog(text); }
-    void ShowError(const std::string& text) override { mApp.ShowErrorDialog(text); }
-
-private:
-    Zub& mApp;
-};
-
-} // namespace
-
 Zub::Zub() : mLogger(v::GetLogger("zb")) {
     poco_information(mLogger, "CONSTRUCTOR");
-    mDocumentAlerts = std::make_unique<DocumentAlerts>(*this);
-    ZBDocumentLoader::InstallAlerts(mDocumentAlerts.get());
     mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
     ZBInstallScriptAPI();
     // The audio device is set up without channels.
@@ -73,8 +55,6 @@ Zub::Zub() : mLogger(v::GetLogger("zb")) {
 Zub::~Zub() {
     ZBLogView::SetOpener(nullptr);
     mEditorHost->SetEditorNetworkState(nullptr);
-    if (ZBDocumentLoader::GetAlerts() == mDocumentAlerts.get())
-        ZBDocumentLoader::InstallAlerts(nullptr);
     // The program never destroys its application object; a test that does leaves no socket of
     // the connection set bound to this object's queues.
     if (mConnections != nullptr)

@@ -36,7 +36,6 @@ class ZBConnectionsView;
 class ZBControlSurfaceView;
 class ZBDialogNetworkInterfaces;
 class ZBDocument;
-class ZBDocumentAlerts;
 class ZBDocumentLoaderLegacy;
 class ZBEditorNetworkState;
 class ZBEditorAppHost;
@@ -391,8 +390,6 @@ private:
     bool mScreenshotRequested = false;
     v::RefPtr<v::GUIDialogAlert> mErrorDialog;
     v::RefPtr<v::GUIDialogAlert> mWarningDialog;
-    /// Shows the document loader's messages in the dialogs above.
-    std::unique_ptr<ZBDocumentAlerts> mDocumentAlerts;
     v::RefPtr<ZBAboutView> mAboutView;
     v::RefPtr<ZBOptionsView> mOptionsView;
     v::RefPtr<ZBDialogMappingOverview> mMappingOverview;

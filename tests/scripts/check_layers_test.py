@@ -109,6 +109,18 @@ CASES = {
         {},
         "src/surface/ZBScratch.cpp:4: reaches the pointer handler through its process-wide slot "
         "(ZBControlPointerHandler::GetInstance), which this layer no longer may"),
+    # A loader object brought back where it was defined, and the alerts slot called.
+    "RetiredLoaderDefinition": (
+        {"src/files/ZBScratch.cpp": '#include "files/ZBDocumentLoader.h"\n\n'
+                                    "ZBDocumentLoader& ZBDocumentLoader::GetInstance() {\n"
+                                    "    static ZBDocumentLoader loader;\n    return loader;\n}\n"}, {},
+        "src/files/ZBScratch.cpp:3: reaches a document loader through its process-wide slot "
+        "(ZBDocumentLoader::GetInstance), which this layer no longer may"),
+    "RetiredLoaderAlerts": (
+        {"src/panels/ZBScratch.cpp": '#include "files/ZBDocumentLoader.h"\n\n'
+                                     "void Scratch() {\n    ZBDocumentLoader::InstallAlerts(nullptr);\n}\n"}, {},
+        "src/panels/ZBScratch.cpp:4: reaches the document loader's alerts through its process-wide slot "
+        "(ZBDocumentLoader::InstallAlerts), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "

@@ -48,8 +48,9 @@ void BM_Import500Controls(benchmark::State& state) {
     Poco::Logger::get("zb.DocumentLoaderLegacy").setLevel("warning");
     const std::string text = MakeLayout(500);
     const ZBDocumentLoaderLegacy::Settings settings = AllOn();
+    ZBDocumentLoaderLegacy loader(ZBDocumentEnvironment::NoApplication());
     for (auto _ : state) {
-        ZBDocument::Ptr document = ZBDocumentLoaderLegacy::GetInstance().Import(text, settings);
+        ZBDocument::Ptr document = loader.Import(text, settings);
         if (document.isNull())
             state.SkipWithError("import failed");
         benchmark::DoNotOptimize(document.get());

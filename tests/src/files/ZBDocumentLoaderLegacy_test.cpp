@@ -5,6 +5,7 @@
 #include "model/ZBScript.h"
 #include "v_base/v_File.h"
 #include "v_midi/v_MIDIMessage.h"
+#include "v_settings/v_Log.h"
 
 #include <Poco/AutoPtr.h>
 #include <Poco/Channel.h>
@@ -49,8 +50,9 @@ public:
 class LegacyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The loader sets its logger up when it is made; the recording channel goes on afterwards.
-        ZBDocumentLoaderLegacy::GetInstance();
+        // The log chain is set up first (as a loader does when it is made); the recording
+        // channel goes on afterwards.
+        v::GetLogger("zb.DocumentLoaderLegacy");
         mChannel = new RecordingChannel();
         Poco::Logger& logger = Poco::Logger::get("zb.DocumentLoaderLegacy");
         mOldChannel = logger.getChannel();
@@ -85,8 +87,9 @@ ZBControl& Deref(const ZBControl::Ptr& pointer) {
     return *ZBControl::Ptr(pointer);
 }
 
-Loader& L() {
-    return Loader::GetInstance();
+// A loader of its own whose documents work as without an application.
+Loader L() {
+    return Loader(ZBDocumentEnvironment::NoApplication());
 }
 
 // A layout of the given pages; each page is the inside of a tabpage element.

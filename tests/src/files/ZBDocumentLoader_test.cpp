@@ -79,9 +79,20 @@ public:
     std::string shown;
 };
 
-// A temporary folder with a fake zenity first on PATH and a display set, and the loader's alerts
-// recorded: the loader shows its messages in the application's alerts and never runs a message
-// box program, which the fake zenity would note in its log.
+// An application whose alerts are the ones given.
+class AlertingEnvironment : public TestEnvironment {
+public:
+    explicit AlertingEnvironment(ZBDocumentAlerts& alerts) : mAlerts(alerts) {}
+    ZBDocumentAlerts* GetDocumentAlerts() const override { return &mAlerts; }
+
+private:
+    ZBDocumentAlerts& mAlerts;
+};
+
+// A temporary folder with a fake zenity first on PATH and a display set, and an application
+// (mApp) whose alerts are recorded: the loader shows its messages in the alerts of the
+// environment it reads or saves documents in and never runs a message box program, which the
+// fake zenity would note in its log.
 class DocumentLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,10 +107,8 @@ protected:
         mPath =
             std::make_unique<ScopedEnv>("PATH", (mDir + "bin:" + (path ? path : "/usr/bin:/bin")).c_str());
         mDisplay = std::make_unique<ScopedEnv>("DISPLAY", ":97");
-        ZBDocumentLoader::InstallAlerts(&mAlerts);
     }
     void TearDown() override {
-        ZBDocumentLoader::InstallAlerts(nullptr);
         mPath.reset();
         mDisplay.reset();
         Poco::File(mDir).remove(true);
@@ -112,6 +121,7 @@ protected:
     std::unique_ptr<ScopedEnv> mPath;
     std::unique_ptr<ScopedEnv> mDisplay;
     RecordingAlerts mAlerts;
+    AlertingEnvironment mApp{mAlerts};
 };
 
 ZBControl::Ptr Make(ZBControlType::Type type, const std::string& id = std::string()) {
@@ -215,8 +225,9 @@ void ExpectSameDocument(const ZBDocument& a, const ZBDocument& b) {
 
 const std::string kScript = "local t = {}\nif t[a[1]]>0 then print(']]>') end\r\n\tx = \"<&>\" -- é€😀\n";
 
-ZBDocument::Ptr MakeFullDocument() {
-    ZBDocument::Ptr document(new ZBDocument());
+ZBDocument::Ptr
+MakeFullDocument(const ZBDocumentEnvironment& environment = ZBDocumentEnvironment::NoApplication()) {
+    ZBDocument::Ptr document(new ZBDocument(environment));
     ZBControl::Ptr root = document->GetRoot();
     root->SetProperty("script", kScript);
     // An empty name is not stored, so the loaded root would take its type's default name.
@@ -364,8 +375,10 @@ TEST_F(DocumentLoaderTest, RoundTripKeepsEveryControlPropertyValueMessageAndIncl
         ASSERT_EQ(loaded.size(), 1u);
         ExpectSameDocument(*original, *loaded[0]);
         EXPECT_EQ(loaded[0]->GetRoot()->GetScript(), kScript);
-        EXPECT_EQ(ZBDocumentLoader::GetInstance().GetScriptCount(), 2u);
-        EXPECT_EQ(ZBDocumentLoader::GetInstance().GetVersion(), 6);
+        ZBDocumentLoader loader;
+        ASSERT_EQ(loader.Parse(compressed ? v::Inflate(bytes) : bytes).size(), 1u);
+        EXPECT_EQ(loader.GetScriptCount(), 2u);
+        EXPECT_EQ(loader.GetVersion(), 6);
 
         // The local messages point at the controls of the loaded tree.
         const ZBControl::Ptr root = loaded[0]->GetRoot();
@@ -686,7 +699,8 @@ TEST_F(DocumentLoaderTest, ReadsAHandWrittenDocument) {
 </node>
 <node ID='second' type='BUTTON'><messages><local><dstID>f</dstID></local></messages></node>
 </layout>)";
-    DocumentList documents = ZBDocumentLoader::ParseXML(text);
+    ZBDocumentLoader loader;
+    DocumentList documents = loader.Parse(text);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(Dialogs(), "");
     const ZBControl::Ptr root = documents[0]->GetRoot();
@@ -800,27 +814,41 @@ TEST_F(DocumentLoaderTest, ReadsAHandWrittenDocument) {
     EXPECT_EQ(empty.GetTargetType(), ZBMessagePartSource::CONSTANT);
     EXPECT_TRUE(empty.IsEnabled());
 
-    EXPECT_EQ(ZBDocumentLoader::GetInstance().GetControlCount(), 9u);
-    EXPECT_EQ(ZBDocumentLoader::GetInstance().GetMessageCount(), 7u);
+    EXPECT_EQ(loader.GetControlCount(), 9u);
+    EXPECT_EQ(loader.GetMessageCount(), 7u);
 }
 
-// Resolution alone keeps the id of a target it cannot find; the id map holds one tree's controls.
+// Resolution alone keeps the id of a target it cannot find; the id map holds one tree's controls
+// and is the loader's own.
 TEST_F(DocumentLoaderTest, ResolvingLinksOnlyKnownIds) {
     Poco::XML::DOMParser parser;
     Poco::AutoPtr<Poco::XML::Document> dom =
         parser.parseString("<node ID='a' type='GROUP'><children><node ID='b' type='BUTTON'><messages>"
                            "<local><dstID>c</dstID></local><local><dstID>z</dstID></local></messages></node>"
                            "<node ID='c' type='LABEL'/></children></node>");
-    ZBControl::Ptr control = ZBDocumentLoader::ReadNode(dom->documentElement());
-    ZBDocumentLoader::ResolveLocalMessages(*control);
+    ZBDocumentLoader loader;
+    ZBControl::Ptr control = loader.ReadNode(dom->documentElement());
+    loader.ResolveLocalMessages(*control);
     const ZBControl::Ptr button = control->GetChildren().at(0);
     EXPECT_EQ(button->GetLocalMessages()[0]->GetTarget(), control->GetChildren().at(1).get());
     EXPECT_EQ(button->GetLocalMessages()[0]->GetDstID(), "");
     EXPECT_EQ(button->GetLocalMessages()[1]->GetTarget(), nullptr);
     EXPECT_EQ(button->GetLocalMessages()[1]->GetDstID(), "z");
+
+    // A control read by another loader links only through that loader's map.
+    Poco::AutoPtr<Poco::XML::Document> lone = parser.parseString(
+        "<node ID='d' type='BUTTON'><messages><local><dstID>c</dstID></local></messages></node>");
+    ZBDocumentLoader other;
+    ZBControl::Ptr d = other.ReadNode(lone->documentElement());
+    other.ResolveLocalMessages(*d);
+    EXPECT_EQ(d->GetLocalMessages()[0]->GetTarget(), nullptr);
+    EXPECT_EQ(d->GetLocalMessages()[0]->GetDstID(), "c");
+    loader.ResolveLocalMessages(*d);
+    EXPECT_EQ(d->GetLocalMessages()[0]->GetTarget(), control->GetChildren().at(1).get());
+
     // The next parse starts with an empty map.
-    ZBDocumentLoader::ParseXML("<zubml/>");
-    ZBDocumentLoader::ResolveLocalMessages(*control);
+    loader.Parse("<zubml/>");
+    loader.ResolveLocalMessages(*control);
     EXPECT_EQ(button->GetLocalMessages()[1]->GetDstID(), "z");
 }
 
@@ -877,28 +905,119 @@ TEST_F(DocumentLoaderTest, NewerVersionWarnsOncePerParseInTheAlertAndStillLoads)
         "Warning: This document was created with a newer version of Sondrell and might not "
         "load properly.\n\nPlease update to the latest version to avoid problems.\n";
     testsupport::LogCapture log("zb.DocumentLoader");
-    DocumentList documents = ZBDocumentLoader::ParseXML(text);
+    DocumentList documents = ZBDocumentLoader::ParseXML(text, mApp);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0]->GetRoot()->GetType(), ZBControlType::FADER);
     EXPECT_TRUE(log.ContainsPrefix("This document was created with a newer version of Sondrell"));
     EXPECT_EQ(mAlerts.shown, once);
-    ZBDocumentLoader::ParseXML(text);
+    ZBDocumentLoader::ParseXML(text, mApp);
     EXPECT_EQ(mAlerts.shown, once + once);
     // No message box program runs beside the loop.
     EXPECT_EQ(Dialogs(), "");
 
     // Version 6 and below show nothing.
     mAlerts.shown.clear();
-    ZBDocumentLoader::ParseXML("<zubml version='6'><node/></zubml>");
+    ZBDocumentLoader::ParseXML("<zubml version='6'><node/></zubml>", mApp);
     EXPECT_EQ(mAlerts.shown, "");
 
+    // The warning goes to the alerts of the environment the documents are read in, through each
+    // entry point, and to no other.
+    const std::string path = mDir + "newer.sndr";
+    WriteAll(path, v::Deflate(text));
+    RecordingAlerts otherAlerts;
+    AlertingEnvironment other(otherAlerts);
+    const struct {
+        const char* entry;
+        std::function<DocumentList()> read;
+    } entries[] = {
+        {"ParseXML", [&] { return ZBDocumentLoader::ParseXML(text, other); }},
+        {"LoadFromXMLData", [&] { return ZBDocumentLoader::LoadFromXMLData(text, other); }},
+        {"LoadFromXMLFile", [&] { return ZBDocumentLoader::LoadFromXMLFile(path, other); }},
+        {"a loader of its own", [&] { return ZBDocumentLoader(other).Parse(text); }},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.entry);
+        otherAlerts.shown.clear();
+        EXPECT_EQ(entry.read().size(), 2u);
+        EXPECT_EQ(otherAlerts.shown, once);
+        EXPECT_EQ(mAlerts.shown, "");
+    }
+
     // Without the application's alerts the warning is only logged.
-    ZBDocumentLoader::InstallAlerts(nullptr);
+    otherAlerts.shown.clear();
     log.Clear();
     EXPECT_EQ(ZBDocumentLoader::ParseXML(text).size(), 2u);
     EXPECT_TRUE(log.ContainsPrefix("This document was created with a newer version of Sondrell"));
     EXPECT_EQ(mAlerts.shown, "");
+    EXPECT_EQ(otherAlerts.shown, "");
     EXPECT_EQ(Dialogs(), "");
+}
+
+// A parse that starts while another one runs (here from the newer-version alert the outer one
+// shows) is read by a loader of its own and leaves the outer parse whole: its version (which
+// decides how the connections read), its statistics and its links. The loader that is parsing
+// refuses a second text and goes on with its own.
+TEST_F(DocumentLoaderTest, AParseStartedDuringAnotherIsReadApartFromIt) {
+    // Version 7 keeps five connections on where version 4 would turn all ten on.
+    const std::string outerText =
+        "<zubml version='7'><node ID='a' type='GROUP'><children>"
+        "<node ID='b' type='BUTTON'><messages><midi><connections>11111</connections></midi>"
+        "<local><dstID>c</dstID></local></messages></node>"
+        "<node ID='c' type='LABEL'/></children></node></zubml>";
+    const std::string innerText = "<zubml version='4'><node ID='c' type='FADER'/><node/><node/></zubml>";
+
+    // Runs the inner parse when the outer one shows its warning.
+    class NestingAlerts : public ZBDocumentAlerts {
+    public:
+        void ShowWarning(const std::string& /*text*/) override {
+            ++warnings;
+            inner = nested();
+        }
+        void ShowError(const std::string& /*text*/) override {}
+        std::function<DocumentList()> nested;
+        DocumentList inner;
+        int warnings = 0;
+    };
+    NestingAlerts alerts;
+    AlertingEnvironment environment(alerts);
+    ZBDocumentLoader outer(environment);
+
+    const struct {
+        const char* nested;
+        std::function<DocumentList()> parse;
+        size_t innerDocuments;
+    } cases[] = {
+        {"through the static entry", [&] { return ZBDocumentLoader::ParseXML(innerText); }, 3},
+        {"on a loader of its own", [&] { return ZBDocumentLoader(environment).Parse(innerText); }, 3},
+        {"on the loader that is parsing", [&] { return outer.Parse(innerText); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nested);
+        alerts.warnings = 0;
+        alerts.inner.clear();
+        alerts.nested = c.parse;
+        testsupport::LogCapture log("zb.DocumentLoader");
+        const DocumentList documents = outer.Parse(outerText);
+        EXPECT_EQ(alerts.warnings, 1);
+        EXPECT_EQ(alerts.inner.size(), c.innerDocuments);
+        EXPECT_EQ(log.ContainsPrefix("Error parsing XML: a document is being read already"),
+                  c.innerDocuments == 0);
+
+        ASSERT_EQ(documents.size(), 1u);
+        EXPECT_EQ(outer.GetVersion(), 7);
+        EXPECT_EQ(outer.GetControlCount(), 3u);
+        EXPECT_EQ(outer.GetMessageCount(), 2u);
+        const ZBControl::Ptr root = documents[0]->GetRoot();
+        const ZBControl::Ptr button = root->GetChildren().at(0);
+        for (size_t i = 0; i < 10; ++i)
+            EXPECT_EQ(button->GetMIDIMessages().at(0)->GetConnections().Get(i), i < 5) << i;
+        EXPECT_EQ(button->GetLocalMessages().at(0)->GetTarget(), root->GetChildren().at(1).get());
+        if (c.innerDocuments > 0)
+            EXPECT_EQ(alerts.inner[0]->GetRoot()->GetType(), ZBControlType::FADER);
+    }
+    // The loader reads again once its parse is over.
+    EXPECT_EQ(outer.Parse("<zubml version='6'><node/></zubml>").size(), 1u);
+    EXPECT_EQ(outer.GetVersion(), 6);
 }
 
 // The documents read are made in the environment the caller hands the loader (their controls and
@@ -1248,7 +1367,7 @@ TEST_F(DocumentLoaderTest, TextsThatXMLCannotHoldAreMadeSafe) {
 }
 
 TEST_F(DocumentLoaderTest, SavingReplacesTheFileWholeAndKeepsItOnFailure) {
-    ZBDocument::Ptr document = MakeFullDocument();
+    ZBDocument::Ptr document = MakeFullDocument(mApp);
     const std::string path = mDir + "doc.sndr";
     WriteAll(path, "previous");
     ::chmod(path.c_str(), 0640);
@@ -1285,7 +1404,7 @@ TEST_F(DocumentLoaderTest, SavingReplacesTheFileWholeAndKeepsItOnFailure) {
 }
 
 TEST_F(DocumentLoaderTest, SavingStoppedAfterTheTemporaryFileKeepsTheOldDocumentWhole) {
-    ZBDocument::Ptr document = MakeFullDocument();
+    ZBDocument::Ptr document = MakeFullDocument(mApp);
     const std::string path = mDir + "doc.sndr";
     ASSERT_TRUE(ZBDocumentLoader::SaveDocumentToXML(document, path, false));
     const std::string before = ReadAll(path);
@@ -1307,6 +1426,44 @@ TEST_F(DocumentLoaderTest, SavingStoppedAfterTheTemporaryFileKeepsTheOldDocument
     Poco::File(mDir).list(names);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"bin", "doc.sndr"}));
+}
+
+// A failed save is shown in the alerts of the saved documents' environment (the first document's)
+// and in no other; documents without an application have it only logged.
+TEST_F(DocumentLoaderTest, AFailedSaveIsShownInTheAlertsOfTheDocumentsEnvironment) {
+    RecordingAlerts otherAlerts;
+    AlertingEnvironment other(otherAlerts);
+    const std::string bad = mDir + "no/such/folder/doc.sndr";
+    const std::string shown = "Error: The document could not be saved to '" + bad +
+                              "'.\nPlease make sure the path is writeable and try again.\n";
+    const ZBDocument::Ptr mine(new ZBDocument(mApp));
+    const ZBDocument::Ptr theirs(new ZBDocument(other));
+    const ZBDocument::Ptr alone(new ZBDocument());
+    const struct {
+        const char* saved;
+        DocumentList documents;
+        const char* app;
+        const char* other;
+        bool logged;
+    } cases[] = {
+        {"the application's document", {mine}, "app", nullptr, false},
+        {"another application's document", {theirs}, nullptr, "other", false},
+        {"a list led by the application's document", {mine, theirs}, "app", nullptr, false},
+        {"a list led by a null document", {ZBDocument::Ptr(), theirs}, nullptr, "other", false},
+        {"a document without an application", {alone}, nullptr, nullptr, true},
+        {"no document", {}, nullptr, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        mAlerts.shown.clear();
+        otherAlerts.shown.clear();
+        testsupport::LogCapture log("zb.DocumentLoader");
+        EXPECT_FALSE(ZBDocumentLoader::SaveToXML(c.documents, bad, true));
+        EXPECT_EQ(mAlerts.shown, c.app ? shown : "");
+        EXPECT_EQ(otherAlerts.shown, c.other ? shown : "");
+        EXPECT_EQ(log.ContainsPrefix("The document could not be saved to '" + bad + "'."), c.logged);
+    }
+    EXPECT_EQ(Dialogs(), "");
 }
 
 // --- Stock layouts
@@ -1342,9 +1499,10 @@ TEST_F(DocumentLoaderTest, StockLayoutsAreListedFoundAndReadable) {
             std::string(SONDRELL_SOURCE_DIR) + "/resources/stock/" + file.substr(0, file.size() - 5) + ".xml";
         EXPECT_EQ(text, ReadAll(source));
 
-        DocumentList documents = ZBDocumentLoader::ParseXML(text);
+        ZBDocumentLoader loader;
+        DocumentList documents = loader.Parse(text);
         ASSERT_EQ(documents.size(), 1u);
-        EXPECT_LE(ZBDocumentLoader::GetInstance().GetVersion(), 6);
+        EXPECT_LE(loader.GetVersion(), 6);
         EXPECT_FALSE(documents[0]->GetRoot()->GetChildren().empty());
         EXPECT_EQ(documents[0]->GetRoot()->GetType(), ZBControlType::GROUP);
     }
@@ -1353,10 +1511,11 @@ TEST_F(DocumentLoaderTest, StockLayoutsAreListedFoundAndReadable) {
     EXPECT_EQ(ZBStockLayouts::Find("").data, nullptr);
 
     // The older document among them has all ten connections on its MIDI messages.
-    DocumentList encoders = ZBDocumentLoader::ParseXML(v::InflateBuffer(
-        ZBStockLayouts::Find("Encoders.sndr").data, ZBStockLayouts::Find("Encoders.sndr").size));
+    ZBDocumentLoader loader;
+    DocumentList encoders = loader.Parse(v::InflateBuffer(ZBStockLayouts::Find("Encoders.sndr").data,
+                                                          ZBStockLayouts::Find("Encoders.sndr").size));
     ASSERT_EQ(encoders.size(), 1u);
-    EXPECT_EQ(ZBDocumentLoader::GetInstance().GetVersion(), 4);
+    EXPECT_EQ(loader.GetVersion(), 4);
     const ZBControl::Ptr knob = encoders[0]->GetRoot()->FindByName("knob1", true);
     ASSERT_FALSE(knob.isNull());
     EXPECT_TRUE(knob->GetMIDIMessages().at(0)->GetConnections() == ZBConnectionBits<10>::All());
