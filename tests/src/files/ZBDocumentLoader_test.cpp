@@ -982,31 +982,41 @@ TEST_F(DocumentLoaderTest, AParseStartedDuringAnotherIsReadApartFromIt) {
     AlertingEnvironment environment(alerts);
     ZBDocumentLoader outer(environment);
 
+    const std::function<DocumentList()> byTheStaticEntry = [&] {
+        return ZBDocumentLoader::ParseXML(outerText, environment);
+    };
+    const std::function<DocumentList()> byTheLoader = [&] { return outer.Parse(outerText); };
     const struct {
         const char* nested;
-        std::function<DocumentList()> parse;
+        const std::function<DocumentList()>& parseOuter;
+        std::function<DocumentList()> parseInner;
         size_t innerDocuments;
     } cases[] = {
-        {"through the static entry", [&] { return ZBDocumentLoader::ParseXML(innerText); }, 3},
-        {"on a loader of its own", [&] { return ZBDocumentLoader(environment).Parse(innerText); }, 3},
-        {"on the loader that is parsing", [&] { return outer.Parse(innerText); }, 0},
+        {"both through the static entry", byTheStaticEntry,
+         [&] { return ZBDocumentLoader::ParseXML(innerText); }, 3},
+        {"through the static entry", byTheLoader, [&] { return ZBDocumentLoader::ParseXML(innerText); }, 3},
+        {"on a loader of its own", byTheLoader,
+         [&] { return ZBDocumentLoader(environment).Parse(innerText); }, 3},
+        {"on the loader that is parsing", byTheLoader, [&] { return outer.Parse(innerText); }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nested);
         alerts.warnings = 0;
         alerts.inner.clear();
-        alerts.nested = c.parse;
+        alerts.nested = c.parseInner;
         testsupport::LogCapture log("zb.DocumentLoader");
-        const DocumentList documents = outer.Parse(outerText);
+        const DocumentList documents = c.parseOuter();
         EXPECT_EQ(alerts.warnings, 1);
         EXPECT_EQ(alerts.inner.size(), c.innerDocuments);
         EXPECT_EQ(log.ContainsPrefix("Error parsing XML: a document is being read already"),
                   c.innerDocuments == 0);
 
         ASSERT_EQ(documents.size(), 1u);
-        EXPECT_EQ(outer.GetVersion(), 7);
-        EXPECT_EQ(outer.GetControlCount(), 3u);
-        EXPECT_EQ(outer.GetMessageCount(), 2u);
+        if (&c.parseOuter == &byTheLoader) {
+            EXPECT_EQ(outer.GetVersion(), 7);
+            EXPECT_EQ(outer.GetControlCount(), 3u);
+            EXPECT_EQ(outer.GetMessageCount(), 2u);
+        }
         const ZBControl::Ptr root = documents[0]->GetRoot();
         const ZBControl::Ptr button = root->GetChildren().at(0);
         for (size_t i = 0; i < 10; ++i)
