@@ -72,6 +72,9 @@ RETIRED_SLOTS = (
     # The document loaders' objects: the format's static operations keep theirs inside (their
     # definitions stay), and only the shell asks for the legacy importer's.
     (re.compile(r"\bZBDocumentLoader(Legacy)?::GetInstance\s*\(" + NOT_A_DEFINITION), "a document loader", ()),
+    # The pointers scripts read: the application's context answers them (ZBPointerSourceOwner), and a
+    # script asks its control's environment.
+    (re.compile(r"\bZBPointerSource::(Get|Install)\s*\("), "the pointer source", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

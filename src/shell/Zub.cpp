@@ -11,7 +11,6 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
-#include "scriptapi/ZBPointerSource.h"
 #include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"
@@ -85,8 +84,6 @@ Zub::~Zub() {
     delete mUpdater;
     UnsubscribeWindows();
     ReleaseWindowViews();
-    if (mControlSurfaceView && ZBPointerSource::Get() == &mControlSurfaceView->GetPointerHandler())
-        ZBPointerSource::Install(nullptr);
     UnsubscribeEditorNetwork();
     delete mEditorNetworkState;
     delete mMCPServer;

@@ -349,8 +349,6 @@ void Zub::BuildViews() {
 
     mControlSurfaceView = new ZBControlSurfaceView(*mEditorHost);
     mControlSurfaceView->SetVisible(false);
-    // Scripts read the pointers of the window's play view.
-    ZBPointerSource::Install(&mControlSurfaceView->GetPointerHandler());
     // The play view follows the active document and asks for the editor through the queue.
     ActiveDocumentChanged.AddHandler(v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>(
         mControlSurfaceView.get(), &ZBControlSurfaceView::OnActiveDocumentChanged));

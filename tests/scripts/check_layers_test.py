@@ -109,6 +109,13 @@ CASES = {
         {},
         "src/surface/ZBScratch.cpp:4: reaches the pointer handler through its process-wide slot "
         "(ZBControlPointerHandler::GetInstance), which this layer no longer may"),
+    # The pointer source's slot brought back where it was defined.
+    "RetiredPointerSourceInTheScriptAPI": (
+        {"src/scriptapi/ZBScratch.cpp": '#include "scriptapi/ZBPointerSource.h"\n\n'
+                                        "const ZBPointerSource* ZBPointerSource::Get() {\n    return nullptr;\n}\n"},
+        {},
+        "src/scriptapi/ZBScratch.cpp:3: reaches the pointer source through its process-wide slot "
+        "(ZBPointerSource::Get), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "

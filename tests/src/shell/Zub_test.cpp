@@ -440,7 +440,8 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
     EXPECT_EQ(mZub->GetConnections()->GetHost().GetConfig(), &mZub->GetConfig());
     EXPECT_EQ(document->GetEnvironment().GetConnections(), mZub->GetConnections());
     ASSERT_NE(mZub->GetControlSurfaceView(), nullptr);
-    EXPECT_EQ(ZBPointerSource::Get(), &mZub->GetControlSurfaceView()->GetPointerHandler());
+    EXPECT_EQ(ZBPointerSourceOwner::Find(document->GetEnvironment()),
+              &mZub->GetControlSurfaceView()->GetPointerHandler());
 
     // A second document made by the application answers the same context.
     mZub->NewDocument();
@@ -449,7 +450,6 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
     EXPECT_EQ(environment.GetActiveDocument(), mZub->GetActiveDocument().get());
     mZub->OnExit();
     mZub.reset();
-    EXPECT_EQ(ZBPointerSource::Get(), nullptr);
 }
 
 TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTimeLimit) {
