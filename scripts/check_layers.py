@@ -75,6 +75,9 @@ RETIRED_SLOTS = (
     # The pointers scripts read: the application's context answers them (ZBPointerSourceOwner), and a
     # script asks its control's environment.
     (re.compile(r"\bZBPointerSource::(Get|Install)\s*\("), "the pointer source", ()),
+    # The menus the message editors pick names from: the application's context holds them
+    # (ZBMessageMenusOwner), and the side panel hands its context's to the editors it builds.
+    (re.compile(r"\bZBMessageMenus::Install\s*\("), "the message menus", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

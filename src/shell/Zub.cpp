@@ -11,6 +11,7 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
+#include "panels/ZBMessageMenus.h"
 #include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"

@@ -109,6 +109,12 @@ CASES = {
         {},
         "src/surface/ZBScratch.cpp:4: reaches the pointer handler through its process-wide slot "
         "(ZBControlPointerHandler::GetInstance), which this layer no longer may"),
+    # The message menus' slot called where it was.
+    "RetiredMessageMenusInThePanels": (
+        {"src/panels/ZBScratch.cpp": '#include "panels/ZBMessageMenus.h"\n\n'
+                                     "void Scratch() {\n    ZBMessageMenus::Install(nullptr, nullptr);\n}\n"}, {},
+        "src/panels/ZBScratch.cpp:4: reaches the message menus through its process-wide slot "
+        "(ZBMessageMenus::Install), which this layer no longer may"),
     # The pointer source's slot brought back where it was defined.
     "RetiredPointerSourceInTheScriptAPI": (
         {"src/scriptapi/ZBScratch.cpp": '#include "scriptapi/ZBPointerSource.h"\n\n'
