@@ -47,6 +47,13 @@ private:
     PointerList mPointers;
 };
 
+// The documents' environment, answering the pointer records the run gives it.
+class PointerEnvironment : public TestEnvironment, public ZBPointerSourceOwner {
+public:
+    const ZBPointerSource* GetPointerSource() const override { return pointers; }
+    const ZBPointerSource* pointers = nullptr;
+};
+
 ZBControl::Ptr Add(ZBControl::Ptr parent, ZBControlType::Type type, const std::string& name) {
     ZBControl::Ptr control = ZBControlFactory::CreateControl(type);
     control->SetName(name);
@@ -87,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     FuzzQuietLogs();
-    static TestEnvironment environment;
+    static PointerEnvironment environment;
     static ZBConnections connections(std::make_unique<ZBNullConnectionsHost>());
     environment.SetConnections(&connections);
     ZBScript::TimeLimitMs = 5;
@@ -112,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         using Record = ZBPointerRecord;
         FixedPointers pointers(fader.get(),
                                {Record{1, 5.0f, 6.0f, 1, 1.0, 2.0}, Record{2, 7.0f, 8.0f, 3, 1.0, 3.0}});
-        ZBPointerSource::Install(&pointers);
+        environment.pointers = &pointers;
 
         label->SetProperty("script", std::string("function onReceiveNotify(k, v)\n"
                                                  "  last = v\n"
@@ -137,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fader->SetValue("x", 0.25f, ZBValueSource::TOUCH);
         FuzzCheck(ZBScript::GetCurrent() == nullptr);
 
-        ZBPointerSource::Install(nullptr);
+        environment.pointers = nullptr;
         environment.SetActiveDocument(nullptr);
     }
     return 0;

@@ -56,8 +56,6 @@ APP_INSTANCE = re.compile(r"\bApp::GetInstance\s*\(")
 # Process-wide slots retired layer by layer: the slot's calls (and definitions: a slot brought back
 # is refused too), and the layers of src/ that still reach it so (besides the shell). Elsewhere a
 # view asks its window and other code is handed what it needs by its owner.
-# A call is the name and its argument list not followed by a body, for a slot whose definition stays.
-NOT_A_DEFINITION = r"(?![^()]*\)\s*\{)"
 RETIRED_SLOTS = (
     (re.compile(r"\bZBEditorHost::(Get|Install)\s*\("), "the editor host", ()),
     (re.compile(r"\bZBControlEnvironment::(Get|Install)\s*\("), "the application's environment", ()),
@@ -75,6 +73,12 @@ RETIRED_SLOTS = (
     # Calls and definitions alike.
     (re.compile(r"\bZBDocumentLoader(Legacy)?::GetInstance\s*\("), "a document loader", ()),
     (re.compile(r"\bZBDocumentLoader::(InstallAlerts|GetAlerts)\s*\("), "the document loader's alerts", ()),
+    # The pointers scripts read: the application's context answers them (ZBPointerSourceOwner), and a
+    # script asks its control's environment.
+    (re.compile(r"\bZBPointerSource::(Get|Install)\s*\("), "the pointer source", ()),
+    # The menus the message editors pick names from: the application's context holds them
+    # (ZBMessageMenusOwner), and the side panel hands its context's to the editors it builds.
+    (re.compile(r"\bZBMessageMenus::Install\s*\("), "the message menus", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

@@ -34,6 +34,8 @@ ACCESSORS = {
     "legacy loader (ZBDocumentLoaderLegacy::GetInstance())": r"\bZBDocumentLoaderLegacy::GetInstance\s*\(",
     "motion sensor (ZBMotionSensor::GetInstance())": r"\bZBMotionSensor::GetInstance\s*\(",
     "installs (ZBControlEnvironment/ZBEditorHost::Install)": r"\b(?:ZBControlEnvironment|ZBEditorHost)::Install\s*\(",
+    "message menus (ZBMessageMenus::Install)": r"\bZBMessageMenus::Install\s*\(",
+    "pointer source (ZBPointerSource::Get/Install)": r"\bZBPointerSource::(?:Get|Install)\s*\(",
 }
 AREAS = (("below the shell", "src", ("shell",)), ("shell", os.path.join("src", "shell"), ()),
          ("framework", "v", ()))

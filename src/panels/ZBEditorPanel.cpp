@@ -14,6 +14,7 @@
 #include "panels/ZBEditorPanelScript.h"
 #include "panels/ZBEditorPanelScriptInclude.h"
 #include "panels/ZBEditorPanelValues.h"
+#include "panels/ZBMessageMenus.h"
 #include "panels/ZBPanelControlPages.h"
 #include "panels/ZBPanelControlSections.h"
 #include "panels/ZBPanelListRows.h"
@@ -201,7 +202,8 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     make(TEXT, new ZBPanelControlText(mSource), "Text");
     make(SELECTED_PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, false), t(PAGES_TEXT));
     make(VALUES, new ZBEditorPanelValues(mHost, mSource), t(VALUES_TEXT));
-    make(MESSAGES, new ZBEditorPanelMapping(mHost.GetIconFont(), mSource), t(MESSAGES_TEXT));
+    make(MESSAGES, new ZBEditorPanelMapping(mHost.GetIconFont(), mSource, ZBMessageMenus::Find(mHost)),
+         t(MESSAGES_TEXT));
     make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),
          "Shared Scripts");
     make(SCRIPT, new ZBEditorPanelScript(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),

@@ -8,9 +8,9 @@
 // shows the script editor full size in place of the list. Which sections are open is read from the
 // settings at construction and written by SaveExpandState. It follows the active document through
 // a weak link, so a closed document is simply gone for it; edits go to the document view that the
-// source answers. What it asks of the application (the icon face, the active-document event)
-// comes from the editor host its owner hands it, which outlives it and its sections. Main thread
-// only; nothing is reported.
+// source answers. What it asks of the application (the icon face, the active-document event, the
+// menus the message editors pick names from: ZBMessageMenusOwner) comes from the editor host its
+// owner hands it, which outlives it and its sections. Main thread only; nothing is reported.
 
 #include "document/ZBDocument.h"
 #include "document/ZBUndoManager.h"

@@ -71,8 +71,11 @@ const v::RefCounted* MessageAt(const ZBControl& control, const std::string& butt
 
 } // namespace
 
-ZBEditorPanelMapping::ZBEditorPanelMapping(int32_t iconFont, ZBDocumentViewSource source)
-    : ZBEditorPanelBase(std::move(source)), mIconFont(iconFont) {
+ZBEditorPanelMapping::ZBEditorPanelMapping(int32_t iconFont, ZBDocumentViewSource source,
+                                           ZBMessageMenus* menus)
+    : ZBEditorPanelBase(std::move(source)), mIconFont(iconFont),
+      mMenus(menus != nullptr ? ZBMessageMenus::Ptr(menus, true)
+                              : ZBMessageMenus::Ptr(new ZBMessageMenus({}, {}))) {
     SetName("messages");
     ZBPanelListRows::MakeListHolder(*this);
     for (size_t k = 0; k < KIND_COUNT; ++k) {
@@ -104,7 +107,7 @@ void ZBEditorPanelMapping::Show(Kind kind, const ZBControl::Ptr& control, const 
     const size_t n = messages.size();
     list.SetVisible(n >= 1);
     while (list.GetPanelCount() < n) {
-        auto* editor = new View(mIconFont, [this] { return ActiveView(); }, ZBControl::Ptr(), {});
+        auto* editor = new View(mIconFont, *mMenus, [this] { return ActiveView(); }, ZBControl::Ptr(), {});
         list.AddPanel(std::string(), editor);
         editor->Release();
         const size_t row = list.GetPanelCount() - 1;

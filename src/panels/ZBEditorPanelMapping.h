@@ -12,6 +12,7 @@
 
 #include "model/ZBControl.h"
 #include "panels/ZBEditorPanelBase.h"
+#include "panels/ZBMessageMenus.h"
 
 #include <array>
 #include <cstdint>
@@ -29,8 +30,9 @@ public:
     /// The lists in their order.
     enum Kind { MIDI, OSC, LOCAL, GAMEPAD, KIND_COUNT };
 
-    /// The editors' glyphs in the icon face (a font id).
-    ZBEditorPanelMapping(int32_t iconFont, ZBDocumentViewSource source);
+    /// The editors' glyphs in the icon face (a font id); the editors pick names from the menus (of
+    /// the panel's context; null: a set without value and property menus, of this section's own).
+    ZBEditorPanelMapping(int32_t iconFont, ZBDocumentViewSource source, ZBMessageMenus* menus);
     ~ZBEditorPanelMapping() override;
 
     void Update() override;
@@ -46,6 +48,7 @@ public:
 
 private:
     int32_t mIconFont;
+    ZBMessageMenus::Ptr mMenus;
     /// Lists the messages of one kind of the control in the kind's rows.
     template <class View, class List>
     void Show(Kind kind, const ZBControl::Ptr& control, const List& messages);

@@ -26,9 +26,10 @@ const char* const kConversions[] = {"BOOLEAN", "INTEGER", "FLOAT", "STRING"};
 
 } // namespace
 
-ZBMappingGamePadView::ZBMappingGamePadView(int32_t iconFont, ZBDocumentViewSource source,
-                                           ZBControl::Ptr control, v::RefPtr<ZBGamePadMessageDesc> message)
-    : ZBMappingMessageView(std::move(source), std::move(control), std::move(message)) {
+ZBMappingGamePadView::ZBMappingGamePadView(int32_t iconFont, ZBMessageMenus& menus,
+                                           ZBDocumentViewSource source, ZBControl::Ptr control,
+                                           v::RefPtr<ZBGamePadMessageDesc> message)
+    : ZBMappingMessageView(menus, std::move(source), std::move(control), std::move(message)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
     mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
@@ -78,9 +79,9 @@ ZBMappingGamePadView::~ZBMappingGamePadView() {
     mTargetName->Pressed.RemoveHandler(
         v::EventHandler<ZBMappingGamePadView, bool>(this, &ZBMappingGamePadView::OnButton));
     using Picked = v::EventHandler<ZBMappingGamePadView, std::string>;
-    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+    if (ZBMenuValues* values = Menus().GetValueMenu())
         values->ItemPicked.RemoveHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
-    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+    if (ZBMenuProperties* properties = Menus().GetPropertyMenu())
         properties->ItemPicked.RemoveHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
     mHeader.reset();
 }
@@ -148,13 +149,13 @@ bool ZBMappingGamePadView::OnButton(void* /*sender*/, bool& down) {
     using Picked = v::EventHandler<ZBMappingGamePadView, std::string>;
     v::GUIMenu* menu = nullptr;
     if (GetMessage()->GetTargetType() == ZBMessagePartSource::VALUE) {
-        if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu()) {
+        if (ZBMenuValues* values = Menus().GetValueMenu()) {
             values->SetControl(GetControl().get());
             values->ItemPicked.RemoveAllHandlers();
             values->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
             menu = values;
         }
-    } else if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu()) {
+    } else if (ZBMenuProperties* properties = Menus().GetPropertyMenu()) {
         properties->SetControl(GetControl().get());
         properties->ItemPicked.RemoveAllHandlers();
         properties->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
@@ -169,9 +170,9 @@ bool ZBMappingGamePadView::OnMenuItem(void* sender, std::string& name) {
     if (!HasMessage() || sender == nullptr)
         return true;
     ZBMessagePartSource::Type kind;
-    if (sender == static_cast<void*>(ZBMessageMenus::GetValueMenu()))
+    if (sender == static_cast<void*>(Menus().GetValueMenu()))
         kind = ZBMessagePartSource::VALUE;
-    else if (sender == static_cast<void*>(ZBMessageMenus::GetPropertyMenu()))
+    else if (sender == static_cast<void*>(Menus().GetPropertyMenu()))
         kind = ZBMessagePartSource::PROPERTY;
     else
         return true;

@@ -25,8 +25,8 @@ class ZBMappingGamePadView : public ZBMappingMessageView<ZBGamePadMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingGamePadView>;
 
-    ZBMappingGamePadView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
-                         v::RefPtr<ZBGamePadMessageDesc> message);
+    ZBMappingGamePadView(int32_t iconFont, ZBMessageMenus& menus, ZBDocumentViewSource source,
+                         ZBControl::Ptr control, v::RefPtr<ZBGamePadMessageDesc> message);
     ~ZBMappingGamePadView() override;
 
     /// Shows the message's fields; nothing while either reference is empty.

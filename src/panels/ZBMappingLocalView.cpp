@@ -44,9 +44,9 @@ bool IsMenuMarked(const v::GUIMenu* menu, const char* side) {
 
 } // namespace
 
-ZBMappingLocalView::ZBMappingLocalView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
-                                       v::RefPtr<ZBLocalMessageDesc> message)
-    : ZBMappingMessageView(std::move(source), std::move(control), std::move(message)) {
+ZBMappingLocalView::ZBMappingLocalView(int32_t iconFont, ZBMessageMenus& menus, ZBDocumentViewSource source,
+                                       ZBControl::Ptr control, v::RefPtr<ZBLocalMessageDesc> message)
+    : ZBMappingMessageView(menus, std::move(source), std::move(control), std::move(message)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
     mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
@@ -102,8 +102,8 @@ ZBMappingLocalView::ZBMappingLocalView(int32_t iconFont, ZBDocumentViewSource so
 
     mTargetMenu = new v::GUIMenu();
     mTargetMenu->SetWidth(kTargetMenuWidth);
-    mTargetMenu->AddItem("VALUE", ZBMessageMenus::GetValueMenu(), "");
-    mTargetMenu->AddItem("PROPERTY", ZBMessageMenus::GetPropertyMenu(), "");
+    mTargetMenu->AddItem("VALUE", Menus().GetValueMenu(), "");
+    mTargetMenu->AddItem("PROPERTY", Menus().GetPropertyMenu(), "");
 
     ZBMessageHeaderRows::AddScaleRow(this, mScaleMin, mScaleMax);
     mConversion = v::GUIPropertyRows::AddPopupRow(
@@ -132,9 +132,9 @@ ZBMappingLocalView::~ZBMappingLocalView() {
         button->Pressed.RemoveHandler(
             v::EventHandler<ZBMappingLocalView, bool>(this, &ZBMappingLocalView::OnButton));
     using Picked = v::EventHandler<ZBMappingLocalView, std::string>;
-    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+    if (ZBMenuValues* values = Menus().GetValueMenu())
         values->ItemPicked.RemoveHandler(Picked(this, &ZBMappingLocalView::OnMenuItem));
-    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+    if (ZBMenuProperties* properties = Menus().GetPropertyMenu())
         properties->ItemPicked.RemoveHandler(Picked(this, &ZBMappingLocalView::OnMenuItem));
     mHeader.reset();
 }
@@ -249,8 +249,8 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
         Refresh();
         return true;
     }
-    ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
-    ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
+    ZBMenuValues* values = Menus().GetValueMenu();
+    ZBMenuProperties* properties = Menus().GetPropertyMenu();
     if (sender == static_cast<void*>(mSourceKey.Get())) {
         if (GetMessage()->GetType() == ZBMessagePartSource::VALUE && values != nullptr) {
             values->SetControl(GetControl().get());
@@ -271,10 +271,6 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
             properties->SetControl(target);
             TakeMenu(*properties, properties->ItemPicked, "target");
         }
-        // The shared menus of the moment: they may have been installed after this editor was built.
-        mTargetMenu->RemoveAllItems();
-        mTargetMenu->AddItem("VALUE", values, "");
-        mTargetMenu->AddItem("PROPERTY", properties, "");
         const v::GUI* gui = mTargetKey->GetGUI();
         mTargetMenu->SetWidth(std::max(mTargetKey->GetFrame().w,
                                        kTargetMenuMinimum * (gui != nullptr ? gui->GetScale() : 1.0f)));
@@ -294,8 +290,8 @@ bool ZBMappingLocalView::OnButton(void* sender, bool& down) {
 bool ZBMappingLocalView::OnMenuItem(void* sender, std::string& name) {
     if (!HasMessage())
         return true;
-    ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
-    ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
+    ZBMenuValues* values = Menus().GetValueMenu();
+    ZBMenuProperties* properties = Menus().GetPropertyMenu();
     const bool fromValues = sender != nullptr && sender == static_cast<void*>(values);
     const bool fromProperties = sender != nullptr && sender == static_cast<void*>(properties);
     if (!fromValues && !fromProperties)

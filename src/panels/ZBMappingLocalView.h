@@ -30,8 +30,8 @@ class ZBMappingLocalView : public ZBMappingMessageView<ZBLocalMessageKind> {
 public:
     using Ptr = v::RefPtr<ZBMappingLocalView>;
 
-    ZBMappingLocalView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
-                       v::RefPtr<ZBLocalMessageDesc> message);
+    ZBMappingLocalView(int32_t iconFont, ZBMessageMenus& menus, ZBDocumentViewSource source,
+                       ZBControl::Ptr control, v::RefPtr<ZBLocalMessageDesc> message);
     ~ZBMappingLocalView() override;
 
     /// Shows the message's fields; nothing while either reference is empty.

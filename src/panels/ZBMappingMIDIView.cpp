@@ -124,9 +124,10 @@ v::GUIView* LastRow(v::GUIView* column) {
 
 // --- ZBMIDIValueView
 
-ZBMIDIValueView::ZBMIDIValueView(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description, int slot,
+ZBMIDIValueView::ZBMIDIValueView(ZBMessageMenus& menus, ZBControl::Ptr control,
+                                 v::RefPtr<ZBMIDIMessageDesc> description, int slot,
                                  ZBMIDIMessageCommit commit)
-    : mControl(std::move(control)), mDescription(std::move(description)), mSlot(slot),
+    : mMenus(&menus, true), mControl(std::move(control)), mDescription(std::move(description)), mSlot(slot),
       mCommit(std::move(commit)) {
     MakeLine(this);
     mStepper = MakeStepper();
@@ -154,9 +155,9 @@ ZBMIDIValueView::ZBMIDIValueView(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessage
 ZBMIDIValueView::~ZBMIDIValueView() {
     mKey->Pressed.RemoveHandler(v::EventHandler<ZBMIDIValueView, bool>(this, &ZBMIDIValueView::OnButton));
     using Picked = v::EventHandler<ZBMIDIValueView, std::string>;
-    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+    if (ZBMenuValues* values = mMenus->GetValueMenu())
         values->ItemPicked.RemoveHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
-    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+    if (ZBMenuProperties* properties = mMenus->GetPropertyMenu())
         properties->ItemPicked.RemoveHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
     mStepper->ValueChanged.RemoveHandler(
         v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
@@ -252,7 +253,7 @@ bool ZBMIDIValueView::OnButton(void* /*sender*/, bool& down) {
     using Picked = v::EventHandler<ZBMIDIValueView, std::string>;
     v::GUIMenu* menu = nullptr;
     if (mDescription->GetValues()[static_cast<std::size_t>(mSlot)].type == ZBMessagePartSource::VALUE) {
-        ZBMenuValues* values = ZBMessageMenus::GetValueMenu();
+        ZBMenuValues* values = mMenus->GetValueMenu();
         if (values == nullptr)
             return false;
         values->SetControl(mControl.get());
@@ -260,7 +261,7 @@ bool ZBMIDIValueView::OnButton(void* /*sender*/, bool& down) {
         values->ItemPicked.AddHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
         menu = values;
     } else {
-        ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu();
+        ZBMenuProperties* properties = mMenus->GetPropertyMenu();
         if (properties == nullptr)
             return false;
         ZBControl::Ptr target = mControl;
@@ -345,9 +346,9 @@ bool ZBMIDIValueRangeView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 
 // --- ZBMappingMIDIView
 
-ZBMappingMIDIView::ZBMappingMIDIView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
-                                     v::RefPtr<ZBMIDIMessageDesc> description)
-    : ZBMappingMessageView(std::move(source), std::move(control), std::move(description)) {
+ZBMappingMIDIView::ZBMappingMIDIView(int32_t iconFont, ZBMessageMenus& menus, ZBDocumentViewSource source,
+                                     ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description)
+    : ZBMappingMessageView(menus, std::move(source), std::move(control), std::move(description)) {
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
     mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
@@ -362,7 +363,7 @@ ZBMappingMIDIView::ZBMappingMIDIView(int32_t iconFont, ZBDocumentViewSource sour
     const ZBMIDIMessageCommit commit = [this](const ZBMIDIMessageDesc& copy) { Commit(copy); };
     const char* captions[3] = {"Channel", "Data1", "Data2"};
     for (int slot = 0; slot < 3; ++slot) {
-        auto* value = new ZBMIDIValueView(GetControl(), GetMessage(), slot, commit);
+        auto* value = new ZBMIDIValueView(Menus(), GetControl(), GetMessage(), slot, commit);
         mValues[slot] = value;
         v::GUIPropertyRows::AddRow(this, captions[slot], value);
         mValueRows[slot] = LastRow(this);

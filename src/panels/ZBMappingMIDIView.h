@@ -34,8 +34,9 @@ class ZBMIDIValueView : public v::GUIView {
 public:
     using Ptr = v::RefPtr<ZBMIDIValueView>;
 
-    ZBMIDIValueView(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description, int slot,
-                    ZBMIDIMessageCommit commit);
+    /// Picks keys from the menus (it keeps a reference).
+    ZBMIDIValueView(ZBMessageMenus& menus, ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description,
+                    int slot, ZBMIDIMessageCommit commit);
     ~ZBMIDIValueView() override;
 
     void SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description);
@@ -56,6 +57,7 @@ private:
     bool OnButton(void* sender, bool& down);
     void Change(const std::function<void(ZBMIDIMessageDesc&)>& edit);
 
+    ZBMessageMenus::Ptr mMenus;
     ZBControl::Ptr mControl;
     v::RefPtr<ZBMIDIMessageDesc> mDescription;
     /// The last SetMessage gave the message already shown: typing in the stepper stays.
@@ -101,8 +103,8 @@ public:
     static constexpr int32_t kStatuses[] = {128, 144, 160, 176, 192, 208, 224, 240};
 
     /// Builds the rows; keeps the references (empty ones allowed) without showing them.
-    ZBMappingMIDIView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
-                      v::RefPtr<ZBMIDIMessageDesc> description);
+    ZBMappingMIDIView(int32_t iconFont, ZBMessageMenus& menus, ZBDocumentViewSource source,
+                      ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description);
     ~ZBMappingMIDIView() override;
 
     /// Sets every widget from the description; nothing while either reference is empty.

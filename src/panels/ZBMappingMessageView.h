@@ -6,10 +6,12 @@
 // the active document view, which records one step when they differ; without an active document
 // view, or before a message is set, an edit is dropped. The side panel's rebuild after a step calls
 // SetMessage again, the only way the widgets are set from the message; typing in a field of the
-// message already shown stays. Main thread only.
+// message already shown stays. The menus an editor picks names from are its owner's
+// (ZBMessageMenus), handed at construction. Main thread only.
 
 #include "model/ZBControl.h"
 #include "model/ZBMessageKinds.h"
+#include "panels/ZBMessageMenus.h"
 #include "v_gui/v_GUIView.h"
 #include "views/ZBDocumentViewSource.h"
 
@@ -53,9 +55,15 @@ public:
     }
 
 protected:
-    /// Keeps the references (empty ones allowed) without showing them.
-    ZBMappingMessageView(ZBDocumentViewSource source, ZBControl::Ptr control, v::RefPtr<Description> message)
-        : mSourceOfView(std::move(source)), mControl(std::move(control)), mMessage(std::move(message)) {}
+    /// Keeps the references (empty ones allowed) without showing them, and a reference to the
+    /// menus its owner hands it to pick names from.
+    ZBMappingMessageView(ZBMessageMenus& menus, ZBDocumentViewSource source, ZBControl::Ptr control,
+                         v::RefPtr<Description> message)
+        : mMenus(&menus, true), mSourceOfView(std::move(source)), mControl(std::move(control)),
+          mMessage(std::move(message)) {}
+
+    /// The menus the editor picks names from.
+    ZBMessageMenus& Menus() { return *mMenus; }
 
     ZBControl::Ptr GetControl() const { return mControl; }
     v::RefPtr<Description> GetMessage() const { return mMessage; }
@@ -91,6 +99,7 @@ private:
     /// Shows the message SetMessage took.
     virtual void ShowMessage() = 0;
 
+    ZBMessageMenus::Ptr mMenus;
     ZBDocumentViewSource mSourceOfView;
     ZBControl::Ptr mControl;
     v::RefPtr<Description> mMessage;

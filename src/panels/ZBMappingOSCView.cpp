@@ -42,10 +42,10 @@ v::GUIView* LastRow(v::GUIView* column) {
 
 } // namespace
 
-ZBMappingOSCView::ZBMappingOSCView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
-                                   v::RefPtr<ZBOSCMessageDesc> description)
-    : ZBMappingMessageView(std::move(source), std::move(control), std::move(description)) {
-    ZBMessageMenus::GetAddPartMenu();
+ZBMappingOSCView::ZBMappingOSCView(int32_t iconFont, ZBMessageMenus& menus, ZBDocumentViewSource source,
+                                   ZBControl::Ptr control, v::RefPtr<ZBOSCMessageDesc> description)
+    : ZBMappingMessageView(menus, std::move(source), std::move(control), std::move(description)) {
+    Menus().GetAddPartMenu();
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kEditorBackground);
     mHeader = std::make_unique<ZBMessageHeaderRows>(this, iconFont);
@@ -102,13 +102,13 @@ ZBMappingOSCView::~ZBMappingOSCView() {
             v::EventHandler<ZBMappingOSCView, std::pair<int, int>>(this, &ZBMappingOSCView::OnMovePart));
     }
     // The shared menus may answer this editor still: they stop when it dies.
-    v::GUIMenu* add = ZBMessageMenus::GetAddPartMenu();
+    v::GUIMenu* add = Menus().GetAddPartMenu();
     add->ItemSelected.RemoveHandler(
         v::EventHandler<ZBMappingOSCView, v::VoidEventArg>(this, &ZBMappingOSCView::OnAddMenu));
-    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu())
+    if (ZBMenuValues* values = Menus().GetValueMenu())
         values->ItemPicked.RemoveHandler(
             v::EventHandler<ZBMappingOSCView, std::string>(this, &ZBMappingOSCView::OnMenuItem));
-    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu())
+    if (ZBMenuProperties* properties = Menus().GetPropertyMenu())
         properties->ItemPicked.RemoveHandler(
             v::EventHandler<ZBMappingOSCView, std::string>(this, &ZBMappingOSCView::OnMenuItem));
     mHeader.reset();
@@ -276,12 +276,12 @@ bool ZBMappingOSCView::OnAddButton(void* sender, bool& down) {
 
 void ZBMappingOSCView::OpenAddMenu(bool arguments) {
     using Picked = v::EventHandler<ZBMappingOSCView, std::string>;
-    if (ZBMenuValues* values = ZBMessageMenus::GetValueMenu()) {
+    if (ZBMenuValues* values = Menus().GetValueMenu()) {
         values->SetControl(GetControl().get());
         values->ItemPicked.RemoveAllHandlers();
         values->ItemPicked.AddHandler(Picked(this, &ZBMappingOSCView::OnMenuItem));
     }
-    if (ZBMenuProperties* properties = ZBMessageMenus::GetPropertyMenu()) {
+    if (ZBMenuProperties* properties = Menus().GetPropertyMenu()) {
         ZBControl::Ptr target = GetControl();
         if (target->GetType() == ZBControlType::GRID && !target->GetChildren().empty())
             target = target->GetChildren().front();
@@ -289,7 +289,7 @@ void ZBMappingOSCView::OpenAddMenu(bool arguments) {
         properties->ItemPicked.RemoveAllHandlers();
         properties->ItemPicked.AddHandler(Picked(this, &ZBMappingOSCView::OnMenuItem));
     }
-    v::GUIMenu* menu = ZBMessageMenus::GetAddPartMenu();
+    v::GUIMenu* menu = Menus().GetAddPartMenu();
     menu->SetName(arguments ? kArgumentList : kAddressList);
     mAddToArguments = arguments;
     menu->ItemSelected.RemoveAllHandlers();
@@ -354,9 +354,8 @@ bool ZBMappingOSCView::OnAddMenu(void* sender, v::VoidEventArg& /*arg*/) {
 bool ZBMappingOSCView::OnMenuItem(void* sender, std::string& name) {
     if (!HasMessage())
         return false;
-    const auto source = sender == static_cast<void*>(ZBMessageMenus::GetValueMenu())
-                            ? ZBMessagePartSource::VALUE
-                            : ZBMessagePartSource::PROPERTY;
+    const auto source = sender == static_cast<void*>(Menus().GetValueMenu()) ? ZBMessagePartSource::VALUE
+                                                                             : ZBMessagePartSource::PROPERTY;
     // A name from a menu made for another control changes nothing.
     if (!ZBMessageHeaderRows::OffersKey(*GetControl(), source, name))
         return false;

@@ -33,8 +33,8 @@ public:
     using Ptr = v::RefPtr<ZBMappingOSCView>;
 
     /// Builds the rows and shows the references (empty ones allowed).
-    ZBMappingOSCView(int32_t iconFont, ZBDocumentViewSource source, ZBControl::Ptr control,
-                     v::RefPtr<ZBOSCMessageDesc> description);
+    ZBMappingOSCView(int32_t iconFont, ZBMessageMenus& menus, ZBDocumentViewSource source,
+                     ZBControl::Ptr control, v::RefPtr<ZBOSCMessageDesc> description);
     ~ZBMappingOSCView() override;
 
     /// Sets the widgets from the description, refilling the path or argument bubbles when asked;

@@ -17,9 +17,10 @@ namespace {
 using Color = v::ColorRGBA;
 using Rect = v::Rectangle<float>;
 
-// A new array table of the pointers on the control: ended, held, new, each oldest first.
+// A new array table of the pointers on the control: ended, held, new, each oldest first, as the
+// source of its environment answers them.
 void PushPointers(lua_State* L, const ZBControl& control) {
-    const ZBPointerSource* source = ZBPointerSource::Get();
+    const ZBPointerSource* source = ZBPointerSourceOwner::Find(control.GetEnvironment());
     ZBPointersToLua(L, control,
                     source != nullptr ? source->GetPointers(control) : ZBPointerSource::PointerList());
 }

@@ -2,10 +2,9 @@
 
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
+#include "model/ZBControlEnvironment.h"
 
 namespace {
-
-const ZBPointerSource* gSource = nullptr;
 
 void SetNumberField(lua_State* L, const char* name, lua_Number value) {
     lua_pushnumber(L, value);
@@ -27,12 +26,9 @@ int32_t ZBPointerStateForScript(int32_t state) {
     }
 }
 
-const ZBPointerSource* ZBPointerSource::Get() {
-    return gSource;
-}
-
-void ZBPointerSource::Install(const ZBPointerSource* source) {
-    gSource = source;
+const ZBPointerSource* ZBPointerSourceOwner::Find(const ZBControlEnvironment& environment) {
+    const auto* owner = dynamic_cast<const ZBPointerSourceOwner*>(&environment);
+    return owner != nullptr ? owner->GetPointerSource() : nullptr;
 }
 
 void ZBPointersToLua(lua_State* L, const ZBControl& control, const ZBPointerSource::PointerList& pointers) {

@@ -2,15 +2,15 @@
 
 // The script API layer's process-wide slots; a test sets those it needs and restores them:
 //   ZBInstallScriptAPI()       puts this layer's API into the model's ZBScript::SetAPIBinder
-//   ZBPointerSource::Install   the pointers scripts read (the pointer handler of the
-//                              application's play view)
 // Scripts read the program's version and the active document through the model's and the
-// document layer's environment.
+// document layer's environment, and the pointers through that environment too
+// (ZBPointerSourceOwner).
 
 #include <cstdint>
 #include <vector>
 
 class ZBControl;
+class ZBControlEnvironment;
 struct lua_State;
 
 /// One pointer on a control.
@@ -30,9 +30,9 @@ struct ZBPointerRecord {
 /// held one ACTIVE 1, a moved one MOVE 2, an ended one END 3.
 int32_t ZBPointerStateForScript(int32_t state);
 
-/// Where a control's `pointers` come from: the pointer handler of the play view that the
-/// application installs when it builds its window. Without one, no control has pointers. Main
-/// thread only.
+/// Where a control's `pointers` come from: the pointer handler of the play view that shows the
+/// control's document. A script finds it through its control's environment (ZBPointerSourceOwner);
+/// without one, no control has pointers. Main thread only.
 class ZBPointerSource {
 public:
     using PointerList = std::vector<ZBPointerRecord>;
@@ -41,11 +41,22 @@ public:
 
     /// The records on the control, in the source's order.
     virtual PointerList GetPointers(const ZBControl& control) const = 0;
+};
 
-    /// The installed source, or null.
-    static const ZBPointerSource* Get();
-    /// Installs a source (kept by the caller); null removes it.
-    static void Install(const ZBPointerSource* source);
+/// How a script reaches the pointers it reads: the environment its control's root carries
+/// implements this interface as well when its owner plays documents in a view (the application's
+/// environment answers the pointer handler of its window's play view). Two owners answer each
+/// their own source. Main thread only.
+class ZBPointerSourceOwner {
+public:
+    virtual ~ZBPointerSourceOwner() = default;
+
+    /// The source the owner's scripts read now (kept by the owner); null while it has none.
+    virtual const ZBPointerSource* GetPointerSource() const = 0;
+
+    /// The source of the environment, or null when the environment answers none (a control in no
+    /// document, an environment without a play view): no control there has pointers.
+    static const ZBPointerSource* Find(const ZBControlEnvironment& environment);
 };
 
 /// Pushes a new array table of the records in the shape of a control's `pointers`: the list is

@@ -3,6 +3,8 @@
 #include "connections/ZBConnections.h"
 #include "document/ZBDocument.h"
 #include "shell/Zub.h"
+#include "surface/ZBControlPointerHandler.h"
+#include "surface/ZBControlSurfaceView.h"
 
 namespace {
 
@@ -58,4 +60,9 @@ ZBControlFonts ZBAppEnvironment::GetControlFonts() const {
 
 ZBConnections* ZBAppEnvironment::GetConnections() const {
     return mApp.GetConnections();
+}
+
+const ZBPointerSource* ZBAppEnvironment::GetPointerSource() const {
+    const ZBControlSurfaceView* view = mApp.GetControlSurfaceView();
+    return view != nullptr ? &view->GetPointerHandler() : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "document/ZBDocumentEnvironment.h"
 #include "scriptapi/ZBMotionSensor.h"
+#include "scriptapi/ZBPointerSource.h"
 #include "surface/ZBControlRenderer.h"
 
 #include <memory>
@@ -12,10 +13,11 @@ class Zub;
 /// network link, its active document, its settings store and notification queue, its version and
 /// the connection set and the faces controls draw their texts in, and the alerts the messages of
 /// reading and saving its documents show in; it owns the motion sensor the scripts of those
-/// documents read. The application's editor host is one (ZBEditorAppHost), which
-/// the application hands to the documents it makes.
+/// documents read, and answers them the pointers of its window's play view. The application's
+/// editor host is one (ZBEditorAppHost), which the application hands to the documents it makes.
 class ZBAppEnvironment : public ZBDocumentEnvironment,
                          public ZBMotionSensorOwner,
+                         public ZBPointerSourceOwner,
                          public ZBControlFontSource {
 public:
     explicit ZBAppEnvironment(Zub& app);
@@ -31,6 +33,9 @@ public:
     /// The application's connection set (null before start-up).
     ZBConnections* GetConnections() const override;
     ZBMotionSensor& GetMotionSensor() const override { return *mMotionSensor; }
+    /// The pointer handler of the application's play view; none before the window is built and
+    /// after it is gone.
+    const ZBPointerSource* GetPointerSource() const override;
     /// The application's faces once it opened them (none before).
     ZBControlFonts GetControlFonts() const override;
     /// The application's warning and error alerts (Zub::ShowWarningDialog, Zub::ShowErrorDialog).

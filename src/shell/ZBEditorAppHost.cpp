@@ -120,3 +120,7 @@ void ZBEditorAppHost::SaveSidePanelState(v::GUIView& panel) {
     if (auto* side = dynamic_cast<ZBEditorPanel*>(&panel))
         side->SaveExpandState();
 }
+
+ZBMessageMenus* ZBEditorAppHost::GetMessageMenus() {
+    return mApp.GetMessageMenus();
+}

@@ -6,10 +6,12 @@
 // application hangs on each window's GUI answers both what a view asks of the editor host and what it asks
 // of the environment (its settings, its queue, the active document). The application makes one, hands it to
 // the documents, loaders and views it builds, and hands it the shell and the network state once they exist;
-// until then those parts answer like the default host. Main thread only.
+// until then those parts answer like the default host. It also holds the menus the side panel's message
+// editors pick names from (the application's, once its window is built). Main thread only.
 
 #include "editor/ZBEditorHost.h"
 #include "network/ZBEditorNetworkState.h"
+#include "panels/ZBMessageMenus.h"
 #include "shell/ZBAppEnvironment.h"
 
 #include <cstddef>
@@ -19,7 +21,7 @@
 
 class Zub;
 
-class ZBEditorAppHost : public ZBEditorHost, public ZBAppEnvironment {
+class ZBEditorAppHost : public ZBEditorHost, public ZBAppEnvironment, public ZBMessageMenusOwner {
 public:
     explicit ZBEditorAppHost(Zub& app);
     ~ZBEditorAppHost() override;
@@ -50,6 +52,8 @@ public:
     void LoadStock(const std::string& fileName) override;
     void RebuildSidePanel(v::GUIView& panel) override;
     void SaveSidePanelState(v::GUIView& panel) override;
+    /// Zub::GetMessageMenus.
+    ZBMessageMenus* GetMessageMenus() override;
 
     bool OnNetworkStateChanged(void* sender, ZBEditorNetworkState::Type& state);
 

@@ -10,7 +10,7 @@
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
-#include "scriptapi/ZBPointerSource.h"
+#include "panels/ZBMessageMenus.h"
 #include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"
@@ -65,8 +65,6 @@ Zub::~Zub() {
     delete mUpdater;
     UnsubscribeWindows();
     ReleaseWindowViews();
-    if (mControlSurfaceView && ZBPointerSource::Get() == &mControlSurfaceView->GetPointerHandler())
-        ZBPointerSource::Install(nullptr);
     UnsubscribeEditorNetwork();
     delete mEditorNetworkState;
     delete mMCPServer;

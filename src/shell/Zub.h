@@ -47,6 +47,7 @@ class ZBMCPServer;
 class ZBMenuProperties;
 class ZBMenuValues;
 class ZBMenubar;
+class ZBMessageMenus;
 class ZBRootView;
 class ZBToggleEditorNotification;
 class ZBToggleLogNotification;
@@ -161,6 +162,9 @@ public:
     ZBLogView* GetLogView();
     ZBRootView* GetRootView();
     ZBControlSurfaceView* GetControlSurfaceView();
+    /// The menus the message editors of the window's side panel pick names from: the property
+    /// menu and the value menu (null before the window is built).
+    ZBMessageMenus* GetMessageMenus();
     /// The faces controls draw their texts in: the interface face and the monospaced face, once
     /// start-up opened them (-1 before).
     ZBControlFonts GetControlFonts() const;
@@ -358,6 +362,7 @@ private:
     v::RefPtr<ZBMenubar> mMenubar;
     v::RefPtr<ZBMenuProperties> mMenuProperties;
     v::RefPtr<ZBMenuValues> mMenuValues;
+    v::RefPtr<ZBMessageMenus> mMessageMenus;
     ZBEditorNetworkState* mEditorNetworkState = nullptr;
     ZBMCPServer* mMCPServer = nullptr;
     ZBUpdater* mUpdater = nullptr;

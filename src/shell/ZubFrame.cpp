@@ -148,6 +148,11 @@ ZBControlFonts Zub::GetControlFonts() const {
 ZBControlSurfaceView* Zub::GetControlSurfaceView() {
     return mControlSurfaceView.get();
 }
+
+ZBMessageMenus* Zub::GetMessageMenus() {
+    return mMessageMenus.get();
+}
+
 ZBEditorView* Zub::GetEditorView() {
     return mEditorView.get();
 }
@@ -349,13 +354,15 @@ void Zub::BuildViews() {
 
     mControlSurfaceView = new ZBControlSurfaceView(*mEditorHost);
     mControlSurfaceView->SetVisible(false);
-    // Scripts read the pointers of the window's play view.
-    ZBPointerSource::Install(&mControlSurfaceView->GetPointerHandler());
     // The play view follows the active document and asks for the editor through the queue.
     ActiveDocumentChanged.AddHandler(v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>(
         mControlSurfaceView.get(), &ZBControlSurfaceView::OnActiveDocumentChanged));
     mControlSurfaceView->SetToggleEditorHandler(
         [this] { GetNotificationQueue()->Post(new ZBToggleEditorNotification()); });
+    // The menus the message editors pick names from, before the side panel that hands them out.
+    mMenuProperties = new ZBMenuProperties(2);
+    mMenuValues = new ZBMenuValues();
+    mMessageMenus = new ZBMessageMenus(mMenuValues, mMenuProperties);
     mEditorView = new ZBEditorView(*mEditorHost);
     mEditorHost->SetEditorView(mEditorView.get());
 
@@ -381,9 +388,6 @@ void Zub::BuildViews() {
     mConfirmationMenu->AddSeparator("");
     mConfirmationMenu->AddItem("OK", nullptr, "");
 
-    mMenuProperties = new ZBMenuProperties(2);
-    mMenuValues = new ZBMenuValues();
-    ZBMessageMenus::Install(mMenuValues.get(), mMenuProperties.get());
     mMenubar = new ZBMenubar(mEditorHost.get());
     ZBMenubar::Actions actions;
     actions.toggleFullscreen = [this] { ToggleFullscreen(); };

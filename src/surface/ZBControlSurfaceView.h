@@ -3,10 +3,10 @@
 // The play-mode view: shows the active document in CONTROL_SURFACE mode and turns the pointers it
 // receives into control behaviour. Main thread only.
 //
-// The view owns its pointer handler (GetPointerHandler), which its owner makes the scripts'
-// pointer source, and its renderer, which draws texts in the faces its owner hands it.
-// Settings, the queue and the active document come through the environment its owner hands it
-// (document/ZBDocumentEnvironment.h).
+// The view owns its pointer handler (GetPointerHandler), which its owner's environment answers
+// the scripts of the view's documents as their pointer source (ZBPointerSourceOwner), and its renderer, which
+// draws texts in the faces its owner hands it. Settings, the queue and the active document come through the
+// environment its owner hands it (document/ZBDocumentEnvironment.h).
 
 #include "document/ZBDocumentEnvironment.h"
 #include "model/ZBControl.h"
@@ -104,7 +104,7 @@ public:
     /// The time the pointer was last bound, 0 when unknown.
     double GetPointerCreationTime(int id) const;
     /// The pointer behaviour of this view, whose records are this view's lists (nothing in
-    /// EDITOR mode): what the view's owner makes the scripts' pointer source.
+    /// EDITOR mode): what the view's owner answers its scripts as their pointer source.
     const ZBControlPointerHandler& GetPointerHandler() const { return mPointerHandler; }
     // --- Placement, drawing and screenshots
 

@@ -121,6 +121,19 @@ CASES = {
                                      "void Scratch() {\n    ZBDocumentLoader::InstallAlerts(nullptr);\n}\n"}, {},
         "src/panels/ZBScratch.cpp:4: reaches the document loader's alerts through its process-wide slot "
         "(ZBDocumentLoader::InstallAlerts), which this layer no longer may"),
+    # The message menus' slot called where it was.
+    "RetiredMessageMenusInThePanels": (
+        {"src/panels/ZBScratch.cpp": '#include "panels/ZBMessageMenus.h"\n\n'
+                                     "void Scratch() {\n    ZBMessageMenus::Install(nullptr, nullptr);\n}\n"}, {},
+        "src/panels/ZBScratch.cpp:4: reaches the message menus through its process-wide slot "
+        "(ZBMessageMenus::Install), which this layer no longer may"),
+    # The pointer source's slot brought back where it was defined.
+    "RetiredPointerSourceInTheScriptAPI": (
+        {"src/scriptapi/ZBScratch.cpp": '#include "scriptapi/ZBPointerSource.h"\n\n'
+                                        "const ZBPointerSource* ZBPointerSource::Get() {\n    return nullptr;\n}\n"},
+        {},
+        "src/scriptapi/ZBScratch.cpp:3: reaches the pointer source through its process-wide slot "
+        "(ZBPointerSource::Get), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "

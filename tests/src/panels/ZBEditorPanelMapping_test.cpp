@@ -34,7 +34,7 @@ class ZBEditorPanelMappingTest : public paneltest::SectionFixture {
 protected:
     void SetUp() override {
         paneltest::SectionFixture::SetUp();
-        mapping = new ZBEditorPanelMapping(0, Source());
+        mapping = new ZBEditorPanelMapping(0, Source(), nullptr);
         Place(mapping.get());
     }
     void Show(const ZBControl::ControlList& controls) {
@@ -235,6 +235,32 @@ TEST_F(ZBEditorPanelMappingTest, AConfirmationDeletesNothingOnceItsMessageIsNoLo
     Choose(mapping->GetConfirmation(), "ok");
     EXPECT_EQ(LocalValues(first), (std::vector<std::string>{"v1", "v2"}));
     EXPECT_EQ(world->Steps(), steps + 1);
+}
+
+// A section handed no menus (its context holds none) gives its editors pickers that show nothing
+// and an add-part menu with only its plain parts, which still add to the message.
+TEST_F(ZBEditorPanelMappingTest, WithoutMenusThePickersShowNothing) {
+    Show({world->fader});
+    auto* midi = static_cast<ZBMappingMIDIView*>(mapping->GetList(M::MIDI)->GetPanelContent(0));
+    ASSERT_EQ(world->fader->GetMIDIMessages().at(0)->GetValues()[2].type, ZBMessagePartSource::VALUE);
+    paneltest::Click(midi->GetValueView(2)->GetKeyButton());
+    EXPECT_EQ(Popup(), nullptr);
+
+    const v::RefPtr<ZBOSCMessageDesc> message = world->fader->GetOSCMessages().at(0);
+    const size_t parts = message->GetPath().size();
+    auto* osc = static_cast<ZBMappingOSCView*>(mapping->GetList(M::OSC)->GetPanelContent(0));
+    paneltest::Click(osc->GetPathAddButton());
+    auto* menu = dynamic_cast<v::GUIMenu*>(Popup());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    for (int i = 0; i < menu->GetItemCount(); ++i)
+        items.push_back(menu->GetItemText(i));
+    EXPECT_EQ(items, (std::vector<std::string>{"Add...", "", "CONSTANT", "INDEX", "VALUE", "PROPERTY"}));
+    const int steps = world->Steps();
+    Choose(menu, "constant");
+    EXPECT_EQ(world->Steps(), steps + 1);
+    ASSERT_EQ(message->GetPath().size(), parts + 1);
+    EXPECT_EQ(message->GetPath().back().type, ZBMessagePartSource::CONSTANT);
 }
 
 } // namespace

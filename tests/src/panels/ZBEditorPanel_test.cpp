@@ -6,8 +6,14 @@
 
 #include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
+#include "menus/ZBMenuProperties.h"
+#include "menus/ZBMenuValues.h"
 #include "model/ZBUIText.h"
+#include "panels/ZBEditorPanelMapping.h"
 #include "panels/ZBEditorPanelScript.h"
+#include "panels/ZBMappingMIDIView.h"
+#include "panels/ZBMappingOSCView.h"
+#include "panels/ZBMessageMenus.h"
 #include "v_gamepad/v_GamePadInput.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIMenu.h"
@@ -239,6 +245,77 @@ TEST_F(SidePanel, HeaderButtonsAddMessagesPagesAndSharedScriptsAsOneStepEach) {
     world.Select({});
     Choose(panel->GetAddMessageMenu(), "midi");
     EXPECT_EQ(world.Steps(), 5);
+}
+
+// A window's context that holds the menus its message editors pick names from, as the
+// application's does.
+class MenusContext : public editortest::TestContext, public ZBMessageMenusOwner {
+public:
+    ZBMessageMenus* GetMessageMenus() override { return menus.get(); }
+
+    v::RefPtr<ZBMenuValues> values{new ZBMenuValues()};
+    v::RefPtr<ZBMenuProperties> properties{new ZBMenuProperties(2)};
+    ZBMessageMenus::Ptr menus{new ZBMessageMenus(values, properties)};
+};
+
+// Two windows' side panels on one document, each made with its own context: the message editors of
+// each pick from their own context's menus, so an opening in one window takes no menu from the
+// other's editor; a pick answers the editor of its window.
+TEST_F(SidePanel, EachContextsMessageEditorsPickFromItsOwnMenus) {
+    MenusContext first, second;
+    first.document = second.document = world.document.get();
+    const auto make = [this](ZBEditorHost& host) {
+        return ZBEditorPanel::Ptr(new ZBEditorPanel(host, [this] { return world.view.get(); }), false);
+    };
+    const ZBEditorPanel::Ptr panels[] = {make(first), make(second)};
+    world.Select({world.fader});
+    const v::RefPtr<ZBMIDIMessageDesc> message = world.fader->GetMIDIMessages().at(0);
+    ASSERT_EQ(message->GetValues()[2].type, ZBMessagePartSource::VALUE);
+    const auto mapping = [](const ZBEditorPanel& panel) {
+        auto* section = static_cast<ZBEditorPanelMapping*>(panel.GetSection(P::MESSAGES));
+        section->Update();
+        return section;
+    };
+    const auto midi = [&](const ZBEditorPanel& panel) {
+        return static_cast<ZBMappingMIDIView*>(
+            mapping(panel)->GetList(ZBEditorPanelMapping::MIDI)->GetPanelContent(0));
+    };
+    const auto osc = [&](const ZBEditorPanel& panel) {
+        return static_cast<ZBMappingOSCView*>(
+            mapping(panel)->GetList(ZBEditorPanelMapping::OSC)->GetPanelContent(0));
+    };
+    const auto handlers = [](const MenusContext& context) {
+        return context.values->ItemPicked.CountHandlers();
+    };
+
+    // The value slot's key button in the first window opens the first context's value menu.
+    Click(midi(*panels[0])->GetValueView(2)->GetKeyButton());
+    EXPECT_EQ(handlers(first), 1u);
+    EXPECT_GT(first.values->GetItemCount(), 0);
+    EXPECT_EQ(handlers(second), 0u);
+    EXPECT_EQ(second.values->GetItemCount(), 0);
+    // The second window's opening leaves the first window's editor its menu.
+    Click(midi(*panels[1])->GetValueView(2)->GetKeyButton());
+    EXPECT_EQ(handlers(first), 1u);
+    EXPECT_EQ(handlers(second), 1u);
+    // Each pick is one step through the editor that opened the menu it came from.
+    const std::string name = world.fader->GetPrimaryValueName();
+    struct Pick {
+        MenusContext* context;
+        std::string key;
+    };
+    for (const Pick& pick : {Pick{&first, "touch"}, Pick{&second, name}}) {
+        ASSERT_NE(pick.key, message->GetValues()[2].key) << pick.key;
+        const int steps = world.Steps();
+        std::string key = pick.key;
+        pick.context->values->ItemPicked.Notify(pick.context->values.get(), key);
+        EXPECT_EQ(world.Steps(), steps + 1) << pick.key;
+        EXPECT_EQ(message->GetValues()[2].key, pick.key);
+    }
+    // The OSC editors' add-part menu is each context's too.
+    Click(osc(*panels[1])->GetPathAddButton());
+    EXPECT_EQ(second.menus->GetAddPartMenu()->ItemSelected.CountHandlers(), 1u);
+    EXPECT_EQ(first.menus->GetAddPartMenu()->ItemSelected.CountHandlers(), 0u);
 }
 
 TEST_F(SidePanel, TheScriptEditorGoesFullSizeAndBack) {

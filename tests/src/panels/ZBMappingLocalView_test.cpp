@@ -45,9 +45,6 @@ public:
 
 class MessageEditors : public ::testing::Test {
 protected:
-    MessageEditors() { ZBMessageMenus::Install(values.get(), properties.get()); }
-    ~MessageEditors() override { ZBMessageMenus::Install(nullptr, nullptr); }
-
     /// Picks the value of that name in the value menu.
     void PickValue(const std::string& name) {
         for (int i = 0; i < values->GetItemCount(); ++i) {
@@ -64,6 +61,8 @@ protected:
     ZBEditorDocumentView* active = world.view.get();
     v::RefPtr<ZBMenuValues> values{new ZBMenuValues()};
     v::RefPtr<ZBMenuProperties> properties{new ZBMenuProperties(2)};
+    // The menus the editors are handed, as the side panel hands them its context's.
+    ZBMessageMenus::Ptr menus{new ZBMessageMenus(values, properties)};
 };
 
 class LocalEditor : public MessageEditors {
@@ -102,7 +101,7 @@ protected:
 
     ZBMappingLocalView::Ptr editor{
         new ZBMappingLocalView(
-            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBLocalMessageDesc>()),
+            0, *menus, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBLocalMessageDesc>()),
         false};
     ZBControl::Ptr shownControl;
     v::RefPtr<ZBLocalMessageDesc> shown;
@@ -287,7 +286,7 @@ protected:
     v::RefPtr<ZBGamePadMessageDesc> message;
     ZBMappingGamePadView::Ptr editor{
         new ZBMappingGamePadView(
-            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBGamePadMessageDesc>()),
+            0, *menus, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBGamePadMessageDesc>()),
         false};
 };
 
@@ -358,7 +357,7 @@ TEST_F(GamePadEditor, TargetKindsResetTheNameAndTheMenusAnswerTheLastOpener) {
     v::RefPtr<ZBGamePadMessageDesc> second(new ZBGamePadMessageDesc());
     world.fader->GetGamePadMessages().push_back(second);
     ZBMappingGamePadView::Ptr other(new ZBMappingGamePadView(
-                                        0, [this] { return active; }, world.fader, second),
+                                        0, *menus, [this] { return active; }, world.fader, second),
                                     false);
     Click(editor->GetTargetNameButton());
     Click(other->GetTargetNameButton());

@@ -97,9 +97,13 @@ protected:
 
     editortest::World world;
     ZBEditorDocumentView* active = world.view.get();
+    v::RefPtr<ZBMenuValues> values{new ZBMenuValues()};
+    v::RefPtr<ZBMenuProperties> properties{new ZBMenuProperties(2)};
+    // The menus the editor is handed, as the side panel hands it its context's.
+    ZBMessageMenus::Ptr menus{new ZBMessageMenus(values, properties)};
     ZBMappingMIDIView::Ptr editor{
         new ZBMappingMIDIView(
-            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
+            0, *menus, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
         false};
     ZBControl::Ptr shownControl;
     v::RefPtr<ZBMIDIMessageDesc> shown;
@@ -384,9 +388,6 @@ TEST_F(MIDIEditor, SourcesResetTheKeyAndKeepTheConstant) {
     EXPECT_EQ(data1->GetStepper()->GetValue(), 42);
     EXPECT_TRUE(data1->GetStepper()->IsEnabled());
     // The key button opens the value menu filled for the control; a pick there is the key.
-    v::RefPtr<ZBMenuValues> values(new ZBMenuValues());
-    v::RefPtr<ZBMenuProperties> properties(new ZBMenuProperties(2));
-    ZBMessageMenus::Install(values.get(), properties.get());
     Pick(data1->GetSourcePopup(), "VALUE");
     Rebuild();
     Click(data1->GetKeyButton());
@@ -403,7 +404,6 @@ TEST_F(MIDIEditor, SourcesResetTheKeyAndKeepTheConstant) {
     std::string path = "frame.y";
     properties->ItemPicked.Notify(properties.get(), path);
     EXPECT_EQ(shown->GetValues()[1].key, "frame.y");
-    ZBMessageMenus::Install(nullptr, nullptr);
 
     // A name chosen in the menu becomes the slot's key when the control has it; a name from a
     // menu made for another control changes nothing.
@@ -447,8 +447,6 @@ TEST_F(MIDIEditor, TestRecordsNothingAndNoActiveViewChangesNothing) {
 namespace {
 
 TEST_F(MIDIEditor, AMenuOpenedByAnEditorThatDiedAnswersNobody) {
-    v::RefPtr<ZBMenuValues> values(new ZBMenuValues());
-    ZBMessageMenus::Install(values.get(), nullptr);
     Pick(editor->GetValueView(1)->GetSourcePopup(), "VALUE");
     Rebuild();
     Click(editor->GetValueView(1)->GetKeyButton());
@@ -460,7 +458,6 @@ TEST_F(MIDIEditor, AMenuOpenedByAnEditorThatDiedAnswersNobody) {
     values->SetHighlightedItem(1);
     Fire(values->ItemSelected, values.get());
     EXPECT_EQ(world.Steps(), steps);
-    ZBMessageMenus::Install(nullptr, nullptr);
 }
 
 } // namespace

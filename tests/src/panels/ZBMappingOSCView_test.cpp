@@ -51,9 +51,9 @@ protected:
         gui->SetContext(&world.host);
         values = new ZBMenuValues();
         properties = new ZBMenuProperties(2);
-        ZBMessageMenus::Install(values.get(), properties.get());
+        menus = new ZBMessageMenus(values, properties);
         editor = new ZBMappingOSCView(
-            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>());
+            0, *menus, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>());
         editor->SetFrame({0.0f, 0.0f, 300.0f, 600.0f});
         gui->AddView(editor.get());
         world.Select({world.fader});
@@ -64,7 +64,6 @@ protected:
         gui->RemoveView(editor.get());
         editor = nullptr;
         gui->SetContext(nullptr);
-        ZBMessageMenus::Install(nullptr, nullptr);
         g2dtest::RecordingTest::TearDown();
     }
     void Show(const ZBControl::Ptr& control, std::size_t index) {
@@ -81,7 +80,7 @@ protected:
     /// Opens the add-part menu from a "+" and chooses the plain item of that name.
     void Add(ZBMappingOSCView& on, bool arguments, const std::string& item) {
         Click(arguments ? on.GetArgumentAddButton() : on.GetPathAddButton());
-        v::GUIMenu* menu = ZBMessageMenus::GetAddPartMenu();
+        v::GUIMenu* menu = menus->GetAddPartMenu();
         for (int i = 0; i < menu->GetItemCount(); ++i) {
             if (menu->GetItemName(i) == item)
                 menu->SetHighlightedItem(i);
@@ -155,6 +154,7 @@ protected:
     ZBEditorDocumentView* active = world.view.get();
     v::RefPtr<ZBMenuValues> values;
     v::RefPtr<ZBMenuProperties> properties;
+    ZBMessageMenus::Ptr menus;
     ZBMappingOSCView::Ptr editor;
     ZBControl::Ptr shownControl;
     v::RefPtr<ZBOSCMessageDesc> shown;
@@ -347,7 +347,7 @@ TEST_F(OSCEditor, DeletingAndDraggingParts) {
 TEST_F(OSCEditor, TheMenuOpensUnderTheAddressButtonAndAnswersTheLastOpener) {
     Layout();
     Click(editor->GetArgumentAddButton());
-    v::GUIMenu* menu = ZBMessageMenus::GetAddPartMenu();
+    v::GUIMenu* menu = menus->GetAddPartMenu();
     ASSERT_EQ(gui->GetPopups(), std::vector<v::GUIView*>{menu});
     v::GUIButton* add = editor->GetPathAddButton();
     const glm::vec2 below = add->ConvertToGUI({add->GetFrame().x, add->GetFrame().y + add->GetFrame().h});
@@ -359,7 +359,7 @@ TEST_F(OSCEditor, TheMenuOpensUnderTheAddressButtonAndAnswersTheLastOpener) {
     ZBControlFactory::AddOSCMessage(world.fader);
     v::RefPtr<ZBOSCMessageDesc> second = world.fader->GetOSCMessages()[1];
     ZBMappingOSCView::Ptr other(new ZBMappingOSCView(
-                                    0, [this] { return active; }, world.fader, second),
+                                    0, *menus, [this] { return active; }, world.fader, second),
                                 false);
     const std::size_t firstCount = shown->GetPath().size();
     const std::size_t secondCount = second->GetPath().size();

@@ -5,6 +5,7 @@
 
 #include "panels/ZBMappingMIDIView.h"
 #include "panels/ZBMappingOSCView.h"
+#include "panels/ZBMessageMenus.h"
 
 #include "document/ZBOutgoing_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
@@ -54,13 +55,15 @@ protected:
     ZBEditorDocumentView* active = world.view.get();
     v::RefPtr<ZBMIDIMessageDesc> midi;
     v::RefPtr<ZBOSCMessageDesc> osc;
+    // No value or property menus: the test button needs none.
+    ZBMessageMenus::Ptr menus{new ZBMessageMenus({}, {})};
     ZBMappingMIDIView::Ptr midiEditor{
         new ZBMappingMIDIView(
-            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
+            0, *menus, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBMIDIMessageDesc>()),
         false};
     ZBMappingOSCView::Ptr oscEditor{
         new ZBMappingOSCView(
-            0, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>()),
+            0, *menus, [this] { return active; }, ZBControl::Ptr(), v::RefPtr<ZBOSCMessageDesc>()),
         false};
 };
 

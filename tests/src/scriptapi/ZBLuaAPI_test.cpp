@@ -40,6 +40,14 @@ std::string Message(const std::string& error) {
     return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
+// The documents' environment, answering the pointer source a test gives it (none by default), as
+// the application's answers its play view's.
+class PointerEnvironment : public TestEnvironment, public ZBPointerSourceOwner {
+public:
+    const ZBPointerSource* GetPointerSource() const override { return pointers; }
+    const ZBPointerSource* pointers = nullptr;
+};
+
 // A document running in control-surface mode:
 //   root
 //   ├─ fader "fader"
@@ -64,7 +72,6 @@ protected:
     }
     void TearDown() override {
         ZBScript::InvalidAccessAction = ZBScript::InvalidAccess::WARN;
-        ZBPointerSource::Install(nullptr);
         EXPECT_EQ(ZBScript::GetCurrent(), nullptr);
     }
 
@@ -126,7 +133,7 @@ protected:
             EXPECT_EQ(Run(c.code), c.message) << c.code;
     }
 
-    TestEnvironment environment;
+    PointerEnvironment environment;
     v::RefPtr<ZBDocument> document{environment.MakeDocument()};
     zbtest::RecordingScriptLog log;
     ZBControl::Ptr root, fader, group, label, inner, button, box;
@@ -974,7 +981,7 @@ TEST_F(ZBLuaAPITest, PointersFromTheSource) {
     FixedPointers source(fader.get(),
                          {Record{7, 15.0f, 30.0f, 1, 100.0, 110.0}, Record{3, 60.0f, 25.0f, 0, 50.0, 120.0},
                           Record{9, 11.0f, 21.0f, 3, 10.0, 130.0}});
-    ZBPointerSource::Install(&source);
+    environment.pointers = &source;
     ExpectAll({
         {"#self.pointers", "3"},
         {"#root.pointers", "0"},
@@ -989,6 +996,47 @@ TEST_F(ZBLuaAPITest, PointersFromTheSource) {
     EXPECT_EQ(Run("self.pointers = {}"), ZBLua::kReadOnly);
     EXPECT_EQ(ZBPointerStateForScript(2), 2);
     EXPECT_EQ(ZBPointerStateForScript(4), 3);
+}
+
+// Two windows' documents, each in its own environment with its own source: a script reads the
+// pointers of its own; a control in no document reads none.
+TEST_F(ZBLuaAPITest, EachEnvironmentAnswersItsOwnPointers) {
+    PointerEnvironment otherEnvironment;
+    v::RefPtr<ZBDocument> otherDocument = otherEnvironment.MakeDocument();
+    ZBControl::Ptr otherFader = Add(otherDocument->GetRoot(), ZBControlType::FADER, "fader");
+    Load(*otherFader, "-- the other window's fader");
+    ZBControl::Ptr loose(new ZBControl(ZBControlType::FADER, kFrame, kColor));
+    Load(*loose, "-- a fader in no document");
+    using Record = ZBPointerRecord;
+    FixedPointers mine(fader.get(), {Record{1, 15.0f, 30.0f, 0, 1.0, 1.0}});
+    FixedPointers theirs(otherFader.get(),
+                         {Record{2, 15.0f, 30.0f, 0, 1.0, 1.0}, Record{3, 15.0f, 30.0f, 0, 1.0, 1.0}});
+    // Given in either order, each environment keeps its own.
+    environment.pointers = &mine;
+    otherEnvironment.pointers = &theirs;
+    const std::string ids = "return (function() local t = '' for _, p in ipairs(self.pointers) do "
+                            "t = t .. p.ID end return t end)()";
+    const struct Case {
+        const char* what;
+        ZBControl* control;
+        const char* ids;
+    } cases[] = {
+        {"this document's fader", fader.get(), "1"},
+        {"the other document's fader", otherFader.get(), "32"},
+        {"a fader in no document", loose.get(), ""},
+    };
+    for (const Case& c : cases) {
+        std::string result;
+        EXPECT_EQ(Run(*c.control, ids, &result), "") << c.what;
+        EXPECT_EQ(result, c.ids) << c.what;
+    }
+    // The other window's play view going: its documents read no pointers, this one's still do.
+    otherEnvironment.pointers = nullptr;
+    std::string result;
+    EXPECT_EQ(Run(*otherFader, ids, &result), "");
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(Run(*fader, ids, &result), "");
+    EXPECT_EQ(result, "1");
 }
 
 // Reads a message table pushed by a conversion back as text.

@@ -8,6 +8,7 @@
 #include "panels/ZBMappingLocalView.h"
 #include "panels/ZBMappingMIDIView.h"
 #include "panels/ZBMappingOSCView.h"
+#include "panels/ZBMessageMenus.h"
 
 #include "shell/ZBShellScene_testutil.h"
 
@@ -29,6 +30,8 @@ TEST_F(EditorScene, EachEditorWithATypicalMessage) {
     zbtest::SceneIconHost host(icons);
     world.Select({world.fader});
     auto source = [&world] { return world.view.get(); };
+    // The pickers' menus, empty: the scene shows none of them.
+    ZBMessageMenus::Ptr menus(new ZBMessageMenus({}, {}));
 
     // A note-on on channel 2 whose velocity is the fader's value, on connections 1 and 3.
     v::RefPtr<ZBMIDIMessageDesc> midi = world.fader->GetMIDIMessages()[0];
@@ -58,16 +61,18 @@ TEST_F(EditorScene, EachEditorWithATypicalMessage) {
     };
     // The MIDI editor shows what it is given from its first SetMessage on, as in the side panel.
     ZBMappingMIDIView::Ptr midiEditor(
-        new ZBMappingMIDIView(host.GetIconFont(), source, ZBControl::Ptr(), nullptr), false);
+        new ZBMappingMIDIView(host.GetIconFont(), *menus, source, ZBControl::Ptr(), nullptr), false);
     midiEditor->SetMessage(world.fader, midi);
     Case cases[] = {
         {"message-editor-midi", v::GUIView::Ptr(midiEditor.get(), true)},
         {"message-editor-osc",
-         v::GUIView::Ptr(new ZBMappingOSCView(host.GetIconFont(), source, world.fader, osc), false)},
+         v::GUIView::Ptr(new ZBMappingOSCView(host.GetIconFont(), *menus, source, world.fader, osc), false)},
         {"message-editor-local",
-         v::GUIView::Ptr(new ZBMappingLocalView(host.GetIconFont(), source, world.button, local), false)},
+         v::GUIView::Ptr(new ZBMappingLocalView(host.GetIconFont(), *menus, source, world.button, local),
+                         false)},
         {"message-editor-gamepad",
-         v::GUIView::Ptr(new ZBMappingGamePadView(host.GetIconFont(), source, world.fader, pad), false)},
+         v::GUIView::Ptr(new ZBMappingGamePadView(host.GetIconFont(), *menus, source, world.fader, pad),
+                         false)},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

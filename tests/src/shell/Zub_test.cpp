@@ -11,6 +11,7 @@
 #include "files/ZBDocumentLoader.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBScript.h"
+#include "panels/ZBMessageMenus.h"
 #include "scriptapi/ZBPointerSource.h"
 #include "shell/ZBEditorAppHost.h"
 #include "surface/ZBControlPointerHandler.h"
@@ -440,7 +441,14 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
     EXPECT_EQ(mZub->GetConnections()->GetHost().GetConfig(), &mZub->GetConfig());
     EXPECT_EQ(document->GetEnvironment().GetConnections(), mZub->GetConnections());
     ASSERT_NE(mZub->GetControlSurfaceView(), nullptr);
-    EXPECT_EQ(ZBPointerSource::Get(), &mZub->GetControlSurfaceView()->GetPointerHandler());
+    EXPECT_EQ(ZBPointerSourceOwner::Find(document->GetEnvironment()),
+              &mZub->GetControlSurfaceView()->GetPointerHandler());
+    // The side panel's message editors pick names from the application's menus.
+    ZBMessageMenus* menus = ZBMessageMenus::Find(mZub->GetEditorHost());
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus, mZub->GetMessageMenus());
+    EXPECT_NE(menus->GetValueMenu(), nullptr);
+    EXPECT_NE(menus->GetPropertyMenu(), nullptr);
 
     // A second document made by the application answers the same context.
     mZub->NewDocument();
@@ -449,7 +457,6 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
     EXPECT_EQ(environment.GetActiveDocument(), mZub->GetActiveDocument().get());
     mZub->OnExit();
     mZub.reset();
-    EXPECT_EQ(ZBPointerSource::Get(), nullptr);
 }
 
 TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTimeLimit) {

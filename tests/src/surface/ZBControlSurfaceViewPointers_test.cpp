@@ -31,6 +31,15 @@ constexpr int kToggleOnPress = 2;
 const char* const kStateLog = "states = ''\n"
                               "function onPointer(p) states = states .. p[1].state .. ',' end\n";
 
+// A window's context as the application makes it: its scripts read the pointers of the window's
+// play view, which the context answers once the view exists.
+class PlayContext : public ZBTestEnvironment, public ZBPointerSourceOwner {
+public:
+    using ZBTestEnvironment::ZBTestEnvironment;
+    const ZBPointerSource* GetPointerSource() const override { return pointers; }
+    const ZBPointerSource* pointers = nullptr;
+};
+
 // A document in play mode, 1000 x 1000, drawn 1:1 by the view, with a clock the test sets.
 class ZBPlayPointersTest : public ::testing::Test {
 protected:
@@ -38,11 +47,8 @@ protected:
         root = document->GetRoot();
         root->SetProperty("frame", Rect(0, 0, 1000, 1000));
         view->SetFrame(Rect(0, 0, 1000, 1000));
-        // Scripts read the view's pointers, as the application makes them.
-        previousSource = ZBPointerSource::Get();
-        ZBPointerSource::Install(&view->GetPointerHandler());
+        context.pointers = &view->GetPointerHandler();
     }
-    void TearDown() override { ZBPointerSource::Install(previousSource); }
 
     // One frame: the samples arrive, then the pass runs.
     void Frame(const std::vector<v::Pointer>& samples = {}) {
@@ -51,12 +57,11 @@ protected:
         view->Update();
     }
 
-    ZBTestEnvironment context{nullptr, false};
+    PlayContext context{nullptr, false};
     v::RefPtr<ZBDocument> document{context.MakeDocument()};
     ScopedClock clock;
     v::RefPtr<ZBControlSurfaceView> view{new ZBControlSurfaceView(context)};
     ZBControl::Ptr root;
-    const ZBPointerSource* previousSource = nullptr;
 };
 
 TEST_F(ZBPlayPointersTest, ATapBetweenFramesIsAPressInOnePassAndItsReleaseInTheNext) {
@@ -334,21 +339,27 @@ TEST_F(ZBPlayPointersTest, ResetAndReleaseDropBindings) {
 }
 
 TEST_F(ZBPlayPointersTest, EachViewAnswersScriptsFromItsOwnPointers) {
-    // A second window's play view with a document of its own, in play mode.
-    ZBTestEnvironment otherContext{nullptr, false};
+    // A second window's play view with a document of its own, in play mode, in a context of its own.
+    PlayContext otherContext{nullptr, false};
     v::RefPtr<ZBDocument> otherDocument{new ZBDocument(otherContext)};
     otherContext.document = otherDocument.get();
     otherDocument->GetRoot()->SetProperty("frame", Rect(0, 0, 1000, 1000));
     auto other = std::make_unique<v::RefPtr<ZBControlSurfaceView>>(new ZBControlSurfaceView(otherContext));
     (*other)->SetFrame(Rect(0, 0, 1000, 1000));
+    otherContext.pointers = &(*other)->GetPointerHandler();
 
     ZBControl::Ptr mine = Add(root, ZBControlType::BUTTON, Rect(100, 100, 100, 100));
     ZBControl::Ptr theirs = Add(otherDocument->GetRoot(), ZBControlType::BUTTON, Rect(100, 100, 100, 100));
+    LoadScript(*mine, "-- reads its pointers");
+    LoadScript(*theirs, "-- reads its pointers");
+    const std::string ids = "(function() local t = '' for _, p in ipairs(self.pointers) do t = t .. p.ID end "
+                            "return t end)()";
     Frame({Sample(1, 150, 150, DOWN)});
     (*other)->OnPointers({Sample(2, 150, 150, DOWN)});
     (*other)->Update();
 
-    // Each handler answers the pointers of its own view, whichever view was made last.
+    // Each handler answers the pointers of its own view, whichever view was made last; the scripts
+    // of each document read those of the view of their own context.
     const ZBPointerSource& myPointers = view->GetPointerHandler();
     const ZBPointerSource& theirPointers = (*other)->GetPointerHandler();
     const struct Case {
@@ -368,11 +379,16 @@ TEST_F(ZBPlayPointersTest, EachViewAnswersScriptsFromItsOwnPointers) {
         if (c.id != 0)
             EXPECT_EQ(records[0].id, c.id) << c.what;
     }
+    EXPECT_EQ(Eval(*mine, ids), "1");
+    EXPECT_EQ(Eval(*theirs, ids), "2");
     // The other window going leaves this view's handler answering as before.
+    otherContext.pointers = nullptr;
     other.reset();
     const ZBPointerSource::PointerList records = myPointers.GetPointers(*mine);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].id, 1);
+    EXPECT_EQ(Eval(*mine, ids), "1");
+    EXPECT_EQ(Eval(*theirs, ids), "");
 }
 
 // --- Hit test
