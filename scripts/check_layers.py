@@ -72,6 +72,13 @@ RETIRED_SLOTS = (
     # The document loaders' objects: the format's static operations keep theirs inside (their
     # definitions stay), and only the shell asks for the legacy importer's.
     (re.compile(r"\bZBDocumentLoader(Legacy)?::GetInstance\s*\(" + NOT_A_DEFINITION), "a document loader", ()),
+    # The open log view and the script API: the application keeps its log view, its environment
+    # answers the view's SCRIPT and LOCAL pages and the script API, the connection set's host the
+    # view's traffic pages, and its editor host opens the view.
+    (re.compile(r"\bZB(ScriptLogSink|LocalLogSink|ConnectionsLog|ScriptLogView|LocalLogView)::(Get|Set)Open\s*\("),
+     "the open log view's pages", ()),
+    (re.compile(r"\bZBLogView::(GetOpen|SetOpener|Open)\s*\("), "the open log view", ()),
+    (re.compile(r"\bZBScript::SetAPIBinder\s*\(|\bZBInstallScriptAPI\s*\("), "the script API", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

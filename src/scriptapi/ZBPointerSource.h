@@ -1,7 +1,6 @@
 #pragma once
 
 // The script API layer's process-wide slots; a test sets those it needs and restores them:
-//   ZBInstallScriptAPI()       puts this layer's API into the model's ZBScript::SetAPIBinder
 //   ZBPointerSource::Install   the pointers scripts read (the pointer handler of the
 //                              application's play view)
 // Scripts read the program's version and the active document through the model's and the

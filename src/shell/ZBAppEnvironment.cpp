@@ -2,7 +2,11 @@
 
 #include "connections/ZBConnections.h"
 #include "document/ZBDocument.h"
+#include "scriptapi/ZBScriptAPI.h"
 #include "shell/Zub.h"
+#include "views/logs/ZBLocalLogView.h"
+#include "views/logs/ZBLogView.h"
+#include "views/logs/ZBScriptLogView.h"
 
 bool ZBAppEnvironment::IsEditorShown() const {
     return mApp.IsEditorShown();
@@ -38,4 +42,18 @@ ZBControlFonts ZBAppEnvironment::GetControlFonts() const {
 
 ZBConnections* ZBAppEnvironment::GetConnections() const {
     return mApp.GetConnections();
+}
+
+ZBScriptLogSink* ZBAppEnvironment::GetScriptLog() const {
+    ZBLogView* view = mApp.GetLogView();
+    return view != nullptr ? view->GetScriptLog() : nullptr;
+}
+
+ZBLocalLogSink* ZBAppEnvironment::GetLocalLog() const {
+    ZBLogView* view = mApp.GetLogView();
+    return view != nullptr ? view->GetLocalLog() : nullptr;
+}
+
+ZBScriptAPIBinder ZBAppEnvironment::GetScriptAPI() const {
+    return &ZBBindScriptAPI;
 }

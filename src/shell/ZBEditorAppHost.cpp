@@ -8,6 +8,7 @@
 #include "shell/Zub.h"
 #include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
+#include "views/logs/ZBLogView.h"
 
 #include <vector>
 
@@ -119,4 +120,10 @@ void ZBEditorAppHost::RebuildSidePanel(v::GUIView& panel) {
 void ZBEditorAppHost::SaveSidePanelState(v::GUIView& panel) {
     if (auto* side = dynamic_cast<ZBEditorPanel*>(&panel))
         side->SaveExpandState();
+}
+
+v::GUIView* ZBEditorAppHost::OpenLogView() {
+    if (mApp.GetLogView() == nullptr)
+        mApp.ToggleLogView();
+    return mApp.GetLogView();
 }

@@ -12,7 +12,6 @@
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
 #include "scriptapi/ZBPointerSource.h"
-#include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"
 #include "shell/ZBMCPAppHost.h"
@@ -64,14 +63,12 @@ Zub::Zub() : mLogger(v::GetLogger("zb")) {
     mDocumentAlerts = std::make_unique<DocumentAlerts>(*this);
     ZBDocumentLoader::InstallAlerts(mDocumentAlerts.get());
     mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
-    ZBInstallScriptAPI();
     // The audio device is set up without channels.
     v::Audio::GetParameters()["inputChannels"] = 0;
     v::Audio::GetParameters()["outputChannels"] = 0;
 }
 
 Zub::~Zub() {
-    ZBLogView::SetOpener(nullptr);
     mEditorHost->SetEditorNetworkState(nullptr);
     if (ZBDocumentLoader::GetAlerts() == mDocumentAlerts.get())
         ZBDocumentLoader::InstallAlerts(nullptr);
