@@ -3,16 +3,12 @@
 // into the same text.
 #include "FuzzSupport.h"
 #include "lua/ZBLua.h"
-#include "scriptapi/ZBScriptAPI.h"
 #include "scriptapi/ZBScriptJSON.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-// Scripts run with the application's script API, registered once as the program does.
-static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "model/ZBScript.h"
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBPointerSource.h"
-#include "scriptapi/ZBScriptAPI.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 
 #include <Poco/Logger.h>
 #include <lua.hpp>
@@ -25,9 +25,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-
-// Scripts run with the application's script API, registered once as the program does.
-static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 
@@ -94,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     FuzzQuietLogs();
-    static PointerEnvironment environment;
+    // Its scripts run with the application's script API, as in the program's documents.
+    static zbtest::WithScriptAPI<PointerEnvironment> environment;
     static ZBConnections connections(std::make_unique<ZBNullConnectionsHost>());
     environment.SetConnections(&connections);
     ZBScript::TimeLimitMs = 5;

@@ -10,7 +10,7 @@
 #include "editor/ZBControlFactory.h"
 #include "model/ZBControlEnvironment.h"
 #include "routing/ZBRouter.h"
-#include "scriptapi/ZBScriptAPI.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 #include "v_net/v_OSC.h"
 
 #include <Poco/Logger.h>
@@ -20,9 +20,6 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-// Scripts run with the application's script API, registered once as the program does.
-static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
 
 namespace {
 
@@ -94,7 +91,8 @@ struct Fixture {
     }
 
     // CONTROL_SURFACE mode, the document active.
-    TestEnvironment environment;
+    // Its scripts run with the application's script API, as in the program's documents.
+    zbtest::WithScriptAPI<TestEnvironment> environment;
     ZBDocument::Ptr document{environment.MakeDocument()};
 };
 

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "model/ZBControl.h"
 #include "model/ZBScript.h"
-#include "scriptapi/ZBScriptAPI.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 
 #include <lua.hpp>
 
@@ -13,16 +13,16 @@
 #include <cstdlib>
 #include <string>
 
-// Scripts run with the application's script API, registered once as the program does.
-static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
-
 namespace {
 
-// A BOX inside a GROUP, kept for the whole run.
+// A BOX inside a GROUP, kept for the whole run; its scripts run with the application's script API,
+// as in the program's documents.
 ZBControl& Host() {
+    static const zbtest::ScriptAPIEnvironment environment;
     static ZBControl::Ptr root(
         new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 200, 200), v::ColorRGBA(0.5f, 1.0f)));
     static ZBControl::Ptr box = [] {
+        root->SetEnvironment(&environment);
         ZBControl::Ptr control(
             new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 20, 20), v::ColorRGBA(1.0f, 1.0f)));
         root->AddChild(control);

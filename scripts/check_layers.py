@@ -79,6 +79,13 @@ RETIRED_SLOTS = (
     # The menus the message editors pick names from: the application's context holds them
     # (ZBMessageMenusOwner), and the side panel hands its context's to the editors it builds.
     (re.compile(r"\bZBMessageMenus::Install\s*\("), "the message menus", ()),
+    # The open log view and the script API: the application keeps its log view, its environment
+    # answers the view's SCRIPT and LOCAL pages and the script API, the connection set's host the
+    # view's traffic pages, and its editor host opens the view.
+    (re.compile(r"\bZB(ScriptLogSink|LocalLogSink|ConnectionsLog|ScriptLogView|LocalLogView)::(Get|Set)Open\s*\("),
+     "the open log view's pages", ()),
+    (re.compile(r"\bZBLogView::(GetOpen|SetOpener|Open)\s*\("), "the open log view", ()),
+    (re.compile(r"\bZBScript::SetAPIBinder\s*\(|\bZBInstallScriptAPI\s*\("), "the script API", ()),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// The connection layer's process-wide slot; a test sets it when it needs it and restores it:
-//   ZBConnectionsLog::SetOpen        the log view's pages while the view is open
-// A connection set is handed its host (this interface) by its owner when it is made.
+// A connection set is handed its host (this interface) by its owner when it is made; the host
+// answers everything the set reaches of the application, the open log view's pages included.
 
 #include "model/ZBConnectionBits.h"
 #include "v_gamepad/v_GamePadInput.h"

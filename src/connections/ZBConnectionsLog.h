@@ -13,8 +13,9 @@ class OSCReceivedMessage;
 
 /// The pages of the application's log view that the connection set writes its traffic to: the
 /// MIDI, OSC and gamepad pages, each with its own message log (which applies the page's logging
-/// switch and filters) and the page's text area (written directly, whatever the switch). The log
-/// view registers one while it is open; the set writes nothing while none is registered.
+/// switch and filters) and the page's text area (written directly, whatever the switch). The set
+/// writes to the one its host answers (ZBConnectionsHost::GetLog: the application's open log
+/// view) and nothing while the host answers none.
 class ZBConnectionsLog {
 public:
     virtual ~ZBConnectionsLog();
@@ -37,8 +38,4 @@ public:
     virtual void LogGamePadLine(const std::string& text) = 0;
     /// Gamepad page: a line appended to its text area.
     virtual void AddGamePadLine(const std::string& text, const Poco::Timestamp& time) = 0;
-
-    /// The log registered by the open log view, else null (main thread only).
-    static ZBConnectionsLog* GetOpen();
-    static void SetOpen(ZBConnectionsLog* log);
 };

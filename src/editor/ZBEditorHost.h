@@ -124,6 +124,9 @@ public:
     virtual v::Event<v::VoidEventArg>& GetClipboardChanged() { return mClipboardChanged; }
     /// Fired on every change of the editor network state.
     virtual v::Event<v::VoidEventArg>& GetEditorNetworkChanged() { return mEditorNetworkChanged; }
+    /// Opens the application's log view when it is closed and answers the open view (a ZBLogView
+    /// of a later layer); none by default, and then nothing opens.
+    virtual v::GUIView* OpenLogView() { return nullptr; }
 
     // --- The side area of the editor shell
 

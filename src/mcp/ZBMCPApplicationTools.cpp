@@ -161,8 +161,8 @@ Var ZBMCPApplicationTools::Redo(ZBMCPServer& server, const ZBDocument::Ptr& docu
 
 // --- Log view
 
-ZBLogView& ZBMCPApplicationTools::GetLogView() {
-    ZBLogView* view = ZBLogView::GetOpen();
+ZBLogView& ZBMCPApplicationTools::GetLogView(ZBMCPHost& host) {
+    ZBLogView* view = host.GetLogView();
     if (view == nullptr)
         throw ZBMCPError("The log view is not open, open it with set_log_view first");
     return *view;
@@ -193,9 +193,9 @@ Poco::JSON::Array::Ptr ZBMCPApplicationTools::LogTabsToJSON(const v::GUITabPanel
     return tabs;
 }
 
-Object ZBMCPApplicationTools::LogViewStateToJSON(const v::Config* config) {
+Object ZBMCPApplicationTools::LogViewStateToJSON(ZBMCPHost& host) {
     Object state = S::NewObject();
-    ZBLogView* view = ZBLogView::GetOpen();
+    ZBLogView* view = host.GetLogView();
     state->set("visible", view != nullptr);
     if (view == nullptr)
         return state;
@@ -204,7 +204,7 @@ Object ZBMCPApplicationTools::LogViewStateToJSON(const v::Config* config) {
     state->set("tabs", LogTabsToJSON(panel));
     state->set("tab", selected < 0 ? std::string() : TabLabel(panel, static_cast<size_t>(selected)));
     state->set("logging", !view->IsPaused());
-    state->set("timestamps", Timestamps(config));
+    state->set("timestamps", Timestamps(host.GetConfig()));
     return state;
 }
 
@@ -217,12 +217,12 @@ std::vector<std::string> ZBMCPApplicationTools::SplitLines(const std::string& te
 }
 
 Var ZBMCPApplicationTools::GetLogViewState(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
-    return LogViewStateToJSON(server.GetHost().GetConfig());
+    return LogViewStateToJSON(server.GetHost());
 }
 
 Var ZBMCPApplicationTools::SetLogView(ZBMCPServer& server, const ZBDocument::Ptr&, const Args& args) {
     ZBMCPHost& host = server.GetHost();
-    const bool wasOpen = ZBLogView::GetOpen() != nullptr;
+    const bool wasOpen = host.GetLogView() != nullptr;
     const bool hasVisible = S::HasArgument(args, "visible");
     const bool want = hasVisible ? S::ToBool(args->get("visible"), "visible") : wasOpen;
     const bool hasTab = S::HasArgument(args, "tab");
@@ -237,7 +237,7 @@ Var ZBMCPApplicationTools::SetLogView(ZBMCPServer& server, const ZBDocument::Ptr
     if (want != wasOpen)
         host.ToggleLogView();
     if (needsView) {
-        ZBLogView& view = GetLogView();
+        ZBLogView& view = GetLogView(host);
         if (hasTab) {
             v::GUITabPanel& panel = GetLogTabPanel(view);
             int index = -1;
@@ -256,11 +256,11 @@ Var ZBMCPApplicationTools::SetLogView(ZBMCPServer& server, const ZBDocument::Ptr
                 config->SetBool(kTimestampsKey, timestamps);
         }
     }
-    return LogViewStateToJSON(server.GetHost().GetConfig());
+    return LogViewStateToJSON(server.GetHost());
 }
 
-Var ZBMCPApplicationTools::GetLog(ZBMCPServer&, const ZBDocument::Ptr&, const Args& args) {
-    ZBLogView& view = GetLogView();
+Var ZBMCPApplicationTools::GetLog(ZBMCPServer& server, const ZBDocument::Ptr&, const Args& args) {
+    ZBLogView& view = GetLogView(server.GetHost());
     const v::GUITabPanel& panel = GetLogTabPanel(view);
     const int32_t wanted = S::HasArgument(args, "lines") ? S::ToInt(args->get("lines"), "lines") : 100;
     if (wanted < 1)
@@ -291,11 +291,11 @@ Var ZBMCPApplicationTools::GetLog(ZBMCPServer&, const ZBDocument::Ptr&, const Ar
 }
 
 Var ZBMCPApplicationTools::ClearLog(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
-    GetLogView().Clear();
-    return LogViewStateToJSON(server.GetHost().GetConfig());
+    GetLogView(server.GetHost()).Clear();
+    return LogViewStateToJSON(server.GetHost());
 }
 
 Var ZBMCPApplicationTools::InsertLogMarker(ZBMCPServer& server, const ZBDocument::Ptr&, const Args&) {
-    GetLogView().InsertMarker();
-    return LogViewStateToJSON(server.GetHost().GetConfig());
+    GetLogView(server.GetHost()).InsertMarker();
+    return LogViewStateToJSON(server.GetHost());
 }

@@ -3,7 +3,7 @@
 // The MCP tools that act on the application rather than on one document's contents: switching the
 // active document and the mode, undo and redo on the history the editor shares, and the log view
 // (its state, opening and closing it, its tab and time stamps, reading, clearing and marking its
-// logs). They reach the application through the server's host and the open ZBLogView. The active
+// logs). They reach the application, and its open ZBLogView, through the server's host. The active
 // document and the mode are never switched while a modal dialog shows, and switching to the editor
 // as a connected editor network client needs the caller's "disconnect": true. Every refusal is a
 // ZBMCPError and comes before anything changes, except that a mode switch stopped by a dialog
@@ -18,9 +18,9 @@
 #include <string>
 
 class ZBLogView;
+class ZBMCPHost;
 class ZBMCPServer;
 namespace v {
-class Config;
 class GUITabPanel;
 } // namespace v
 
@@ -50,16 +50,16 @@ public:
     static Poco::Dynamic::Var InsertLogMarker(ZBMCPServer& server, const ZBDocument::Ptr& document,
                                               const Args& args);
 
-    /// The open log view, or the refusal that asks to open it.
-    static ZBLogView& GetLogView();
+    /// The host's open log view, or the refusal that asks to open it.
+    static ZBLogView& GetLogView(ZBMCPHost& host);
     /// The log view's tab panel, or "The log view has no tabs".
     static v::GUITabPanel& GetLogTabPanel(const ZBLogView& view);
     /// The first tab whose label equals the name trimmed, without ASCII case.
     static int FindLogTab(const v::GUITabPanel& panel, const std::string& name);
     static Poco::JSON::Array::Ptr LogTabsToJSON(const v::GUITabPanel& panel);
     /// {"visible"} when closed; open: {"visible","tabs","tab","logging","timestamps"}, the last
-    /// from the settings store (false without one).
-    static Poco::JSON::Object::Ptr LogViewStateToJSON(const v::Config* config);
+    /// from the host's settings store (false without one).
+    static Poco::JSON::Object::Ptr LogViewStateToJSON(ZBMCPHost& host);
     /// The lines of a text as a line reader gives them: no empty line after a final line feed.
     static std::vector<std::string> SplitLines(const std::string& text);
 };

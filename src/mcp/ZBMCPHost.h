@@ -15,6 +15,7 @@
 #include <vector>
 
 class ZBEditorDocumentView;
+class ZBLogView;
 namespace v {
 class Config;
 }
@@ -56,6 +57,8 @@ public:
     virtual void TurnEditorNetworkOff() {}
     /// Opens the log view when it is closed, closes and discards it when it is open.
     virtual void ToggleLogView() {}
+    /// The open log view, or null while it is closed (always, by default).
+    virtual ZBLogView* GetLogView() { return nullptr; }
     /// The editor's view of the document its selected tab shows, or null.
     virtual ZBEditorDocumentView* GetEditorDocumentView() { return nullptr; }
     /// The application's settings store, which the log view's tools read and write; none by

@@ -5,8 +5,6 @@
 //
 // The model layer's process-wide slots. The application fills them at start; until then each
 // answers as without an application. A test sets those it needs and restores them:
-//   ZBScript::SetAPIBinder          the API bound into new script states (ZBInstallScriptAPI)
-//   ZBScriptLogSink::SetOpen        where script output goes (the open script log page)
 //   ZBUIText::SetLanguage           the language of the interface texts
 //   ZBScript::TimeLimitMs, InvalidAccessAction, MemoryLimit   the scripts' limits
 
@@ -20,6 +18,12 @@ class Config;
 class NotificationQueue;
 } // namespace v
 class ZBRouteIndex;
+class ZBScriptLogSink;
+struct lua_State;
+
+/// Registers the application's part of the script API (its globals and control bindings) in a
+/// new script state.
+using ZBScriptAPIBinder = void (*)(lua_State*);
 
 /// What the document model reads of the application's state while it works: whether the editor
 /// is shown, whether a document is being loaded, whether this instance is an editor network client,
@@ -61,6 +65,13 @@ public:
     virtual v::NotificationQueue* GetNotificationQueue() const { return nullptr; }
     /// The program's version; 0.0.0.1 (a default-made version) by default.
     virtual v::Version GetAppVersion() const { return v::Version(); }
+    /// The open log view's SCRIPT page, where the scripts of this environment's controls write
+    /// their errors and print output besides the log; none by default (nothing is written there).
+    virtual ZBScriptLogSink* GetScriptLog() const { return nullptr; }
+    /// The application's part of the script API, bound into each script state made in this
+    /// environment after the vector and framework bindings; none by default (a script then sees
+    /// only those).
+    virtual ZBScriptAPIBinder GetScriptAPI() const { return nullptr; }
 
     /// The environment that the GUI showing the view carries (v::GUIView::GetGUIContext): null
     /// while no GUI shows the view or when that GUI carries no environment. There is no fallback:

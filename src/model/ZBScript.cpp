@@ -219,16 +219,18 @@ void OpenLibraries(lua_State* L) {
     Wrap(L, "table", "insert", &InsertGuard, -1);
 }
 
-// The application's part of the script API, registered once.
-ZBScript::APIBinder gAPIBinder = nullptr;
-
 // The script API: vector bindings, framework bindings, then the application's globals and control
-// bindings.
-void RegisterAPI(lua_State* L) {
+// bindings when the environment of the script's control answers them.
+void RegisterAPI(lua_State* L, ZBScriptAPIBinder application) {
     BindGLM(L);
     BindV(L);
-    if (gAPIBinder != nullptr)
-        gAPIBinder(L);
+    if (application != nullptr)
+        application(L);
+}
+
+// The environment of the script's control; a script without one works as without an application.
+const ZBControlEnvironment& EnvironmentOf(const ZBControl* owner) {
+    return owner != nullptr ? owner->GetEnvironment() : ZBNoApplicationEnvironment::Shared();
 }
 
 void RunPrelude(lua_State* L, const char* text) {
@@ -395,7 +397,7 @@ void ZBScript::Load(bool run) {
 
 void ZBScript::Setup(lua_State* L) {
     OpenLibraries(L);
-    RegisterAPI(L);
+    RegisterAPI(L, EnvironmentOf(mOwner).GetScriptAPI());
 
     PushControl(L, mOwner);
     lua_setfield(L, LUA_GLOBALSINDEX, "self");
@@ -675,7 +677,7 @@ void ZBScript::ReportError(ZBScript* script, int32_t status, const std::string& 
     const std::string cleaned = CleanErrorText(script->mErrorText);
     script->mErrorLine = line >= 0 ? line : ErrorLine(cleaned);
     script->mErrorText = Poco::format("%s: %s", std::string(kind), cleaned);
-    if (ZBScriptLogSink* sink = ZBScriptLogSink::GetOpen())
+    if (ZBScriptLogSink* sink = EnvironmentOf(script->mOwner).GetScriptLog())
         sink->AddMessage(script->mOwner, script->mErrorText);
 }
 
@@ -702,7 +704,7 @@ void ZBScript::Warning(lua_State* L, const std::string& message) {
 void ZBScript::OnPrint(const std::string& text) {
     Poco::Logger& logger = Logger();
     poco_debug(logger, Poco::format("ZBScript[%?d]: %s", Identity(this), text));
-    if (ZBScriptLogSink* sink = ZBScriptLogSink::GetOpen())
+    if (ZBScriptLogSink* sink = EnvironmentOf(mOwner).GetScriptLog())
         sink->AddMessage(mOwner, text);
 }
 
@@ -739,10 +741,6 @@ int ZBScript::Require(lua_State* L, const std::string& name) {
     }
     lua_pushboolean(L, 1);
     return 1;
-}
-
-void ZBScript::SetAPIBinder(APIBinder binder) {
-    gAPIBinder = binder;
 }
 
 void ZBScript::PushControl(lua_State* L, ZBControl* control) {

@@ -18,7 +18,9 @@ struct lua_Debug;
 /// the script defines. Callbacks are only ever called through the Call* operations, which never
 /// raise for script errors: a callback that is missing, already running or failed answers false,
 /// and an error becomes the stored error status, line and text, a debug log record and a line in
-/// the script log. Main thread only.
+/// the script log. The environment of the owner control (ZBControl::GetEnvironment) answers that
+/// log and the application's part of the script API a new state gets; a script of a control in no
+/// document has neither. Main thread only.
 class ZBScript {
 public:
     /// Callback ids; each names a global function a script may define.
@@ -43,9 +45,6 @@ public:
     /// Pushes exactly one value onto the given state (a callback argument built in the script's
     /// own state).
     using ValuePusher = std::function<void(lua_State*)>;
-    /// Registers the application's part of the script API (globals and control bindings) in a new
-    /// state.
-    using APIBinder = void (*)(lua_State*);
 
     /// Milliseconds a run of script code (with the runs of other scripts nested in it) may take
     /// before it is stopped with "Too many cycles!": 4000 at start; the application sets it on
@@ -124,9 +123,6 @@ public:
 
     /// The script whose Lua code is running, null when none.
     static ZBScript* GetCurrent();
-    /// The application's part of the script API, registered in every state made from now on (the
-    /// vector and framework bindings are always there); null registers none.
-    static void SetAPIBinder(APIBinder binder);
     /// Pushes a control as a `Control` object (held weakly), nil for null.
     static void PushControl(lua_State* L, ZBControl* control);
 

@@ -1,15 +1,7 @@
 #include "routing/ZBLocalLogSink.h"
 
-namespace {
+#include "model/ZBControlEnvironment.h"
 
-ZBLocalLogSink* gOpenSink = nullptr;
-
-} // namespace
-
-ZBLocalLogSink* ZBLocalLogSink::GetOpen() {
-    return gOpenSink;
-}
-
-void ZBLocalLogSink::SetOpen(ZBLocalLogSink* sink) {
-    gOpenSink = sink;
+const ZBLocalLogSource* ZBLocalLogSource::Find(const ZBControlEnvironment& environment) {
+    return dynamic_cast<const ZBLocalLogSource*>(&environment);
 }

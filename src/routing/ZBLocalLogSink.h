@@ -2,6 +2,8 @@
 
 #include <string>
 
+class ZBControlEnvironment;
+
 /// Where the router writes one line per local message that set a value or property of another
 /// control: the LOCAL page of the log view while that view is open.
 class ZBLocalLogSink {
@@ -12,9 +14,18 @@ public:
     virtual bool IsActive() const = 0;
     /// Appends a line.
     virtual void AddLine(const std::string& text) = 0;
+};
 
-    /// The open sink, or null.
-    static ZBLocalLogSink* GetOpen();
-    /// Opens a sink (kept by the caller); null closes.
-    static void SetOpen(ZBLocalLogSink* sink);
+/// What answers a router the open LOCAL page: the application's environment is one. A router
+/// finds it through the environment its document hands it (Find); there is no process-wide page.
+class ZBLocalLogSource {
+public:
+    virtual ~ZBLocalLogSource() = default;
+
+    /// The open log view's LOCAL page, or null while no log view is open.
+    virtual ZBLocalLogSink* GetLocalLog() const = 0;
+
+    /// The environment as a source of the page, or null when it answers none (an environment
+    /// without an application): its routers then write no local lines.
+    static const ZBLocalLogSource* Find(const ZBControlEnvironment& environment);
 };

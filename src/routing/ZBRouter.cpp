@@ -189,7 +189,7 @@ void SetPropertyFrom(ZBControl& control, const std::string& name, int component,
 // --- Construction
 
 ZBRouter::ZBRouter(const ZBControlEnvironment& environment, ZBConnections* connections)
-    : mEnvironment(environment), mConnections(connections),
+    : mEnvironment(environment), mConnections(connections), mLocalLog(ZBLocalLogSource::Find(environment)),
       mPacket(std::make_unique<v::OSCOutboundPacket>(kPacketSize)), mLogger(v::GetLogger("zb.Router")) {
     mRouting.fill(ROUTE_ALL);
     mLogControlPath = ReadLogControlPath(mEnvironment);
@@ -354,6 +354,10 @@ void ZBRouter::SendMIDI(ZBControl& control, ZBMIDIMessageDesc& description, bool
         mConnections->SendMIDI(message, description.GetConnections());
 }
 
+ZBLocalLogSink* ZBRouter::LocalLog() const {
+    return mLocalLog != nullptr ? mLocalLog->GetLocalLog() : nullptr;
+}
+
 ZBConnectionsLog* ZBRouter::ConnectionsLog() const {
     return mConnections != nullptr ? mConnections->GetHost().GetLog() : nullptr;
 }
@@ -426,7 +430,7 @@ void ZBRouter::SendLocal(ZBControl& control, const ZBLocalMessageDesc& descripti
 
     // The line is written once the value is set, so that a message set off by this one logs
     // first; it is built before, from the description as it is now.
-    ZBLocalLogSink* logView = ZBLocalLogSink::GetOpen();
+    ZBLocalLogSink* logView = LocalLog();
     const bool logging = logView != nullptr && logView->IsActive();
     std::string line;
 
@@ -474,7 +478,7 @@ void ZBRouter::SendLocal(ZBControl& control, const ZBLocalMessageDesc& descripti
         return;
     }
     // The page may have been closed by what the change set off.
-    if (logging && ZBLocalLogSink::GetOpen() == logView)
+    if (logging && LocalLog() == logView)
         logView->AddLine(line);
 }
 

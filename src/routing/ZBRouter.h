@@ -1,9 +1,8 @@
 #pragma once
 
-// The routing layer's process-wide slot; a test sets it when it needs it and restores it:
-//   ZBLocalLogSink::SetOpen    where local-message traces go (the open local log page)
-// A router is handed the application's environment (mode, settings and their changes) and the
-// connection set it sends through by its owner, the document.
+// A router is handed the application's environment (mode, settings and their changes, the open
+// LOCAL log page through ZBLocalLogSource) and the connection set it sends through (and whose log
+// it writes skipped duplicates to) by its owner, the document.
 
 #include "model/ZBConnectionBits.h"
 #include "model/ZBControl.h"
@@ -43,6 +42,8 @@ class NotificationQueue;
 class ZBConnections;
 class ZBConnectionsLog;
 class ZBControlEnvironment;
+class ZBLocalLogSink;
+class ZBLocalLogSource;
 class ZBLocalMessageDesc;
 
 /// The router of one document. It keeps the routes of incoming input (the MIDI key tree, the OSC
@@ -76,8 +77,9 @@ public:
 
     /// Empty routes, all masks 15; follows "log.control.path" through the environment's
     /// notification queue when it has one. The environment answers the mode and the settings;
-    /// outgoing traffic goes through the connection set (none: nothing is sent). The owner keeps
-    /// both alive as long as the router.
+    /// outgoing traffic goes through the connection set (none: nothing is sent). Local lines go to
+    /// the LOCAL page the environment answers (ZBLocalLogSource::Find; none: no lines are made).
+    /// The owner keeps both alive as long as the router.
     ZBRouter(const ZBControlEnvironment& environment, ZBConnections* connections);
     ZBRouter(const ZBRouter&) = delete;
     ZBRouter& operator=(const ZBRouter&) = delete;
@@ -172,6 +174,8 @@ private:
                           const osc::ReceivedMessageArgument& argument);
     void ApplyGamePad(ZBControl& control, const ZBGamePadMessageDesc& description, float value);
     std::string LogName(const ZBControl& control) const;
+    /// The open LOCAL page the environment answers, or null.
+    ZBLocalLogSink* LocalLog() const;
     /// The log of the connection set's host, or null.
     ZBConnectionsLog* ConnectionsLog() const;
     std::string MakeLocalLine(const ZBControl& source, const ZBControl& target,
@@ -179,6 +183,8 @@ private:
 
     const ZBControlEnvironment& mEnvironment;
     ZBConnections* mConnections;
+    /// What answers the open LOCAL page: the environment, when it does.
+    const ZBLocalLogSource* mLocalLog;
     ZBMIDITree mMIDITree;
     ZBOSCTree mOSCTree;
     v::Link<ZBControl> mRoot;

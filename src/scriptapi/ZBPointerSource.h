@@ -1,10 +1,9 @@
 #pragma once
 
-// The script API layer's process-wide slots; a test sets those it needs and restores them:
-//   ZBInstallScriptAPI()       puts this layer's API into the model's ZBScript::SetAPIBinder
-// Scripts read the program's version and the active document through the model's and the
-// document layer's environment, and the pointers through that environment too
-// (ZBPointerSourceOwner).
+// The script API layer has no process-wide slot: scripts read the program's version and the active
+// document through the model's and the document layer's environment, the pointers through that
+// environment too (ZBPointerSourceOwner), and they get the script API only where their environment
+// answers it (ZBControlEnvironment::GetScriptAPI).
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,9 @@
 #pragma once
 
-/// Gives every script state made from now on the application's script API: the globals, then the
-/// control bindings. The application calls it once at start; calling it again changes nothing.
-void ZBInstallScriptAPI();
+struct lua_State;
+
+/// The application's part of the script API: registers the globals, then the control bindings, in
+/// a new script state. An environment whose scripts get the API answers this function
+/// (ZBControlEnvironment::GetScriptAPI); a script in any other environment sees only the vector and
+/// framework bindings.
+void ZBBindScriptAPI(lua_State* L);

@@ -2,9 +2,13 @@
 
 #include "connections/ZBConnections.h"
 #include "document/ZBDocument.h"
+#include "scriptapi/ZBScriptAPI.h"
 #include "shell/Zub.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBControlSurfaceView.h"
+#include "views/logs/ZBLocalLogView.h"
+#include "views/logs/ZBLogView.h"
+#include "views/logs/ZBScriptLogView.h"
 
 namespace {
 
@@ -60,6 +64,20 @@ ZBControlFonts ZBAppEnvironment::GetControlFonts() const {
 
 ZBConnections* ZBAppEnvironment::GetConnections() const {
     return mApp.GetConnections();
+}
+
+ZBScriptLogSink* ZBAppEnvironment::GetScriptLog() const {
+    ZBLogView* view = mApp.GetLogView();
+    return view != nullptr ? view->GetScriptLog() : nullptr;
+}
+
+ZBLocalLogSink* ZBAppEnvironment::GetLocalLog() const {
+    ZBLogView* view = mApp.GetLogView();
+    return view != nullptr ? view->GetLocalLog() : nullptr;
+}
+
+ZBScriptAPIBinder ZBAppEnvironment::GetScriptAPI() const {
+    return &ZBBindScriptAPI;
 }
 
 const ZBPointerSource* ZBAppEnvironment::GetPointerSource() const {

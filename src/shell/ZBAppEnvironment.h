@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ZBDocumentEnvironment.h"
+#include "routing/ZBLocalLogSink.h"
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBPointerSource.h"
 #include "surface/ZBControlRenderer.h"
@@ -13,12 +14,15 @@ class Zub;
 /// network link, its active document, its settings store and notification queue, its version and
 /// the connection set and the faces controls draw their texts in, and the alerts the messages of
 /// reading and saving its documents show in; it owns the motion sensor the scripts of those
-/// documents read, and answers them the pointers of its window's play view. The application's
-/// editor host is one (ZBEditorAppHost), which the application hands to the documents it makes.
+/// documents read, and answers them the pointers of its window's play view. Its scripts get the
+/// application's script API, and its scripts and routers write to the pages of the application's
+/// open log view (none while it is closed). The application's editor host is one
+/// (ZBEditorAppHost), which the application hands to the documents it makes.
 class ZBAppEnvironment : public ZBDocumentEnvironment,
                          public ZBMotionSensorOwner,
                          public ZBPointerSourceOwner,
-                         public ZBControlFontSource {
+                         public ZBControlFontSource,
+                         public ZBLocalLogSource {
 public:
     explicit ZBAppEnvironment(Zub& app);
     ~ZBAppEnvironment() override;
@@ -40,6 +44,11 @@ public:
     ZBControlFonts GetControlFonts() const override;
     /// The application's warning and error alerts (Zub::ShowWarningDialog, Zub::ShowErrorDialog).
     ZBDocumentAlerts* GetDocumentAlerts() const override { return mDocumentAlerts.get(); }
+    /// The open log view's SCRIPT and LOCAL pages; none while the log is closed.
+    ZBScriptLogSink* GetScriptLog() const override;
+    ZBLocalLogSink* GetLocalLog() const override;
+    /// The globals and control bindings of the script API (ZBBindScriptAPI).
+    ZBScriptAPIBinder GetScriptAPI() const override;
 
 private:
     Zub& mApp;

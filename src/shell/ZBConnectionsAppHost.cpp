@@ -6,6 +6,7 @@
 #include "shell/Zub.h"
 #include "v_midi/v_MIDIMessage.h"
 #include "v_net/v_OSC.h"
+#include "views/logs/ZBLogView.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ v::GamePads* ZBConnectionsAppHost::GetGamePads(bool create) {
 }
 
 ZBConnectionsLog* ZBConnectionsAppHost::GetLog() {
-    return ZBConnectionsLog::GetOpen();
+    Zub* app = Zub::GetInstance();
+    return app != nullptr ? app->GetLogView() : nullptr;
 }
 
 void ZBConnectionsAppHost::ReceiveMIDI(const Poco::SharedPtr<v::MIDIMessage>& message,

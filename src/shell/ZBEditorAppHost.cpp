@@ -8,6 +8,7 @@
 #include "shell/Zub.h"
 #include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2DResources.h"
+#include "views/logs/ZBLogView.h"
 
 #include <vector>
 
@@ -123,4 +124,10 @@ void ZBEditorAppHost::SaveSidePanelState(v::GUIView& panel) {
 
 ZBMessageMenus* ZBEditorAppHost::GetMessageMenus() {
     return mApp.GetMessageMenus();
+}
+
+v::GUIView* ZBEditorAppHost::OpenLogView() {
+    if (mApp.GetLogView() == nullptr)
+        mApp.ToggleLogView();
+    return mApp.GetLogView();
 }

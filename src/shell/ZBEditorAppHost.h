@@ -50,6 +50,8 @@ public:
     v::GUIView::Ptr MakeStockBrowser(ZBEditorView& shell) override;
     /// Zub::LoadStock.
     void LoadStock(const std::string& fileName) override;
+    /// Zub::ToggleLogView when the log is closed; the open ZBLogView.
+    v::GUIView* OpenLogView() override;
     void RebuildSidePanel(v::GUIView& panel) override;
     void SaveSidePanelState(v::GUIView& panel) override;
     /// Zub::GetMessageMenus.

@@ -62,6 +62,10 @@ void ZBMCPAppHost::ToggleLogView() {
     mApp.ToggleLogView();
 }
 
+ZBLogView* ZBMCPAppHost::GetLogView() {
+    return mApp.GetLogView();
+}
+
 ZBEditorDocumentView* ZBMCPAppHost::GetEditorDocumentView() {
     ZBEditorView* editor = mApp.GetEditorView();
     return editor != nullptr ? editor->GetActiveDocumentView() : nullptr;

@@ -24,6 +24,7 @@ public:
     bool IsEditorNetworkConnected() const override;
     void TurnEditorNetworkOff() override;
     void ToggleLogView() override;
+    ZBLogView* GetLogView() override;
     ZBEditorDocumentView* GetEditorDocumentView() override;
     v::Config* GetConfig() const override;
 

@@ -11,7 +11,6 @@
 #include "model/ZBScript.h"
 #include "network/ZBEditorNetworkState.h"
 #include "panels/ZBMessageMenus.h"
-#include "scriptapi/ZBScriptAPI.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBEditorNetworkAppHost.h"
 #include "shell/ZBMCPAppHost.h"
@@ -46,14 +45,12 @@
 Zub::Zub() : mLogger(v::GetLogger("zb")) {
     poco_information(mLogger, "CONSTRUCTOR");
     mEditorHost = std::make_unique<ZBEditorAppHost>(*this);
-    ZBInstallScriptAPI();
     // The audio device is set up without channels.
     v::Audio::GetParameters()["inputChannels"] = 0;
     v::Audio::GetParameters()["outputChannels"] = 0;
 }
 
 Zub::~Zub() {
-    ZBLogView::SetOpener(nullptr);
     mEditorHost->SetEditorNetworkState(nullptr);
     // The program never destroys its application object; a test that does leaves no socket of
     // the connection set bound to this object's queues.

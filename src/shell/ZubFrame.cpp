@@ -274,8 +274,6 @@ void Zub::OnInit() {
         v::NotificationHandler<Zub, ZBToggleEditorNotification>(this, &Zub::OnToggleEditorNotification));
     queue->AddHandler(
         v::NotificationHandler<Zub, ZBToggleLogNotification>(this, &Zub::OnToggleLogNotification));
-    // The script editors open the log at once, to show its SCRIPT tab.
-    ZBLogView::SetOpener([this] { ToggleLogView(); });
     queue->AddHandler(v::NotificationHandler<Zub, ZBConnectionsDialogNotification>(
         this, &Zub::OnConnectionsDialogNotification));
 

@@ -1,5 +1,6 @@
 #include "views/ZBScriptEditorView.h"
 
+#include "editor/ZBEditorHost.h"
 #include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
 #include "v_gui/text/v_CompletionTree.h"
@@ -243,7 +244,9 @@ bool ZBScriptEditorView::OnButton(void* sender, bool& pressed) {
             area->SearchRequested.Notify(area, replace);
         }
     } else if (sender == mLogButton.Get()) {
-        if (ZBLogView* log = ZBLogView::Open())
+        // The log of the application whose window shows the editor.
+        ZBEditorHost* host = ZBEditorHost::Find(*this);
+        if (auto* log = dynamic_cast<ZBLogView*>(host != nullptr ? host->OpenLogView() : nullptr))
             log->ShowScriptTab();
     }
     return true;

@@ -2,10 +2,11 @@
 
 // The application's Lua code editor: a code text area set up for Lua (colours, completion, comment
 // toggling with "--", two-space indentation), the area's find-and-replace bar and a status bar
-// with the last script error and three buttons: the log button opens the log view at its SCRIPT
-// tab, the search button opens and closes the bar, and the action button is its owner's. The
-// editor stores no script: its owner puts the text in (SetSource), listens to the area's change
-// event and to the action button, and reports compile results (SetError, SetErrorLine).
+// with the last script error and three buttons: the log button opens the log view of the
+// application whose window shows the editor (ZBEditorHost::OpenLogView) at its SCRIPT tab, and
+// does nothing outside such a window; the search button opens and closes the bar, and the action button is
+// its owner's. The editor stores no script: its owner puts the text in (SetSource), listens to the area's
+// change event and to the action button, and reports compile results (SetError, SetErrorLine).
 //
 // Settings followed for the editor's whole life, through the notification queue of the
 // application's environment: "editor.script.font.size" (clamped to 8..48),

@@ -134,6 +134,12 @@ CASES = {
         {},
         "src/scriptapi/ZBScratch.cpp:3: reaches the pointer source through its process-wide slot "
         "(ZBPointerSource::Get), which this layer no longer may"),
+    "RetiredLogPageInTheViews": (
+        {"src/views/ZBScratch.cpp": '#include "views/logs/ZBScriptLogView.h"\n\n'
+                                    "void Scratch(ZBScriptLogView* page) {\n    ZBScriptLogView::SetOpen(page);\n}\n"},
+        {},
+        "src/views/ZBScratch.cpp:4: reaches the open log view's pages through its process-wide slot "
+        "(ZBScriptLogView::SetOpen), which this layer no longer may"),
     "AngleBracketInclude": (
         {"src/model/ZBScratch.cpp": "#include <vector>\n#include <editor/ZBEditorView.h>\n"}, {},
         "src/model/ZBScratch.cpp: includes <editor/ZBEditorView.h> (src/editor/ZBEditorView.h, "

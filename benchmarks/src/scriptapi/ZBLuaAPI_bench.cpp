@@ -7,17 +7,17 @@
 // alternate between two values, so every write is a change.
 #include "model/ZBControl.h"
 #include "model/ZBScript.h"
-#include "scriptapi/ZBScriptAPI.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <string>
 
-// Scripts run with the application's script API, registered once as the program does.
-static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
-
 namespace {
+
+// Scripts run with the application's script API, as in the program's documents.
+const zbtest::ScriptAPIEnvironment kEnvironment;
 
 constexpr int kWrites = 1000;
 
@@ -36,6 +36,7 @@ const char* const kReadLoop = "function update()\n"
 void RunScript(benchmark::State& state, const char* source) {
     ZBControl::Ptr fader(
         new ZBControl(ZBControlType::FADER, v::Rectangle<float>(0, 0, 40, 200), v::ColorRGBA(0.5f, 1.0f)));
+    fader->SetEnvironment(&kEnvironment);
     ZBScript& script = fader->GetScriptRuntime();
     script.SetSource(source);
     script.Compile(true);
@@ -92,6 +93,7 @@ void BM_OnValueChangedReadsWritesOther(benchmark::State& state) {
     ZBControl::Ptr fader(new ZBControl(ZBControlType::FADER, frame, v::ColorRGBA(0.5f, 1.0f)));
     ZBControl::Ptr other(new ZBControl(ZBControlType::FADER, frame, v::ColorRGBA(0.5f, 1.0f)));
     other->SetName("other");
+    root->SetEnvironment(&kEnvironment);
     root->AddChild(fader);
     root->AddChild(other);
     ZBScript& script = fader->GetScriptRuntime();

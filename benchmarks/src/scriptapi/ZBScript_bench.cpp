@@ -3,23 +3,25 @@
 // least any call into Lua costs. Also loading a small script (sandbox set-up, preludes, main chunk).
 #include "model/ZBControl.h"
 #include "model/ZBScript.h"
-#include "scriptapi/ZBScriptAPI.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <string>
 
-// Scripts run with the application's script API, registered once as the program does.
-static const bool gScriptAPIInstalled = (ZBInstallScriptAPI(), true);
-
 namespace {
+
+// Scripts run with the application's script API, as in the program's documents.
+const zbtest::ScriptAPIEnvironment kEnvironment;
 
 const char* const kScript = "function update() end\nfunction onValueChanged(key, source) end\n";
 
 ZBControl::Ptr MakeBox() {
-    return ZBControl::Ptr(
+    ZBControl::Ptr box(
         new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 40, 40), v::ColorRGBA(0.5f, 1.0f)));
+    box->SetEnvironment(&kEnvironment);
+    return box;
 }
 
 void BM_CallUpdate(benchmark::State& state) {

@@ -2,12 +2,6 @@
 
 #include <memory>
 
-namespace {
-
-ZBLocalLogView* gOpenView = nullptr;
-
-} // namespace
-
 ZBSyntaxHighlightingLocalLog::ZBSyntaxHighlightingLocalLog()
     : v::RuleHighlighting("Local", {},
                           {{R"re(\b(CONTROL)\b)re", v::logcolour::kDirection},
@@ -18,20 +12,8 @@ ZBSyntaxHighlightingLocalLog::ZBSyntaxHighlightingLocalLog()
 ZBLocalLogView::ZBLocalLogView()
     : ZBAppLogView("localLog", std::make_unique<ZBSyntaxHighlightingLocalLog>()) {}
 
-ZBLocalLogView::~ZBLocalLogView() {
-    if (gOpenView == this)
-        SetOpen(nullptr);
-}
+ZBLocalLogView::~ZBLocalLogView() = default;
 
 void ZBLocalLogView::AddLine(const std::string& text) {
     Append(text);
-}
-
-ZBLocalLogView* ZBLocalLogView::GetOpen() {
-    return gOpenView;
-}
-
-void ZBLocalLogView::SetOpen(ZBLocalLogView* view) {
-    gOpenView = view;
-    ZBLocalLogSink::SetOpen(view);
 }

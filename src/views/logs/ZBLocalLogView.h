@@ -4,7 +4,9 @@
 // executed and that wrote a value or property of another control, coloured by
 // ZBSyntaxHighlightingLocalLog, for example
 //   CONTROL(fader1) VALUE(x) → CONTROL(label1) PROPERTY(text) FLOAT(0.5)
-// The router forms the lines (ZBRouter::SendLocal); the page only shows them. Main thread only.
+// The router forms the lines (ZBRouter::SendLocal); the page only shows them. The router finds the
+// page of the application's open log view through its environment (ZBLocalLogSource). Main thread
+// only.
 
 #include "routing/ZBLocalLogSink.h"
 #include "v_gui/text/v_SyntaxHighlighters.h"
@@ -30,9 +32,4 @@ public:
     /// While active, appends the text with the current time; otherwise nothing.
     void AddLine(const std::string& text) override;
     bool IsActive() const override { return ZBAppLogView::IsActive(); }
-
-    /// The local page of the open log view, else null. Opening the page opens it as the router's
-    /// sink.
-    static ZBLocalLogView* GetOpen();
-    static void SetOpen(ZBLocalLogView* view);
 };

@@ -22,7 +22,6 @@
 #include <Poco/Timestamp.h>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -51,9 +50,6 @@ constexpr ButtonLook kButtonLooks[ZBLogView::BUTTON_COUNT] = {{"\uEA1D", true, t
 constexpr float kButtonWidth = 30.0f;
 constexpr float kDotSize = 4.0f;
 constexpr float kDotRightMargin = 8.0f;
-
-ZBLogView* gOpenView = nullptr;
-std::function<void()> gOpener;
 
 v::Config* Settings(const ZBControlEnvironment* environment) {
     return environment != nullptr ? environment->GetConfig() : nullptr;
@@ -160,21 +156,9 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
     mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
         mQueue->AddHandler(ConfigHandler(this, &ZBLogView::OnConfigNotification));
-    ZBLocalLogView::SetOpen(mLocalLog);
-    ZBScriptLogView::SetOpen(mScriptLog);
-    ZBConnectionsLog::SetOpen(this);
-    gOpenView = this;
 }
 
 ZBLogView::~ZBLogView() {
-    if (gOpenView == this)
-        gOpenView = nullptr;
-    if (ZBConnectionsLog::GetOpen() == this)
-        ZBConnectionsLog::SetOpen(nullptr);
-    if (ZBLocalLogView::GetOpen() == mLocalLog)
-        ZBLocalLogView::SetOpen(nullptr);
-    if (ZBScriptLogView::GetOpen() == mScriptLog)
-        ZBScriptLogView::SetOpen(nullptr);
     if (mQueue != nullptr)
         mQueue->RemoveHandler(ConfigHandler(this, &ZBLogView::OnConfigNotification));
     for (const v::GUIPart<v::GUIButton>& button : mButtons)
@@ -327,20 +311,4 @@ void ZBLogView::DrawContent(v::Graphics2D& /*g*/) {
         if (lit)
             v::RequestRedrawWithin(last + kActivityMillis - now);
     }
-}
-
-// --- The open view
-
-ZBLogView* ZBLogView::GetOpen() {
-    return gOpenView;
-}
-
-void ZBLogView::SetOpener(std::function<void()> opener) {
-    gOpener = std::move(opener);
-}
-
-ZBLogView* ZBLogView::Open() {
-    if (gOpenView == nullptr && gOpener)
-        gOpener();
-    return gOpenView;
 }

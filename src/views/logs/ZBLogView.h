@@ -5,12 +5,13 @@
 // marker, clear and close. The application shell makes one when the log is opened and drops it
 // when it is closed; it shows the view in a pane of the main window or in a window of its own.
 //
-// While the view lives it is the open log that the producers write to: its local and script pages
-// are the router's and the scripts' sinks (ZBLocalLogView::SetOpen, ZBScriptLogView::SetOpen),
-// and the view itself is the connection set's log (ZBConnectionsLog::SetOpen). It withdraws all
-// three when it goes. Settings it follows, through the notification queue of the application's
-// environment: "log.font.size", "log.lines" and "log.timestamps"; the time-stamps button writes
-// the last. The close button posts ZBToggleLogNotification on that queue.
+// The view registers nowhere: its owner keeps the open view and answers its pages to the producers
+// of what the owner makes (the application's environment answers the local page to the routers,
+// ZBLocalLogSource, and the script page to the scripts, ZBControlEnvironment::GetScriptLog; the
+// connection set's host answers the view itself as the set's log, ZBConnectionsHost::GetLog), and
+// none once it dropped the view. Settings it follows, through the notification queue of the
+// application's environment: "log.font.size", "log.lines" and "log.timestamps"; the time-stamps
+// button writes the last. The close button posts ZBToggleLogNotification on that queue.
 //
 // Nothing here fails: a paused page drops what it is given; markers and clearing work in every
 // state. Main thread only.
@@ -21,7 +22,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace v {
@@ -58,10 +58,10 @@ public:
     static constexpr double kActivityMillis = 100.0;
 
     /// Every log active and empty, tab 0 selected, the toolbar's glyphs in the icon face (a font
-    /// id); registers as the open log. Its settings are the environment's (null: none, each at its
+    /// id). Its settings are the environment's (null: none, each at its
     /// default), followed through its queue; the caller keeps the environment for the view's life.
     ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont);
-    /// Withdraws what it registered; each active page becomes inactive first.
+    /// Each active page becomes inactive first.
     ~ZBLogView() override;
 
     /// Empties all five logs, paused or not.
@@ -107,13 +107,6 @@ public:
     void OnLayout() override;
     /// Lights each tab's dot while its log's last line is younger than kActivityMillis.
     void DrawContent(v::Graphics2D& g) override;
-
-    /// The open log view, else null.
-    static ZBLogView* GetOpen();
-    /// How the application opens its log view (the shell installs it); empty: it cannot.
-    static void SetOpener(std::function<void()> opener);
-    /// Opens the application's log view when none is open; answers the open view, or null.
-    static ZBLogView* Open();
 
 private:
     void SelectTab(int tab);

@@ -13,8 +13,6 @@ using ConfigHandler = v::NotificationHandler<ZBScriptLogView, v::ConfigNotificat
 
 constexpr const char* kControlPathKey = "log.control.path";
 
-ZBScriptLogView* gOpenView = nullptr;
-
 } // namespace
 
 ZBSyntaxHighlightingScriptLog::ZBSyntaxHighlightingScriptLog()
@@ -37,8 +35,6 @@ ZBScriptLogView::ZBScriptLogView(const ZBControlEnvironment* environment)
 ZBScriptLogView::~ZBScriptLogView() {
     if (mQueue != nullptr)
         mQueue->RemoveHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
-    if (gOpenView == this)
-        SetOpen(nullptr);
 }
 
 void ZBScriptLogView::ReadControlPath() {
@@ -63,13 +59,4 @@ void ZBScriptLogView::AddMessage(const ZBControl* control, const std::string& te
     else
         name = control->GetPropertyString("name", "");
     Append("CONTROL(" + name + ") " + text);
-}
-
-ZBScriptLogView* ZBScriptLogView::GetOpen() {
-    return gOpenView;
-}
-
-void ZBScriptLogView::SetOpen(ZBScriptLogView* view) {
-    gOpenView = view;
-    ZBScriptLogSink::SetOpen(view);
 }

@@ -4,7 +4,9 @@
 // form "CONTROL(name) text", coloured by ZBSyntaxHighlightingScriptLog. The control's name is
 // "ROOT" for the document's root control, else its name path with "/" before each name while the
 // setting "log.control.path" is on, else its name. The page follows that setting through the
-// notification queue of the application's environment for its whole life. Main thread only.
+// notification queue of the application's environment for its whole life. The scripts find the
+// page of the application's open log view through their controls' environment
+// (ZBControlEnvironment::GetScriptLog). Main thread only.
 
 #include "model/ZBScriptLogSink.h"
 #include "v_gui/text/v_SyntaxHighlighters.h"
@@ -43,10 +45,6 @@ public:
 
     /// Re-reads "log.control.path" when that key changed; other keys are ignored.
     void OnConfigNotification(v::ConfigNotification* notification);
-
-    /// The script page of the open log view, else null; the open page is the scripts' log sink.
-    static ZBScriptLogView* GetOpen();
-    static void SetOpen(ZBScriptLogView* view);
 
 private:
     void ReadControlPath();

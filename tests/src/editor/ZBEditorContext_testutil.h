@@ -6,8 +6,11 @@
 
 #include "document/ZBTestEnvironment_testutil.h"
 #include "editor/ZBEditorHost.h"
+#include "routing/ZBLocalLogSink.h"
+#include "scriptapi/ZBScriptAPI.h"
 #include "v_settings/v_Notification.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,10 @@ namespace editortest {
 // The environment of ZBTestEnvironment (a settings store announcing on the context's own queue,
 // the active document and the mode it is given), where the context also posts the commands of
 // the views. It records what the commands would show: the errors and the side panel's refreshes.
-// The main GUI is the one a test sets, none by default.
-class TestContext : public ZBEditorHost, public ZBTestEnvironment {
+// The main GUI is the one a test sets, none by default. As the application's, its documents' scripts
+// get the script API; they and their routers write to the log pages a test gives it (none by
+// default), and the log view it opens is the one openLog answers (none without it).
+class TestContext : public ZBEditorHost, public ZBTestEnvironment, public ZBLocalLogSource {
 public:
     using ZBTestEnvironment::ZBTestEnvironment;
 
@@ -29,9 +34,17 @@ public:
             Queue().Post(notification);
     }
 
+    ZBScriptAPIBinder GetScriptAPI() const override { return &ZBBindScriptAPI; }
+    ZBScriptLogSink* GetScriptLog() const override { return scriptLog; }
+    ZBLocalLogSink* GetLocalLog() const override { return localLog; }
+    v::GUIView* OpenLogView() override { return openLog ? openLog() : nullptr; }
+
     std::vector<std::string> errors;
     int refreshes = 0;
     v::GUI* gui = nullptr;
+    ZBScriptLogSink* scriptLog = nullptr;
+    ZBLocalLogSink* localLog = nullptr;
+    std::function<v::GUIView*()> openLog;
 };
 
 } // namespace editortest

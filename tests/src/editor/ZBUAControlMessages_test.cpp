@@ -2,6 +2,7 @@
 #include "editor/undo/ZBUAControlMessages.h"
 #include "editor/undo/ZBUAControlValues.h"
 #include "editor/undo/ZBUADocument.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +166,9 @@ TEST(ZBUAControlValues, SlotsFlagsAndPull) {
 
 // A document whose history is emptied at the end: document steps hold their document.
 struct DocumentFixture : ::testing::Test {
-    // In the editor, with the document active: its shared scripts are the ones `require` finds.
-    TestEnvironment environment{nullptr, true};
+    // In the editor, with the document active: its shared scripts are the ones `require` finds,
+    // and its scripts get the script API.
+    zbtest::WithScriptAPI<TestEnvironment> environment{nullptr, true};
     ZBDocument::Ptr document{environment.MakeDocument()};
     int colorEvents = 0, sizeEvents = 0, routingEvents = 0;
     DocumentFixture() {

@@ -3,6 +3,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBTestEnvironment_testutil.h"
 #include "model/ZBScript.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 #include "v_base/v_File.h"
 #include "v_midi/v_MIDIMessage.h"
 #include "v_settings/v_Log.h"
@@ -979,7 +980,10 @@ TEST_F(LegacyTest, EveryGeneratedScriptCompiles) {
 
 // Runs generated scripts against the script API.
 TEST_F(LegacyTest, GeneratedScriptsRun) {
-    ZBDocument::Ptr document = Import(
+    // The generated scripts run with the script API, as in the application's documents.
+    zbtest::WithScriptAPI<ZBTestEnvironment> environment;
+    Loader loader(environment);
+    ZBDocument::Ptr document = loader.Import(
         Layout("version=\"8\"", "<tabpage name=\"A\"><control name=\"f\" type=\"faderh\">"
                                 "<midi var=\"c\" type=\"0\" channel=\"1\" data1=\"7\"/></control>"
                                 "<control name=\"m\" type=\"multitoggle\" number_x=\"3\" ex_mode=\"1\">"

@@ -12,6 +12,7 @@
 #include "mcp/ZBMCPHost.h"
 #include "mcp/ZBMCPMessageForms.h"
 #include "mcp/ZBMCPServer.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 #include "views/logs/ZBLogView.h"
 
 #include <Poco/JSON/ParseHandler.h>
@@ -67,11 +68,13 @@ public:
     void ToggleLogView() override {
         logView = logView ? ZBLogView::Ptr() : ZBLogView::Ptr(new ZBLogView(nullptr, 0));
     }
+    ZBLogView* GetLogView() override { return logView.get(); }
     ZBEditorDocumentView* GetEditorDocumentView() override { return editorView; }
 
     /// The environment the host's documents are made in, whose settings they read (the host
-    /// hands its own store, config, to the tools).
-    ZBTestEnvironment environment;
+    /// hands its own store, config, to the tools), and whose scripts get the script API as the
+    /// application's do.
+    zbtest::WithScriptAPI<ZBTestEnvironment> environment;
     ZBDocument::Ptr document;
     /// The open documents when a test opens several; the active one is also "document".
     std::vector<ZBDocument::Ptr> documents;

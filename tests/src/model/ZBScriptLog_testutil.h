@@ -1,9 +1,12 @@
 #pragma once
 
 // Records what scripts write to the script log, one line per message in the log view's form
-// "CONTROL(name) text" ("ROOT" for a control without parent), while the object lives.
+// "CONTROL(name) text" ("ROOT" for a control without parent). A test's environment answers it as
+// its script log (ZBControlEnvironment::GetScriptLog, WithScriptLog) to the scripts of its
+// controls.
 
 #include "model/ZBControl.h"
+#include "model/ZBControlEnvironment.h"
 #include "model/ZBScriptLogSink.h"
 
 #include <deque>
@@ -13,8 +16,7 @@ namespace zbtest {
 
 class RecordingScriptLog : public ZBScriptLogSink {
 public:
-    RecordingScriptLog() : mPrevious(GetOpen()) { SetOpen(this); }
-    ~RecordingScriptLog() override { SetOpen(mPrevious); }
+    RecordingScriptLog() = default;
     RecordingScriptLog(const RecordingScriptLog&) = delete;
     RecordingScriptLog& operator=(const RecordingScriptLog&) = delete;
 
@@ -28,8 +30,19 @@ public:
     void Clear() { mLines.clear(); }
 
 private:
-    ZBScriptLogSink* mPrevious;
     std::deque<std::string> mLines;
+};
+
+// Any environment of a test (Base) with the script log the test gives it (none until then), as
+// the application's answers its open log view's SCRIPT page.
+template <class Base>
+class WithScriptLog : public Base {
+public:
+    using Base::Base;
+
+    ZBScriptLogSink* GetScriptLog() const override { return scriptLog; }
+
+    ZBScriptLogSink* scriptLog = nullptr;
 };
 
 } // namespace zbtest

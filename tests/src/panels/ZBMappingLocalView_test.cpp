@@ -244,8 +244,9 @@ TEST_F(LocalEditor, APickOnTheCanvasSetsTheTargetInOneStep) {
 }
 
 TEST_F(LocalEditor, TestRunsTheMessageAtOnceAndLogsItWithoutAStep) {
+    // The document's router writes to the page its context answers.
     RecordingLocalLog log;
-    ZBLocalLogSink::SetOpen(&log);
+    world.host.localLog = &log;
     shown->SetType(ZBMessagePartSource::CONSTANT);
     shown->SetValue("0.75");
     shown->SetDstType(ZBMessagePartSource::VALUE);
@@ -254,7 +255,7 @@ TEST_F(LocalEditor, TestRunsTheMessageAtOnceAndLogsItWithoutAStep) {
     Rebuild();
     const int steps = world.Steps();
     Click(editor->GetHeader().GetTestButton());
-    ZBLocalLogSink::SetOpen(nullptr);
+    world.host.localLog = nullptr;
     EXPECT_FLOAT_EQ(world.fader->GetValueFloat("x"), 0.75f);
     EXPECT_FALSE(log.lines.empty());
     EXPECT_EQ(world.Steps(), steps);

@@ -9,6 +9,7 @@
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBCopyLuaValue.h"
 #include "scriptapi/ZBPointerSource.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 #include "v_net/v_OSC.h"
 
 #include <Poco/Net/SocketAddress.h>
@@ -60,6 +61,7 @@ public:
 class ZBLuaAPITest : public ::testing::Test {
 protected:
     void SetUp() override {
+        environment.scriptLog = &log;
         root = document->GetRoot();
         root->SetName("root");
         fader = Add(root, ZBControlType::FADER, "fader");
@@ -133,9 +135,10 @@ protected:
             EXPECT_EQ(Run(c.code), c.message) << c.code;
     }
 
-    PointerEnvironment environment;
-    v::RefPtr<ZBDocument> document{environment.MakeDocument()};
     zbtest::RecordingScriptLog log;
+    // The document's scripts get the script API and write to the log (SetUp).
+    zbtest::WithScriptAPI<PointerEnvironment> environment;
+    v::RefPtr<ZBDocument> document{environment.MakeDocument()};
     ZBControl::Ptr root, fader, group, label, inner, button, box;
 };
 

@@ -111,12 +111,13 @@ TEST(ZBScriptGlobals, ScriptsReadTheSensorOfTheirOwnEnvironment) {
         {SECOND, "getGyroscope()[3]", "0", true, ZBMotionSensor::GYROSCOPE},
         {SECOND, "hasAccelerometer() or hasGyroscope()", "false", false, 0},
         {NO_SENSOR, "table.concat(getAccelerometer(), ',')", "0,0,0", false, 0},
-        {NO_ENVIRONMENT, "#getGyroscope()", "3", false, 0},
+        // A control in no environment: its scripts get no script API at all.
+        {NO_ENVIRONMENT, "type(getGyroscope)", "nil", false, 0},
     };
     const v::MicrosSource previous = v::SetMicrosSource(&FixedMicros);
     for (const SensorCase& c : cases) {
-        SensorEnvironment owners[2];
-        ZBNoApplicationEnvironment noSensor;
+        zbtest::WithScriptAPI<SensorEnvironment> owners[2];
+        zbtest::ScriptAPIEnvironment noSensor;
         const ZBControlEnvironment* environments[] = {&owners[0], &owners[1], &noSensor, nullptr};
         zbtest::ScriptRunner runner;
         runner.SetEnvironment(environments[c.owner]);
@@ -130,6 +131,25 @@ TEST(ZBScriptGlobals, ScriptsReadTheSensorOfTheirOwnEnvironment) {
         }
     }
     v::SetMicrosSource(previous);
+}
+
+// The application's part of the API (its globals and control bindings) comes from the environment
+// of the script's control: in an environment without it, or in none, a script has the vector and
+// framework bindings only. Two environments at once do not share what one of them answers.
+TEST(ZBScriptGlobals, AScriptGetsTheAPIOfItsOwnEnvironmentOnly) {
+    const std::string expression = "tostring(getVersion ~= nil) .. ' ' .. tostring(Vec2 ~= nil)";
+    zbtest::ScriptAPIEnvironment withAPI;
+    ZBNoApplicationEnvironment withoutAPI;
+    zbtest::ScriptRunner given;
+    given.SetEnvironment(&withAPI);
+    zbtest::ScriptRunner notGiven;
+    notGiven.SetEnvironment(&withoutAPI);
+    zbtest::ScriptRunner none;
+    none.SetEnvironment(nullptr);
+    EXPECT_EQ(given.Eval(expression), "true true");
+    EXPECT_EQ(notGiven.Eval(expression), "false true");
+    EXPECT_EQ(none.Eval(expression), "false true");
+    EXPECT_EQ(given.Eval(expression), "true true");
 }
 
 TEST(ZBScriptGlobals, BatteryLevelFollowsThePowerStatus) {
@@ -152,7 +172,7 @@ TEST(ZBScriptGlobals, VersionOfTheApplication) {
     EXPECT_EQ(runner.Eval("#getVersion()"), "4");
     EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "0.0.0.1");
     // The version of the environment the script's control answers to.
-    ZBTestEnvironment settings;
+    zbtest::WithScriptAPI<ZBTestEnvironment> settings;
     settings.SetVersion(v::Version(1, 5, 5, 270));
     runner.SetEnvironment(&settings);
     EXPECT_EQ(runner.Eval("table.concat(getVersion(), '.')"), "1.5.5.270");

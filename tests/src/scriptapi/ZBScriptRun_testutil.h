@@ -1,11 +1,14 @@
 #pragma once
 
-// Runs script text in the script runtime of a BOX and reads what it left in its globals.
+// Runs script text in the script runtime of a BOX and reads what it left in its globals. The BOX's
+// root answers to an environment without an application, with the script API and this runner's
+// script log, until the test hands it another.
 
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
 #include "model/ZBScript.h"
 #include "model/ZBScriptLog_testutil.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 
 #include <memory>
 #include <string>
@@ -20,9 +23,18 @@ public:
           mBox(new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 10, 10), v::ColorRGBA())) {
         mBox->SetName("box");
         mRoot->AddChild(mBox);
+        SetEnvironment(&mEnvironment);
     }
     ~ScriptRunner() { ZBScript::InvalidAccessAction = ZBScript::InvalidAccess::WARN; }
-    // Makes the scripts' control answer to the environment (kept by the caller) from now on.
+    // Makes the scripts' control answer to the environment (kept by the caller) from now on, with
+    // this runner's log as its script log.
+    template <class Base>
+    void SetEnvironment(WithScriptAPI<Base>* environment) {
+        environment->scriptLog = &mLog;
+        mRoot->SetEnvironment(environment);
+    }
+    // The same with an environment the test made up whole; null: the control is in none, and its
+    // scripts see neither the script API nor a log.
     void SetEnvironment(const ZBControlEnvironment* environment) { mRoot->SetEnvironment(environment); }
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
@@ -67,10 +79,11 @@ public:
     }
 
 private:
+    RecordingScriptLog mLog;
+    ScriptAPIEnvironment mEnvironment;
     ZBControl::Ptr mRoot;
     ZBControl::Ptr mBox;
     std::unique_ptr<ZBScript> mScript;
-    RecordingScriptLog mLog;
 };
 
 } // namespace zbtest

@@ -114,7 +114,7 @@ protected:
     }
 
     zbtest::OutgoingHarness harness;
-    TestEnvironment environment;
+    zbtest::WithScriptAPI<TestEnvironment> environment;
     zbtest::ScriptRunner runner;
 };
 

@@ -1,7 +1,6 @@
 #include "shell/ZBConnectionsAppHost.h"
 
 #include "connections/ZBConnectionsLog.h"
-#include "connections/ZBConnections_testutil.h"
 #include "v_midi/v_MIDIMessage.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +20,7 @@ TEST(ConnectionsAppHost, WithoutAnApplicationEverythingIsAbsentAndInputGoesNowhe
     host.ReceiveMIDI(Poco::SharedPtr<v::MIDIMessage>(new v::MIDIMessage(0, 0x90, 1, 1)),
                      ZBConnectionBits<10>::All());
     host.ReceiveGamePad(0, v::GamePadInput::BUTTON_A, 1.0f, ZBConnectionBits<4>::All());
-
-    // The log is the one the log view registers while it is open.
-    EXPECT_EQ(host.GetLog(), nullptr);
-    {
-        zbtest::RecordingLog log;
-        ZBConnectionsLog::SetOpen(&log);
-        EXPECT_EQ(host.GetLog(), &log);
-    }
+    // The log is the application's open log view (ZubFrame's tests open one).
     EXPECT_EQ(host.GetLog(), nullptr);
 }
 

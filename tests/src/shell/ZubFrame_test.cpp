@@ -4,6 +4,8 @@
 #include "shell/Zub.h"
 
 #include "TestSupport.h"
+#include "connections/ZBConnections.h"
+#include "connections/ZBConnectionsHost.h"
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
@@ -660,18 +662,39 @@ TEST_F(ZubFrameTest, MIDIKeysDoNothingWhileMIDIIsDisabled) {
 TEST_F(ZubFrameTest, TheLogsCloseButtonClosesItAndAReopenedLogIsEmptyAndActive) {
     TestZub& zub = Start({});
     zub.Update();
-    // The script editors open the log through the view's opener.
-    ZBLogView* log = ZBLogView::Open();
+    // Closed, the application answers no page to the producers.
+    ZBEditorAppHost& host = zub.GetEditorHost();
+    ZBConnectionsHost& connections = zub.GetConnections()->GetHost();
+    EXPECT_EQ(host.GetScriptLog(), nullptr);
+    EXPECT_EQ(host.GetLocalLog(), nullptr);
+    EXPECT_EQ(connections.GetLog(), nullptr);
+    // The script editors open the log through the application's host.
+    auto* log = dynamic_cast<ZBLogView*>(host.OpenLogView());
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(zub.GetLogView(), log);
-    EXPECT_EQ(ZBLogView::Open(), log) << "an open log is not toggled";
+    EXPECT_EQ(host.OpenLogView(), log) << "an open log is not toggled";
+    // Open, the application's environment answers its pages to the scripts and routers of its
+    // documents, and the connection set's host answers the view as the set's log.
+    EXPECT_EQ(host.GetScriptLog(), log->GetScriptLog());
+    EXPECT_EQ(host.GetLocalLog(), log->GetLocalLog());
+    EXPECT_EQ(connections.GetLog(), log);
+    // A script of the application's document runs with the script API and prints into the page.
+    ASSERT_TRUE(zub.GetActiveDocument());
+    {
+        ZBScript script(zub.GetActiveDocument()->GetRoot().get(), false);
+        script.SetSource("print(#getVersion())");
+        script.Compile(true);
+    }
+    EXPECT_EQ(log->GetScriptLog()->GetLines(), std::vector<std::string>{"CONTROL(ROOT) 4 "});
     log->GetLocalLog()->AddLine("before");
     log->GetButton(ZBLogView::PAUSE)->Pressed.Notify(log->GetButton(ZBLogView::PAUSE), false);
     ASSERT_TRUE(log->IsPaused());
     log->GetButton(ZBLogView::CLOSE)->Pressed.Notify(log->GetButton(ZBLogView::CLOSE), false);
     zub.GetNotificationQueue()->Dispatch();
     EXPECT_EQ(zub.GetLogView(), nullptr);
-    EXPECT_EQ(ZBLogView::GetOpen(), nullptr);
+    EXPECT_EQ(host.GetScriptLog(), nullptr);
+    EXPECT_EQ(host.GetLocalLog(), nullptr);
+    EXPECT_EQ(connections.GetLog(), nullptr);
 
     zub.ToggleLogView();
     log = zub.GetLogView();

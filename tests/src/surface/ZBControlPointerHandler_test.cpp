@@ -2,6 +2,7 @@
 
 #include "model/ZBControlShape.h"
 #include "scriptapi/ZBPointerSource.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 #include "surface/ZBPointer_testutil.h"
 
 #include <gtest/gtest.h>
@@ -326,7 +327,8 @@ protected:
         return ZBControlPointerTable{{control, std::move(lists)}};
     }
 
-    TestEnvironment environment{nullptr, false};
+    // Scripts of the controls handed it get the script API.
+    zbtest::WithScriptAPI<TestEnvironment> environment{nullptr, false};
     H handler;
 };
 
@@ -406,6 +408,8 @@ TEST_F(ZBPointerDispatchTest, OnPointerGetsOneEntryAndTrueStopsTheBehaviour) {
 
 TEST_F(ZBPointerDispatchTest, GridCountsItsCellsAndIsNeverDispatched) {
     ZBControl::Ptr grid = Make(ZBControlType::GRID, Rect(0, 0, 100, 100));
+    // Its scripts get the script API of the fixture's environment.
+    grid->SetEnvironment(&environment);
     ZBControl::Ptr a = Add(grid, ZBControlType::FADER, Rect(0, 0, 50, 100));
     ZBControl::Ptr b = Add(grid, ZBControlType::FADER, Rect(50, 0, 50, 100));
     LoadScript(*grid, "calls = 0\nfunction onPointer(p) calls = calls + 1 end\n"

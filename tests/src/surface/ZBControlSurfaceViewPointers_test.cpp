@@ -6,6 +6,7 @@
 #include "model/ZBControlShape.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "model/ZBTriggerCondition.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBPointer_testutil.h"
 
@@ -57,7 +58,8 @@ protected:
         view->Update();
     }
 
-    PlayContext context{nullptr, false};
+    // Its scripts get the script API.
+    zbtest::WithScriptAPI<PlayContext> context{nullptr, false};
     v::RefPtr<ZBDocument> document{context.MakeDocument()};
     ScopedClock clock;
     v::RefPtr<ZBControlSurfaceView> view{new ZBControlSurfaceView(context)};

@@ -33,7 +33,7 @@ protected:
         Open();
     }
     void TearDown() override {
-        ZBLogView::SetOpener(nullptr);
+        context.openLog = nullptr;
         if (log)
             gui->RemoveView(log.get());
         log = nullptr;
@@ -189,12 +189,16 @@ TEST_F(ScriptEditorTest, TheSearchButtonOpensAndClosesTheBar) {
 }
 
 TEST_F(ScriptEditorTest, TheLogButtonOpensTheLogAtItsScriptTab) {
+    // The application of the editor's window opens its log view when it is closed.
     int opened = 0;
-    ZBLogView::SetOpener([&] {
-        ++opened;
-        log = new ZBLogView(&context, 0);
-        gui->AddView(log.get());
-    });
+    context.openLog = [&]() -> v::GUIView* {
+        if (!log) {
+            ++opened;
+            log = new ZBLogView(&context, 0);
+            gui->AddView(log.get());
+        }
+        return log.get();
+    };
     Click(editor->GetLogButton());
     ASSERT_EQ(opened, 1);
     ASSERT_TRUE(log);

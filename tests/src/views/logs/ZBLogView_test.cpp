@@ -1,7 +1,8 @@
 // The log view: five logs in tabs, the toolbar's pause, time stamps, marker, clear and close
 // buttons clicked through the GUI's pointer path, the settings it follows, the activity dots on a
-// set clock, the connection set's gamepad lines through its log seam, and the script page's lines
-// and colours as the script runtime writes them.
+// set clock, the connection set's gamepad lines through its log seam, the script page's lines and
+// colours as the script runtime writes them, and two views of two owners, each written only by
+// what its owner made.
 
 #include "views/logs/ZBLogView.h"
 
@@ -14,8 +15,8 @@
 #include "model/ZBControl.h"
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBScript.h"
-#include "model/ZBScriptLogSink.h"
-#include "routing/ZBLocalLogSink.h"
+#include "model/ZBScriptLog_testutil.h"
+#include "routing/ZBLocalLog_testutil.h"
 #include "routing/ZBRouter.h"
 #include "v/v_gamepad/v_GamePad_testutil.h"
 #include "v_base/v_Time.h"
@@ -137,7 +138,7 @@ const std::vector<bool> kAllPaused(ZBLogView::TAB_COUNT, false);
 
 } // namespace
 
-TEST_F(ZBLogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) {
+TEST_F(ZBLogViewTest, ANewViewHasFiveActiveEmptyLogsThatGoInactiveWithIt) {
     v::GUITabPanel* tabs = view->GetTabPanel();
     ASSERT_EQ(tabs->GetTabCount(), 5u);
     const char* titles[] = {"MIDI", "OSC", "LOCAL", "GAMEPAD", "SCRIPT"};
@@ -151,10 +152,6 @@ TEST_F(ZBLogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) 
     EXPECT_EQ(Counts(), kEmpty);
     EXPECT_EQ(view->GetTextView(0)->GetMaxLines(), 100u);
     EXPECT_EQ(view->GetTextView(4)->GetFontSize(), 12);
-    EXPECT_EQ(ZBLogView::GetOpen(), view.get());
-    EXPECT_EQ(ZBConnectionsLog::GetOpen(), view.get());
-    EXPECT_EQ(ZBLocalLogSink::GetOpen(), view->GetLocalLog());
-    EXPECT_EQ(ZBScriptLogSink::GetOpen(), view->GetScriptLog());
 
     view->ShowScriptTab();
     EXPECT_EQ(tabs->GetSelectedIndex(), 4);
@@ -166,7 +163,7 @@ TEST_F(ZBLogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) 
     EXPECT_EQ(view->GetToolbar()->GetFrame().w, 5 * 30.0f + 4 * 1.0f);
     EXPECT_EQ(tabs->GetTabBar()->GetMargins().right, view->GetToolbar()->GetFrame().w + 1.0f);
 
-    // Closed, the producers find no log; a page that was active went inactive on the way.
+    // A page that was active goes inactive with the view.
     std::vector<bool> changes;
     struct Recorder {
         std::vector<bool>* changes;
@@ -179,10 +176,6 @@ TEST_F(ZBLogViewTest, ANewViewHasFiveActiveEmptyLogsAndIsTheOpenLogUntilItGoes) 
     script->ActiveChanged.AddHandler(v::EventHandler<Recorder, bool>(&recorder, &Recorder::On));
     gui->RemoveView(view.get());
     view = nullptr;
-    EXPECT_EQ(ZBLogView::GetOpen(), nullptr);
-    EXPECT_EQ(ZBConnectionsLog::GetOpen(), nullptr);
-    EXPECT_EQ(ZBLocalLogSink::GetOpen(), nullptr);
-    EXPECT_EQ(ZBScriptLogSink::GetOpen(), nullptr);
     EXPECT_EQ(changes, std::vector<bool>{false});
     script->ActiveChanged.RemoveHandler(v::EventHandler<Recorder, bool>(&recorder, &Recorder::On));
 }
@@ -315,8 +308,7 @@ TEST_F(ZBLogViewTest, TheCloseButtonAsksTheApplicationToCloseTheLog) {
 // The connection set writes its gamepad lines through its log seam: the event lines go through
 // the page's switch, the follow-up lines straight into the text view.
 TEST_F(ZBLogViewTest, GamePadLinesThroughTheConnectionLog) {
-    ZBConnectionsLog* log = ZBConnectionsLog::GetOpen();
-    ASSERT_EQ(log, view.get());
+    ZBConnectionsLog* log = view.get();
     const std::string connect =
         "CONNECT    | ENDPOINT((1) Pad)  WARNING(No controller mapping found for GUID '0300abcd')";
     const std::string input = "INPUT      | ENDPOINT((1) Pad) TYPE(STICK_LEFT_X) VALUE(0.5)";
@@ -337,18 +329,21 @@ TEST_F(ZBLogViewTest, GamePadLinesThroughTheConnectionLog) {
     EXPECT_EQ(view->GetGamePadLog()->GetLines(), Lines{one});
 }
 
-// The connection set writes a gamepad's lines into the open view: its events through the page's
-// switch, the follow-up naming the connections that take an input straight into the text view.
+// The connection set writes a gamepad's lines into the view its host answers: its events through
+// the page's switch, the follow-up naming the connections that take an input straight into the
+// text view.
 class PadHost : public ZBNullConnectionsHost {
 public:
-    PadHost(v::Config& config, v::GamePads& pads) : mConfig(config), mPads(pads) {}
+    PadHost(v::Config& config, v::GamePads& pads, ZBConnectionsLog* log)
+        : mConfig(config), mPads(pads), mLog(log) {}
     v::Config* GetConfig() override { return &mConfig; }
     v::GamePads* GetGamePads(bool) override { return &mPads; }
-    ZBConnectionsLog* GetLog() override { return ZBConnectionsLog::GetOpen(); }
+    ZBConnectionsLog* GetLog() override { return mLog; }
 
 private:
     v::Config& mConfig;
     v::GamePads& mPads;
+    ZBConnectionsLog* mLog;
 };
 
 TEST_F(ZBLogViewTest, TheConnectionSetsGamePadLines) {
@@ -358,7 +353,7 @@ TEST_F(ZBLogViewTest, TheConnectionSetsGamePadLines) {
     pads.pads[0].guid = "0300abcd";
     pads.pads[0].mapped = false;
     pads.pads[0].axes = {0.0f, 0.0f};
-    ZBConnections set(std::make_unique<PadHost>(settings.Config(), pads));
+    ZBConnections set(std::make_unique<PadHost>(settings.Config(), pads, view.get()));
     const auto turn = [&set] {
         for (int slot = 0; slot < 4; ++slot)
             set.GetGamePadAdapter(slot)->Update();
@@ -404,11 +399,18 @@ TEST_F(ZBLogViewTest, TheConnectionSetsGamePadLines) {
 
 // --- The script page
 
+// The view's owner, as the application: the environment of its controls answers the view's
+// SCRIPT page to their scripts and its LOCAL page to the routers made in it.
+using OwnerEnvironment = zbtest::WithLocalLog<zbtest::WithScriptLog<ZBTestEnvironment>>;
+
 class ScriptLogTest : public ZBLogViewTest {
 protected:
     void SetUp() override {
         ZBLogViewTest::SetUp();
+        owner.scriptLog = view->GetScriptLog();
+        owner.localLog = view->GetLocalLog();
         root = ZBControl::Ptr(new ZBControl(ZBControlType::GROUP, {0, 0, 100, 100}, v::ColorRGBA::black));
+        root->SetEnvironment(&owner);
         group = ZBControl::Ptr(new ZBControl(ZBControlType::GROUP, {0, 0, 100, 100}, v::ColorRGBA::black));
         group->SetName("group1");
         fader = ZBControl::Ptr(new ZBControl(ZBControlType::FADER, {0, 0, 10, 10}, v::ColorRGBA::black));
@@ -423,6 +425,7 @@ protected:
     }
     Lines ScriptLines() const { return view->GetScriptLog()->GetLines(); }
 
+    OwnerEnvironment owner;
     ZBControl::Ptr root;
     ZBControl::Ptr group;
     ZBControl::Ptr fader;
@@ -478,8 +481,8 @@ TEST(LocalLogHighlighting, KindsConversionsAndBracketsHaveTheirColours) {
 // The router of a document writes its local messages into the open view's LOCAL tab (a label's
 // text is one of its values here, so the property written is its x position).
 TEST_F(ScriptLogTest, TheRouterWritesLocalMessagesIntoTheLocalTab) {
-    // The router follows the control-path setting of the settings it is handed.
-    ZBTestEnvironment routerSettings;
+    // The router follows the control-path setting of the environment it is handed.
+    OwnerEnvironment& routerSettings = owner;
     ZBRouter router(routerSettings, nullptr);
     ZBControl::Ptr label = ZBControlFactory::CreateControl(ZBControlType::LABEL);
     label->SetName("label1");
@@ -512,4 +515,48 @@ TEST_F(ScriptLogTest, TheRouterWritesLocalMessagesIntoTheLocalTab) {
               (Lines{"CONTROL(fader1) VALUE(x) " + kArrow + " CONTROL(label1) PROPERTY(frame.x) FLOAT(0.5)",
                      "CONTROL(fader1) VALUE(x) " + kArrow + " CONTROL(fader2) VALUE(x) FLOAT(0.25)",
                      "CONTROL(/group1/fader1) INDEX " + kArrow + " CONTROL(/fader2) VALUE(x) FLOAT(0)"}));
+}
+
+// Two owners, each with its own log view: the scripts and the router of a document write only into
+// the view of the owner whose environment the document was made in, never into the other's.
+TEST_F(ZBLogViewTest, EachOwnersViewGetsOnlyWhatItsOwnDocumentsWrite) {
+    ZBLogView::Ptr other(new ZBLogView(&context, kIconFont));
+    ZBLogView* views[2] = {view.get(), other.get()};
+    OwnerEnvironment owners[2];
+    ZBDocument::Ptr documents[2];
+    ZBControl::Ptr faders[2];
+    ZBControl::Ptr targets[2];
+    for (int i = 0; i < 2; ++i) {
+        owners[i].scriptLog = views[i]->GetScriptLog();
+        owners[i].localLog = views[i]->GetLocalLog();
+        documents[i] = owners[i].MakeDocument();
+        faders[i] = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        faders[i]->SetName("fader" + std::to_string(i + 1));
+        documents[i]->GetRoot()->AddChild(faders[i]);
+        faders[i]->SetValue<float>("x", 0.5f, ZBValueSource::TOUCH);
+        targets[i] = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        targets[i]->SetName("target");
+        documents[i]->GetRoot()->AddChild(targets[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        ZBScript script(faders[i].get(), true);
+        script.SetSource("print('hello')");
+        script.Compile(true);
+        v::RefPtr<ZBLocalMessageDesc> message(new ZBLocalMessageDesc());
+        message->SetType(ZBMessagePartSource::VALUE);
+        message->SetValue("x");
+        message->SetConversion(ValueType::FLOAT);
+        message->SetDstType(ZBMessagePartSource::VALUE);
+        message->SetDstVar("x");
+        message->SetScaleMax(1.0f);
+        message->SetTarget(targets[i].get());
+        documents[i]->GetRouter().SendLocal(*faders[i], *message);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "CONTROL(fader" + std::to_string(i + 1) + ")";
+        EXPECT_EQ(views[i]->GetScriptLog()->GetLines(), Lines{name + " hello "}) << "view " << i;
+        EXPECT_EQ(views[i]->GetLocalLog()->GetLines(),
+                  Lines{name + " VALUE(x) " + kArrow + " CONTROL(target) VALUE(x) FLOAT(0.5)"})
+            << "view " << i;
+    }
 }

@@ -10,6 +10,8 @@
 #include "document/ZBOutgoing_testutil.h"
 #include "editor/ZBControlFactory.h"
 #include "model/ZBLocalMessageDesc.h"
+#include "model/ZBScriptLog_testutil.h"
+#include "routing/ZBLocalLog_testutil.h"
 #include "v/v_net/v_TestNetwork.h"
 #include "views/logs/ZBLocalLogView.h"
 #include "views/logs/ZBScriptLogView.h"
@@ -38,7 +40,7 @@ ZBConnectionBits<10> Bits(const std::string& text) {
 }
 
 // A document with the faders "f" and "g" in CONTROL_SURFACE mode, sending through the harness's
-// connection set, with the local-message page open.
+// connection set, made in an environment that answers an active local-message page.
 class RouterOutTest : public ::testing::Test {
 protected:
     RouterOutTest() {
@@ -46,9 +48,8 @@ protected:
         f = AddFader("f");
         g = AddFader("g");
         localLog.SetActive(true);
-        ZBLocalLogView::SetOpen(&localLog);
+        environment.localLog = &localLog;
     }
-    ~RouterOutTest() override { ZBLocalLogView::SetOpen(nullptr); }
 
     ZBControl::Ptr AddFader(const std::string& name) {
         ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
@@ -110,10 +111,10 @@ protected:
         return lines;
     }
 
-    TestEnvironment environment;
+    ZBLocalLogView localLog;
+    zbtest::WithLocalLog<zbtest::WithScriptLog<TestEnvironment>> environment;
     zbtest::OutgoingHarness harness{true, environment};
     ZBDocument::Ptr document{environment.MakeDocument()};
-    ZBLocalLogView localLog;
     ZBControl::Ptr f;
     ZBControl::Ptr g;
 };
@@ -409,7 +410,7 @@ TEST_F(RouterOutTest, ALoopOfLocalMessagesStopsAtTheFirstRepeatWithAWarningInBot
     testsupport::LogCapture log("zb.Router");
     ZBScriptLogView scriptLog(nullptr);
     scriptLog.SetActive(true);
-    ZBScriptLogView::SetOpen(&scriptLog);
+    environment.scriptLog = &scriptLog;
     // f sets g to 1 - x, g sets f to x: each change flips the other, for ever. g also sends MIDI.
     AddLocal(f, g, S::VALUE, "x", T::FLOAT, S::VALUE, "x", 1.0f, 0.0f);
     AddLocal(g, f, S::VALUE, "x", T::FLOAT, S::VALUE, "x");
@@ -426,7 +427,7 @@ TEST_F(RouterOutTest, ALoopOfLocalMessagesStopsAtTheFirstRepeatWithAWarningInBot
     EXPECT_EQ(log.Count(warning), 1);
     ASSERT_EQ(scriptLog.GetLines().size(), 1u);
     EXPECT_NE(scriptLog.GetLines().front().find("Warning: " + warning), std::string::npos);
-    ZBScriptLogView::SetOpen(nullptr);
+    environment.scriptLog = nullptr;
 
     // The router keeps working after the cut.
     f->ClearMessages();

@@ -6,6 +6,7 @@
 #include "document/ZBTestEnvironment_testutil.h"
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
+#include "scriptapi/ZBScriptAPI_testutil.h"
 #include "views/logs/ZBScriptLogView.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ namespace {
 const v::Rectangle<float> kFrame(0, 0, 100, 50);
 const v::ColorRGBA kColor(0.5f, 1.0f);
 
-// A root GROUP "root" with one BOX "box", the script log open and active, and the process-wide
-// script settings restored afterwards.
+// A root GROUP "root" with one BOX "box" in an environment with the script API whose script log is
+// an active page, and the process-wide script settings restored afterwards.
 class ZBScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,10 +34,10 @@ protected:
         mBox->SetName("box");
         mRoot->AddChild(mBox);
         mLog.SetActive(true);
-        ZBScriptLogView::SetOpen(&mLog);
+        mEnvironment.scriptLog = &mLog;
+        mRoot->SetEnvironment(&mEnvironment);
     }
     void TearDown() override {
-        ZBScriptLogView::SetOpen(nullptr);
         ZBScript::TimeLimitMs = 4000;
         ZBScript::InvalidAccessAction = ZBScript::InvalidAccess::WARN;
         ZBScript::MemoryLimit = size_t(64) * 1024 * 1024;
@@ -62,9 +63,10 @@ protected:
 
     std::vector<std::string> Lines() const { return mLog.GetLines(); }
 
+    ZBScriptLogView mLog{nullptr};
+    zbtest::ScriptAPIEnvironment mEnvironment;
     ZBControl::Ptr mRoot;
     ZBControl::Ptr mBox;
-    ZBScriptLogView mLog{nullptr};
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -202,11 +204,11 @@ TEST_F(ZBScriptTest, PrintGoesToTheScriptLog) {
     Load("print('p')");
     EXPECT_EQ(Lines(), (std::vector<std::string>{"CONTROL(ROOT) r ", "CONTROL(/box) p "}));
 
-    // Nothing is written while the log is closed or inactive.
+    // Nothing is written while the log is inactive or the environment answers none.
     mLog.Clear();
     mLog.SetActive(false);
     Load("print('x')");
-    ZBScriptLogView::SetOpen(nullptr);
+    mEnvironment.scriptLog = nullptr;
     mLog.SetActive(true);
     Load("print('y')");
     EXPECT_TRUE(Lines().empty());
@@ -563,6 +565,8 @@ TEST_F(ZBScriptTest, ControlObjectsOutlivedByScripts) {
     ZBControl::Ptr box = mBox;
     mRoot->RemoveChild(mBox.get());
     mRoot = nullptr;
+    // The box, now a root of its own, answers to the fixture's environment, whose log it writes.
+    box->SetEnvironment(&mEnvironment);
     // tostring of the gone control reads nil with a warning; the script goes on.
     mLog.Clear();
     EXPECT_FALSE(script->Call(ZBScript::UPDATE));
