@@ -22,6 +22,14 @@
 // 99th percentile and the largest round trip: at full speed (the sender writes bursts of packets as
 // fast as it can) and at fixed rates. The other cases also report their ratios to the floors'
 // medians over all of the floors' repetitions (see SetFloorRatios).
+//
+// The figures are those of a program that has started: every case at a fixed rate first runs its
+// own message stream unmeasured (see WarmUp). The played program's first frames make the GL driver
+// allocate and clear its buffers and the document's texture, and compile its shaders on the main
+// thread, for about a second after the program first answers; its warm-up lasts until a round in
+// which the program takes no new page of memory, which it does while the driver still allocates or
+// compiles. The floors and the program without frames have no such start: their warm-up is one
+// round of the same stream, which starts their threads and fills their sockets and buffers once.
 // SONDRELL_PROGRAM names another build of the program to play (to compare two builds).
 
 #include "ZBNullConnectionsHost.h"
@@ -88,6 +96,10 @@ constexpr auto kRunTime = std::chrono::seconds(2);
 // exactly.
 constexpr double kSequenceScale = 16777216.0;
 constexpr uint32_t kMaxSequence = 1u << 24;
+
+constexpr auto kWarmUpRound = std::chrono::milliseconds(250);
+// A program that keeps taking new pages is measured after this many rounds all the same.
+constexpr int kMostWarmUpRounds = 12;
 
 double MicrosSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -587,6 +599,41 @@ double ProcessSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Minor page faults of the whole process so far: each is a page of memory it touched for the first
+// time.
+double PageFaults(pid_t pid) {
+    const std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    // minflt is the 8th field after the command's closing parenthesis.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 1; i <= 8 && fields >> field; ++i) {
+    }
+    return field.empty() ? 0.0 : std::stod(field);
+}
+
+// The unmeasured warm-up before a case's measured run: the case's own stream at its rate, in rounds
+// of kWarmUpRound. Given the process that answers, the rounds go on until one in which it took no new
+// page, at most kMostWarmUpRounds; otherwise there is one round. None at full speed: there the
+// measured run may need every sequence number. Returns the rounds run.
+int WarmUp(Traffic& traffic, Poco::UInt16 port, double rate, const std::function<void()>& turn,
+           pid_t answering = -1) {
+    if (rate <= 0)
+        return 0;
+    double faults = answering > 0 ? PageFaults(answering) : 0.0;
+    int rounds = 0;
+    while (rounds < kMostWarmUpRounds) {
+        traffic.Run(port, rate, turn, kWarmUpRound);
+        ++rounds;
+        if (answering <= 0)
+            break;
+        const double now = PageFaults(answering);
+        if (now == faults)
+            break;
+        faults = now;
+    }
+    return rounds;
+}
+
 // The played document: 100 stock controls of the kinds the stock layouts use, in a 10 x 10 grid
 // that fills the window; the first is the fader "fader0", whose OSC message answers every change
 // of its value. Every control has its default OSC message.
@@ -723,25 +770,31 @@ void BM_Played_FaderEcho(benchmark::State& state) {
         state.SkipWithError(("the program did not answer: " + program.Output()).c_str());
         return;
     }
+    const auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    const int warmUpRounds = WarmUp(traffic, program.Port(), rate, idle, program.Pid());
     Figures figures;
     double mainSeconds = 0;
     double processSeconds = 0;
     double wallSeconds = 0;
+    double faults = 0;
     for (auto _ : state) {
         const double main0 = ThreadSeconds(program.Pid());
         const double process0 = ProcessSeconds(program.Pid());
+        const double faults0 = PageFaults(program.Pid());
         const Clock::time_point start = Clock::now();
-        figures = traffic.Run(
-            program.Port(), rate, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-            kPlayedRunTime);
+        figures = traffic.Run(program.Port(), rate, idle, kPlayedRunTime);
         wallSeconds = MicrosSince(start) / 1e6;
         mainSeconds = ThreadSeconds(program.Pid()) - main0;
         processSeconds = ProcessSeconds(program.Pid()) - process0;
+        faults = PageFaults(program.Pid()) - faults0;
     }
     Report(state, figures);
     // Per second of the whole run, the wait for late replies included.
     state.counters["main_thread_cores"] = mainSeconds / wallSeconds;
     state.counters["process_cores"] = processSeconds / wallSeconds;
+    // New pages the program took while measured: a few once every kind of frame has been drawn.
+    state.counters["page_faults"] = faults;
+    state.counters["warmup_rounds"] = warmUpRounds;
 }
 
 // A floor's run: the traffic answered by the echo.
@@ -750,10 +803,11 @@ void RunFloor(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     Traffic traffic;
     EchoType echo(traffic.ReceiverPort());
+    const auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    WarmUp(traffic, echo.Port(), rate, idle);
     Figures figures;
     for (auto _ : state)
-        figures =
-            traffic.Run(echo.Port(), rate, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        figures = traffic.Run(echo.Port(), rate, idle);
     Report(state, figures);
 }
 
@@ -769,6 +823,7 @@ void RunProgram(benchmark::State& state, const std::string& script) {
     const double rate = static_cast<double>(state.range(0));
     Traffic traffic;
     Program program(traffic.ReceiverPort(), script);
+    WarmUp(traffic, program.Port(), rate, [&] { program.Turn(); });
     Figures figures;
     for (auto _ : state)
         figures = traffic.Run(program.Port(), rate, [&] { program.Turn(); });
