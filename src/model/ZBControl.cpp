@@ -273,10 +273,32 @@ void ZBControl::MoveChild(size_t from, size_t to) {
     v::RequestRedraw();
 }
 
+namespace {
+
+// The parent and the place of the child its children were last asked for, on this thread. A walk
+// of the children in order (registering routes, a message that sends a control's index) asks for
+// each in turn: that place and the next are tried before the scan, so the walk does not grow with
+// the square of the children. A control is a child of its parent once; a stale parent is harmless,
+// as a tried place counts only when it holds the child.
+thread_local const ZBControl* tIndexParent = nullptr;
+thread_local size_t tIndexPlace = 0;
+
+} // namespace
+
 int ZBControl::IndexOfChild(const ZBControl* child) const {
-    for (size_t i = 0; i < mChildren.size(); ++i) {
-        if (mChildren[i].get() == child)
+    const size_t count = mChildren.size();
+    if (tIndexParent == this)
+        for (const size_t i : {tIndexPlace, tIndexPlace + 1})
+            if (i < count && mChildren[i].get() == child) {
+                tIndexPlace = i;
+                return static_cast<int>(i);
+            }
+    for (size_t i = 0; i < count; ++i) {
+        if (mChildren[i].get() == child) {
+            tIndexParent = this;
+            tIndexPlace = i;
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
