@@ -274,9 +274,22 @@ void ZBControl::MoveChild(size_t from, size_t to) {
 }
 
 int ZBControl::IndexOfChild(const ZBControl* child) const {
-    for (size_t i = 0; i < mChildren.size(); ++i) {
-        if (mChildren[i].get() == child)
+    const size_t count = mChildren.size();
+    // A walk of the children in order (registering routes, a message that sends a control's index)
+    // asks for each in turn: the place found last and the next are tried before the scan, so the
+    // walk does not grow with the square of the children. A tried place counts only when it holds
+    // the child, so a place left from before a change of the list is harmless.
+    const size_t last = mLastChildPlace.load(std::memory_order_relaxed);
+    for (const size_t i : {last, last + 1})
+        if (i < count && mChildren[i].get() == child) {
+            mLastChildPlace.store(i, std::memory_order_relaxed);
             return static_cast<int>(i);
+        }
+    for (size_t i = 0; i < count; ++i) {
+        if (mChildren[i].get() == child) {
+            mLastChildPlace.store(i, std::memory_order_relaxed);
+            return static_cast<int>(i);
+        }
     }
     return -1;
 }

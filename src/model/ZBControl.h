@@ -20,6 +20,7 @@
 #include "v_midi/v_MIDIMessage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -569,6 +570,8 @@ private:
     v::Link<ZBControl> mParent;
     const ZBControlEnvironment* mEnvironment = nullptr;
     ChildList mChildren;
+    // The place IndexOfChild found last (a hint it checks before it trusts it).
+    mutable std::atomic<size_t> mLastChildPlace{0};
     bool mChanged = true;
     int32_t mDrivingPointer = -1;
     bool mRelativeStart = false;

@@ -99,6 +99,12 @@ void ZBEditorPanelControl::Update() {
     if (document == nullptr)
         return;
     const ZBSelection& s = document->GetSelection();
+    // The side panel hides the section while nothing is selected; its rows are written again, not
+    // kept as typed, when a selection shows it.
+    if (s.IsEmpty()) {
+        mShown.clear();
+        return;
+    }
     // Typing in a field for the same controls stays.
     const bool same = s.GetControls() == mShown;
     mShown = s.GetControls();

@@ -142,12 +142,15 @@ void ZBEditorPanelValue::SetValue(const ZBControl::Ptr& control, const std::stri
         area.SetText(text);
         shown = area.GetText();
     };
-    showArea(*mDefaultArea, mShownDefault, defaults);
-    showArea(*mCurrentArea, mShownCurrent, current);
+    // The areas show a text control's string only; they are written when they are shown.
+    const bool areas = mControl->GetType() == ZBControlType::TEXT && value.GetType() == ValueType::STRING;
+    if (areas) {
+        showArea(*mDefaultArea, mShownDefault, defaults);
+        showArea(*mCurrentArea, mShownCurrent, current);
+    }
     mLockButton->SetOn(value.IsLockedDefaultCurrent());
     ZBTyping::Show(*mPull, value.GetDefaultPull(), same);
 
-    const bool areas = mControl->GetType() == ZBControlType::TEXT && value.GetType() == ValueType::STRING;
     for (v::GUIView* row : {mDefaultField->GetParent(), mCurrentField->GetParent()})
         row->SetVisible(!areas);
     for (v::GUIView* row : {mDefaultArea->GetParent(), mCurrentArea->GetParent()})

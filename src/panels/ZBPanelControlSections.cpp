@@ -182,7 +182,21 @@ ZBSelection ZBPanelControlSection::Targets() const {
     return targets;
 }
 
+bool ZBPanelControlSection::MayHaveTargets() const {
+    ZBDocument* document = ActiveDocument();
+    if (document == nullptr)
+        return false;
+    const ZBSelection& selection = document->GetSelection();
+    if (selection.IsEmpty() || !selection.AllSameType())
+        return false;
+    const uint32_t type = selection.GetControls().front()->GetType();
+    // Selected grids stand for their cells in the other sections; only the cells tell their type.
+    return type == mType || (type == ZBControlType::GRID && mType != ZBControlType::GRID);
+}
+
 void ZBPanelControlSection::Update() {
+    if (!MayHaveTargets())
+        return;
     const ZBSelection targets = Targets();
     if (targets.IsEmpty())
         return;

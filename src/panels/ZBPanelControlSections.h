@@ -88,6 +88,9 @@ private:
 
     /// The controls the section applies to, empty unless they are all of its type.
     ZBSelection Targets() const;
+    /// False when Targets() is surely empty, told from the selection without copying it: the side
+    /// panel updates every section after each change and shows at most two of them.
+    bool MayHaveTargets() const;
     void AddRow(const Row& row);
     /// Same: the targets are those the row showed last, so typing in its stepper stays.
     void ShowRow(const ZBSelection& targets, const Row& row, Widgets& widgets, bool same);

@@ -547,6 +547,64 @@ TEST(ZBControl, ContainerRules) {
     EXPECT_THROW(group->AddChild(ZBControl::Ptr()), Poco::NullPointerException);
 }
 
+// A child's place is asked for in every order: each answer is the child's place in the list, also
+// after the list changed, between two parents, and -1 for a control that is not a child.
+TEST(ZBControl, EveryChildKnowsItsPlaceInAnyOrderOfAsking) {
+    ZBControl::Ptr group = Make(ZBControlType::GROUP);
+    ZBControl::Ptr other = Make(ZBControlType::GROUP);
+    for (int i = 0; i < 300; ++i)
+        group->AddChild(Make(ZBControlType::FADER));
+    for (int i = 0; i < 20; ++i)
+        other->AddChild(Make(ZBControlType::BOX));
+    const auto place = [](const ZBControl& parent, const ZBControl* child) {
+        const ZBControl::ChildList& children = parent.GetChildren();
+        for (size_t i = 0; i < children.size(); ++i)
+            if (children[i].get() == child)
+                return static_cast<int>(i);
+        return -1;
+    };
+    ZBControl::Ptr stranger = Make(ZBControlType::FADER);
+    const auto ask = [&](const std::vector<size_t>& order) {
+        for (const size_t i : order) {
+            const ZBControl::Ptr child = group->GetChildren()[i % group->GetChildren().size()];
+            ASSERT_EQ(child->GetIndex(), place(*group, child.get())) << i;
+            const ZBControl::Ptr box = other->GetChildren()[i % other->GetChildren().size()];
+            if (i % 3 == 0)
+                ASSERT_EQ(box->GetIndex(), place(*other, box.get())) << i;
+            if (i % 50 == 0)
+                ASSERT_EQ(group->IndexOfChild(stranger.get()), -1) << i;
+        }
+    };
+    std::vector<size_t> forward(300), backward(300), strided(300), repeated;
+    for (size_t i = 0; i < 300; ++i) {
+        forward[i] = i;
+        backward[i] = 299 - i;
+        strided[i] = i * 7 % 300;
+        repeated.insert(repeated.end(), {i, i, i + 2});
+    }
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"as made", [] {}},
+        {"a child put in front", [&] { group->InsertChild(Make(ZBControlType::BOX), 0); }},
+        {"the middle child taken out", [&] { group->RemoveChildAt(150); }},
+        {"the first child moved to the end", [&] { group->MoveChild(0, group->GetChildren().size() - 1); }},
+        {"a child moved to the other group",
+         [&] {
+             ZBControl::Ptr moved = group->GetChildren()[10];
+             group->RemoveChildAt(10);
+             other->InsertChild(moved, 5);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (const auto* order : {&forward, &backward, &strided, &repeated, &forward})
+            ask(*order);
+    }
+}
+
 TEST(ZBControl, RemovingAChildByItsPlaceDoesWhatRemovingItDoes) {
     struct Way {
         const char* name;

@@ -11,19 +11,26 @@
 #include "model/ZBUIText.h"
 #include "panels/ZBEditorPanelMapping.h"
 #include "panels/ZBEditorPanelScript.h"
+#include "panels/ZBEditorPanelValues.h"
 #include "panels/ZBMappingMIDIView.h"
 #include "panels/ZBMappingOSCView.h"
 #include "panels/ZBMessageMenus.h"
 #include "v_gamepad/v_GamePadInput.h"
+#include "v_gui/text/v_GUITextEditView.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUIColorChooser.h"
+#include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
+#include "v_gui/v_GUIPopup.h"
 #include "v_gui/v_GUIScrollPanel.h"
 #include "views/ZBScriptEditorView.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +174,105 @@ TEST_F(SidePanel, TheSelectionDecidesTheSectionsAndTheirTitles) {
         c.select();
         EXPECT_EQ(Visible(), c.visible);
         c.check();
+    }
+}
+
+// What a view and the visible views in it show, depth first: the text, tick, item, colour or state
+// of each widget. Scroll bars are left out: they follow the last layout, which these panels never had.
+void Describe(const v::GUIView& view, std::ostringstream& out) {
+    if (!view.IsVisible() || dynamic_cast<const v::GUIScrollbar*>(&view) != nullptr)
+        return;
+    out << view.GetName();
+    if (const auto* text = dynamic_cast<const v::GUITextEditView*>(&view))
+        out << " text=" << text->GetText();
+    else if (const auto* label = dynamic_cast<const v::GUILabel*>(&view))
+        out << " label=" << label->GetText();
+    if (const auto* box = dynamic_cast<const v::GUICheckbox*>(&view))
+        out << " checked=" << box->IsChecked();
+    if (const auto* popup = dynamic_cast<const v::GUIPopup*>(&view))
+        out << " item=" << popup->GetSelectedIndex();
+    if (const auto* chooser = dynamic_cast<const v::GUIColorChooser*>(&view)) {
+        const v::ColorRGBA& c = chooser->GetColor();
+        out << " colour=" << c.r << "," << c.g << "," << c.b << "," << c.a;
+    }
+    if (const auto* button = dynamic_cast<const v::GUIButton*>(&view))
+        out << " on=" << button->IsOn();
+    out << "\n";
+    for (const v::GUIView* child : view.GetChildren())
+        Describe(*child, out);
+}
+
+// The side panel updates every section after each change of the selection, also those it hides, and
+// a section keeps what it showed while nothing of its kind is selected. Whatever the panel showed
+// before, the sections it shows now show what a panel made for the selection shows.
+TEST_F(SidePanel, ShowsWhatAPanelMadeForTheSelectionShowsAfterAnyPath) {
+    ZBControl::Ptr fader2 =
+        editortest::Add(world.root, ZBControlType::FADER, "fader2", editortest::Rect(5, 6, 30, 70));
+    fader2->SetProperty("tag", std::string("t2"));
+    fader2->SetProperty("locked", true);
+    fader2->SetProperty("cursor", false);
+    fader2->SetProperty("response", 1);
+    fader2->SetProperty("responseFactor", 7);
+    fader2->SetProperty("grid", true);
+    fader2->SetProperty("gridSteps", 5);
+    fader2->SetProperty("gridColor", v::ColorRGBA(0.5f, 0.25f, 1, 1));
+    fader2->SetProperty("color", v::ColorRGBA(1, 0, 0, 1));
+    fader2->SetProperty("cornerRadius", 3.0f);
+    ZBControl::Ptr text1 =
+        editortest::Add(world.root, ZBControlType::TEXT, "text1", editortest::Rect(0, 300, 80, 20));
+    ZBControl::Ptr text2 =
+        editortest::Add(world.root, ZBControlType::TEXT, "text2", editortest::Rect(0, 330, 80, 20));
+    world.view->SetValueCurrent(text1, "text", "one");
+    world.view->SetValueCurrent(text2, "text", "two");
+    Make();
+    ZBControl::ControlList cells(world.grid->GetChildren().begin(), world.grid->GetChildren().end());
+    ASSERT_GE(cells.size(), 2u);
+    cells[1]->SetProperty("centered", true);
+    // Every value row opened (without the event, so the next update closes them as before), so that
+    // the values show.
+    const auto shown = [](const ZBEditorPanel& side) {
+        v::GUIPanelList* values = static_cast<ZBEditorPanelValues*>(side.GetSection(P::VALUES))->GetList();
+        for (size_t i = 0; i < values->GetPanelCount(); ++i)
+            values->SetPanelOpen(i, true, false);
+        std::ostringstream out;
+        for (size_t i = 0; i < P::SECTION_COUNT; ++i)
+            if (side.GetSectionList()->GetPanel(i)->IsVisible()) {
+                out << "[" << side.GetSectionList()->GetPanelHeader(i)->GetTitle() << "]\n";
+                Describe(*side.GetSection(static_cast<P::Section>(i)), out);
+            }
+        return out.str();
+    };
+    // Each step also names a line its sections must show, so that a fault both panels share shows too.
+    const struct {
+        const char* name;
+        ZBControl::ControlList selection;
+        const char* line;
+    } steps[] = {
+        {"fader1", {world.fader}, "value text=fader1"},
+        {"nothing", {}, "[Script"},
+        {"fader2", {fader2}, "value text=t2"},
+        {"both faders", {world.fader, fader2}, "value text=5"},
+        {"the grid of faders", {world.grid}, "value text=grid1"},
+        {"fader2 after the grid", {fader2}, "value item=1"},
+        {"two of the grid's cells", {cells[0], cells[1]}, "[Fader]"},
+        {"the button", {world.button}, "value text=button1"},
+        {"text1", {text1}, "value text=one"},
+        {"text2", {text2}, "value text=two"},
+        {"the button and fader2", {world.button, fader2}, "[Control]"},
+        {"fader1 again", {world.fader}, "value text=fader1"},
+        {"the pager", {world.pager}, "[Pager]"},
+        {"nothing again", {}, "[Script"},
+        {"text1 again", {text1}, "value text=one"},
+        {"fader2 again", {fader2}, "value checked=1"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        world.Select(step.selection);
+        const std::string followed = shown(*panel);
+        const ZBEditorPanel::Ptr fresh(new ZBEditorPanel(world.host, [this] { return world.view.get(); }),
+                                       false);
+        EXPECT_EQ(followed, shown(*fresh));
+        EXPECT_NE(followed.find(step.line), std::string::npos) << followed;
     }
 }
 

@@ -153,6 +153,9 @@ std::string GUITextField::GetText() const {
 
 void GUITextField::SetText(const std::string& text) {
     Edit().ClearHistory();
+    // The shown text is valid: the same bytes need neither the check nor a copy.
+    if (text == Text())
+        return;
     const std::string valid = ValidUTF8(text);
     if (valid == Text())
         return;
