@@ -1002,14 +1002,16 @@ TEST_F(ZBLuaAPITest, PointersFromTheSource) {
 }
 
 // Two windows' documents, each in its own environment with its own source: a script reads the
-// pointers of its own; a control in no document reads none.
+// pointers of its own; a control whose environment answers no source reads none.
 TEST_F(ZBLuaAPITest, EachEnvironmentAnswersItsOwnPointers) {
-    PointerEnvironment otherEnvironment;
+    zbtest::WithScriptAPI<PointerEnvironment> otherEnvironment;
     v::RefPtr<ZBDocument> otherDocument = otherEnvironment.MakeDocument();
     ZBControl::Ptr otherFader = Add(otherDocument->GetRoot(), ZBControlType::FADER, "fader");
     Load(*otherFader, "-- the other window's fader");
+    zbtest::ScriptAPIEnvironment noSource;
     ZBControl::Ptr loose(new ZBControl(ZBControlType::FADER, kFrame, kColor));
-    Load(*loose, "-- a fader in no document");
+    loose->SetEnvironment(&noSource);
+    Load(*loose, "-- a fader in an environment without pointers");
     using Record = ZBPointerRecord;
     FixedPointers mine(fader.get(), {Record{1, 15.0f, 30.0f, 0, 1.0, 1.0}});
     FixedPointers theirs(otherFader.get(),
@@ -1026,7 +1028,7 @@ TEST_F(ZBLuaAPITest, EachEnvironmentAnswersItsOwnPointers) {
     } cases[] = {
         {"this document's fader", fader.get(), "1"},
         {"the other document's fader", otherFader.get(), "32"},
-        {"a fader in no document", loose.get(), ""},
+        {"a fader in an environment without pointers", loose.get(), ""},
     };
     for (const Case& c : cases) {
         std::string result;

@@ -342,7 +342,7 @@ TEST_F(ZBPlayPointersTest, ResetAndReleaseDropBindings) {
 
 TEST_F(ZBPlayPointersTest, EachViewAnswersScriptsFromItsOwnPointers) {
     // A second window's play view with a document of its own, in play mode, in a context of its own.
-    PlayContext otherContext{nullptr, false};
+    zbtest::WithScriptAPI<PlayContext> otherContext{nullptr, false};
     v::RefPtr<ZBDocument> otherDocument{new ZBDocument(otherContext)};
     otherContext.document = otherDocument.get();
     otherDocument->GetRoot()->SetProperty("frame", Rect(0, 0, 1000, 1000));
