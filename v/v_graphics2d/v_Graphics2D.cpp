@@ -405,19 +405,14 @@ void Graphics2D::Begin() {
 }
 
 void Graphics2D::Flush() {
-    // The batches draw only the vertices and indices written since the last flush, which start at
-    // the buffers' fronts: only those are sent.
     if (mBuffersLocked) {
         mBuffersLocked = false;
         mVertexBuffer->Unlock();
         mIndexBuffer->Unlock();
-        mVertexBuffer->SetDirtyBytes(static_cast<std::int64_t>(mVertexCount) * sizeof(Vertex));
-        mIndexBuffer->SetDirtyBytes(static_cast<std::int64_t>(mIndexCount) * sizeof(std::uint16_t));
     }
     if (mShapesLocked) {
         mShapesLocked = false;
         mShapeBuffer->Unlock();
-        mShapeBuffer->SetDirtyBytes(static_cast<std::int64_t>(mVertexCount) * sizeof(ShapeVertex));
     }
     if (mBatches.empty()) {
         return;

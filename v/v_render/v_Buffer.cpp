@@ -3,13 +3,10 @@
 #include "v_render/v_RenderDevice.h"
 #include "v_settings/v_Log.h"
 
-#include <algorithm>
-
 namespace v {
 
 Buffer::Buffer(std::int64_t byteSize, BufferUsage::Type usage, std::uint32_t updateMode)
-    : mByteSize(byteSize), mUsage(usage), mUpdateMode(updateMode == 0 ? 1 : updateMode),
-      mDirtyBytes(byteSize > 0 ? byteSize : 0) {
+    : mByteSize(byteSize), mUsage(usage), mUpdateMode(updateMode == 0 ? 1 : updateMode) {
     if (mByteSize > 0) {
         mData = new unsigned char[static_cast<std::size_t>(mByteSize)];
     }
@@ -29,23 +26,12 @@ void* Buffer::Lock(std::int32_t mode) {
         }
     }
     mLocked = true;
-    SetDirty(mode == 1 || mode == 2);
+    mDirty = (mode == 1 || mode == 2);
     return mData;
 }
 
 void Buffer::Unlock() {
     mLocked = false;
-}
-
-void Buffer::SetDirty(bool dirty) {
-    mDirty = dirty;
-    if (dirty) {
-        mDirtyBytes = mData != nullptr ? mByteSize : 0;
-    }
-}
-
-void Buffer::SetDirtyBytes(std::int64_t bytes) {
-    mDirtyBytes = std::clamp<std::int64_t>(bytes, 0, mData != nullptr ? mByteSize : 0);
 }
 
 namespace {

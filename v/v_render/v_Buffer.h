@@ -75,24 +75,18 @@ public:
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
 
-    /// The CPU copy (null for an empty buffer). Modes 1 and 2 mark the buffer dirty, all of it;
-    /// any other mode leaves it clean.
+    /// The CPU copy (null for an empty buffer). Modes 1 and 2 mark the buffer dirty; any
+    /// other mode leaves it clean.
     void* Lock(std::int32_t mode);
     void Unlock();
-    /// Says that of the dirty copy only the first `bytes` (within the buffer) were written and will
-    /// be drawn from: a back end may send just those. The next Lock or SetDirty(true) marks the
-    /// whole copy again.
-    void SetDirtyBytes(std::int64_t bytes);
-    /// The leading bytes of the copy a back end has to send while the buffer is dirty.
-    std::int64_t GetDirtyBytes() const { return mDirtyBytes; }
 
     std::int64_t GetByteSize() const { return mByteSize; }
     BufferUsage::Type GetUsage() const { return mUsage; }
     std::uint32_t GetUpdateMode() const { return mUpdateMode; }
     bool IsLocked() const { return mLocked; }
     bool IsDirty() const { return mDirty; }
-    /// Back ends clear the flag once they have sent the dirty bytes.
-    void SetDirty(bool dirty);
+    /// Back ends clear the flag once they have sent the whole CPU copy.
+    void SetDirty(bool dirty) { mDirty = dirty; }
     const void* GetData() const { return mData; }
 
 protected:
@@ -101,7 +95,6 @@ protected:
     std::uint32_t mUpdateMode;
     bool mLocked = false;
     bool mDirty = true;
-    std::int64_t mDirtyBytes;
     unsigned char* mData = nullptr;
     bool mOwnsData = true;
 };

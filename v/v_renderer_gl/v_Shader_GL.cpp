@@ -40,29 +40,19 @@ void PdrBuffer::Upload(PdrRenderContext*, Buffer* buffer, std::uint32_t target) 
         return;
     }
     const GLsizeiptr size = static_cast<GLsizeiptr>(mSize);
-    // A writer that filled only the front of its copy draws only from there: the rest is not sent
-    // again (the first upload sends it all).
-    const GLsizeiptr written = std::clamp<GLsizeiptr>(buffer->GetDirtyBytes(), 0, size);
     if (kBackend == GLBackend::GL3 && mDevice->GetCapabilities().bufferStorage) {
         if (!mCreated) {
             // Static buffers get dynamic storage too: immutable storage without it would
             // silently refuse a later change of the buffer's contents.
             glBufferStorage(target, size, buffer->GetData(), GL_DYNAMIC_STORAGE_BIT);
-        } else if (written > 0) {
-            // All of it: what was not written is not read, and a whole invalidation lets the
-            // driver give the buffer new storage instead of waiting for draws that read the old.
+        } else {
             glInvalidateBufferData(mName);
-            glBufferSubData(target, 0, written, buffer->GetData());
+            glBufferSubData(target, 0, size, buffer->GetData());
         }
-    } else if (!mCreated || written == size) {
+    } else {
         // Orphan the old storage so the driver may keep reading it, then refill.
         glBufferData(target, size, nullptr, UsageOf(buffer));
         glBufferData(target, size, buffer->GetData(), UsageOf(buffer));
-    } else {
-        glBufferData(target, size, nullptr, UsageOf(buffer));
-        if (written > 0) {
-            glBufferSubData(target, 0, written, buffer->GetData());
-        }
     }
     mCreated = true;
     buffer->SetDirty(false);

@@ -203,37 +203,6 @@ TEST_F(Graphics2DRecording, BlendingOffSplitsTheBatchAndReachesTheDraw) {
     EXPECT_TRUE(mContext->draws[0].blend);
 }
 
-// A flush marks only the vertices and indices its batches draw from for sending, each flush from
-// the buffers' fronts; the shape stream only when a shaded curve wrote to it.
-TEST_F(Graphics2DRecording, FlushSendsOnlyWhatItsBatchesDrawFrom) {
-    const std::int64_t vertexBytes = sizeof(v::Graphics2D::Vertex);
-    const std::int64_t shapeBytes = sizeof(v::Graphics2D::ShapeVertex);
-    g->FillRect({10, 10, 20, 20}, kRed);
-    g->FillRect({40, 10, 20, 20}, kRed);
-    g->Flush();
-    EXPECT_EQ(g->GetVertexBuffer()->GetDirtyBytes(), 8 * vertexBytes);
-    EXPECT_EQ(g->GetIndexBuffer()->GetDirtyBytes(), 12 * 2);
-    // The shape stream was not written: it is not sent.
-    g->GetShapeBuffer()->SetDirty(false);
-
-    g->FillRect({10, 10, 20, 20}, kRed);
-    g->Flush();
-    EXPECT_EQ(g->GetVertexBuffer()->GetDirtyBytes(), 4 * vertexBytes);
-    EXPECT_EQ(g->GetIndexBuffer()->GetDirtyBytes(), 6 * 2);
-    EXPECT_FALSE(g->GetShapeBuffer()->IsDirty());
-
-    g->SetShadedCurves(true);
-    g->FillRect({10, 10, 20, 20}, kRed);
-    g->DrawSpokes({100.0f, 100.0f}, 20.0f, 40.0f, 1.0f, 30.0f, 45.0f, 5, kRed);
-    const auto [vertices, indices] = Written();
-    ASSERT_GT(vertices, 4u);
-    g->Flush();
-    EXPECT_EQ(g->GetVertexBuffer()->GetDirtyBytes(), vertices * vertexBytes);
-    EXPECT_EQ(g->GetIndexBuffer()->GetDirtyBytes(), indices * 2);
-    EXPECT_TRUE(g->GetShapeBuffer()->IsDirty());
-    EXPECT_EQ(g->GetShapeBuffer()->GetDirtyBytes(), vertices * shapeBytes);
-}
-
 // The flush test includes equality: a shape that would reach a limit exactly flushes first.
 TEST_F(Graphics2DRecording, ReachingALimitExactlyFlushesFirst) {
     struct Case {

@@ -162,36 +162,6 @@ TEST(Buffer, LockModesAndDirtyFlag) {
     }
 }
 
-// A writer may say it filled only the front of the copy; within the buffer's size, and until the
-// next Lock or SetDirty(true) marks the whole copy again.
-TEST(Buffer, DirtyBytesCoverTheWholeCopyUnlessAWriterSaysLess) {
-    v::VertexBuffer buffer(4, 8, v::BufferUsage::DYNAMIC, 3);
-    EXPECT_EQ(buffer.GetDirtyBytes(), 32);
-    struct Case {
-        std::int64_t said;
-        std::int64_t kept;
-    };
-    for (const Case c : {Case{12, 12}, Case{0, 0}, Case{32, 32}, Case{33, 32}, Case{-5, 0}}) {
-        buffer.Lock(1);
-        buffer.Unlock();
-        buffer.SetDirtyBytes(c.said);
-        EXPECT_EQ(buffer.GetDirtyBytes(), c.kept) << c.said;
-        EXPECT_TRUE(buffer.IsDirty());
-    }
-    buffer.SetDirtyBytes(12);
-    buffer.Lock(2);
-    EXPECT_EQ(buffer.GetDirtyBytes(), 32);
-    buffer.Unlock();
-    buffer.SetDirtyBytes(12);
-    buffer.SetDirty(true);
-    EXPECT_EQ(buffer.GetDirtyBytes(), 32);
-
-    v::VertexBuffer empty(0, 20, v::BufferUsage::STATIC, 1);
-    EXPECT_EQ(empty.GetDirtyBytes(), 0);
-    empty.SetDirtyBytes(40);
-    EXPECT_EQ(empty.GetDirtyBytes(), 0);
-}
-
 TEST(Buffer, LockingALockedBufferLogsOncePerExtraLock) {
     LogCapture capture("v", Poco::Message::PRIO_INFORMATION);
     v::IndexBuffer buffer(6, 2, v::BufferUsage::DYNAMIC, 3);

@@ -1,4 +1,3 @@
-#include "v/v_renderer_gl/v_GLCallLog_testutil.h"
 #include "v/v_renderer_gl/v_RenderDevice_GL_testutil.h"
 
 #include <v_render/v_Buffer.h>
@@ -170,50 +169,6 @@ TYPED_TEST(GLBuffers, LookingUpADirtyBufferTwiceAdvancesTwice) {
     this->mDevice->GetBuffer(&buffer); // still dirty: element 1
     this->mDevice->GetBuffer(&buffer); // element 2
     EXPECT_EQ(this->mDevice->FindBufferRing(&buffer)->current, 2u);
-}
-
-// A writer that filled only the front of its copy has only those bytes sent; a buffer's first upload
-// sends all of it, whatever the writer said.
-TYPED_TEST(GLBuffers, OnlyTheWrittenFrontIsSent) {
-    using gltest::GLCallLog;
-    v::VertexBuffer buffer(8, 4, v::BufferUsage::DYNAMIC, 1);
-    this->Write(buffer, 1);
-    buffer.SetDirtyBytes(4);
-    this->mContext->UpdateVertexBuffer(&buffer);
-    const auto* ring = this->mDevice->FindBufferRing(&buffer);
-    ASSERT_NE(ring, nullptr);
-    if (this->CanReadBack()) {
-        EXPECT_EQ(this->ReadBack(ring->buffers[0].get()), this->Pattern(32, 1));
-    }
-
-    struct Case {
-        std::int64_t written;
-        int first;
-    };
-    for (const Case c : {Case{12, 100}, Case{0, 150}, Case{32, 200}}) {
-        this->Write(buffer, c.first);
-        buffer.SetDirtyBytes(c.written);
-        gltest::ScopedGLCallLog calls;
-        this->mContext->UpdateVertexBuffer(&buffer);
-        EXPECT_FALSE(buffer.IsDirty());
-        // Bytes sent with the data: the data argument is the last but one of glBufferData and the
-        // last of glBufferSubData.
-        std::int64_t sent = 0;
-        for (const gltest::GLCall& call : GLCallLog::Calls()) {
-            if (call.name == "glBufferData" && call.args.size() == 4 && call.args[2] != 0) {
-                sent += call.args[1];
-            } else if (call.name == "glBufferSubData" && call.args.size() == 4) {
-                EXPECT_EQ(call.args[1], 0) << GLCallLog::Names();
-                sent += call.args[2];
-            }
-        }
-        EXPECT_EQ(sent, c.written) << GLCallLog::Names();
-        if (this->CanReadBack() && c.written > 0) {
-            const std::vector<unsigned char> bytes = this->ReadBack(ring->buffers[0].get());
-            const std::vector<unsigned char> front(bytes.begin(), bytes.begin() + c.written);
-            EXPECT_EQ(front, this->Pattern(static_cast<std::size_t>(c.written), c.first)) << c.written;
-        }
-    }
 }
 
 TYPED_TEST(GLBuffers, IndexBuffersUseTheElementBinding) {
