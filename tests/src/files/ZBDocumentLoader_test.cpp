@@ -1452,16 +1452,16 @@ TEST_F(DocumentLoaderTest, AFailedSaveIsShownInTheAlertsOfTheDocumentsEnvironmen
     const struct {
         const char* saved;
         DocumentList documents;
-        const char* app;
-        const char* other;
+        bool toApp;
+        bool toOther;
         bool logged;
     } cases[] = {
-        {"the application's document", {mine}, "app", nullptr, false},
-        {"another application's document", {theirs}, nullptr, "other", false},
-        {"a list led by the application's document", {mine, theirs}, "app", nullptr, false},
-        {"a list led by a null document", {ZBDocument::Ptr(), theirs}, nullptr, "other", false},
-        {"a document without an application", {alone}, nullptr, nullptr, true},
-        {"no document", {}, nullptr, nullptr, true},
+        {"the application's document", {mine}, true, false, false},
+        {"another application's document", {theirs}, false, true, false},
+        {"a list led by the application's document", {mine, theirs}, true, false, false},
+        {"a list led by a null document", {ZBDocument::Ptr(), theirs}, false, true, false},
+        {"a document without an application", {alone}, false, false, true},
+        {"no document", {}, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -1469,8 +1469,8 @@ TEST_F(DocumentLoaderTest, AFailedSaveIsShownInTheAlertsOfTheDocumentsEnvironmen
         otherAlerts.shown.clear();
         testsupport::LogCapture log("zb.DocumentLoader");
         EXPECT_FALSE(ZBDocumentLoader::SaveToXML(c.documents, bad, true));
-        EXPECT_EQ(mAlerts.shown, c.app ? shown : "");
-        EXPECT_EQ(otherAlerts.shown, c.other ? shown : "");
+        EXPECT_EQ(mAlerts.shown, c.toApp ? shown : "");
+        EXPECT_EQ(otherAlerts.shown, c.toOther ? shown : "");
         EXPECT_EQ(log.ContainsPrefix("The document could not be saved to '" + bad + "'."), c.logged);
     }
     EXPECT_EQ(Dialogs(), "");
