@@ -538,10 +538,16 @@ std::string GetResourceFolder() {
 }
 
 void RetainFreedMemory() {
-    // The heap's top is handed back only once this much of it lies free; the threshold is no longer
-    // raised and lowered by the allocator as large blocks come and go.
+    // The heap's top is handed back only once this much of it lies free. Fixing it also stops the
+    // allocator from raising the size above which a block gets pages of its own, which it does
+    // after each such block is freed: left at its start value (128 KiB), every large block (a
+    // compressor's window, a decoded image) would be mapped, faulted in and zeroed again at each
+    // use. Blocks up to the largest size the allocator allows come from the heap instead and are
+    // reused.
     constexpr int kTrimThreshold = 512 * 1024 * 1024;
+    constexpr int kMapThreshold = 32 * 1024 * 1024;
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_MMAP_THRESHOLD, kMapThreshold);
 }
 
 } // namespace v
