@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace v {
@@ -84,6 +86,12 @@ public:
     /// until set.
     void SetContext(GUIContext* context) { mContext = context; }
     GUIContext* GetContext() const { return mContext; }
+    /// Opens the link of a hyperlink this GUI shows.
+    using LinkOpener = std::function<void(const std::string& link)>;
+    /// What opens the links clicked in this GUI's hyperlinks; empty (the default): the platform's
+    /// OpenURL.
+    void SetLinkOpener(LinkOpener opener) { mLinkOpener = std::move(opener); }
+    const LinkOpener& GetLinkOpener() const { return mLinkOpener; }
 
     Display* GetDisplay() const { return mDisplay; }
     Graphics2D* GetGraphics() const { return mGraphics.get(); }
@@ -156,6 +164,7 @@ private:
 
     Display* mDisplay;
     GUIContext* mContext = nullptr;
+    LinkOpener mLinkOpener;
     std::unique_ptr<Graphics2D> mGraphics;
     bool mViewPickMode = false;
     std::string mViewPickKey;

@@ -2,6 +2,7 @@
 
 #include "v_base/v_Factory.h"
 #include "v_graphics2d/v_Graphics2D.h"
+#include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUIScale.h"
 #include "v_gui/v_GUIStyle.h"
@@ -14,8 +15,6 @@ namespace v {
 namespace {
 
 constexpr int kHandCursor = 6;
-
-GUIHyperlink::Opener gOpener = nullptr;
 
 } // namespace
 
@@ -117,10 +116,6 @@ GUIHyperlink::GUIHyperlink(const std::string& text, int32_t fontSize, const GUIA
     SetAutoWidth(true);
 }
 
-void GUIHyperlink::SetOpener(Opener opener) {
-    gOpener = opener;
-}
-
 void GUIHyperlink::OnPointerUp(uint32_t, int32_t, float x, float y) {
     // From GUI space to the space of the frame; the edges count as inside.
     const glm::vec2 p = ConvertFromGUI({x, y});
@@ -130,8 +125,11 @@ void GUIHyperlink::OnPointerUp(uint32_t, int32_t, float x, float y) {
     // The view may be released by a handler of Clicked.
     const Ptr self(this, true);
     if (!mLink.empty()) {
-        if (gOpener != nullptr)
-            gOpener(mLink);
+        // A copy: the opener may replace the GUI's own.
+        const GUI* gui = GetShowingGUI();
+        const GUI::LinkOpener opener = gui != nullptr ? gui->GetLinkOpener() : GUI::LinkOpener();
+        if (opener)
+            opener(mLink);
         else
             OpenURL(mLink);
     }

@@ -2,7 +2,8 @@
 
 // One line of text: measured lazily, optionally sized to its text, clipped when it does not fit,
 // with an optional soft shadow and four orientations. The hyperlink is a label that opens its
-// link when released over it and shows the hand cursor while hovered.
+// link when released over it, through the opener of the GUI that shows it (the platform's when
+// that GUI has none or no GUI shows it), and shows the hand cursor while hovered.
 
 #include "v_base/v_Color.h"
 #include "v_events/v_Event.h"
@@ -75,7 +76,6 @@ private:
 class GUIHyperlink : public GUILabel {
 public:
     using Ptr = RefPtr<GUIHyperlink>;
-    using Opener = void (*)(const std::string& link);
 
     GUIHyperlink();
     GUIHyperlink(const std::string& text, int32_t fontSize, const GUIAlign& textAlignment);
@@ -91,9 +91,6 @@ public:
     void OnPointerUp(uint32_t id, int32_t button, float x, float y) override;
     void OnHoverBegin() override;
     void OnHoverEnd() override;
-
-    /// Replaces the platform's opener for every hyperlink (null restores it).
-    static void SetOpener(Opener opener);
 
 private:
     std::string mLink;

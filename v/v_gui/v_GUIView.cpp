@@ -305,13 +305,18 @@ GUI* GUIView::GetGUI() const {
     return dynamic_cast<GUI*>(const_cast<GUIView*>(root));
 }
 
-GUIContext* GUIView::GetGUIContext() const {
+GUI* GUIView::GetShowingGUI() const {
     const GUIView* root = this;
     while (root->mParent != nullptr)
         root = root->mParent;
     if (const GUI* gui = dynamic_cast<const GUI*>(root))
-        return gui->GetContext();
-    return root->mShownBy != nullptr ? root->mShownBy->GetContext() : nullptr;
+        return const_cast<GUI*>(gui);
+    return root->mShownBy;
+}
+
+GUIContext* GUIView::GetGUIContext() const {
+    const GUI* gui = GetShowingGUI();
+    return gui != nullptr ? gui->GetContext() : nullptr;
 }
 
 bool GUIView::IsVisibleInTree() const {

@@ -157,9 +157,12 @@ public:
     void CollectViewsWithProperty(std::vector<GUIView*>& out, const std::string& key) const;
     /// The GUI at the root of the tree, or null when the root is not a GUI.
     GUI* GetGUI() const;
-    /// The application context of the GUI that shows this view: the GUI at the root of its tree,
-    /// or the GUI whose modal view or popups hold it. Null while no GUI shows the view (it was
-    /// never added, or it was removed, or its modal view was closed) or that GUI carries none.
+    /// The GUI that shows this view: the GUI at the root of its tree, or the GUI whose modal view
+    /// or popups hold it. Null while no GUI shows the view (it was never added, or it was removed,
+    /// or its modal view was closed).
+    GUI* GetShowingGUI() const;
+    /// The application context of the GUI that shows this view (GetShowingGUI); null while no GUI
+    /// shows it or that GUI carries none.
     GUIContext* GetGUIContext() const;
     /// True when this view and every ancestor are visible.
     bool IsVisibleInTree() const;

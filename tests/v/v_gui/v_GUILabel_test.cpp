@@ -1,9 +1,12 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 
+#include "TestSupport.h"
+
 #include <v_base/v_Factory.h>
 #include <v_display/v_Display.h>
 #include <v_graphics2d/v_Graphics2D.h>
+#include <v_gui/v_GUI.h>
 #include <v_gui/v_GUILabel.h>
 
 #include <gtest/gtest.h>
@@ -91,19 +94,34 @@ TEST_F(LabelTest, ScalingTruncatesTheFontSizeAndScalesThePadding) {
     EXPECT_FLOAT_EQ(label->GetPadding().left, 3.0f);
 }
 
-// Counts the links the hyperlinks open.
-std::vector<std::string> gOpened;
+using LinkDisplay = guitest::WindowlessDisplay<400, 400>;
 
+// A hyperlink released at the centre of its frame.
+void ClickCentre(v::GUIHyperlink& link) {
+    const Rect& f = link.GetFrame();
+    const glm::vec2 at = link.ConvertToGUI({f.x + f.w * 0.5f, f.y + f.h * 0.5f});
+    link.OnPointerUp(0, 0, at.x, at.y);
+}
+
+// A hyperlink with that link in a new view at {0, 0, 100, 20}.
+v::RefPtr<v::GUIView> LinkIn(const std::string& address, v::GUIHyperlink*& link) {
+    v::RefPtr<v::GUIView> holder(new v::GUIView({0, 0, 300, 100}, v::ColorRGBA()));
+    link = new v::GUIHyperlink("Site", 12, v::GUIAlign{1, 2});
+    holder->AddView(link);
+    link->Release();
+    link->SetFrame({0, 0, 100, 20});
+    link->SetLink(address);
+    return holder;
+}
+
+// Hyperlinks shown by a GUI whose opener records the links instead of opening them.
 class HyperlinkTest : public LabelTest {
 protected:
     void SetUp() override {
         LabelTest::SetUp();
-        gOpened.clear();
-        v::GUIHyperlink::SetOpener([](const std::string& link) { gOpened.push_back(link); });
-    }
-    void TearDown() override {
-        v::GUIHyperlink::SetOpener(nullptr);
-        LabelTest::TearDown();
+        gui = display.GetGUI();
+        ASSERT_NE(gui, nullptr);
+        gui->SetLinkOpener([this](const std::string& link) { opened.push_back(link); });
     }
 
 public:
@@ -112,6 +130,11 @@ public:
         return false;
     }
     int clicks = 0;
+
+protected:
+    LinkDisplay display;
+    v::GUI* gui = nullptr;
+    std::vector<std::string> opened;
 };
 
 TEST_F(HyperlinkTest, OpensWhenReleasedOnItsFrameEdgesIncluded) {
@@ -131,9 +154,10 @@ TEST_F(HyperlinkTest, OpensWhenReleasedOnItsFrameEdgesIncluded) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        gOpened.clear();
+        opened.clear();
         clicks = 0;
         v::RefPtr<v::GUIView> parent(new v::GUIView({5, 5, 300, 300}, v::ColorRGBA()));
+        gui->AddView(parent.get());
         auto* link = new v::GUIHyperlink("Site", 12, v::GUIAlign{1, 2});
         parent->AddView(link);
         link->Release();
@@ -142,10 +166,83 @@ TEST_F(HyperlinkTest, OpensWhenReleasedOnItsFrameEdgesIncluded) {
         link->Clicked.AddHandler(
             v::EventHandler<HyperlinkTest, v::VoidEventArg>(this, &HyperlinkTest::OnClicked));
         link->OnPointerUp(0, 0, row.x, row.y);
-        EXPECT_EQ(gOpened.size(), row.opened);
+        EXPECT_EQ(opened.size(), row.opened);
         EXPECT_EQ(clicks, row.clicks);
         link->Clicked.RemoveHandler(
             v::EventHandler<HyperlinkTest, v::VoidEventArg>(this, &HyperlinkTest::OnClicked));
+        gui->RemoveView(parent.get());
+    }
+}
+
+TEST_F(HyperlinkTest, EachGUIOpensItsLinksWithItsOwnOpener) {
+    LinkDisplay otherDisplay;
+    v::GUI* other = otherDisplay.GetGUI();
+    ASSERT_NE(other, nullptr);
+    std::vector<std::string> openedByOther;
+    other->SetLinkOpener([&openedByOther](const std::string& link) { openedByOther.push_back(link); });
+
+    // Addresses the platform refuses: a link that reached it would start no browser.
+    v::GUIHyperlink* mine = nullptr;
+    v::RefPtr<v::GUIView> mineHolder = LinkIn("javascript:mine", mine);
+    gui->AddView(mineHolder.get());
+    v::GUIHyperlink* theirs = nullptr;
+    v::RefPtr<v::GUIView> theirsHolder = LinkIn("javascript:theirs", theirs);
+    other->AddView(theirsHolder.get());
+    // Outside the trees: in the other GUI's modal view and in this GUI's popup.
+    v::GUIHyperlink* inModal = nullptr;
+    v::RefPtr<v::GUIView> modal = LinkIn("javascript:modal", inModal);
+    other->ShowModal(modal.get(), false, false);
+    v::GUIHyperlink* inPopup = nullptr;
+    v::RefPtr<v::GUIView> popup = LinkIn("javascript:popup", inPopup);
+    gui->ShowPopup(popup.get(), mineHolder.get(), mineHolder->GetFrame(), 1, false);
+
+    for (v::GUIHyperlink* link : {mine, theirs, inModal, inPopup})
+        ClickCentre(*link);
+    EXPECT_EQ(opened, (std::vector<std::string>{"javascript:mine", "javascript:popup"}));
+    EXPECT_EQ(openedByOther, (std::vector<std::string>{"javascript:theirs", "javascript:modal"}));
+
+    gui->ClosePopups();
+    other->CloseModal(nullptr);
+    gui->RemoveView(mineHolder.get());
+    other->RemoveView(theirsHolder.get());
+}
+
+TEST_F(HyperlinkTest, WithoutAnOpenerOfItsGUIALinkGoesToThePlatform) {
+    // The platform refuses this address and says so, so no browser starts.
+    const std::string address = "javascript:alert(1)";
+    LinkDisplay plainDisplay;
+    v::GUI* plain = plainDisplay.GetGUI();
+    ASSERT_NE(plain, nullptr);
+    struct Row {
+        const char* name;
+        v::GUI* shownBy;
+        bool modal;
+        bool platform;
+    };
+    const Row rows[] = {
+        {"in no GUI", nullptr, false, true},
+        {"in a GUI without an opener", plain, false, true},
+        {"in a modal view of a GUI without an opener", plain, true, true},
+        {"in a GUI with an opener", gui, false, false},
+        {"in a modal view of a GUI with an opener", gui, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        opened.clear();
+        testsupport::LogCapture log("v");
+        v::GUIHyperlink* link = nullptr;
+        v::RefPtr<v::GUIView> holder = LinkIn(address, link);
+        if (row.shownBy != nullptr && row.modal)
+            row.shownBy->ShowModal(holder.get(), false, false);
+        else if (row.shownBy != nullptr)
+            row.shownBy->AddView(holder.get());
+        ClickCentre(*link);
+        EXPECT_EQ(log.Contains("OpenURL: refused '" + address + "'"), row.platform);
+        EXPECT_EQ(opened, row.platform ? std::vector<std::string>{} : std::vector<std::string>{address});
+        if (row.shownBy != nullptr && row.modal)
+            row.shownBy->CloseModal(nullptr);
+        else if (row.shownBy != nullptr)
+            row.shownBy->RemoveView(holder.get());
     }
 }
 
@@ -169,14 +266,14 @@ namespace {
 using CursorDisplay = guitest::WindowlessDisplay<100, 100>;
 
 TEST_F(HyperlinkTest, HoverShowsTheHandCursorAndLeavingRestoresIt) {
-    CursorDisplay display;
-    v::Display::SetCurrent(&display);
-    display.PushCursor(3);
+    CursorDisplay cursorDisplay;
+    v::Display::SetCurrent(&cursorDisplay);
+    cursorDisplay.PushCursor(3);
     v::RefPtr<v::GUIHyperlink> link(new v::GUIHyperlink());
     link->OnHoverBegin();
-    EXPECT_EQ(display.GetCursorKind(), 6);
+    EXPECT_EQ(cursorDisplay.GetCursorKind(), 6);
     link->OnHoverEnd();
-    EXPECT_EQ(display.GetCursorKind(), 3);
+    EXPECT_EQ(cursorDisplay.GetCursorKind(), 3);
     v::Display::SetCurrent(nullptr);
 }
 

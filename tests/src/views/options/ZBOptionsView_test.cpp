@@ -314,15 +314,14 @@ TEST_F(OptionsTest, TheUpdateButtonAndThePrivacyLinkAskTheApplication) {
     EXPECT_TRUE(Posted().empty());
 }
 
-std::vector<std::string> gOpened;
-
 TEST_F(OptionsTest, ShowLogsOpensTheLogFolderAndWritesNothing) {
+    std::vector<std::string> opened;
+    gui->SetLinkOpener([&opened](const std::string& link) { opened.push_back(link); });
     auto& general = PageOf<ZBOptionsGeneralView>(ZBOptionsView::GENERAL);
-    gOpened.clear();
-    v::GUIHyperlink::SetOpener([](const std::string& link) { gOpened.push_back(link); });
-    general.GetLogLink()->OnPointerUp(0, 0, 1.0f, 1.0f);
-    v::GUIHyperlink::SetOpener(nullptr);
-    EXPECT_EQ(gOpened, std::vector<std::string>{"/tmp/sondrell-logs"});
+    Show(&Dialog());
+    Click(general.GetLogLink());
+    gui->SetLinkOpener({});
+    EXPECT_EQ(opened, std::vector<std::string>{"/tmp/sondrell-logs"});
     EXPECT_TRUE(Posted().empty());
 }
 
