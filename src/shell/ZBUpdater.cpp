@@ -8,7 +8,6 @@
 #include <Poco/Format.h>
 #include <Poco/Timestamp.h>
 
-#include <mutex>
 #include <utility>
 
 #ifndef SONDRELL_UPDATE_FEED_BASE
@@ -23,9 +22,6 @@ namespace {
 // The maker's web site, home of the release notes.
 constexpr const char* kWebSite = "https://sondrell.app";
 
-std::mutex gOpenerLock;
-ZBUpdater::Opener gOpener;
-
 v::Config* Settings() {
     v::App* app = v::App::GetInstance();
     return app != nullptr ? &app->GetConfig() : nullptr;
@@ -35,7 +31,7 @@ v::Config* Settings() {
 
 ZBUpdater::ZBUpdater() : ZBUpdater(SONDRELL_RELEASE_BUILD != 0) {}
 
-ZBUpdater::ZBUpdater(bool releaseBuild) {
+ZBUpdater::ZBUpdater(bool releaseBuild, Opener opener) : mOpener(std::move(opener)) {
     // Checks run only from here and from the menus; nothing else schedules one.
     UpdateURL();
     v::Config* config = Settings();
@@ -65,14 +61,9 @@ void ZBUpdater::Check(bool silent) {
         // Nothing is fetched: the check only says where the feed is.
         poco_information(v::GetLogger("v"), Poco::format("ZBUpdater: silent check of '%s'", mURL));
     } else {
-        Opener opener;
-        {
-            std::lock_guard<std::mutex> lock(gOpenerLock);
-            opener = gOpener;
-        }
         const std::string address = GetReleaseNotesURL();
-        if (opener)
-            opener(address);
+        if (mOpener)
+            mOpener(address);
         else
             v::OpenURL(address);
     }
@@ -83,11 +74,6 @@ void ZBUpdater::Check(bool silent) {
 
 std::string ZBUpdater::GetReleaseNotesURL() {
     return std::string(kWebSite) + "/sondrell/releases";
-}
-
-void ZBUpdater::SetOpener(Opener opener) {
-    std::lock_guard<std::mutex> lock(gOpenerLock);
-    gOpener = std::move(opener);
 }
 
 uint32_t ZBUpdater::Now() {

@@ -19,8 +19,9 @@ public:
 
     /// Set-up and the automatic check of a release build.
     ZBUpdater();
-    /// Set-up; the automatic check runs only when releaseBuild is set.
-    explicit ZBUpdater(bool releaseBuild);
+    /// Set-up; the automatic check runs only when releaseBuild is set. A check with interface opens
+    /// the release notes with the opener, or with v::OpenURL when it is empty.
+    explicit ZBUpdater(bool releaseBuild, Opener opener = {});
     ~ZBUpdater();
 
     /// Checks for an update; silent checks show nothing. Records the time of the check.
@@ -34,8 +35,6 @@ public:
 
     /// The release-notes page that a check with interface opens.
     static std::string GetReleaseNotesURL();
-    /// Replaces the browser opener (an empty one restores v::OpenURL).
-    static void SetOpener(Opener opener);
 
     /// Fired when the update state changes.
     v::Event<v::VoidEventArg> UpdaterEvent;
@@ -44,5 +43,7 @@ private:
     /// Seconds since 1970-01-01 UTC, truncated to 32 bits.
     static uint32_t Now();
 
+    /// Set once at construction, so a check reads it without a lock.
+    const Opener mOpener;
     std::string mURL;
 };

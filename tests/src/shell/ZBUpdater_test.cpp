@@ -31,14 +31,16 @@ protected:
         folder = std::make_unique<testsupport::TempUserFolder>();
         zub = std::make_unique<TestZub>();
         ZBSetConfigDefaults(zub->GetConfig());
-        ZBUpdater::SetOpener([this](const std::string& address) { opened.push_back(address); });
     }
     void TearDown() override {
-        ZBUpdater::SetOpener({});
         zub.reset();
         folder.reset();
     }
     v::Config& Config() { return zub->GetConfig(); }
+    // An opener that records the addresses in `opened` instead of opening them.
+    ZBUpdater::Opener Recorder() {
+        return [this](const std::string& address) { opened.push_back(address); };
+    }
 
     std::unique_ptr<testsupport::TempUserFolder> folder;
     std::unique_ptr<TestZub> zub;
@@ -49,7 +51,7 @@ TEST_F(UpdaterTest, TheFeedAddressIsLoggedAtDebugLevelAndFollowsTheBetaChannel) 
     // Debug logging on the framework's logger, as start-up sets it for "general.debug".
     testsupport::LogCapture log("v", Poco::Message::PRIO_DEBUG);
     Config().SetBool("general.update.beta", true);
-    ZBUpdater updater(false);
+    ZBUpdater updater(false, Recorder());
     EXPECT_TRUE(log.Contains("ZBUpdater: URL is 'https://sondrell.app/sondrell/appcast/linux/beta'"));
     Config().SetBool("general.update.beta", false);
     updater.Check(true);
@@ -62,7 +64,7 @@ TEST_F(UpdaterTest, TheFeedAddressIsLoggedAtDebugLevelAndFollowsTheBetaChannel) 
 TEST_F(UpdaterTest, AReleaseBuildChecksSilentlyAtMostOncePerInterval) {
     testsupport::LogCapture log("v");
     // The defaults: interval 86400, never checked.
-    { ZBUpdater first(true); }
+    { ZBUpdater first(true, Recorder()); }
     EXPECT_EQ(log.Count("ZBUpdater: silent check of 'https://sondrell.app/sondrell/appcast/linux/'"), 1);
     const uint32_t last = Config().GetUInt("general.update.last", 0);
     EXPECT_LE(Now() - last, 5u);
@@ -71,34 +73,48 @@ TEST_F(UpdaterTest, AReleaseBuildChecksSilentlyAtMostOncePerInterval) {
     // A second start within the interval checks nothing.
     log.Clear();
     Config().SetUInt("general.update.last", Now() - 86000);
-    { ZBUpdater second(true); }
+    { ZBUpdater second(true, Recorder()); }
     EXPECT_FALSE(log.Mentions("silent check"));
     EXPECT_EQ(Config().GetUInt("general.update.last", 0), Now() - 86000);
 
     // A last check in the future wraps around and checks.
     Config().SetUInt("general.update.last", Now() + 1000);
-    { ZBUpdater future(true); }
+    { ZBUpdater future(true, Recorder()); }
     EXPECT_TRUE(log.Mentions("silent check"));
     EXPECT_LE(Now() - Config().GetUInt("general.update.last", 0), 5u);
 
     // Switched off, or not a release build: no check at start.
     log.Clear();
     Config().SetUInt("general.update.last", 0);
-    { ZBUpdater debugBuild(false); }
+    { ZBUpdater debugBuild(false, Recorder()); }
     Config().SetBool("general.update", false);
-    { ZBUpdater off(true); }
+    { ZBUpdater off(true, Recorder()); }
     EXPECT_FALSE(log.Mentions("silent check"));
     EXPECT_EQ(Config().GetUInt("general.update.last", 1), 0u);
 }
 
 TEST_F(UpdaterTest, ACheckWithInterfaceOpensTheReleaseNotesOnceAndRecordsTheTime) {
     Config().SetBool("general.update", false);
-    ZBUpdater updater(true);
+    ZBUpdater updater(true, Recorder());
     EXPECT_TRUE(opened.empty());
     updater.Check(false);
     EXPECT_EQ(opened, std::vector<std::string>{"https://sondrell.app/sondrell/releases"});
     EXPECT_EQ(ZBUpdater::GetReleaseNotesURL(), "https://sondrell.app/sondrell/releases");
     EXPECT_LE(Now() - Config().GetUInt("general.update.last", 0), 5u);
+}
+
+TEST_F(UpdaterTest, EachUpdaterOpensWithItsOwnOpener) {
+    Config().SetBool("general.update", false);
+    std::vector<std::string> openedBySecond;
+    ZBUpdater first(false, Recorder());
+    ZBUpdater second(false,
+                     [&openedBySecond](const std::string& address) { openedBySecond.push_back(address); });
+    second.Check(false);
+    EXPECT_TRUE(opened.empty()) << "the second check used the first updater's opener";
+    EXPECT_EQ(openedBySecond, std::vector<std::string>{"https://sondrell.app/sondrell/releases"});
+    first.Check(false);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://sondrell.app/sondrell/releases"});
+    EXPECT_EQ(openedBySecond.size(), 1u) << "the first check used the second updater's opener";
 }
 
 } // namespace
