@@ -59,13 +59,20 @@ def blank(text):
     return NOISE.sub(keep_lines, text)
 
 
+def without_template_arguments(declaration):
+    """The declaration with its template arguments dropped, innermost first: the parentheses of
+    std::function<void(int)> are no function's."""
+    while re.search(r"<[^<>]*>", declaration):
+        declaration = re.sub(r"<[^<>]*>", "", declaration)
+    return declaration
+
+
 def is_mutable(declaration):
     """Whether a declaration (the words before any initializer) declares something writable: a
     const after the last '*' or '&', or anywhere when there is none, makes it constant."""
     if re.search(r"\bconstexpr\b|\bconstinit\s+const\b", declaration):
         return False
-    while re.search(r"<[^<>]*>", declaration):
-        declaration = re.sub(r"<[^<>]*>", "", declaration)
+    declaration = without_template_arguments(declaration)
     tail = re.split(r"[*&]", declaration)[-1]
     return not re.search(r"\bconst\b", tail)
 
@@ -86,6 +93,13 @@ def head(statement):
         elif char in "={" and depth <= 0:
             return statement[:index]
     return statement
+
+
+def is_initialized(statement):
+    """Whether a '=' before the first parenthesis (template arguments and operator names aside) makes
+    the brace that ends the statement an initializer's, as of `auto f = [](int x) {`."""
+    before = without_template_arguments(statement).split("(")[0]
+    return "=" in re.sub(r"\boperator\s*[^\s\w(]*", "", before)
 
 
 def scan(text):
@@ -115,7 +129,7 @@ def scan(text):
             elif re.search(r"\b(?:class|struct|union|enum)\b", statement) and "(" not in head(statement) \
                     and "=" not in statement:
                 scopes.append("c")
-            elif "(" in statement and "=" not in head(statement).split("(")[0]:
+            elif "(" in without_template_arguments(statement) and not is_initialized(statement):
                 scopes.append("f")
                 if inside == "n":
                     function_start = index
@@ -140,7 +154,8 @@ def scan(text):
                 continue
             if inside == "n" and statement.strip() and not NOT_A_VARIABLE.match(statement):
                 declaration = head(statement)
-                is_function = "(" in declaration and re.search(r"\w\s*\(", declaration)
+                plain = without_template_arguments(declaration)
+                is_function = "(" in plain and re.search(r"\w\s*\(", plain)
                 if not is_function and WORD.search(declaration) and len(WORD.findall(declaration)) >= 2:
                     if not re.search(r"\bextern\b", declaration):
                         globals_.append((code.count("\n", 0, start + len(statement) - len(statement.lstrip())) + 1,
