@@ -452,6 +452,12 @@ void Zub::OnRenderDisplay(v::Display* display) {
         mLastFrameKind = kind;
     if (kind == FrameKind::CHANGES) {
         for (const v::Rectangle<int>& rect : rects) {
+            // Where the play view's opaque picture replaces every pixel, a clear beneath it shows
+            // nothing, yet costs the driver a pass of its own: the picture's texture, drawn into
+            // just before, is bound after the clear, and the driver rasterises what it holds
+            // before it samples a texture that a pending pass wrote.
+            if (mControlSurfaceView->ReplacesBeneath(*gui->GetGraphics(), rect))
+                continue;
             mClearState.scissor = {true, rect.x, rect.y, rect.w, rect.h};
             context->Clear(mClearState);
         }

@@ -521,6 +521,21 @@ ZBControlSurfaceView::CurrentWindowLook(const v::Graphics2D& graphics) const {
     return look;
 }
 
+bool ZBControlSurfaceView::ReplacesBeneath(const v::Graphics2D& graphics,
+                                           const v::Rectangle<int>& rect) const {
+    const WindowLook look = CurrentWindowLook(graphics);
+    const float scale = graphics.GetScale();
+    if (!look.shown || !look.opaque || !(scale > 0.0f) || rect.w <= 0 || rect.h <= 0)
+        return false;
+    // At one pixel a unit the rectangle's pixels are its own; at other scales they are rounded
+    // either way, and a pixel's margin keeps each of them whole within the picture.
+    const float margin = scale == 1.0f ? 0.0f : 1.0f / scale;
+    const v::Rectangle<float>& c = look.content;
+    return static_cast<float>(rect.x) - margin >= c.x && static_cast<float>(rect.y) - margin >= c.y &&
+           static_cast<float>(rect.x + rect.w) + margin <= c.x + c.w &&
+           static_cast<float>(rect.y + rect.h) + margin <= c.y + c.h;
+}
+
 bool ZBControlSurfaceView::TakeWindowDamage(const v::Graphics2D& graphics,
                                             std::vector<v::Rectangle<int>>& rects) {
     // Past this many rectangles the whole window costs less than each one.

@@ -149,6 +149,11 @@ public:
     /// whole texture drawn, a new placement, orientation, filter or texture, no document, too many
     /// rectangles, the first call). Each call starts the next count.
     bool TakeWindowDamage(const v::Graphics2D& graphics, std::vector<v::Rectangle<int>>& rects);
+    /// Whether drawing the view's picture now replaces every pixel of the rectangle (GUI space,
+    /// whole units) whatever lay beneath: the picture is opaque, so drawn without blending, and
+    /// covers the rectangle's pixels (at a scale other than one, with a pixel to spare on each
+    /// side).
+    bool ReplacesBeneath(const v::Graphics2D& graphics, const v::Rectangle<int>& rect) const;
     /// The active document drawn at the factor as RGBA rows, on the application's main display;
     /// empty when it cannot be read back.
     std::vector<uint8_t> Screenshot(float factor, v::Display* display);

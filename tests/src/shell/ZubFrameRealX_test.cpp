@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,10 @@ protected:
     // A value change of fader i: the frame that follows shows only what it changed.
     void Move(std::size_t i, float x) { faders[i % faders.size()]->SetValue("x", x, ZBValueSource::OSC); }
 
+    // A series of value changes shown in their rectangles leaves the window as a whole composition
+    // of the same state would.
+    void ShowsOnlyTheChangedRectangles();
+
     // Composes and swaps the whole window for the same state.
     std::vector<std::uint32_t> WholeComposition() {
         display->RequestWholeFrame();
@@ -191,9 +196,45 @@ protected:
     std::vector<ZBControl::Ptr> faders;
 };
 
+// Over an opaque document picture and over a translucent one, through which what lies beneath shows.
 TEST_P(ZubFrameRealX, AfterValueChangesThatShowOnlyTheirRectanglesTheWindowEqualsAWholeComposition) {
     // The desktop back ends run on GLX here, where Mesa offers rectangle copies.
     ASSERT_TRUE(context->CanPresentRects());
+    for (const v::ColorRGBA& colour :
+         {v::ColorRGBA(0.1f, 0.2f, 0.3f, 1.0f), v::ColorRGBA(0.1f, 0.2f, 0.3f, 0.5f)}) {
+        SCOPED_TRACE(testing::Message() << "root alpha " << colour.a);
+        root->SetColor(colour);
+        ShowsOnlyTheChangedRectangles();
+    }
+}
+
+// Clearing a changed rectangle beneath the document's picture shows only where the picture lets it
+// show: beneath an opaque picture no rectangle is cleared, beneath a translucent one each is. The
+// frames draw the same otherwise: the clears are the commands they differ by.
+TEST_P(ZubFrameRealX, AChangedRectangleIsClearedOnlyWhereWhatLiesBeneathTheDocumentShows) {
+    ASSERT_TRUE(context->CanPresentRects());
+    const struct Case {
+        std::vector<std::size_t> moved;
+        float alpha;
+        std::uint64_t clears;
+    } cases[] = {{{0}, 1.0f, 0}, {{0}, 0.5f, 1}, {{0, 3}, 1.0f, 0}, {{0, 3}, 0.5f, 2}};
+    std::map<std::size_t, std::uint64_t> drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.moved.size() << " faders moved, root alpha " << c.alpha);
+        root->SetColor(v::ColorRGBA(0.1f, 0.2f, 0.3f, c.alpha));
+        ASSERT_TRUE(Settle());
+        for (std::size_t i : c.moved)
+            Move(i, c.alpha * 0.5f);
+        ASSERT_EQ(Frame(), Kind::CHANGES);
+        const std::uint64_t commands = context->GetCommandsThisFrame();
+        ASSERT_GE(commands, c.clears);
+        const auto [it, first] = drawn.emplace(c.moved.size(), commands - c.clears);
+        if (!first)
+            EXPECT_EQ(commands - c.clears, it->second);
+    }
+}
+
+void ZubFrameRealX::ShowsOnlyTheChangedRectangles() {
     ASSERT_TRUE(Settle());
     const std::vector<std::uint32_t> before = ReadWindow(display);
     ASSERT_FALSE(before.empty());

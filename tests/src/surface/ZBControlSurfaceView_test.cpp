@@ -674,6 +674,65 @@ TYPED_TEST(ZBControlSurfaceViewScene, AChangedValueRedrawsItsFrameAloneAsAWholeR
     }
 }
 
+// An opaque picture is drawn without blending, so what lay beneath does not show through it: the
+// view answers which window rectangles it replaces whole, and there two different grounds give the
+// same pixels. Rectangles that reach off the picture (which starts half a pixel into one) and, at
+// a scale other than one, those short of a pixel's margin within it are not replaced, nor is
+// anything under a translucent picture.
+TYPED_TEST(ZBControlSurfaceViewScene, AnOpaquePictureReplacesTheRectanglesItCovers) {
+    ZBTestEnvironment context(nullptr, false);
+    ZBDocument::Ptr document = MakeDocument(context, 200, 150, v::ColorRGBA(0, 0, 1, 1), true);
+    context.document = document.get();
+    v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(context));
+    view->SetFrame({20.5f, 10, 200, 150});
+    const struct Case {
+        v::Rectangle<int> rect;
+        float scale;
+        bool replaced;
+        // Whether some pixel of the rectangle lies off the picture (drawn at scale 1).
+        bool showsGround;
+    } cases[] = {
+        {{30, 20, 50, 50}, 1, true, false},   {{21, 10, 10, 10}, 1, true, false},
+        {{200, 100, 20, 50}, 1, true, false}, {{0, 0, 256, 192}, 1, false, true},
+        {{15, 20, 10, 10}, 1, false, true},   {{20, 20, 10, 10}, 1, false, false},
+        {{200, 100, 22, 10}, 1, false, true}, {{100, 155, 10, 10}, 1, false, true},
+        {{30, 20, 0, 10}, 1, false, false},   {{22, 11, 10, 10}, 2, true, false},
+        {{21, 10, 10, 10}, 2, false, false},  {{201, 100, 20, 10}, 2, false, false},
+    };
+    const g2dtest::Scene red = this->Show(*view, "surface-view-over-red", v::ColorRGBA(1, 0, 0, 1));
+    const g2dtest::Scene green = this->Show(*view, "surface-view-over-green", v::ColorRGBA(0, 1, 0, 1));
+    const auto differing = [&](const v::Rectangle<int>& r) {
+        int count = 0;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                const g2dtest::Pixel a = red.At(x, y);
+                const g2dtest::Pixel b = green.At(x, y);
+                count += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.x << ", " << c.rect.y << ", " << c.rect.w << " x "
+                                        << c.rect.h << " at scale " << c.scale);
+        this->mGraphics->SetScale(c.scale);
+        EXPECT_EQ(view->ReplacesBeneath(*this->mGraphics, c.rect), c.replaced);
+        this->mGraphics->SetScale(1);
+        if (c.replaced && c.scale == 1)
+            EXPECT_EQ(differing(c.rect), 0);
+        if (c.showsGround)
+            EXPECT_GT(differing(c.rect), 0);
+    }
+
+    // Through a translucent picture the ground shows: nothing is replaced.
+    document->SetColor(v::ColorRGBA(0, 0, 1, 0.5f));
+    const g2dtest::Scene translucent =
+        this->Show(*view, "surface-view-translucent-over-red", v::ColorRGBA(1, 0, 0, 1));
+    EXPECT_NE(translucent.At(100, 100).r, 0);
+    for (const Case& c : cases)
+        EXPECT_FALSE(view->ReplacesBeneath(*this->mGraphics, c.rect));
+}
+
 } // namespace
 
 namespace {
