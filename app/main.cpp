@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
             app->GetNotificationQueue()->Post(new v::FileNotification(v::FileNotification::OPEN, path));
         }
     };
-    steps.waitMicros = [app](double micros) { app->WaitForEvents(micros); };
+    steps.waitMicros = [app](double micros) { return app->WaitForEvents(micros); };
     steps.clockMicros = [] { return v::GetMicros(); };
 
     v::MainLoop loop(std::move(steps), limiter);

@@ -297,13 +297,13 @@ double App::GetRefreshMicros() {
     return mRefreshMicros;
 }
 
-void App::WaitForEvents(double micros) {
+bool App::WaitForEvents(double micros) {
     if (micros <= 0.0)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> lock(mLock);
     // Window-system input and the wake-up of a posted event end the wait at once; the wake-up does
     // not pass through the display server.
-    MainThreadWake().Wait(micros, gWindowSystemUp.load());
+    return MainThreadWake().Wait(micros, gWindowSystemUp.load());
 }
 
 void App::Render() {

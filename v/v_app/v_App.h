@@ -61,7 +61,9 @@ public:
     double GetRefreshMicros();
     /// Waits up to that many microseconds for window-system input or an event posted to the event
     /// queue by another thread, whichever comes first; what arrived is handled by the next Update.
-    void WaitForEvents(double micros);
+    /// True when only a posted event ended the wait (ReceiveEvents handles it; no window-system
+    /// input came and the time was not up).
+    bool WaitForEvents(double micros);
     /// Runs OnExit, shuts the window system down and ends the process with code 0.
     [[noreturn]] void Exit();
 

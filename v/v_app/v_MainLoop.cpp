@@ -70,18 +70,23 @@ bool MainLoop::RunTurn() {
         mSteps.receiveHandOff();
     }
 
-    if (mSteps.waitMicros) {
+    // What ends the wait early is routed and answered at once, ahead of the next turn's work (the
+    // global queue, window-system events, timers). When only that ended it, the wait goes on to
+    // the turn's end: the turn's work keeps its pace however many messages come.
+    while (mSteps.waitMicros) {
         // A paused loop draws nothing, so it waits for no frame.
         const double now = mSteps.clockMicros();
         const bool frameWanted = !mPaused && FrameWanted(now);
         const double wait = WaitBefore(now, start, frameWanted, mNextFrame);
-        if (wait > 0.0) {
-            mSteps.waitMicros(wait);
-            // What ended the wait is routed and answered now, ahead of the next turn's work (the
-            // global queue, window-system events, timers).
-            if (mSteps.receive) {
-                mSteps.receive();
-            }
+        if (wait <= 0.0) {
+            break;
+        }
+        const bool onlyReceived = mSteps.waitMicros(wait);
+        if (mSteps.receive) {
+            mSteps.receive();
+        }
+        if (!onlyReceived) {
+            break;
         }
     }
     return true;

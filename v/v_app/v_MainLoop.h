@@ -8,12 +8,12 @@
 // Incoming messages never wait for a frame. The loop waits on two things at once: the time of the
 // next frame and the arrival of something for the main thread (the wait step ends early when a
 // receive thread posts an event). A message that ends the wait is routed at once, right after it,
-// before the next turn's work; frames are drawn no more often than the frame interval and only
-// when the picture may have changed, so a burst of value changes between two frames costs one
-// frame. While the driver carries out a frame's drawing, the render step receives what arrives
-// before it presents the frame.
-// Presenting may block (waiting for the display's refresh); what arrived meanwhile is received
-// right after it, before anything else of the loop.
+// before the next turn's work, and the wait then goes on to the turn's end: the turn's work keeps
+// its pace however many messages come, while window-system input ends the turn; frames are drawn no more
+// often than the frame interval and only when the picture may have changed, so a burst of value changes
+// between two frames costs one frame. While the driver carries out a frame's drawing, the render step
+// receives what arrives before it presents the frame. Presenting may block (waiting for the display's
+// refresh); what arrived meanwhile is received right after it, before anything else of the loop.
 //
 // Main thread only.
 
@@ -58,8 +58,9 @@ public:
         std::function<void()> receive;
         std::function<void()> receiveHandOff;
         /// Waits up to that many microseconds; returns early when something arrives for the main
-        /// thread.
-        std::function<void(double)> waitMicros;
+        /// thread. True when only something for the receive step ended it (no window-system
+        /// input, which the update handles, and the time not up).
+        std::function<bool(double)> waitMicros;
         /// A monotonic clock in microseconds.
         std::function<double()> clockMicros;
     };

@@ -29,6 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,13 +194,53 @@ TEST_F(AppTest, AnEventPostedByAnotherThreadEndsTheMainLoopsWait) {
         event.Notify(nullptr, 9);
     });
     const auto start = std::chrono::steady_clock::now();
-    // A wait of a minute that the posted event ends (far) earlier.
-    mApp->WaitForEvents(60.0 * 1000000.0);
+    // A wait of a minute that the posted event ends (far) earlier; it says so.
+    EXPECT_TRUE(mApp->WaitForEvents(60.0 * 1000000.0));
     const auto waited = std::chrono::steady_clock::now() - start;
     poster.join();
     EXPECT_LT(waited, std::chrono::seconds(30));
     mApp->Update();
     EXPECT_EQ(sink.values, std::vector<int>{9});
+    // A wait whose time is up was not ended by an event.
+    EXPECT_FALSE(mApp->WaitForEvents(1000.0));
+}
+
+// Window-system input ends the wait too, but is not a posted event: the wait says so, so that the
+// loop's update takes the input at once.
+TEST_F(AppTest, WindowInputEndsTheWaitAsInputNotAsAPostedEvent) {
+    // A hidden window of the program's connection, without a GL context.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    GLFWwindow* window = glfwCreateWindow(64, 64, "wait", nullptr, nullptr);
+    glfwDefaultWindowHints();
+    ASSERT_NE(window, nullptr);
+    v::Event<int> event(mApp->GetEventQueue());
+    EventSink sink;
+    event.AddHandler(v::EventHandler<EventSink, int>(&sink, &EventSink::OnInt));
+    mApp->Update();
+    // With no input waiting, a posted event alone ends the wait.
+    std::thread poster([&] { event.Notify(nullptr, 4); });
+    EXPECT_TRUE(mApp->WaitForEvents(60.0 * 1000000.0));
+    poster.join();
+    mApp->Update();
+    EXPECT_EQ(sink.values, std::vector<int>{4});
+
+    // Another client sends the window an event, which reaches the program's connection.
+    ::Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = glfwGetX11Window(window);
+    message.xclient.message_type = XInternAtom(other, "SONDRELL_TEST_INPUT", False);
+    message.xclient.format = 32;
+    XSendEvent(other, glfwGetX11Window(window), False, NoEventMask, &message);
+    XFlush(other);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(mApp->WaitForEvents(60.0 * 1000000.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    XCloseDisplay(other);
+    mApp->Update();
+    glfwDestroyWindow(window);
 }
 
 // The display server held by another client (XGrabServer) serves no request of ours until it lets

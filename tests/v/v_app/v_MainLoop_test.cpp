@@ -99,6 +99,7 @@ struct Harness {
         s.waitMicros = [this](double micros) {
             calls.push_back("wait");
             waits.push_back(micros);
+            return false;
         };
         s.clockMicros = [this] { return now; };
         return s;
@@ -161,7 +162,9 @@ TEST(MainLoop, PausesWhileTheDisplayIsUnavailableAndLogsEachChangeOnce) {
 }
 
 // A program on a fake clock with a message source. Messages arrive at given times; the wait step
-// returns when the next one arrives, as the real wait returns when a receive thread posts. The
+// returns when the next one arrives, as the real wait returns when a receive thread posts, and
+// says that only a message ended it. Window-system input comes at its own times: it ends the wait
+// too, but is left for the update. The
 // update and the receive step route what has arrived, each message asking for a frame as a value
 // change does; frames follow a redraw schedule, and presenting one takes `presentMicros`. The work a
 // turn does before its update routes (the global queue, window-system events, timers) takes
@@ -177,7 +180,11 @@ struct MessageProgram {
     double presentMicros = 0.0;
     double turnWorkMicros = 0.0;
     std::deque<double> arrivals;
+    std::deque<double> inputs;
     std::vector<Routed> routed;
+    // When each update ran, and each input it found.
+    std::vector<double> updates;
+    std::vector<Routed> handledInputs;
     std::vector<double> frames;
     std::vector<std::string> calls;
     v::RedrawSchedule schedule;
@@ -194,7 +201,14 @@ struct MessageProgram {
     v::MainLoop::Steps Steps() {
         v::MainLoop::Steps s;
         s.dispatchGlobalQueue = [this] { now += turnWorkMicros; };
-        s.update = [this] { Route("update"); };
+        s.update = [this] {
+            updates.push_back(now);
+            while (!inputs.empty() && inputs.front() <= now) {
+                handledInputs.push_back({inputs.front(), now, "update"});
+                inputs.pop_front();
+            }
+            Route("update");
+        };
         s.receive = [this] { Route("receive"); };
         s.render = [this] {
             calls.push_back("render");
@@ -208,10 +222,13 @@ struct MessageProgram {
         s.receiveHandOff = [this] { calls.push_back("handoff"); };
         s.waitMicros = [this](double micros) {
             const double end = now + micros;
-            if (!arrivals.empty() && arrivals.front() < end)
+            const double input = inputs.empty() ? end : std::max(now, inputs.front());
+            if (!arrivals.empty() && arrivals.front() < std::min(end, input)) {
                 now = std::max(now, arrivals.front());
-            else
-                now = end;
+                return true;
+            }
+            now = std::min(end, input);
+            return false;
         };
         s.clockMicros = [this] { return now; };
         return s;
@@ -275,6 +292,40 @@ TEST(MainLoop, AMessageThatArrivesWhileAFrameIsPresentedIsRoutedRightAfterIt) {
     EXPECT_EQ(program.routed[0].step, "receive");
     EXPECT_EQ(program.routed[0].routed, 5000.0);
     EXPECT_EQ(program.calls, (std::vector<std::string>{"update", "render", "receive", "handoff", "receive"}));
+}
+
+TEST(MainLoop, UnderAStreamOfMessagesTheTurnsWorkKeepsItsPace) {
+    // A message every millisecond for 100 ms: each is routed as it arrives, while the turns' work
+    // (updates, hand-offs) runs at most once a pace or a frame, not once a message.
+    MessageProgram program;
+    for (int i = 0; i < 100; ++i)
+        program.arrivals.push_back(20000.0 + 1000.0 * i);
+    program.RunUntil(120000.0);
+    ASSERT_EQ(program.routed.size(), 100u);
+    for (const MessageProgram::Routed& r : program.routed) {
+        EXPECT_EQ(r.routed, r.arrived);
+        EXPECT_EQ(r.step, "receive");
+    }
+    const auto during = std::count_if(program.updates.begin(), program.updates.end(),
+                                      [](double t) { return t >= 20000.0 && t < 120000.0; });
+    // 100 ms hold 12 paces and 6 frames.
+    EXPECT_LE(during, 18);
+    EXPECT_GE(during, 6);
+    // Frames still follow at their interval.
+    EXPECT_GE(program.frames.size(), 7u);
+}
+
+TEST(MainLoop, WindowInputEndsTheTurnWhileMessagesDoNot) {
+    // Input at 23.5 ms comes among messages every millisecond: the update that handles it runs at
+    // once, not at the end of the turn's pace.
+    MessageProgram program;
+    for (int i = 0; i < 20; ++i)
+        program.arrivals.push_back(20000.0 + 1000.0 * i);
+    program.inputs = {23500.0};
+    program.RunUntil(60000.0);
+    ASSERT_EQ(program.handledInputs.size(), 1u);
+    EXPECT_EQ(program.handledInputs[0].routed, 23500.0);
+    EXPECT_EQ(program.routed.size(), 20u);
 }
 
 } // namespace

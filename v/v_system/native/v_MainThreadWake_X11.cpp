@@ -63,27 +63,28 @@ void PdrMainThreadWake::Drain() {
     }
 }
 
-void PdrMainThreadWake::Wait(double micros, bool windowSystemUp) {
+bool PdrMainThreadWake::Wait(double micros, bool windowSystemUp) {
     ::Display* display = windowSystemUp && mEvent >= 0 ? glfwGetX11Display() : nullptr;
     if (display == nullptr) {
         if (windowSystemUp) {
+            // GLFW's wait does not tell what ended it.
             glfwWaitEventsTimeout(micros / 1000000.0);
             Drain();
-        } else {
-            WaitForWake(micros);
+            return false;
         }
-        return;
+        return WaitForWake(micros);
     }
     // Events Xlib has already read stay in its queue, where the socket no longer shows them;
     // XPending also sends what is still buffered for the server, whose answers may be waited for.
     if (XPending(display) > 0) {
         Drain();
-        return;
+        return false;
     }
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {mEvent, POLLIN, 0}};
     const timespec timeout = TimespecOf(micros);
-    ppoll(fds, 2, &timeout, nullptr);
+    const int ready = ppoll(fds, 2, &timeout, nullptr);
     Drain();
+    return ready > 0 && (fds[1].revents & POLLIN) != 0 && (fds[0].revents & POLLIN) == 0;
 }
 
 bool PdrMainThreadWake::WaitForWake(double micros) {

@@ -26,8 +26,9 @@ public:
     void Wake();
     /// Waits up to that many microseconds for a wake-up or window-system input (GLFW's wait while
     /// `windowSystemUp` is false or there is no X display). Window events are left for
-    /// glfwPollEvents, except in GLFW's wait, which handles them itself.
-    void Wait(double micros, bool windowSystemUp);
+    /// glfwPollEvents, except in GLFW's wait, which handles them itself. True when a wake-up
+    /// alone ended the wait: no window-system input came, and the time was not up.
+    bool Wait(double micros, bool windowSystemUp);
     /// Waits up to that many microseconds for a wake-up only; window-system input waits for the
     /// next Wait or glfwPollEvents. True when woken.
     bool WaitForWake(double micros);
