@@ -22,6 +22,7 @@
 #include <Poco/String.h>
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -50,9 +51,12 @@ struct Toggle {
 };
 constexpr Toggle kToggles[] = {{"visible", "\xee\xa7\x8e"}, {"locked", "\xee\xa6\x8f"}};
 
-std::string RowID(const ZBTreeViewNode& row) {
+// The address of the control the row was made for: its key among the made rows, never followed.
+const ZBControl* RowKey(const ZBTreeViewNode& row) {
     const auto found = row.Properties.find(kControlKey);
-    return found != row.Properties.end() ? found->second.convert<std::string>() : std::string();
+    return found != row.Properties.end() && found->second.type() == typeid(const ZBControl*)
+               ? found->second.extract<const ZBControl*>()
+               : nullptr;
 }
 
 // The row whose children hold the row.
@@ -73,14 +77,6 @@ void SetToggle(ZBTreeViewNode* row, const std::string& name, bool on) {
     if (ZBDocumentTreeAccessoryView* accessory = AccessoryOf(*row))
         if (v::GUIButton* toggle = accessory->GetToggle(name))
             toggle->SetOn(on);
-}
-
-// The child row standing for the control, or -1.
-int ChildRowIndex(const ZBTreeViewNode& parent, const std::string& id) {
-    for (size_t i = 0; i < parent.GetChildNodeCount(); ++i)
-        if (RowID(*parent.GetChildNode(i)) == id)
-            return static_cast<int>(i);
-    return -1;
 }
 
 bool ShowsChildren(const ZBControl& control) {
@@ -242,8 +238,7 @@ void ZBEditorPanelDocumentTree::RebuildTree() {
     if (ZBDocument* document = mDocument.Get()) {
         const ZBControl::Ptr root = document->GetRoot();
         ZBTreeViewNode* row = mTree->AddNode(document->GetName());
-        row->Properties[kControlKey] = root->GetID();
-        mRows[root->GetID()].Set(row);
+        KeepRow(*row, root);
         for (const ZBControl::Ptr& child : root->GetChildren())
             AddControlRow(row, child, -1);
     }
@@ -257,8 +252,7 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
     const std::string title = RowTitle(*control);
     ZBTreeViewNode* row =
         index < 0 ? parent->AddChild(title) : parent->InsertChild(title, static_cast<size_t>(index));
-    row->Properties[kControlKey] = control->GetID();
-    mRows[control->GetID()].Set(row);
+    KeepRow(*row, control);
     if (ShowsChildren(*control)) {
         // A branch's rows are made when it first opens or a row inside it is looked for, from the
         // document as it is then.
@@ -272,6 +266,15 @@ void ZBEditorPanelDocumentTree::AddControlRow(ZBTreeViewNode* parent, const ZBCo
             });
         }
     }
+}
+
+void ZBEditorPanelDocumentTree::KeepRow(ZBTreeViewNode& row, const ZBControl::Ptr& held) {
+    // Only the handle is const: a link may point at the control.
+    auto* control = const_cast<ZBControl*>(held.get());
+    row.Properties[kControlKey] = static_cast<const ZBControl*>(control);
+    MadeRow& made = mRows[control];
+    made.row.Set(&row);
+    made.control.Set(control);
 }
 
 void ZBEditorPanelDocumentTree::BindRow(ZBTreeViewNode& node, ZBTreeViewRow& view) {
@@ -293,60 +296,52 @@ void ZBEditorPanelDocumentTree::BindRow(ZBTreeViewNode& node, ZBTreeViewRow& vie
         accessory->GetToggle(each.name)->SetOn(control->GetPropertyBool(each.name, false));
 }
 
-ZBTreeViewNode* ZBEditorPanelDocumentTree::RowOf(const std::string& id) const {
-    const auto found = mRows.find(id);
-    return found != mRows.end() ? found->second.Get() : nullptr;
+ZBTreeViewNode* ZBEditorPanelDocumentTree::RowOf(const ZBControl& control) const {
+    const auto found = mRows.find(&control);
+    return found != mRows.end() && found->second.control.Get() == &control ? found->second.row.Get()
+                                                                           : nullptr;
+}
+
+ZBControl* ZBEditorPanelDocumentTree::RowControl(const ZBTreeViewNode& row) const {
+    const auto found = mRows.find(RowKey(row));
+    return found != mRows.end() && found->second.row.Get() == &row ? found->second.control.Get() : nullptr;
 }
 
 ZBTreeViewNode* ZBEditorPanelDocumentTree::RowFor(const ZBControl& control) {
-    if (ZBTreeViewNode* row = RowOf(control.GetID()))
+    if (ZBTreeViewNode* row = RowOf(control))
         return row;
     const ZBControl* parent = control.GetParent();
     ZBTreeViewNode* parentRow = parent != nullptr ? RowFor(*parent) : nullptr;
     if (parentRow == nullptr || !parentRow->HasPendingChildren())
         return nullptr;
     parentRow->MakeChildren();
-    return RowOf(control.GetID());
+    return RowOf(control);
 }
 
 bool ZBEditorPanelDocumentTree::InUnmadeBranch(const ZBControl& control) const {
     for (const ZBControl* p = control.GetParent(); p != nullptr; p = p->GetParent())
-        if (const ZBTreeViewNode* row = RowOf(p->GetID()))
+        if (const ZBTreeViewNode* row = RowOf(*p))
             return row->HasPendingChildren();
     return false;
 }
 
 ZBControl::Ptr ZBEditorPanelDocumentTree::ControlOf(const ZBTreeViewNode& row) const {
     ZBDocument* document = mDocument.Get();
-    if (document == nullptr)
+    ZBControl* control = document != nullptr ? RowControl(row) : nullptr;
+    if (control == nullptr)
         return ZBControl::Ptr();
-    const std::string id = RowID(row);
-    // The row's index among its siblings at each level, up to the document row; a row's index is
-    // its control's among the children, as long as the rows follow the document.
-    std::vector<int> path;
-    const ZBTreeViewNode* at = &row;
-    for (const ZBTreeViewNode* parent = ParentRow(*at); parent != nullptr; parent = ParentRow(*at)) {
-        path.push_back(parent->IndexOfChild(at));
-        at = parent;
-    }
-    if (at == GetDocumentRow() && !path.empty()) {
-        ZBControl::Ptr control = document->GetRoot();
-        for (auto index = path.rbegin(); index != path.rend() && !control.isNull(); ++index) {
-            const ZBControl::ChildList& children = control->GetChildren();
-            control = *index >= 0 && static_cast<size_t>(*index) < children.size()
-                          ? children[static_cast<size_t>(*index)]
-                          : ZBControl::Ptr();
-        }
-        if (!control.isNull() && control->GetID() == id)
-            return control;
-    }
-    return document->GetRoot()->FindByID(id, true);
+    // A control taken out of the document, or of another document, stands for nothing here.
+    const ZBControl* top = control;
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    return top == document->GetRoot().get() && control != top ? ZBControl::Ptr(control, true)
+                                                              : ZBControl::Ptr();
 }
 
-ZBTreeViewNode* ZBEditorPanelDocumentTree::FindRow(ZBTreeViewNode* row, const std::string& id) {
+ZBTreeViewNode* ZBEditorPanelDocumentTree::FindRow(ZBTreeViewNode* row, const std::string& id) const {
     if (row == nullptr)
         return nullptr;
-    if (RowID(*row) == id)
+    if (const ZBControl* control = RowControl(*row); control != nullptr && control->GetID() == id)
         return row;
     for (size_t i = 0; i < row->GetChildNodeCount(); ++i)
         if (ZBTreeViewNode* found = FindRow(row->GetChildNode(i), id))
@@ -432,31 +427,30 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
     }
     if (auto* flag = dynamic_cast<const ZBUAControlProperty<bool>*>(action)) {
         if (flag->GetName() == "visible" || flag->GetName() == "locked")
-            SetToggle(RowOf(flag->GetTarget()->GetID()), flag->GetName(),
+            SetToggle(RowOf(*flag->GetTarget()), flag->GetName(),
                       flag->GetTarget()->GetPropertyBool(flag->GetName(), false));
         return true;
     }
     if (auto* text = dynamic_cast<const ZBUAControlProperty<std::string>*>(action)) {
         if (text->GetName() == "name")
-            if (ZBTreeViewNode* row = RowOf(text->GetTarget()->GetID()))
+            if (ZBTreeViewNode* row = RowOf(*text->GetTarget()))
                 row->SetText(RowTitle(*text->GetTarget()));
         return true;
     }
-    // Structure: rows are added and removed by their control's id, never by an index alone, and
+    // Structure: rows are added and removed by their control, never by an index alone, and
     // take their parent's order once the whole step is mirrored. A GRID's cells have no rows.
     const auto place = [&](const ZBControl::Ptr& control, const ZBControl::Ptr& parent, bool present) {
         if (!ShowsChildren(*parent) && parent->GetParent() != nullptr)
             return false;
-        ZBTreeViewNode* parentRow = RowOf(parent->GetID());
+        ZBTreeViewNode* parentRow = RowOf(*parent);
         // A branch whose rows are not made yet makes them from the document when it opens.
         if (parentRow == nullptr)
             return InUnmadeBranch(*parent);
         if (parentRow->HasPendingChildren())
             return true;
-        ZBTreeViewNode* row = RowOf(control->GetID());
-        const int at = row != nullptr && ParentRow(*row) == parentRow
-                           ? parentRow->IndexOfChild(row)
-                           : ChildRowIndex(*parentRow, control->GetID());
+        // A row the control's entry no longer names is left over and fails the order check below.
+        ZBTreeViewNode* row = RowOf(*control);
+        const int at = row != nullptr && ParentRow(*row) == parentRow ? parentRow->IndexOfChild(row) : -1;
         if (present && at < 0)
             AddControlRow(parentRow, control, -1);
         else if (!present && at >= 0)
@@ -483,7 +477,7 @@ bool ZBEditorPanelDocumentTree::MatchChildOrder() {
     std::vector<ZBControl::Ptr> parents;
     parents.swap(mReordered);
     for (const ZBControl::Ptr& parent : parents) {
-        ZBTreeViewNode* parentRow = RowOf(parent->GetID());
+        ZBTreeViewNode* parentRow = RowOf(*parent);
         // A container removed by the same step has no row left to order, an unmade branch no rows.
         if (parentRow == nullptr || parentRow->HasPendingChildren())
             continue;
@@ -493,7 +487,7 @@ bool ZBEditorPanelDocumentTree::MatchChildOrder() {
         std::vector<ZBTreeViewNode*> order;
         order.reserve(children.size());
         for (const ZBControl::Ptr& child : children) {
-            ZBTreeViewNode* row = RowOf(child->GetID());
+            ZBTreeViewNode* row = RowOf(*child);
             if (row == nullptr || ParentRow(*row) != parentRow)
                 return false;
             order.push_back(row);
@@ -524,7 +518,6 @@ bool ZBEditorPanelDocumentTree::OnTreeEvent(void* /*sender*/, ZBTreeView::EventD
     if (e.pointer.button == 2 && (e.ctrl || e.shift))
         return false;
     const ZBDocument::Ptr keep(document, true);
-    const std::string id = RowID(*e.node);
     const ZBControl::Ptr control = ControlOf(*e.node);
     if (control.isNull()) {
         if (!e.ctrl && !e.shift)
@@ -535,6 +528,7 @@ bool ZBEditorPanelDocumentTree::OnTreeEvent(void* /*sender*/, ZBTreeView::EventD
         view->CompleteLocalMessagePick(control);
         return false;
     }
+    const std::string id = control->GetID();
     ZBSelection& selection = document->GetSelection();
     const glm::vec2 point(e.pointer.x, e.pointer.y);
     if (selection.IsEmpty()) {
@@ -576,13 +570,15 @@ void ZBEditorPanelDocumentTree::ExtendSelection(ZBDocument& document, const ZBCo
     // The range joins the selection in one change, so that its listeners (these rows among them)
     // follow it once.
     const auto addRange = [&](int from, int to) {
+        // A container lists each child once: only the selection is looked up.
         std::unordered_set<const ZBControl*> selected;
         for (const ZBControl::Ptr& each : selection.GetControls())
             selected.insert(each.get());
         ZBControl::ControlList added;
+        added.reserve(static_cast<size_t>(to - from + 1));
         for (int k = from; k <= to; ++k) {
             const ZBControl::Ptr& sibling = siblings[static_cast<size_t>(k)];
-            if (!sibling->IsLocked() && selected.insert(sibling.get()).second)
+            if (!sibling->IsLocked() && !selected.contains(sibling.get()))
                 added.push_back(sibling);
         }
         if (!added.empty())

@@ -72,8 +72,9 @@ public:
     /// Shows the toggles of the row's control on the row view the tree bound to it, as the control
     /// is now; the document's and the pages' rows have none.
     void BindRow(ZBTreeViewNode& row, ZBTreeViewRow& view);
-    /// The row itself when it stands for the id, else the first match below it, depth first.
-    static ZBTreeViewNode* FindRow(ZBTreeViewNode* row, const std::string& id);
+    /// The row itself when it stands for a control with the id (as the control has it now), else
+    /// the first match below it, depth first; made rows only.
+    ZBTreeViewNode* FindRow(ZBTreeViewNode* row, const std::string& id) const;
     /// Highlights the rows of the selected controls, opening their ancestors.
     void SyncSelection();
     /// Mirrors one action in the rows (backward for an undo); false when the action is of a class
@@ -112,20 +113,30 @@ private:
     v::GUIPart<ZBTreeView> mTree;
     /// While a click on a row or a toggle is handled, syncs leave the tree's scroll alone.
     bool mClicking = false;
-    /// The live row of a control's id (the root's: the document row), or null.
-    ZBTreeViewNode* RowOf(const std::string& id) const;
+    /// Enters a new row as the control's, the control's address kept in the row as its key.
+    void KeepRow(ZBTreeViewNode& row, const ZBControl::Ptr& control);
+    /// The live row made for the control (the root's: the document row), or null.
+    ZBTreeViewNode* RowOf(const ZBControl& control) const;
+    /// The live control the row was made for while the row is its entry's, or null.
+    ZBControl* RowControl(const ZBTreeViewNode& row) const;
     /// The control's row, making the rows of the branches above it first; null when the control
     /// is not in the followed document's tree.
     ZBTreeViewNode* RowFor(const ZBControl& control);
     /// Whether the control lies in a branch whose rows are not made yet.
     bool InUnmadeBranch(const ZBControl& control) const;
-    /// The control a row below the document row stands for, or null (the document row's too): taken
-    /// down the row's path, as the rows mirror the control tree, and checked by its id; a search of
-    /// the document by the id where the rows and the controls differ.
+    /// The control a row below the document row stands for while it lies in the followed
+    /// document's tree, else null (the document row's too).
     ZBControl::Ptr ControlOf(const ZBTreeViewNode& row) const;
 
-    /// Every row by its control's id; a link empties when its row dies.
-    std::unordered_map<std::string, v::Link<ZBTreeViewNode>> mRows;
+    /// A made row and the control it was made for; each link empties when its object dies.
+    struct MadeRow {
+        v::Link<ZBTreeViewNode> row;
+        v::Link<ZBControl> control;
+    };
+    /// Every made row by its control, so that a row is found whatever id its control has; an entry
+    /// whose control died answers nothing, also for a new control at the same address, and a row
+    /// whose entry a later row of its control took stands for nothing.
+    std::unordered_map<const ZBControl*, MadeRow> mRows;
     /// The containers whose rows the step being mirrored added, removed or moved.
     std::vector<ZBControl::Ptr> mReordered;
 };

@@ -1,8 +1,9 @@
 // The document tree on a small document in the editor, in a windowless display: rows and titles
-// that follow every step and its undo, toggles on one or several controls, clicks with Ctrl and
-// Shift, the sync of a selection made elsewhere, the local-target pick, page moves, the toggles'
-// width limit, steps the rows cannot mirror, which rebuild them, and row views made only around
-// the visible part, reached by scrolling as a user does.
+// that follow every step and its undo and their control whatever id it has, toggles on one or
+// several controls, clicks with Ctrl and Shift, the sync of a selection made elsewhere, the
+// local-target pick, page moves, the toggles' width limit, steps the rows cannot mirror, which
+// rebuild them, and row views made only around the visible part, reached by scrolling as a user
+// does.
 
 #include "panels/ZBEditorPanelDocumentTree.h"
 
@@ -128,7 +129,7 @@ protected:
     }
     ZBTreeViewNode* Row(const ZBControl::Ptr& control) const {
         MakeAll(Root());
-        return ZBEditorPanelDocumentTree::FindRow(Root(), control->GetID());
+        return panel->FindRow(Root(), control->GetID());
     }
     // The view of the control's row (null: the document's), reached as a user does: its
     // ancestors opened and the row scrolled into view.
@@ -207,7 +208,7 @@ TEST_F(ZBEditorPanelDocumentTreeTest, RowsShowTheControlTreeWithoutPageTogglesOr
 TEST_F(ZBEditorPanelDocumentTreeTest, AClosedBranchMakesItsRowsFromTheDocumentWhenOpened) {
     // Nothing below the group and the pager is made yet; they show a closed expand button.
     EXPECT_EQ(Outline(Root()), "Untitled[button1,fader1,group1,pager1,grid1]");
-    ZBTreeViewNode* group = ZBEditorPanelDocumentTree::FindRow(Root(), world.group->GetID());
+    ZBTreeViewNode* group = panel->FindRow(Root(), world.group->GetID());
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->HasChildren());
     // Steps inside closed branches change the document only.
@@ -218,7 +219,7 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AClosedBranchMakesItsRowsFromTheDocumentWh
     group->SetExpanded(true);
     EXPECT_EQ(Outline(group), "group1[renamed]");
     world.view->Undo();
-    ZBTreeViewNode* pager = ZBEditorPanelDocumentTree::FindRow(Root(), world.pager->GetID());
+    ZBTreeViewNode* pager = panel->FindRow(Root(), world.pager->GetID());
     pager->SetExpanded(true);
     EXPECT_EQ(Outline(pager), "pager1[1,2,3]");
     world.view->Redo();
@@ -229,7 +230,7 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AClosedBranchMakesItsRowsFromTheDocumentWh
     ZBControl::Ptr inside =
         editortest::Add(page, ZBControlType::BUTTON, "deep", editortest::Rect(0, 0, 5, 5));
     panel->RebuildTree();
-    pager = ZBEditorPanelDocumentTree::FindRow(Root(), world.pager->GetID());
+    pager = panel->FindRow(Root(), world.pager->GetID());
     ASSERT_TRUE(pager->HasPendingChildren());
     world.Select({inside});
     EXPECT_TRUE(pager->IsExpanded());
@@ -247,6 +248,31 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AnUnnamedFaderReadsItsTypeAndRenamesFollow
     EXPECT_EQ(Row(world.fader)->GetText(), "(fader)");
     world.view->Redo();
     EXPECT_EQ(Row(world.fader)->GetText(), "Volume");
+}
+
+// A control whose id changed keeps its row: a selection made elsewhere highlights it, a click on it
+// selects the control, a rename shows on it and a delete and its undo take it away and back.
+TEST_F(ZBEditorPanelDocumentTreeTest, ARowFollowsItsControlAfterItsIdChanged) {
+    ZBTreeViewNode* row = Row(world.fader);
+    ASSERT_NE(row, nullptr);
+    world.fader->SetID("renamed-" + world.fader->GetID());
+    EXPECT_EQ(Row(world.fader), row);
+    world.Select({world.fader});
+    EXPECT_EQ(Highlighted(), std::vector<ZBTreeViewNode*>{row});
+
+    world.Selection().Clear();
+    ClickRow(world.fader);
+    EXPECT_EQ(world.Selection().GetControls(), ZBControl::ControlList{world.fader});
+    world.view->SetControlStringProperty(world.fader, "name", "Volume");
+    EXPECT_EQ(row->GetText(), "Volume");
+
+    world.view->Delete();
+    EXPECT_EQ(Row(world.fader), nullptr);
+    EXPECT_EQ(All(), DocumentOutline());
+    world.view->Undo();
+    ASSERT_NE(Row(world.fader), nullptr);
+    EXPECT_EQ(Row(world.fader)->GetText(), "Volume");
+    EXPECT_EQ(All(), DocumentOutline());
 }
 
 TEST_F(ZBEditorPanelDocumentTreeTest, ATogglesEditIsOneStepOnTheSelectionAndLockingDeselects) {

@@ -36,8 +36,7 @@ TEST_F(SectionsScene, TheDocumentTreeAndTheNavigator) {
     ZBEditorPanelDocumentTree::Ptr tree(
         new ZBEditorPanelDocumentTree(host, [&world] { return world.view.get(); }), false);
     world.Select({world.box});
-    ZBTreeViewNode* pagerRow =
-        ZBEditorPanelDocumentTree::FindRow(tree->GetDocumentRow(), world.pager->GetID());
+    ZBTreeViewNode* pagerRow = tree->FindRow(tree->GetDocumentRow(), world.pager->GetID());
     ASSERT_NE(pagerRow, nullptr);
     pagerRow->SetExpanded(true);
     const g2dtest::Scene rows = Render("document-tree", *tree);
