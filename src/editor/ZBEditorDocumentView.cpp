@@ -662,16 +662,24 @@ void ZBEditorDocumentView::Step(Direction direction) {
 
 void ZBEditorDocumentView::SortByChildOrder(ZBControl::ControlList& list,
                                             const ZBControl::ControlList& reference) {
-    // Each control's position looked up once; a control listed twice in the reference sorts by
-    // its first place.
+    // The listed controls' positions, found in one pass over the reference that ends once every
+    // one is found; a control listed twice in the reference sorts by its first place, one absent
+    // from it after all others.
+    const size_t absent = reference.size();
     std::unordered_map<const ZBControl*, size_t> positions;
-    positions.reserve(reference.size());
-    for (size_t i = 0; i < reference.size(); ++i)
-        positions.emplace(reference[i].get(), i);
-    SortBy(list, [&positions, &reference](const ZBControl::Ptr& control) {
-        const auto found = positions.find(control.get());
-        return found != positions.end() ? found->second : reference.size();
-    });
+    positions.reserve(list.size());
+    for (const ZBControl::Ptr& control : list)
+        positions.emplace(control.get(), absent);
+    size_t unplaced = positions.size();
+    for (size_t i = 0; i < reference.size() && unplaced > 0; ++i) {
+        const auto found = positions.find(reference[i].get());
+        if (found != positions.end() && found->second == absent) {
+            found->second = i;
+            --unplaced;
+        }
+    }
+    SortBy(list,
+           [&positions](const ZBControl::Ptr& control) { return positions.find(control.get())->second; });
 }
 
 void ZBEditorDocumentView::SortByCenterX(ZBControl::ControlList& list) {
