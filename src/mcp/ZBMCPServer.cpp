@@ -9,6 +9,7 @@
 #include <Poco/Exception.h>
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
+#include <Poco/JSONString.h>
 #include <Poco/Logger.h>
 #include <Poco/Net/HTTPRequestHandler.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
@@ -30,8 +31,11 @@
 
 namespace {
 
+// Looked up once: the library's registry of loggers is searched by name under a lock, and keeps the
+// logger for the life of the program.
 Poco::Logger& Log() {
-    return Poco::Logger::get("zb.ZBMCPServer");
+    static Poco::Logger& logger = Poco::Logger::get("zb.ZBMCPServer");
+    return logger;
 }
 
 const char* const kLatestVersion = "2025-06-18";
@@ -93,6 +97,30 @@ T ConvertScalar(const Poco::Dynamic::Var& value, const std::string& name) {
     }
 }
 
+// The value as the library writes it, compact and unchecked. Each thread keeps one stream for it:
+// making a stream costs more than writing a small answer. The text is moved out, so the stream
+// holds no memory between calls.
+std::string WriteJSON(const Poco::Dynamic::Var& value) {
+    thread_local std::ostringstream out;
+    out.clear();
+    out.str(std::string());
+    Poco::JSON::Stringifier::stringify(value, out, 0);
+    return std::move(out).str();
+}
+
+// Appends a request's id as the JSON writer writes it: null, an integer or a text without a
+// stream; any other value through the writer.
+void AppendIDText(std::string& out, const Poco::Dynamic::Var& id) {
+    if (id.isEmpty())
+        out += "null";
+    else if (id.type() == typeid(std::string))
+        out += Poco::toJSON(id.extract<std::string>(), Poco::JSON_WRAP_STRINGS);
+    else if (id.isInteger() && id.type() != typeid(char))
+        out += id.convert<std::string>();
+    else
+        out += WriteJSON(id);
+}
+
 // The body's JSON value. The library's parser takes only an object or an array at the top, so a
 // body it refuses is read again as the one element of an array: a lone number or text is a JSON
 // value too (and an invalid request), whatever else the parser refused keeps its first error.
@@ -115,11 +143,20 @@ Poco::Dynamic::Var ParseBody(const std::string& body) {
     }
 }
 
+// An optional argument read with one lookup: the library's object gives an absent key as null, and
+// HasArgument takes a null value as absent.
 template <typename T, T (*Convert)(const Poco::Dynamic::Var&, const std::string&)>
 T GetOptional(const Poco::JSON::Object::Ptr& args, const std::string& name, T fallback) {
-    if (!ZBMCPServer::HasArgument(args, name))
+    const Poco::Dynamic::Var value = args->get(name);
+    if (value.isEmpty())
         return fallback;
-    return Convert(args->get(name), name);
+    return Convert(value, name);
+}
+
+Poco::JSON::Object::Ptr ToObject(const Poco::Dynamic::Var& value, const std::string& name) {
+    if (!IsObject(value))
+        throw ZBMCPError("Invalid value for '" + name + "', expected an object");
+    return value.extract<Poco::JSON::Object::Ptr>();
 }
 
 } // namespace
@@ -484,7 +521,8 @@ std::string ZBMCPServer::HandleRequest(const Poco::Dynamic::Var& message) {
     Poco::JSON::Object::Ptr request = message.extract<Poco::JSON::Object::Ptr>();
     const bool hasID = request->has("id");
     const Poco::Dynamic::Var id = hasID ? request->get("id") : Poco::Dynamic::Var();
-    if (!HasArgument(request, "method")) {
+    const Poco::Dynamic::Var methodValue = request->get("method");
+    if (methodValue.isEmpty()) {
         if (request->has("result") || request->has("error") || !hasID)
             return std::string();
         return ToJSONText(MakeErrorResponse(id, -32600, "Invalid Request"));
@@ -492,7 +530,7 @@ std::string ZBMCPServer::HandleRequest(const Poco::Dynamic::Var& message) {
     // A method that is an object or an array is refused like any other unreadable member.
     std::string method;
     try {
-        method = ToString(request->get("method"), "method");
+        method = ToString(methodValue, "method");
     } catch (const ZBMCPError& error) {
         return hasID ? ToJSONText(MakeErrorResponse(id, -32602, error.what())) : std::string();
     }
@@ -501,8 +539,9 @@ std::string ZBMCPServer::HandleRequest(const Poco::Dynamic::Var& message) {
         return std::string();
     Poco::JSON::Object::Ptr response;
     try {
-        Poco::JSON::Object::Ptr params =
-            HasArgument(request, "params") ? GetObject(request, "params") : NewObject();
+        const Poco::Dynamic::Var paramsValue = request->get("params");
+        const Poco::JSON::Object::Ptr params =
+            paramsValue.isEmpty() ? NewObject() : ToObject(paramsValue, "params");
         if (method == "initialize")
             response = MakeResultResponse(id, Initialize(params));
         else if (method == "ping")
@@ -554,9 +593,7 @@ Poco::JSON::Object::Ptr ZBMCPServer::ListTools() const {
 }
 
 std::string ZBMCPServer::CallTool(const Poco::Dynamic::Var& id, const Poco::JSON::Object::Ptr& params) {
-    if (!HasArgument(params, "name"))
-        throw ZBMCPError(MissingText("name"));
-    const std::string name = ToString(params->get("name"), "name");
+    const std::string name = ToString(GetArgument(params, "name"), "name");
     const ZBMCPTool* tool = nullptr;
     for (const ZBMCPTool& entry : mTools) {
         if (name == entry.name) {
@@ -566,8 +603,8 @@ std::string ZBMCPServer::CallTool(const Poco::Dynamic::Var& id, const Poco::JSON
     }
     if (tool == nullptr)
         throw ZBMCPError("Unknown tool: " + name);
-    Poco::JSON::Object::Ptr args =
-        HasArgument(params, "arguments") ? GetObject(params, "arguments") : NewObject();
+    const Poco::Dynamic::Var arguments = params->get("arguments");
+    const Poco::JSON::Object::Ptr args = arguments.isEmpty() ? NewObject() : ToObject(arguments, "arguments");
     poco_debug_f2(Log(), "Tool [%s] %s", name, ToJSONText(args));
 
     std::string text;
@@ -598,13 +635,12 @@ std::string ZBMCPServer::ToolResponseText(const Poco::Dynamic::Var& id, const st
                                           bool failed) {
     // The response's frame is the same for every tool: only the id, the text and the flag are
     // written through the JSON writer, not a tree of four objects built and written per call.
-    std::ostringstream out;
-    out << R"({"jsonrpc":"2.0","id":)";
-    Poco::JSON::Stringifier::stringify(id, out, 0, 0);
-    out << R"(,"result":{"content":[{"type":"text","text":)";
-    Poco::JSON::Stringifier::formatString(text, out);
-    out << R"(}],"isError":)" << (failed ? "true" : "false") << "}}";
-    return ValidUTF8(out.str());
+    std::string out = R"({"jsonrpc":"2.0","id":)";
+    AppendIDText(out, id);
+    out += R"(,"result":{"content":[{"type":"text","text":)";
+    out += Poco::toJSON(text, Poco::JSON_WRAP_STRINGS);
+    out += failed ? R"(}],"isError":true}})" : R"(}],"isError":false}})";
+    return ValidUTF8(std::move(out));
 }
 
 Poco::JSON::Object::Ptr ZBMCPServer::MakeResultResponse(const Poco::Dynamic::Var& id,
@@ -639,9 +675,10 @@ bool ZBMCPServer::HasArgument(const Poco::JSON::Object::Ptr& args, const std::st
 }
 
 Poco::Dynamic::Var ZBMCPServer::GetArgument(const Poco::JSON::Object::Ptr& args, const std::string& name) {
-    if (!HasArgument(args, name))
+    Poco::Dynamic::Var value = args->get(name);
+    if (value.isEmpty())
         throw ZBMCPError(MissingText(name));
-    return args->get(name);
+    return value;
 }
 
 int32_t ZBMCPServer::ToInt(const Poco::Dynamic::Var& value, const std::string& name) {
@@ -697,7 +734,8 @@ float ZBMCPServer::GetFloat(const Poco::JSON::Object::Ptr& args, const std::stri
 
 std::string ZBMCPServer::GetString(const Poco::JSON::Object::Ptr& args, const std::string& name,
                                    const std::string& fallback) {
-    return HasArgument(args, name) ? ToString(args->get(name), name) : fallback;
+    const Poco::Dynamic::Var value = args->get(name);
+    return value.isEmpty() ? fallback : ToString(value, name);
 }
 
 bool ZBMCPServer::GetBool(const Poco::JSON::Object::Ptr& args, const std::string& name, bool fallback) {
@@ -712,10 +750,7 @@ Poco::JSON::Array::Ptr ZBMCPServer::GetArray(const Poco::JSON::Object::Ptr& args
 }
 
 Poco::JSON::Object::Ptr ZBMCPServer::GetObject(const Poco::JSON::Object::Ptr& args, const std::string& name) {
-    const Poco::Dynamic::Var value = GetArgument(args, name);
-    if (!IsObject(value))
-        throw ZBMCPError("Invalid value for '" + name + "', expected an object");
-    return value.extract<Poco::JSON::Object::Ptr>();
+    return ToObject(GetArgument(args, name), name);
 }
 
 int32_t ZBMCPServer::GetIndex(const Poco::JSON::Object::Ptr& args, const std::string& name, int32_t count) {
@@ -734,16 +769,17 @@ int32_t ZBMCPServer::GetInsertIndex(const Poco::JSON::Object::Ptr& args, const s
 }
 
 std::string ZBMCPServer::ToJSONText(const Poco::Dynamic::Var& value) {
-    std::ostringstream out;
-    Poco::JSON::Stringifier::stringify(value, out, 0);
-    return ValidUTF8(out.str());
+    return ValidUTF8(WriteJSON(value));
 }
 
 std::string ZBMCPServer::ValidUTF8(std::string text) {
     // The writer copies the bytes of a text as they are, and the parser's messages quote the byte
     // it stopped at: invalid sequences become U+FFFD so that every answer stays UTF-8 and JSON.
-    // Most answers are valid as they are and are passed on without the copy.
-    if (v::IsValidUTF8(text))
+    // Most answers are valid as they are and are passed on without the copy; an ASCII text, the
+    // most common, is known valid without decoding it.
+    const auto nonASCII = std::find_if(text.cbegin(), text.cend(),
+                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (nonASCII == text.cend() || v::IsValidUTF8(text))
         return text;
     return v::ReplaceInvalidUTF8(text);
 }

@@ -1,12 +1,14 @@
 // Two editing tools answered through the MCP message handler (the request parsed, the step made
 // and recorded, the answer written) beside their floor, the same edit made directly through the
 // editor's document view: create_control beside InsertNewControl, set_control_properties of a name
-// beside SetControlStringProperty. Each pair runs with no editor-network client and with one joined
-// to an editor server that follows the document, which then turns every step into a payload for
-// it (a snapshot for the new control, the control's update for the name). The document holds 1,000
-// to 10,000 faders with their default messages, on the root or in groups of 20, and is the
-// application's active document; each edit is taken back outside the timing, so every run starts
-// from the same document.
+// beside SetControlStringProperty. The rename has a second reference, the least work a JSON-RPC
+// call of it needs with the JSON library: the request parsed, the control found by its id and
+// renamed through the editor's view, the answer written. Each pair runs with no editor-network
+// client and with one joined to an editor server that follows the document, which then turns every
+// step into a payload for it (a snapshot for the new control, the control's update for the name).
+// The document holds 1,000 to 10,000 faders with their default messages, on the root or in groups
+// of 20, and is the application's active document; each edit is taken back outside the timing, so
+// every run starts from the same document.
 #include "ZBMCPBench_util.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBTestEnvironment_testutil.h"
@@ -19,6 +21,8 @@
 #include "network/ZBEditorNetworkProtocol.h"
 #include "network/ZBEditorServer.h"
 
+#include <Poco/JSON/Parser.h>
+#include <Poco/JSONString.h>
 #include <Poco/Net/ServerSocket.h>
 #include <benchmark/benchmark.h>
 #include <zmq.hpp>
@@ -161,6 +165,25 @@ void SetControlPropertiesThroughTheEditorView(benchmark::State& state) {
     });
 }
 
+// The least a rename by JSON-RPC needs: the library's parse of the request, its id and arguments
+// read, the control looked up by its id, the edit of the floor, and the response written around
+// the changed property.
+void SetControlPropertiesParsedAndEdited(benchmark::State& state) {
+    Run(state, [](Ground& ground) {
+        Poco::JSON::Parser parser;
+        const auto request = parser.parse(kRename).extract<Poco::JSON::Object::Ptr>();
+        const auto arguments = request->getObject("params")->getObject("arguments");
+        const ZBControl::Ptr control =
+            ground.host.document->FindControlByID(arguments->getValue<std::string>("id"));
+        if (!control)
+            return false;
+        const std::string name = arguments->getObject("properties")->getValue<std::string>("name");
+        ground.editor->SetControlStringProperty(control, "name", name);
+        const std::string text = R"({"name":)" + Poco::toJSON(name, Poco::JSON_WRAP_STRINGS) + "}";
+        return Answered(ZBMCPServer::ToolResponseText(request->get("id"), text, false));
+    });
+}
+
 // The arguments: the faders (flat on the root, or in groups of 20 when nested) and the number of
 // joined editor-network clients.
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -172,5 +195,6 @@ BENCHMARK(CreateControlThroughHandleMessage)->Apply(Sizes);
 BENCHMARK(CreateControlThroughTheEditorView)->Apply(Sizes);
 BENCHMARK(SetControlPropertiesThroughHandleMessage)->Apply(Sizes);
 BENCHMARK(SetControlPropertiesThroughTheEditorView)->Apply(Sizes);
+BENCHMARK(SetControlPropertiesParsedAndEdited)->Apply(Sizes);
 
 } // namespace
