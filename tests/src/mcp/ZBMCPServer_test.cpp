@@ -77,6 +77,21 @@ TEST_F(ZBMCPJSONRPCTest, AnswersEachMessageAsTheTableSays) {
          R"({"jsonrpc":"2.0","id":null,"result":{"content":[{"type":"text","text":"Invalid argument: no good"}],"isError":true}})"},
         {R"([{"id":-3,"method":"tools/call","params":{"name":"echo","arguments":{"a":1}}},{"id":2,"method":"ping"}])",
          R"([{"jsonrpc":"2.0","id":-3,"result":{"content":[{"type":"text","text":"{\"a\":1}"}],"isError":false}},{"jsonrpc":"2.0","id":2,"result":{}}])"},
+        {R"({"id":true,"method":"tools/call","params":{"name":"echo","arguments":{}}})",
+         R"({"jsonrpc":"2.0","id":true,"result":{"content":[{"type":"text","text":"{}"}],"isError":false}})"},
+        {R"({"id":18446744073709551615,"method":"tools/call","params":{"name":"echo"}})",
+         R"({"jsonrpc":"2.0","id":18446744073709551615,"result":{"content":[{"type":"text","text":"{}"}],"isError":false}})"},
+        {R"({"id":{"k":[1]},"method":"tools/call","params":{"name":"echo"}})",
+         R"({"jsonrpc":"2.0","id":{"k":[1]},"result":{"content":[{"type":"text","text":"{}"}],"isError":false}})"},
+        {R"({"id":7,"method":"tools/call","params":null})",
+         R"({"jsonrpc":"2.0","id":7,"error":{"code":-32602,"message":"Missing argument 'name'"}})"},
+        // The parser refuses invalid UTF-8 and quotes the byte it stopped at: the answer carries it
+        // as U+FFFD.
+        {"\x97", "{\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32700,\"message\":"
+                 "\"Parse error: JSON Exception: unexpected byte '\xef\xbf\xbd' in value\"}}"},
+        {"[\"\xe2\x82\xac\", \xe2\x82]",
+         "{\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32700,\"message\":"
+         "\"Parse error: JSON Exception: unexpected byte '\xef\xbf\xbd' in value\"}}"},
     };
     for (const RPCCase& c : cases)
         EXPECT_EQ(server.HandleMessage(c.body), c.answer) << c.body;
@@ -201,6 +216,43 @@ TEST(ZBMCPToolResponse, IsTheTextOfTheResponseTree) {
             }
         }
     }
+}
+
+// Every invalid sequence becomes one U+FFFD, whatever text surrounds it; a valid text is kept as it is.
+TEST(ZBMCPValidUTF8, ReplacesEachInvalidSequence) {
+    const struct {
+        std::string text;
+        std::string valid;
+    } cases[] = {
+        {"", ""},
+        {"plain ASCII {\"a\":1}", "plain ASCII {\"a\":1}"},
+        {"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9a", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9a"},
+        {"\xff", "\xef\xbf\xbd"},
+        {"\xffxyz", "\xef\xbf\xbdxyz"},
+        {"abc\x97", "abc\xef\xbf\xbd"},
+        {"ab\xe2\x82", "ab\xef\xbf\xbd"},
+        {"ab\xe2\x82z\x80\x80", "ab\xef\xbf\xbdz\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xc0\xafx", "\xef\xbf\xbdx"},
+        {"\xed\xa0\x80.", "\xef\xbf\xbd."},
+        {std::string("nul \0 \xc3", 7), std::string("nul \0 \xef\xbf\xbd", 9)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZBMCPServer::ValidUTF8(c.text), c.valid) << c.text;
+}
+
+// A value the writer gives up on half-way leaves nothing in the next text written.
+TEST(ZBMCPToJSONText, WritesEachValueFromTheStart) {
+    Poco::JSON::Object::Ptr unwritable = ZBMCPServer::NewObject();
+    unwritable->set("a", std::string("written first"));
+    unwritable->set("b", Poco::Dynamic::Var(std::pair<int, int>(1, 2)));
+    EXPECT_THROW(ZBMCPServer::ToJSONText(unwritable), Poco::Exception);
+    Poco::JSON::Object::Ptr value = ZBMCPServer::NewObject();
+    value->set("c", 3);
+    EXPECT_EQ(ZBMCPServer::ToJSONText(value), R"({"c":3})");
+    EXPECT_THROW(ZBMCPServer::ToolResponseText(unwritable, "t", false), Poco::Exception);
+    EXPECT_EQ(
+        ZBMCPServer::ToolResponseText(value, "t", false),
+        R"({"jsonrpc":"2.0","id":{"c":3},"result":{"content":[{"type":"text","text":"t"}],"isError":false}})");
 }
 
 TEST_F(ZBMCPJSONRPCTest, AnswersInvalidUTF8WithJSON) {
