@@ -775,11 +775,8 @@ std::string ZBMCPServer::ToJSONText(const Poco::Dynamic::Var& value) {
 std::string ZBMCPServer::ValidUTF8(std::string text) {
     // The writer copies the bytes of a text as they are, and the parser's messages quote the byte
     // it stopped at: invalid sequences become U+FFFD so that every answer stays UTF-8 and JSON.
-    // Most answers are valid as they are and are passed on without the copy; an ASCII text, the
-    // most common, is known valid without decoding it.
-    const auto nonASCII = std::find_if(text.cbegin(), text.cend(),
-                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (nonASCII == text.cend() || v::IsValidUTF8(text))
+    // Most answers are valid as they are and are passed on without the copy.
+    if (v::IsValidUTF8(text))
         return text;
     return v::ReplaceInvalidUTF8(text);
 }

@@ -9,6 +9,7 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -99,7 +100,11 @@ size_t UTF8Length(const std::string& text) {
 }
 
 bool IsValidUTF8(const std::string& text) {
-    return utf8::is_valid(text.cbegin(), text.cend());
+    // Plain ASCII, the usual text, needs no decoding: the check starts at the first byte above 0x7F,
+    // where the first sequence of more than one byte begins.
+    const auto first = std::find_if(text.cbegin(), text.cend(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return utf8::is_valid(first, text.cend());
 }
 
 std::string UTF8Substring(const std::string& text, int start, int count) {
