@@ -188,6 +188,13 @@ ZBControl::Ptr ZBDocument::FindControlByID(const std::string& id) const {
     return mRoot->FindByID(id, true);
 }
 
+bool ZBDocument::Holds(const ZBControl& control) const {
+    const ZBControl* top = &control;
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    return top == mRoot.get();
+}
+
 ZBScriptInclude::Ptr ZBDocument::FindScriptInclude(const IncludeList& includes, const std::string& name) {
     for (const auto& include : includes) {
         if (include->GetName() == name)

@@ -66,6 +66,9 @@ public:
     std::string MakeControlName(int32_t type);
     /// The root when its id matches, else the first match below it in depth-first order.
     ZBControl::Ptr FindControlByID(const std::string& id) const;
+    /// Whether the control lies in this document's tree (the root included): a control deleted
+    /// meanwhile, or one of another document, does not.
+    bool Holds(const ZBControl& control) const;
     /// The first include with exactly that name.
     static ZBScriptInclude::Ptr FindScriptInclude(const IncludeList& includes, const std::string& name);
     /// The base name of the file path without extension; "Untitled" without a path.

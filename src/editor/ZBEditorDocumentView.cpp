@@ -516,12 +516,7 @@ void ZBEditorDocumentView::SelectControlByID(const std::string& id) {
 
 bool ZBEditorDocumentView::Holds(const ZBControl& control) const {
     const ZBDocument* document = mDocument.Get();
-    if (document == nullptr)
-        return false;
-    const ZBControl* top = &control;
-    while (top->GetParent() != nullptr)
-        top = top->GetParent();
-    return top == document->GetRoot().get();
+    return document != nullptr && document->Holds(control);
 }
 
 template <typename T>

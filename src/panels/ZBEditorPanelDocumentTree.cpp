@@ -331,11 +331,8 @@ ZBControl::Ptr ZBEditorPanelDocumentTree::ControlOf(const ZBTreeViewNode& row) c
     if (control == nullptr)
         return ZBControl::Ptr();
     // A control taken out of the document, or of another document, stands for nothing here.
-    const ZBControl* top = control;
-    while (top->GetParent() != nullptr)
-        top = top->GetParent();
-    return top == document->GetRoot().get() && control != top ? ZBControl::Ptr(control, true)
-                                                              : ZBControl::Ptr();
+    return document->Holds(*control) && control != document->GetRoot().get() ? ZBControl::Ptr(control, true)
+                                                                             : ZBControl::Ptr();
 }
 
 ZBTreeViewNode* ZBEditorPanelDocumentTree::FindRow(ZBTreeViewNode* row, const std::string& id) const {
