@@ -502,10 +502,17 @@ bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::Soc
         }
         void OnStreamBroken(const std::string& text) override {
             LogRejected("v::OSCTCPSocket::OnReceiveEvent", text + "; the connection ends");
-            socket.EndConnection();
+            broken = true;
         }
+        bool broken = false;
     } sink(*this, sender);
     mDecoder.Decode(buffer, sink);
+    // Ended once the decoder has let go of the buffer's lock: a connect takes the socket's lock
+    // before the buffer's, so ending the connection under the buffer's lock would take them in the
+    // other order.
+    if (sink.broken) {
+        EndConnection();
+    }
     return true;
 }
 
