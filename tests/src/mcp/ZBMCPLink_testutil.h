@@ -32,14 +32,14 @@ public:
         peer.Dealer(server.GetPort());
         peer.Send({"zb", "17"});
         std::optional<std::vector<std::string>> joined;
-        const bool answered = testsupport::RepeatUntil(
+        const ::testing::AssertionResult answered = testsupport::RepeatUntil(
             [&] {
                 server.Update();
                 joined = peer.Receive(5);
             },
-            [&] { return joined.has_value(); });
+            [&] { return joined.has_value(); }, "the client's first message after joining");
         if (!answered)
-            return ::testing::AssertionFailure() << "the client got nothing after joining";
+            return answered;
         if (joined->size() != 3 || (*joined)[2].substr(0, 1) != "s")
             return ::testing::AssertionFailure() << "the client's first message is not a snapshot";
         return ::testing::AssertionSuccess();
