@@ -187,18 +187,32 @@ inline void WriteText(const std::string& path, const std::string& text) {
     out << text;
 }
 
-// Runs the step, then asks the condition, until it holds or a generous deadline has passed, with a
-// short rest between tries. The deadline (on a monotonic clock) is no timing assertion: a loaded
-// machine may take long, a fault never ends the wait.
-inline bool RepeatUntil(const std::function<void()>& step, const std::function<bool()>& condition,
-                        int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+// How long a test waits for what it looks for before it gives up. Generous: a loaded machine may
+// take long, and no test depends on how fast anything arrives.
+inline constexpr std::chrono::seconds kWaitDeadline{30};
+
+// A failed wait's reason: "waited 30 s for <what>". The caller streams what it last saw after it.
+inline ::testing::AssertionResult WaitFailed(const std::string& what, std::chrono::milliseconds deadline) {
+    // Written apart: an assertion's message writes a number with every digit (0.050000000000000003).
+    std::ostringstream seconds;
+    seconds << std::chrono::duration<double>(deadline).count();
+    return ::testing::AssertionFailure() << "waited " << seconds.str() << " s for " << what;
+}
+
+// Runs the step, then asks the condition, until it holds or the deadline has passed (on a monotonic
+// clock), with a short rest between tries. The deadline is no timing assertion: a fault never ends
+// the wait, a loaded machine may take long. A failure names what was waited for and how long, so
+// `ASSERT_TRUE(RepeatUntil(...)) << last` tells what the test looked for and what it saw.
+inline ::testing::AssertionResult RepeatUntil(const std::function<void()>& step,
+                                              const std::function<bool()>& condition, const std::string& what,
+                                              std::chrono::milliseconds deadline = kWaitDeadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         step();
         if (condition())
-            return true;
+            return ::testing::AssertionSuccess();
         if (std::chrono::steady_clock::now() >= end)
-            return false;
+            return WaitFailed(what, deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

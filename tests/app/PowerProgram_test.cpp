@@ -26,10 +26,14 @@ TEST_F(PowerProgram, DrawingPausesWhileTheSystemSleepsOrTheScreenSaverRuns) {
     mEnv["DBUS_SESSION_BUS_ADDRESS"] = session.GetAddress();
 
     const pid_t pid = Spawn("", {"--general.usage=false", "--general.debug=true"}, Folder("run.txt"));
-    ASSERT_TRUE(WaitFor([&] {
-        return LogText().find("PowerState: sleep on the system bus followed; screen saver on the session bus "
-                              "followed") != std::string::npos;
-    })) << testsupport::ReadText(Folder("run.txt"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return LogText().find(
+                       "PowerState: sleep on the system bus followed; screen saver on the session bus "
+                       "followed") != std::string::npos;
+        },
+        "the system and session buses to be followed"))
+        << testsupport::ReadText(Folder("run.txt"));
     const auto count = [&](const std::string& text) {
         const std::string log = LogText();
         int n = 0;
@@ -53,11 +57,13 @@ TEST_F(PowerProgram, DrawingPausesWhileTheSystemSleepsOrTheScreenSaverRuns) {
         SCOPED_TRACE(source.service);
         source.peer.Emit(source.path, source.interface, source.member, true);
         ++pauses;
-        ASSERT_TRUE(WaitFor([&] { return count("Rendering paused, display unavailable") == pauses; }))
+        ASSERT_TRUE(WaitFor([&] { return count("Rendering paused, display unavailable") == pauses; },
+                            "the rendering to pause"))
             << LogText();
         source.peer.Emit(source.path, source.interface, source.member, false);
         // Drawing starts again once the wait after the notice has passed.
-        ASSERT_TRUE(WaitFor([&] { return count("Rendering resumed") == pauses; })) << LogText();
+        ASSERT_TRUE(WaitFor([&] { return count("Rendering resumed") == pauses; }, "the rendering to resume"))
+            << LogText();
     }
     EXPECT_EQ(Stop(pid), 0);
 }

@@ -41,9 +41,15 @@ extern char** environ;
 
 namespace programtest {
 
-// Waits for a condition up to a generous deadline; a deadline is not a timing assertion.
-inline bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
-    return testsupport::RepeatUntil([] {}, condition, seconds);
+// How long a program test waits for what it looks for: a program starting on a loaded machine
+// takes longer than a unit's step.
+inline constexpr std::chrono::seconds kProgramDeadline{60};
+
+// Waits for a condition up to a generous deadline (no timing assertion); a failure names what was
+// waited for.
+inline ::testing::AssertionResult WaitFor(const std::function<bool()>& condition, const std::string& what,
+                                          std::chrono::milliseconds deadline = kProgramDeadline) {
+    return testsupport::RepeatUntil([] {}, condition, what, deadline);
 }
 
 // Runs a tool with the arguments (no shell) and waits for it; its exit code, -1 when it cannot run.
@@ -148,16 +154,19 @@ inline Capture CaptureScreen(int width, int height) {
 }
 
 // Reads the top-left width x height pixels of the screen until the condition holds for them, up
-// to a generous deadline; the last capture is left in last when given.
-inline bool WaitForScreen(int width, int height, const std::function<bool(const Capture&)>& condition,
-                          Capture* last = nullptr, int seconds = 30) {
+// to a generous deadline; the last capture is left in last when given. A failure names what was
+// waited for.
+inline ::testing::AssertionResult
+WaitForScreen(int width, int height, const std::function<bool(const Capture&)>& condition,
+              const std::string& what, Capture* last = nullptr,
+              std::chrono::milliseconds deadline = testsupport::kWaitDeadline) {
     Capture capture;
-    const bool met = WaitFor(
+    ::testing::AssertionResult met = WaitFor(
         [&] {
             capture = CaptureScreen(width, height);
             return condition(capture);
         },
-        seconds);
+        "the screen to show " + what, deadline);
     if (last != nullptr)
         *last = std::move(capture);
     return met;
@@ -314,7 +323,7 @@ protected:
     int Stop(pid_t pid) {
         kill(pid, SIGTERM);
         int status = 0;
-        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60))
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, "the program to end"))
             return -1;
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -102,11 +102,13 @@ protected:
         const pid_t pid = Spawn("", argText, outputPath);
         if (pid < 0)
             return -1;
-        EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }))
+        EXPECT_TRUE(
+            WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }, "the document to load"))
             << ReadText(outputPath) << LogText();
         EXPECT_TRUE(WaitForScreen(
             kWidth, kHeight,
-            [](const Capture& shown) { return ShowsMenuBar(shown) && !DotSpacings(shown).empty(); }, &drawn))
+            [](const Capture& shown) { return ShowsMenuBar(shown) && !DotSpacings(shown).empty(); },
+            "the canvas' dots", &drawn))
             << "no grid drawn";
         return pid;
     }
@@ -153,7 +155,8 @@ TEST_F(CanvasDrawProgram, AGridStepOfZeroOrLessDrawsTheSmallestGridAndTakesInput
         Capture menu;
         EXPECT_TRUE(WaitForScreen(
             kWidth, kHeight,
-            [&](const Capture& shown) { return Differences(before, shown, 0, 30, 190, 200) > 1000; }, &menu))
+            [&](const Capture& shown) { return Differences(before, shown, 0, 30, 190, 200) > 1000; },
+            "the menu", &menu))
             << step;
         SaveCapture(menu, name + "-menu");
         ASSERT_EQ(XDoTool({"key", "Escape"}), 0);

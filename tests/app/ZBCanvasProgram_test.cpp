@@ -86,7 +86,7 @@ Box WaitForButtonAt(const Box& start, int dx, int dy, Capture& capture) {
             return std::abs(found.CentreX() - start.CentreX() - dx) <= 2 &&
                    std::abs(found.CentreY() - start.CentreY() - dy) <= 2;
         },
-        &capture);
+        "the button moved by the drag", &capture);
     return FindButton(capture);
 }
 
@@ -131,9 +131,11 @@ protected:
         arguments.push_back(document);
         const size_t loaded = Count("LoadDocument: ... DONE!");
         Start(arguments);
-        ASSERT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }))
+        ASSERT_TRUE(
+            WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }, "the document to load"))
             << LogText() << ReadText(Folder("program.txt"));
-        ASSERT_TRUE(WaitForScreen(kWidth, kHeight, ShowsButtonAtItsSize)) << "the canvas shows no button";
+        ASSERT_TRUE(WaitForScreen(kWidth, kHeight, ShowsButtonAtItsSize, "the button at its size"))
+            << "the canvas shows no button";
     }
 
     std::string WriteDocument() {
@@ -156,7 +158,9 @@ protected:
     v::Rectangle<float> SavedFrame(const std::string& path) {
         const size_t saved = Count("SaveDocument: ... DONE");
         EXPECT_EQ(XDoTool({"key", "--delay", "80", "ctrl+s"}), 0);
-        EXPECT_TRUE(WaitFor([&] { return Count("SaveDocument: ... DONE") > saved; }, 30)) << LogText();
+        EXPECT_TRUE(WaitFor([&] { return Count("SaveDocument: ... DONE") > saved; },
+                            "the document to be saved", std::chrono::seconds(30)))
+            << LogText();
         const ZBDocumentLoader::DocumentList documents = ZBDocumentLoader::LoadFromXMLFile(path);
         if (documents.size() != 1 || documents.front()->GetRoot()->GetChildren().size() != 1)
             return v::Rectangle<float>();
@@ -227,7 +231,8 @@ TEST_F(CanvasProgram, ADraggedControlMovesAndCtrlZPutsItBack) {
     ASSERT_EQ(XDoTool({"key", "--delay", "80", "Delete"}), 0);
     Capture deleted;
     EXPECT_TRUE(WaitForScreen(
-        kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }, &deleted))
+        kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }, "the button gone",
+        &deleted))
         << Describe(FindButton(deleted));
     SaveCapture(deleted, "canvas-deleted");
 }
@@ -242,8 +247,8 @@ TEST_F(CanvasProgram, AGridStepOfZeroOrBelowStillTakesTheDrag) {
     }
     mRunning.clear();
     // The window of the ended program is gone before the next one is looked at.
-    ASSERT_TRUE(
-        WaitForScreen(kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }));
+    ASSERT_TRUE(WaitForScreen(
+        kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }, "the button gone"));
     DragAndUndo({"--editor.grid.step=-5"}, "canvas-drag-step-5");
 }
 

@@ -143,12 +143,13 @@ protected:
             "--general.ui.window.size.height=" + std::to_string(kWindowHeight)};
         arguments.insert(arguments.begin(), common.begin(), common.end());
         const pid_t pid = Spawn("", arguments, Folder(name + ".txt"));
-        EXPECT_TRUE(WaitFor([&] { return LogOf(name).find("[v.App] Init... DONE!") != std::string::npos; }))
+        EXPECT_TRUE(WaitFor([&] { return LogOf(name).find("[v.App] Init... DONE!") != std::string::npos; },
+                            "the program to start"))
             << ReadText(Folder(name + ".txt"));
-        EXPECT_TRUE(WaitForScreen(kScreenWidth, kWindowHeight,
-                                  [x](const Capture& shown) {
-                                      return ShowsMenuBarAt(shown, x, x + programtest::kMenuTitlesWidth);
-                                  }))
+        EXPECT_TRUE(WaitForScreen(
+            kScreenWidth, kWindowHeight,
+            [x](const Capture& shown) { return ShowsMenuBarAt(shown, x, x + programtest::kMenuTitlesWidth); },
+            "the menu bar"))
             << name << " draws no menu bar";
         return pid;
     }
@@ -188,10 +189,13 @@ TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndIts
     // The server listens on the first free port from 6666 and says which.
     std::smatch found;
     std::string serverLog;
-    ASSERT_TRUE(WaitFor([&] {
-        serverLog = LogOf("server");
-        return std::regex_search(serverLog, found, std::regex("Started on port \\[([0-9]+)\\]"));
-    })) << serverLog;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            serverLog = LogOf("server");
+            return std::regex_search(serverLog, found, std::regex("Started on port \\[([0-9]+)\\]"));
+        },
+        "the server's port in its log"))
+        << serverLog;
     const std::string port = found[1].str();
 
     StartEditor("client", kClientX, {});
@@ -209,14 +213,14 @@ TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndIts
         [&](const Capture& shown) {
             return ClientDifferences(capture, shown) > kWindowWidth * kWindowHeight / 10;
         },
-        &dialog))
+        "the connect dialog", &dialog))
         << "no dialog";
     // The dialog is laid out over its first frames: its fields are clicked once the Connect button
     // beside them is drawn in its place.
     ASSERT_TRUE(WaitForScreen(
         kScreenWidth, kWindowHeight,
         [](const Capture& shown) { return programtest::DarkBoxAround(shown, kClientX + 488, 271, 34, 8); },
-        &dialog))
+        "the port field", &dialog))
         << "no Connect button";
     SaveCapture(dialog, "editor-network-dialog");
     // The program takes the clicks in order and the keys in order, but a click that follows keys
@@ -231,9 +235,10 @@ TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndIts
     ClickClient(280, 271);
     ASSERT_EQ(XDoTool({"type", "--delay", "20", "127.0.0.1"}), 0);
     ASSERT_EQ(XDoTool({"key", "Tab"}), 0);
-    ASSERT_TRUE(WaitForScreen(kScreenWidth, kWindowHeight, [&](const Capture& shown) {
-        return portOutlined(shown, dialog);
-    })) << "Tab leaves no outline on the port field";
+    ASSERT_TRUE(WaitForScreen(
+        kScreenWidth, kWindowHeight, [&](const Capture& shown) { return portOutlined(shown, dialog); },
+        "the port field outlined"))
+        << "Tab leaves no outline on the port field";
     ASSERT_EQ(
         XDoTool({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}),
         0);
@@ -242,19 +247,20 @@ TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndIts
     Capture address;
     ASSERT_TRUE(WaitForScreen(
         kScreenWidth, kWindowHeight, [&](const Capture& shown) { return !portOutlined(shown, dialog); },
-        &address))
+        "the port field no longer outlined", &address))
         << "the port field keeps its outline after Tab";
     SaveCapture(address, "editor-network-address");
     ClickClient(488, 271);
 
     // The client takes the server's snapshot and plays it: the root's colour fills its window, with
     // the fader and the button on it.
-    EXPECT_TRUE(WaitFor([&] { return LogOf("client").find("Receive: snapshot") != std::string::npos; }, 30))
+    EXPECT_TRUE(WaitFor([&] { return LogOf("client").find("Receive: snapshot") != std::string::npos; },
+                        "the client to receive the snapshot", std::chrono::seconds(30)))
         << LogOf("client");
     EXPECT_TRUE(WaitForScreen(
         kScreenWidth, kWindowHeight,
         [](const Capture& shown) { return RootPixels(shown) > 10000 && ControlColumns(shown).size() == 2; },
-        &capture))
+        "the server's two controls in the client", &capture))
         << LogOf("client");
     SaveCapture(capture, "editor-network-connected");
     // The fader and the button, where the document puts them at the scale it is played at.
@@ -284,7 +290,7 @@ TEST_F(EditorNetworkProgram, AClientConnectedByHandShowsTheServersDocumentAndIts
                    std::abs((bands[0].left - documentLeft) / scale - kFaderFrame.x) <= 3 &&
                    std::abs((bands[0].right - bands[0].left) / scale - kButtonFrame.w) <= 3;
         },
-        &capture))
+        "the one fader at its place", &capture))
         << LogOf("server");
     SaveCapture(capture, "editor-network-edited");
     const std::vector<Band> after = ControlColumns(capture);

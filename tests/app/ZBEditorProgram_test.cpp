@@ -117,13 +117,15 @@ protected:
         const size_t startedBefore = Count("[v.App] Init... DONE!");
         const size_t loadedBefore = Count("LoadDocument: ... DONE!");
         const pid_t pid = Start(arguments, Folder(output));
-        EXPECT_TRUE(WaitFor([&] { return Count("[v.App] Init... DONE!") > startedBefore; }))
+        EXPECT_TRUE(
+            WaitFor([&] { return Count("[v.App] Init... DONE!") > startedBefore; }, "the program to start"))
             << ReadText(Folder(output));
         if (!documents.empty()) {
-            EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loadedBefore; }))
+            EXPECT_TRUE(WaitFor([&] { return Count("LoadDocument: ... DONE!") > loadedBefore; },
+                                "the document to load"))
                 << LogText();
         }
-        EXPECT_TRUE(WaitForScreen(kWidth, kHeight, ShowsEditor)) << "the editor is not drawn";
+        EXPECT_TRUE(WaitForScreen(kWidth, kHeight, ShowsEditor, "the editor")) << "the editor is not drawn";
         return pid;
     }
 
@@ -133,7 +135,7 @@ protected:
         Capture capture;
         WaitForScreen(
             kWidth, kHeight, [x](const Capture& shown) { return std::abs(DividerX(shown) - x) <= 3; },
-            &capture);
+            "the divider at its place", &capture);
         return capture;
     }
 

@@ -31,7 +31,8 @@ protected:
                   {"--general.renderer.noprobe=true", "--general.usage=false", "--general.ui.editor=true",
                    "--mcp.enabled=true", "--mcp.port=" + std::to_string(port)},
                   Folder("run.txt"));
-        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; },
+                            "the program to start"))
             << ReadText(Folder("run.txt"));
         return program;
     }
@@ -45,10 +46,13 @@ TEST_F(ZBMCPProgramTest, AnswersWhileOnAndIsOffInTheSettingsAfterQuitting) {
     // The settings' first notifications restart the endpoint once more after start-up, which drops
     // a connection that came too early: asked again until it answers.
     std::string answer;
-    EXPECT_TRUE(WaitFor([&] {
-        answer = Ping(port);
-        return answer.rfind("200 ", 0) == 0;
-    })) << answer;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            answer = Ping(port);
+            return answer.rfind("200 ", 0) == 0;
+        },
+        "an answer 200 to a ping"))
+        << answer;
     EXPECT_EQ(answer, R"(200 {"jsonrpc":"2.0","id":1,"result":{}})");
     EXPECT_EQ(Stop(program), 0) << ReadText(Folder("run.txt"));
     EXPECT_EQ(Stored("mcp.enabled"), "false");

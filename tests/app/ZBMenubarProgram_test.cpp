@@ -91,8 +91,9 @@ Capture WholeScreen() {
 }
 
 // Reads the whole screen until the condition holds for it; the last capture goes to last.
-bool WaitForWholeScreen(const std::function<bool(const Capture&)>& condition, Capture* last = nullptr) {
-    return WaitForScreen(kWidth, kHeight + 24, condition, last);
+::testing::AssertionResult WaitForWholeScreen(const std::function<bool(const Capture&)>& condition,
+                                              const std::string& what, Capture* last = nullptr) {
+    return WaitForScreen(kWidth, kHeight + 24, condition, what, last);
 }
 
 // The PNG files under a folder, at any depth.
@@ -161,18 +162,18 @@ protected:
         // The log keeps the lines of earlier starts: wait for one more.
         const size_t startedBefore = Count(LogText(), "[v.App] Init... DONE!");
         const pid_t pid = Spawn("", argText, output, true);
-        EXPECT_TRUE(WaitFor([&] { return Count(LogText(), "[v.App] Init... DONE!") > startedBefore; }))
+        EXPECT_TRUE(WaitFor([&] { return Count(LogText(), "[v.App] Init... DONE!") > startedBefore; },
+                            "the program to start"))
             << ReadText(output);
         // Keys are pressed once the window shows its menu bar.
-        EXPECT_TRUE(WaitForWholeScreen(ShowsMenuBar)) << ReadText(output);
+        EXPECT_TRUE(WaitForWholeScreen(ShowsMenuBar, "the menu bar")) << ReadText(output);
         return pid;
     }
 
     // The exit code, or -1 when the process did not end before the deadline or died of a signal.
-    int WaitExit(pid_t pid, int seconds = 60) {
+    int WaitExit(pid_t pid) {
         int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-        if (!ended)
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, "the program to end"))
             return -1;
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -196,10 +197,12 @@ TEST_F(MenubarProgram, SaveRewritesTheOpenedFileAndItBecomesTheFirstRecentFile) 
     // An old time stamp that only a rewrite of the file changes.
     Poco::File(document).setLastModified(Poco::Timestamp::fromEpochTime(946684800));
     const pid_t pid = Start({document});
-    ASSERT_TRUE(WaitFor([&] { return LogText().find("LoadDocument: ... DONE!") != std::string::npos; }))
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("LoadDocument: ... DONE!") != std::string::npos; },
+                        "the document to load"))
         << LogText();
     ASSERT_EQ(Keys("ctrl+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return LogText().find("SaveDocument: ... DONE") != std::string::npos; }, 30))
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("SaveDocument: ... DONE") != std::string::npos; },
+                        "the document to be saved", std::chrono::seconds(30)))
         << LogText();
     EXPECT_NE(LogText().find("SaveDocument: '" + document + "'..."), std::string::npos) << LogText();
     EXPECT_GT(Poco::File(document).getLastModified().epochTime(), 946684800);
@@ -216,7 +219,9 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
     const std::string target = Folder("work") + "/b.sndr";
     std::ofstream(Folder("bin") + "/answer") << target << "\n";
     ASSERT_EQ(Keys("ctrl+shift+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return Poco::File(target).exists(); }, 30)) << LogText();
+    ASSERT_TRUE(
+        WaitFor([&] { return Poco::File(target).exists(); }, "the exported file", std::chrono::seconds(30)))
+        << LogText();
     const std::vector<std::string> args = DialogArgs();
     EXPECT_NE(std::find(args.begin(), args.end(), "--save"), args.end());
     EXPECT_TRUE(std::any_of(args.begin(), args.end(), [](const std::string& a) {
@@ -227,18 +232,24 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
     // A screenshot in the editor, then Ctrl+E to play and another: both of the new document's size.
     const std::string pictures = Folder("home");
     ASSERT_EQ(Keys("ctrl+alt+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 1; }, 30)) << LogText();
+    ASSERT_TRUE(
+        WaitFor([&] { return PNGFiles(pictures).size() == 1; }, "one picture", std::chrono::seconds(30)))
+        << LogText();
     const size_t playEntries = Count(LogText(), "Setting script timeout to: 'SHORT'");
     ASSERT_EQ(Keys("ctrl+e"), 0);
-    ASSERT_TRUE(WaitFor(
-        [&] { return Count(LogText(), "Setting script timeout to: 'SHORT'") == playEntries + 1; }, 30))
+    ASSERT_TRUE(
+        WaitFor([&] { return Count(LogText(), "Setting script timeout to: 'SHORT'") == playEntries + 1; },
+                "play mode's script timeout", std::chrono::seconds(30)))
         << LogText();
     // The document plays in the whole window, without the menu bar.
     Capture play;
-    EXPECT_TRUE(WaitForWholeScreen([](const Capture& shown) { return !ShowsMenuBar(shown); }, &play));
+    EXPECT_TRUE(WaitForWholeScreen([](const Capture& shown) { return !ShowsMenuBar(shown); },
+                                   "play mode without the menu bar", &play));
     programtest::SaveCapture(play, "menubar-play");
     ASSERT_EQ(Keys("ctrl+alt+s"), 0);
-    ASSERT_TRUE(WaitFor([&] { return PNGFiles(pictures).size() == 2; }, 30)) << LogText();
+    ASSERT_TRUE(
+        WaitFor([&] { return PNGFiles(pictures).size() == 2; }, "two pictures", std::chrono::seconds(30)))
+        << LogText();
     const std::vector<std::string> shots = PNGFiles(pictures);
     for (size_t i = 0; i < shots.size(); ++i) {
         const std::string name = Poco::Path(shots[i]).getFileName();
@@ -252,11 +263,12 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
     // Back to the editor.
     const size_t editorEntries = Count(LogText(), "Setting script timeout to: 'EDITOR'");
     ASSERT_EQ(Keys("ctrl+e"), 0);
-    ASSERT_TRUE(WaitFor(
-        [&] { return Count(LogText(), "Setting script timeout to: 'EDITOR'") == editorEntries + 1; }, 30))
+    ASSERT_TRUE(
+        WaitFor([&] { return Count(LogText(), "Setting script timeout to: 'EDITOR'") == editorEntries + 1; },
+                "the editor's script timeout", std::chrono::seconds(30)))
         << LogText();
     Capture editor;
-    EXPECT_TRUE(WaitForWholeScreen(ShowsMenuBar, &editor));
+    EXPECT_TRUE(WaitForWholeScreen(ShowsMenuBar, "the editor's menu bar", &editor));
     programtest::SaveCapture(editor, "menubar-editor");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("program.txt"));
@@ -273,7 +285,8 @@ TEST_F(MenubarProgram, FileMenuOpensOnAClickAndItsQuitItemEndsTheProgram) {
     ASSERT_EQ(RunTool("xdotool", {"mousemove", "29", "12", "click", "1"}), 0);
     Capture open;
     ASSERT_TRUE(WaitForWholeScreen(
-        [&](const Capture& shown) { return Differences(closed, shown, 0, 30, 190, 230) > 1000; }, &open));
+        [&](const Capture& shown) { return Differences(closed, shown, 0, 30, 190, 230) > 1000; },
+        "the file menu", &open));
     programtest::SaveCapture(open, "menubar-file-menu");
     // "Quit Sondrell" is the menu's last item.
     ASSERT_EQ(RunTool("xdotool", {"mousemove", "56", "215", "click", "1"}), 0);
@@ -289,7 +302,8 @@ TEST_F(MenubarProgram, WithTheSecondLanguageTheMenuTitlesChange) {
     pid = Start({"--general.lang=1"});
     Capture japanese;
     EXPECT_TRUE(WaitForWholeScreen(
-        [&](const Capture& shown) { return Differences(english, shown, 0, 0, 320, 24) > 100; }, &japanese));
+        [&](const Capture& shown) { return Differences(english, shown, 0, 0, 320, 24) > 100; },
+        "the titles in Japanese", &japanese));
     programtest::SaveCapture(japanese, "menubar-japanese");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0);
@@ -302,8 +316,9 @@ TEST_F(MenubarProgram, OpenAsksTheDialogAndF11FillsTheScreen) {
     const pid_t pid = Start({});
     std::ofstream(Folder("bin") + "/answer") << document << "\n";
     ASSERT_EQ(Keys("ctrl+o"), 0);
-    ASSERT_TRUE(WaitFor(
-        [&] { return LogText().find("LoadDocument: '" + document + "'...") != std::string::npos; }, 30))
+    ASSERT_TRUE(
+        WaitFor([&] { return LogText().find("LoadDocument: '" + document + "'...") != std::string::npos; },
+                "the document to load", std::chrono::seconds(30)))
         << LogText();
     const std::vector<std::string> args = DialogArgs();
     EXPECT_FALSE(args.empty());
@@ -317,7 +332,7 @@ TEST_F(MenubarProgram, OpenAsksTheDialogAndF11FillsTheScreen) {
         [&](const Capture& shown) {
             return Differences(below, shown, 0, kHeight + 4, kWidth, kHeight + 20) > 1000;
         },
-        &full));
+        "the window over the whole screen", &full));
     programtest::SaveCapture(full, "menubar-fullscreen");
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("program.txt"));

@@ -58,14 +58,15 @@ protected:
     // Waits until the widget at a place of the dialog is drawn there.
     static void WaitForWidget(int x, int y, const std::string& what, int reachX = kCheckBoxReach,
                               int reachY = kCheckBoxReach, const Capture* before = nullptr) {
-        ASSERT_TRUE(
-            WaitForScreen(kWidth, kHeight,
-                          [&](const Capture& shown) {
-                              return (before == nullptr || Differences(*before, shown, kLeft + kPageLeft,
-                                                                       kTop, kLeft + kDialogWidth,
-                                                                       kTop + kDialogHeight) > kPageChange) &&
-                                     programtest::DarkBoxAround(shown, kLeft + x, kTop + y, reachX, reachY);
-                          }))
+        ASSERT_TRUE(WaitForScreen(
+            kWidth, kHeight,
+            [&](const Capture& shown) {
+                return (before == nullptr ||
+                        Differences(*before, shown, kLeft + kPageLeft, kTop, kLeft + kDialogWidth,
+                                    kTop + kDialogHeight) > kPageChange) &&
+                       programtest::DarkBoxAround(shown, kLeft + x, kTop + y, reachX, reachY);
+            },
+            "the page"))
             << what << " is not drawn";
     }
     // Clicks a widget of the dialog once it is drawn at the place.
@@ -97,14 +98,16 @@ TEST_F(OptionsProgram, ANewUserChangesAWidgetOnEveryPageAndTheSettingsAreSaved) 
     const pid_t program = Spawn("", arguments, Folder("run.txt"));
     // The menu bar is clicked once it is drawn.
     Capture closed;
-    ASSERT_TRUE(WaitForScreen(kWidth, kHeight, ShowsMenuBar, &closed)) << ReadText(Folder("run.txt"));
+    ASSERT_TRUE(WaitForScreen(kWidth, kHeight, ShowsMenuBar, "the menu bar", &closed))
+        << ReadText(Folder("run.txt"));
 
     // The Edit menu drops down under its title; its last item is the preferences.
     Click(70, 12);
     Capture open;
     ASSERT_TRUE(WaitForScreen(
         kWidth, kHeight,
-        [&](const Capture& shown) { return Differences(closed, shown, 40, 30, 240, 400) > 1000; }, &open));
+        [&](const Capture& shown) { return Differences(closed, shown, 40, 30, 240, 400) > 1000; },
+        "the menu open", &open));
     SaveCapture(open, "options-edit-menu");
     int bottom = 0;
     for (int y = 30; y < kHeight; ++y)
@@ -121,7 +124,7 @@ TEST_F(OptionsProgram, ANewUserChangesAWidgetOnEveryPageAndTheSettingsAreSaved) 
     ASSERT_TRUE(WaitForScreen(
         kWidth, kHeight,
         [&](const Capture& shown) { return grey(shown.At(kLeft + 300, kTop + kDialogHeight - 30)); },
-        &dialog))
+        "the options dialog", &dialog))
         << "no dialog at " << kLeft << "," << kTop << " (menu bottom " << bottom
         << "): " << dialog.At(kLeft + 300, kTop + kDialogHeight - 30).r;
     SaveCapture(dialog, "options-general-page");
@@ -143,7 +146,7 @@ TEST_F(OptionsProgram, ANewUserChangesAWidgetOnEveryPageAndTheSettingsAreSaved) 
             return programtest::IsDarkGrey(shown.At(kLeft + 246 - kPopupReachX, kTop + 182 - kPopupReachY)) &&
                    programtest::IsDarkGrey(shown.At(kLeft + 246 + kPopupReachX, kTop + 182 + kPopupReachY));
         },
-        &list))
+        "the popup", &list))
         << "no popup list";
     SaveCapture(list, "options-script-menu");
     Click(kLeft + 246, kTop + 182);

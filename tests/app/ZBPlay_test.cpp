@@ -81,7 +81,8 @@ protected:
     void Stop(pid_t pid) {
         kill(pid, SIGTERM);
         int status = 0;
-        WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30);
+        WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, "the program to end",
+                std::chrono::seconds(30));
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
     }
 
@@ -137,11 +138,12 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(document);
         const pid_t pid = Start("", arguments, Folder("program.txt"));
-        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+        EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; },
+                            "the program to start"))
             << ReadText(Folder("program.txt"));
         // The document is drawn once the first frames ran.
-        EXPECT_TRUE(
-            WaitFor([&] { return Near(CaptureScreen(kWidth, kHeight).At(600, 460), 51, 76, 102, 3); }, 30))
+        EXPECT_TRUE(WaitFor([&] { return Near(CaptureScreen(kWidth, kHeight).At(600, 460), 51, 76, 102, 3); },
+                            "the played document's background", std::chrono::seconds(30)))
             << LogText();
         return pid;
     }
@@ -200,7 +202,8 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
         const size_t sent = FaderValues(ReadText(dumpFile)).size();
         ASSERT_EQ(XDoTool({"mousemove", "80", std::to_string(y)}), 0);
         if (y > 80 && y < 400) {
-            ASSERT_TRUE(WaitFor([&] { return FaderValues(ReadText(dumpFile)).size() > sent; }, 30))
+            ASSERT_TRUE(WaitFor([&] { return FaderValues(ReadText(dumpFile)).size() > sent; },
+                                "a new fader value at the peer", std::chrono::seconds(30)))
                 << "no value sent for the step to " << y << "\n"
                 << ReadText(dumpFile) << LogText();
         }
@@ -212,7 +215,7 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
             const std::vector<float> values = FaderValues(ReadText(dumpFile));
             return !values.empty() && values.back() > 0.9f;
         },
-        30))
+        "a fader value above 0.9 at the peer", std::chrono::seconds(30)))
         << ReadText(dumpFile) << LogText();
     const std::vector<float> values = FaderValues(ReadText(dumpFile));
     ASSERT_GE(values.size(), 5u) << ReadText(dumpFile);
@@ -221,7 +224,8 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ReadText(dumpFile);
     Capture dragged;
     EXPECT_TRUE(WaitForScreen(
-        kWidth, kHeight, [&](const Capture& capture) { return FilledRows(capture, start) > 350; }, &dragged))
+        kWidth, kHeight, [&](const Capture& capture) { return FilledRows(capture, start) > 350; },
+        "the fader dragged up", &dragged))
         << "filled rows: " << FilledRows(dragged, start);
     SaveCapture(dragged, "play-dragged");
 
@@ -232,7 +236,7 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
             const int rows = FilledRows(CaptureScreen(kWidth, kHeight), start);
             return rows > 80 && rows < 120;
         },
-        30));
+        "the fader at the received value", std::chrono::seconds(30)));
     const auto labelChanges = [&](const Capture& received) {
         int changes = 0;
         for (int y = static_cast<int>(kLabelFrame.y); y < kLabelFrame.y + kLabelFrame.h; ++y) {
@@ -246,18 +250,21 @@ TEST_F(Play, FaderSendsAndFollowsOSCLabelFollowsScriptButtonOpensEditor) {
     };
     Capture received;
     EXPECT_TRUE(WaitForScreen(
-        kWidth, kHeight, [&](const Capture& capture) { return labelChanges(capture) > 30; }, &received))
+        kWidth, kHeight, [&](const Capture& capture) { return labelChanges(capture) > 30; },
+        "the label's received text", &received))
         << "the label did not change its text";
     SaveCapture(received, "play-received");
 
     // The "•" in the window's top-right corner returns to the editor.
     const size_t before = EditorEntries();
     ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "1"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 30)) << LogText();
+    EXPECT_TRUE(
+        WaitFor([&] { return EditorEntries() == before + 1; }, "the editor", std::chrono::seconds(30)))
+        << LogText();
     Capture editor;
     EXPECT_TRUE(WaitForScreen(
         kWidth, kHeight, [](const Capture& capture) { return !Near(capture.At(600, 460), 51, 76, 102); },
-        &editor))
+        "the editor", &editor))
         << "the document is still shown";
     SaveCapture(editor, "play-editor");
     Stop(program);
@@ -273,8 +280,8 @@ TEST_F(Play, AQuickClickTogglesAButtonThatTogglesOnRelease) {
     const pid_t program = StartPlaying(document, {});
     // xdotool presses and releases at once, so both reach the program between two of its frames.
     ASSERT_EQ(XDoTool({"mousemove", "260", "100", "click", "1"}), 0);
-    EXPECT_TRUE(
-        WaitFor([&] { return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f}; }, 30))
+    EXPECT_TRUE(WaitFor([&] { return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f}; },
+                        "the button's press at the peer", std::chrono::seconds(30)))
         << ReadText(dumpFile) << LogText();
     // The next click turns it off.
     ASSERT_EQ(XDoTool({"click", "1"}), 0);
@@ -282,7 +289,7 @@ TEST_F(Play, AQuickClickTogglesAButtonThatTogglesOnRelease) {
         [&] {
             return Values(ReadText(dumpFile), "/button1") == std::vector<float>{1.0f, 0.0f};
         },
-        30))
+        "the button's press and release at the peer", std::chrono::seconds(30)))
         << ReadText(dumpFile) << LogText();
     Stop(program);
 }
@@ -306,7 +313,8 @@ TEST_F(Play, WithTwoTapsOnlyADoubleClickOpensTheEditor) {
         Capture shown;
         WaitForScreen(
             kWidth, kHeight,
-            [&](const Capture& capture) { return EditorEntries() != before || faderAt(capture); }, &shown);
+            [&](const Capture& capture) { return EditorEntries() != before || faderAt(capture); },
+            "the editor or the fader", &shown);
         ASSERT_EQ(EditorEntries(), before) << "a single click opened the editor";
         ASSERT_TRUE(faderAt(shown)) << "the fader is not drawn at " << y << ": " << FilledRows(shown, empty)
                                     << " rows";
@@ -314,7 +322,9 @@ TEST_F(Play, WithTwoTapsOnlyADoubleClickOpensTheEditor) {
     ASSERT_EQ(XDoTool({"mousemove", std::to_string(kWidth - 14), "14", "click", "--repeat", "2", "--delay",
                        "60", "1"}),
               0);
-    EXPECT_TRUE(WaitFor([&] { return EditorEntries() == before + 1; }, 30)) << LogText();
+    EXPECT_TRUE(
+        WaitFor([&] { return EditorEntries() == before + 1; }, "the editor", std::chrono::seconds(30)))
+        << LogText();
     Stop(program);
 }
 
@@ -327,7 +337,8 @@ TEST_F(Play, TheFilterInvertsTheScreenAndAHugeDocumentPlays) {
                            "--general.ui.window.size.height=480", "--controlsurface.filter=1", document},
                           Folder("program.txt"));
     // The root colour (51, 76, 102) shows inverted.
-    ASSERT_TRUE(WaitFor([&] { return Near(CaptureScreen(kWidth, kHeight).At(600, 460), 204, 179, 153); }, 60))
+    ASSERT_TRUE(WaitFor([&] { return Near(CaptureScreen(kWidth, kHeight).At(600, 460), 204, 179, 153); },
+                        "the document's background"))
         << LogText();
     SaveCapture(CaptureScreen(kWidth, kHeight), "play-inverted");
     Stop(program);
@@ -338,7 +349,7 @@ TEST_F(Play, TheFilterInvertsTheScreenAndAHugeDocumentPlays) {
     Capture capture;
     EXPECT_TRUE(WaitForScreen(
         kWidth, kHeight, [](const Capture& shown) { return Near(shown.At(320, 240), 51, 76, 102); },
-        &capture));
+        "the played document's background", &capture));
     SaveCapture(capture, "play-huge");
     int status = 0;
     EXPECT_EQ(waitpid(program, &status, WNOHANG), 0) << "the program ended";

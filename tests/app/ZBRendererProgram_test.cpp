@@ -144,13 +144,13 @@ protected:
     // on the canvas, and the document tree's rows naming the four controls in the side panel.
     Capture Drawn(const std::string& renderer) {
         Capture drawn;
-        const bool shown = WaitForScreen(
+        const ::testing::AssertionResult shown = WaitForScreen(
             kWidth, kHeight,
             [](const Capture& c) {
                 return Shown(c) && Count(c, 0, kMenuBarHeight, kWidth * 2 / 3, kHeight, Red) > 1000 &&
                        Count(c, kWidth * 2 / 3, kTreeTop, kWidth, kTreeTop + 4 * kTreeRow, Light) > 200;
             },
-            &drawn);
+            "the document drawn", &drawn);
         EXPECT_TRUE(shown) << renderer << ": the document is not drawn";
         return drawn;
     }
@@ -171,21 +171,23 @@ protected:
                                  "--general.ui.window.size.width=" + std::to_string(kWidth),
                                  "--general.ui.window.size.height=" + std::to_string(kHeight)},
                                 output);
-        EXPECT_TRUE(WaitForScreen(kWidth, kHeight, Shown)) << renderer << ": no window shown";
+        EXPECT_TRUE(WaitForScreen(kWidth, kHeight, Shown, "the window")) << renderer << ": no window shown";
         // The hand-off socket is bound just after start-up; a document sent before that is lost.
-        EXPECT_TRUE(WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }))
+        EXPECT_TRUE(
+            WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }, "the hand-off socket"))
             << renderer << ": the hand-off socket is not bound";
         const pid_t second = Spawn("", {document}, Folder("second-" + renderer + ".txt"));
         int status = 0;
-        EXPECT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }, 60));
+        EXPECT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; },
+                            "the second program to end"));
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), second));
-        EXPECT_TRUE(WaitFor([&] {
-            return ReadText(log).find("LoadFromXMLFile: DONE!") != std::string::npos;
-        })) << ReadText(output)
-            << ReadText(log);
+        EXPECT_TRUE(WaitFor([&] { return ReadText(log).find("LoadFromXMLFile: DONE!") != std::string::npos; },
+                            "the handed document to load"))
+            << ReadText(output) << ReadText(log);
         const Capture drawn = Drawn(renderer);
         kill(pid, SIGTERM);
-        EXPECT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60)) << renderer;
+        EXPECT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, "the program to end"))
+            << renderer;
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << renderer << ": " << ReadText(output);
         // No error on either back end.

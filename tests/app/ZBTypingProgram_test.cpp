@@ -84,13 +84,17 @@ TEST_F(TypingProgram, KeysAndCharactersOfOneFrameReachAFieldInTheOrderTyped) {
     ASSERT_GT(program, 0);
     // The endpoint answers once the main loop runs (asked again while a restart drops a connection).
     std::string answer;
-    ASSERT_TRUE(WaitFor([&] { return DocumentWidth(port, answer) == 640.0; })) << answer << "\n"
-                                                                               << ReadText(Folder("run.txt"));
+    ASSERT_TRUE(WaitFor([&] { return DocumentWidth(port, answer) == 640.0; }, "the document 640 wide"))
+        << answer << "\n"
+        << ReadText(Folder("run.txt"));
     Capture capture;
-    ASSERT_TRUE(WaitFor([&] {
-        capture = CaptureScreen(kWidth, kHeight);
-        return !capture.rgb.empty() && ValuePixels(capture) > 10;
-    })) << "the side panel's Width row is not drawn";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            capture = CaptureScreen(kWidth, kHeight);
+            return !capture.rgb.empty() && ValuePixels(capture) > 10;
+        },
+        "the value's text drawn"))
+        << "the side panel's Width row is not drawn";
     SaveCapture(capture, "typing-before");
     // Without a window manager a click does not move the keyboard focus: it is given to the window.
     ASSERT_EQ(XDoTool({"search", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
@@ -112,11 +116,13 @@ TEST_F(TypingProgram, KeysAndCharactersOfOneFrameReachAFieldInTheOrderTyped) {
 
     // "987" typed before "640", the 7 taken back, and Return commits "98640".
     double width = -1.0;
-    EXPECT_TRUE(WaitFor([&] {
-        width = DocumentWidth(port, answer);
-        return width == 98640.0;
-    })) << "width "
-        << width << ": " << answer;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            width = DocumentWidth(port, answer);
+            return width == 98640.0;
+        },
+        "the document 98640 wide"))
+        << "width " << width << ": " << answer;
     SaveCapture(CaptureScreen(kWidth, kHeight), "typing-after");
     EXPECT_EQ(Stop(program), 0) << ReadText(Folder("run.txt"));
 }

@@ -142,8 +142,9 @@ protected:
     std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
     std::string ConfigFolder() const { return Folder("config") + "/Sondrell"; }
     std::string LogText() const { return ReadText(ConfigFolder() + "/app.log"); }
-    bool WaitForLog(const std::string& text, int seconds = 60) const {
-        return WaitFor([&] { return LogText().find(text) != std::string::npos; }, seconds);
+    ::testing::AssertionResult WaitForLog(const std::string& text) const {
+        return WaitFor([&] { return LogText().find(text) != std::string::npos; },
+                       "the log line \"" + text + "\"");
     }
 
     // Starts the program in the work folder; its output goes to the file.
@@ -186,10 +187,9 @@ protected:
     }
 
     // The exit code, or -1 when the process did not end before the deadline or died of a signal.
-    int WaitExit(pid_t pid, int seconds = 60) {
+    int WaitExit(pid_t pid) {
         int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-        if (!ended) {
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, "the program to end")) {
             return -1;
         }
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
@@ -214,13 +214,14 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
         Start({kNoProbe, "--general.debug=true", "--mcp.enabled=true", "--general.limiter", "true",
                "--editor.network.state=SERVER", "--no.such.key=1", "--general.usage=false", kNoProbe},
               Folder("first.txt"));
-    ASSERT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; }))
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; },
+                        "the program to start"))
         << ReadText(Folder("first.txt"));
 
     // A later instance hands its first argument (a relative path) to the running one and exits.
     std::ofstream(Folder("work") + "/layout.sndr") << "x";
     // The hand-off socket is bound just after start-up; a datagram sent before that is lost.
-    ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }))
+    ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }, "the hand-off socket"))
         << "the hand-off socket is not bound";
     const pid_t second = Start({"layout.sndr", "--general.debug=true"}, Folder("second.txt"));
     EXPECT_EQ(WaitExit(second), 0);
@@ -279,15 +280,18 @@ TEST_F(Program, QuitsOnInterruptOrHangUpSavingTheSettingsAndStartsAgainAfterward
         if (settings.exists())
             settings.remove();
         const pid_t pid = Start({"--general.usage=false", kNoProbe}, Folder("run.txt"));
-        ASSERT_TRUE(WaitFor([&] {
-            const std::string log = LogText();
-            std::size_t count = 0;
-            for (std::size_t at = log.find("[v.App] Init... DONE!"); at != std::string::npos;
-                 at = log.find("[v.App] Init... DONE!", at + 1)) {
-                ++count;
-            }
-            return count == static_cast<std::size_t>(run + 1);
-        })) << ReadText(Folder("run.txt"));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::string log = LogText();
+                std::size_t count = 0;
+                for (std::size_t at = log.find("[v.App] Init... DONE!"); at != std::string::npos;
+                     at = log.find("[v.App] Init... DONE!", at + 1)) {
+                    ++count;
+                }
+                return count == static_cast<std::size_t>(run + 1);
+            },
+            "this run's start in the log"))
+            << ReadText(Folder("run.txt"));
         ASSERT_EQ(kill(pid, signals[run]), 0);
         // The lock died with the process, so the next run is a first instance again.
         EXPECT_EQ(WaitExit(pid), 0) << "signal " << signals[run] << ": " << ReadText(Folder("run.txt"));
@@ -308,7 +312,7 @@ TEST_F(Program, StartsCleanWithItsTitleAndFollowsTheModeAndScriptTimeoutOptions)
         const std::vector<std::string> titles = WindowTitles("Sondrell");
         return std::find(titles.begin(), titles.end(), "Sondrell \u03b2 - Untitled") != titles.end();
     };
-    EXPECT_TRUE(WaitFor(titled, 20));
+    EXPECT_TRUE(WaitFor(titled, "the window's title", std::chrono::seconds(20)));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0) << ReadText(Folder("run.txt"));
     EXPECT_NE(LogText().find("[zb] Exit... DONE!"), std::string::npos);
@@ -334,7 +338,7 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
         const std::vector<std::string> titles = WindowTitles("Sondrell");
         return std::find(titles.begin(), titles.end(), "Sondrell \u03b2 - a") != titles.end();
     };
-    EXPECT_TRUE(WaitFor(titled, 20));
+    EXPECT_TRUE(WaitFor(titled, "the window's title", std::chrono::seconds(20)));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid), 0);
 }
@@ -350,7 +354,8 @@ TEST_F(IdleProgram, DoesNotSpin) {
     ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
     // The first frames compile shaders and fill caches; the idle minute is measured once the window
     // shows them.
-    ASSERT_TRUE(programtest::WaitForScreen(640, programtest::kMenuBarHeight, programtest::ShowsMenuBar))
+    ASSERT_TRUE(programtest::WaitForScreen(640, programtest::kMenuBarHeight, programtest::ShowsMenuBar,
+                                           "the menu bar"))
         << "the window shows no menu bar";
     const std::string mainThread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
     const long processBefore = CPUTicks(pid);
@@ -396,18 +401,21 @@ TEST_F(Program, InstancesOfTwoUsersEachTakeTheirOwnHandOffs) {
         std::ofstream(user.document) << "x";
         become(user);
         user.pid = Start({"--general.usage=false", "--general.debug=true"}, user.runtime + ".txt");
-        ASSERT_TRUE(WaitFor([&] { return logOf(user).find("[v.App] Init... DONE!") != std::string::npos; }))
+        ASSERT_TRUE(WaitFor([&] { return logOf(user).find("[v.App] Init... DONE!") != std::string::npos; },
+                            "the program to start"))
             << ReadText(user.runtime + ".txt");
     }
     // Each user's later instance hands its document to that user's own first instance.
     for (const User& user : users) {
         become(user);
         // The hand-off socket is bound just after start-up; a datagram sent before that is lost.
-        ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(user.runtime); }))
+        ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(user.runtime); }, "the hand-off socket"))
             << "the hand-off socket is not bound";
         EXPECT_EQ(WaitExit(Start({user.document}, Folder("later.txt"))), 0);
         const std::string expected = "LoadDocument: '" + user.document + "'...";
-        EXPECT_TRUE(WaitFor([&] { return logOf(user).find(expected) != std::string::npos; })) << logOf(user);
+        EXPECT_TRUE(WaitFor([&] { return logOf(user).find(expected) != std::string::npos; },
+                            "the log line " + expected))
+            << logOf(user);
     }
     for (const User& user : users) {
         const std::string log = logOf(user);

@@ -232,8 +232,8 @@ protected:
     }
 
     template <class F>
-    bool Until(F condition) {
-        return FlushUntil(mState.events, condition);
+    ::testing::AssertionResult Until(F condition, const std::string& what = "the condition") {
+        return FlushUntil(mState.events, condition, what);
     }
     // Restarts the set with its lookups held until the count of calls, stops it, lets them end and
     // runs the Update after.

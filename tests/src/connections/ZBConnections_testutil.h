@@ -4,6 +4,7 @@
 // and gamepad managers and a clock of the test's own, a log that records every line, and a
 // record of everything handed to the router.
 
+#include "TestSupport.h"
 #include "connections/ZBConnections.h"
 #include "connections/ZBConnectionsHost.h"
 #include "connections/ZBConnectionsLog.h"
@@ -164,7 +165,7 @@ public:
         mThreads.push_back(std::this_thread::get_id());
         mChanged.notify_all();
         // The limit only keeps a broken test from hanging.
-        mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mReleased; });
+        mChanged.wait_for(guard, testsupport::kWaitDeadline, [&] { return mReleased; });
         if (mFail)
             throw Poco::Net::HostNotFoundException(host);
         return {Poco::Net::IPAddress("127.0.0.1")};
@@ -182,9 +183,13 @@ public:
         mReleased = true;
         mChanged.notify_all();
     }
-    bool WaitForCalls(size_t count) {
+    // Waits until the count of lookups has begun; a failure says how many did.
+    ::testing::AssertionResult WaitForCalls(size_t count) {
         std::unique_lock<std::mutex> guard(mLock);
-        return mChanged.wait_for(guard, std::chrono::seconds(10), [&] { return mHosts.size() >= count; });
+        if (mChanged.wait_for(guard, testsupport::kWaitDeadline, [&] { return mHosts.size() >= count; }))
+            return ::testing::AssertionSuccess();
+        return testsupport::WaitFailed(std::to_string(count) + " lookups", testsupport::kWaitDeadline)
+               << "; " << mHosts.size() << " began";
     }
     size_t Calls() const {
         std::lock_guard<std::mutex> guard(mLock);

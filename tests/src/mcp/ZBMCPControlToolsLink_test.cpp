@@ -19,7 +19,7 @@ protected:
     std::string CallAndReceiveOne(const std::string& tool, const std::string& args, char kind) {
         const ToolAnswer answer = Call(tool, args);
         EXPECT_FALSE(answer.failed) << tool << " " << args << ": " << answer.text;
-        const std::vector<std::string> payloads = link.Received();
+        const std::vector<std::string> payloads = link.Received(1);
         EXPECT_EQ(payloads.size(), 1u) << tool << " " << args;
         if (payloads.size() != 1)
             return std::string();
@@ -52,7 +52,7 @@ TEST_F(ZBMCPControlToolsLinkTest, ANewControlIsASnapshotAFrameAnUpdateAndACurren
     ASSERT_FALSE(Call("set_control_frame", R"({"id":"f1"})").failed);
     ASSERT_TRUE(Call("set_control_value", R"({"id":"f1","key":"nope","current":1})").failed);
     ASSERT_FALSE(Call("set_control_value", R"({"id":"f1","key":")" + key + R"("})").failed);
-    EXPECT_TRUE(link.Received().empty());
+    EXPECT_TRUE(link.Received(0).empty());
 }
 
 } // namespace

@@ -32,29 +32,43 @@ public:
         peer.Dealer(server.GetPort());
         peer.Send({"zb", "17"});
         std::optional<std::vector<std::string>> joined;
-        const bool answered = testsupport::RepeatUntil(
+        const ::testing::AssertionResult answered = testsupport::RepeatUntil(
             [&] {
                 server.Update();
                 joined = peer.Receive(5);
             },
-            [&] { return joined.has_value(); });
+            [&] { return joined.has_value(); }, "the client's first message after joining");
         if (!answered)
-            return ::testing::AssertionFailure() << "the client got nothing after joining";
+            return answered;
         if (joined->size() != 3 || (*joined)[2].substr(0, 1) != "s")
             return ::testing::AssertionFailure() << "the client's first message is not a snapshot";
         return ::testing::AssertionSuccess();
     }
 
-    /// The payloads the client got since the last look, each message expected in three frames.
-    std::vector<std::string> Received() {
+    /// The payloads the client got since the last look, each message expected in three frames: once
+    /// the expected count has arrived (or a generous deadline has passed), whatever follows within a
+    /// short quiet spell too, so that a caller comparing the count sees a payload too many.
+    std::vector<std::string> Received(size_t expected) {
         std::vector<std::string> payloads;
-        while (std::optional<std::vector<std::string>> message = peer.Receive(200)) {
+        auto take = [&](int milliseconds) {
+            std::optional<std::vector<std::string>> message = peer.Receive(milliseconds);
+            if (!message)
+                return false;
             EXPECT_EQ(message->size(), 3u);
             if (message->size() == 3)
                 payloads.push_back((*message)[2]);
+            return true;
+        };
+        EXPECT_TRUE(testsupport::RepeatUntil([&] { take(100); }, [&] { return payloads.size() >= expected; },
+                                             std::to_string(expected) + " payloads at the client"))
+            << "last saw " << payloads.size();
+        while (take(kQuietMilliseconds)) {
         }
         return payloads;
     }
+
+    /// How long nothing more arrives before the client's payloads are taken as complete.
+    static constexpr int kQuietMilliseconds = 200;
 
     TestNetworkHost linkHost;
     ZBEditorServer server{linkHost};

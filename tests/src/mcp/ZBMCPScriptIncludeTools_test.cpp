@@ -159,7 +159,7 @@ TEST_F(ZBMCPScriptIncludeToolsTest, AJoinedEditorNetworkClientGetsTheSharedScrip
 
     ASSERT_FALSE(Call("add_script_include", R"({"name":"lib","source":"return 1"})").failed);
     link.server.Update();
-    const std::vector<std::string> payloads = link.Received();
+    const std::vector<std::string> payloads = link.Received(1);
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].substr(0, 1), "i");
     EXPECT_NE(payloads[0].find("lib"), std::string::npos);

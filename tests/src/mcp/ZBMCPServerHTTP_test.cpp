@@ -323,8 +323,9 @@ TEST_F(ZBMCPServerHTTPTest, NeverRunsARequestAnswered503) {
         Poco::Net::HTTPClientSession session("127.0.0.1", port);
         return Send(session, {"POST", "/mcp", {}, edit}).status;
     });
-    while (server.GetQueuedCount() == 0)
-        std::this_thread::yield();
+    // Not asserted: the request still waits for its answer, which the stop gives.
+    EXPECT_TRUE(testsupport::RepeatUntil([] {}, [&] { return server.GetQueuedCount() != 0; },
+                                         "the request to be queued"));
     server.Stop();
     EXPECT_EQ(stopped.get(), 503);
     EXPECT_EQ(gTestEditRuns, 0);

@@ -142,7 +142,7 @@ TEST_F(ZBMCPServerSDKTest, ReadsTheDocumentAndSetsItsSizeAsOneStepThatAJoinedEdi
     EXPECT_TRUE(host.document->GetUndoManager().CanUndo());
 
     // Everything the link client got since it joined: the one snapshot of the size step.
-    const std::vector<std::string> payloads = link.Received();
+    const std::vector<std::string> payloads = link.Received(1);
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].substr(0, 1), "s");
 }

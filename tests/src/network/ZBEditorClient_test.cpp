@@ -137,7 +137,8 @@ struct ClientFixture : ::testing::Test {
                                              [&] {
                                                  answer = peer.Receive(1);
                                                  return answer.has_value();
-                                             }));
+                                             },
+                                             "an answer from the client"));
     }
     void Join() {
         EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
@@ -356,7 +357,8 @@ TEST_F(ClientFixture, ADocumentNestedTooDeeplyDropsTheStaleTreeAndIsReportedOnce
 TEST_F(ClientFixture, AnotherProtocolVersionIsReportedAndNeverConnects) {
     EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
     peer.Send({"@", "zb", "16", "h"});
-    EXPECT_TRUE(testsupport::RepeatUntil([&] { client.Update(); }, [&] { return !errors.empty(); }));
+    EXPECT_TRUE(
+        testsupport::RepeatUntil([&] { client.Update(); }, [&] { return !errors.empty(); }, "an error"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0],
               "Network protocol version mismatch: Server is 16, Client is 17. Please use the same version "

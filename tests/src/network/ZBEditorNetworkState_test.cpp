@@ -75,7 +75,8 @@ TEST(ZBEditorNetworkState, SwitchingOffAConnectedClientFiresTheStateThenTheLostC
     EXPECT_EQ(state.GetClientError(), "");
     ASSERT_TRUE(peer.Receive(10000).has_value()); // its heartbeat
     peer.Send({"@", "zb", "17", "h"});
-    EXPECT_TRUE(testsupport::RepeatUntil([&] { state.Update(); }, [&] { return state.IsConnected(); }));
+    EXPECT_TRUE(testsupport::RepeatUntil([&] { state.Update(); }, [&] { return state.IsConnected(); },
+                                         "the client to connect"));
 
     Recorder recorder;
     recorder.Listen(state);

@@ -170,7 +170,8 @@ TEST_F(NetworkViewTest, StoppingAServerWithClientsAsksFirst) {
     ScriptedPeer peer;
     peer.Dealer(state.GetServer().GetPort());
     peer.Send({"zb", "17"});
-    ASSERT_TRUE(testsupport::RepeatUntil([&] { state.Update(); }, [&] { return state.HasClients(); }));
+    ASSERT_TRUE(testsupport::RepeatUntil([&] { state.Update(); }, [&] { return state.HasClients(); },
+                                         "a client to join"));
 
     for (const auto answer : {v::GUIDialogButton::CANCEL, v::GUIDialogButton::OK}) {
         // Shown, as the application shows it again after a warning.

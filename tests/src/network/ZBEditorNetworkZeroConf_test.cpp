@@ -51,14 +51,15 @@ TEST(EditorNetworkZeroConfInside, OtherServersAreListedAndOurOwnIsNot) {
         "avahi-publish", {"-s", "Other Editor", "_zbeditor._tcp", "6700", "NPV=17", "IID=another-run"});
 
     // Ours carries the protocol version.
-    EXPECT_TRUE(testsupport::RepeatUntil([] {},
-                                         [&] {
-                                             const std::string listing = Browse("_zbeditor._tcp");
-                                             return listing.find(";" +
-                                                                 std::to_string(state.GetServer().GetPort()) +
-                                                                 ";") != std::string::npos &&
-                                                    listing.find("\"NPV=17\"") != std::string::npos;
-                                         }));
+    EXPECT_TRUE(testsupport::RepeatUntil(
+        [] {},
+        [&] {
+            const std::string listing = Browse("_zbeditor._tcp");
+            return listing.find(";" + std::to_string(state.GetServer().GetPort()) + ";") !=
+                       std::string::npos &&
+                   listing.find("\"NPV=17\"") != std::string::npos;
+        },
+        "the editor server's announcement with its port and protocol version"));
 
     v::EventQueue queue;
     v::RefPtr<ZBEditorNetworkClientView> client(new ZBEditorNetworkClientView(state, nullptr));
@@ -66,7 +67,8 @@ TEST(EditorNetworkZeroConfInside, OtherServersAreListedAndOurOwnIsNot) {
     for (auto* event : {&browser.mServiceAdded, &browser.mServiceUpdated, &browser.mServiceRemoved})
         event->SetQueue(&queue);
     client->StartBrowsing();
-    const bool listed = vtest::FlushUntil(queue, [&] { return client->GetServerList()->IsVisible(); });
+    const ::testing::AssertionResult listed = vtest::FlushUntil(
+        queue, [&] { return client->GetServerList()->IsVisible(); }, "the server list to show");
     Poco::Process::kill(other);
     Poco::Process::wait(other);
     ASSERT_TRUE(listed);

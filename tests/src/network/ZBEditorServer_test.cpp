@@ -53,7 +53,7 @@ struct ServerFixture : ::testing::Test {
                 server.Update();
                 message = from.Receive(5);
             },
-            [&] { return message.has_value(); }));
+            [&] { return message.has_value(); }, "a message from the server"));
         if (!message)
             return std::string();
         EXPECT_EQ(message->size(), 3u);

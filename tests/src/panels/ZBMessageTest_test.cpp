@@ -83,7 +83,9 @@ TEST_F(MessageTest, TestSendsInEditorModeAndWhileDisabledWithoutAStep) {
     EXPECT_TRUE(harness.TakeMIDI("drums.out").empty());
 
     Click(oscEditor->GetHeader().GetTestButton());
-    ASSERT_TRUE(vtest::FlushUntil(harness.State().events, [&] { return !harness.Peer1().received.empty(); }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        harness.State().events, [&] { return !harness.Peer1().received.empty(); },
+        "a message at the first peer"));
     const std::string& bytes = harness.Peer1().received.front();
     osc::ReceivedMessage message(
         osc::ReceivedPacket(bytes.data(), static_cast<osc::osc_bundle_element_size_t>(bytes.size())));
@@ -101,7 +103,9 @@ TEST_F(MessageTest, AnEmptyAddressIsDiscardedWithAWarningAndSendsNothing) {
     // A message sent afterwards is the first thing the peer receives.
     osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/after")});
     Click(oscEditor->GetHeader().GetTestButton());
-    ASSERT_TRUE(vtest::FlushUntil(harness.State().events, [&] { return !harness.Peer1().received.empty(); }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        harness.State().events, [&] { return !harness.Peer1().received.empty(); },
+        "a message at the first peer"));
     ASSERT_EQ(harness.Peer1().received.size(), 1u);
     const std::string& bytes = harness.Peer1().received.front();
     osc::ReceivedMessage message(

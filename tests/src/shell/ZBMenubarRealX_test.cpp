@@ -139,20 +139,21 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE; }));
         ASSERT_TRUE(PumpUntil([&] { return bar->GetTitle(4)->GetFrame().x > 0; }));
     }
-    bool PumpUntil(const std::function<bool()>& condition) {
+    ::testing::AssertionResult PumpUntil(const std::function<bool()>& condition,
+                                         const std::string& what = "the condition") {
         return testsupport::RepeatUntil(
             [&] {
                 app->Update();
                 app->Render();
             },
-            condition);
+            condition, what);
     }
     // Types the keys and answers the class of what the application received, "" for nothing.
     std::string Type(const std::string& keys) {
         app->received.clear();
         if (XDoTool({"key", keys}) != 0)
             return "xdotool failed";
-        if (!PumpUntil([&] { return !app->received.empty(); }))
+        if (!PumpUntil([&] { return !app->received.empty(); }, "what the keys make"))
             return "";
         v::Notification* n = app->received.front().get();
         std::string text = typeid(*n).name();

@@ -1175,7 +1175,8 @@ TEST_F(ZubDocumentsTest, HelpAndContactOpenTheirWebPages) {
                                  [&] {
                                      args = DialogArgs("xdg-open");
                                      return !args.empty();
-                                 });
+                                 },
+                                 "xdg-open to be run");
         Poco::File log(mBin + "xdg-open.args");
         if (log.exists())
             log.remove();

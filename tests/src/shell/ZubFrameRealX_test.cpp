@@ -164,12 +164,12 @@ protected:
     }
 
     // Runs frames until three in a row showed changes only: the window is shown, placed and
-    // drawn, and nothing but values changes any more. False when that never happens within a
+    // drawn, and nothing but values changes any more. A failure when that never happens within a
     // generous deadline.
-    bool Settle() {
+    ::testing::AssertionResult Settle() {
         int run = 0;
         return testsupport::RepeatUntil([&] { run = Frame() == Kind::CHANGES ? run + 1 : 0; },
-                                        [&] { return run == 3; });
+                                        [&] { return run == 3; }, "three frames in a row that draw changes");
     }
 
     // A value change of fader i: the frame that follows shows only what it changed.
@@ -284,7 +284,8 @@ TEST_P(ZubFrameRealX, EveryOtherChangeComposesAndSwapsTheWholeWindow) {
     const auto resize = [&](int width, int height) {
         display->SetSize(width, height);
         EXPECT_TRUE(testsupport::RepeatUntil([] { glfwWaitEventsTimeout(0.05); },
-                                             [&] { return display->GetWidth() == width; }))
+                                             [&] { return display->GetWidth() == width; },
+                                             "the display to take the new width"))
             << "no resize to " << width;
     };
     const std::vector<Case> cases = {

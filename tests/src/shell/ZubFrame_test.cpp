@@ -131,13 +131,14 @@ std::string MessageOf(v::GUIDialogAlert* dialog) {
 
 // Runs frames until the X server has reported the window's place and size, up to a generous
 // deadline (a deadline, not a timing assertion).
-bool Settle(v::App& app, v::Display* display, int x, int y, int width, int height) {
+::testing::AssertionResult Settle(v::App& app, v::Display* display, int x, int y, int width, int height) {
     return testsupport::RepeatUntil([&] { app.Update(); },
                                     [&] {
                                         return display->GetWindowedX() == x && display->GetWindowedY() == y &&
                                                display->GetWindowedWidth() == width &&
                                                display->GetWindowedHeight() == height;
-                                    });
+                                    },
+                                    "the window to take the windowed frame");
 }
 
 class ZubFrameTest : public ::testing::Test {

@@ -32,8 +32,6 @@ using v::Analytics;
 
 namespace {
 
-constexpr auto kWait = std::chrono::seconds(20);
-
 // One request as the collector saw it.
 struct Received {
     std::string method;
@@ -74,15 +72,22 @@ public:
         mChanged.notify_all();
     }
 
-    // Waits until at least count requests arrived; false on time-out.
-    bool WaitForRequests(size_t count) {
+    // Waits until at least count requests arrived; a failure says how many did.
+    ::testing::AssertionResult WaitForRequests(size_t count) {
         std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kWait, [&] { return mReceived.size() >= count; });
+        if (mChanged.wait_for(lock, testsupport::kWaitDeadline, [&] { return mReceived.size() >= count; }))
+            return ::testing::AssertionSuccess();
+        return testsupport::WaitFailed(std::to_string(count) + " requests", testsupport::kWaitDeadline)
+               << "; " << mReceived.size() << " arrived";
     }
-    // Waits until at least count events arrived in successful requests.
-    bool WaitForAcceptedEvents(size_t count) {
+    // Waits until at least count events arrived in successful requests; a failure says how many did.
+    ::testing::AssertionResult WaitForAcceptedEvents(size_t count) {
         std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kWait, [&] { return AcceptedLocked().size() >= count; });
+        if (mChanged.wait_for(lock, testsupport::kWaitDeadline,
+                              [&] { return AcceptedLocked().size() >= count; }))
+            return ::testing::AssertionSuccess();
+        return testsupport::WaitFailed(std::to_string(count) + " accepted events", testsupport::kWaitDeadline)
+               << "; " << AcceptedLocked().size() << " arrived";
     }
     std::vector<Received> Requests() {
         std::lock_guard<std::mutex> lock(mLock);
@@ -194,9 +199,11 @@ public:
         std::lock_guard<std::mutex> lock(mLock);
         return HasLocked(priority, text);
     }
-    bool WaitFor(Poco::Message::Priority priority, const std::string& text) {
+    ::testing::AssertionResult WaitFor(Poco::Message::Priority priority, const std::string& text) {
         std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, kWait, [&] { return HasLocked(priority, text); });
+        if (mChanged.wait_for(lock, testsupport::kWaitDeadline, [&] { return HasLocked(priority, text); }))
+            return ::testing::AssertionSuccess();
+        return testsupport::WaitFailed("the record \"" + text + "\"", testsupport::kWaitDeadline);
     }
     int Count(Poco::Message::Priority priority) {
         std::lock_guard<std::mutex> lock(mLock);
@@ -244,8 +251,9 @@ public:
         return mReads;
     }
     // Waits until the sender read the monotonic clock again (its heartbeat check).
-    bool WaitForClockRead(int after) {
-        return testsupport::RepeatUntil([] {}, [&] { return ClockReads() > after; });
+    ::testing::AssertionResult WaitForClockRead(int after) {
+        return testsupport::RepeatUntil([] {}, [&] { return ClockReads() > after; },
+                                        "the sender to read the clock");
     }
 
 protected:

@@ -154,7 +154,7 @@ TEST_F(AudioTest, PlaysAndStopsFiles) {
             sAudio->getNextAudioBlock(juce::AudioSourceChannelInfo(buffer));
             peak = buffer.getMagnitude(0, 0, 512);
         },
-        [&] { return peak != 0.0f; });
+        [&] { return peak != 0.0f; }, "a sound in the mix");
     sAudio->releaseResources();
     EXPECT_GT(peak, 0.05f);
     EXPECT_LT(peak, 0.2f);
@@ -250,7 +250,7 @@ TEST_F(AudioTest, DeviceChangesReachTheQueue) {
 
     // JUCE's device manager announces through its message thread.
     sAudio->GetDeviceManager().sendChangeMessage();
-    testsupport::RepeatUntil([&] { queue.Dispatch(); }, [&] { return counter.count != 0; });
+    testsupport::RepeatUntil([&] { queue.Dispatch(); }, [&] { return counter.count != 0; }, "the counter");
     EXPECT_EQ(counter.count, 1);
 
     sAudio->mDeviceChanged.RemoveAllHandlers();

@@ -88,13 +88,14 @@ protected:
         return false;
     }
     // Main-loop turns (window events, queue flush, a drawn frame) until the condition holds.
-    bool PumpUntil(const std::function<bool()>& condition) {
+    ::testing::AssertionResult PumpUntil(const std::function<bool()>& condition,
+                                         const std::string& what = "the condition") {
         return testsupport::RepeatUntil(
             [&] {
                 app->Update();
                 app->Render();
             },
-            condition);
+            condition, what);
     }
     bool Move(float x, float y) {
         return XDoTool({"mousemove", "--window", windowId, "--sync", std::to_string(static_cast<int>(x)),

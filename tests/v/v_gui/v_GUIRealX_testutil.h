@@ -47,13 +47,14 @@ protected:
         }
     }
     // Main-loop turns (window events, the queue flush, a frame) until the condition holds.
-    bool PumpUntil(const std::function<bool()>& condition) {
+    ::testing::AssertionResult PumpUntil(const std::function<bool()>& condition,
+                                         const std::string& what = "the condition") {
         return testsupport::RepeatUntil(
             [&] {
                 mApp->Update();
                 mApp->Render();
             },
-            condition);
+            condition, what);
     }
 
     std::unique_ptr<v::Display> mDisplay;

@@ -581,7 +581,7 @@ TEST_F(MIDITest, ThreadRescansAndStopsWithTheManager) {
             Flush();
             lines = mRecorder.Take();
         },
-        [&] { return !lines.empty(); });
+        [&] { return !lines.empty(); }, "a recorded line");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "added in Late");
     // Destruction joins the thread while it keeps scanning.

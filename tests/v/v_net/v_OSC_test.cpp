@@ -334,7 +334,9 @@ TEST(OSCUDPSocket, TakesBundlesApartAndDropsMalformedDatagrams) {
     packet << osc::BeginMessage("/five") << osc::EndMessage;
     sender.SendTo("127.0.0.1", to.port(), packet);
 
-    ASSERT_TRUE(FlushUntil(queue, [&] { return messages.Count() >= 6; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return messages.Count() >= 6; }, "six messages"))
+        << "last saw " << messages.Count();
     EXPECT_EQ(Addresses(messages),
               (std::vector<std::string>{"/one", "/two", "/three", "/four", "/six", "/five"}));
     for (const MessagePtr& m : messages.Items()) {
@@ -416,16 +418,23 @@ TEST_P(OSCTCPOversizedPrefix, EndsTheServersConnection) {
     Recorder<v::VoidEventArg> peerGone;
     peerGone.Attach(peer.mDisconnected);
     peer.Connect(server.GetServer().GetAddress());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return connected.Count() == 1; }, "the connection"))
+        << "last saw " << connected.Count();
 
     const Bytes bytes = OversizedPrefix(framing);
     peer.Send(bytes.data(), bytes.size());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return disconnected.Count() == 1 && peerGone.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return disconnected.Count() == 1 && peerGone.Count() == 1; },
+        "the disconnection at both ends"))
+        << "disconnections " << disconnected.Count() << ", the peer's " << peerGone.Count();
     EXPECT_FALSE(server.GetServer().HasClient());
 
     // The server goes on listening: the peer connects again.
     peer.Connect(server.GetServer().GetAddress());
-    EXPECT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 2; }));
+    EXPECT_TRUE(FlushUntil(
+        queue, [&] { return connected.Count() == 2; }, "the second connection"))
+        << "last saw " << connected.Count();
 }
 
 TEST_P(OSCTCPOversizedPrefix, EndsTheClientsConnection) {
@@ -443,11 +452,15 @@ TEST_P(OSCTCPOversizedPrefix, EndsTheClientsConnection) {
     Recorder<v::VoidEventArg> disconnected;
     disconnected.Attach(client.mDisconnected);
     client.Connect(peer.GetAddress());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return accepted.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return accepted.Count() == 1; }, "the accepted connection"))
+        << "last saw " << accepted.Count();
 
     const Bytes bytes = OversizedPrefix(framing);
     peer.Send(bytes.data(), bytes.size());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return disconnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return disconnected.Count() == 1; }, "the disconnection"))
+        << "last saw " << disconnected.Count();
     EXPECT_FALSE(client.GetClient().IsConnected());
 }
 
@@ -478,8 +491,10 @@ TEST_P(OSCTCPSockets, ExchangeMessagesAndMirrorConnectionEvents) {
     serverDisconnected.Attach(server.mDisconnected);
 
     client.Connect(server.GetServer().GetAddress());
-    ASSERT_TRUE(
-        FlushUntil(queue, [&] { return serverConnected.Count() == 1 && clientConnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return serverConnected.Count() == 1 && clientConnected.Count() == 1; },
+        "the connection at both ends"))
+        << "at the server " << serverConnected.Count() << ", at the client " << clientConnected.Count();
 
     // A message whose bytes need escaping in SLIP, and a nested bundle.
     v::OSCOutboundPacket packet(512);
@@ -499,7 +514,9 @@ TEST_P(OSCTCPSockets, ExchangeMessagesAndMirrorConnectionEvents) {
         client.GetClient().Send(&c, 1);
     }
 
-    ASSERT_TRUE(FlushUntil(queue, [&] { return atServer.Count() >= 7; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return atServer.Count() >= 7; }, "seven messages at the server"))
+        << "last saw " << atServer.Count();
     EXPECT_EQ(Addresses(atServer),
               (std::vector<std::string>{"/blob", "/b1", "/b2", "/b3", "/c1", "/c2", "/split"}));
     const osc::ReceivedMessageArgument arg = *atServer.Items()[0]->GetMessage().ArgumentsBegin();
@@ -514,12 +531,16 @@ TEST_P(OSCTCPSockets, ExchangeMessagesAndMirrorConnectionEvents) {
     packet.Clear();
     packet << osc::BeginMessage("/reply") << 1.5f << osc::EndMessage;
     server.Send(packet);
-    ASSERT_TRUE(FlushUntil(queue, [&] { return atClient.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return atClient.Count() == 1; }, "the message at the client"))
+        << "last saw " << atClient.Count();
     EXPECT_EQ(Addresses(atClient), std::vector<std::string>{"/reply"});
     EXPECT_EQ(atClient.Items()[0]->GetSender(), server.GetServer().GetAddress());
 
     client.Disconnect();
-    ASSERT_TRUE(FlushUntil(queue, [&] { return serverDisconnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return serverDisconnected.Count() == 1; }, "the server's disconnection"))
+        << "last saw " << serverDisconnected.Count();
     EXPECT_EQ(clientDisconnected.Count(), 1u);
 }
 
@@ -539,12 +560,16 @@ TEST_P(OSCTCPSockets, FramedWritesOnTheWireAndEmptyPacketsWriteNothing) {
     client.Send(packet);
     const Bytes expected = Frame(framing, kMessageA);
     Bytes received;
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        Poco::Mutex::ScopedLock lock(raw.GetReceiveBuffer().mutex());
-        received.append(raw.GetReceiveBuffer().begin(), raw.GetReceiveBuffer().used());
-        raw.GetReceiveBuffer().drain();
-        return received.size() >= expected.size();
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            Poco::Mutex::ScopedLock lock(raw.GetReceiveBuffer().mutex());
+            received.append(raw.GetReceiveBuffer().begin(), raw.GetReceiveBuffer().used());
+            raw.GetReceiveBuffer().drain();
+            return received.size() >= expected.size();
+        },
+        "the bytes at the raw socket"))
+        << "last saw " << received.size();
     EXPECT_EQ(received, expected);
 }
 
@@ -577,22 +602,33 @@ TEST_P(OSCTCPSockets, APartialFrameLeftByOneConnectionNeverReachesTheNext) {
     {
         v::TCPClientSocket one(0);
         one.Connect(server.GetServer().GetAddress());
-        ASSERT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 1; }));
+        ASSERT_TRUE(FlushUntil(
+            queue, [&] { return connected.Count() == 1; }, "the connection"))
+            << "last saw " << connected.Count();
         one.Send(partial.data(), partial.size());
         // The partial frame is in the server's hands before the connection goes.
-        ASSERT_TRUE(FlushUntil(queue, [&] {
-            Poco::Mutex::ScopedLock lock(server.GetServer().GetReceiveBuffer().mutex());
-            return server.GetServer().GetReceiveBuffer().used() > 0;
-        }));
+        ASSERT_TRUE(FlushUntil(
+            queue,
+            [&] {
+                Poco::Mutex::ScopedLock lock(server.GetServer().GetReceiveBuffer().mutex());
+                return server.GetServer().GetReceiveBuffer().used() > 0;
+            },
+            "bytes at the server"));
     }
-    ASSERT_TRUE(FlushUntil(queue, [&] { return disconnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return disconnected.Count() == 1; }, "the disconnection"))
+        << "last saw " << disconnected.Count();
 
     v::TCPClientSocket two(0);
     two.Connect(server.GetServer().GetAddress());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return connected.Count() == 2; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return connected.Count() == 2; }, "the second connection"))
+        << "last saw " << connected.Count();
     const Bytes second = Frame(framing, Message("/second")) + Frame(framing, Message("/third"));
     two.Send(second.data(), second.size());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return messages.Count() >= 2; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return messages.Count() >= 2; }, "two messages"))
+        << "last saw " << messages.Count();
     EXPECT_EQ(Addresses(messages), (std::vector<std::string>{"/second", "/third"}));
 }
 

@@ -61,7 +61,9 @@ TEST(UDPSocket, DeliversDatagramsThroughTheQueueAndSkipsEmptyOnes) {
     sender.Send(receiver.GetAddress(), "", 0);
     sender.SendTo("127.0.0.1", receiver.GetAddress().port(), "hello", 5);
     sender.Send(receiver.GetAddress(), "world", 5);
-    ASSERT_TRUE(FlushUntil(queue, [&] { return packets.Count() >= 2; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return packets.Count() >= 2; }, "two packets"))
+        << "last saw " << packets.Count();
     const auto items = packets.Items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(ToString(items[0]), "hello");
@@ -221,7 +223,9 @@ TEST(TCPSocket, ClientAndServerExchangeBytesAndReportConnectionState) {
     client.Connect(server.GetAddress());
     ASSERT_TRUE(client.IsConnected());
     EXPECT_EQ(client.GetPeerAddress(), server.GetAddress());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return serverEvents.connected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return serverEvents.connected.Count() == 1; }, "the server's connection"))
+        << "last saw " << serverEvents.connected.Count();
     EXPECT_EQ(clientEvents.connected.Count(), 1u);
     EXPECT_EQ(clientEvents.connected.Senders()[0], &client);
     // The server reports the client's own address.
@@ -232,38 +236,54 @@ TEST(TCPSocket, ClientAndServerExchangeBytesAndReportConnectionState) {
     std::string atServer;
     client.Send("ping ", 5);
     client.Send("pong", 4);
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        atServer += TakeAll(server.GetReceiveBuffer());
-        return atServer.size() >= 9;
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            atServer += TakeAll(server.GetReceiveBuffer());
+            return atServer.size() >= 9;
+        },
+        "nine bytes at the server"))
+        << "last saw " << atServer;
     EXPECT_EQ(atServer, "ping pong");
     EXPECT_GE(serverEvents.data.Count(), 1u);
 
     server.Send("back", 4);
     std::string atClient;
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        atClient += TakeAll(client.GetReceiveBuffer());
-        return atClient.size() >= 4;
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            atClient += TakeAll(client.GetReceiveBuffer());
+            return atClient.size() >= 4;
+        },
+        "four bytes at the client"))
+        << "last saw " << atClient;
     EXPECT_EQ(atClient, "back");
 
     client.Disconnect();
     EXPECT_FALSE(client.IsConnected());
     EXPECT_EQ(client.GetPeerAddress().port(), 0);
-    ASSERT_TRUE(FlushUntil(queue, [&] { return serverEvents.disconnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return serverEvents.disconnected.Count() == 1; }, "the server's disconnection"))
+        << "last saw " << serverEvents.disconnected.Count();
     EXPECT_FALSE(server.HasClient());
     EXPECT_EQ(clientEvents.disconnected.Count(), 1u);
 
     // Reconnecting serves a new connection with the same thread.
     client.Connect(server.GetAddress());
     ASSERT_TRUE(client.IsConnected());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return serverEvents.connected.Count() == 2; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return serverEvents.connected.Count() == 2; }, "the second connection"))
+        << "last saw " << serverEvents.connected.Count();
     client.Send("again", 5);
     std::string second;
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        second += TakeAll(server.GetReceiveBuffer());
-        return second.size() >= 5;
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            second += TakeAll(server.GetReceiveBuffer());
+            return second.size() >= 5;
+        },
+        "five bytes at the server"))
+        << "last saw " << second;
     EXPECT_EQ(second, "again");
 }
 
@@ -326,28 +346,39 @@ TEST(TCPSocket, ServerServesOneClientAtATime) {
     ServerEvents events(server, queue);
     v::TCPClientSocket first(0), second(0);
     first.Connect(server.GetAddress());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return events.connected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return events.connected.Count() == 1; }, "the first connection"))
+        << "last saw " << events.connected.Count();
     // The second connection completes in the listen backlog but is not served yet.
     second.Connect(server.GetAddress());
     ASSERT_TRUE(second.IsConnected());
     second.Send("2", 1);
     first.Send("1", 1);
     std::string received;
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        received += TakeAll(server.GetReceiveBuffer());
-        return !received.empty();
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            received += TakeAll(server.GetReceiveBuffer());
+            return !received.empty();
+        },
+        "bytes at the server"));
     EXPECT_EQ(received, "1");
     EXPECT_EQ(events.connected.Count(), 1u);
 
     first.Disconnect();
-    ASSERT_TRUE(FlushUntil(queue, [&] { return events.connected.Count() == 2; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return events.connected.Count() == 2; }, "the second connection"))
+        << "last saw " << events.connected.Count();
     EXPECT_EQ(events.disconnected.Count(), 1u);
     EXPECT_NE(events.connected.Items()[1], events.connected.Items()[0]);
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        received += TakeAll(server.GetReceiveBuffer());
-        return received.size() >= 2;
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            received += TakeAll(server.GetReceiveBuffer());
+            return received.size() >= 2;
+        },
+        "two bytes at the server"))
+        << "last saw " << received;
     EXPECT_EQ(received, "12");
 }
 
@@ -360,10 +391,14 @@ TEST(TCPSocket, FullReceiveBufferEndsTheConnection) {
     client.Connect(server.GetAddress());
     const std::string block(v::kTCPReceiveBufferSize + 1000, 'x');
     client.Send(block.data(), block.size());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return events.disconnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return events.disconnected.Count() == 1; }, "the disconnection"))
+        << "last saw " << events.disconnected.Count();
     EXPECT_EQ(server.GetReceiveBuffer().used(), v::kTCPReceiveBufferSize);
     // The client learns that the server closed the connection.
-    ASSERT_TRUE(FlushUntil(queue, [&] { return clientEvents.disconnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return clientEvents.disconnected.Count() == 1; }, "the client's disconnection"))
+        << "last saw " << clientEvents.disconnected.Count();
     EXPECT_FALSE(client.IsConnected());
 }
 
@@ -376,7 +411,9 @@ TEST(TCPSocket, DestroyingTheServerClosesTheClientsConnection) {
         client.Connect(server.GetAddress());
         ASSERT_TRUE(client.IsConnected());
     }
-    ASSERT_TRUE(FlushUntil(queue, [&] { return events.disconnected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return events.disconnected.Count() == 1; }, "the disconnection"))
+        << "last saw " << events.disconnected.Count();
     EXPECT_FALSE(client.IsConnected());
 }
 
@@ -398,10 +435,14 @@ TEST(NetworkChannel, SendsEachRecordAsOneLineWhileConnected) {
     channel->log(Poco::Message("v", "first", Poco::Message::PRIO_INFORMATION));
     channel->log(Poco::Message("v", "second", Poco::Message::PRIO_ERROR));
     std::string received;
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        received += TakeAll(server.GetReceiveBuffer());
-        return received.size() >= 13;
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            received += TakeAll(server.GetReceiveBuffer());
+            return received.size() >= 13;
+        },
+        "13 bytes at the server"))
+        << "last saw " << received;
     EXPECT_EQ(received, "first\nsecond\n");
 
     channel->GetClient().Disconnect();
@@ -446,12 +487,16 @@ TEST(SocketFailures, AReadEndedByAResetIsLoggedWithThePeerAndAnOrderlyCloseIsNot
             ASSERT_TRUE(server->IsOpen());
             Poco::Net::StreamSocket peer;
             peer.connect(server->GetAddress());
-            ASSERT_TRUE(FlushUntil(queue, [&] { return server->HasClient(); }));
+            ASSERT_TRUE(FlushUntil(
+                queue, [&] { return server->HasClient(); }, "the server's client"));
             expected = "TCP server on port " + std::to_string(server->GetAddress().port()) +
                        ": reading from client " + peer.address().toString() + " failed: ";
             c.reset ? Reset(peer) : peer.close();
             if (c.reset) {
-                ASSERT_TRUE(FlushUntil(queue, [&] { return serverLog.ContainsPrefix(expected); }));
+                ASSERT_TRUE(FlushUntil(
+                    queue, [&] { return serverLog.ContainsPrefix(expected); },
+                    "the server's log line " + expected))
+                    << ::testing::PrintToString(serverLog.Lines());
             }
             // Joins the thread: whatever it would log is logged.
             server.reset();
@@ -463,9 +508,13 @@ TEST(SocketFailures, AReadEndedByAResetIsLoggedWithThePeerAndAnOrderlyCloseIsNot
             Poco::Net::StreamSocket peer = listener.acceptConnection();
             expected = "TCP connection to " + listener.address().toString() + ": reading failed: ";
             c.reset ? Reset(peer) : peer.close();
-            ASSERT_TRUE(FlushUntil(queue, [&] { return !client->IsConnected(); }));
+            ASSERT_TRUE(FlushUntil(
+                queue, [&] { return !client->IsConnected(); }, "the client to disconnect"));
             if (c.reset) {
-                ASSERT_TRUE(FlushUntil(queue, [&] { return clientLog.ContainsPrefix(expected); }));
+                ASSERT_TRUE(FlushUntil(
+                    queue, [&] { return clientLog.ContainsPrefix(expected); },
+                    "the client's log line " + expected))
+                    << ::testing::PrintToString(clientLog.Lines());
             }
             client.reset();
         }
@@ -527,15 +576,20 @@ TEST(SocketFailures, AServerSendToAPeerThatHasGoneIsLoggedOncePerConnection) {
         const std::string expected = "TCP server on port " + std::to_string(server.GetAddress().port()) +
                                      ": sending to client " + peer.address().toString() + " failed: ";
         peer.sendBytes("x", 1);
-        ASSERT_TRUE(FlushUntil(queue, [&] { return hold.Entered(); }));
+        ASSERT_TRUE(FlushUntil(
+            queue, [&] { return hold.Entered(); }, "the receive thread to enter the hold"));
         ASSERT_TRUE(server.HasClient());
         Reset(peer);
 
         // Sends go on failing (a peer that has gone never raises SIGPIPE); the first failure is said.
-        ASSERT_TRUE(FlushUntil(queue, [&] {
-            server.Send("data", 4);
-            return log.ContainsPrefix(expected);
-        }));
+        ASSERT_TRUE(FlushUntil(
+            queue,
+            [&] {
+                server.Send("data", 4);
+                return log.ContainsPrefix(expected);
+            },
+            "the failed send's log line " + expected))
+            << ::testing::PrintToString(log.Lines());
         for (int i = 0; i < 5; ++i) {
             server.Send("more", 4);
         }
@@ -543,7 +597,8 @@ TEST(SocketFailures, AServerSendToAPeerThatHasGoneIsLoggedOncePerConnection) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind(expected, 0), 0u) << lines[0];
         hold.Release();
-        ASSERT_TRUE(FlushUntil(queue, [&] { return !server.HasClient(); }));
+        ASSERT_TRUE(FlushUntil(
+            queue, [&] { return !server.HasClient(); }, "the server to drop its client"));
     }
 }
 
@@ -565,7 +620,9 @@ void ExpectAStopClosedUnderTheThreadIsLoggedAndAnnounced(const std::string& logg
         std::regex_replace(said, std::regex("PORT"), std::to_string(socket.GetAddress().port()));
 
     ASSERT_TRUE(vtest::CloseUnderThread(*descriptor(socket)));
-    ASSERT_TRUE(FlushUntil(queue, [&] { return stopped.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return stopped.Count() == 1; }, "the socket to stop"))
+        << "last saw " << stopped.Count();
     EXPECT_FALSE(stopped.Items()[0].empty());
     EXPECT_EQ(stopped.Senders()[0], &socket);
     EXPECT_FALSE(running(socket));
@@ -624,7 +681,9 @@ TEST(WithoutIPv6, DualStackSocketsFallBackToIPv4) {
     packets.Attach(udp.mPacket);
     v::UDPSocket sender(kLoopbackAnyPort);
     sender.SendTo("127.0.0.1", udp.GetAddress().port(), "via ipv4", 8);
-    ASSERT_TRUE(FlushUntil(queue, [&] { return packets.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return packets.Count() == 1; }, "the packet"))
+        << "last saw " << packets.Count();
     EXPECT_EQ(ToString(packets.Items()[0]), "via ipv4");
 
     v::TCPServerSocket server(0, 1);
@@ -637,7 +696,9 @@ TEST(WithoutIPv6, DualStackSocketsFallBackToIPv4) {
     ASSERT_TRUE(client.IsConnected());
     EXPECT_EQ(client.GetFamily(), 0);
     EXPECT_FALSE(client.GetFallbackReason().empty());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return events.connected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return events.connected.Count() == 1; }, "the connection"))
+        << "last saw " << events.connected.Count();
 
     // A port that is taken fails on IPv4 too, and says why.
     v::UDPSocket taken(udp.GetAddress().port(), 1);
@@ -660,11 +721,15 @@ TEST(PrivateNetwork, DualStackUDPSocketServesIPv4Peers) {
     atIPv4.Attach(ipv4.mPacket);
 
     ipv4.SendTo("127.0.0.1", dual.GetAddress().port(), "to dual", 7);
-    ASSERT_TRUE(FlushUntil(queue, [&] { return atDual.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return atDual.Count() == 1; }, "the packet at the dual-stack socket"))
+        << "last saw " << atDual.Count();
     EXPECT_EQ(atDual.Items()[0]->GetSender().host(), v::ToIPv6Address(Poco::Net::IPAddress("127.0.0.1")));
 
     dual.Send(ipv4.GetAddress(), "to ipv4", 7);
-    ASSERT_TRUE(FlushUntil(queue, [&] { return atIPv4.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return atIPv4.Count() == 1; }, "the packet at the IPv4 socket"))
+        << "last saw " << atIPv4.Count();
     EXPECT_EQ(ToString(atIPv4.Items()[0]), "to ipv4");
 }
 
@@ -677,7 +742,9 @@ TEST(PrivateNetwork, DualStackTCPServerAcceptsIPv4Clients) {
     v::TCPClientSocket client(1); // an IPv6 client connecting to an IPv4 address
     client.Connect("127.0.0.1", server.GetAddress().port());
     ASSERT_TRUE(client.IsConnected());
-    ASSERT_TRUE(FlushUntil(queue, [&] { return events.connected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return events.connected.Count() == 1; }, "the connection"))
+        << "last saw " << events.connected.Count();
     EXPECT_EQ(events.connected.Items()[0].host(), v::ToIPv6Address(Poco::Net::IPAddress("127.0.0.1")));
 }
 

@@ -33,11 +33,13 @@
 
 namespace vtest {
 
-// Flushes the queue until the condition holds; false when it does not within the deadline, which
-// only stops a broken test from hanging: no test depends on how fast events arrive.
+// Flushes the queue until the condition holds; a failure naming what was waited for when it does
+// not within the deadline, which only stops a broken test from hanging: no test depends on how fast
+// events arrive.
 template <class F>
-bool FlushUntil(v::EventQueue& queue, F condition, int seconds = 30) {
-    return testsupport::RepeatUntil([&queue] { queue.Dispatch(); }, condition, seconds);
+::testing::AssertionResult FlushUntil(v::EventQueue& queue, F condition, const std::string& what,
+                                      std::chrono::milliseconds deadline = testsupport::kWaitDeadline) {
+    return testsupport::RepeatUntil([&queue] { queue.Dispatch(); }, condition, what, deadline);
 }
 
 // Flushes the queue for a while, so that anything still under way arrives before a test expects

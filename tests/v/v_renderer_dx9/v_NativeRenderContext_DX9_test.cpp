@@ -88,13 +88,19 @@ TEST_F(DX9Fixture, BeginFollowsTheFramebufferSize) {
     EXPECT_TRUE(d3d9trace::CallsOf("IDirect3DDevice9::CreateAdditionalSwapChain").empty());
 
     glfwSetWindowSize(native->GetWindow(), 320, 200);
-    for (int i = 0; i < 100 && native->GetWidth() != 320; ++i) {
-        glfwPollEvents();
-        d3d9trace::Start();
-        ASSERT_TRUE(mContext->Begin());
-        mContext->End();
-    }
-    EXPECT_EQ(native->GetWidth(), 320);
+    // The X server reports the new size in its own time; the frame that sees it remakes the chain.
+    bool began = true;
+    ASSERT_TRUE(testsupport::RepeatUntil(
+        [&] {
+            glfwPollEvents();
+            d3d9trace::Start();
+            began = mContext->Begin();
+            if (began)
+                mContext->End();
+        },
+        [&] { return !began || native->GetWidth() == 320; }, "the frames to follow the window's new size"))
+        << "last saw " << native->GetWidth() << "x" << native->GetHeight();
+    ASSERT_TRUE(began);
     EXPECT_EQ(native->GetHeight(), 200);
     const auto chains = d3d9trace::CallsOf("IDirect3DDevice9::CreateAdditionalSwapChain");
     ASSERT_EQ(chains.size(), 1u);

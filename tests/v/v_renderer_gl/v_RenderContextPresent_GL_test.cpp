@@ -46,11 +46,15 @@ std::vector<Pixel> ReadWindow(GLFWwindow* window) {
 }
 
 // Waits, up to a generous deadline, until the window's pixels satisfy the condition.
-bool WaitForWindow(GLFWwindow* window, const std::function<bool(const std::vector<Pixel>&)>& condition) {
-    return testsupport::RepeatUntil(glfwPollEvents, [&] {
-        const std::vector<Pixel> pixels = ReadWindow(window);
-        return !pixels.empty() && condition(pixels);
-    });
+::testing::AssertionResult WaitForWindow(GLFWwindow* window,
+                                         const std::function<bool(const std::vector<Pixel>&)>& condition) {
+    return testsupport::RepeatUntil(
+        glfwPollEvents,
+        [&] {
+            const std::vector<Pixel> pixels = ReadWindow(window);
+            return !pixels.empty() && condition(pixels);
+        },
+        "the window's pixels");
 }
 
 Pixel At(const std::vector<Pixel>& pixels, int x, int y) {
@@ -72,14 +76,13 @@ protected:
         glfwShowWindow(mWindow);
         int width = 0;
         int height = 0;
-        testsupport::RepeatUntil(
+        ASSERT_TRUE(testsupport::RepeatUntil(
             [&] {
                 glfwPollEvents();
                 glfwGetWindowSize(mWindow, &width, &height);
             },
-            [&] { return width == kWidth && height == kHeight; });
-        ASSERT_EQ(width, kWidth);
-        ASSERT_EQ(height, kHeight);
+            [&] { return width == kWidth && height == kHeight; }, "the window at its size"))
+            << "last saw " << width << "x" << height;
     }
 
     // Fills the back buffer with one colour (the scissor off) and presents the frame.

@@ -487,11 +487,9 @@ TYPED_TEST(GLRenderContext, FlushHandsTheFrameToTheDriverAndTellsWhenItIsCarried
     context.Flush();
     EXPECT_EQ(GLCallLog::Count("glFlush"), 1u);
     EXPECT_EQ(GLCallLog::Count("glFenceSync"), fences ? 1u : 0u);
-    // The driver carries the frame out on its own: some look of a bounded number sees it done.
-    bool finished = false;
-    for (int look = 0; look < 10000000 && !finished; ++look)
-        finished = context.IsFlushFinished();
-    EXPECT_TRUE(finished);
+    // The driver carries the frame out on its own: some look before a generous deadline sees it done.
+    EXPECT_TRUE(testsupport::RepeatUntil([] {}, [&] { return context.IsFlushFinished(); },
+                                         "the driver to carry out the flushed frame"));
     EXPECT_EQ(GLCallLog::Count("glDeleteSync"), fences ? 1u : 0u);
     // A passed fence is not asked about again.
     GLCallLog::Clear();

@@ -27,7 +27,8 @@ constexpr const char* kName = "Sondrell.handoff";
 
 // Asks the receiver until it yields a path or the generous deadline passes; counts the calls that
 // yielded nothing.
-bool ReceiveWithin(v::HandOffReceiver& receiver, std::string& path, int* empty = nullptr) {
+::testing::AssertionResult ReceiveWithin(v::HandOffReceiver& receiver, std::string& path,
+                                         int* empty = nullptr) {
     return testsupport::RepeatUntil([] {},
                                     [&] {
                                         if (receiver.Receive(path))
@@ -35,14 +36,16 @@ bool ReceiveWithin(v::HandOffReceiver& receiver, std::string& path, int* empty =
                                         if (empty != nullptr)
                                             ++*empty;
                                         return false;
-                                    });
+                                    },
+                                    "a handed document");
 }
 
 // Asks the receiver until the log holds a line that begins with the prefix or the deadline passes;
 // a path yielded meanwhile is returned.
 void ReceiveUntilLogged(v::HandOffReceiver& receiver, const testsupport::LogCapture& log,
                         const std::string& prefix, std::string& path) {
-    testsupport::RepeatUntil([&] { receiver.Receive(path); }, [&] { return log.ContainsPrefix(prefix); });
+    testsupport::RepeatUntil([&] { receiver.Receive(path); }, [&] { return log.ContainsPrefix(prefix); },
+                             "the log line " + prefix);
 }
 
 mode_t ModeOf(const std::string& path) {

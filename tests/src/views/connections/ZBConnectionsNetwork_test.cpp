@@ -74,7 +74,8 @@ TEST_F(ConnectionsDialogNetworkInside, AnOSCConnectionSetUpInTheDialogReceivesAn
 
     // In: the system's OSC tool on port 8000.
     ASSERT_EQ(vtest::RunProgram({"oscsend", "localhost", "8000", "/x", "f", "1"}), 0);
-    ASSERT_TRUE(vtest::FlushUntil(state.events, [&] { return !state.routed.empty(); }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        state.events, [&] { return !state.routed.empty(); }, "a routed message"));
     EXPECT_EQ(state.TakeRouted(), (std::vector<zbtest::Routed>{{"osc", "/x", "1000000000"}}));
 
     // Out: a packet on connection 1 reaches the receiver on 9000.
@@ -112,7 +113,7 @@ TEST_F(ConnectionsDialogNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWa
         const std::vector<v::ZeroConfServiceInfo> services = browser.GetServices();
         return services.size() == 1 && services[0].addresses.size() == 2;
     };
-    const bool found = vtest::FlushUntil(
+    const ::testing::AssertionResult found = vtest::FlushUntil(
         state.events,
         [&] {
             return resolved(osc.GetUDPBrowser()) && resolved(osc.GetTCPBrowser()) &&
@@ -120,7 +121,7 @@ TEST_F(ConnectionsDialogNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWa
                    osc.GetTCPMenu().GetMenu()->GetItemCount() == 2 &&
                    bridges.GetMenu().GetMenu()->GetItemCount() == 2;
         },
-        30000);
+        "both services resolved in every browser and listed in every menu");
     ASSERT_TRUE(found) << ::testing::PrintToString(Items(osc.GetUDPMenu().GetMenu()))
                        << ::testing::PrintToString(Items(osc.GetTCPMenu().GetMenu()))
                        << ::testing::PrintToString(Items(bridges.GetMenu().GetMenu()));
@@ -153,8 +154,9 @@ TEST_F(ConnectionsDialogNetworkInside, PublishedServicesFillTheRowsWhoseBrowseWa
 
     // The first bridge row takes the found bridge; after "Done" its file holds it.
     Show();
-    ASSERT_TRUE(
-        vtest::FlushUntil(state.events, [&] { return bridges.GetMenu().GetMenu()->GetItemCount() == 2; }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        state.events, [&] { return bridges.GetMenu().GetMenu()->GetItemCount() == 2; },
+        "two bridges in the menu"));
     ZBBridgeConnectionView& first = *bridges.GetRow(0);
     if (!first.GetCheckbox()->IsChecked())
         Toggle(first.GetCheckbox());

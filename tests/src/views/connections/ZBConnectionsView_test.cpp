@@ -174,7 +174,7 @@ TEST_F(ConnectionsViewTest, AUDPHostThatDoesNotResolveTurnsItsRowRedWithoutHoldi
             connections.Update();
             return StatusOf(row) == ZBConnectionRow::kIncomplete;
         },
-        30000));
+        "the row to turn incomplete"));
     EXPECT_EQ(connections.GetOSCConnections()[2].hostError, "Host not found: nowhere.test");
 
     // Shown again, the row takes the error from the set; an edit of the host clears it.

@@ -466,8 +466,9 @@ TEST_F(RouterOutTest, AnOSCPacketArrivingOverUDPMovesTheFaderAndAMIDIMessageGoes
     harness.Peer1().Socket().Send(
         Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(harness.listenPort)),
         packet.GetData(), packet.GetSize());
-    ASSERT_TRUE(vtest::FlushUntil(harness.State().events,
-                                  [&] { return !harness.Devices().GetSent("synth.out").empty(); }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        harness.State().events, [&] { return !harness.Devices().GetSent("synth.out").empty(); },
+        "a message sent to synth.out"));
     EXPECT_FLOAT_EQ(f->GetValueFloat("x"), 0.5f);
     EXPECT_EQ(harness.TakeMIDI("synth.out"), (Bytes{{0xB0, 7, 64}}));
     // The OSC description it arrived on is not echoed.
@@ -479,7 +480,9 @@ TEST_F(RouterOutTest, AnOSCPacketArrivingOverUDPMovesTheFaderAndAMIDIMessageGoes
     // The reverse: MIDI arriving at the input of connection 1 moves it and OSC goes out to peer 1.
     osc->SetConnections(Bits("0000000001"));
     harness.Devices().Inject("keys", {0xB0, 7, 127});
-    ASSERT_TRUE(vtest::FlushUntil(harness.State().events, [&] { return !harness.Peer1().received.empty(); }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        harness.State().events, [&] { return !harness.Peer1().received.empty(); },
+        "a message at the first peer"));
     EXPECT_FLOAT_EQ(f->GetValueFloat("x"), 1.0f);
     const std::string& bytes = harness.Peer1().received.front();
     osc::ReceivedMessage message(

@@ -136,9 +136,10 @@ protected:
         return static_cast<v::PdrDisplay*>(displays.back().get());
     }
     // Runs main-loop updates (window events, then the queue flush) until the condition
-    // holds; false when it never does.
-    bool PumpUntil(const std::function<bool()>& condition) {
-        return testsupport::RepeatUntil([&] { mApp->Update(); }, condition);
+    // holds; a failure naming what was waited for when it never does.
+    ::testing::AssertionResult PumpUntil(const std::function<bool()>& condition,
+                                         const std::string& what = "the condition") {
+        return testsupport::RepeatUntil([&] { mApp->Update(); }, condition, what);
     }
     std::vector<std::unique_ptr<v::Display>> displays;
 };

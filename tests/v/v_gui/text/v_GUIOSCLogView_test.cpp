@@ -243,7 +243,9 @@ TEST_F(OSCLogViewTest, TheOwnSocketLogsRealDatagrams) {
             GTEST_SKIP() << "oscsend cannot run here";
         ASSERT_EQ(status, 0) << c.text;
         ++expected;
-        ASSERT_TRUE(vtest::FlushUntil(mQueue, [&] { return Lines(*view).size() >= expected; })) << c.text;
+        ASSERT_TRUE(vtest::FlushUntil(
+            mQueue, [&] { return Lines(*view).size() >= expected; }, "the log's lines"))
+            << c.text;
         const std::string line = Lines(*view).back();
         // The IPv4 sender arrives on the dual-stack socket as an IPv4-mapped address.
         const std::string head = "RECEIVE    | ENDPOINT(127.0.0.1:";
@@ -263,7 +265,9 @@ TEST_F(OSCLogViewTest, TheOwnSocketLogsRealDatagrams) {
     sender.sendTo(mPacket.GetData(), static_cast<int>(mPacket.GetSize()),
                   Poco::Net::SocketAddress("127.0.0.1", port));
     ++expected;
-    ASSERT_TRUE(vtest::FlushUntil(mQueue, [&] { return Lines(*view).size() >= expected; }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        mQueue, [&] { return Lines(*view).size() >= expected; }, "the log's lines"))
+        << "last saw " << Lines(*view).size();
     EXPECT_EQ(Lines(*view).back(),
               "RECEIVE    | ENDPOINT(127.0.0.1:" + std::to_string(sender.address().port()) +
                   ") ADDRESS(/r) RGBA(FF8000FF) BLOB(01AB) BLOB()");
@@ -294,7 +298,9 @@ TEST_F(OSCLogViewTest, RegisteredSocketsAreFollowedWhileActive) {
     Poco::Net::DatagramSocket sender(Poco::Net::SocketAddress("127.0.0.1", 0));
     Write(mPacket, "/k", [](auto& s) { s << 3; });
     sender.sendTo(mPacket.GetData(), static_cast<int>(mPacket.GetSize()), socket.GetSocket().GetAddress());
-    ASSERT_TRUE(vtest::FlushUntil(mQueue, [&] { return Lines(*view).size() >= 2; }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        mQueue, [&] { return Lines(*view).size() >= 2; }, "two lines in the log"))
+        << "last saw " << Lines(*view).size();
     view->RemoveSocket(&socket);
     EXPECT_EQ(socket.mMessage.CountHandlers(), 0u);
     EXPECT_EQ(Lines(*view),

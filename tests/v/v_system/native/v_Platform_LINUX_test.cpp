@@ -79,7 +79,8 @@ protected:
                                  [&] {
                                      opened = SplitNul(ReadText(mRoot + "open.log"));
                                      return opened.size() >= count;
-                                 });
+                                 },
+                                 "the opened paths");
         return opened;
     }
 

@@ -46,7 +46,7 @@ protected:
 
     std::unique_ptr<v::PdrPowerWatch> Watch(v::PowerState& state) {
         auto watch = std::make_unique<v::PdrPowerWatch>(state, Buses());
-        EXPECT_TRUE(RepeatUntil([] {}, [&] { return watch->IsReady(); }));
+        EXPECT_TRUE(RepeatUntil([] {}, [&] { return watch->IsReady(); }, "the watch to be ready"));
         return watch;
     }
 
@@ -71,12 +71,14 @@ TEST_F(PowerBuses, SleepAndWakeFromTheLoginManagerPauseDrawingAndRestartTheWait)
     EXPECT_TRUE(state.CanRender());
 
     Sleep(true);
-    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }, "the suspension"));
     EXPECT_FALSE(state.CanRender());
     gNow = 50000;
     Sleep(false);
     // The wait after waking starts at the notice.
-    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.GetMillisSinceDisplayOn() == 0; }));
+    ASSERT_TRUE(
+        RepeatUntil([] {}, [&] { return state.GetMillisSinceDisplayOn() == 0; }, "the display to turn on"))
+        << "last saw " << state.GetMillisSinceDisplayOn();
     EXPECT_FALSE(state.IsSuspended());
     EXPECT_FALSE(state.CanRender());
     gNow = 52001;
@@ -87,11 +89,13 @@ TEST_F(PowerBuses, AnActiveScreenSaverTurnsTheDisplayOff) {
     v::PowerState state(&FakeTick);
     auto watch = Watch(state);
     ScreenSaver(true);
-    ASSERT_TRUE(RepeatUntil([] {}, [&] { return !state.IsDisplayOn(); }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return !state.IsDisplayOn(); }, "the display to turn off"));
     EXPECT_FALSE(state.CanRender());
     gNow = 9000;
     ScreenSaver(false);
-    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.GetMillisSinceDisplayOn() == 0; }));
+    ASSERT_TRUE(
+        RepeatUntil([] {}, [&] { return state.GetMillisSinceDisplayOn() == 0; }, "the display to turn on"))
+        << "last saw " << state.GetMillisSinceDisplayOn();
     EXPECT_TRUE(state.IsDisplayOn());
     gNow = 11001;
     EXPECT_TRUE(state.CanRender());
@@ -113,7 +117,9 @@ TEST_F(PowerBuses, SignalsFromAnyoneButTheServiceChangeNothing) {
         other.Emit(kLoginPath, kLoginManager, "PrepareForSleep", true);
         other.Emit(kScreenSaverPath, kScreenSaver, "ActiveChanged", true);
         const std::string ignored = "PowerState: ignoring ";
-        ASSERT_TRUE(RepeatUntil([] {}, [&] { return log.ContainsPrefix(ignored); }));
+        ASSERT_TRUE(
+            RepeatUntil([] {}, [&] { return log.ContainsPrefix(ignored); }, "the log line " + ignored))
+            << ::testing::PrintToString(log.Lines());
         const std::vector<std::string> lines = log.Take();
         EXPECT_EQ(lines.back(),
                   "PowerState: ignoring " +
@@ -127,7 +133,7 @@ TEST_F(PowerBuses, SignalsFromAnyoneButTheServiceChangeNothing) {
     EXPECT_TRUE(state.IsDisplayOn());
     // The services themselves are still heard.
     Sleep(true);
-    EXPECT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }));
+    EXPECT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }, "the suspension"));
 }
 
 TEST_F(PowerBuses, WithoutTheBusesTheProgramRunsOnWithOneLine) {
@@ -157,7 +163,7 @@ TEST_F(PowerBuses, WithoutTheBusesTheProgramRunsOnWithOneLine) {
         SCOPED_TRACE(c.line);
         log.Clear();
         v::PdrPowerWatch watch(state, c.buses);
-        ASSERT_TRUE(RepeatUntil([] {}, [&] { return watch.IsReady(); }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return watch.IsReady(); }, "the watch to be ready"));
         EXPECT_EQ(watch.FollowsSleep(), c.sleep);
         EXPECT_EQ(watch.FollowsScreenSaver(), c.saver);
         const std::vector<std::string> lines = log.Lines();
@@ -184,9 +190,10 @@ TEST_F(PowerBuses, StartFollowsTheBusesOfTheEnvironmentUntilStopped) {
                             [&] {
                                 ScreenSaver(true);
                                 return !state.IsDisplayOn();
-                            }));
+                            },
+                            "the display to turn off"));
     Sleep(true);
-    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }));
+    ASSERT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }, "the suspension"));
     state.Stop();
     EXPECT_TRUE(state.IsDisplayOn());
     EXPECT_FALSE(state.IsSuspended());
@@ -228,16 +235,19 @@ TEST_F(KeepDisplayOn, TheScreenSaverIsInhibitedUntilLetGoOrTheEnd) {
     {
         v::PdrScreenSaverInhibitor inhibitor(mSession.GetAddress());
         inhibitor.Set(true);
-        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 1; }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 1; }, "the first inhibitor call"))
+            << "last saw " << inhibitor.GetDone();
         EXPECT_TRUE(inhibitor.IsInhibited());
         EXPECT_EQ(saver.Calls(), std::vector<std::string>{inhibit});
         inhibitor.Set(false);
-        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 2; }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 2; }, "the second inhibitor call"))
+            << "last saw " << inhibitor.GetDone();
         EXPECT_FALSE(inhibitor.IsInhibited());
         EXPECT_EQ(saver.Calls(), (std::vector<std::string>{inhibit, "UnInhibit 7"}));
         // Asked on, then gone: let go on the way out.
         inhibitor.Set(true);
-        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 3; }));
+        ASSERT_TRUE(RepeatUntil([] {}, [&] { return inhibitor.GetDone() == 3; }, "the third inhibitor call"))
+            << "last saw " << inhibitor.GetDone();
     }
     EXPECT_EQ(saver.Calls(), (std::vector<std::string>{inhibit, "UnInhibit 7", inhibit, "UnInhibit 7"}));
 }
@@ -250,8 +260,9 @@ TEST_F(KeepDisplayOn, WithoutAScreenSaverItIsSaidOnceAndNothingElseHappens) {
         v::PdrScreenSaverInhibitor inhibitor(address);
         for (int i = 1; i <= 3; ++i) {
             inhibitor.Set(i % 2 == 1);
-            ASSERT_TRUE(
-                RepeatUntil([] {}, [&] { return inhibitor.GetDone() == static_cast<std::uint64_t>(i); }));
+            ASSERT_TRUE(RepeatUntil([] {},
+                                    [&] { return inhibitor.GetDone() == static_cast<std::uint64_t>(i); },
+                                    "the inhibitor calls"));
             EXPECT_FALSE(inhibitor.IsInhibited());
         }
         const std::vector<std::string> lines = log.Lines();

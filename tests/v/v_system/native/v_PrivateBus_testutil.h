@@ -84,7 +84,7 @@ public:
                 else
                     text.append(buffer, static_cast<std::size_t>(n));
             },
-            [&] { return ended || text.find('\n') != std::string::npos; });
+            [&] { return ended || text.find('\n') != std::string::npos; }, "the daemon's address");
         ::close(out[0]);
         if (text.find('\n') != std::string::npos)
             mAddress = text.substr(0, text.find('\n'));

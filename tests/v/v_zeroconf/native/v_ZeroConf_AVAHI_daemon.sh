@@ -48,18 +48,23 @@ publish-workstation=no
 enable-reflector=no
 EOC
 
+# Runs the command until it succeeds, up to the tests' generous deadline of 30 s on timeout's
+# monotonic timer; says what it waited for when the deadline passes.
+zc_wait() {
+    zc_what=$1
+    shift
+    if ! timeout 30 sh -c 'until "$@"; do sleep 0.05; done' zc_wait "$@"; then
+        echo "waited 30 s for $zc_what" >&2
+        return 1
+    fi
+}
+
 dbus-daemon --config-file="$ZC_DIR/bus.conf" --nofork &
 ZC_DBUS=$!
-zc_i=0
-until [ -S /run/dbus/system_bus_socket ]; do
-    zc_i=$((zc_i + 1))
-    if [ $zc_i -gt 200 ]; then
-        echo "dbus-daemon did not start" >&2
-        kill $ZC_DBUS 2>/dev/null
-        exit 96
-    fi
-    sleep 0.05
-done
+if ! zc_wait "dbus-daemon's socket" test -S /run/dbus/system_bus_socket; then
+    kill $ZC_DBUS 2>/dev/null
+    exit 96
+fi
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket
 avahi-daemon -f "$ZC_DIR/avahi-daemon.conf" --no-chroot --no-drop-root --no-rlimits --no-proc-title \
     > "$ZC_DIR/avahi.log" 2>&1 &
@@ -67,13 +72,7 @@ ZC_AVAHI=$!
 trap 'zc_rc=$?; kill $ZC_AVAHI $ZC_DBUS 2>/dev/null; wait $ZC_AVAHI $ZC_DBUS 2>/dev/null; rm -rf "$ZC_DIR"; exit $zc_rc' EXIT
 
 # Wait until the daemon has announced its host on the loopback interface.
-zc_i=0
-until grep -q "Server startup complete" "$ZC_DIR/avahi.log" 2>/dev/null; do
-    zc_i=$((zc_i + 1))
-    if [ $zc_i -gt 200 ]; then
-        echo "avahi-daemon did not start:" >&2
-        cat "$ZC_DIR/avahi.log" >&2
-        exit 96
-    fi
-    sleep 0.05
-done
+if ! zc_wait "avahi-daemon's start" grep -q "Server startup complete" "$ZC_DIR/avahi.log"; then
+    cat "$ZC_DIR/avahi.log" >&2
+    exit 96
+fi

@@ -107,17 +107,24 @@ TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
     browser.Start();
     browser.Start();
 
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        return HasName(added, "Other Run") &&
-               log->Contains("Skipping ZeroConfServiceInfo with own app instance ID!");
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            return HasName(added, "Other Run") &&
+                   log->Contains("Skipping ZeroConfServiceInfo with own app instance ID!");
+        },
+        "the other run's service, and our own skipped"));
     ASSERT_FALSE(HasName(added, "This Run"));
     ASSERT_FALSE(HasName(added, "Other Type"));
     // Added with the first family resolved; the other one follows as an update, IPv4 first.
-    ASSERT_TRUE(FlushUntil(queue, [&] {
-        const auto services = browser.GetServices();
-        return services.size() == 1 && services[0].addresses.size() == 2;
-    }));
+    ASSERT_TRUE(FlushUntil(
+        queue,
+        [&] {
+            const auto services = browser.GetServices();
+            return services.size() == 1 && services[0].addresses.size() == 2;
+        },
+        "one service with two addresses"))
+        << "services: " << browser.GetServices().size();
     const Info found = added.Items()[0];
     EXPECT_EQ(found.type, "_osc._udp.");
     EXPECT_EQ(found.domain, "local.");
@@ -133,7 +140,9 @@ TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
 
     // Withdrawn: removed, carrying only its identity.
     other.Stop();
-    ASSERT_TRUE(FlushUntil(queue, [&] { return removed.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return removed.Count() == 1; }, "the removal"))
+        << "last saw " << removed.Count();
     EXPECT_EQ(removed.Items()[0].name, "Other Run");
     EXPECT_TRUE(removed.Items()[0].addresses.empty());
     EXPECT_TRUE(browser.GetServices().empty());
@@ -142,7 +151,9 @@ TEST(ZeroConfAvahiInside, BrowsesOtherRunsResolvedAndNeverItself) {
     browser.Stop();
     other.Start();
     browser.Start();
-    ASSERT_TRUE(FlushUntil(queue, [&] { return added.Count() == 2; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return added.Count() == 2; }, "two services"))
+        << "last saw " << added.Count();
     EXPECT_EQ(added.Items()[1].name, "Other Run");
     EXPECT_EQ(browser.GetServices().size(), 1u);
 }
@@ -160,7 +171,8 @@ TEST(ZeroConfAvahiInside, RealPeersFindUsAndWeFindThem) {
     Recorder<Info> added;
     added.Attach(browser.mServiceAdded);
     browser.Start();
-    const bool found = FlushUntil(queue, [&] { return HasName(added, "Peer Tool"); });
+    const ::testing::AssertionResult found = FlushUntil(
+        queue, [&] { return HasName(added, "Peer Tool"); }, "the peer tool's service");
     kill(peer, SIGTERM);
     int status = 0;
     waitpid(peer, &status, 0);
@@ -191,7 +203,8 @@ TEST(ZeroConfAvahiInside, RealPeersFindUsAndWeFindThem) {
                     seen || (line.rfind("=;", 0) == 0 && named && line.find(";9131;") != std::string::npos);
             }
             return seen;
-        }));
+        },
+        "the announcement in avahi-browse's listing"));
 }
 
 // Each service is resolved to both of its host's addresses (the daemon publishes 127.0.0.1 and ::1
@@ -227,8 +240,9 @@ TEST(ZeroConfAvahiInside, ARestartedBrowserFindsTheServicesTheDaemonKnowsWithBot
     for (int round = 0; round < 4 && found; ++round) {
         for (auto& browser : browsers)
             browser->Start();
-        found = FlushUntil(queue, allFound);
-        EXPECT_TRUE(found) << "round " << round;
+        const ::testing::AssertionResult listed = FlushUntil(queue, allFound, "every service");
+        EXPECT_TRUE(listed) << "round " << round;
+        found = static_cast<bool>(listed);
         for (auto& browser : browsers) {
             const auto services = browser->GetServices();
             if (!found || services.empty())
