@@ -19,15 +19,20 @@
 #include <Poco/Net/HTTPServerRequestImpl.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/ServerSocketImpl.h>
+#include <Poco/Net/StreamSocketImpl.h>
 #include <Poco/String.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -222,36 +227,90 @@ void SendEmpty(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse:
     response.send();
 }
 
+// A connection whose reading of each request, head and body, has one deadline: from the accept,
+// and again from the end of each request on a kept-alive connection. Every wait for the network
+// (each read, the wait for the next request) is bounded by what is left of it, so a client that
+// sends a byte now and then holds a handler thread no longer than the time-out; past the deadline
+// bytes that have already arrived are still taken, so a request that waited for a free thread is
+// read whole. Only the connection's own handler thread arms it and reads.
+class RequestDeadlineSocketImpl : public Poco::Net::StreamSocketImpl {
+public:
+    RequestDeadlineSocketImpl(poco_socket_t socket, std::chrono::milliseconds limit)
+        : Poco::Net::StreamSocketImpl(socket), mLimit(limit) {
+        Arm();
+    }
+
+    /// Starts the time for the next request.
+    void Arm() {
+        mDeadline = Clock::now() + mLimit;
+        mArmed = true;
+    }
+    /// Lifts the deadline once the request is read: answering it is not limited here.
+    void Disarm() { mArmed = false; }
+
+    using Poco::Net::StreamSocketImpl::receiveBytes;
+    int receiveBytes(void* buffer, int length, int flags) override {
+        if (mArmed)
+            setReceiveTimeout(Poco::Timespan(std::max<Poco::Timespan::TimeDiff>(Left(), 1)));
+        return Poco::Net::StreamSocketImpl::receiveBytes(buffer, length, flags);
+    }
+
+    bool poll(const Poco::Timespan& timeout, int mode) override {
+        if (mArmed && (mode & SELECT_READ) != 0)
+            return Poco::Net::StreamSocketImpl::poll(
+                Poco::Timespan(std::clamp<Poco::Timespan::TimeDiff>(Left(), 0, timeout.totalMicroseconds())),
+                mode);
+        return Poco::Net::StreamSocketImpl::poll(timeout, mode);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    Poco::Timespan::TimeDiff Left() const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(mDeadline - Clock::now()).count();
+    }
+
+    const std::chrono::milliseconds mLimit;
+    Clock::time_point mDeadline;
+    bool mArmed = false;
+};
+
+// The listening socket: each connection it accepts reads its requests under a deadline.
+class RequestDeadlineServerSocketImpl : public Poco::Net::ServerSocketImpl {
+public:
+    explicit RequestDeadlineServerSocketImpl(std::chrono::milliseconds limit) : mLimit(limit) {}
+
+    Poco::Net::SocketImpl* acceptConnection(Poco::Net::SocketAddress& client) override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        int accepted = -1;
+        do {
+            accepted = ::accept(sockfd(), reinterpret_cast<sockaddr*>(&address), &length);
+        } while (accepted < 0 && errno == EINTR);
+        if (accepted < 0)
+            error(); // throws the library's exception for errno
+        client = Poco::Net::SocketAddress(reinterpret_cast<const sockaddr*>(&address), length);
+        return new RequestDeadlineSocketImpl(accepted, mLimit);
+    }
+
+private:
+    const std::chrono::milliseconds mLimit;
+};
+
+class RequestDeadlineServerSocket : public Poco::Net::ServerSocket {
+public:
+    explicit RequestDeadlineServerSocket(std::chrono::milliseconds limit)
+        : Poco::Net::ServerSocket(new RequestDeadlineServerSocketImpl(limit), true) {}
+};
+
 enum class BodyRead { WHOLE, TOO_LARGE, STALLED };
 
-// Reads the request's body into the text within the time limit. Every wait for the network is
-// bounded by what is left of it, so a client that announces a body and sends it slowly or never
-// holds a handler thread no longer than that.
-BodyRead ReadBody(Poco::Net::HTTPServerRequest& request, std::chrono::milliseconds limit, std::string& body) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + limit;
-    auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
-    const Poco::Timespan sessionTimeout =
-        impl != nullptr ? impl->socket().getReceiveTimeout() : Poco::Timespan();
-    // The connection's next request is read with the session's own limit again.
-    const v::ScopeExit restore([&] {
-        if (impl != nullptr)
-            impl->socket().setReceiveTimeout(sessionTimeout);
-    });
+// Reads the request's body into the text. The connection's deadline bounds every wait for the
+// network, so a client that announces a body and sends it slowly or never is given up at it.
+BodyRead ReadBody(std::istream& in, std::string& body) {
     char buffer[8192];
-    std::istream& in = request.stream();
     for (;;) {
-        std::streamsize wanted = in.rdbuf()->in_avail();
-        if (wanted <= 0) {
-            // Nothing buffered: the next read waits for the network.
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return BodyRead::STALLED;
-            if (impl != nullptr)
-                impl->socket().setReceiveTimeout(Poco::Timespan(left.count()));
-            wanted = 1;
-        }
-        in.read(buffer, std::min<std::streamsize>(wanted, sizeof buffer));
+        in.read(buffer, sizeof buffer);
         body.append(buffer, static_cast<size_t>(in.gcount()));
         if (static_cast<int64_t>(body.size()) > ZBMCPServer::kMaxBodySize)
             return BodyRead::TOO_LARGE;
@@ -271,6 +330,14 @@ public:
     void handleRequest(Poco::Net::HTTPServerRequest& request,
                        Poco::Net::HTTPServerResponse& response) override {
         using Poco::Net::HTTPResponse;
+        auto* impl = dynamic_cast<Poco::Net::HTTPServerRequestImpl*>(&request);
+        auto* connection =
+            impl != nullptr ? dynamic_cast<RequestDeadlineSocketImpl*>(impl->socket().impl()) : nullptr;
+        // The next request on a kept-alive connection is timed from the end of this one.
+        const v::ScopeExit rearm([connection] {
+            if (connection != nullptr)
+                connection->Arm();
+        });
         std::string path;
         try {
             path = Poco::URI(request.getURI()).getPath();
@@ -291,12 +358,10 @@ public:
         if (request.hasContentLength() && request.getContentLength64() > ZBMCPServer::kMaxBodySize)
             return SendEmpty(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
         std::string body;
-        std::chrono::milliseconds readTimeout;
-        {
-            std::lock_guard<std::mutex> held(mShared->lock);
-            readTimeout = mShared->readTimeout;
-        }
-        switch (ReadBody(request, readTimeout, body)) {
+        const BodyRead read = ReadBody(request.stream(), body);
+        if (connection != nullptr)
+            connection->Disarm();
+        switch (read) {
         case BodyRead::TOO_LARGE:
             return SendEmpty(response, HTTPResponse::HTTP_REQUEST_ENTITY_TOO_LARGE);
         case BodyRead::STALLED:
@@ -376,7 +441,12 @@ void ZBMCPServer::Start(int32_t port) {
         return;
     }
     try {
-        Poco::Net::ServerSocket socket;
+        std::chrono::milliseconds readTimeout;
+        {
+            std::lock_guard<std::mutex> held(mShared->lock);
+            readTimeout = mShared->readTimeout;
+        }
+        RequestDeadlineServerSocket socket(readTimeout);
         // Address reuse lets a restart bind while connections of the last run linger in
         // TIME_WAIT; a second listener on the port is still refused.
         socket.bind(Poco::Net::SocketAddress("127.0.0.1", static_cast<Poco::UInt16>(port)), true, false);
@@ -384,12 +454,9 @@ void ZBMCPServer::Start(int32_t port) {
         Poco::Net::HTTPServerParams::Ptr params(new Poco::Net::HTTPServerParams());
         params->setMaxThreads(4);
         params->setKeepAlive(true);
-        {
-            // Each wait for a request's bytes is bounded too (the body's whole read is, above).
-            std::lock_guard<std::mutex> held(mShared->lock);
-            params->setTimeout(Poco::Timespan(
-                std::chrono::duration_cast<std::chrono::microseconds>(mShared->readTimeout).count()));
-        }
+        // The library's own limit on each wait; the connection's deadline is the tighter one.
+        params->setTimeout(
+            Poco::Timespan(std::chrono::duration_cast<std::chrono::microseconds>(readTimeout).count()));
         mHTTP =
             std::make_unique<Poco::Net::HTTPServer>(new ZBMCPRequestHandlerFactory(mShared), socket, params);
         mHTTP->start();

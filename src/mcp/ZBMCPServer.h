@@ -6,8 +6,10 @@
 // only queue a body and wait for its answer, holding the queue through a shared pointer so that a
 // thread outliving the server touches nothing freed. A request is answered 503 when the server
 // stops or its wait times out while it is still queued (it then never runs); one already running is
-// waited for. A request whose bytes do not arrive within the read time-out is answered 408 and its
-// connection closed. A failed start is logged and kept as the last error; the program runs on.
+// waited for. A connection must deliver each request whole, head and body, within the read time-out
+// of its accept (or of the end of its previous request): one whose body is late is answered 408,
+// any other closed, and its handler thread is free again. A failed start is logged and kept as the last
+// error; the program runs on.
 //
 // The server is itself the event of its state (not bound to a queue: its handlers run inside Start
 // and Stop, on the main thread): it fires after every start attempt made while it was not running,
@@ -69,9 +71,10 @@ public:
     const std::string& GetError() const { return mError; }
     /// How long a handler thread waits for the main thread (30 s unless a test sets it).
     void SetWaitTimeout(std::chrono::milliseconds timeout);
-    /// How long a connection may take to deliver a request's body, and each wait for its other
-    /// bytes (5 s unless a test sets it, before a start). A client that takes longer is answered
-    /// 408 and its connection closed, so that stalled clients cannot keep the handler threads.
+    /// How long a connection may take to deliver a whole request, head and body, from its accept
+    /// or from the end of its previous request (5 s unless a test sets it, before a start). A
+    /// client that takes longer is closed (its late body answered 408), so that slow clients
+    /// cannot keep the handler threads.
     void SetReadTimeout(std::chrono::milliseconds timeout);
     /// True when the Origin header's value names this computer (localhost, 127.0.0.1, [::1]).
     static bool IsLocalOrigin(const std::string& origin);

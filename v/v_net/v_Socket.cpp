@@ -12,6 +12,8 @@
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
+#include <utility>
 
 namespace v {
 
@@ -104,6 +106,14 @@ void WakeBlocked(Poco::Net::Socket& socket) {
         socket.impl()->shutdown();
     } catch (const Poco::Exception&) {
     }
+}
+
+// How long the accept loop rests before it tries again after a passing shortage.
+constexpr std::chrono::milliseconds kAcceptRetryPause{100};
+
+// Whether an accept failed for want of descriptors or memory, which others may give back soon.
+bool IsPassingShortage(int code) {
+    return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
 }
 
 // Appends up to the buffer's free space from the socket; returns what a stream read returns
@@ -743,6 +753,8 @@ void TCPServerSocket::Send(const char* bytes, std::size_t length) {
 void TCPServerSocket::run() {
     std::vector<char> scratch(kTCPReceiveBufferSize);
     std::string failure;
+    // Whether the shortage being waited out has been logged.
+    bool shortageLogged = false;
     while (!mStopping) {
         Poco::Net::SocketAddress clientAddress;
         Poco::Net::StreamSocket client;
@@ -753,13 +765,26 @@ void TCPServerSocket::run() {
             }
             client = mServer->acceptConnection(clientAddress);
         } catch (const Poco::Exception& e) {
-            // The destructor wakes the thread by shutting the listening socket down; anything
-            // else ends the server unasked.
-            if (!mStopping) {
-                failure = e.displayText();
+            // The destructor wakes the thread by shutting the listening socket down.
+            if (mStopping) {
+                break;
             }
+            // Descriptors or memory run short for a while: the peer waits in the backlog until
+            // there are some again.
+            if (IsPassingShortage(e.code())) {
+                if (!std::exchange(shortageLogged, true)) {
+                    poco_warning_f2(ServerLog(),
+                                    "TCP server on port %?d cannot accept for now: %s; it tries again", mPort,
+                                    e.displayText());
+                }
+                std::this_thread::sleep_for(kAcceptRetryPause);
+                continue;
+            }
+            // Anything else ends the server unasked.
+            failure = e.displayText();
             break;
         }
+        shortageLogged = false;
         {
             std::lock_guard<std::recursive_mutex> guard(mLock);
             if (mStopping) {
@@ -795,6 +820,9 @@ void TCPServerSocket::run() {
         return; // the destructor ended the thread
     }
     mAccepting = false;
+    // Shut down, so that peers are refused instead of waiting in a backlog that nobody takes from,
+    // also while a child process holds the descriptor.
+    WakeBlocked(*mServer);
     poco_error_f2(ServerLog(), "TCP server on port %?d stopped accepting: %s", mPort, failure);
     mStopped.Notify(this, failure);
 }

@@ -18,7 +18,9 @@
 // peer, the port and the library's text, on the loggers "v.UDPSocket", "v.TCPClientSocket" and
 // "v.TCPServerSocket": a read that fails (a reset, not a close by either side), a send of the
 // server to its client (once per client connection), and a datagram receive thread or a server's
-// accept loop that stops on an unexpected error, which also raises the socket's stopped event. A client's
+// accept loop that stops on an unexpected error, which also raises the socket's stopped event (a
+// server then shuts its listening socket down, so that peers are refused). A server short of descriptors
+// or memory (EMFILE, ENFILE, ENOBUFS, ENOMEM) logs that once, rests a little and accepts again. A client's
 // failed send gives the connection up (disconnected event); failed datagram sends lose the datagram, as
 // datagrams may be lost.
 
@@ -260,8 +262,9 @@ public:
     Event<Poco::Net::SocketAddress> mClientConnected;
     Event<VoidEventArg> mClientDisconnected;
     Event<VoidEventArg> mData;
-    /// Raised once, with the library's text, when the accept loop stops on an unexpected error: no
-    /// client is accepted any more. Not raised by the destructor.
+    /// Raised once, with the library's text, when the accept loop stops on an unexpected error: the
+    /// listening socket is shut down (peers are refused) and no client is accepted any more. Not raised by
+    /// the destructor.
     Event<std::string> mStopped;
 
 private:

@@ -5,6 +5,7 @@
 #include "network/ZBEditorNetwork_testutil.h"
 
 #include "TestSupport.h"
+#include "v_base/v_Scope.h"
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -13,11 +14,15 @@
 #include <Poco/StreamCopier.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -257,6 +262,65 @@ TEST_F(ZBMCPServerHTTPTest, StalledClientsAreClosedAtTheReadTimeOutAndFreeTheHan
             "\r\n";
         EXPECT_EQ(text.rfind(statusLine, 0), 0u) << text;
     }
+}
+
+// Four clients that send a request's head a byte at a time, each byte well within the read time-out
+// of the one before: the whole request has one deadline, so they are closed at it and a ping queued
+// behind them is answered within the deadline and a second.
+TEST_F(ZBMCPServerHTTPTest, ClientsSendingTheirHeadsByteByByteAreClosedAtTheDeadline) {
+    const std::chrono::milliseconds limit(1500);
+    server.Stop();
+    server.SetReadTimeout(limit);
+    server.Start(port);
+    ASSERT_TRUE(server.IsRunning()) << server.GetError();
+    std::vector<Poco::Net::StreamSocket> slow(4);
+    for (Poco::Net::StreamSocket& socket : slow)
+        socket.connect(Poco::Net::SocketAddress("127.0.0.1", port));
+    std::atomic<size_t> closed{0};
+    std::atomic<bool> stop{false};
+    std::thread clients([&] {
+        const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        std::vector<bool> gone(slow.size(), false);
+        for (size_t at = 0; !stop && closed < slow.size(); ++at) {
+            for (size_t i = 0; i < slow.size(); ++i) {
+                const char byte = at < head.size() ? head[at] : 'a';
+                try {
+                    // Whatever the server answers before it closes is read; the close ends the client.
+                    char answer[512];
+                    while (!gone[i] && slow[i].poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+                        gone[i] = slow[i].receiveBytes(answer, sizeof answer) <= 0;
+                    if (!gone[i])
+                        slow[i].sendBytes(&byte, 1, MSG_NOSIGNAL);
+                } catch (const Poco::Exception&) {
+                    gone[i] = true;
+                }
+            }
+            closed = static_cast<size_t>(std::count(gone.begin(), gone.end(), true));
+            std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the clients' pace
+        }
+    });
+    const v::ScopeExit join([&] {
+        stop = true;
+        clients.join();
+    });
+
+    const auto sent = std::chrono::steady_clock::now();
+    const Answer answer = Pump([&] {
+        try {
+            Poco::Net::HTTPClientSession session("127.0.0.1", port);
+            session.setTimeout(
+                Poco::Timespan(std::chrono::microseconds(limit + std::chrono::seconds(1)).count()));
+            return Send(session, {"POST", "/mcp", {}, kPing});
+        } catch (const Poco::Exception& error) {
+            Answer failed;
+            failed.reason = error.displayText();
+            return failed;
+        }
+    });
+    EXPECT_EQ(answer.status, 200) << answer.reason;
+    EXPECT_EQ(answer.body, kPong);
+    EXPECT_LE(std::chrono::steady_clock::now() - sent, limit + std::chrono::seconds(1));
+    EXPECT_TRUE(testsupport::RepeatUntil([] {}, [&] { return closed == slow.size(); }));
 }
 
 // A tool that keeps running past its request's wait: the handler thread waits on for the answer.

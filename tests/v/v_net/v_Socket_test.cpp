@@ -8,6 +8,8 @@
 #include <Poco/AutoPtr.h>
 #include <Poco/Message.h>
 #include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/StreamSocket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -652,6 +658,95 @@ TEST(SocketFailures, AListeningSocketClosedUnderItsThreadStopsTheServerLoggedAnd
         "v.TCPServerSocket", "TCP server on port PORT stopped accepting: ",
         [](v::TCPServerSocket& server) { return server.GetSocket(); },
         [](v::TCPServerSocket& server) { return server.IsAccepting(); });
+}
+
+// Reserves the lowest free descriptor number when made. While a shortage is on, the limit of
+// descriptors is that number: no new descriptor can be made in this process, not even in a slot
+// that a descriptor made after the reservation frees (a socket's poll makes and closes one).
+class DescriptorShortage {
+public:
+    DescriptorShortage() : mReserved(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
+        getrlimit(RLIMIT_NOFILE, &mSaved);
+    }
+    ~DescriptorShortage() {
+        End();
+        if (mReserved >= 0) {
+            ::close(mReserved);
+        }
+    }
+    DescriptorShortage(const DescriptorShortage&) = delete;
+    DescriptorShortage& operator=(const DescriptorShortage&) = delete;
+
+    bool Begin() {
+        rlimit lowered = mSaved;
+        lowered.rlim_cur = static_cast<rlim_t>(mReserved);
+        return mReserved >= 0 && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    void End() { setrlimit(RLIMIT_NOFILE, &mSaved); }
+
+private:
+    const int mReserved;
+    rlimit mSaved{};
+};
+
+// A server that runs out of descriptors with a peer waiting says so once, goes on trying and accepts
+// the peer once descriptors are free again; it never stops.
+TEST(SocketFailures, AServerShortOfDescriptorsAcceptsAgainOnceSomeAreFree) {
+    testsupport::LogCapture log("v.TCPServerSocket");
+    DescriptorShortage shortage; // reserved before the server's descriptors
+    v::EventQueue queue;
+    v::TCPServerSocket server(kLoopbackAnyPort);
+    ASSERT_TRUE(server.IsOpen());
+    ServerEvents events(server, queue);
+    server.mStopped.SetQueue(&queue);
+    Recorder<std::string> stopped;
+    stopped.Attach(server.mStopped);
+    const std::string said =
+        "TCP server on port " + std::to_string(server.GetAddress().port()) + " cannot accept for now: ";
+    Poco::Net::StreamSocket peer(Poco::Net::SocketAddress::IPv4); // its descriptor is made before
+
+    ASSERT_TRUE(shortage.Begin());
+    peer.connect(server.GetAddress());
+    ASSERT_TRUE(testsupport::RepeatUntil([] {}, [&] { return log.ContainsPrefix(said); }))
+        << ::testing::PrintToString(log.Lines());
+    // The shortage lasts a few of the loop's tries.
+    vtest::FlushFor(queue, std::chrono::milliseconds(500));
+    EXPECT_EQ(events.connected.Count(), 0u);
+    shortage.End();
+
+    ASSERT_TRUE(FlushUntil(queue, [&] { return events.connected.Count() == 1; }));
+    EXPECT_TRUE(server.IsAccepting());
+    EXPECT_EQ(stopped.Count(), 0u);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];
+}
+
+// A server whose accepts fail for good closes its listening socket: a later peer is refused instead
+// of waiting in a backlog that nobody takes from. Runs in a process of its own, whose accepts on the
+// server's descriptor a filter refuses.
+TEST(SocketsFailingForGood, Run) {
+    VTEST_RUN_IN_PRIVATE_NETWORK("FailingForGood.*", "");
+}
+
+TEST(FailingForGood, AServerWhoseAcceptsFailClosesItsSocketSoThatPeersAreRefused) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    v::EventQueue queue;
+    v::TCPServerSocket server(kLoopbackAnyPort);
+    ASSERT_TRUE(server.IsOpen());
+    server.mStopped.SetQueue(&queue);
+    Recorder<std::string> stopped;
+    stopped.Attach(server.mStopped);
+    const Poco::Net::SocketAddress address = server.GetAddress();
+    ASSERT_TRUE(vtest::RefuseAccepts(server.GetSocket()->impl()->sockfd()));
+
+    // The first peer wakes the loop, whose accept fails.
+    Poco::Net::StreamSocket first(Poco::Net::SocketAddress::IPv4);
+    first.connect(address);
+    ASSERT_TRUE(FlushUntil(queue, [&] { return stopped.Count() == 1; }));
+    EXPECT_FALSE(server.IsAccepting());
+    Poco::Net::StreamSocket later(Poco::Net::SocketAddress::IPv4);
+    EXPECT_THROW(later.connect(address, Poco::Timespan(30, 0)), Poco::Net::ConnectionRefusedException);
 }
 
 // ---------------------------------------------------------------------------------------------
