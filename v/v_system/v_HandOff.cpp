@@ -10,7 +10,9 @@
 #include <Poco/Format.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -21,6 +23,9 @@
 namespace v {
 
 namespace {
+
+/// The pause between two tries of a hand-off that waits for the running instance.
+constexpr int kRetryMillis = 20;
 
 std::string ErrorText(int error) {
     return std::string(std::strerror(error));
@@ -47,11 +52,9 @@ int OpenPrivateFolder(const std::string& folder, std::string& reason) {
     return -1;
 }
 
-// The socket file's address through the opened folder: the folder that was checked is the one used,
-// and a long folder path still fits the address.
-bool AddressIn(int folderFd, const std::string& name, sockaddr_un& address, socklen_t& length) {
-    const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
-    if (name.empty() || name.find('/') != std::string::npos || path.size() >= sizeof(address.sun_path)) {
+// A local socket address for the path; false when the path does not fit one.
+bool AddressOf(const std::string& path, sockaddr_un& address, socklen_t& length) {
+    if (path.size() >= sizeof(address.sun_path)) {
         return false;
     }
     address = sockaddr_un{};
@@ -61,9 +64,30 @@ bool AddressIn(int folderFd, const std::string& name, sockaddr_un& address, sock
     return true;
 }
 
+bool IsSocketName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos;
+}
+
+// The socket file's address through the opened folder: the folder that was checked is the one used,
+// and a long folder path still fits the address.
+bool AddressIn(int folderFd, const std::string& name, sockaddr_un& address, socklen_t& length) {
+    return IsSocketName(name) &&
+           AddressOf("/proc/self/fd/" + std::to_string(folderFd) + "/" + name, address, length);
+}
+
+// Whether the two names lead to the same file.
+bool SameFile(const std::string& path, int folderFd, const std::string& name) {
+    struct stat atPath {};
+    struct stat inFolder {};
+    return ::lstat(path.c_str(), &atPath) == 0 &&
+           ::fstatat(folderFd, name.c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) == 0 &&
+           atPath.st_dev == inFolder.st_dev && atPath.st_ino == inFolder.st_ino;
+}
+
 } // namespace
 
-bool SendHandOff(const std::string& folder, const std::string& name, const std::string& text) {
+bool SendHandOff(const std::string& folder, const std::string& name, const std::string& text,
+                 int waitMillis) {
     Poco::Logger& logger = GetLogger("v");
     const std::string path = JoinPath(folder, name);
     std::string reason;
@@ -85,15 +109,31 @@ bool SendHandOff(const std::string& folder, const std::string& name, const std::
         return false;
     }
     const ScopeExit closeSocket([fd] { ::close(fd); });
-    // Never waits: a running instance that takes nothing leaves this one to end at once.
-    const ssize_t sent = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                                  reinterpret_cast<const sockaddr*>(&address), length);
-    if (sent != static_cast<ssize_t>(text.size())) {
-        poco_warning_f2(logger, "Cannot hand over to '%s': %s", path,
-                        sent < 0 ? ErrorText(errno) : std::string("sent in part"));
-        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMillis);
+    for (bool said = false;; said = true) {
+        // Each try returns at once; a running instance that is not there yet or takes nothing is
+        // waited for in short steps up to the deadline.
+        const ssize_t sent = ::sendto(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                                      reinterpret_cast<const sockaddr*>(&address), length);
+        if (sent == static_cast<ssize_t>(text.size())) {
+            return true;
+        }
+        const int error = sent < 0 ? errno : 0;
+        // No socket yet, one an earlier run left that the starting instance has not replaced yet,
+        // or a full queue.
+        const bool notYet = error == ENOENT || error == ECONNREFUSED || error == EAGAIN ||
+                            error == EWOULDBLOCK || error == ENOBUFS;
+        if (!notYet || std::chrono::steady_clock::now() >= deadline) {
+            poco_warning_f2(logger, "Cannot hand over to '%s': %s", path,
+                            sent < 0 ? ErrorText(error) : std::string("sent in part"));
+            return false;
+        }
+        if (!said) {
+            poco_information_f2(logger, "Waiting for the running instance to take the hand-off at '%s' (%s)",
+                                path, ErrorText(error));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMillis));
     }
-    return true;
 }
 
 bool IsAcceptableHandOffPath(const std::string& bytes) {
@@ -140,7 +180,11 @@ bool HandOffReceiver::Bind(const std::string& folder, const std::string& name) {
     mFolderFd = OpenPrivateFolder(folder, reason);
     sockaddr_un address{};
     socklen_t length = 0;
-    if (mFolderFd >= 0 && !AddressIn(mFolderFd, name, address, length)) {
+    // Bound under its real path where that fits an address, so that the system's tools (ss, lsof)
+    // show where it lies; a longer one through the opened folder.
+    const bool direct =
+        mFolderFd >= 0 && IsSocketName(name) && path.front() == '/' && AddressOf(path, address, length);
+    if (mFolderFd >= 0 && !direct && !AddressIn(mFolderFd, name, address, length)) {
         reason = "not a socket name";
     }
     if (reason.empty()) {
@@ -155,6 +199,9 @@ bool HandOffReceiver::Bind(const std::string& folder, const std::string& name) {
         if (mFd < 0 || ::setsockopt(mFd, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
             ::bind(mFd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
             reason = ErrorText(errno);
+        } else if (direct && !SameFile(path, mFolderFd, name)) {
+            // The path led elsewhere than to the folder that was checked (it was moved meanwhile).
+            reason = "the folder was replaced while binding";
         } else {
             // The user alone may send to it.
             ::fchmodat(mFolderFd, name.c_str(), S_IRUSR | S_IWUSR, 0);

@@ -1,12 +1,13 @@
 #pragma once
 
-// The single-instance hand-off: a later instance of the program sends its first argument (a
-// document path) as one datagram to the running instance, which polls for it once per main-loop
-// turn. Only the user's own instances take part: the datagram travels over a local (Unix) socket
-// in a folder that belongs to the user and that no other user may write (the user's runtime
-// folder, where the instance lock lies), the socket file is the user's alone, and the running
-// instance takes a datagram only when the system names the user as its sender. A folder that
-// does not meet this leaves the program without a hand-off: it says so once and runs on.
+// The single-instance hand-off: a later instance of the program sends the document path it was
+// started with as one datagram to the running instance, which binds its socket as soon as it holds
+// the instance lock and polls it once per main-loop turn (what arrives before waits in the socket). Only the
+// user's own instances take part: the datagram travels over a local (Unix) socket in a folder that belongs to
+// the user and that no other user may write (the user's runtime folder, where the instance lock lies), the
+// socket file is the user's alone, and the running instance takes a datagram only when the system names the
+// user as its sender. A folder that does not meet this leaves the program without a hand-off: it says so once
+// and runs on.
 //
 // Main thread only. Failures are logged on the logger "v" and answered with false.
 
@@ -20,9 +21,11 @@
 namespace v {
 
 /// Sends the text as one datagram to the socket of that name in the folder; false when the folder
-/// is not private to the user or nothing could be sent (no instance bound there, its queue full).
-/// Never waits.
-bool SendHandOff(const std::string& folder, const std::string& name, const std::string& text);
+/// is not private to the user or nothing could be sent. While no instance is bound there yet (the
+/// running one is starting) or its queue is full, it tries again for up to waitMillis, saying once
+/// that it waits.
+bool SendHandOff(const std::string& folder, const std::string& name, const std::string& text,
+                 int waitMillis = 0);
 
 /// True for a path that may be opened: valid UTF-8 without control bytes that names an existing
 /// regular file.

@@ -14,6 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -93,7 +96,11 @@ TEST_F(HandOffFiles, FilterAcceptsOnlyExistingRegularFilesInCleanUTF8) {
 
 TEST_F(HandOffFiles, ReceiverTakesOnePathPerCallThroughASocketOfTheUserAlone) {
     v::HandOffReceiver receiver;
-    ASSERT_TRUE(receiver.Bind(Folder(), kName));
+    // Under a umask that would leave the socket open to everyone.
+    const mode_t umaskBefore = ::umask(0);
+    const bool bound = receiver.Bind(Folder(), kName);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(bound);
     EXPECT_EQ(receiver.GetPath(), Folder() + "/" + kName);
     EXPECT_TRUE(S_ISSOCK(ModeOf(receiver.GetPath())));
     EXPECT_EQ(ModeOf(receiver.GetPath()) & 0777, 0600u);
@@ -135,6 +142,79 @@ TEST_F(HandOffFiles, ReceiverDropsBadDatagramsAndGoesOn) {
     EXPECT_EQ(empty, 4);
     EXPECT_EQ(log.Count("Dropping hand-off of 300 bytes"), 1);
     EXPECT_EQ(log.Count("Dropping hand-off of 256 bytes"), 1);
+}
+
+TEST_F(HandOffFiles, TheSocketIsListedUnderItsRealPathWhereThatFitsAnAddress) {
+    // A folder whose path is too long for a socket address is bound through the opened folder.
+    const std::string longFolder = Folder() + "/" + std::string(120, 'f');
+    Poco::File(longFolder).createDirectories();
+    ::chmod(longFolder.c_str(), 0700);
+    for (const std::string& folder : {Folder(), longFolder}) {
+        SCOPED_TRACE(folder);
+        v::HandOffReceiver receiver;
+        ASSERT_TRUE(receiver.Bind(folder, kName));
+        const bool fits = receiver.GetPath().size() < sizeof(sockaddr_un::sun_path);
+        EXPECT_EQ(fits, folder == Folder());
+        // The system's list of local sockets, which ss and lsof show.
+        const std::string sockets = testsupport::ReadText("/proc/net/unix");
+        EXPECT_EQ(sockets.find(" " + receiver.GetPath() + "\n") != std::string::npos, fits) << sockets;
+        ASSERT_TRUE(v::SendHandOff(folder, kName, mFile));
+        std::string path;
+        ASSERT_TRUE(ReceiveWithin(receiver, path));
+        EXPECT_EQ(path, mFile);
+    }
+}
+
+TEST_F(HandOffFiles, ASenderWaitsForAnInstanceThatIsStartingOrBusyButNotForever) {
+    testsupport::LogCapture log("v");
+    const std::string waiting =
+        "Waiting for the running instance to take the hand-off at '" + Folder() + "/" + kName + "' (";
+    const std::string other = Folder() + "/other.sndr";
+    std::ofstream(other) << "x";
+    // Sends the path on a thread, waiting up to a generous deadline, once the sender says it waits.
+    const auto sendWaiting = [&](const std::string& text, bool& sent) {
+        log.Clear();
+        std::thread sender([&] { sent = v::SendHandOff(Folder(), kName, text, 60000); });
+        const bool said = testsupport::RepeatUntil([] {}, [&] { return log.ContainsPrefix(waiting); });
+        return std::make_pair(std::move(sender), said);
+    };
+
+    // Nobody there: it gives up after the wait and says why.
+    EXPECT_FALSE(v::SendHandOff(Folder(), kName, mFile, 100));
+    EXPECT_TRUE(
+        log.Contains("Cannot hand over to '" + Folder() + "/" + kName + "': No such file or directory"))
+        << testing::PrintToString(log.Lines());
+
+    // Nothing bound yet: the datagram goes out once the receiver binds.
+    bool sent = false;
+    auto [sender, said] = sendWaiting(mFile, sent);
+    v::HandOffReceiver receiver;
+    EXPECT_TRUE(receiver.Bind(Folder(), kName));
+    sender.join();
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(sent);
+    std::string path;
+    EXPECT_TRUE(ReceiveWithin(receiver, path));
+    EXPECT_EQ(path, mFile);
+
+    // A full queue: the datagram goes out once the receiver takes one.
+    int queued = 0;
+    while (queued < 10000 && v::SendHandOff(Folder(), kName, mFile))
+        ++queued;
+    ASSERT_LT(queued, 10000);
+    auto [busySender, busySaid] = sendWaiting(other, sent);
+    std::vector<std::string> received;
+    testsupport::RepeatUntil([] {},
+                             [&] {
+                                 if (receiver.Receive(path))
+                                     received.push_back(path);
+                                 return received.size() == static_cast<std::size_t>(queued) + 1;
+                             });
+    busySender.join();
+    EXPECT_TRUE(busySaid);
+    EXPECT_TRUE(sent);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), other);
 }
 
 TEST_F(HandOffFiles, InstancesWithTheirOwnFoldersEachReceiveTheirOwnHandOffs) {

@@ -29,6 +29,7 @@ namespace v {
 namespace {
 
 constexpr const char* kLogin = "org.freedesktop.login1";
+constexpr const char* kLoginPath = "/org/freedesktop/login1";
 constexpr const char* kLoginManager = "org.freedesktop.login1.Manager";
 constexpr const char* kScreenSaver = "org.freedesktop.ScreenSaver";
 constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
@@ -144,6 +145,38 @@ public:
         return sender != nullptr && OwnerOf(name) == sender;
     }
 
+    // Makes the call and reads a boolean from its answer, given as such or as a variant (a
+    // property's value); false, with the reason, when there is none.
+    bool AskFlag(DBusMessage* call, bool& flag, std::string& error) {
+        if (call == nullptr) {
+            error = "out of memory";
+            return false;
+        }
+        DBusMessage* reply = Call(call, error);
+        if (reply == nullptr)
+            return false;
+        DBusMessageIter answer;
+        DBusMessageIter value;
+        bool read = false;
+        if (dbus_message_iter_init(reply, &answer)) {
+            if (dbus_message_iter_get_arg_type(&answer) == DBUS_TYPE_VARIANT) {
+                dbus_message_iter_recurse(&answer, &value);
+            } else {
+                value = answer;
+            }
+            if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN) {
+                dbus_bool_t basic = FALSE;
+                dbus_message_iter_get_basic(&value, &basic);
+                flag = basic != FALSE;
+                read = true;
+            }
+        }
+        dbus_message_unref(reply);
+        if (!read)
+            error = "no boolean in its answer";
+        return read;
+    }
+
     // Reads what has arrived and hands each message to the handler; false once the connection is
     // lost.
     template <class Handler>
@@ -167,6 +200,48 @@ bool ReadFlag(DBusMessage* message, bool& flag) {
         return false;
     flag = value != FALSE;
     return true;
+}
+
+// The bus's notice that the owner of the name changed: true for one, with the new owner ("" when
+// the name has none now). Only the bus itself sends it.
+bool IsOwnerChange(DBusMessage* message, const char* name, std::string& owner) {
+    const char* sender = dbus_message_get_sender(message);
+    const char* changed = nullptr;
+    const char* before = nullptr;
+    const char* now = nullptr;
+    if (!dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged") || sender == nullptr ||
+        std::strcmp(sender, DBUS_SERVICE_DBUS) != 0 ||
+        !dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &changed, DBUS_TYPE_STRING, &before,
+                               DBUS_TYPE_STRING, &now, DBUS_TYPE_INVALID) ||
+        std::strcmp(changed, name) != 0)
+        return false;
+    owner = now;
+    return true;
+}
+
+// The rule that follows the owner of the name.
+std::string OwnerRule(const char* name) {
+    return std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',interface='" + DBUS_INTERFACE_DBUS +
+           "',member='NameOwnerChanged',arg0='" + name + "'";
+}
+
+// The login manager's call that asks whether the system is about to sleep, to that destination.
+DBusMessage* SleepQuestion(const char* destination) {
+    DBusMessage* call =
+        dbus_message_new_method_call(destination, kLoginPath, DBUS_INTERFACE_PROPERTIES, "Get");
+    const char* interface = kLoginManager;
+    const char* property = "PreparingForSleep";
+    if (call != nullptr && !dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING,
+                                                     &property, DBUS_TYPE_INVALID)) {
+        dbus_message_unref(call);
+        return nullptr;
+    }
+    return call;
+}
+
+// The screen saver's call that asks whether it is active, to that destination.
+DBusMessage* ActiveQuestion(const char* destination) {
+    return dbus_message_new_method_call(destination, kScreenSaverPath, kScreenSaver, "GetActive");
 }
 
 // Waits until the wake-up descriptor or one of the buses has something; a bus that is not open is
@@ -228,21 +303,24 @@ PdrPowerWatch::~PdrPowerWatch() {
 void PdrPowerWatch::Run() {
     Bus system;
     Bus session;
-    // Opens the bus and follows one signal there; "" when that worked, else why not.
-    const auto follow = [](Bus& bus, const std::string& address, const std::string& rule) -> std::string {
+    // Opens the bus and follows the service there: its signal and its name's owner; "" when that
+    // worked, else why not.
+    const auto follow = [](Bus& bus, const std::string& address, const char* service,
+                           const std::string& rule) -> std::string {
         if (address.empty())
             return "no bus";
         std::string error;
-        if (!bus.Open(address, error) || !bus.AddMatch(rule, error)) {
+        if (!bus.Open(address, error) || !bus.AddMatch(rule, error) ||
+            !bus.AddMatch(OwnerRule(service), error)) {
             bus.Close();
             return error;
         }
         return {};
     };
-    const std::string sleepError = follow(system, mBuses.system,
+    const std::string sleepError = follow(system, mBuses.system, kLogin,
                                           std::string("type='signal',sender='") + kLogin + "',interface='" +
                                               kLoginManager + "',member='PrepareForSleep'");
-    const std::string saverError = follow(session, mBuses.session,
+    const std::string saverError = follow(session, mBuses.session, kScreenSaver,
                                           std::string("type='signal',sender='") + kScreenSaver +
                                               "',interface='" + kScreenSaver + "',member='ActiveChanged'");
     mFollowsSleep = sleepError.empty();
@@ -269,7 +347,35 @@ void PdrPowerWatch::Run() {
                             std::string(dbus_message_get_member(message)), std::string(sender ? sender : ""));
         }
     };
+    // A service whose owner changed: the state its old owner reported ends with it. Without an owner
+    // the quiet state holds (awake, display on); a new owner is asked for its own, and one that does
+    // not tell counts as quiet too. True when the service is active (about to sleep, screen saver on).
+    const auto askNewOwner = [&](Bus& bus, const char* service, const std::string& owner,
+                                 DBusMessage* (*question)(const char*)) {
+        if (owner.empty()) {
+            poco_information_f1(Log(), "PowerState: '%s' left the bus", std::string(service));
+            return false;
+        }
+        bool active = false;
+        std::string error;
+        if (!bus.AskFlag(question(owner.c_str()), active, error)) {
+            poco_information_f3(Log(),
+                                "PowerState: '%s' now owned by '%s', which does not tell its state (%s)",
+                                std::string(service), owner, error);
+            return false;
+        }
+        poco_information_f3(Log(), "PowerState: '%s' now owned by '%s' (%s)", std::string(service), owner,
+                            std::string(active ? "active" : "inactive"));
+        return active;
+    };
     const auto onSystem = [&](DBusMessage* message) {
+        std::string owner;
+        if (IsOwnerChange(message, kLogin, owner)) {
+            const bool sleeping = askNewOwner(system, kLogin, owner, &SleepQuestion);
+            if (sleeping != mState.IsSuspended())
+                mState.OnSuspendResume(sleeping ? PowerState::kSuspend : PowerState::kResumeSuspend);
+            return;
+        }
         bool sleeping = false;
         if (!dbus_message_is_signal(message, kLoginManager, "PrepareForSleep") ||
             !ReadFlag(message, sleeping))
@@ -279,6 +385,12 @@ void PdrPowerWatch::Run() {
         mState.OnSuspendResume(sleeping ? PowerState::kSuspend : PowerState::kResumeSuspend);
     };
     const auto onSession = [&](DBusMessage* message) {
+        std::string owner;
+        if (IsOwnerChange(message, kScreenSaver, owner)) {
+            const bool active = askNewOwner(session, kScreenSaver, owner, &ActiveQuestion);
+            mState.OnDisplayState(!active);
+            return;
+        }
         bool active = false;
         if (!dbus_message_is_signal(message, kScreenSaver, "ActiveChanged") || !ReadFlag(message, active))
             return;

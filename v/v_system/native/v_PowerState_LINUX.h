@@ -7,7 +7,11 @@
 //   on the session bus; while the screen saver is active the display counts as off;
 // - keeping the display on: the screen saver's Inhibit and UnInhibit on the session bus.
 // A signal counts only when it comes from the present owner of the service's name: the buses
-// deliver a signal addressed to this program from anyone.
+// deliver a signal addressed to this program from anyone. The owner of each name is followed too:
+// what an owner reported ends with it (a login manager or a desktop shell that restarts, a screen
+// saver that stops while active). A name without an owner counts as awake and display on; a new
+// owner is asked for its state (the login manager's property PreparingForSleep, the screen saver's
+// GetActive).
 //
 // Each object has one thread of its own that connects to its buses (so that a slow bus never holds
 // up the main thread), waits on them and is ended by the destructor. A bus that cannot be reached

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,55 @@ TEST_F(PowerBuses, SignalsFromAnyoneButTheServiceChangeNothing) {
     EXPECT_TRUE(RepeatUntil([] {}, [&] { return state.IsSuspended(); }, "the suspension"));
 }
 
+TEST_F(PowerBuses, WhatAServiceReportedEndsWithItsOwnerAndANewOwnerIsAsked) {
+    testsupport::LogCapture log("v");
+    const struct {
+        bool sleep; // the login manager, else the screen saver
+        std::optional<bool> newOwner;
+    } cases[] = {
+        {true, std::nullopt},  {true, false},  {true, true},
+        {false, std::nullopt}, {false, false}, {false, true},
+    };
+    for (const auto& c : cases) {
+        const char* service = c.sleep ? kLogin : kScreenSaver;
+        const std::string address = c.sleep ? mSystem.GetAddress() : mSession.GetAddress();
+        std::unique_ptr<testbus::Peer>& owner = c.sleep ? mLogin : mSaver;
+        SCOPED_TRACE(std::string(service) +
+                     (c.newOwner ? *c.newOwner ? ", active" : ", inactive" : ", gone"));
+        if (!owner) {
+            owner = std::make_unique<testbus::Peer>(address);
+            ASSERT_TRUE(owner->Own(service));
+        }
+        v::PowerState state(&FakeTick);
+        const auto paused = [&] { return c.sleep ? state.IsSuspended() : !state.IsDisplayOn(); };
+        auto watch = Watch(state);
+        log.Clear();
+        // The service reports sleep or an active screen saver, then ends.
+        c.sleep ? Sleep(true) : ScreenSaver(true);
+        ASSERT_TRUE(RepeatUntil([] {}, paused));
+        owner.reset();
+        std::string line = "PowerState: '" + std::string(service) + "' left the bus";
+        if (c.newOwner) {
+            owner = std::make_unique<testbus::Peer>(address);
+            owner->SetActive(*c.newOwner);
+            // Owned before it serves: the serving thread would take the bus's answer.
+            ASSERT_TRUE(owner->Own(service));
+            owner->Serve();
+            line = "PowerState: '" + std::string(service) + "' now owned by '" + owner->GetName() + "' (" +
+                   (*c.newOwner ? "active" : "inactive") + ")";
+        }
+        const bool expected = c.newOwner.value_or(false);
+        EXPECT_TRUE(RepeatUntil([] {}, [&] { return log.Contains(line) && paused() == expected; }))
+            << testing::PrintToString(log.Lines());
+        if (!expected) {
+            // Drawing resumes once the wait after the change has passed.
+            EXPECT_FALSE(state.CanRender());
+            gNow += v::PowerState::kDisplayOnDelayMillis + 1;
+            EXPECT_TRUE(state.CanRender());
+        }
+    }
+}
+
 TEST_F(PowerBuses, WithoutTheBusesTheProgramRunsOnWithOneLine) {
     testsupport::LogCapture log("v");
     v::PowerState state(&FakeTick);
@@ -229,7 +279,7 @@ protected:
 TEST_F(KeepDisplayOn, TheScreenSaverIsInhibitedUntilLetGoOrTheEnd) {
     testbus::Peer saver(mSession.GetAddress());
     ASSERT_TRUE(saver.Own(kScreenSaver));
-    saver.ServeScreenSaver();
+    saver.Serve();
     const std::string inhibit =
         "Inhibit " + std::string(program_invocation_short_name) + " 'Keeping the display on'";
     {

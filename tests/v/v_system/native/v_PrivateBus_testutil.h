@@ -182,9 +182,14 @@ public:
         return names;
     }
 
-    /// Answers the screen saver's calls on a thread of its own: Inhibit with the cookie 7, UnInhibit
-    /// with nothing; each call is recorded as its member and arguments.
-    void ServeScreenSaver() {
+    /// The state the peer tells when asked (see Serve).
+    void SetActive(bool active) { mActive = active; }
+
+    /// Answers the services' calls on a thread of its own: the screen saver's Inhibit with the cookie
+    /// 7, UnInhibit with nothing and GetActive with the state of SetActive, and a property's Get (the
+    /// login manager's PreparingForSleep) with that state as well; each call is recorded as its
+    /// member and arguments.
+    void Serve() {
         mServing = true;
         mThread = std::thread([this] {
             while (mServing) {
@@ -221,6 +226,23 @@ private:
             dbus_uint32_t cookie = 0;
             if (dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID))
                 call += " " + std::to_string(cookie);
+        } else if (member == "GetActive") {
+            dbus_bool_t active = mActive ? TRUE : FALSE;
+            dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &active, DBUS_TYPE_INVALID);
+        } else if (member == "Get") {
+            const char* interface = nullptr;
+            const char* property = nullptr;
+            if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING,
+                                      &property, DBUS_TYPE_INVALID))
+                call += std::string(" ") + interface + " " + property;
+            DBusMessageIter answer;
+            DBusMessageIter variant;
+            dbus_bool_t active = mActive ? TRUE : FALSE;
+            dbus_message_iter_init_append(reply, &answer);
+            dbus_message_iter_open_container(&answer, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING,
+                                             &variant);
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &active);
+            dbus_message_iter_close_container(&answer, &variant);
         }
         {
             std::lock_guard<std::mutex> lock(mLock);
@@ -241,6 +263,7 @@ private:
 
     DBusConnection* mConnection = nullptr;
     std::atomic<bool> mServing{false};
+    std::atomic<bool> mActive{false};
     std::thread mThread;
     mutable std::mutex mLock;
     std::vector<std::string> mCalls;
