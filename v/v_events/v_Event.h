@@ -132,21 +132,11 @@ public:
 
     /// Raises the event. With a mutable payload, immediate handlers work on the caller's object.
     void Notify(const void* sender, T& payload) {
-        if (!IsEnabled())
-            return;
-        std::lock_guard<std::recursive_mutex> notifyGuard(mNotifyLock);
-        if (mQueue != nullptr)
-            Enqueue(sender, payload);
-        else
+        if (IsEnabled() && !EnqueueIfQueued(sender, payload))
             Deliver(sender, payload);
     }
     void Notify(const void* sender, const T& payload) {
-        if (!IsEnabled())
-            return;
-        std::lock_guard<std::recursive_mutex> notifyGuard(mNotifyLock);
-        if (mQueue != nullptr) {
-            Enqueue(sender, payload);
-        } else {
+        if (IsEnabled() && !EnqueueIfQueued(sender, payload)) {
             T copy(payload);
             Deliver(sender, copy);
         }
@@ -239,12 +229,20 @@ private:
         mHandlerCount.store(mHandlers.size(), std::memory_order_release);
     }
 
-    template <class P>
-    void Enqueue(const void* sender, P&& payload) {
+    /// Stores a copy of the payload when the event is bound to a queue; false when it is immediate.
+    /// The notify lock is held only while the queue is read and the payload stored: an immediate
+    /// delivery runs without it. Handlers run under the handler lock and may raise their own event,
+    /// so the handler lock always comes first; an event switched between queued and immediate while
+    /// it runs would otherwise take the two in both orders, on two threads each waiting for the other.
+    bool EnqueueIfQueued(const void* sender, const T& payload) {
+        std::lock_guard<std::recursive_mutex> notifyGuard(mNotifyLock);
+        if (mQueue == nullptr)
+            return false;
         std::lock_guard<std::recursive_mutex> guard(mPendingLock);
-        mPending.emplace_back(const_cast<void*>(sender), std::forward<P>(payload));
+        mPending.emplace_back(const_cast<void*>(sender), payload);
         if (!mPendingFlag.exchange(true))
             mQueue->Add(this);
+        return true;
     }
 
     void Deliver(const void* sender, T& payload) {

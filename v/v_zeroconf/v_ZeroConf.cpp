@@ -106,10 +106,9 @@ void ZeroConfBrowser::Start() {
     }
     Debug(mLogger, "Start...", __LINE__);
     mStarted = 1;
-    {
-        std::lock_guard<std::recursive_mutex> guard(mLock);
-        mBackEnd->Start();
-    }
+    // Not under the lock, as in Stop: the back end's start talks to the system bus, whose library
+    // takes locks of its own, and its thread takes the list lock while it adds services.
+    mBackEnd->Start();
     Debug(mLogger, "Start... DONE!", __LINE__);
 }
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <v_app/v_Analytics.h>
+#include <v_base/v_Scope.h>
 #include <v_settings/v_Log.h>
 #include <v_system/v_Platform.h>
 
@@ -50,9 +51,14 @@ public:
     Collector() : mServer(new Factory(*this), Poco::Net::ServerSocket(MakeSocket()), MakeParams()) {
         mServer.start();
     }
+    // The server's stop ends no request in progress: the collector lives on until each handler has
+    // left it.
     ~Collector() {
         Release();
         mServer.stopAll(true);
+        std::unique_lock<std::mutex> lock(mLock);
+        EXPECT_TRUE(mChanged.wait_for(lock, kWait, [&] { return mHandling == 0; }))
+            << mHandling << " requests still handled";
     }
 
     std::string Host() const { return "http://127.0.0.1:" + std::to_string(mServer.port()); }
@@ -123,6 +129,15 @@ private:
     }
 
     void Handle(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            ++mHandling;
+        }
+        const v::ScopeExit left([&] {
+            std::lock_guard<std::mutex> lock(mLock);
+            --mHandling;
+            mChanged.notify_all();
+        });
         Received r;
         r.method = request.getMethod();
         r.uri = request.getURI();
@@ -182,6 +197,7 @@ private:
     std::deque<int> mStatuses;
     std::string mAnswer;
     bool mHang = false;
+    int mHandling = 0;
     std::vector<Received> mReceived;
     std::vector<int> mAnswered;
     Poco::Net::HTTPServer mServer;

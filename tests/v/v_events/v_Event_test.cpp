@@ -216,6 +216,35 @@ TEST(EventTest, RaisingDuringDeliveryWaitsForNextFlush) {
     EXPECT_EQ(queue.GetSize(), 0u);
 }
 
+// A handler that raises its own event, queued and then immediate once the event is switched at run
+// time: both deliveries take the event's locks in one order, so a thread raising the event at once
+// never waits for a flushing thread whose handler waits for it.
+TEST(EventTest, AHandlerRaisingItsEventSwitchedBetweenModesKeepsOneLockOrder) {
+    struct Reraiser {
+        v::Event<int>* event;
+        std::vector<int> seen;
+        bool On(void*, int& payload) {
+            seen.push_back(payload);
+            if (payload < 3)
+                event->Notify(nullptr, payload + 1);
+            return false;
+        }
+    };
+    v::EventQueue queue;
+    v::Event<int> event(&queue);
+    Reraiser reraiser{&event, {}};
+    event.AddHandler(v::EventHandler<Reraiser, int>(&reraiser, &Reraiser::On));
+    event.Notify(nullptr, 1);
+    queue.Dispatch();
+    event.SetQueue(nullptr);
+    event.Notify(nullptr, 5);
+    EXPECT_EQ(reraiser.seen, (std::vector<int>{1, 5}));
+    // The payload raised while queued is still delivered by the queue; its raise runs at once.
+    queue.Dispatch();
+    EXPECT_EQ(reraiser.seen, (std::vector<int>{1, 5, 2, 3}));
+    EXPECT_FALSE(event.IsPending());
+}
+
 // A handler that changes the registrations of its own event while a delivery runs.
 struct Editor {
     v::Event<int>* event;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using vtest::FlushUntil;
@@ -134,6 +139,27 @@ TEST(ZeroConfWithoutDaemon, BrowserKeepsOneRecordPerServiceAndIgnoresItsOwnRun) 
     browser.AddService(Service("Peer", "other", 9000));
     queue.Dispatch();
     EXPECT_EQ(events.added.Count(), 3u);
+}
+
+// The back end starts without the list lock: a thread that reads the list meanwhile (a menu of the
+// services found) neither waits for the system bus nor holds up the start.
+TEST(ZeroConfWithoutDaemon, BrowserStartsWhileAnotherThreadHoldsTheListLock) {
+    VTEST_REQUIRE_PRIVATE_NETWORK();
+    v::ZeroConfBrowser browser("_osc._udp.");
+    std::promise<void> held;
+    std::atomic<bool> started{false};
+    bool startedWhileHeld = false;
+    std::thread reader([&] {
+        std::lock_guard<std::recursive_mutex> guard(browser.GetLock());
+        held.set_value();
+        startedWhileHeld = testsupport::RepeatUntil([] {}, [&] { return started.load(); });
+    });
+    held.get_future().wait();
+    browser.Start();
+    started = true;
+    reader.join();
+    EXPECT_TRUE(startedWhileHeld);
+    EXPECT_TRUE(browser.IsStarted());
 }
 
 // A service is resolved once for each family: it keeps an address of each, IPv4 first, and a later
