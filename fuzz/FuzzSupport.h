@@ -17,11 +17,13 @@ inline void FuzzCheck(bool condition, const char* file = __builtin_FILE(), int l
     }
 }
 
-// Lets only fatal log records through, so refused input does not flood the fuzzer's output.
+// Lets only fatal log records through, so refused input does not flood the fuzzer's output: the
+// loggers made so far (a singleton's, made before the first input) and every one made later.
 // Cheap after the first call.
 inline void FuzzQuietLogs() {
     static const bool quiet = [] {
         Poco::Logger::root().setLevel(Poco::Message::PRIO_FATAL);
+        Poco::Logger::setLevel("", Poco::Message::PRIO_FATAL);
         return true;
     }();
     (void)quiet;

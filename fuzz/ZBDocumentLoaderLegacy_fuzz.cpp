@@ -1,7 +1,9 @@
 // Legacy layouts come from anywhere: any bytes, taken as a ".sondrell" archive when they start
 // like one ("PK") and as the bare legacy XML otherwise, either give a document or nothing, never
 // a crash, hang or runaway memory. The XML is imported with every import setting on, so that all
-// optional messages and scripts are made.
+// optional messages and scripts are made. A layout that imports saves in the current format, and
+// the saved text reads back into one document that saves to the same text again.
+#include "FuzzDocuments.h"
 #include "files/ZBDocumentLoaderLegacy.h"
 
 #include <Poco/Logger.h>
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Poco::Logger::get("zb.DocumentLoaderLegacy").setLevel("none");
     Poco::Logger::get("zb.Document").setLevel("none");
     Poco::Logger::get("v").setLevel("none");
+    Poco::Logger::get("zb.DocumentLoader").setLevel("none");
     std::atexit([] { std::remove(ArchivePath().c_str()); });
     return 0;
 }
@@ -41,17 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             out << bytes;
         }
         // The archive loader reports every failure as a null document.
-        loader.LoadFromZipFile(ArchivePath());
+        if (ZBDocument::Ptr document = loader.LoadFromZipFile(ArchivePath()))
+            FuzzSavesAndReopens({document});
         return 0;
     }
     ZBDocumentLoaderLegacy::Settings settings;
     settings.styleClassic = settings.oscPing = settings.oscAccelerometer = settings.oscVibrate = true;
     settings.oscTouch = settings.oscVisibility = settings.oscPosition = settings.oscSize = true;
     settings.oscColor = settings.keyOSC = true;
+    ZBDocument::Ptr document;
     try {
-        loader.Import(bytes, settings);
+        document = loader.Import(bytes, settings);
     } catch (const std::exception&) {
         // A malformed Base64 text ends the import with an exception by design.
     }
+    if (document)
+        FuzzSavesAndReopens({document});
     return 0;
 }

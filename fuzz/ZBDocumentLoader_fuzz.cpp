@@ -2,8 +2,7 @@
 // they start with 'x') and compressed, either give documents or nothing, never a crash, hang or
 // runaway memory. Whatever was read writes out in both forms; the written text reads back into as
 // many documents and writes out to the same text again.
-#include "FuzzSupport.h"
-#include "files/ZBDocumentLoader.h"
+#include "FuzzDocuments.h"
 #include "v_base/v_File.h"
 
 #include <Poco/Logger.h>
@@ -12,20 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-void RoundTrip(const ZBDocumentLoader::DocumentList& documents) {
-    if (documents.empty())
-        return;
-    const std::string first = ZBDocumentLoader::WriteXML(documents, "");
-    ZBDocumentLoader::DocumentList again = ZBDocumentLoader::ParseXML(first);
-    FuzzCheck(again.size() == documents.size());
-    FuzzCheck(ZBDocumentLoader::WriteXML(again, "") == first);
-    FuzzCheck(ZBDocumentLoader::ParseXML(ZBDocumentLoader::WriteXML(again, "\n")).size() == documents.size());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // No message box may wait for a user, and the records would only slow the run down.
@@ -39,8 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    RoundTrip(ZBDocumentLoader::LoadFromXMLData(bytes));
+    FuzzSavesAndReopens(ZBDocumentLoader::LoadFromXMLData(bytes));
     if (bytes.empty() || bytes[0] != 'x')
-        RoundTrip(ZBDocumentLoader::LoadFromXMLData(v::Deflate(bytes)));
+        FuzzSavesAndReopens(ZBDocumentLoader::LoadFromXMLData(v::Deflate(bytes)));
     return 0;
 }

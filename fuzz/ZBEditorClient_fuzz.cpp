@@ -1,9 +1,10 @@
 // Payloads of the editor network arrive from the network: any bytes given to the client as one payload
 // (every kind: the first byte picks it) are applied or dropped, never crash, hang or run out of
 // memory. Afterwards the host still has a document, its controls nest no deeper than the decoder's
-// cap, and the codec's current-value flag is off again.
+// cap, and the codec's current-value flag is off again. The document the payload left saves as a
+// document file that reads back: what a client received can always be kept.
 #include "FuzzControls.h"
-#include "FuzzSupport.h"
+#include "FuzzDocuments.h"
 #include "document/ZBControlCodec.h"
 #include "editor/ZBControlFactory.h"
 #include "network/ZBEditorClient.h"
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheck(host.GetActiveDocument() != nullptr);
     FuzzCheck(FuzzControlDepth(*host.GetActiveDocument()->GetRoot()) <= 65);
     FuzzCheck(!ZBControlCodec::GetApplyCurrentValues());
+    FuzzSavesAndReopens({ZBDocument::Ptr(host.GetActiveDocument(), true)});
     host.GetActiveDocument()->Clear();
     return 0;
 }

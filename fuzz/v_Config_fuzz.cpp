@@ -1,17 +1,24 @@
 // Settings text: merged into a store that holds one key of every type (some
 // also under legacy names). No text may add a key, change a key's type or
-// crash the parser; whatever was merged survives a save and a load unchanged.
+// crash the parser; whatever was merged survives a save and a load unchanged, and
+// the saved file, once read, saves the same again. The files lie in memory
+// (/dev/shm where there is one), so that saving costs no disk writes.
 
+#include "FuzzSupport.h"
 #include "v_settings/v_Config.h"
 #include "v_settings/v_Log.h"
 
-#include <Poco/Path.h>
 #include <Poco/String.h>
+
+#include <Poco/File.h>
+#include <Poco/Path.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -32,12 +39,21 @@ const v::Config::LegacyMap& Legacy() {
     return legacy;
 }
 
+std::string Saved(v::Config& config, const std::string& path) {
+    FuzzCheck(config.Save(path));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = [] {
         v::GetLogger("v.Config").setLevel(Poco::Message::PRIO_FATAL);
-        return Poco::Path::temp() + "v_Config_fuzz." + std::to_string(::getpid()) + ".cfg";
+        const std::string folder = Poco::File("/dev/shm").isDirectory() ? "/dev/shm/" : Poco::Path::temp();
+        return folder + "v_Config_fuzz." + std::to_string(::getpid()) + ".cfg";
     }();
 
     v::Config config;
@@ -50,23 +66,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Poco::UInt32 port = config.GetValue<Poco::UInt32>("mcp.port", 0);
     const double scale = config.GetValue<double>("general.ui.scale", 0.0);
     const std::string name = config.GetValue<std::string>("general.name", "");
-    if (config.HasKey("grid") || config.HasKey("name"))
-        std::abort();
+    FuzzCheck(!config.HasKey("grid") && !config.HasKey("name"));
 
     // What was merged survives the settings file (texts as the file format
     // keeps them: without blanks at either end).
-    config.Save(path);
+    Saved(config, path);
     v::Config loaded;
     FillDefaults(loaded);
     loaded.Load(path);
-    ::unlink(path.c_str());
-    if (loaded.GetBool("general.debug", !debug) != debug || loaded.GetInt("editor.grid.step", 0) != step ||
-        loaded.GetUInt("mcp.port", 0) != port)
-        std::abort();
+    FuzzCheck(loaded.GetBool("general.debug", !debug) == debug &&
+              loaded.GetInt("editor.grid.step", 0) == step && loaded.GetUInt("mcp.port", 0) == port);
     const double scaleBack = loaded.GetDouble("general.ui.scale", 0.0);
-    if (!(scaleBack == scale || (std::isnan(scale) && std::isnan(scaleBack))))
-        std::abort();
-    if (name == Poco::trim(name) && loaded.GetString("general.name", "") != name)
-        std::abort();
+    FuzzCheck(scaleBack == scale || (std::isnan(scale) && std::isnan(scaleBack)));
+    FuzzCheck(name != Poco::trim(name) || loaded.GetString("general.name", "") == name);
+
+    // Once trimmed, the file reads back into the same file.
+    const std::string second = Saved(loaded, path);
+    v::Config again;
+    FillDefaults(again);
+    again.Load(path);
+    FuzzCheck(Saved(again, path) == second);
+    ::unlink(path.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzzes the shader resource reader: any bytes, plain or zlib-compressed, go through the loader; every
 // shader it registers is written back out, and the registry is emptied again for the next input.
 
+#include "FuzzSupport.h"
 #include "v_base/v_File.h"
 #include "v_render/v_Resource.h"
 
@@ -32,6 +33,7 @@ void CollectIds(const std::string& text, std::set<std::string>& ids) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzQuietLogs();
     v::Resources& resources = v::Resources::GetInstance();
     resources.LoadFromMemory(data, size);
 

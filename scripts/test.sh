@@ -174,24 +174,34 @@ TSAN_ENV=(TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp second_deadlock_sta
 run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L '^v_test$' -R "^($TSAN_V_SUITES)\$"
 run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L '^zb_(connections|routing|network|mcp)_test$'
 
-# Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/, as many at once as there
-# are processors. A failed run prints the end of its log and fails the phase once all have ended.
+# Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/ with the format's dictionary
+# (fuzz/<target>.dict) where there is one, as many at once as there are processors. Before that, each
+# target runs once on every one of its seeds at the readers' limits that would take the run's time
+# if they were mutated (tens of thousands of controls, megabytes of text: fuzz/limit_seeds.py writes
+# them for the run). A failed run prints the end of its log and fails the phase once all have ended.
 df -h "$ROOT" | sed 's/^/disk: /'
 phase "fuzz runs"
-# fuzz_smoke NAME: runs one target on a copy of its seeds.
+HEAVY_SEEDS="$BUILD/fuzz/heavy-seeds"
+rm -rf "$HEAVY_SEEDS"
+python3 fuzz/limit_seeds.py --heavy "$HEAVY_SEEDS"
+# fuzz_smoke NAME: runs one target on its heavy seeds, then on a copy of its seeds.
 fuzz_smoke() {
-  local name=$1 work corpus="$ROOT/fuzz/corpus/$1"
+  local name=$1 work corpus="$ROOT/fuzz/corpus/$1" options=() heavy=()
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  if ! "$BUILD/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "$work" \
-    >"$work.log" 2>&1; then
-    echo "fuzz smoke FAILED: $name"
-    tail -50 "$work.log"
+  [ -f "$ROOT/fuzz/$name.dict" ] && options+=("-dict=$ROOT/fuzz/$name.dict")
+  [ -d "$HEAVY_SEEDS/$name" ] && heavy=("$HEAVY_SEEDS/$name"/*)
+  if { [ ${#heavy[@]} -eq 0 ] || "$BUILD/fuzz/$name" -rss_limit_mb=4096 "${heavy[@]}"; } >"$work.log" 2>&1 &&
+    "$BUILD/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "${options[@]}" "$work" \
+      >>"$work.log" 2>&1; then
+    echo "fuzz smoke: $name"
     rm -rf "$work" "$work.log"
-    return 1
+    return 0
   fi
-  echo "fuzz smoke: $name"
+  echo "fuzz smoke FAILED: $name"
+  tail -50 "$work.log"
   rm -rf "$work" "$work.log"
+  return 1
 }
 shopt -s nullglob
 fuzz_pids=()
