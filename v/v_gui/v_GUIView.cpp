@@ -357,8 +357,10 @@ void GUIView::InvalidateOwnLayout() {
     if (mLayout == nullptr)
         return;
     // A layout made invalid places its views anew in the next frame, so that frame is asked for:
-    // a view that takes its size while it draws moves the views after it a frame later.
-    if (mLayout->IsValid())
+    // a view that takes its size while it draws moves the views after it a frame later. A view that
+    // no GUI shows (one a renderer keeps to draw texts with, moved to each text in turn) is laid out
+    // where it is drawn, and asks for no frame.
+    if (mLayout->IsValid() && GetShowingGUI() != nullptr)
         RequestRedraw();
     mLayout->Invalidate();
 }

@@ -7,6 +7,7 @@
 // at.
 
 #include "document/ZBDocument.h"
+#include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorHost.h"
@@ -16,6 +17,7 @@
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_base/v_Time.h"
+#include "v_display/v_Redraw.h"
 
 #include <v_base/v_File.h>
 #include <v_graphics2d/v_Graphics2DResources.h>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -810,6 +813,56 @@ TYPED_TEST(CanvasScene, RulersAndGuidesWithText) {
     // The ruler band's colour over the canvas's background at the top-left corner.
     const g2dtest::Pixel corner = scene.At(5, 5);
     EXPECT_NEAR(corner.r, 0.22 * 0.88 * 255 + 0.1 * 0.12 * 255, 3);
+}
+
+// A canvas whose picture does not change asks for no further frame once drawn: for each kind of
+// container, laid out and with its tab labels, as the program's idle editor draws it.
+TYPED_TEST(CanvasScene, AnIdleCanvasAsksForNoFrame) {
+    const auto pager = [](const Rect& frame) {
+        ZBControl::Ptr made = ZBControlFactory::CreateControl(ZBControlType::PAGER);
+        made->SetFrame(frame);
+        made->SetProperty("tabbar", true);
+        made->SetProperty("tabbarSize", 20);
+        made->SetProperty("tabLabels", true);
+        made->SetProperty("cornerRadius", 4.0f);
+        return made;
+    };
+    const std::vector<std::pair<std::string, std::function<ZBControl::Ptr()>>> containers = {
+        {"pager",
+         [&] {
+             return pager({10, 10, 180, 120});
+         }},
+        {"pager in a pager's page",
+         [&] {
+             ZBControl::Ptr outer = pager({10, 10, 180, 120});
+             ZBControl::Ptr page = outer->GetChildren()[0];
+             page->AddChild(pager({5, 5, 100, 80}));
+             return outer;
+         }},
+        {"group", [] { return ZBControlFactory::CreateControl(ZBControlType::GROUP); }},
+        {"grid", [] { return ZBControlFactory::CreateControl(ZBControlType::GRID); }},
+    };
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    // The test's clock stands still: each frame is taken a second after the one before, so a frame
+    // asked for within an animation step is due by the next.
+    double now = v::GetMillis();
+    for (const auto& [name, make] : containers) {
+        this->document->GetSelection().Clear();
+        this->document->GetRoot()->AddChild(make());
+        // The first frames lay the container out; then every frame asked for is drawn until none is.
+        int frames = 0;
+        bool asked = true;
+        while (asked && frames < 10) {
+            now += 1000.0;
+            while (schedule.TakeFrame(now)) {
+            }
+            this->Render("canvas-idle", [&](v::Graphics2D& g) { this->canvas->Draw(g); });
+            ++frames;
+            asked = schedule.IsDue(now + 1000.0);
+        }
+        EXPECT_FALSE(asked) << name << " still asks for a frame after " << frames;
+        this->document->GetRoot()->RemoveChildAt(this->document->GetRoot()->GetChildren().size() - 1);
+    }
 }
 
 } // namespace

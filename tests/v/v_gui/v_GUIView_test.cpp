@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
+#include "v/v_gui/v_GUIDisplay_testutil.h"
 
 #include <v_base/v_Factory.h>
+#include <v_display/v_Redraw.h>
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_gui/v_GUI.h>
 #include <v_gui/v_GUILayout.h>
@@ -392,6 +394,40 @@ TEST(GUIView, LayoutIfNeededLaysOutVisibleViewsChildrenFirst) {
     b->SetWidth(4);
     root->LayoutIfNeeded();
     EXPECT_EQ(order, (std::vector<std::string>{"root"}));
+}
+
+// A view whose layout was valid asks for the next frame when its frame changes, so that what it
+// lays out moves on screen; only a view that a GUI shows does. One that no GUI shows (a view a
+// renderer keeps to draw texts with, moved to each text in turn) is laid out where it is drawn.
+TEST(GUIView, AChangedLayoutAsksForAFrameOnlyWhereAGUIShowsTheView) {
+    guitest::WindowlessDisplay<200, 200> display;
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    struct Case {
+        const char* name;
+        v::GUIView* parent;
+        bool asks;
+    };
+    v::RefPtr<GUIView> detachedRoot(new GUIView({0, 0, 100, 100}, v::ColorRGBA(0.0f, 0.0f)));
+    const Case cases[] = {
+        {"in a GUI's tree", display.GetGUI(), true},
+        {"in a tree no GUI shows", detachedRoot.get(), false},
+        {"alone", nullptr, false},
+    };
+    double now = 0.0;
+    for (const Case& c : cases) {
+        v::RefPtr<GUIView> view(new GUIView({0, 0, 50, 20}, v::ColorRGBA(0.0f, 0.0f)));
+        if (c.parent != nullptr)
+            c.parent->AddView(view.get());
+        view->LayoutIfNeeded();
+        now += 10000.0;
+        while (schedule.TakeFrame(now)) {
+        }
+        ASSERT_FALSE(schedule.IsDue(now)) << c.name;
+        view->SetFrame({10, 10, 50, 20});
+        EXPECT_EQ(schedule.IsDue(now), c.asks) << c.name;
+        if (c.parent != nullptr)
+            c.parent->RemoveView(view.get());
+    }
 }
 
 TEST(GUIView, HoveredViewIsClearedWhenItDies) {
