@@ -4,6 +4,7 @@
 
 #include "WindowIcon.h"
 #include "shell/NotificationHelperImpl.h"
+#include "shell/ZBSettings.h"
 #include "shell/Zub.h"
 
 #include "v_app/v_Analytics.h"
@@ -40,6 +41,9 @@ namespace {
 
 constexpr const char* kNoProbeArgument = "--general.renderer.noprobe=true";
 constexpr int kHeartbeatMillis = 1800000;
+/// How long a later instance waits for the running one to take its document: while that one has
+/// not bound its socket yet, or has a full queue because it is still starting.
+constexpr int kHandOffWaitMillis = 20000;
 
 // Set by SIGTERM, SIGINT and SIGHUP (the terminal went away); the main loop then quits through its
 // normal path, which saves the settings.
@@ -80,6 +84,28 @@ void LoadWindowIcon() {
     v::Display::SetWindowIcon(icon);
 }
 
+// A later instance's part: hands the first argument that is not a setting (settings mean nothing to
+// the running instance) over and ends. The running instance may still be starting: the hand-off
+// waits for it up to kHandOffWaitMillis. A document that cannot be handed over is said on the error
+// stream and ends the run with a failure.
+int HandOver(const std::vector<std::string>& arguments, const std::string& product, const std::string& folder,
+             const std::string& socketName) {
+    Poco::Logger& logger = v::GetLogger("v");
+    const std::vector<std::string> plain =
+        ZBParseCommandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end())).plain;
+    if (plain.empty()) {
+        poco_information_f1(logger, "Another process is locking named mutex '%s'. Exiting...", product);
+        return 0;
+    }
+    const std::string document = HandOffText(plain.front());
+    if (!v::SendHandOff(folder, socketName, document, kHandOffWaitMillis)) {
+        poco_error_f2(logger, "'%s' was not handed to the running %s", document, product);
+        return 1;
+    }
+    poco_information_f2(logger, "Handed '%s' to the running %s", document, product);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,13 +120,12 @@ int main(int argc, char** argv) {
     // Held for the whole run; the system drops it when the process ends.
     static v::PdrInstanceLock instanceLock(v::PdrInstanceLock::GetDefaultPath(product));
     if (!instanceLock.TryLock()) {
-        if (arguments.size() >= 2) {
-            v::SendHandOff(userFolder, handOffName, HandOffText(arguments[1]));
-        }
-        poco_information_f1(v::GetLogger("v"), "Another process is locking named mutex '%s'. Exiting...",
-                            product);
-        return 0;
+        return HandOver(arguments, product, userFolder, handOffName);
     }
+    // Bound at once: a later instance started while this one starts hands its document over, and
+    // the datagram waits in the socket until the main loop takes it.
+    static v::HandOffReceiver handOff;
+    handOff.Bind(userFolder, handOffName);
     InstallQuitSignals();
     LoadWindowIcon();
 
@@ -137,8 +162,6 @@ int main(int argc, char** argv) {
         v::Analytics::GetInstance().Start(options);
     }
 
-    static v::HandOffReceiver handOff;
-    handOff.Bind(userFolder, handOffName);
     v::PowerState& power = v::PowerState::GetInstance();
     power.Start();
 

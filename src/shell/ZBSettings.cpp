@@ -246,8 +246,10 @@ ZBCommandLine ZBParseCommandLine(const std::vector<std::string>& arguments) {
                 }
             } else if (EndsWith(argument, ".sndr") || EndsWith(argument, ".sondrell")) {
                 result.documents.push_back(argument);
+                result.plain.push_back(argument);
             } else {
                 result.ignored.push_back(Poco::format("Ignoring argument: '%s'", argument));
+                result.plain.push_back(argument);
             }
         } catch (const Poco::Exception& e) {
             result.ignored.push_back(Poco::format("Ignoring argument: %s: '%s'", e.displayText(), argument));

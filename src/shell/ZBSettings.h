@@ -47,6 +47,9 @@ struct ZBCommandLine {
     std::vector<std::string> documents;
     /// One text per argument that was ignored, already formatted for the log.
     std::vector<std::string> ignored;
+    /// The arguments that are neither options nor their values (documents among them), in order:
+    /// the first is what a later instance hands to the running one.
+    std::vector<std::string> plain;
 };
 
 /// Reads the program's arguments (without the program path) as Unix-style options

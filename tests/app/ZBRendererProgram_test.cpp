@@ -172,10 +172,6 @@ protected:
                                  "--general.ui.window.size.height=" + std::to_string(kHeight)},
                                 output);
         EXPECT_TRUE(WaitForScreen(kWidth, kHeight, Shown, "the window")) << renderer << ": no window shown";
-        // The hand-off socket is bound just after start-up; a document sent before that is lost.
-        EXPECT_TRUE(
-            WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }, "the hand-off socket"))
-            << renderer << ": the hand-off socket is not bound";
         const pid_t second = Spawn("", {document}, Folder("second-" + renderer + ".txt"));
         int status = 0;
         EXPECT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; },

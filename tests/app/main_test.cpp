@@ -25,6 +25,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -147,8 +149,10 @@ protected:
                        "the log line \"" + text + "\"");
     }
 
-    // Starts the program in the work folder; its output goes to the file.
-    pid_t Start(const std::vector<std::string>& arguments, const std::string& output) {
+    // Starts the program in the work folder; its output goes to the file (only its error stream when
+    // errorsOnly is set).
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& output,
+                bool errorsOnly = false) {
         std::vector<std::string> envText;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry(*e);
@@ -175,8 +179,12 @@ protected:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addopen(&actions, errorsOnly ? 2 : 1, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errorsOnly)
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
         posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
         pid_t pid = -1;
         const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
@@ -220,18 +228,18 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
 
     // A later instance hands its first argument (a relative path) to the running one and exits.
     std::ofstream(Folder("work") + "/layout.sndr") << "x";
-    // The hand-off socket is bound just after start-up; a datagram sent before that is lost.
-    ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(Folder("runtime")); }, "the hand-off socket"))
-        << "the hand-off socket is not bound";
     const pid_t second = Start({"layout.sndr", "--general.debug=true"}, Folder("second.txt"));
     EXPECT_EQ(WaitExit(second), 0);
-    EXPECT_NE(
-        ReadText(Folder("second.txt")).find("Another process is locking named mutex 'Sondrell'. Exiting..."),
-        std::string::npos);
+    const std::string handed = "Handed '" + Folder("work") + "/layout.sndr' to the running Sondrell";
+    EXPECT_NE(ReadText(Folder("second.txt")).find(handed), std::string::npos)
+        << ReadText(Folder("second.txt"));
     EXPECT_TRUE(WaitForLog("LoadDocument: '" + Folder("work") + "/layout.sndr'...")) << LogText();
 
     // A second instance without arguments sends nothing and exits as well.
     EXPECT_EQ(WaitExit(Start({}, Folder("third.txt"))), 0);
+    EXPECT_NE(
+        ReadText(Folder("third.txt")).find("Another process is locking named mutex 'Sondrell'. Exiting..."),
+        std::string::npos);
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
     EXPECT_EQ(WaitExit(first), 0) << ReadText(Folder("first.txt"));
@@ -408,9 +416,6 @@ TEST_F(Program, InstancesOfTwoUsersEachTakeTheirOwnHandOffs) {
     // Each user's later instance hands its document to that user's own first instance.
     for (const User& user : users) {
         become(user);
-        // The hand-off socket is bound just after start-up; a datagram sent before that is lost.
-        ASSERT_TRUE(WaitFor([&] { return programtest::HandOffBound(user.runtime); }, "the hand-off socket"))
-            << "the hand-off socket is not bound";
         EXPECT_EQ(WaitExit(Start({user.document}, Folder("later.txt"))), 0);
         const std::string expected = "LoadDocument: '" + user.document + "'...";
         EXPECT_TRUE(WaitFor([&] { return logOf(user).find(expected) != std::string::npos; },
@@ -418,8 +423,10 @@ TEST_F(Program, InstancesOfTwoUsersEachTakeTheirOwnHandOffs) {
             << logOf(user);
     }
     for (const User& user : users) {
+        // The socket is bound before the log file is opened: a failure would be on the error stream.
+        EXPECT_EQ(ReadText(user.runtime + ".txt").find("Cannot bind hand-off socket"), std::string::npos)
+            << ReadText(user.runtime + ".txt");
         const std::string log = logOf(user);
-        EXPECT_EQ(log.find("Cannot bind hand-off socket"), std::string::npos) << log;
         // Nothing of the other user's reached this one.
         for (const User& other : users) {
             if (&other != &user)
@@ -432,6 +439,57 @@ TEST_F(Program, InstancesOfTwoUsersEachTakeTheirOwnHandOffs) {
         // The socket goes with its program.
         EXPECT_FALSE(Poco::File(user.runtime + "/Sondrell.handoff").exists());
     }
+}
+
+TEST_F(Program, HandsOverTheDocumentsOfLaterInstancesFromTheStart) {
+    const pid_t first = Start({"--general.usage=false", "--general.debug=true"}, Folder("first.txt"));
+    // The socket is bound as soon as the program holds the lock, before it opens its log.
+    ASSERT_TRUE(WaitFor([&] { return !LogText().empty(); }, "the log to open"))
+        << ReadText(Folder("first.txt"));
+    EXPECT_TRUE(programtest::HandOffBound(Folder("runtime")));
+    // The first later instance starts while the running one is still starting; a launcher may put
+    // settings before the document.
+    const struct {
+        std::vector<std::string> arguments;
+        std::string document;
+    } later[] = {
+        {{"a.sndr"}, "a.sndr"},
+        {{"--general.usage=false", "--general.limiter", "true", "b.sndr", "c.sndr"}, "b.sndr"},
+    };
+    for (const auto& [arguments, name] : later) {
+        const std::string document = Folder("work") + "/" + name;
+        SCOPED_TRACE(document);
+        std::ofstream(document) << "x";
+        EXPECT_EQ(WaitExit(Start(arguments, Folder("later.txt"))), 0) << ReadText(Folder("later.txt"));
+        EXPECT_NE(ReadText(Folder("later.txt")).find("Handed '" + document + "' to the running Sondrell"),
+                  std::string::npos)
+            << ReadText(Folder("later.txt"));
+        EXPECT_TRUE(WaitForLog("LoadDocument: '" + document + "'...")) << LogText();
+    }
+    EXPECT_EQ(LogText().find("Dropping hand-off"), std::string::npos) << LogText();
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(first), 0) << ReadText(Folder("first.txt"));
+}
+
+TEST_F(Program, ALaterInstanceThatCannotHandItsDocumentOverSaysSoAndFails) {
+    // Another program holds the lock in a runtime folder that other users may write, where nothing is
+    // handed over.
+    const int lock = open((Folder("runtime") + "/Sondrell.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    ASSERT_EQ(chmod(Folder("runtime").c_str(), 0777), 0);
+    const std::string document = Folder("work") + "/a.sndr";
+    std::ofstream(document) << "x";
+    const pid_t later = Start({document}, Folder("errors.txt"), /*errorsOnly=*/true);
+    EXPECT_EQ(WaitExit(later), 1);
+    const std::string errors = ReadText(Folder("errors.txt"));
+    EXPECT_NE(errors.find("Cannot hand over to '" + Folder("runtime") +
+                          "/Sondrell.handoff': the folder is not private to this user"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("'" + document + "' was not handed to the running Sondrell"), std::string::npos)
+        << errors;
+    close(lock);
 }
 
 // An X server of its own whose only screen has 8-bit colour, on which no render back end finds a

@@ -232,24 +232,35 @@ TEST(Settings, CommandLineOverridesDocumentsAndIgnoredArguments) {
         std::string overrides;
         std::vector<std::string> documents;
         std::size_t ignored;
+        std::vector<std::string> plain;
     };
     const Case cases[] = {
-        {{"--mcp.port=9000"}, "mcp.port: 9000\n", {}, 0},
-        {{"--mcp.port:9000"}, "mcp.port: 9000\n", {}, 0},
-        {{"--mcp.port", "9000"}, "mcp.port: 9000\n", {}, 0},
-        {{"--editor.grid.step"}, "", {}, 0}, // last argument without its value adds nothing
-        {{"--no.such.key=1"}, "", {}, 1},
-        {{"--general.debug=true", "--general.debug=false"}, "general.debug: true\n", {}, 1},
-        {{"a.sndr", "b.sondrell", "C.SNDR", "notes.txt"}, "", {"a.sndr", "b.sondrell"}, 2},
-        {{"-x"}, "", {}, 1},
-        {{"--general.recent.0=C:\\docs\\new.sndr"}, "general.recent.0: C:\\\\docs\\\\new.sndr\n", {}, 0},
-        {{"--general.renderer=GL3\nmcp.enabled: true"}, "general.renderer: GL3\\nmcp.enabled: true\n", {}, 0},
+        {{"--mcp.port=9000"}, "mcp.port: 9000\n", {}, 0, {}},
+        {{"--mcp.port:9000"}, "mcp.port: 9000\n", {}, 0, {}},
+        {{"--mcp.port", "9000", "a.sndr"}, "mcp.port: 9000\n", {"a.sndr"}, 0, {"a.sndr"}},
+        {{"--editor.grid.step"}, "", {}, 0, {}}, // last argument without its value adds nothing
+        {{"--no.such.key=1", "x.sndr"}, "", {"x.sndr"}, 1, {"x.sndr"}},
+        {{"--general.debug=true", "--general.debug=false"}, "general.debug: true\n", {}, 1, {}},
+        {{"a.sndr", "b.sondrell", "C.SNDR", "notes.txt"},
+         "",
+         {"a.sndr", "b.sondrell"},
+         2,
+         {"a.sndr", "b.sondrell", "C.SNDR", "notes.txt"}},
+        {{"-x"}, "", {}, 1, {}},
+        {{"--", "--a.sndr"}, "", {"--a.sndr"}, 0, {"--a.sndr"}}, // no options after "--"
+        {{"--general.recent.0=C:\\docs\\new.sndr"}, "general.recent.0: C:\\\\docs\\\\new.sndr\n", {}, 0, {}},
+        {{"--general.renderer=GL3\nmcp.enabled: true"},
+         "general.renderer: GL3\\nmcp.enabled: true\n",
+         {},
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         const ZBCommandLine result = ZBParseCommandLine(c.arguments);
         EXPECT_EQ(result.overrides, c.overrides) << c.arguments[0];
         EXPECT_EQ(result.documents, c.documents) << c.arguments[0];
         EXPECT_EQ(result.ignored.size(), c.ignored) << c.arguments[0];
+        EXPECT_EQ(result.plain, c.plain) << c.arguments[0];
     }
     EXPECT_EQ(ZBParseCommandLine({"notes.txt"}).ignored.at(0), "Ignoring argument: 'notes.txt'");
     EXPECT_EQ(ZBParseCommandLine({"--nope=1"}).ignored.at(0).rfind("Ignoring argument: ", 0), 0u);
