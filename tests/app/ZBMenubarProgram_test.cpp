@@ -171,9 +171,9 @@ protected:
     }
 
     // The exit code, or -1 when the process did not end before the deadline or died of a signal.
-    int WaitExit(pid_t pid) {
+    int WaitExit(pid_t pid, std::chrono::milliseconds deadline = programtest::kProgramDeadline) {
         int status = 0;
-        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, "the program to end"))
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, "the program to end", deadline))
             return -1;
         mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -290,7 +290,7 @@ TEST_F(MenubarProgram, FileMenuOpensOnAClickAndItsQuitItemEndsTheProgram) {
     programtest::SaveCapture(open, "menubar-file-menu");
     // "Quit Sondrell" is the menu's last item.
     ASSERT_EQ(RunTool("xdotool", {"mousemove", "56", "215", "click", "1"}), 0);
-    EXPECT_EQ(WaitExit(pid, 30), 0) << ReadText(Folder("program.txt"));
+    EXPECT_EQ(WaitExit(pid, std::chrono::seconds(30)), 0) << ReadText(Folder("program.txt"));
     EXPECT_NE(LogText().find("[v.App] Exit... DONE!"), std::string::npos) << LogText();
 }
 
