@@ -34,6 +34,7 @@
 
 #include "ZBNullConnectionsHost.h"
 #include "app/ZBFloorRatios.h"
+#include "app/ZBProgramRun.h"
 #include "connections/ZBConnections.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
@@ -59,7 +60,6 @@
 #include <osc/OscReceivedElements.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,8 +81,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -541,63 +539,11 @@ constexpr int kPlayedWidth = 1280;
 constexpr int kPlayedHeight = 1024;
 constexpr auto kPlayedRunTime = std::chrono::seconds(4);
 
-// Starts a program with the arguments and environment, its output into the file; -1 when it does
-// not start.
-pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environment,
-            const std::string& output) {
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Processor time of one thread (the main thread's id is the process's) or of the whole process, in
-// seconds.
-double ThreadSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
-    double nanos = 0;
-    in >> nanos;
-    return nanos / 1e9;
-}
-
-double ProcessSeconds(pid_t pid) {
-    const std::string text = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i >= 12)
-            ticks += std::stod(field);
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+using zbbench::ProcessSeconds;
+using zbbench::ReadText;
+using zbbench::Spawn;
+using zbbench::Stop;
+using zbbench::ThreadSeconds;
 
 // Minor page faults of the whole process so far: each is a page of memory it touched for the first
 // time.
@@ -670,7 +616,7 @@ public:
         for (const char* sub : {"home", "config/Sondrell", "runtime", "work"})
             Poco::File(Folder(sub)).createDirectories();
         chmod(Folder("runtime").c_str(), 0700);
-        StartServer();
+        mServer = std::make_unique<zbbench::XServer>(kPlayedWidth, kPlayedHeight, Folder("xvfb.txt"));
         const std::string document = Folder("work") + "/played.sndr";
         WritePlayedDocument(document);
         mPort = FreePort();
@@ -678,29 +624,20 @@ public:
             << "connection0.enabled: true\nconnection0.type: UDP\nconnection0.host: 127.0.0.1\n"
             << "connection0.portIn: " << mPort << "\nconnection0.portOut: " << replyPort << "\n";
 
-        const char* other = std::getenv("SONDRELL_PROGRAM");
-        std::vector<std::string> environment = {
-            "DISPLAY=:" + std::to_string(mDisplay),
-            "HOME=" + Folder("home"),
-            "XDG_CONFIG_HOME=" + Folder("config"),
-            "XDG_RUNTIME_DIR=" + Folder("runtime"),
-            "XDG_DATA_HOME=" + Folder("home"),
-            // Read only by builds older than the per-user hand-off socket, which SONDRELL_PROGRAM
-            // may name for a comparison: two of them at once must not share the fixed port.
-            "SONDRELL_HANDOFF_PORT=" + std::to_string(FreePort()),
-            "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"),
-        };
-        mProgram =
-            Spawn({other != nullptr ? std::string(other) : std::string(SONDRELL_BINARY),
-                   "--general.renderer.noprobe=true", "--general.usage=false", "--general.ui.editor=false",
-                   "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-                   "--general.ui.window.size.width=" + std::to_string(kPlayedWidth),
-                   "--general.ui.window.size.height=" + std::to_string(kPlayedHeight), document},
-                  environment, Folder("program.txt"));
+        std::vector<std::string> environment = zbbench::ProgramEnvironment(mRoot.path(), mServer->Display());
+        // Read only by builds older than the per-user hand-off socket, which SONDRELL_PROGRAM may
+        // name for a comparison: two of them at once must not share the fixed port.
+        environment.push_back("SONDRELL_HANDOFF_PORT=" + std::to_string(FreePort()));
+        mProgram = Spawn({zbbench::ProgramBinary(SONDRELL_BINARY), "--general.renderer.noprobe=true",
+                          "--general.usage=false", "--general.ui.editor=false",
+                          "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+                          "--general.ui.window.size.width=" + std::to_string(kPlayedWidth),
+                          "--general.ui.window.size.height=" + std::to_string(kPlayedHeight), document},
+                         environment, Folder("program.txt"));
     }
     ~PlayedProgram() {
         Stop(mProgram);
-        Stop(mServer);
+        mServer.reset();
         mRoot.remove(true);
     }
 
@@ -724,41 +661,9 @@ public:
 private:
     std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
 
-    // Xvfb picks a free display number and writes it to the pipe.
-    void StartServer() {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, Folder("xvfb.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> arguments = {
-            "Xvfb",      "-displayfd",
-            "3",         "-screen",
-            "0",         std::to_string(kPlayedWidth) + "x" + std::to_string(kPlayedHeight) + "x24",
-            "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&mServer, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            mServer = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        std::string number;
-        char c = 0;
-        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipeEnds[0]);
-        mDisplay = number.empty() ? -1 : std::stoi(number);
-    }
-
     Poco::TemporaryFile mRoot;
-    pid_t mServer = -1;
+    std::unique_ptr<zbbench::XServer> mServer;
     pid_t mProgram = -1;
-    int mDisplay = -1;
     Poco::UInt16 mPort = 0;
 };
 
