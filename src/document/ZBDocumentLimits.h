@@ -23,7 +23,7 @@ public:
     /// Deepest nesting of controls: the root is level 1, its children level 2.
     static constexpr size_t kMaxControlDepth = 256;
     /// Most controls of one document, the root and every grid cell counted.
-    static constexpr size_t kMaxControls = 10000;
+    static constexpr size_t kMaxControls = 16000;
     /// Most message descriptions of one document, of the four kinds together: two a control, as the
     /// editor makes them (a MIDI and an OSC message).
     static constexpr size_t kMaxMessages = 2 * kMaxControls;
