@@ -1,6 +1,7 @@
 #include "document/ZBDocument.h"
 
 #include "document/ZBControlCodec.h"
+#include "document/ZBDocumentLimits.h"
 #include "model/ZBControlEnvironment.h"
 #include "v_base/v_Text.h"
 #include "v_settings/v_Config.h"
@@ -446,6 +447,10 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length, bool* tooDeep) {
             throw msgpack::type_error();
         for (uint32_t i = 0; i < children.via.array.size; ++i)
             ZBControlCodec::UnpackControl(children.via.array.ptr[i], scratch.get());
+        // A document that could not be saved and opened again is not taken either.
+        const std::string refusal = ZBDocumentLimits::CheckDocument(ZBDocumentLimits::Count(*scratch));
+        if (!refusal.empty())
+            throw std::runtime_error(refusal);
     } catch (const std::exception& error) {
         // Nesting past the limit, whether the payload's containers or its control records.
         if (tooDeep != nullptr)

@@ -107,6 +107,27 @@ void ZBEditorDocumentView::RecordAction(ZBDocument& document, v::UndoableAction:
     document.GetUndoManager().Push(group);
 }
 
+void ZBEditorDocumentView::RecordGrowingAction(ZBDocument& document, v::UndoableAction::Ptr action) {
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document.GetRoot());
+    action->Redo();
+    if (!KeepsLimits(document, before, *action))
+        return;
+    ZBUAControlGroup::Ptr group = MakeGroup(document, false);
+    group->Add(action);
+    document.GetUndoManager().Push(group);
+}
+
+bool ZBEditorDocumentView::KeepsLimits(ZBDocument& document, const ZBDocumentLimits::Tally& before,
+                                       v::UndoableAction& applied) {
+    const std::string refusal =
+        ZBDocumentLimits::CheckGrowth(before, ZBDocumentLimits::Count(*document.GetRoot()));
+    if (refusal.empty())
+        return true;
+    applied.Undo();
+    mHost.ShowErrorDialog("Document limit reached!\n\n" + refusal);
+    return false;
+}
+
 void ZBEditorDocumentView::RecordDocumentAction(ZBDocument& document, v::UndoableAction::Ptr action) {
     action->Redo();
     document.GetUndoManager().Push(action);
@@ -132,6 +153,7 @@ void ZBEditorDocumentView::InsertNewControl(ZBControlType::Type type, const ZBCo
             ? type != ZBControlType::GROUP
             : containerType != ZBControlType::GROUP && containerType != ZBControlType::GRID)
         return;
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
     ZBControl::Ptr control = ZBControlFactory::CreateControl(type, document);
     control->SetPosition(position);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
@@ -143,6 +165,8 @@ void ZBEditorDocumentView::InsertNewControl(ZBControlType::Type type, const ZBCo
         ZBControlFactory::AddMIDIMessages(control);
     if (ReadSetting(mHost, "editor.auto.create.osc", true))
         ZBControlFactory::AddOSCMessage(control);
+    if (!KeepsLimits(*document, before, *group))
+        return;
     document->GetUndoManager().Push(group);
     ZBSelection& selection = document->GetSelection();
     selection.Clear();
@@ -220,11 +244,14 @@ void ZBEditorDocumentView::Paste() {
             ZBControlFactory::AssignUniqueName(document, clone);
     // Each copy goes in after the one before it, at the end: no insert shifts the copies already
     // in, and undo takes each from the end again.
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
     const size_t end = container->GetChildren().size();
     for (size_t i = 0; i < pasted.size(); ++i)
         group->Add(v::UndoableAction::Ptr(new ZBUAControlInsert(pasted[i], container, end + i)));
     group->Redo();
+    if (!KeepsLimits(*document, before, *group))
+        return;
     document->GetUndoManager().Push(group);
     // The last pasted, the topmost, comes first in the selection.
     std::reverse(pasted.begin(), pasted.end());
@@ -291,6 +318,7 @@ void ZBEditorDocumentView::Group() {
     const std::vector<v::Rectangle<float>> newFrames = selection.GetFrames();
     selection.SetFrames(oldFrames);
 
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
     ZBUAControlGroup::Ptr step = MakeGroup(*document, true);
     step->Add(
         v::UndoableAction::Ptr(new ZBUAControlInsert(group, container, static_cast<size_t>(topmost + 1))));
@@ -298,6 +326,8 @@ void ZBEditorDocumentView::Group() {
     ZBUAControlGroup::AddControlDeletes(*step, controls, container);
     ZBUAControlGroup::AddControlInserts(*step, controls, group, 0);
     step->Redo();
+    if (!KeepsLimits(*document, before, *step))
+        return;
     document->GetUndoManager().Push(step);
     selection.Clear();
     selection.Add(group);
@@ -344,6 +374,7 @@ void ZBEditorDocumentView::SetGridChildType(ZBControlType::Type type) {
         selection.GetControls().front()->GetType() != ZBControlType::GRID)
         return;
     const ZBDocument::Ptr keep(document, true);
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
     ZBUAControlGroup::Ptr step = MakeGroup(*document, false);
     const auto apply = [&step](v::UndoableAction* action) {
         v::UndoableAction::Ptr held(action);
@@ -361,6 +392,8 @@ void ZBEditorDocumentView::SetGridChildType(ZBControlType::Type type) {
         apply(new ZBUAControlInsert(ZBControlFactory::CreateControl(type, document), grid, 0));
         apply(new ZBUAControlProperty<int32_t>(grid, "gridType", old, static_cast<int32_t>(type)));
     }
+    if (!KeepsLimits(*document, before, *step))
+        return;
     document->GetUndoManager().Push(step);
 }
 
@@ -368,7 +401,7 @@ void ZBEditorDocumentView::AddPage(const ZBControl::Ptr& pager) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr || pager.isNull() || pager->GetType() != ZBControlType::PAGER)
         return;
-    RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlPageAdd(pager, document)));
+    RecordGrowingAction(*document, v::UndoableAction::Ptr(new ZBUAControlPageAdd(pager, document)));
 }
 
 void ZBEditorDocumentView::DeletePage(const ZBControl::Ptr& pager, size_t index) {

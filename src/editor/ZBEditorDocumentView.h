@@ -10,6 +10,7 @@
 // holds one child, its canvas, which fills it. Main thread only.
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentLimits.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlShape.h"
@@ -275,6 +276,12 @@ private:
     static bool PushIfAny(ZBDocument& document, const v::RefPtr<ZBUAControlGroup>& group);
     /// Applies one control action, then records it alone in a group of the context after it.
     void RecordAction(ZBDocument& document, v::UndoableAction::Ptr action);
+    /// RecordAction for an action that adds to the document (a page, a message): past the
+    /// document's limits it is taken back and refused as KeepsLimits says.
+    void RecordGrowingAction(ZBDocument& document, v::UndoableAction::Ptr action);
+    /// Whether the applied step left the document within its limits where it grew (the tally
+    /// before it given). If not, the step is undone and the error dialog says which limit.
+    bool KeepsLimits(ZBDocument& document, const ZBDocumentLimits::Tally& before, v::UndoableAction& applied);
     /// Applies one document action and records it alone.
     static void RecordDocumentAction(ZBDocument& document, v::UndoableAction::Ptr action);
     /// The first selected control, null when nothing is selected.

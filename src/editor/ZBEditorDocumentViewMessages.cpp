@@ -38,8 +38,8 @@ void ZBEditorDocumentView::AddMessage(const ZBControl::Ptr& control,
     if (document == nullptr || control.isNull() || description.isNull())
         return;
     const size_t index = Kind::List(*ZBControl::Ptr(control)).size();
-    RecordAction(*document,
-                 v::UndoableAction::Ptr(new ZBUAControlMessageAdd<Kind>(control, description, index)));
+    RecordGrowingAction(*document,
+                        v::UndoableAction::Ptr(new ZBUAControlMessageAdd<Kind>(control, description, index)));
 }
 
 template <typename Kind>
@@ -267,7 +267,10 @@ void ZBEditorDocumentView::PasteMessages(int kind) {
     }
     if (group->GetActions().empty())
         return;
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
     group->Redo();
+    if (!KeepsLimits(*document, before, *group))
+        return;
     document->GetUndoManager().Push(group);
 }
 

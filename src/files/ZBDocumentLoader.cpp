@@ -22,6 +22,7 @@
 #include <Poco/String.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -237,6 +238,69 @@ void WriteValue(const std::string& key, const ZBControlValue& value, std::ostrea
 class XMLStream : public std::ostringstream {
 public:
     XMLStream() { imbue(std::locale::classic()); }
+};
+
+// The separator that measuring writes after each element: the writers drop control characters
+// from every text, so each one in the output ends an element or a start or end tag of a container.
+constexpr char kMeasureSeparator = '\x01';
+
+// Counts what is written instead of keeping it: the bytes, and the elements as the pieces between
+// two separators that open with a start tag (a container's end tag opens with "</", the
+// declaration with "<?"). Past the cap it raises Passed, which ends the writing.
+class MeasuringBuffer : public std::streambuf {
+public:
+    struct Passed {};
+
+    explicit MeasuringBuffer(size_t cap) : mCap(cap) {}
+    size_t GetBytes() const { return mBytes; }
+    size_t GetElements() const { return mElements; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char one = traits_type::to_char_type(c);
+            Take(&one, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        Take(text, static_cast<size_t>(count));
+        return count;
+    }
+
+private:
+    enum class State { PIECE_START, AFTER_OPEN, INSIDE };
+
+    void Take(const char* text, size_t count) {
+        mBytes += count;
+        if (mBytes > mCap)
+            throw Passed();
+        for (size_t i = 0; i < count;) {
+            if (mState == State::INSIDE) {
+                const void* end = std::memchr(text + i, kMeasureSeparator, count - i);
+                if (end == nullptr)
+                    return;
+                i = static_cast<size_t>(static_cast<const char*>(end) - text) + 1;
+                mState = State::PIECE_START;
+                continue;
+            }
+            const char c = text[i++];
+            if (c == kMeasureSeparator) {
+                mState = State::PIECE_START;
+            } else if (mState == State::PIECE_START) {
+                mState = c == '<' ? State::AFTER_OPEN : State::INSIDE;
+            } else {
+                if (c != '/' && c != '?')
+                    ++mElements;
+                mState = State::INSIDE;
+            }
+        }
+    }
+
+    const size_t mCap;
+    size_t mBytes = 0;
+    size_t mElements = 0;
+    State mState = State::PIECE_START;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -460,16 +524,38 @@ std::string ZBDocumentLoader::WriteDocument(const ZBDocument& document, bool com
     return out.str();
 }
 
-std::string ZBDocumentLoader::WriteXML(const DocumentList& documents, const std::string& separator) {
-    XMLStream out;
+namespace {
+
+void WriteWhole(const ZBDocumentLoader::DocumentList& documents, std::ostream& out,
+                const std::string& separator) {
     out << "<?xml version='1.0' encoding='UTF-8'?>" << separator;
-    out << "<zubml version='" << kVersion << "'>" << separator;
+    out << "<zubml version='" << ZBDocumentLoader::kVersion << "'>" << separator;
     for (const ZBDocument::Ptr& document : documents) {
         if (!document.isNull())
-            WriteNode(*document, *document->GetRoot(), out, separator);
+            ZBDocumentLoader::WriteNode(*document, *document->GetRoot(), out, separator);
     }
     out << "</zubml>" << separator;
+}
+
+} // namespace
+
+std::string ZBDocumentLoader::WriteXML(const DocumentList& documents, const std::string& separator) {
+    XMLStream out;
+    WriteWhole(documents, out, separator);
     return out.str();
+}
+
+ZBDocumentLoader::WrittenSize ZBDocumentLoader::MeasureXML(const DocumentList& documents, size_t cap) {
+    MeasuringBuffer buffer(cap);
+    std::ostream out(&buffer);
+    out.imbue(std::locale::classic());
+    // The buffer's exception ends the writing at once.
+    out.exceptions(std::ios::badbit);
+    try {
+        WriteWhole(documents, out, std::string(1, kMeasureSeparator));
+    } catch (const MeasuringBuffer::Passed&) {
+    }
+    return WrittenSize{buffer.GetBytes(), buffer.GetElements()};
 }
 
 bool ZBDocumentLoader::SaveToXML(const DocumentList& documents, const std::string& path, bool compressed) {
@@ -597,6 +683,8 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) 
     mControlCount = 0;
     mMessageCount = 0;
     mScriptCount = 0;
+    mCellControls = 0;
+    mCellMessages = 0;
 
     poco_debug(mLogger, "Parsing XML...");
     std::string error;
@@ -632,6 +720,7 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) 
 
     poco_debug(mLogger, "Loading nodes...");
     DocumentList documents;
+    ZBDocumentLimits::Tally built;
     try {
         const std::vector<Element*> nodes = v::XMLGetChildElements(root, "node");
         if (nodes.size() > kMaxDocuments)
@@ -652,7 +741,23 @@ ZBDocumentLoader::DocumentList ZBDocumentLoader::Parse(const std::string& text) 
                 document->GetIncludes().push_back(script);
             }
             documents.push_back(document);
+            // Grid cells are made as the routes are built: what is counted is what is written.
+            const ZBDocumentLimits::Tally tally = ZBDocumentLimits::Count(*control);
+            built.controls += tally.controls;
+            built.messages += tally.messages;
+            built.depth = std::max(built.depth, tally.depth);
+            const std::string refusal = ZBDocumentLimits::CheckDocument(built);
+            if (!refusal.empty())
+                throw RefusedDocument(refusal);
         }
+        // Saved again, the documents must make a text that is read back.
+        const WrittenSize written = MeasureXML(documents, kMaxTextSize);
+        if (written.bytes > kMaxTextSize)
+            throw RefusedDocument(
+                Poco::format("its saved text would be larger than %?u bytes", kMaxTextSize));
+        if (written.elements > kMaxElements)
+            throw RefusedDocument(Poco::format("its saved text would hold more than %?u elements (%?u)",
+                                               kMaxElements, written.elements));
     } catch (const RefusedDocument& e) {
         poco_error_f(mLogger, "Error loading document: %s", std::string(e.what()));
         return {};
@@ -678,7 +783,7 @@ void ZBDocumentLoader::ResolveLocalMessages(ZBControl& control) {
 }
 
 ZBControl::Ptr ZBDocumentLoader::Read(const Poco::XML::Element* node, size_t depth) {
-    if (2 * depth > kMaxElementDepth)
+    if (depth > kMaxControlDepth)
         throw RefusedDocument("controls nested too deeply");
     if (mControlCount >= kMaxControls)
         throw RefusedDocument(Poco::format("more than %?u controls", kMaxControls));
@@ -725,7 +830,36 @@ ZBControl::Ptr ZBDocumentLoader::Read(const Poco::XML::Element* node, size_t dep
 
     ReadValues(Child(node, "values"), *control);
     ReadMessages(Child(node, "messages"), *control);
+    if (type == ZBControlType::GRID)
+        CountCells(*control);
     return control;
+}
+
+void ZBDocumentLoader::CountCells(const ZBControl& grid) {
+    // As the routes are built, a grid makes its missing cells, each with copies of the grid's MIDI,
+    // OSC and gamepad messages: counted before they are made, so that a few bytes of grid cannot
+    // make more than the limits allow.
+    const auto side = [&grid](const char* name) {
+        return static_cast<size_t>(std::clamp(grid.GetPropertyInt(name, 0), 1, 20));
+    };
+    const auto copiedOf = [](const ZBControl& control) {
+        return control.GetMIDIMessages().size() + control.GetOSCMessages().size() +
+               control.GetGamePadMessages().size();
+    };
+    const size_t cells = side("gridX") * side("gridY");
+    // The cells read keep their place; their own copies are replaced by new ones.
+    size_t replaced = 0;
+    for (size_t i = 0; i < cells && i < grid.GetChildren().size(); ++i)
+        replaced += copiedOf(*grid.GetChildren()[i]);
+    mCellControls += cells - std::min(cells, grid.GetChildren().size());
+    mCellMessages += cells * copiedOf(grid);
+    mCellMessages -= std::min(mCellMessages, replaced);
+    if (mControlCount + mCellControls > kMaxControls)
+        throw RefusedDocument(
+            Poco::format("more than %?u controls with the cells of its grids", kMaxControls));
+    if (mMessageCount + mCellMessages > kMaxMessages)
+        throw RefusedDocument(
+            Poco::format("more than %?u messages with those of its grid cells", kMaxMessages));
 }
 
 void ZBDocumentLoader::ReadValues(const Poco::XML::Element* values, ZBControl& control) {

@@ -7,6 +7,7 @@
 // settings through the model's ZBControlEnvironment.
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentLimits.h"
 #include "model/ZBControl.h"
 #include "v_base/v_Color.h"
 #include "v_base/v_Rectangle.h"
@@ -32,8 +33,9 @@ class Element;
 /// Reading tolerates missing elements (every field keeps a defined default) and ignores what it
 /// does not know; it takes older versions of the format too. Input that cannot be read at all
 /// (unreadable or oversized files, damaged zlib streams, malformed XML, document type
-/// declarations, absurd nesting or counts) gives an empty list and an error record; the
-/// caller's documents are never touched.
+/// declarations, absurd nesting or counts, documents past the limits below or whose written text
+/// would pass them) gives an empty list and an error record; the caller's documents are never
+/// touched.
 ///
 /// A loader object holds the state of its parse (the version being read, statistics, the id map
 /// used to link local messages) and reads one text at a time: a parse started on a loader that is
@@ -46,17 +48,24 @@ public:
 
     /// The format version this writer emits.
     static constexpr int32_t kVersion = 6;
-    /// Files and inflated texts above this size are refused.
-    static constexpr size_t kMaxTextSize = size_t(64) * 1024 * 1024;
-    /// Deepest element nesting accepted (each level of controls takes two: node and children).
-    static constexpr size_t kMaxElementDepth = 512;
-    /// Most elements a text may hold (their DOM takes about 170 bytes each).
-    static constexpr size_t kMaxElements = 2000000;
-    /// Most controls and message descriptions one parse may create.
-    static constexpr size_t kMaxControls = 50000;
-    static constexpr size_t kMaxMessages = 200000;
+    // --- Limits: one set with the editor, the MCP tools and the editor link (ZBDocumentLimits).
+    // What the reader accepts, the writer writes as a text the reader accepts: the limits on the
+    // text are derived from those on controls and messages, and a document whose written text
+    // would pass them is refused when read.
+
+    /// Deepest nesting of controls (the root is level 1), grid cells included.
+    static constexpr size_t kMaxControlDepth = ZBDocumentLimits::kMaxControlDepth;
+    /// Most controls (grid cells included) and message descriptions of one text's documents.
+    static constexpr size_t kMaxControls = ZBDocumentLimits::kMaxControls;
+    static constexpr size_t kMaxMessages = ZBDocumentLimits::kMaxMessages;
     /// Most documents (top-level nodes) one text may hold.
-    static constexpr size_t kMaxDocuments = 256;
+    static constexpr size_t kMaxDocuments = ZBDocumentLimits::kMaxDocuments;
+    /// Files, inflated texts and written plain texts above this size are refused.
+    static constexpr size_t kMaxTextSize = ZBDocumentLimits::kMaxTextSize;
+    /// Deepest element nesting accepted (a control of level L has its node at level 2 L).
+    static constexpr size_t kMaxElementDepth = ZBDocumentLimits::kMaxElementDepth;
+    /// Most elements a text may hold, read or written.
+    static constexpr size_t kMaxElements = ZBDocumentLimits::kMaxElements;
 
     /// A loader whose documents are made in the environment (kept by the caller), which also
     /// answers where the messages for the user go; without one the documents work as without an
@@ -81,6 +90,14 @@ public:
 
     /// The whole uncompressed text of the documents with the separator after every element.
     static std::string WriteXML(const DocumentList& documents, const std::string& separator);
+    /// The size of the plain text WriteXML would make of the documents and its element count, found
+    /// without keeping the text. Measuring stops once the size passes the cap: the size then says
+    /// only that it is larger.
+    struct WrittenSize {
+        size_t bytes = 0;
+        size_t elements = 0;
+    };
+    static WrittenSize MeasureXML(const DocumentList& documents, size_t cap = SIZE_MAX);
     /// The root `node` element of the document with the separator of the form.
     static std::string WriteDocument(const ZBDocument& document, bool compressed);
     /// Appends the `node` element of the control and its subtree; the root gets the document's
@@ -139,6 +156,8 @@ private:
     ZBControl::Ptr Read(const Poco::XML::Element* node, size_t depth);
     void ReadValues(const Poco::XML::Element* values, ZBControl& control);
     void ReadMessages(const Poco::XML::Element* messages, ZBControl& control);
+    /// Counts the cells a grid will make and their messages; refuses the text past the limits.
+    void CountCells(const ZBControl& grid);
     v::RefPtr<ZBMIDIMessageDesc> ReadMIDI(const Poco::XML::Element* element) const;
     v::RefPtr<ZBOSCMessageDesc> ReadOSC(const Poco::XML::Element* element) const;
     v::RefPtr<ZBLocalMessageDesc> ReadLocal(const Poco::XML::Element* element) const;
@@ -154,6 +173,9 @@ private:
     size_t mControlCount = 0;
     size_t mMessageCount = 0;
     size_t mScriptCount = 0;
+    // What the grids read will add as their routes are built.
+    size_t mCellControls = 0;
+    size_t mCellMessages = 0;
     bool mParsing = false;
     std::unordered_map<std::string, ZBControl::Ptr> mIDs;
 };

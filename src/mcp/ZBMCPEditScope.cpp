@@ -44,6 +44,7 @@ ZBMCPEditScope::ZBMCPEditScope(const ZBDocument::Ptr& document, bool noRestoreOn
         throw Poco::NullPointerException("edit scope without a current container");
     mGroup = new ZBUAControlGroup(container, container->GetCurrentPage(),
                                   mDocument->GetSelection().GetControls(), noRestoreOnRedo);
+    mBefore = ZBDocumentLimits::Count(*mDocument->GetRoot());
 }
 
 ZBMCPEditScope::~ZBMCPEditScope() {
@@ -70,6 +71,13 @@ void ZBMCPEditScope::ApplyFrames(const ZBControl::ControlList& controls,
 }
 
 void ZBMCPEditScope::Commit() {
+    if (!mGroup->GetActions().empty()) {
+        // Left open, the scope takes the step back.
+        const std::string refusal =
+            ZBDocumentLimits::CheckGrowth(mBefore, ZBDocumentLimits::Count(*mDocument->GetRoot()));
+        if (!refusal.empty())
+            throw ZBMCPError(refusal);
+    }
     ZBUAControlGroup::Ptr group = mGroup;
     mGroup = nullptr;
     if (!group->GetActions().empty())

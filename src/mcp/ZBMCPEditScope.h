@@ -12,6 +12,7 @@
 // ZBMCPError. Main thread only; a scope lives on the stack of one tool handler.
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentLimits.h"
 #include "editor/undo/ZBUAControlGroup.h"
 #include "model/ZBControl.h"
 #include "v_base/v_UndoableAction.h"
@@ -38,7 +39,9 @@ public:
     void Add(v::UndoableAction::Ptr action);
     /// A frame step for each control whose frame differs from its target (NaN differs).
     void ApplyFrames(const ZBControl::ControlList& controls, const std::vector<v::Rectangle<float>>& frames);
-    /// Records the group as one step when it holds an action; the scope is closed either way.
+    /// Records the group as one step when it holds an action; the scope is closed either way. A
+    /// step that grows the document past one of its limits (ZBDocumentLimits) is refused with the
+    /// limit's text, and the scope stays open to take it back.
     void Commit();
 
     /// Sets one property from a JSON value by the property's type, through an action; nothing
@@ -68,4 +71,5 @@ public:
 private:
     ZBDocument::Ptr mDocument;
     ZBUAControlGroup::Ptr mGroup;
+    ZBDocumentLimits::Tally mBefore;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,13 @@ Var ZBMCPLayoutTools::SetControlProperties(ZBMCPServer&, const ZBDocument::Ptr& 
 Var ZBMCPLayoutTools::SetControlFrame(ZBMCPServer&, const ZBDocument::Ptr& active, const Args& args) {
     ZBDocument::Ptr document(active);
     ZBControl::Ptr control = FindByArgument(document, args, "id");
+    // The components stand at the top level: any other argument (a "frame" object as other tools
+    // take it) would be dropped without a word, so the call is refused as it stands.
+    for (const auto& [key, value] : *args) {
+        static const std::string kTaken[] = {"id", "x", "y", "w", "h"};
+        if (!value.isEmpty() && std::find(std::begin(kTaken), std::end(kTaken), key) == std::end(kTaken))
+            throw ZBMCPError("Invalid value for '" + key + "': " + S::ToJSONText(value));
+    }
     const v::Rectangle<float> current = control->GetFrame();
     const v::Rectangle<float> frame = ZBMCPForms::ParseRectangle(args, "frame", current);
     // Written so that a NaN differs.

@@ -34,7 +34,8 @@ public:
     /// and the script's compile state when "script" is among them.
     static Poco::Dynamic::Var SetControlProperties(ZBMCPServer& server, const ZBDocument::Ptr& document,
                                                    const Args& args);
-    /// A new frame of "id" from the top-level "x", "y", "w" and "h", each absent one kept.
+    /// A new frame of "id" from the top-level "x", "y", "w" and "h", each absent one kept. Any other
+    /// argument that is not null is refused as a bad value, the frame untouched.
     static Poco::Dynamic::Var SetControlFrame(ZBMCPServer& server, const ZBDocument::Ptr& document,
                                               const Args& args);
     /// Edits the value "key" of "id": "locked", "lockedDefaultCurrent", "pullDefault", "default"

@@ -3,8 +3,11 @@
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPForms.h"
 #include "mcp/ZBMCPServer.h"
+#include "v_base/v_Text.h"
 #include "v_midi/v_MIDIMessage.h"
 #include "v_midi/v_MIDIMessageType.h"
+
+#include <cctype>
 
 namespace {
 
@@ -57,6 +60,35 @@ void ReadConnectionList(const Object& object, ZBConnectionBits<N>& connections) 
     connections = read;
 }
 
+// The system-exclusive bytes of a "sysex" text: two hexadecimal digits a byte, the form the MIDI
+// editor shows and takes. As in its field, any character other than a letter, a digit or '_'
+// separates; any other text is refused whole.
+std::string ReadSysex(const Poco::Dynamic::Var& value) {
+    const std::string text = S::ToString(value, "sysex");
+    std::string digits;
+    digits.reserve(text.size());
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+            digits.push_back(c);
+    }
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    };
+    std::string bytes;
+    bytes.reserve(digits.size() / 2);
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        const int high = digit(digits[i]);
+        const int low = i + 1 < digits.size() ? digit(digits[i + 1]) : -1;
+        if (high < 0 || low < 0)
+            throw ZBMCPError("Invalid value for 'sysex': " + S::ToJSONText(value));
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
 // The entry form of any kind: the output form, its position and its display text.
 Object Entry(Object object, int32_t index, const std::string& description) {
     object->set("index", index);
@@ -88,7 +120,7 @@ Object ZBMCPMessageForms::MIDIMessageToJSON(const ZBMIDIMessageDesc& message) {
     body->set("data1", static_cast<uint32_t>(midi.GetData1()));
     body->set("data2", static_cast<uint32_t>(midi.GetData2()));
     if (!midi.GetSysex().empty())
-        body->set("sysex", midi.GetSysex());
+        body->set("sysex", v::BytesToHexString(midi.GetSysex()));
     object->set("message", body);
     Object values = S::NewObject();
     const char* const slots[] = {"channel", "data1", "data2"};
@@ -199,7 +231,8 @@ void ZBMCPMessageForms::ApplyMIDIMessageJSON(const ZBDocument::Ptr&, const Objec
             throw ZBMCPError("Invalid MIDI channel " + std::to_string(channel) + ", valid range [0, 15]");
         const uint32_t data1 = S::GetUInt(body, "data1", static_cast<uint32_t>(stored.GetData1()));
         const uint32_t data2 = S::GetUInt(body, "data2", static_cast<uint32_t>(stored.GetData2()));
-        const std::string sysex = S::GetString(body, "sysex", stored.GetSysex());
+        const std::string sysex =
+            S::HasArgument(body, "sysex") ? ReadSysex(body->get("sysex")) : stored.GetSysex();
         v::MIDIMessage rebuilt(static_cast<int32_t>(channel), type, static_cast<int32_t>(data1),
                                static_cast<int32_t>(data2));
         rebuilt.SetSysex(sysex);

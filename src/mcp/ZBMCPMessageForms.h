@@ -8,6 +8,12 @@
 // target), keys no form knows ("index", "description") are ignored, so an entry read can be sent
 // back unchanged.
 //
+// A MIDI template's system-exclusive bytes travel as "sysex" in the text the MIDI editor shows for
+// them: two upper-case hexadecimal digits a byte, no separators ("F00102F7"). Read back, blanks or
+// other separators between the bytes are allowed and the letters take either case, as in the
+// editor's field; any other text is refused. So every byte, 0xF0 and 0xF7 among them, comes back
+// as it was.
+//
 // The readers raise ZBMCPError at the first key they refuse; the keys read before it have already
 // changed the description, so callers patch a copy or a new description, never one in the
 // document. Main thread only, inside a tool call.

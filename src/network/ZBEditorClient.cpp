@@ -2,6 +2,7 @@
 
 #include "document/ZBControlCodec.h"
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentLimits.h"
 #include "network/ZBEditorNetworkProtocol.h"
 #include "v_base/v_Scope.h"
 
@@ -275,6 +276,18 @@ void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
     ZBControl::Ptr scratch(new ZBControl(control->GetType(), v::Rectangle<float>(), v::ColorRGBA()));
     scratch->ClearMessages();
     ZBControlCodec::UnpackMessages(fields[4], *scratch);
+    const size_t held = ZBDocumentLimits::MessagesOf(*control);
+    const size_t read = ZBDocumentLimits::MessagesOf(*scratch);
+    if (read > held) {
+        ZBDocumentLimits::Tally after = ZBDocumentLimits::Count(*document->GetRoot());
+        const ZBDocumentLimits::Tally before = after;
+        after.messages += read - held;
+        const std::string refusal = ZBDocumentLimits::CheckGrowth(before, after);
+        if (!refusal.empty()) {
+            poco_warning_f1(mLogger, "Receive: the control's messages stay as they were: %s", refusal);
+            return;
+        }
+    }
     control->ClearMessages();
     control->GetMIDIMessages() = std::move(scratch->GetMIDIMessages());
     control->GetOSCMessages() = std::move(scratch->GetOSCMessages());

@@ -172,18 +172,24 @@ void XMLWriteCDATAElement(const std::string& name, const std::string& text, std:
     // "]]>" would end the section early: close the section after "]]" and open a new one for ">".
     // A carriage return would be turned into a line feed by any parser: write it as a reference
     // between two sections.
+    // The runs between those places are written whole.
     const std::string clean = StripControlCharacters(text);
     const size_t size = clean.size();
-    for (size_t i = 0; i < size; ++i) {
-        const char c = clean[i];
-        if (c == '>' && i >= 2 && clean[i - 1] == ']' && clean[i - 2] == ']') {
-            out << "]]><![CDATA[>";
-        } else if (c == '\r') {
-            out << "]]>&#13;<![CDATA[";
-        } else {
-            out << c;
-        }
+    size_t run = 0;
+    for (size_t i = clean.find_first_of(">\r"); i != std::string::npos;
+         i = clean.find_first_of(">\r", i + 1)) {
+        const char* replacement = nullptr;
+        if (clean[i] == '\r')
+            replacement = "]]>&#13;<![CDATA[";
+        else if (i >= 2 && clean[i - 1] == ']' && clean[i - 2] == ']')
+            replacement = "]]><![CDATA[>";
+        if (replacement == nullptr)
+            continue;
+        out.write(clean.data() + run, static_cast<std::streamsize>(i - run));
+        out << replacement;
+        run = i + 1;
     }
+    out.write(clean.data() + run, static_cast<std::streamsize>(size - run));
     out << "]]></" << name << '>' << separator;
 }
 

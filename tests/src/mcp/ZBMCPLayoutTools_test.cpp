@@ -167,6 +167,12 @@ TEST_F(ZBMCPLayoutToolsTest, SetsTheFrameFromTheTopLevelComponents) {
         {"set_control_frame", R"({"id":"f1","x":"left"})", R"(!Invalid value for 'x': "left")", false},
         {"set_control_frame", R"({"id":"nope","x":1})", "!Control not found: 'nope'", false},
         {"set_control_frame", R"({"x":1})", "!Missing argument 'id'", false},
+        // A frame in the shape other tools take is refused, not dropped; a null one is absent.
+        {"set_control_frame", R"({"id":"f1","frame":{"h":60,"w":60,"x":40,"y":40}})",
+         R"(!Invalid value for 'frame': {"h":60,"w":60,"x":40,"y":40})", false},
+        {"set_control_frame", R"({"id":"f1","x":40,"frame":[40,40,60,60]})",
+         "!Invalid value for 'frame': [40,40,60,60]", false},
+        {"set_control_frame", R"({"id":"f1","frame":null})", R"({"x":-3,"y":10,"w":10,"h":100})", false},
     });
     editor->Undo();
     EXPECT_EQ(Frame(fader), R"({"x":10,"y":10,"w":10,"h":100})");

@@ -1,6 +1,8 @@
 // The JSON forms of a control's messages: written by get_control, patched back onto a copy of a
 // stored message key by key, with the edge cases of every shared sub-form and enumeration.
 #include "ZBMCP_testutil.h"
+#include "v_base/v_Text.h"
+#include "v_midi/v_MIDIMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +108,11 @@ TEST_F(ZBMCPMessageFormsTest, ReadsEachKeyAsTheFormSays) {
         {"midi", R"({"message":{"type":"note_on","channel":15}})", "message.message",
          R"({"type":"NOTE_ON","channel":15,"data1":0,"data2":0})"},
         {"midi", R"({"message":{"type":"SYSTEMEXCLUSIVE","sysex":"F0 01 F7"}})", "message.message.sysex",
-         R"("F0 01 F7")"},
+         R"("F001F7")"},
+        {"midi", R"({"message":{"sysex":"f0-7e-f7"}})", "message.message.sysex", R"("F07EF7")"},
+        {"midi", R"({"message":{"sysex":"F0 1"}})", "", R"(!Invalid value for 'sysex': "F0 1")"},
+        {"midi", R"({"message":{"sysex":"F0 GG F7"}})", "", R"(!Invalid value for 'sysex': "F0 GG F7")"},
+        {"midi", R"({"message":{"sysex":[240]}})", "", "!Invalid value for 'sysex', expected a string"},
         {"midi", R"({"message":"x"})", "", "!Invalid value for 'message', expected an object"},
         {"midi", R"({"values":{"data2":{"type":"LEVEL"}}})", "", "!Invalid value for 'data2.type': 'LEVEL'"},
         {"midi", R"({"values":{"data2":{"scaleMax":100}}})", "message.values.data2.scaleMax", "100"},
@@ -165,8 +171,37 @@ TEST_F(ZBMCPMessageFormsTest, WritesNoSysexKeyWhileTheSysexIsEmpty) {
             ->getObject("message");
     };
     EXPECT_FALSE(body()->has("sysex"));
-    fader->GetMIDIMessages()[0]->GetMessage().SetSysex("F0 7E F7");
-    EXPECT_EQ(body()->getValue<std::string>("sysex"), "F0 7E F7");
+    fader->GetMIDIMessages()[0]->GetMessage().SetSysex("\xF0\x7E\xF7");
+    EXPECT_EQ(body()->getValue<std::string>("sysex"), "F07EF7");
+}
+
+TEST_F(ZBMCPMessageFormsTest, ASysexMessageOfTheMIDIEditorReadsBackAndWritesBackByteForByte) {
+    // Stored as the MIDI editor's field stores what is typed into it: F0, every data byte once, F7.
+    std::string typed = "F0";
+    for (int byte = 0; byte < 128; ++byte)
+        typed += " " + v::BytesToHexString(std::string(1, static_cast<char>(byte)));
+    typed += " F7";
+    const v::MIDIMessage stored = v::MIDIMessage::FromHexString(typed);
+    ASSERT_EQ(stored.GetType(), v::MIDIMessage::SYSTEMEXCLUSIVE);
+    fader->GetMIDIMessages()[0]->SetMessage(stored);
+
+    const ToolAnswer read = Call("get_control", R"({"id":"f1"})");
+    ASSERT_FALSE(read.failed) << read.text;
+    const Poco::JSON::Object::Ptr entry =
+        read.Object()->getObject("messages")->getArray("midi")->getObject(0);
+    const std::string text = entry->getObject("message")->getValue<std::string>("sysex");
+    EXPECT_EQ(text, v::BytesToHexString(stored.GetSysex()));
+    EXPECT_EQ(text.substr(0, 8), "F0000102");
+
+    // The entry read is sent back unchanged into a fresh message, which then holds the same bytes.
+    fader->GetMIDIMessages()[0]->SetMessage(v::MIDIMessage(0, v::MIDIMessage::NOTE_ON, 1, 2));
+    const ToolAnswer written =
+        Call("update_message", R"({"id":"f1","kind":"midi","index":0,"message":)" +
+                                   ZBMCPServer::ToJSONText(Poco::Dynamic::Var(entry)) + "}");
+    ASSERT_FALSE(written.failed) << written.text;
+    const v::MIDIMessage& back = fader->GetMIDIMessages()[0]->GetMessage();
+    EXPECT_EQ(back.GetType(), v::MIDIMessage::SYSTEMEXCLUSIVE);
+    EXPECT_EQ(back.GetSysex(), stored.GetSysex());
 }
 
 } // namespace

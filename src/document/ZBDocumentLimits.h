@@ -1,0 +1,80 @@
+#pragma once
+
+// What one document may hold, one set for everything that builds documents: the reader of the
+// document format, the editor (new controls, paste, duplicates, groups, pages, grid cells, messages),
+// the MCP tools and the editor link. The reader's limits on the text itself (its size, its element
+// count and nesting) are derived from the limits on controls and messages below, so that the text
+// the writer makes of any document within them is read back; what a document holds beyond the
+// counted parts (long scripts and names, extra properties, many address parts) is bounded by the
+// room for texts, which the reader checks by measuring what the writer would make of it.
+//
+// Nothing here keeps state; the checks walk the trees they are given. Main thread only, like the
+// documents they look at.
+
+#include "model/ZBControl.h"
+
+#include <cstddef>
+#include <string>
+
+class ZBDocumentLimits {
+public:
+    // --- The limits of a document
+
+    /// Deepest nesting of controls: the root is level 1, its children level 2.
+    static constexpr size_t kMaxControlDepth = 256;
+    /// Most controls of one document, the root and every grid cell counted.
+    static constexpr size_t kMaxControls = 16000;
+    /// Most message descriptions of one document, of the four kinds together: two a control, as the
+    /// editor makes them (a MIDI and an OSC message).
+    static constexpr size_t kMaxMessages = 2 * kMaxControls;
+    /// Most documents one text may hold.
+    static constexpr size_t kMaxDocuments = 256;
+
+    // --- What the writer makes of them
+
+    /// The most elements and bytes the writer makes of one control and of one message description
+    /// as the program makes them, their texts aside (the tests hold every control type and every
+    /// message kind to these).
+    static constexpr size_t kElementsPerControl = 128;
+    static constexpr size_t kBytesPerControl = 4096;
+    static constexpr size_t kElementsPerMessage = 40;
+    static constexpr size_t kBytesPerMessage = 1024;
+    /// Room for the texts of a document beyond that: scripts, names, shared scripts, added
+    /// properties, address parts and triggers.
+    static constexpr size_t kTextRoom = size_t(16) * 1024 * 1024;
+    static constexpr size_t kTextRoomElements = kTextRoom / 64;
+    /// How deep the elements inside one control's node nest below it (messages, midi, values,
+    /// value, key).
+    static constexpr size_t kNodeContentDepth = 5;
+
+    // --- The reader's limits on the text, derived
+
+    /// Deepest element nesting: a control of level L has its node at element level 2 L (below the
+    /// document element and, from level 2 on, its parent's children element), and the content of
+    /// its node nests below that.
+    static constexpr size_t kMaxElementDepth = 2 * kMaxControlDepth + kNodeContentDepth;
+    /// Most elements a text may hold (their DOM takes about 170 bytes each).
+    static constexpr size_t kMaxElements =
+        kMaxControls * kElementsPerControl + kMaxMessages * kElementsPerMessage + kTextRoomElements;
+    /// Largest text, plain or inflated (the plain form: a line feed after each element).
+    static constexpr size_t kMaxTextSize =
+        kMaxControls * kBytesPerControl + kMaxMessages * kBytesPerMessage + kTextRoom;
+
+    // --- Checks
+
+    /// The controls, message descriptions and levels of a subtree (a control alone is level 1).
+    struct Tally {
+        size_t controls = 0;
+        size_t messages = 0;
+        size_t depth = 0;
+    };
+    static Tally Count(const ZBControl& control);
+    /// The message descriptions of the control itself, of the four kinds.
+    static size_t MessagesOf(const ZBControl& control);
+
+    /// Why a document of this tally passes a limit, in words for the user; empty within them.
+    static std::string CheckDocument(const Tally& tally);
+    /// The same for a change from one tally to another, which passes a limit only where it grows
+    /// past it: a document that holds too much already may still shrink.
+    static std::string CheckGrowth(const Tally& before, const Tally& after);
+};
