@@ -204,8 +204,9 @@ TEST_F(ConnectionsViewTest, ATCPServerThatStopsAcceptingTurnsItsRowRed) {
     auto* server = dynamic_cast<v::OSCTCPServerSocket*>(connections.GetOSCConnections()[2].socket);
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(vtest::CloseUnderThread(*server->GetServer().GetSocket()));
-    ASSERT_TRUE(
-        vtest::FlushUntil(state.events, [&] { return StatusOf(row) == ZBConnectionRow::kIncomplete; }));
+    ASSERT_TRUE(vtest::FlushUntil(
+        state.events, [&] { return StatusOf(row) == ZBConnectionRow::kIncomplete; },
+        "the row to turn incomplete"));
     EXPECT_FALSE(connections.IsListening(2));
     EXPECT_FALSE(connections.GetOSCConnections()[2].socketError.empty());
 
