@@ -716,7 +716,8 @@ TEST(SocketFailures, AServerShortOfDescriptorsAcceptsAgainOnceSomeAreFree) {
     shortage.End();
 
     ASSERT_TRUE(FlushUntil(
-        queue, [&] { return events.connected.Count() == 1; }, "the peer to connect"));
+        queue, [&] { return events.connected.Count() == 1; }, "the connection"))
+        << "last saw " << events.connected.Count();
     EXPECT_TRUE(server.IsAccepting());
     EXPECT_EQ(stopped.Count(), 0u);
     const std::vector<std::string> lines = log.Lines();
@@ -746,7 +747,8 @@ TEST(FailingForGood, AServerWhoseAcceptsFailClosesItsSocketSoThatPeersAreRefused
     Poco::Net::StreamSocket first(Poco::Net::SocketAddress::IPv4);
     first.connect(address);
     ASSERT_TRUE(FlushUntil(
-        queue, [&] { return stopped.Count() == 1; }, "the server to stop"));
+        queue, [&] { return stopped.Count() == 1; }, "the server to stop accepting"))
+        << "last saw " << stopped.Count();
     EXPECT_FALSE(server.IsAccepting());
     Poco::Net::StreamSocket later(Poco::Net::SocketAddress::IPv4);
     EXPECT_THROW(later.connect(address, Poco::Timespan(30, 0)), Poco::Net::ConnectionRefusedException);

@@ -175,8 +175,8 @@ TEST_F(HandOffFiles, ASenderWaitsForAnInstanceThatIsStartingOrBusyButNotForever)
     const auto sendWaiting = [&](const std::string& text, bool& sent) {
         log.Clear();
         std::thread sender([&] { sent = v::SendHandOff(Folder(), kName, text, 60000); });
-        const bool said = testsupport::RepeatUntil([] {}, [&] { return log.ContainsPrefix(waiting); },
-                                                   "the log line " + waiting);
+        const bool said = static_cast<bool>(testsupport::RepeatUntil(
+            [] {}, [&] { return log.ContainsPrefix(waiting); }, "the sender to say that it waits"));
         return std::make_pair(std::move(sender), said);
     };
 
@@ -211,7 +211,7 @@ TEST_F(HandOffFiles, ASenderWaitsForAnInstanceThatIsStartingOrBusyButNotForever)
                                      received.push_back(path);
                                  return received.size() == static_cast<std::size_t>(queued) + 1;
                              },
-                             "every queued document and the waiting one");
+                             "every queued document");
     busySender.join();
     EXPECT_TRUE(busySaid);
     EXPECT_TRUE(sent);

@@ -152,8 +152,8 @@ TEST(ZeroConfWithoutDaemon, BrowserStartsWhileAnotherThreadHoldsTheListLock) {
     std::thread reader([&] {
         std::lock_guard<std::recursive_mutex> guard(browser.GetLock());
         held.set_value();
-        startedWhileHeld =
-            testsupport::RepeatUntil([] {}, [&] { return started.load(); }, "the back end to start");
+        startedWhileHeld = static_cast<bool>(
+            testsupport::RepeatUntil([] {}, [&] { return started.load(); }, "the browser to start"));
     });
     held.get_future().wait();
     browser.Start();

@@ -206,7 +206,7 @@ TEST_F(ConnectionsViewTest, ATCPServerThatStopsAcceptingTurnsItsRowRed) {
     ASSERT_TRUE(vtest::CloseUnderThread(*server->GetServer().GetSocket()));
     ASSERT_TRUE(vtest::FlushUntil(
         state.events, [&] { return StatusOf(row) == ZBConnectionRow::kIncomplete; },
-        "the row to show the stopped server"));
+        "the row to turn incomplete"));
     EXPECT_FALSE(connections.IsListening(2));
     EXPECT_FALSE(connections.GetOSCConnections()[2].socketError.empty());
 

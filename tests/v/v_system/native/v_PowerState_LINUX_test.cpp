@@ -162,7 +162,7 @@ TEST_F(PowerBuses, WhatAServiceReportedEndsWithItsOwnerAndANewOwnerIsAsked) {
         log.Clear();
         // The service reports sleep or an active screen saver, then ends.
         c.sleep ? Sleep(true) : ScreenSaver(true);
-        ASSERT_TRUE(RepeatUntil([] {}, paused, "the service's report"));
+        ASSERT_TRUE(RepeatUntil([] {}, paused, "the rendering to pause"));
         owner.reset();
         std::string line = "PowerState: '" + std::string(service) + "' left the bus";
         if (c.newOwner) {
@@ -176,7 +176,7 @@ TEST_F(PowerBuses, WhatAServiceReportedEndsWithItsOwnerAndANewOwnerIsAsked) {
         }
         const bool expected = c.newOwner.value_or(false);
         EXPECT_TRUE(RepeatUntil([] {}, [&] { return log.Contains(line) && paused() == expected; },
-                                "the log line " + line))
+                                "the log line and the pause it leaves"))
             << testing::PrintToString(log.Lines());
         if (!expected) {
             // Drawing resumes once the wait after the change has passed.
