@@ -111,6 +111,7 @@ ZBConnections::ZBConnections(std::unique_ptr<ZBConnectionsHost> host)
 
     mChanged.SetQueue(mHost->GetEventQueue());
     mHostLookedUp.SetQueue(mHost->GetEventQueue());
+    mSocketStopped.SetQueue(mHost->GetEventQueue());
 
     mGamePads = mHost->GetGamePads(true);
     if (mGamePads != nullptr) {
@@ -1031,6 +1032,13 @@ bool ZBConnections::OnTCPServerStopped(void* sender, std::string& reason) {
                       "TCP server port %?d stopped accepting (%s); OSC connections (%s) take no client "
                       "until the connections restart",
                       port, reason, NumbersOn(mOSCConnections, socket.get()));
+        for (size_t i = 0; i < mOSCConnections.size(); ++i) {
+            if (mOSCConnections[i].socket != socket.get())
+                continue;
+            mOSCConnections[i].socketError = reason;
+            size_t stopped = i;
+            mSocketStopped.Notify(this, stopped);
+        }
     }
     return false;
 }

@@ -241,6 +241,9 @@ public:
     /// Fired (through the host's event queue) with the index of a UDP OSC connection whose host
     /// lookup has ended: its destination, or its host error, is set.
     v::Event<size_t> mHostLookedUp;
+    /// Fired (through the host's event queue) with the index of each OSC connection whose socket
+    /// stopped while the set ran: its socket error is set.
+    v::Event<size_t> mSocketStopped;
 
 private:
     struct ConnectRequest {

@@ -4,4 +4,5 @@ void ZBOSCConnectionDescription::ClearRuntime() {
     socket = nullptr;
     destination = Poco::Net::SocketAddress();
     hostError.clear();
+    socketError.clear();
 }

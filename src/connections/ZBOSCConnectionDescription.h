@@ -14,11 +14,12 @@ class OSCSocket;
 } // namespace v
 
 /// One OSC connection of the connection set: a UDP peer, a TCP server to connect to, or a TCP
-/// port to listen on, optionally advertised by zero-conf. Copied freely; the socket and the
-/// destination address (with the host's error) are the running state of the set and are never
-// stored.
+/// port to listen on, optionally advertised by zero-conf. Copied freely; the socket, the
+/// destination address (with the host's error) and the socket's error are the running state of
+/// the set and are never stored.
 struct ZBOSCConnectionDescription {
-    /// Forgets the running state: no socket, the wildcard destination address, no host error.
+    /// Forgets the running state: no socket, the wildcard destination address, no host or socket
+    /// error.
     void ClearRuntime();
 
     bool enabled = false;
@@ -37,6 +38,9 @@ struct ZBOSCConnectionDescription {
     /// Why the host gave no destination at the last start (a name that does not resolve); empty
     /// when it did, or while its lookup runs.
     std::string hostError;
+    /// Why the connection's socket stopped while the set ran (a TCP server that no longer
+    /// accepts); empty while it serves.
+    std::string socketError;
     ZBOSCFraming::Type framing = ZBOSCFraming::OSC_1_1;
     ZBZeroConfPreset::Type zeroConfPreset = ZBZeroConfPreset::DEFAULT;
     /// The advertised name with the CUSTOM preset.

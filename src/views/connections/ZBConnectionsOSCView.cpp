@@ -20,7 +20,7 @@ using RowButton = v::EventHandler<ZBOSCConnectionView, bool>;
 using PageButton = v::EventHandler<ZBConnectionsOSCView, bool>;
 using PageMenu = v::EventHandler<ZBConnectionsOSCView, v::VoidEventArg>;
 using PageService = v::EventHandler<ZBConnectionsOSCView, v::ZeroConfServiceInfo>;
-using PageLookUp = v::EventHandler<ZBConnectionsOSCView, std::size_t>;
+using PageRunState = v::EventHandler<ZBConnectionsOSCView, std::size_t>;
 
 constexpr float kPopupWidth = 100.0f;
 constexpr float kPortWidth = 50.0f;
@@ -203,8 +203,10 @@ void ZBOSCConnectionView::Refresh() {
     const bool send = mConnection.portOut >= 0 && !mConnection.host.empty();
     const bool complete = IsComplete();
     const bool expanded = IsExpanded();
-    // A host that did not resolve at the last start is this row's error, until it is edited.
-    ShowState(mConnection.enabled && complete && mConnection.hostError.empty());
+    // A host that did not resolve at the last start, or a socket that stopped since, is this row's
+    // error, until the host or the port is edited.
+    ShowState(mConnection.enabled && complete && mConnection.hostError.empty() &&
+              mConnection.socketError.empty());
     GetCheckbox()->SetChecked(mConnection.enabled);
 
     mTypeLabel->SetVisible(!expanded && complete);
@@ -258,16 +260,21 @@ bool ZBOSCConnectionView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
         mConnection.zeroConfPreset = static_cast<ZBZeroConfPreset::Type>(mZeroConfPopup->GetSelectedIndex());
     else if (sender == mCustomField.Get())
         mConnection.zeroConfCustom = mCustomField->GetText();
+    if (sender == mTypePopup.Get() || sender == mReceivePortField.Get())
+        mConnection.socketError.clear();
     Refresh();
     return true;
 }
 
-void ZBOSCConnectionView::TakeLookUp(const ZBOSCConnectionDescription& started) {
-    if (started.type != mConnection.type || started.host != mConnection.host ||
-        started.portOut != mConnection.portOut)
+void ZBOSCConnectionView::TakeRunState(const ZBOSCConnectionDescription& started) {
+    if (started.type != mConnection.type)
         return;
-    mConnection.destination = started.destination;
-    mConnection.hostError = started.hostError;
+    if (started.host == mConnection.host && started.portOut == mConnection.portOut) {
+        mConnection.destination = started.destination;
+        mConnection.hostError = started.hostError;
+    }
+    if (started.portIn == mConnection.portIn)
+        mConnection.socketError = started.socketError;
     Refresh();
 }
 
@@ -312,11 +319,13 @@ ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
         for (auto* event : {&browser->mServiceAdded, &browser->mServiceUpdated, &browser->mServiceRemoved})
             event->AddHandler(PageService(this, &ZBConnectionsOSCView::OnZeroConfService));
     }
-    mConnections.mHostLookedUp.AddHandler(PageLookUp(this, &ZBConnectionsOSCView::OnHostLookedUp));
+    for (v::Event<std::size_t>* event : {&mConnections.mHostLookedUp, &mConnections.mSocketStopped})
+        event->AddHandler(PageRunState(this, &ZBConnectionsOSCView::OnRunState));
 }
 
 ZBConnectionsOSCView::~ZBConnectionsOSCView() {
-    mConnections.mHostLookedUp.RemoveHandler(PageLookUp(this, &ZBConnectionsOSCView::OnHostLookedUp));
+    for (v::Event<std::size_t>* event : {&mConnections.mHostLookedUp, &mConnections.mSocketStopped})
+        event->RemoveHandler(PageRunState(this, &ZBConnectionsOSCView::OnRunState));
     for (v::ZeroConfBrowser* browser : {&mUDPBrowser, &mTCPBrowser}) {
         browser->Stop();
         for (auto* event : {&browser->mServiceAdded, &browser->mServiceUpdated, &browser->mServiceRemoved})
@@ -338,10 +347,10 @@ ZBConnections::OSCList ZBConnectionsOSCView::GetConnections() const {
     return ZBConnectionsPage::Collect<ZBConnections::OSCList>(mRows);
 }
 
-bool ZBConnectionsOSCView::OnHostLookedUp(void* /*sender*/, std::size_t& index) {
+bool ZBConnectionsOSCView::OnRunState(void* /*sender*/, std::size_t& index) {
     if (ZBOSCConnectionView* row = GetRow(index);
         row != nullptr && index < mConnections.GetOSCConnections().size())
-        row->TakeLookUp(mConnections.GetOSCConnections()[index]);
+        row->TakeRunState(mConnections.GetOSCConnections()[index]);
     return false;
 }
 

@@ -36,9 +36,10 @@ public:
     /// Takes every field of the description and shows it.
     void SetConnection(const ZBOSCConnectionDescription& connection);
     void Refresh();
-    /// Takes the outcome of the host's lookup (destination, host error) from the started
-    /// description, when the copy still names the same peer.
-    void TakeLookUp(const ZBOSCConnectionDescription& started);
+    /// Takes the running state from the started description: the outcome of the host's lookup
+    /// (destination, host error) when the copy still names the same peer, the socket's error when
+    /// it still listens on the same port.
+    void TakeRunState(const ZBOSCConnectionDescription& started);
 
     /// A port as typed: leading blanks, one sign and ',' between digits are read; anything else,
     /// and a number outside 1..65535, gives -1 (no port).
@@ -130,7 +131,8 @@ private:
     bool OnMenuItem(void* sender, v::VoidEventArg& arg);
     bool OnZeroConfService(void* sender, v::ZeroConfServiceInfo& info);
     bool OnNetworkInfo(void* sender, v::VoidEventArg& arg);
-    bool OnHostLookedUp(void* sender, std::size_t& index);
+    /// A host lookup ended or a socket stopped for the connection of that index.
+    bool OnRunState(void* sender, std::size_t& index);
 
     ZBConnections& mConnections;
     v::ZeroConfBrowser mUDPBrowser;

@@ -11,6 +11,7 @@
 #include "v_gui/v_GUISection.h"
 #include "v_gui/v_GUITabPanel.h"
 #include "v_midi/v_MIDI.h"
+#include "v_net/v_OSC.h"
 #include "views/connections/ZBConnectionsBridgeView.h"
 #include "views/connections/ZBConnectionsGamePadView.h"
 #include "views/connections/ZBConnectionsMIDIView.h"
@@ -183,6 +184,37 @@ TEST_F(ConnectionsViewTest, AUDPHostThatDoesNotResolveTurnsItsRowRedWithoutHoldi
     Show();
     EXPECT_EQ(StatusOf(row), ZBConnectionRow::kIncomplete);
     Commit(row.GetHostField(), "elsewhere.test");
+    EXPECT_EQ(StatusOf(row), ZBConnectionRow::kComplete);
+}
+
+// A TCP server that stops accepting while the set runs shows on its row, as a host that does not
+// resolve does, also when the dialog is shown again, until its port is edited.
+TEST_F(ConnectionsViewTest, ATCPServerThatStopsAcceptingTurnsItsRowRed) {
+    ZBConnections& connections = MakeSet();
+    ZBConnectionsView& view = Show();
+    ZBOSCConnectionView& row = *view.GetOSCPage()->GetRow(2);
+    Toggle(row.GetCheckbox());
+    Pick(row.GetTypePopup(), ZBOSCConnectionType::TCP_SERVER);
+    Commit(row.GetReceivePortField(), std::to_string(zbtest::FreeTCPPort()));
+    Click(view.GetOKButton());
+    ASSERT_TRUE(connections.IsListening(2));
+    Show();
+    EXPECT_EQ(StatusOf(row), ZBConnectionRow::kComplete);
+
+    auto* server = dynamic_cast<v::OSCTCPServerSocket*>(connections.GetOSCConnections()[2].socket);
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(vtest::CloseUnderThread(*server->GetServer().GetSocket()));
+    ASSERT_TRUE(vtest::FlushUntil(
+        state.events, [&] { return StatusOf(row) == ZBConnectionRow::kIncomplete; }, "the row red"));
+    EXPECT_FALSE(connections.IsListening(2));
+    EXPECT_FALSE(connections.GetOSCConnections()[2].socketError.empty());
+
+    // Shown again, the row takes the error from the set; an edit of the port clears it.
+    Escape();
+    ASSERT_FALSE(Shown());
+    Show();
+    EXPECT_EQ(StatusOf(row), ZBConnectionRow::kIncomplete);
+    Commit(row.GetReceivePortField(), std::to_string(zbtest::FreeTCPPort()));
     EXPECT_EQ(StatusOf(row), ZBConnectionRow::kComplete);
 }
 

@@ -20,6 +20,7 @@
 #include "views/connections/ZBConnectionsView.h"
 
 #include <Poco/Net/DatagramSocket.h>
+#include <Poco/Net/ServerSocket.h>
 
 #include <algorithm>
 #include <memory>
@@ -31,6 +32,12 @@ namespace zbtest {
 // A UDP port of the loopback interface that was free a moment ago.
 inline int FreeUDPPort() {
     Poco::Net::DatagramSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return socket.address().port();
+}
+
+// A TCP port of the loopback interface that was free a moment ago.
+inline int FreeTCPPort() {
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
     return socket.address().port();
 }
 
