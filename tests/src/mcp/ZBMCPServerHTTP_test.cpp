@@ -320,7 +320,9 @@ TEST_F(ZBMCPServerHTTPTest, ClientsSendingTheirHeadsByteByByteAreClosedAtTheDead
     EXPECT_EQ(answer.status, 200) << answer.reason;
     EXPECT_EQ(answer.body, kPong);
     EXPECT_LE(std::chrono::steady_clock::now() - sent, limit + std::chrono::seconds(1));
-    EXPECT_TRUE(testsupport::RepeatUntil([] {}, [&] { return closed == slow.size(); }));
+    EXPECT_TRUE(
+        testsupport::RepeatUntil([] {}, [&] { return closed == slow.size(); }, "the slow clients closed"))
+        << closed << " of " << slow.size() << " closed";
 }
 
 // A tool that keeps running past its request's wait: the handler thread waits on for the answer.

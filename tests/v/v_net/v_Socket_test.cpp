@@ -707,14 +707,16 @@ TEST(SocketFailures, AServerShortOfDescriptorsAcceptsAgainOnceSomeAreFree) {
 
     ASSERT_TRUE(shortage.Begin());
     peer.connect(server.GetAddress());
-    ASSERT_TRUE(testsupport::RepeatUntil([] {}, [&] { return log.ContainsPrefix(said); }))
+    ASSERT_TRUE(
+        testsupport::RepeatUntil([] {}, [&] { return log.ContainsPrefix(said); }, "the shortage logged"))
         << ::testing::PrintToString(log.Lines());
     // The shortage lasts a few of the loop's tries.
     vtest::FlushFor(queue, std::chrono::milliseconds(500));
     EXPECT_EQ(events.connected.Count(), 0u);
     shortage.End();
 
-    ASSERT_TRUE(FlushUntil(queue, [&] { return events.connected.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return events.connected.Count() == 1; }, "the peer accepted"));
     EXPECT_TRUE(server.IsAccepting());
     EXPECT_EQ(stopped.Count(), 0u);
     const std::vector<std::string> lines = log.Lines();
@@ -743,7 +745,8 @@ TEST(FailingForGood, AServerWhoseAcceptsFailClosesItsSocketSoThatPeersAreRefused
     // The first peer wakes the loop, whose accept fails.
     Poco::Net::StreamSocket first(Poco::Net::SocketAddress::IPv4);
     first.connect(address);
-    ASSERT_TRUE(FlushUntil(queue, [&] { return stopped.Count() == 1; }));
+    ASSERT_TRUE(FlushUntil(
+        queue, [&] { return stopped.Count() == 1; }, "the stopped event"));
     EXPECT_FALSE(server.IsAccepting());
     Poco::Net::StreamSocket later(Poco::Net::SocketAddress::IPv4);
     EXPECT_THROW(later.connect(address, Poco::Timespan(30, 0)), Poco::Net::ConnectionRefusedException);

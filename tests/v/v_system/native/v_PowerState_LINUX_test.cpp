@@ -162,7 +162,7 @@ TEST_F(PowerBuses, WhatAServiceReportedEndsWithItsOwnerAndANewOwnerIsAsked) {
         log.Clear();
         // The service reports sleep or an active screen saver, then ends.
         c.sleep ? Sleep(true) : ScreenSaver(true);
-        ASSERT_TRUE(RepeatUntil([] {}, paused));
+        ASSERT_TRUE(RepeatUntil([] {}, paused, "the pause"));
         owner.reset();
         std::string line = "PowerState: '" + std::string(service) + "' left the bus";
         if (c.newOwner) {
@@ -175,7 +175,7 @@ TEST_F(PowerBuses, WhatAServiceReportedEndsWithItsOwnerAndANewOwnerIsAsked) {
                    (*c.newOwner ? "active" : "inactive") + ")";
         }
         const bool expected = c.newOwner.value_or(false);
-        EXPECT_TRUE(RepeatUntil([] {}, [&] { return log.Contains(line) && paused() == expected; }))
+        EXPECT_TRUE(RepeatUntil([] {}, [&] { return log.Contains(line) && paused() == expected; }, line))
             << testing::PrintToString(log.Lines());
         if (!expected) {
             // Drawing resumes once the wait after the change has passed.
