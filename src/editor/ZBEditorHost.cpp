@@ -18,6 +18,15 @@ void ZBEditorHost::PostNotification(v::Notification* notification) {
         notification->Release();
 }
 
+void ZBEditorHost::DeliverNotification(v::Notification* notification) {
+    if (notification == nullptr)
+        return;
+    if (v::NotificationQueue* queue = GetEnvironmentQueue())
+        queue->Deliver(notification);
+    else
+        notification->Release();
+}
+
 void ZBEditorHost::LoadStock(const std::string& fileName) {
     PostNotification(new ZBStockMenuNotification(fileName));
 }

@@ -110,6 +110,10 @@ public:
     /// Posts a command on the application's notification queue, taking the caller's reference;
     /// without a queue (see ZBControlEnvironment) the notification is released unposted.
     virtual void PostNotification(v::Notification* notification);
+    /// Delivers a command to the handlers of the application's notification queue at once, taking
+    /// the caller's reference: a shortcut's command acts in its place among the keys and characters
+    /// typed around it. Without a queue the notification is released undelivered.
+    virtual void DeliverNotification(v::Notification* notification);
     /// The main window, whose magnify gestures and modifier keys the canvases follow; none by
     /// default.
     virtual v::Display* GetMainDisplay() { return nullptr; }

@@ -503,6 +503,33 @@ bool ZBMenubar::OnShortcut(void* /*sender*/, v::Shortcut& shortcut) {
 }
 
 void ZBMenubar::Run(const std::string& name, bool fromShortcut) {
+    // What the application provides acts here; the rest is a command for the application.
+    if (name == "open") {
+        // The outgoing queue's owner runs the file dialog and answers with the path.
+        if (v::App* app = v::App::GetInstance())
+            app->PostNotification(new ZBFileNotification(v::FileNotification::OPEN, "", 0));
+    } else if (name == "fullscreen") {
+        mActions.toggleFullscreen();
+    } else if (name == "script") {
+        mActions.openURL(std::string(kWebSite) + "/sondrell/manual/script");
+    } else if (name == "update") {
+        mActions.checkForUpdates(false);
+    } else if (name == "releases") {
+        mActions.openURL(std::string(kWebSite) + "/sondrell/releases");
+    } else if (v::Notification* command = Command(name, fromShortcut)) {
+        ZBEditorHost* host = GetHost();
+        if (host == nullptr)
+            command->Release();
+        else if (fromShortcut)
+            // A shortcut acts where it was typed: after the keys and characters before it, before
+            // those after it, on the focused view as it stands then.
+            host->DeliverNotification(command);
+        else
+            host->PostNotification(command);
+    }
+}
+
+v::Notification* ZBMenubar::Command(const std::string& name, bool fromShortcut) {
     static const struct {
         const char* name;
         int kind;
@@ -511,94 +538,82 @@ void ZBMenubar::Run(const std::string& name, bool fromShortcut) {
       kDistribute[] = {{"horizontal", 0}, {"vertical", 1}};
     for (const auto& a : kArrange) {
         if (name == a.name)
-            return Post(new ZBArrangeNotification(a.kind));
+            return new ZBArrangeNotification(a.kind);
     }
     for (const auto& a : kAlign) {
         if (name == a.name)
-            return Post(new ZBAlignNotification(a.kind));
+            return new ZBAlignNotification(a.kind);
     }
     for (const auto& d : kDistribute) {
         if (name == d.name)
-            return Post(new ZBDistributeNotification(d.kind));
+            return new ZBDistributeNotification(d.kind);
     }
-
-    if (name == "new") {
-        Post(new v::NewNotification());
-    } else if (name == "open") {
-        // The outgoing queue's owner runs the file dialog and answers with the path.
-        if (v::App* app = v::App::GetInstance())
-            app->PostNotification(new ZBFileNotification(v::FileNotification::OPEN, "", 0));
-    } else if (name == "close") {
+    if (name == "new")
+        return new v::NewNotification();
+    if (name == "close") {
         if (fromShortcut)
-            Post(new v::FileNotification(v::FileNotification::CLOSE, ""));
-        else
-            Post(new ZBFileNotification(v::FileNotification::CLOSE, "", 0));
-    } else if (name == "save") {
-        Post(new ZBFileMenuNotification(v::FileNotification::SAVE));
-    } else if (name == "save_as") {
-        Post(new ZBFileMenuNotification(v::FileNotification::SAVE_AS));
-    } else if (name == "export_img") {
-        Post(new ZBExportNotification(0));
-    } else if (name == "export_xml") {
-        Post(new ZBExportNotification(1));
-    } else if (name == "quit") {
-        Post(new v::QuitNotification(1));
-    } else if (name == "undo") {
-        Post(new v::UndoNotification());
-    } else if (name == "redo") {
-        Post(new v::RedoNotification());
-    } else if (name == "cut") {
-        Post(new v::ClipboardNotification(v::ClipboardNotification::CUT, ""));
-    } else if (name == "copy") {
-        Post(new v::ClipboardNotification(v::ClipboardNotification::COPY, ""));
-    } else if (name == "paste") {
+            return new v::FileNotification(v::FileNotification::CLOSE, "");
+        return new ZBFileNotification(v::FileNotification::CLOSE, "", 0);
+    }
+    if (name == "save")
+        return new ZBFileMenuNotification(v::FileNotification::SAVE);
+    if (name == "save_as")
+        return new ZBFileMenuNotification(v::FileNotification::SAVE_AS);
+    if (name == "export_img")
+        return new ZBExportNotification(0);
+    if (name == "export_xml")
+        return new ZBExportNotification(1);
+    if (name == "quit")
+        return new v::QuitNotification(1);
+    if (name == "undo")
+        return new v::UndoNotification();
+    if (name == "redo")
+        return new v::RedoNotification();
+    if (name == "cut")
+        return new v::ClipboardNotification(v::ClipboardNotification::CUT, "");
+    if (name == "copy")
+        return new v::ClipboardNotification(v::ClipboardNotification::COPY, "");
+    if (name == "paste") {
         std::string text;
         if (!v::GetClipboardText(text))
             text.clear();
-        Post(new v::ClipboardNotification(v::ClipboardNotification::PASTE, text));
-    } else if (name == "delete") {
-        Post(new v::DeleteNotification());
-    } else if (name == "group") {
-        Post(new ZBGroupNotification());
-    } else if (name == "ungroup") {
-        Post(new ZBUngroupNotification());
-    } else if (name == "preferences") {
-        Post(new v::PreferencesNotification(""));
-    } else if (name == "select_all") {
-        Post(new v::SelectAllNotification());
-    } else if (name == "select_none") {
-        Post(new ZBSelectNoneNotification());
-    } else if (name == "select_next") {
-        Post(new ZBSelectNextNotification());
-    } else if (name == "select_prev") {
-        Post(new ZBSelectPrevNotification());
-    } else if (name == "fullscreen") {
-        mActions.toggleFullscreen();
-    } else if (name == "editor") {
-        Post(new ZBToggleEditorNotification());
-    } else if (name == "log") {
-        Post(new ZBToggleLogNotification());
-    } else if (name == "editor_network") {
-        Post(new ZBEditorNetworkDialogNotification());
-    } else if (name == "connections") {
-        Post(new ZBConnectionsDialogNotification(""));
-    } else if (name == "messages") {
-        Post(new ZBMappingOverviewDialogNotification());
-    } else if (name == "fonts") {
-        Post(new ZBFontViewerDialogNotification());
-    } else if (name == "help") {
-        Post(new v::HelpNotification());
-    } else if (name == "script") {
-        mActions.openURL(std::string(kWebSite) + "/sondrell/manual/script");
-    } else if (name == "contact") {
-        Post(new v::ContactNotification(""));
-    } else if (name == "update") {
-        mActions.checkForUpdates(false);
-    } else if (name == "releases") {
-        mActions.openURL(std::string(kWebSite) + "/sondrell/releases");
-    } else if (name == "about") {
-        Post(new v::AboutNotification());
+        return new v::ClipboardNotification(v::ClipboardNotification::PASTE, text);
     }
+    if (name == "delete")
+        return new v::DeleteNotification();
+    if (name == "group")
+        return new ZBGroupNotification();
+    if (name == "ungroup")
+        return new ZBUngroupNotification();
+    if (name == "preferences")
+        return new v::PreferencesNotification("");
+    if (name == "select_all")
+        return new v::SelectAllNotification();
+    if (name == "select_none")
+        return new ZBSelectNoneNotification();
+    if (name == "select_next")
+        return new ZBSelectNextNotification();
+    if (name == "select_prev")
+        return new ZBSelectPrevNotification();
+    if (name == "editor")
+        return new ZBToggleEditorNotification();
+    if (name == "log")
+        return new ZBToggleLogNotification();
+    if (name == "editor_network")
+        return new ZBEditorNetworkDialogNotification();
+    if (name == "connections")
+        return new ZBConnectionsDialogNotification("");
+    if (name == "messages")
+        return new ZBMappingOverviewDialogNotification();
+    if (name == "fonts")
+        return new ZBFontViewerDialogNotification();
+    if (name == "help")
+        return new v::HelpNotification();
+    if (name == "contact")
+        return new v::ContactNotification("");
+    if (name == "about")
+        return new v::AboutNotification();
+    return nullptr;
 }
 
 // --- State of the items

@@ -2,10 +2,11 @@
 
 // The editor's menu bar: File, Edit, Select, View and Help with their submenus, the 33 keyboard
 // shortcuts registered with the main window, the recent files and the update indicator. A picked
-// item or a pressed shortcut becomes a notification on the application's queue (or, for full
-// screen, the update check and the stock layouts, a call the application provides). Edit and
-// Select items follow the active document's undo history and selection and the control clipboard;
-// shortcuts post whatever the items' states. Main thread only.
+// item becomes a notification posted on the application's queue; a pressed shortcut's notification
+// is delivered to that queue's handlers at once, so that it acts in its place among the keys and
+// characters typed around it (full screen, the update check and the stock layouts are calls the
+// application provides). Edit and Select items follow the active document's undo history and
+// selection and the control clipboard; shortcuts act whatever the items' states. Main thread only.
 
 #include "document/ZBUndoManager.h"
 #include "v_display/v_Shortcut.h"
@@ -113,8 +114,12 @@ public:
 private:
     v::GUIMenu::Ptr NewMenu(float width);
     void BuildMenus();
-    /// Carries out the item or shortcut of that name; the shortcut of "close" differs from its item.
+    /// Carries out the item or shortcut of that name: a shortcut's command is delivered at once, an
+    /// item's posted.
     void Run(const std::string& name, bool fromShortcut);
+    /// The command of that name for the application (null for a name without one); the shortcut of
+    /// "close" differs from its item. The caller takes the reference.
+    static v::Notification* Command(const std::string& name, bool fromShortcut);
     std::string ShortcutText(const std::string& name) const;
     void Unfollow();
     /// The host given, else the running application's; null without either.

@@ -216,15 +216,29 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
         AddTextTab<v::GUITextAreaHTML>(*mTabPanel, ZBUIText::Get(TEXT_ACKNOWLEDGEMENTS), 11, documentInset);
     acknowledgements->SetPreformatted(true);
     acknowledgements->SetText(StoredDocument(zb_about_acknowledgements_z, zb_about_acknowledgements_z_end));
-    // The tabs share the box's width, so that every title shows whole ("Acknowledgements" was
-    // clipped at the bar's default tab width).
-    mTabPanel->GetTabBar()->SetTabWidth(
-        std::floor(GetFrame().w / static_cast<float>(mTabPanel->GetTabCount())));
+    // The tabs share the bar's width once it is laid out ("Acknowledgements" was clipped at the
+    // bar's default tab width, and by the scroll arrows of a row wider than the bar).
+    mTabPanel->GetTabBar()->FrameChanged.AddHandler(
+        v::EventHandler<ZBAboutView, v::VoidEventArg>(this, &ZBAboutView::OnTabBarFrameChanged));
     mTabPanel->SelectTab(CREDITS);
 }
 
 ZBAboutView::~ZBAboutView() {
     mCopyButton->Pressed.RemoveHandler(v::EventHandler<ZBAboutView, bool>(this, &ZBAboutView::OnButton));
+    mTabPanel->GetTabBar()->FrameChanged.RemoveHandler(
+        v::EventHandler<ZBAboutView, v::VoidEventArg>(this, &ZBAboutView::OnTabBarFrameChanged));
+}
+
+bool ZBAboutView::OnTabBarFrameChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    v::GUITabBar* bar = mTabPanel->GetTabBar();
+    const float count = static_cast<float>(mTabPanel->GetTabCount());
+    // The row puts its spacing between the tabs.
+    const v::GUILayout* row = bar->GetRowView()->GetLayout();
+    const float spacing = row != nullptr ? row->GetSpacingX() : 0.0f;
+    const float width = bar->GetFrame().w - spacing * (count - 1.0f);
+    if (width > 0.0f && count > 0.0f)
+        bar->SetTabWidth(std::floor(width / count));
+    return false;
 }
 
 bool ZBAboutView::OnButton(void* sender, bool& pressed) {

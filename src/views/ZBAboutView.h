@@ -47,6 +47,9 @@ public:
 
     /// The copy button's handler: a click copies the system description.
     bool OnButton(void* sender, bool& pressed);
+    /// The tab bar's frame handler: the tabs share the bar's width, so that all of them fit it with
+    /// every title whole and no scroll arrows take a part of it.
+    bool OnTabBarFrameChanged(void* sender, v::VoidEventArg& arg);
 
     /// The credits: nine lines, headings and bullets dimmed through colour escapes.
     static const std::string& GetCreditsText();

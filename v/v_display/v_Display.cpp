@@ -36,8 +36,8 @@ Display::Display(int width, int height)
     EventQueue* queue = GetApplicationEventQueue();
     FocusEvent.SetQueue(queue);
     ResizeEvent.SetQueue(queue);
-    // Keys, characters, pointers, scrolls and drops share one queued event, which raises theirs in
-    // arrival order.
+    // Keys, characters, shortcuts, pointers, scrolls and drops share one queued event, which raises
+    // theirs in arrival order.
     mInput.SetQueue(queue);
     mInput.AddHandler(EventHandler<Display, InputReport>(this, &Display::OnInputReport));
     TextEditEvent.SetQueue(queue);
@@ -182,9 +182,8 @@ void Display::OnKeyDown(int key, int modifiers) {
         return;
     }
     const Shortcut shortcut = Shortcut::FromModifiers(modifiers, key);
-    const auto it = mShortcutEvents.find(shortcut);
-    if (it != mShortcutEvents.end()) {
-        it->second->Notify(this, shortcut);
+    if (mShortcutEvents.count(shortcut) != 0) {
+        mInput.Notify(this, InputReport(shortcut));
     }
 }
 
@@ -217,6 +216,11 @@ bool Display::OnInputReport(void* /*sender*/, InputReport& report) {
         KeyEvent.Notify(this, *key);
     } else if (auto* text = std::get_if<std::string>(&report)) {
         TextEvent.Notify(this, *text);
+    } else if (auto* shortcut = std::get_if<Shortcut>(&report)) {
+        // The word's handlers as they stand now: one that left since the press is not called.
+        const auto it = mShortcutEvents.find(*shortcut);
+        if (it != mShortcutEvents.end())
+            it->second->Notify(this, *shortcut);
     } else if (auto* pointers = std::get_if<PointerReport>(&report)) {
         PointerEvent.Notify(this, pointers->pointers);
     } else if (auto* scroll = std::get_if<ScrollEventData>(&report)) {
@@ -230,8 +234,8 @@ bool Display::OnInputReport(void* /*sender*/, InputReport& report) {
 void Display::AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler) {
     auto it = mShortcutEvents.find(shortcut);
     if (it == mShortcutEvents.end()) {
+        // Immediate: the input queue raises it in its place among the keys and characters.
         auto event = std::make_unique<Event<Shortcut>>();
-        event->SetQueue(GetApplicationEventQueue());
         it = mShortcutEvents.emplace(shortcut, std::move(event)).first;
     }
     it->second->AddHandler(handler);

@@ -4,9 +4,10 @@
 // root and the events its window produces. v::Display keeps the platform-independent
 // state and defines the virtual interface; the platform part (v::PdrDisplay) drives one
 // native window. Every event except the magnify event is delivered at the application's
-// event queue flush of the same main-loop turn. Key presses and typed characters travel that
-// queue together, in the order they arrived, and are raised as the key and text events there: a
-// frame's keys and characters reach their handlers interleaved as they were typed.
+// event queue flush of the same main-loop turn. Key presses, typed characters and the shortcuts
+// the presses make travel that queue together, in the order they arrived, and are raised as the
+// key, text and shortcut events there: a frame's keys, characters and shortcuts reach their
+// handlers interleaved as they were typed.
 
 #include "v_base/v_Rectangle.h"
 #include "v_base/v_VarMap.h"
@@ -175,7 +176,9 @@ public:
     int IsKeyDown(int key) const;
     void ResetKeys();
     /// A press or repeat: state 2, the key event, then the key's shortcut when it has a
-    /// handler and Ctrl, Alt or Cmd is held or the key is F1 to F25.
+    /// handler and Ctrl, Alt or Cmd is held or the key is F1 to F25. The shortcut is raised in
+    /// its place among the frame's input: a handler acts after the keys and characters typed
+    /// before it and before those typed after it.
     void OnKeyDown(int key, int modifiers);
     /// A release: state 0 and the key event with modifiers 0.
     void OnKeyUp(int key);
@@ -188,7 +191,8 @@ public:
     /// Files dropped on the window: the drop event, in order with the other input.
     void OnDrop(const std::vector<std::string>& paths);
 
-    /// Shortcut events, one queued event per registered word.
+    /// Shortcut events, one per registered word, raised from the display's one queue of input
+    /// (handlers run at once there, in the order the shortcuts were typed among the other input).
     void AddShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler);
     void RemoveShortcutHandler(const Shortcut& shortcut, const AbstractEventHandler<Shortcut>& handler);
     /// The word's event, or null when none is registered.
@@ -231,10 +235,10 @@ public:
 
     Event<bool> FocusEvent;
     Event<ResizeEventData> ResizeEvent;
-    /// Raised with the text, pointer, scroll and drop events from the display's one queue of input
-    /// (OnKeyDown, OnKeyUp, OnText, OnPointers, OnScroll, OnDrop), in the order they were reported:
-    /// a click, keys, then a click in one turn of the loop arrive as they happened. Notified
-    /// directly, each of these five runs its handlers at once.
+    /// Raised with the text, shortcut, pointer, scroll and drop events from the display's one queue
+    /// of input (OnKeyDown, OnKeyUp, OnText, OnPointers, OnScroll, OnDrop), in the order they were
+    /// reported: a click, keys, then a click in one turn of the loop arrive as they happened.
+    /// Notified directly, each of these six runs its handlers at once.
     Event<KeyEventData> KeyEvent;
     Event<ScrollEventData> ScrollEvent;
     /// Immediate: not bound to the event queue.
@@ -289,9 +293,10 @@ private:
     struct DropReport {
         std::vector<std::string> paths;
     };
-    /// One key report, typed text, pointer report, scroll or drop.
-    using InputReport = std::variant<KeyEventData, std::string, PointerReport, ScrollEventData, DropReport>;
-    /// Raises the key, text, pointer, scroll or drop event for one queued report.
+    /// One key report, typed text, shortcut, pointer report, scroll or drop.
+    using InputReport =
+        std::variant<KeyEventData, std::string, Shortcut, PointerReport, ScrollEventData, DropReport>;
+    /// Raises the key, text, shortcut, pointer, scroll or drop event for one queued report.
     bool OnInputReport(void* sender, InputReport& report);
 
     /// The window system's input in arrival order, bound to the event queue.

@@ -34,8 +34,11 @@ inline int32_t ScaleFontSize(int32_t size, float ratio) {
     return TruncToInt(static_cast<float>(size) * ratio);
 }
 
-/// A length times a scale ratio, kept finite (not rounded).
+/// A length times a scale ratio, kept finite (not rounded). A zero length stays zero whatever the
+/// ratio, also an infinite one (the ratio of two extreme scales, such as 1e30 after 1e-30).
 inline float ScaleLength(float value, float ratio) {
+    if (value == 0.0f)
+        return 0.0f;
     return std::clamp(value * ratio, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
 }
 

@@ -51,15 +51,22 @@ std::size_t NotificationQueue::Dispatch() {
     std::size_t dispatched = 0;
     while (Notification* notification = TakeNext()) {
         ++dispatched;
-        // Handlers may add or remove handlers while they run; work on a copy and skip removed ones.
-        const auto handlers = mHandlers;
-        for (const auto& entry : handlers) {
-            if (!entry->removed)
-                entry->handler->Notify(notification);
-        }
-        notification->Release();
+        Deliver(notification);
     }
     return dispatched;
+}
+
+void NotificationQueue::Deliver(Notification* notification) {
+    if (notification == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlerLock);
+    // Handlers may add or remove handlers while they run; work on a copy and skip removed ones.
+    const auto handlers = mHandlers;
+    for (const auto& entry : handlers) {
+        if (!entry->removed)
+            entry->handler->Notify(notification);
+    }
+    notification->Release();
 }
 
 void NotificationQueue::AddHandler(const AbstractNotificationHandler& handler) {

@@ -30,6 +30,10 @@ public:
     /// Delivers every posted notification, in posting order, to every handler in registration order;
     /// answers how many were delivered.
     std::size_t Dispatch();
+    /// Delivers the notification now, ahead of the posted ones, to every handler in registration
+    /// order, then releases it (the queue takes over the caller's reference): for a command that
+    /// must act where it was given among the input, not at the next dispatch.
+    void Deliver(Notification* notification);
 
     /// Appends a clone of the handler (equal handlers are not checked for).
     void AddHandler(const AbstractNotificationHandler& handler);

@@ -21,8 +21,11 @@
 #include "panels/ZBPanelSection_testutil.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
+#include "v_gui/v_GUIBubbleView.h"
+#include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
 #include "v_gui/v_GUIColorChooser.h"
+#include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPanelList.h"
 #include "v_gui/v_GUIPopup.h"
 #include "views/ZBScriptEditorView.h"
@@ -37,6 +40,7 @@
 namespace {
 
 using P = ZBEditorPanel;
+using paneltest::Click;
 using paneltest::Fire;
 using paneltest::Pick;
 using paneltest::Step;
@@ -95,6 +99,38 @@ protected:
         return pages->GetEditor(0);
     }
 
+    ZBMappingOSCView* OSC() const { return MessageEditor<ZBMappingOSCView>(ZBEditorPanelMapping::OSC); }
+    ZBMappingMIDIView* MIDI() const { return MessageEditor<ZBMappingMIDIView>(ZBEditorPanelMapping::MIDI); }
+    // A part of the kind added through the "+" of an OSC editor's address or arguments: the
+    // editor's row is opened, so that its menu can show below the "+".
+    void AddPart(bool arguments, const std::string& item) {
+        auto* mapping = static_cast<ZBEditorPanelMapping*>(panel->GetSection(P::MESSAGES));
+        panel->GetSectionList()->SetPanelOpen(P::MESSAGES, true, false);
+        mapping->GetList(ZBEditorPanelMapping::OSC)->SetPanelOpen(0, true, false);
+        Render();
+        Click(arguments ? OSC()->GetArgumentAddButton() : OSC()->GetPathAddButton());
+        auto* menu = dynamic_cast<v::GUIMenu*>(Popup());
+        ASSERT_NE(menu, nullptr);
+        Choose(menu, item);
+        gui->ClosePopups();
+    }
+    static void SelectBubble(v::GUIBubbleView* bubbles, int index) {
+        bubbles->SetSelectedIndex(index);
+        Fire(bubbles->SelectionChanged, bubbles);
+    }
+    // The "x" of the header of a row of a section's list, confirmed.
+    void DeleteRow(P::Section section, v::GUIPanelList* list, v::GUIMenu* confirmation, const char* button) {
+        // Open, so that the confirmation can show below the button.
+        panel->GetSectionList()->SetPanelOpen(section, true, false);
+        Render();
+        v::GUIView* container = list->GetPanelHeader(0)->FindView("buttonContainer");
+        ASSERT_NE(container, nullptr);
+        Click(dynamic_cast<v::GUIButton*>(container->FindView(button)));
+        ASSERT_EQ(Popup(), confirmation);
+        Choose(confirmation, "ok");
+        gui->ClosePopups();
+    }
+
     // The field's text as the user commits it.
     static void Type(v::GUITextField* field, const std::string& text) {
         field->SetText(text);
@@ -108,6 +144,7 @@ protected:
         box->SetChecked(!box->IsChecked());
         Fire(box->Changed, box);
     }
+    using paneltest::SectionFixture::Choose;
     // A colour picked in the chooser's dialog, which then closes.
     static void Choose(v::GUIColorChooser* chooser, const v::ColorRGBA& colour) {
         chooser->SetColor(colour);
@@ -226,6 +263,62 @@ TEST_F(PanelEditBytes, EveryEditIsOneStepThatUndoAndRedoGiveBackByTheByte) {
              Step(MessageEditor<ZBMappingGamePadView>(ZBEditorPanelMapping::GAMEPAD)->GetScaleMinimum(),
                   0.25f);
          }},
+        // The address and argument parts of an OSC message: "/" and the name, one value argument.
+        {"osc address text", fader,
+         [&] {
+             SelectBubble(OSC()->GetPathBubbles(), 0);
+             Type(OSC()->GetConstantField(), "/mix/");
+         }},
+        {"osc address part", fader, [&] { AddPart(false, "constant"); }},
+        {"osc address move", fader,
+         [&] {
+             std::pair<int, int> move(1, 0);
+             OSC()->GetPathBubbles()->BubbleMoved.Notify(OSC()->GetPathBubbles(), move);
+         }},
+        {"osc address delete", fader,
+         [&] { OSC()->GetPathBubbles()->DeleteRequested.Notify(OSC()->GetPathBubbles(), 0); }},
+        {"osc argument part", fader, [&] { AddPart(true, "index"); }},
+        {"osc argument conversion", fader,
+         [&] {
+             SelectBubble(OSC()->GetArgumentBubbles(), 0);
+             Pick(OSC()->GetConversionPopup(), "INTEGER");
+         }},
+        {"osc argument scale", fader,
+         [&] {
+             SelectBubble(OSC()->GetArgumentBubbles(), 0);
+             Step(OSC()->GetScaleMaximum(), 9.0f);
+         }},
+        {"osc argument delete", fader,
+         [&] { OSC()->GetArgumentBubbles()->DeleteRequested.Notify(OSC()->GetArgumentBubbles(), 0); }},
+        // The MIDI channel and data: a control change on channel 1, its index as data 1, x as data 2.
+        {"midi channel", fader, [&] { Step(MIDI()->GetValueView(0)->GetStepper(), 5); }},
+        {"midi data1 source", fader, [&] { Pick(MIDI()->GetValueView(1)->GetSourcePopup(), "CONSTANT"); }},
+        {"midi data2 minimum", fader, [&] { Step(MIDI()->GetRangeView(2)->GetMinimumStepper(), 10); }},
+        {"midi data2 maximum", fader, [&] { Step(MIDI()->GetRangeView(2)->GetMaximumStepper(), 100); }},
+        // The local message's target, picked on the canvas.
+        {"local target", button,
+         [&] {
+             paneltest::Press(
+                 MessageEditor<ZBMappingLocalView>(ZBEditorPanelMapping::LOCAL)->GetPickButton());
+             world->view->CompleteLocalMessagePick(world->box);
+         }},
+        // Messages added through the section's "+" and deleted through a row's "x".
+        {"add midi", fader, [&] { Choose(panel->GetAddMessageMenu(), "midi"); }},
+        {"add osc", fader, [&] { Choose(panel->GetAddMessageMenu(), "osc"); }},
+        {"add local", fader, [&] { Choose(panel->GetAddMessageMenu(), "local"); }},
+        {"add gamepad", fader, [&] { Choose(panel->GetAddMessageMenu(), "gamepad"); }},
+        {"delete midi", fader,
+         [&] {
+             auto* mapping = static_cast<ZBEditorPanelMapping*>(panel->GetSection(P::MESSAGES));
+             DeleteRow(P::MESSAGES, mapping->GetList(ZBEditorPanelMapping::MIDI), mapping->GetConfirmation(),
+                       "rem_midi");
+         }},
+        {"delete local", button,
+         [&] {
+             auto* mapping = static_cast<ZBEditorPanelMapping*>(panel->GetSection(P::MESSAGES));
+             DeleteRow(P::MESSAGES, mapping->GetList(ZBEditorPanelMapping::LOCAL), mapping->GetConfirmation(),
+                       "rem_local");
+         }},
         // Scripts: the control's, the document's, a shared one's name and source.
         {"control script", fader,
          [&] {
@@ -250,6 +343,12 @@ TEST_F(PanelEditBytes, EveryEditIsOneStepThatUndoAndRedoGiveBackByTheByte) {
          [&] {
              Choose(static_cast<ZBEditorPanelDocument*>(panel->GetSection(P::DOCUMENT))->GetColorChooser(),
                     teal);
+         }},
+        // Last, the document's one shared script deleted through its row's "x".
+        {"delete script", none,
+         [&] {
+             auto* shared = static_cast<ZBEditorPanelScriptInclude*>(panel->GetSection(P::SHARED_SCRIPTS));
+             DeleteRow(P::SHARED_SCRIPTS, shared->GetList(), shared->GetConfirmation(), "rem");
          }},
     };
     for (const Case& c : cases) {

@@ -139,13 +139,19 @@ TEST_F(DocumentDialogsScene, TheFiveDialogs) {
             }
         }
         EXPECT_GT(accent, 50);
-        // Every tab title shows whole: "Acknowledgements" was clipped by its tab.
+        // Every tab title shows whole: "Acknowledgements" was clipped by its tab, and then by the
+        // scroll arrows of a row wider than the bar. The tabs fit the bar, which shows no arrows.
         const v::GUITabBar* bar = about->GetTabPanel()->GetTabBar();
+        EXPECT_FALSE(bar->GetBackButton()->IsVisible());
+        EXPECT_FALSE(bar->GetForwardButton()->IsVisible());
+        const float barRight = bar->ConvertToGUI({bar->GetFrame().x + bar->GetFrame().w, 0.0f}).x;
         for (size_t i = 0; i < about->GetTabPanel()->GetTabCount(); ++i) {
             const auto* tab = dynamic_cast<const v::GUIButton*>(bar->GetButtons()[i]);
             ASSERT_NE(tab, nullptr);
             EXPECT_GT(tab->GetLabel()->GetTextWidth(), 0.0f) << bar->GetTabTitle(i);
             EXPECT_LE(tab->GetLabel()->GetTextWidth() + 8.0f, tab->GetFrame().w) << bar->GetTabTitle(i);
+            const v::Rectangle<float>& f = tab->GetFrame();
+            EXPECT_LE(tab->ConvertToGUI({f.x + f.w, f.y}).x, barRight) << bar->GetTabTitle(i);
         }
         // The build line stands clear of the banner's fader tracks: no teal under it.
         const v::GUILabel* build = about->GetBuildLabel();

@@ -307,6 +307,50 @@ TEST_F(ZBMenubarTest, EveryShortcutPostsItsCommandWhateverTheItemsStates) {
     EXPECT_EQ(Describe(recorder->Take()), std::vector<std::string>{"v::PreferencesNotification ''"});
 }
 
+// Characters and shortcuts typed in one frame: each shortcut's command reaches the application's
+// handlers between the characters typed before and after it, not after the whole frame.
+TEST_F(ZBMenubarTest, AShortcutsCommandActsBetweenTheCharactersTypedAroundIt) {
+    MakeBar();
+    // Every character as it arrives, after the commands that arrived before it.
+    struct Typed {
+        Recorder* recorder;
+        std::vector<std::string> order;
+        void TakeCommands() {
+            for (const std::string& command : Describe(recorder->received))
+                order.push_back(command);
+            recorder->received.clear();
+        }
+        bool OnText(void*, std::string& text) {
+            TakeCommands();
+            order.push_back(text);
+            return false;
+        }
+    } typed{recorder.get(), {}};
+    const v::EventHandler<Typed, std::string> handler(&typed, &Typed::OnText);
+    display->TextEvent.AddHandler(handler);
+    const int C = v::KeyModifier::CTRL;
+    display->OnText("a");
+    display->OnKeyDown('A', C);
+    display->OnKeyUp('A');
+    display->OnText("x");
+    display->OnKeyDown('Z', C);
+    display->OnKeyUp('Z');
+    display->OnText("y");
+    display->OnKeyDown('S', C);
+    display->OnKeyUp('S');
+    EXPECT_TRUE(typed.order.empty() && recorder->received.empty()) << "all of it waits for the frame";
+    zub->GetEventQueue()->Dispatch();
+    typed.TakeCommands();
+    display->TextEvent.RemoveHandler(handler);
+    EXPECT_EQ(typed.order,
+              (std::vector<std::string>{"a", "v::SelectAllNotification", "x", "v::UndoNotification", "y",
+                                        "ZBFileMenuNotification 2"}));
+    // A picked item still posts its command, which the queue's next dispatch delivers.
+    Pick(bar->GetEditMenu(), "undo");
+    EXPECT_TRUE(recorder->received.empty());
+    EXPECT_EQ(Describe(recorder->Take()), std::vector<std::string>{"v::UndoNotification"});
+}
+
 TEST_F(ZBMenubarTest, ItemsPostLikeTheirShortcutsAndTheHelpItemsCallTheApplication) {
     MakeBar();
     const struct {

@@ -100,12 +100,13 @@ struct Recorder {
     }
     bool OnShortcut(void*, v::Shortcut& s) {
         shortcuts.push_back(s.GetWord());
+        order.push_back("shortcut" + std::to_string(s.GetWord()));
         return false;
     }
 
     std::vector<v::Display::KeyEventData> keys;
     std::vector<std::string> texts;
-    // Keys, texts, pointers, scrolls and drops together, as delivered.
+    // Keys, texts, shortcuts, pointers, scrolls and drops together, as delivered.
     std::vector<std::string> order;
     std::vector<std::vector<v::Pointer>> pointers;
     std::vector<v::Display::ScrollEventData> scrolls;
@@ -294,6 +295,25 @@ TEST_F(DisplayInputTest, KeysAndCharactersOfOneFrameArriveInTheOrderTyped) {
     EXPECT_EQ(recorder->order,
               (std::vector<std::string>{"key65", "a", "key65 up", "b", "key259", "c", "key259"}));
     EXPECT_EQ(recorder->texts, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A shortcut typed between characters in one frame reaches its handlers between them: Ctrl+A
+// typed after "a" and before "x" selects before the "x" arrives, not after the frame's input.
+TEST_F(DisplayInputTest, ShortcutsOfOneFrameArriveBetweenTheKeysAndCharactersTypedAroundThem) {
+    const v::Shortcut ctrlA(true, false, false, kKeyA);
+    display->AddShortcutHandler(
+        ctrlA, v::EventHandler<Recorder, v::Shortcut>(recorder.get(), &Recorder::OnShortcut));
+    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnCharacter('a');
+    source->keys = {kKeyRightControl};
+    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    source->keys = {};
+    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnCharacter('x');
+    EXPECT_TRUE(recorder->order.empty()) << "all of it waits for the flush";
+    Flush();
+    const std::string shortcut = "shortcut" + std::to_string(ctrlA.GetWord());
+    EXPECT_EQ(recorder->order, (std::vector<std::string>{"key65", "a", "key65", shortcut, "key65", "x"}));
 }
 
 // A click, typing, a scroll, a drop and another click reported in one turn of the loop reach the

@@ -12,6 +12,7 @@
 #include <v_gui/v_GUICheckbox.h>
 #include <v_gui/v_GUILabel.h>
 #include <v_gui/v_GUILayout.h>
+#include <v_gui/v_GUIScale.h>
 #include <v_gui/v_GUISlider.h>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,41 @@ TEST_F(WidgetScaleTest, AHugeScaleKeepsLayoutAndSliderLengthsFinite) {
     EXPECT_TRUE(finite(slider->GetInsets())) << "insets set at a huge scale";
     gui->RemoveView(box);
     gui->RemoveView(slider);
+}
+
+// A length scaled by a ratio stays a number: zero stays zero also when the ratio overflowed to
+// infinity, which a tiny scale followed by a huge one gives.
+TEST(GUIScale, LengthsStayFiniteNumbersAtEveryRatio) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const struct {
+        float value;
+        float ratio;
+        float expected;
+        float rounded;
+    } cases[] = {
+        {0.0f, kInf, 0.0f, 0.0f}, {-0.0f, kInf, 0.0f, 0.0f},   {0.0f, 0.0f, 0.0f, 0.0f},
+        {5.0f, kInf, kMax, kMax}, {-5.0f, kInf, -kMax, -kMax}, {5.0f, 0.0f, 0.0f, 0.0f},
+        {2.5f, 1.0f, 2.5f, 3.0f}, {3.0f, 0.25f, 0.75f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(v::ScaleLength(c.value, c.ratio), c.expected) << c.value << " x " << c.ratio;
+        EXPECT_EQ(v::ScaleRoundedLength(c.value, c.ratio), c.rounded) << c.value << " x " << c.ratio;
+    }
+}
+
+TEST(GUIScale, ALayoutScaledTinyThenHugeKeepsNumbers) {
+    v::RefPtr<v::GUILayoutGrid> grid(new v::GUILayoutGrid());
+    grid->SetPadding({2, 2, 2, 2});
+    grid->SetSpacing(3, 3);
+    grid->SetRowHeight(20);
+    grid->SetScale(1e-30f);
+    grid->SetScale(1e30f);
+    const v::GUIInsets& padding = grid->GetPadding();
+    for (float length :
+         {padding.top, padding.bottom, padding.left, padding.right, grid->GetSpacingX(), grid->GetSpacingY()})
+        EXPECT_EQ(length, 0.0f) << "rounded away at the tiny scale, and zero after";
+    EXPECT_TRUE(std::isfinite(grid->GetRowHeight()));
 }
 
 } // namespace
