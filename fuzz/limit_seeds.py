@@ -183,7 +183,8 @@ def document_loader(seeds):
         tail = "-->" + end
         return head + " " * (size - len(head) - len(tail)) + tail
 
-    seeds["text_at"] = lambda: compressed(sized(text_size))
+    # A text of the full size takes longer than a run (a comment of 64 MB did not read within 20 minutes
+    # under the sanitizers): only the one just past, refused by its size, is written.
     seeds["text_past"] = lambda: compressed(sized(text_size + 1))
 
 
@@ -232,7 +233,7 @@ def legacy(seeds):
         tail = "-->" + end
         return head + " " * (size - len(head) - len(tail)) + tail
 
-    seeds["text_at.sondrell"] = lambda: archive([("index.xml", sized(text_size))])
+    # As for the document reader, only the text just past the size.
     seeds["text_past.sondrell"] = lambda: archive([("index.xml", sized(text_size + 1))])
     page = with_controls(1)
     # Each entry has a local and a central header.
@@ -366,9 +367,9 @@ def shader_resource(seeds):
 HEAVY_SEEDS = {
     "ZBDocumentSnapshot_fuzz": {"controls_at_file_limit", "controls_past_file_limit"},
     "ZBDocumentLoader_fuzz": {"controls_at", "controls_past", "messages_at", "messages_past", "elements_at",
-                              "elements_past", "text_at", "text_past"},
+                              "elements_past", "text_past"},
     "ZBDocumentLoaderLegacy_fuzz": {"controls_at.sondrell", "controls_past.sondrell", "elements_at.sondrell",
-                                    "elements_past.sondrell", "text_at.sondrell", "text_past.sondrell",
+                                    "elements_past.sondrell", "text_past.sondrell",
                                     "entries_at.sondrell", "entries_past.sondrell", "archive_at.sondrell",
                                     "archive_past.sondrell"},
     "ZBMCPServer_fuzz": {"batch_10000"},
