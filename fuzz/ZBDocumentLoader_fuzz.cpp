@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    FuzzSavesAndReopens(ZBDocumentLoader::LoadFromXMLData(bytes));
+    FuzzSavesAndReopens(ZBDocumentLoader::LoadFromXMLData(bytes), FuzzDocumentOrigin::DOCUMENT_READER);
     if (bytes.empty() || bytes[0] != 'x')
-        FuzzSavesAndReopens(ZBDocumentLoader::LoadFromXMLData(v::Deflate(bytes)));
+        FuzzSavesAndReopens(ZBDocumentLoader::LoadFromXMLData(v::Deflate(bytes)),
+                            FuzzDocumentOrigin::DOCUMENT_READER);
     return 0;
 }

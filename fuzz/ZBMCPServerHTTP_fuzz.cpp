@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -44,13 +45,16 @@ int PickPort() {
 
 // Whether the bytes are a run of well-formed responses, each with a status the endpoint gives (or
 // the library's own refusal of a malformed request, or its interim answer to a client that waits
-// before sending a body). A response without a length runs to the end.
+// before sending a body). A response without a length runs to the end. The version in the status
+// line is the request's as the library read it, whatever the client sent there.
 bool WellFormed(const std::string& answer) {
     size_t at = 0;
     while (at < answer.size()) {
-        if (answer.compare(at, 7, "HTTP/1.") != 0 || at + 13 > answer.size())
+        const size_t space = answer.find(' ', at);
+        if (space == std::string::npos || space + 4 > answer.size() ||
+            answer.find_first_of("\r\n", at) < space)
             return false;
-        const std::string status = answer.substr(at + 9, 3);
+        const std::string status = answer.substr(space + 1, 3);
         static const char* const kStatuses[] = {"100", "200", "202", "400", "403",
                                                 "404", "405", "408", "413"};
         bool known = false;
@@ -145,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzCheck(std::chrono::steady_clock::now() < deadline);
     }
     ::close(socket);
+    if (!WellFormed(answer))
+        std::fprintf(stderr, "not an answer of the endpoint: %s\n", answer.c_str());
     FuzzCheck(WellFormed(answer));
     return 0;
 }

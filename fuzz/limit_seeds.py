@@ -132,15 +132,22 @@ def document_loader(seeds):
     def compressed(text):
         return zlib.compress(text.encode(), 9)
 
-    def nested(levels, leaf="<node type='GROUP'/>"):
-        # zubml, then node and children for each level below the root's node, then the leaf.
-        return start + "<node type='GROUP'><children>" * levels + leaf + "</children></node>" * levels + end
+    # The deepest control: the root is level 1 and the node of a control of level L lies at element
+    # level 2 L (below zubml and, from level 2 on, its parent's children element).
+    try:
+        control_depth = constant(header, "kMaxControlDepth")
+    except SystemExit:
+        control_depth = depth // 2
 
-    # The leaf node lies at 2 * levels + 2, counting zubml as 1; an element inside it one deeper.
-    levels = (depth - 2) // 2
-    seeds["depth_at"] = lambda: compressed(nested(levels))
-    seeds["depth_past"] = lambda: compressed(nested(levels, "<node type='GROUP'><properties/></node>"))
-    seeds["controls_nested_past"] = lambda: compressed(nested(levels + 1))
+    def nested(levels, padding=0):
+        # A chain of `levels` controls, the deepest holding `padding` nested elements of no meaning.
+        inner = "<node type='GROUP'>" + "<x>" * padding + "</x>" * padding + "</node>"
+        return start + "<node type='GROUP'><children>" * (levels - 1) + inner + "</children></node>" * (levels - 1) + end
+
+    seeds["control_depth_at"] = lambda: compressed(nested(control_depth))
+    seeds["control_depth_past"] = lambda: compressed(nested(control_depth + 1))
+    seeds["element_depth_at"] = lambda: compressed(nested(control_depth, depth - 2 * control_depth))
+    seeds["element_depth_past"] = lambda: compressed(nested(control_depth, depth - 2 * control_depth + 1))
 
     def flat(count, child):
         return start + "<node type='GROUP'><children>" + child * (count - 1) + "</children></node>" + end
@@ -176,7 +183,8 @@ def document_loader(seeds):
         tail = "-->" + end
         return head + " " * (size - len(head) - len(tail)) + tail
 
-    seeds["text_at"] = lambda: compressed(sized(text_size))
+    # A text of the full size takes longer than a run (a comment of 64 MB did not read within 20 minutes
+    # under the sanitizers): only the one just past, refused by its size, is written.
     seeds["text_past"] = lambda: compressed(sized(text_size + 1))
 
 
@@ -225,7 +233,7 @@ def legacy(seeds):
         tail = "-->" + end
         return head + " " * (size - len(head) - len(tail)) + tail
 
-    seeds["text_at.sondrell"] = lambda: archive([("index.xml", sized(text_size))])
+    # As for the document reader, only the text just past the size.
     seeds["text_past.sondrell"] = lambda: archive([("index.xml", sized(text_size + 1))])
     page = with_controls(1)
     # Each entry has a local and a central header.
@@ -239,24 +247,10 @@ def legacy(seeds):
 
 
 def mcp(seeds):
-    body = constant("src/mcp/ZBMCPServer.h", "kMaxBodySize")
+    # The JSON-RPC layer takes what the HTTP layer let through (its size limit is that target's):
+    # a batch of many messages, and deep nesting inside one.
     ping = b'{"jsonrpc":"2.0","id":1,"method":"ping"}'
-
-    def batch(size):
-        # As many pings as fit, then blanks to the exact size.
-        count = (size - 2) // (len(ping) + 1)
-        text = b"[" + b",".join([ping] * count) + b"]"
-        return text[:-1] + b" " * (size - len(text)) + b"]"
-
-    seeds["batch_at_body_limit"] = lambda: batch(body)
-    seeds["batch_past_body_limit"] = lambda: batch(body + 1)
-
-    def text_argument(size):
-        head = b'{"jsonrpc":"2.0","id":1,"method":"ping","params":{"text":"'
-        tail = b'"}}'
-        return head + b"x" * (size - len(head) - len(tail)) + tail
-
-    seeds["text_at_body_limit"] = lambda: text_argument(body)
+    seeds["batch_10000"] = lambda: b"[" + b",".join([ping] * 10000) + b"]"
     seeds["nesting_1000"] = lambda: b'{"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":' + b"[" * 1000 + b"]" * 1000 + b"}}"
 
 
@@ -373,12 +367,12 @@ def shader_resource(seeds):
 HEAVY_SEEDS = {
     "ZBDocumentSnapshot_fuzz": {"controls_at_file_limit", "controls_past_file_limit"},
     "ZBDocumentLoader_fuzz": {"controls_at", "controls_past", "messages_at", "messages_past", "elements_at",
-                              "elements_past", "text_at", "text_past"},
+                              "elements_past", "text_past"},
     "ZBDocumentLoaderLegacy_fuzz": {"controls_at.sondrell", "controls_past.sondrell", "elements_at.sondrell",
-                                    "elements_past.sondrell", "text_at.sondrell", "text_past.sondrell",
+                                    "elements_past.sondrell", "text_past.sondrell",
                                     "entries_at.sondrell", "entries_past.sondrell", "archive_at.sondrell",
                                     "archive_past.sondrell"},
-    "ZBMCPServer_fuzz": {"batch_at_body_limit", "batch_past_body_limit", "text_at_body_limit"},
+    "ZBMCPServer_fuzz": {"batch_10000"},
     "ZBMCPServerHTTP_fuzz": {"body_at", "body_past", "chunked_at", "chunked_past"},
     "ZBConnectionFile_fuzz": {"file_at", "file_past"},
     "ZBJSON_fuzz": {"values_at", "values_past", "text_at", "text_past"},

@@ -41,6 +41,40 @@ void PushArray(lua_State* L, const Array& array) {
     }
 }
 
+// Whether the parsed tree holds at most ZBScriptJSON::kMaxValues values (containers, members' values
+// and items alike, as Writer counts them); the count stops just past the limit.
+bool WithinValueLimit(const Var& value, size_t& count) {
+    if (++count > ZBScriptJSON::kMaxValues)
+        return false;
+    const auto members = [&count](const Object& object) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!WithinValueLimit(it->second, count))
+                return false;
+        }
+        return true;
+    };
+    const auto items = [&count](const Array& array) {
+        for (auto it = array.begin(); it != array.end(); ++it) {
+            if (!WithinValueLimit(*it, count))
+                return false;
+        }
+        return true;
+    };
+    if (value.type() == typeid(Object::Ptr)) {
+        const Object::Ptr object = value.extract<Object::Ptr>();
+        return object.isNull() || members(*object);
+    }
+    if (value.type() == typeid(Array::Ptr)) {
+        const Array::Ptr array = value.extract<Array::Ptr>();
+        return array.isNull() || items(*array);
+    }
+    if (value.type() == typeid(Object))
+        return members(value.extract<Object>());
+    if (value.type() == typeid(Array))
+        return items(value.extract<Array>());
+    return true;
+}
+
 void PushVar(lua_State* L, const Var& value) {
     // Every level takes a few slots; the parser bounds the depth.
     if (lua_checkstack(L, 4) == 0)
@@ -215,7 +249,10 @@ void ZBScriptJSON::PushTable(lua_State* L, const std::string& text) {
         lua_pushnil(L);
         return;
     }
-    if (root.type() == typeid(Object::Ptr) || root.type() == typeid(Array::Ptr))
+    // What json.fromTable would refuse to write is not read either.
+    size_t count = 0;
+    if ((root.type() == typeid(Object::Ptr) || root.type() == typeid(Array::Ptr)) &&
+        WithinValueLimit(root, count))
         PushVar(L, root);
     else
         lua_pushnil(L);

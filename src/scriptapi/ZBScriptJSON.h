@@ -16,7 +16,7 @@ public:
     /// Deepest nesting of arrays and objects read or written.
     static constexpr size_t kMaxDepth = 128;
     /// Most values one json.fromTable writes (a table that shares sub-tables many times over
-    /// would otherwise take exponential time).
+    /// would otherwise take exponential time) and one json.toTable reads.
     static constexpr size_t kMaxValues = 1000000;
     /// Longest text read, and most bytes of text (strings and member names) one json.fromTable
     /// writes: beyond it a text reads as nil, and a table is refused.
@@ -26,7 +26,7 @@ public:
     static void Register(lua_State* L);
 
     /// Parses the text and pushes its table; pushes nil when the text is not JSON, is longer than
-    /// kMaxTextSize, or its top-level value is no object or array.
+    /// kMaxTextSize, holds more than kMaxValues values, or its top-level value is no object or array.
     static void PushTable(lua_State* L, const std::string& text);
     /// The compact JSON text of the value at the index (a table); the empty text for any other
     /// value. Throws std::runtime_error (saying why) for a table nested deeper than kMaxDepth, one

@@ -87,6 +87,31 @@ TEST(ZBScriptJSON, HostileInputIsRefusedWithoutCrashing) {
         EXPECT_TRUE(within);
         EXPECT_FALSE(beyond);
     }
+    {
+        // As many values as json.fromTable writes read as a table, one more as nil (the array is a
+        // value as well as each of its items).
+        ZBLua::Budget budget;
+        lua_State* L = ZBLua::NewState(&budget);
+        ASSERT_NE(L, nullptr);
+        std::string items;
+        for (size_t i = 0; i + 1 < ZBScriptJSON::kMaxValues; ++i)
+            items += "0,";
+        bool within = false;
+        bool written = false;
+        bool beyond = true;
+        ZBLua::Protect(L, [&](lua_State* S) {
+            ZBScriptJSON::PushTable(S, "[" + items.substr(0, items.size() - 1) + "]");
+            within = lua_istable(S, -1);
+            written = within && !ZBScriptJSON::FromTable(S, -1).empty();
+            ZBScriptJSON::PushTable(S, "[" + items + "0]");
+            beyond = !lua_isnil(S, -1);
+            lua_pop(S, 2);
+        });
+        lua_close(L);
+        EXPECT_TRUE(within);
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(beyond);
+    }
     // Within the depth it reads.
     EXPECT_EQ(runner.Eval("json.fromTable(json.toTable(string.rep('[', 100) .. string.rep(']', 100)))"),
               std::string(99, '[') + "{}" + std::string(99, ']'));
