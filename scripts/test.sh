@@ -141,12 +141,9 @@ mkdir -p "$TMPDIR"
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"
-run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -L own_x -E '^IdleProgram$'
-# The idle program's share of a processor is measured with nothing else running: beside other
-# programs its wake-ups cost more (0.03 of a core alone, 0.13-0.15 beside a loaded machine, above
-# the test's bound of 0.10).
-phase "the idle program, alone"
-run_tests SONDRELL_REQUIRE_GL=all -- -L own_x -R '^IdleProgram$'
+# Among them the idle program's share of a processor, which is bounded against a bare program that
+# wakes as often, measured beside it: what the other tests add to the wake-ups of one they add to both.
+run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -L own_x
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
