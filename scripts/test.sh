@@ -141,12 +141,9 @@ mkdir -p "$TMPDIR"
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"
-run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -L own_x -E '^IdleProgram$'
-# The idle program's share of a processor is measured with nothing else running: beside other
-# programs its wake-ups cost more (0.03 of a core alone, 0.13-0.15 beside a loaded machine, above
-# the test's bound of 0.10).
-phase "the idle program, alone"
-run_tests SONDRELL_REQUIRE_GL=all -- -L own_x -R '^IdleProgram$'
+# Among them the idle program's share of a processor, which is bounded against a bare program that
+# wakes as often, measured beside it: what the other tests add to the wake-ups of one they add to both.
+run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -L own_x
 
 # The GL suites again on the oldest contexts the back ends accept: OpenGL 2.1 and OpenGL ES 2.0,
 # where the driver would otherwise hand out 4.5 compatibility and ES 3.2 contexts. Only GL2 and ES2
@@ -156,23 +153,28 @@ run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_R
   -j "$JOBS" -R '^GL[A-Za-z]*/(GL2|ES2)$'
 
 # The code that runs threads once more under ThreadSanitizer, which cannot share a build with
-# AddressSanitizer: a build of its own that makes only the test binaries of the threaded code. There
-# the framework's binary holds only the suites whose code runs threads (sockets, MIDI, zero-conf, the
-# hand-off, the main loop, the monitors, the application object: tests/CMakeLists.txt). A race or a lock-order
-# inversion fails the test that showed it. The suppressions (scripts/tsan.supp) name only libraries
-# built without the sanitizer, each with its reason.
+# AddressSanitizer: a build of its own that makes only the test files whose code runs threads
+# (tests/CMakeLists.txt). The framework's binary holds the suites of sockets, MIDI, zero-conf, the
+# hand-off, the main loop, the monitors, the application object, the event and notification queues,
+# the analytics sender, the power watch and the audio back end; the views' binary those of the
+# connections dialog with its browsers. Every suite of these binaries runs: suites are picked by the
+# binary that holds them, never by a pattern of their names, and the log lists each. A race or a
+# lock-order inversion fails the test that showed it. The suppressions (scripts/tsan.supp) name only
+# libraries built without the sanitizer, each with its reason.
 TSAN_BUILD="$ROOT/build/tsan"
-TSAN_TARGETS=(v_test zb_connections_test zb_routing_test zb_network_test zb_mcp_test)
-TSAN_V_SUITES='.*Socket.*|.*IPv6.*|NetworkChannel|PrivateNetwork|OSC.*|MIDI.*|VirtualMIDITest|ZeroConf.*|HandOff.*|MainLoop|Monitors.*|AppTest'
+TSAN_BINARIES=(v_test zb_connections_test zb_routing_test zb_network_test zb_mcp_test zb_views_test)
+TSAN_LABELS="^($(IFS='|'; echo "${TSAN_BINARIES[*]}"))\$"
 phase "ThreadSanitizer build"
 CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_TSAN=ON \
   -DSONDRELL_LINE_TABLES=ON -DSONDRELL_WERROR=ON -DSONDRELL_TESTS=ON -DSONDRELL_BENCHMARKS=OFF \
   -DSONDRELL_LINKER=lld >/dev/null
-cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TARGETS[@]}"
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_BINARIES[@]}"
 phase "tests under ThreadSanitizer"
+TSAN_SUITES=$(ctest --test-dir "$TSAN_BUILD" -N -L "$TSAN_LABELS" | sed -n 's/^ *Test *#[0-9]*: //p')
+echo "Suites under ThreadSanitizer ($(echo "$TSAN_SUITES" | wc -l)):"
+echo "$TSAN_SUITES" | sed 's/^/  /'
 TSAN_ENV=(TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp second_deadlock_stack=1 history_size=4")
-run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L '^v_test$' -R "^($TSAN_V_SUITES)\$"
-run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L '^zb_(connections|routing|network|mcp)_test$'
+run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L "$TSAN_LABELS"
 
 # Fuzz smoke runs: a few seconds each, seeded from fuzz/corpus/<target>/ with the format's dictionary
 # (fuzz/<target>.dict) where there is one, as many at once as there are processors. Before that, each

@@ -92,25 +92,6 @@ std::vector<std::string> WindowTitles(const std::string& text) {
     return titles;
 }
 
-// CPU time (user and system) in clock ticks of a process, or of one of its threads when the folder
-// of that thread is given, from the "stat" file; -1 when unreadable.
-long CPUTicks(pid_t pid, const std::string& folder = std::string()) {
-    const std::string stat = ReadText((folder.empty() ? "/proc/" + std::to_string(pid) : folder) + "/stat");
-    // The command name may hold spaces; the fields after it are counted from its closing parenthesis.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::stringstream fields(stat.substr(close + 2));
-    std::vector<std::string> values;
-    std::string value;
-    while (fields >> value)
-        values.push_back(value);
-    // Fields 14 and 15 of the line (utime, stime) are the 12th and 13th after the name.
-    if (values.size() < 13)
-        return -1;
-    return std::stol(values[11]) + std::stol(values[12]);
-}
-
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -351,43 +332,56 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
     EXPECT_EQ(WaitExit(pid), 0);
 }
 
-// The idle program's share of a processor is its own suite: the test run measures it alone, since
-// other programs beside it on the machine raise what it spends waking up.
-class IdleProgram : public Program {};
+// The idle program's share of a processor is measured beside its floor, a bare program with a window
+// of the same size that wakes as often and presents a frame as often as the idle program draws its
+// slow refresh (idle_floor), over the same minute. What the rest of the machine adds to their
+// wake-ups it adds to both, so the bound is on the ratio: alone the program took 0.03 of a core,
+// beside a busy machine 0.10-0.13, while a program that draws every turn takes a core or more.
+class IdleProgram : public programtest::ProgramTest {};
+
+// How many times its floor an idle program may spend.
+constexpr double kIdleToFloor = 8.0;
+// The floor counts as no less than this share of a core: on a quiet machine its few clock ticks a
+// second are too coarse to divide by.
+constexpr double kFloorResolution = 0.01;
 
 TEST_F(IdleProgram, DoesNotSpin) {
-    const pid_t pid = Start(
-        {"--general.usage=false", "--general.ui.window.position.x=0", "--general.ui.window.position.y=0"},
-        Folder("run.txt"));
-    ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
+    // Below the program's window, which covers it.
+    const pid_t floor = Spawn(IDLE_FLOOR_BINARY, {"0", "0", "1024", "768"}, Folder("floor.txt"));
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadText(Folder("floor.txt")).find("floor ready") != std::string::npos;
+    })) << ReadText(Folder("floor.txt"));
+    const pid_t pid = Spawn("",
+                            {"--general.usage=false", "--general.ui.window.position.x=0",
+                             "--general.ui.window.position.y=0", "--general.ui.window.size.width=1024",
+                             "--general.ui.window.size.height=768"},
+                            Folder("run.txt"));
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("[zb] Init... DONE!") != std::string::npos; }))
+        << ReadText(Folder("run.txt"));
     // The first frames compile shaders and fill caches; the idle minute is measured once the window
     // shows them.
     ASSERT_TRUE(programtest::WaitForScreen(640, programtest::kMenuBarHeight, programtest::ShowsMenuBar,
                                            "the menu bar"))
         << "the window shows no menu bar";
     const std::string mainThread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
-    const long processBefore = CPUTicks(pid);
-    const long loopBefore = CPUTicks(pid, mainThread);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(60));
-    const long processAfter = CPUTicks(pid);
-    const long loopAfter = CPUTicks(pid, mainThread);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_GE(processBefore, 0);
-    ASSERT_GE(loopBefore, 0);
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    const double process = static_cast<double>(processAfter - processBefore) / ticks / seconds;
-    const double loop = static_cast<double>(loopAfter - loopBefore) / ticks / seconds;
+    std::vector<programtest::ProcessorShare> shares = {{pid, ""}, {pid, mainThread}, {floor, ""}};
+    programtest::MeasureProcessorShares(shares, std::chrono::seconds(60));
+    const double process = shares[0].share, loop = shares[1].share, bare = shares[2].share;
+    ASSERT_GE(process, 0.0);
+    ASSERT_GE(loop, 0.0);
+    ASSERT_GE(bare, 0.0);
     // Drawing the editor 120 times a second in the software rasteriser took 1.8 cores for the whole
-    // process; an idle program draws only its slow refresh and waits out its turns: 0.03 measured.
-    EXPECT_LT(process, 0.10) << "share of one core while idle: " << process << " (main thread " << loop
-                             << ")";
+    // process; an idle program draws only its slow refresh and waits out its turns.
+    EXPECT_LT(process, kIdleToFloor * std::max(bare, kFloorResolution))
+        << "share of one core while idle: " << process << " (main thread " << loop << "), the floor's "
+        << bare;
     RecordProperty("IdleMainThreadShare", std::to_string(loop));
     RecordProperty("IdleProcessShare", std::to_string(process));
-    std::printf("Idle CPU over %.1f s: main thread %.3f, whole process %.3f of one core\n", seconds, loop,
-                process);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid), 0);
+    RecordProperty("IdleFloorShare", std::to_string(bare));
+    std::printf("Idle CPU: main thread %.3f, whole process %.3f, floor %.3f of one core\n", loop, process,
+                bare);
+    EXPECT_EQ(Stop(pid), 0) << ReadText(Folder("run.txt"));
+    EXPECT_EQ(Stop(floor), 0) << ReadText(Folder("floor.txt"));
 }
 
 TEST_F(Program, InstancesOfTwoUsersEachTakeTheirOwnHandOffs) {
