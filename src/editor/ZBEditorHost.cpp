@@ -9,22 +9,27 @@ void ZBEditorHost::ShowErrorDialog(const std::string& text) {
     v::ShowMessageBox("Error", text);
 }
 
-void ZBEditorHost::PostNotification(v::Notification* notification) {
+namespace {
+
+// Hands the notification to the queue (posted or delivered), or releases it without one.
+void HandTo(v::NotificationQueue* queue, v::Notification* notification,
+            void (v::NotificationQueue::*hand)(v::Notification*)) {
     if (notification == nullptr)
         return;
-    if (v::NotificationQueue* queue = GetEnvironmentQueue())
-        queue->Post(notification);
+    if (queue != nullptr)
+        (queue->*hand)(notification);
     else
         notification->Release();
 }
 
+} // namespace
+
+void ZBEditorHost::PostNotification(v::Notification* notification) {
+    HandTo(GetEnvironmentQueue(), notification, &v::NotificationQueue::Post);
+}
+
 void ZBEditorHost::DeliverNotification(v::Notification* notification) {
-    if (notification == nullptr)
-        return;
-    if (v::NotificationQueue* queue = GetEnvironmentQueue())
-        queue->Deliver(notification);
-    else
-        notification->Release();
+    HandTo(GetEnvironmentQueue(), notification, &v::NotificationQueue::Deliver);
 }
 
 void ZBEditorHost::LoadStock(const std::string& fileName) {
