@@ -57,7 +57,7 @@ public:
         Release();
         mServer.stopAll(true);
         std::unique_lock<std::mutex> lock(mLock);
-        EXPECT_TRUE(mChanged.wait_for(lock, kWait, [&] { return mHandling == 0; }))
+        EXPECT_TRUE(mChanged.wait_for(lock, testsupport::kWaitDeadline, [&] { return mHandling == 0; }))
             << mHandling << " requests still handled";
     }
 
