@@ -1,6 +1,8 @@
 #include "files/ZBDocumentLoaderLegacy.h"
 
 #include "document/ZBDocumentEnvironment.h"
+#include "document/ZBDocumentLimits.h"
+#include "files/ZBDocumentLoader.h"
 #include "model/ValueType.h"
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBMIDIMessageDesc.h"
@@ -588,8 +590,21 @@ ZBDocument::Ptr ZBDocumentLoaderLegacy::Import(const std::string& text, const Se
         return ZBDocument::Ptr();
     }
 
-    poco_notice(mLogger, "Done Loading");
     context.document->RebuildRoutes();
+    // What the import made must be a document the reader opens again once it is saved.
+    std::string refusal = ZBDocumentLimits::CheckDocument(ZBDocumentLimits::Count(root));
+    if (refusal.empty()) {
+        const ZBDocumentLoader::WrittenSize written =
+            ZBDocumentLoader::MeasureXML({context.document}, ZBDocumentLoader::kMaxTextSize);
+        if (written.bytes > ZBDocumentLoader::kMaxTextSize ||
+            written.elements > ZBDocumentLoader::kMaxElements)
+            refusal = "its saved text would be larger than a document may be";
+    }
+    if (!refusal.empty()) {
+        poco_error(mLogger, Poco::format("Error loading: '%s'", refusal));
+        return ZBDocument::Ptr();
+    }
+    poco_notice(mLogger, "Done Loading");
     return context.document;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ZBDocument.h"
+#include "document/ZBDocumentLimits.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
 #include "v_base/v_Color.h"
@@ -47,8 +48,9 @@ public:
     /// Deepest element nesting and most elements a legacy text may hold.
     static constexpr size_t kMaxElementDepth = 64;
     static constexpr size_t kMaxElements = 1000000;
-    /// Most controls (grid cells included) one import may create.
-    static constexpr size_t kMaxControls = 50000;
+    /// Most controls (grid cells included) one import may create: what a document may hold, so that
+    /// the imported document can be saved and opened again.
+    static constexpr size_t kMaxControls = ZBDocumentLimits::kMaxControls;
 
     /// The ten import settings, read once per import.
     struct Settings {

@@ -1165,6 +1165,11 @@ TEST_F(LegacyTest, HostileXMLIsRefused) {
     for (int i = 0; i < 300; ++i)
         many += "<control type=\"multipush\" number_x=\"20\" number_y=\"20\"/>";
     many += "</tabpage></layout>";
+    // Past what a document may hold, though an import once took it: saved, it could not be opened.
+    std::string pastDocument = "<layout version=\"8\"><tabpage name=\"1\">";
+    for (size_t i = 0; i <= ZBDocumentLimits::kMaxControls / 400; ++i)
+        pastDocument += "<control type=\"multipush\" number_x=\"20\" number_y=\"20\"/>";
+    pastDocument += "</tabpage></layout>";
     struct Case {
         const char* name;
         std::string text;
@@ -1177,6 +1182,7 @@ TEST_F(LegacyTest, HostileXMLIsRefused) {
         {"doctype", "<!DOCTYPE l [<!ENTITY a \"aaaa\">]><layout>&a;</layout>", "document type"},
         {"deep nesting", deep, "nested too deeply"},
         {"too many controls", many, "controls"},
+        {"more controls than a document holds", pastDocument, "controls"},
     };
     for (const Case& c : cases) {
         mChannel->records.clear();
