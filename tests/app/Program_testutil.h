@@ -5,6 +5,7 @@
 // fixture whose programs run in folders of their own.
 
 #include "TestSupport.h"
+#include "app/ZBProgramRun.h"
 #include "v_base/v_File.h"
 
 #include <Poco/File.h>
@@ -52,49 +53,28 @@ inline ::testing::AssertionResult WaitFor(const std::function<bool()>& condition
     return testsupport::RepeatUntil([] {}, condition, what, deadline);
 }
 
-// CPU time (user and system) in clock ticks of a process, or of one of its threads when the folder
-// of that thread is given, from the "stat" file; -1 when unreadable.
-inline long CPUTicks(pid_t pid, const std::string& folder = std::string()) {
-    const std::string stat =
-        testsupport::ReadText((folder.empty() ? "/proc/" + std::to_string(pid) : folder) + "/stat");
-    // The command name may hold spaces; the fields after it are counted from its closing parenthesis.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::stringstream fields(stat.substr(close + 2));
-    std::vector<std::string> values;
-    std::string value;
-    while (fields >> value)
-        values.push_back(value);
-    // Fields 14 and 15 of the line (utime, stime) are the 12th and 13th after the name.
-    if (values.size() < 13)
-        return -1;
-    return std::stol(values[11]) + std::stol(values[12]);
-}
-
-// What a process (or one of its threads) spent of one processor over a stretch of time.
+// What a process (or its main thread alone) spent of one processor over a stretch of time.
 struct ProcessorShare {
     pid_t pid = -1;
-    std::string folder;  // the thread's folder under /proc, or "" for the whole process
-    double share = -1.0; // below 0 when its times could not be read
+    bool mainThreadOnly = false;
+    double share = -1.0;
 };
 
-// Measures every process or thread given over the same stretch of time (on a monotonic clock), so
-// that what the rest of the machine adds to their costs meanwhile it adds to each.
+// Measures every process or main thread given over the same stretch of time (on a monotonic clock),
+// with the program benchmark's readers, so that what the rest of the machine adds to their costs
+// meanwhile it adds to each.
 inline void MeasureProcessorShares(std::vector<ProcessorShare>& measured, std::chrono::seconds stretch) {
-    std::vector<long> before;
+    const auto read = [](const ProcessorShare& each) {
+        return each.mainThreadOnly ? zbbench::ThreadSeconds(each.pid) : zbbench::ProcessSeconds(each.pid);
+    };
+    std::vector<double> before;
     for (const ProcessorShare& each : measured)
-        before.push_back(CPUTicks(each.pid, each.folder));
+        before.push_back(read(each));
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(stretch);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    for (size_t i = 0; i < measured.size(); ++i) {
-        const long after = CPUTicks(measured[i].pid, measured[i].folder);
-        measured[i].share = before[i] < 0 || after < before[i]
-                                ? -1.0
-                                : static_cast<double>(after - before[i]) / ticks / seconds;
-    }
+    for (size_t i = 0; i < measured.size(); ++i)
+        measured[i].share = (read(measured[i]) - before[i]) / seconds;
 }
 
 // Runs a tool with the arguments (no shell) and waits for it; its exit code, -1 when it cannot run.

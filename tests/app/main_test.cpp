@@ -348,23 +348,24 @@ constexpr double kFloorResolution = 0.01;
 TEST_F(IdleProgram, DoesNotSpin) {
     // Below the program's window, which covers it.
     const pid_t floor = Spawn(IDLE_FLOOR_BINARY, {"0", "0", "1024", "768"}, Folder("floor.txt"));
-    ASSERT_TRUE(WaitFor([&] {
-        return ReadText(Folder("floor.txt")).find("floor ready") != std::string::npos;
-    })) << ReadText(Folder("floor.txt"));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadText(Folder("floor.txt")).find("floor ready") != std::string::npos; },
+                "the floor's first frame"))
+        << ReadText(Folder("floor.txt"));
     const pid_t pid = Spawn("",
                             {"--general.usage=false", "--general.ui.window.position.x=0",
                              "--general.ui.window.position.y=0", "--general.ui.window.size.width=1024",
                              "--general.ui.window.size.height=768"},
                             Folder("run.txt"));
-    ASSERT_TRUE(WaitFor([&] { return LogText().find("[zb] Init... DONE!") != std::string::npos; }))
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("[zb] Init... DONE!") != std::string::npos; },
+                        "the program's start"))
         << ReadText(Folder("run.txt"));
     // The first frames compile shaders and fill caches; the idle minute is measured once the window
     // shows them.
     ASSERT_TRUE(programtest::WaitForScreen(640, programtest::kMenuBarHeight, programtest::ShowsMenuBar,
                                            "the menu bar"))
         << "the window shows no menu bar";
-    const std::string mainThread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
-    std::vector<programtest::ProcessorShare> shares = {{pid, ""}, {pid, mainThread}, {floor, ""}};
+    std::vector<programtest::ProcessorShare> shares = {{pid, false}, {pid, true}, {floor, false}};
     programtest::MeasureProcessorShares(shares, std::chrono::seconds(60));
     const double process = shares[0].share, loop = shares[1].share, bare = shares[2].share;
     ASSERT_GE(process, 0.0);
