@@ -188,21 +188,22 @@ TEST(EventTest, EventDestroyedWhilePendingIsSkipped) {
     EXPECT_EQ(queue.GetSize(), 0u);
 }
 
+// A handler that raises its own event again, with the next payload, until the payload is 3.
+struct Reraiser {
+    v::Event<int>* event;
+    std::vector<int> seen;
+    bool On(void*, int& payload) {
+        seen.push_back(payload);
+        if (payload < 3)
+            event->Notify(nullptr, payload + 1);
+        return false;
+    }
+};
+
 TEST(EventTest, RaisingDuringDeliveryWaitsForNextFlush) {
-    struct Reraiser {
-        v::Event<int>* event;
-        std::vector<int> seen;
-        bool On(void*, int& payload) {
-            seen.push_back(payload);
-            if (payload < 3)
-                event->Notify(nullptr, payload + 1);
-            return false;
-        }
-    };
     v::EventQueue queue;
     v::Event<int> event(&queue);
-    Reraiser reraiser;
-    reraiser.event = &event;
+    Reraiser reraiser{&event, {}};
     event.AddHandler(v::EventHandler<Reraiser, int>(&reraiser, &Reraiser::On));
     event.Notify(nullptr, 1);
     queue.Dispatch();
@@ -220,16 +221,6 @@ TEST(EventTest, RaisingDuringDeliveryWaitsForNextFlush) {
 // time: both deliveries take the event's locks in one order, so a thread raising the event at once
 // never waits for a flushing thread whose handler waits for it.
 TEST(EventTest, AHandlerRaisingItsEventSwitchedBetweenModesKeepsOneLockOrder) {
-    struct Reraiser {
-        v::Event<int>* event;
-        std::vector<int> seen;
-        bool On(void*, int& payload) {
-            seen.push_back(payload);
-            if (payload < 3)
-                event->Notify(nullptr, payload + 1);
-            return false;
-        }
-    };
     v::EventQueue queue;
     v::Event<int> event(&queue);
     Reraiser reraiser{&event, {}};
