@@ -42,7 +42,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
-constexpr auto kIdleTime = std::chrono::seconds(10);
+// The idle time measured; a second in the smoke run of a sanitized build, which only shows that the
+// cases run.
+std::chrono::seconds IdleTime() {
+    return std::chrono::seconds(std::getenv("SONDRELL_BENCH_SMOKE") != nullptr ? 1 : 10);
+}
 // The first frames after the load compile shaders and fill caches: the idle time is measured once a
 // round of this length spent less than kSettledCores, or after kMostSettleRounds rounds.
 constexpr auto kSettleRound = std::chrono::milliseconds(500);
@@ -208,7 +212,7 @@ void BM_Felt_Idle(benchmark::State& state) {
         const double process0 = zbbench::ProcessSeconds(program.Pid());
         const double main0 = zbbench::ThreadSeconds(program.Pid());
         const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(kIdleTime);
+        std::this_thread::sleep_for(IdleTime());
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         process = (zbbench::ProcessSeconds(program.Pid()) - process0) / wall;
         main = (zbbench::ThreadSeconds(program.Pid()) - main0) / wall;
