@@ -403,7 +403,7 @@ bool ZBDocument::IsTooDeepForSnapshot() const {
     return ControlDepth(*mRoot, 0) > kSnapshotNestingLimit;
 }
 
-bool ZBDocument::ReadSnapshot(const char* data, size_t length, bool* tooDeep) {
+bool ZBDocument::ReadSnapshot(const char* data, size_t length, bool* tooDeep, const TreeCheck& check) {
     if (tooDeep != nullptr)
         *tooDeep = false;
     // Everything is read into a detached root and a list of its own first; the document is
@@ -441,6 +441,8 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length, bool* tooDeep) {
 
         const msgpack::object* fields = root.via.array.ptr;
         rootID = ZBControlCodec::ReadText(fields[0]);
+        // As the document's root will be, for the check below.
+        scratch->SetID(rootID);
         ZBControlCodec::UnpackProperties(fields[2], *scratch);
         const msgpack::object& children = fields[5];
         if (children.type != msgpack::type::ARRAY)
@@ -448,7 +450,9 @@ bool ZBDocument::ReadSnapshot(const char* data, size_t length, bool* tooDeep) {
         for (uint32_t i = 0; i < children.via.array.size; ++i)
             ZBControlCodec::UnpackControl(children.via.array.ptr[i], scratch.get());
         // A document that could not be saved and opened again is not taken either.
-        const std::string refusal = ZBDocumentLimits::CheckDocument(ZBDocumentLimits::Count(*scratch));
+        const std::string refusal = check
+                                        ? check(*scratch, includes)
+                                        : ZBDocumentLimits::CheckDocument(ZBDocumentLimits::Count(*scratch));
         if (!refusal.empty())
             throw std::runtime_error(refusal);
     } catch (const std::exception& error) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -127,8 +128,12 @@ public:
     /// the tag and the whole payload are read before the document is touched: bytes that are not
     /// one complete snapshot, an element of the wrong type or controls nested more than
     /// kSnapshotNestingLimit deep leave the document exactly as it was, with a warning, and answer
-    /// false; tooDeep, when given, then says whether the nesting was the reason. Never raises.
-    bool ReadSnapshot(const char* data, size_t length, bool* tooDeep = nullptr);
+    /// false; tooDeep, when given, then says whether the nesting was the reason. A snapshot past
+    /// the document's limits (ZBDocumentLimits) is refused the same way; the check, when given,
+    /// replaces the count limits with its own on the read tree (one that also measures the saved
+    /// text) and refuses where it answers a reason. Never raises.
+    using TreeCheck = std::function<std::string(const ZBControl& root, const IncludeList& includes)>;
+    bool ReadSnapshot(const char* data, size_t length, bool* tooDeep = nullptr, const TreeCheck& check = {});
     /// Whether controls nest more than kSnapshotNestingLimit deep below the root, so that no
     /// snapshot of the document can be read. Walks no deeper than one level past the limit.
     bool IsTooDeepForSnapshot() const;

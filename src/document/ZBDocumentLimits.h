@@ -10,11 +10,20 @@
 //
 // Nothing here keeps state; the checks walk the trees they are given. Main thread only, like the
 // documents they look at.
+//
+// A step that changes texts is held to the text limits without writing the document: the tally
+// keeps a bound on what the writer spends on texts and on the parts it counts per piece (address
+// parts, triggers, added properties and values, shared scripts), and only a document whose bound
+// passes the text limits needs measuring (the files layer does that, with the writer).
 
 #include "model/ZBControl.h"
 
+class ZBDocument;
+class ZBScriptInclude;
+
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class ZBDocumentLimits {
 public:
@@ -46,6 +55,14 @@ public:
     /// How deep the elements inside one control's node nest below it (messages, midi, values,
     /// value, key).
     static constexpr size_t kNodeContentDepth = 5;
+    /// The most bytes the writer makes of one byte of text: a byte that is not UTF-8 becomes
+    /// U+FFFD (3), "]]>" in a CDATA section splits it (5 a byte), an apostrophe in an attribute
+    /// becomes "&apos;" (6).
+    static constexpr size_t kEscapeFactor = 6;
+    /// What the writer makes of one piece the counts above do not hold, its texts aside: an
+    /// address part, a trigger, a property or named value beyond the type's own, a shared script.
+    static constexpr size_t kBytesPerPiece = 256;
+    static constexpr size_t kElementsPerPiece = 8;
 
     // --- The reader's limits on the text, derived
 
@@ -62,13 +79,30 @@ public:
 
     // --- Checks
 
-    /// The controls, message descriptions and levels of a subtree (a control alone is level 1).
+    /// The controls, message descriptions and levels of a subtree (a control alone is level 1),
+    /// and a bound on the bytes and elements its texts and extra pieces add to the saved text.
     struct Tally {
         size_t controls = 0;
         size_t messages = 0;
         size_t depth = 0;
+        size_t textBytes = 0;
+        size_t textElements = 0;
     };
     static Tally Count(const ZBControl& control);
+    /// Count of the root, with the document's shared scripts.
+    static Tally Count(const ZBDocument& document);
+    /// What shared scripts add to a tally: texts and pieces only.
+    static Tally CountIncludes(const std::vector<v::RefPtr<ZBScriptInclude>>& includes);
+
+    /// The most bytes and elements the writer can make of a document of this tally.
+    static size_t BoundBytes(const Tally& tally);
+    static size_t BoundElements(const Tally& tally);
+    /// Whether the saved text of a document of this tally may pass the reader's text limits, so
+    /// that only measuring it can tell.
+    static bool MayPassTextLimits(const Tally& tally);
+    /// The refusals of a measured saved text past the text limits, in words for the user.
+    static std::string TextSizeRefusal();
+    static std::string TextElementsRefusal();
     /// The message descriptions of the control itself, of the four kinds.
     static size_t MessagesOf(const ZBControl& control);
 

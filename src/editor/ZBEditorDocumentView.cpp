@@ -6,6 +6,7 @@
 #include "editor/undo/ZBUAControlPages.h"
 #include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
+#include "files/ZBDocumentLoader.h"
 #include "model/ZBControlEnvironment.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -108,7 +110,7 @@ void ZBEditorDocumentView::RecordAction(ZBDocument& document, v::UndoableAction:
 }
 
 void ZBEditorDocumentView::RecordGrowingAction(ZBDocument& document, v::UndoableAction::Ptr action) {
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document.GetRoot());
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(document);
     action->Redo();
     if (!KeepsLimits(document, before, *action))
         return;
@@ -119,8 +121,7 @@ void ZBEditorDocumentView::RecordGrowingAction(ZBDocument& document, v::Undoable
 
 bool ZBEditorDocumentView::KeepsLimits(ZBDocument& document, const ZBDocumentLimits::Tally& before,
                                        v::UndoableAction& applied) {
-    const std::string refusal =
-        ZBDocumentLimits::CheckGrowth(before, ZBDocumentLimits::Count(*document.GetRoot()));
+    const std::string refusal = ZBDocumentLoader::CheckStep(document, before);
     if (refusal.empty())
         return true;
     applied.Undo();
@@ -129,7 +130,10 @@ bool ZBEditorDocumentView::KeepsLimits(ZBDocument& document, const ZBDocumentLim
 }
 
 void ZBEditorDocumentView::RecordDocumentAction(ZBDocument& document, v::UndoableAction::Ptr action) {
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(document);
     action->Redo();
+    if (!KeepsLimits(document, before, *action))
+        return;
     document.GetUndoManager().Push(action);
 }
 
@@ -153,7 +157,7 @@ void ZBEditorDocumentView::InsertNewControl(ZBControlType::Type type, const ZBCo
             ? type != ZBControlType::GROUP
             : containerType != ZBControlType::GROUP && containerType != ZBControlType::GRID)
         return;
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document);
     ZBControl::Ptr control = ZBControlFactory::CreateControl(type, document);
     control->SetPosition(position);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
@@ -244,7 +248,7 @@ void ZBEditorDocumentView::Paste() {
             ZBControlFactory::AssignUniqueName(document, clone);
     // Each copy goes in after the one before it, at the end: no insert shifts the copies already
     // in, and undo takes each from the end again.
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
     const size_t end = container->GetChildren().size();
     for (size_t i = 0; i < pasted.size(); ++i)
@@ -318,7 +322,7 @@ void ZBEditorDocumentView::Group() {
     const std::vector<v::Rectangle<float>> newFrames = selection.GetFrames();
     selection.SetFrames(oldFrames);
 
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document);
     ZBUAControlGroup::Ptr step = MakeGroup(*document, true);
     step->Add(
         v::UndoableAction::Ptr(new ZBUAControlInsert(group, container, static_cast<size_t>(topmost + 1))));
@@ -374,7 +378,7 @@ void ZBEditorDocumentView::SetGridChildType(ZBControlType::Type type) {
         selection.GetControls().front()->GetType() != ZBControlType::GRID)
         return;
     const ZBDocument::Ptr keep(document, true);
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document);
     ZBUAControlGroup::Ptr step = MakeGroup(*document, false);
     const auto apply = [&step](v::UndoableAction* action) {
         v::UndoableAction::Ptr held(action);
@@ -573,7 +577,13 @@ void ZBEditorDocumentView::RecordProperty(const ZBControl::ControlList& listed, 
     const ZBDocument::Ptr keep(document, true);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
     ZBUAControlGroup::AddPropertyChange<T>(*group, controls, name, value);
+    // Only a text can grow the saved document.
+    const bool text = std::is_same_v<T, std::string>;
+    const ZBDocumentLimits::Tally before =
+        text ? ZBDocumentLimits::Count(*document) : ZBDocumentLimits::Tally();
     group->Redo();
+    if (text && !KeepsLimits(*document, before, *group))
+        return;
     document->GetUndoManager().Push(group);
 }
 
@@ -587,7 +597,11 @@ void ZBEditorDocumentView::RecordControlProperty(const ZBControl::Ptr& control, 
     if (ZBSelection::SameValue(old, value))
         return;
     const ZBDocument::Ptr keep(document, true);
-    RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlProperty<T>(control, name, old, value)));
+    v::UndoableAction::Ptr action(new ZBUAControlProperty<T>(control, name, old, value));
+    if constexpr (std::is_same_v<T, std::string>)
+        RecordGrowingAction(*document, action);
+    else
+        RecordAction(*document, action);
 }
 
 void ZBEditorDocumentView::SetBoolProperty(const ZBControl::ControlList& controls, const std::string& name,

@@ -276,14 +276,16 @@ private:
     static bool PushIfAny(ZBDocument& document, const v::RefPtr<ZBUAControlGroup>& group);
     /// Applies one control action, then records it alone in a group of the context after it.
     void RecordAction(ZBDocument& document, v::UndoableAction::Ptr action);
-    /// RecordAction for an action that adds to the document (a page, a message): past the
-    /// document's limits it is taken back and refused as KeepsLimits says.
+    /// RecordAction for an action that adds to the document (a page, a message) or changes its
+    /// texts: past the document's limits it is taken back and refused as KeepsLimits says.
     void RecordGrowingAction(ZBDocument& document, v::UndoableAction::Ptr action);
     /// Whether the applied step left the document within its limits where it grew (the tally
-    /// before it given). If not, the step is undone and the error dialog says which limit.
+    /// before it given), its saved text included. If not, the step is undone and the error
+    /// dialog says which limit.
     bool KeepsLimits(ZBDocument& document, const ZBDocumentLimits::Tally& before, v::UndoableAction& applied);
-    /// Applies one document action and records it alone.
-    static void RecordDocumentAction(ZBDocument& document, v::UndoableAction::Ptr action);
+    /// Applies one document action and records it alone; past the document's limits (a shared
+    /// script) it is taken back and refused as KeepsLimits says.
+    void RecordDocumentAction(ZBDocument& document, v::UndoableAction::Ptr action);
     /// The first selected control, null when nothing is selected.
     ZBControl::Ptr FirstSelected() const;
     /// Gives the selection a new order of its controls without firing its event.

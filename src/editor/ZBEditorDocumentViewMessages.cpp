@@ -49,7 +49,9 @@ void ZBEditorDocumentView::ChangeMessage(const ZBControl::Ptr& control,
     ZBDocument* document = mDocument.Get();
     if (document == nullptr || control.isNull() || live.isNull() || !(*live != content))
         return;
-    RecordAction(*document, v::UndoableAction::Ptr(new ZBUAControlMessageEdit<Kind>(control, live, content)));
+    // An edit may lengthen the message's texts.
+    RecordGrowingAction(*document,
+                        v::UndoableAction::Ptr(new ZBUAControlMessageEdit<Kind>(control, live, content)));
 }
 
 template <typename Kind>
@@ -267,7 +269,7 @@ void ZBEditorDocumentView::PasteMessages(int kind) {
     }
     if (group->GetActions().empty())
         return;
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document->GetRoot());
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document);
     group->Redo();
     if (!KeepsLimits(*document, before, *group))
         return;

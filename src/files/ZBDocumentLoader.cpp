@@ -46,14 +46,7 @@ public:
 // U+FFFF (which XML does not allow) become U+FFFD. Control characters are dropped by the element
 // writers.
 std::string SafeText(const std::string& text) {
-    bool plain = true;
-    for (unsigned char c : text) {
-        if (c >= 0x80) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
+    if (v::IsASCII(text))
         return text;
     std::string result = v::IsValidUTF8(text) ? text : v::ReplaceInvalidUTF8(text);
     for (size_t at = result.find("\xEF\xBF"); at != std::string::npos; at = result.find("\xEF\xBF", at + 1)) {
@@ -63,12 +56,19 @@ std::string SafeText(const std::string& text) {
     return result;
 }
 
+// ASCII text is written from where it is.
 void WriteText(const std::string& name, const std::string& text, std::ostream& out, const std::string& sep) {
-    v::XMLWriteTextElement(name, SafeText(text), out, sep);
+    if (v::IsASCII(text))
+        v::XMLWriteTextElement(name, text, out, sep);
+    else
+        v::XMLWriteTextElement(name, SafeText(text), out, sep);
 }
 
 void WriteCDATA(const std::string& name, const std::string& text, std::ostream& out, const std::string& sep) {
-    v::XMLWriteCDATAElement(name, SafeText(text), out, sep);
+    if (v::IsASCII(text))
+        v::XMLWriteCDATAElement(name, text, out, sep);
+    else
+        v::XMLWriteCDATAElement(name, SafeText(text), out, sep);
 }
 
 void WriteTriggers(const ZBTriggerMap& triggers, std::ostream& out, const std::string& sep) {
@@ -186,12 +186,10 @@ void WriteGamePad(const ZBGamePadMessageDesc& message, std::ostream& out, const 
 void WriteProperty(const std::string& key, const ZBTypedVar& property, std::ostream& out,
                    const std::string& sep) {
     const ValueType::Type type = property.GetType();
-    std::string text;
-    if (type == ValueType::STRING) {
-        property.GetString(text);
-        if (text.empty())
-            return;
-    }
+    // A text is written from the cell.
+    const std::string* text = property.FindText();
+    if (type == ValueType::STRING && (text == nullptr || text->empty()))
+        return;
     out << "<property type='" << ValueType::ToLetter(type) << "'>" << sep;
     WriteCDATA("key", key, out, sep);
     switch (type) {
@@ -205,7 +203,7 @@ void WriteProperty(const std::string& key, const ZBTypedVar& property, std::ostr
         ZBDocumentLoader::WriteElement("value", property.ToFloat(), out, sep);
         break;
     case ValueType::STRING:
-        WriteCDATA("value", text, out, sep);
+        WriteCDATA("value", *text, out, sep);
         break;
     case ValueType::COLOR: {
         v::ColorRGBA color(0.0f, 0.0f, 0.0f, 0.0f);
@@ -464,12 +462,17 @@ void ZBDocumentLoader::WriteElement<v::Rectangle<float>>(const std::string& name
 
 void ZBDocumentLoader::WriteNode(const ZBDocument& document, const ZBControl& control, std::ostream& out,
                                  const std::string& sep) {
+    WriteTree(document.GetIncludes(), control, out, sep);
+}
+
+void ZBDocumentLoader::WriteTree(const ZBDocument::IncludeList& includes, const ZBControl& control,
+                                 std::ostream& out, const std::string& sep) {
     out << "<node ID='" << v::XMLEscapeAttribute(SafeText(control.GetID())) << "' type='"
         << ZBControlType::ToString(control.GetType()) << "'>" << sep;
 
     if (control.GetParent() == nullptr) {
         out << "<includes>" << sep;
-        for (const ZBScriptInclude::Ptr& include : document.GetIncludes()) {
+        for (const ZBScriptInclude::Ptr& include : includes) {
             out << "<include>" << sep;
             WriteCDATA("name", include->GetName(), out, sep);
             WriteCDATA("source", include->GetSource(), out, sep);
@@ -511,7 +514,7 @@ void ZBDocumentLoader::WriteNode(const ZBDocument& document, const ZBControl& co
     if (!control.GetChildren().empty()) {
         out << "<children>" << sep;
         for (const ZBControl::Ptr& child : control.GetChildren())
-            WriteNode(document, *child, out, sep);
+            WriteTree(includes, *child, out, sep);
         out << "</children>" << sep;
     }
 
@@ -526,26 +529,30 @@ std::string ZBDocumentLoader::WriteDocument(const ZBDocument& document, bool com
 
 namespace {
 
-void WriteWhole(const ZBDocumentLoader::DocumentList& documents, std::ostream& out,
-                const std::string& separator) {
+// A document's tree as the writer sees it: its root and its shared scripts.
+struct Tree {
+    const ZBControl* root;
+    const ZBDocument::IncludeList* includes;
+};
+
+void WriteWhole(const std::vector<Tree>& documents, std::ostream& out, const std::string& separator) {
     out << "<?xml version='1.0' encoding='UTF-8'?>" << separator;
     out << "<zubml version='" << ZBDocumentLoader::kVersion << "'>" << separator;
-    for (const ZBDocument::Ptr& document : documents) {
-        if (!document.isNull())
-            ZBDocumentLoader::WriteNode(*document, *document->GetRoot(), out, separator);
-    }
+    for (const Tree& tree : documents)
+        ZBDocumentLoader::WriteTree(*tree.includes, *tree.root, out, separator);
     out << "</zubml>" << separator;
 }
 
-} // namespace
-
-std::string ZBDocumentLoader::WriteXML(const DocumentList& documents, const std::string& separator) {
-    XMLStream out;
-    WriteWhole(documents, out, separator);
-    return out.str();
+std::vector<Tree> Present(const ZBDocumentLoader::DocumentList& documents) {
+    std::vector<Tree> present;
+    for (const ZBDocument::Ptr& document : documents) {
+        if (!document.isNull())
+            present.push_back(Tree{document->GetRoot().get(), &document->GetIncludes()});
+    }
+    return present;
 }
 
-ZBDocumentLoader::WrittenSize ZBDocumentLoader::MeasureXML(const DocumentList& documents, size_t cap) {
+ZBDocumentLoader::WrittenSize Measure(const std::vector<Tree>& documents, size_t cap) {
     MeasuringBuffer buffer(cap);
     std::ostream out(&buffer);
     out.imbue(std::locale::classic());
@@ -555,7 +562,55 @@ ZBDocumentLoader::WrittenSize ZBDocumentLoader::MeasureXML(const DocumentList& d
         WriteWhole(documents, out, std::string(1, kMeasureSeparator));
     } catch (const MeasuringBuffer::Passed&) {
     }
-    return WrittenSize{buffer.GetBytes(), buffer.GetElements()};
+    return ZBDocumentLoader::WrittenSize{buffer.GetBytes(), buffer.GetElements()};
+}
+
+} // namespace
+
+std::string ZBDocumentLoader::WriteXML(const DocumentList& documents, const std::string& separator) {
+    XMLStream out;
+    WriteWhole(Present(documents), out, separator);
+    return out.str();
+}
+
+ZBDocumentLoader::WrittenSize ZBDocumentLoader::MeasureXML(const DocumentList& documents, size_t cap) {
+    return Measure(Present(documents), cap);
+}
+
+namespace {
+
+// The refusal of a tree whose saved text passes the text limits; measured only when its bound
+// may pass them.
+std::string CheckText(const Tree& tree, const ZBDocumentLimits::Tally& tally) {
+    if (!ZBDocumentLimits::MayPassTextLimits(tally))
+        return std::string();
+    const ZBDocumentLoader::WrittenSize written = Measure({tree}, ZBDocumentLoader::kMaxTextSize);
+    if (written.bytes > ZBDocumentLoader::kMaxTextSize)
+        return ZBDocumentLimits::TextSizeRefusal();
+    if (written.elements > ZBDocumentLoader::kMaxElements)
+        return ZBDocumentLimits::TextElementsRefusal();
+    return std::string();
+}
+
+} // namespace
+
+std::string ZBDocumentLoader::CheckStep(const ZBDocument& document, const ZBDocumentLimits::Tally& before) {
+    const ZBDocumentLimits::Tally after = ZBDocumentLimits::Count(document);
+    const std::string refusal = ZBDocumentLimits::CheckGrowth(before, after);
+    if (!refusal.empty())
+        return refusal;
+    return CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()}, after);
+}
+
+std::string ZBDocumentLoader::CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes) {
+    ZBDocumentLimits::Tally tally = ZBDocumentLimits::Count(root);
+    const ZBDocumentLimits::Tally shared = ZBDocumentLimits::CountIncludes(includes);
+    tally.textBytes += shared.textBytes;
+    tally.textElements += shared.textElements;
+    const std::string refusal = ZBDocumentLimits::CheckDocument(tally);
+    if (!refusal.empty())
+        return refusal;
+    return CheckText(Tree{&root, &includes}, tally);
 }
 
 bool ZBDocumentLoader::SaveToXML(const DocumentList& documents, const std::string& path, bool compressed) {

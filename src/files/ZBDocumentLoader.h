@@ -98,12 +98,23 @@ public:
         size_t elements = 0;
     };
     static WrittenSize MeasureXML(const DocumentList& documents, size_t cap = SIZE_MAX);
+    /// Why a step that changed the document, counted as before it, takes it past one of its
+    /// limits, in words for the user; empty when it keeps them. Counts pass a limit only where
+    /// they grew (ZBDocumentLimits::CheckGrowth); the saved text is measured only when the
+    /// document's bound may pass the text limits, and then refused past them.
+    static std::string CheckStep(const ZBDocument& document, const ZBDocumentLimits::Tally& before);
+    /// Why a document of this root (detached, as a snapshot is read) and these shared scripts
+    /// would pass one of the limits, its saved text included; empty within them.
+    static std::string CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes);
     /// The root `node` element of the document with the separator of the form.
     static std::string WriteDocument(const ZBDocument& document, bool compressed);
     /// Appends the `node` element of the control and its subtree; the root gets the document's
     /// script includes.
     static void WriteNode(const ZBDocument& document, const ZBControl& control, std::ostream& out,
                           const std::string& separator);
+    /// WriteNode with the shared scripts given: the root (a control without a parent) gets them.
+    static void WriteTree(const ZBDocument::IncludeList& includes, const ZBControl& control,
+                          std::ostream& out, const std::string& separator);
 
     /// Leaf elements: bool as 1 or 0, integers in decimal, floats with six significant digits,
     /// a rectangle as the children x, y, w, h.

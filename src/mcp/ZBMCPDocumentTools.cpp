@@ -1,6 +1,7 @@
 #include "mcp/ZBMCPDocumentTools.h"
 
 #include "editor/undo/ZBUADocument.h"
+#include "files/ZBDocumentLoader.h"
 #include "mcp/ZBMCPEditScope.h"
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPForms.h"
@@ -26,9 +27,20 @@ bool ApplyMeta(ZBDocument& document, const ZBMCPDocumentTools::Args& args, const
     if (!S::HasArgument(args, key))
         return false;
     const std::string text = TrimTrailingSpace(S::ToString(args->get(key), key));
-    if (text == document.GetRoot()->GetPropertyString(property, ""))
+    const std::string was = document.GetRoot()->GetPropertyString(property, "");
+    if (text == was)
         return false;
+    const bool had = document.GetRoot()->HasProperty(property);
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(document);
     document.GetRoot()->SetProperty<std::string>(property, text, -1);
+    const std::string refusal = ZBDocumentLoader::CheckStep(document, before);
+    if (!refusal.empty()) {
+        if (had)
+            document.GetRoot()->SetProperty<std::string>(property, was, -1);
+        else
+            document.GetRoot()->GetProperties().erase(property);
+        throw ZBMCPError(refusal);
+    }
     return true;
 }
 

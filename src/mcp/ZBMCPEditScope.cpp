@@ -2,6 +2,7 @@
 
 #include "editor/undo/ZBUAControlProperty.h"
 #include "editor/undo/ZBUAControlStructure.h"
+#include "files/ZBDocumentLoader.h"
 #include "mcp/ZBMCPError.h"
 #include "mcp/ZBMCPForms.h"
 #include "mcp/ZBMCPServer.h"
@@ -44,7 +45,7 @@ ZBMCPEditScope::ZBMCPEditScope(const ZBDocument::Ptr& document, bool noRestoreOn
         throw Poco::NullPointerException("edit scope without a current container");
     mGroup = new ZBUAControlGroup(container, container->GetCurrentPage(),
                                   mDocument->GetSelection().GetControls(), noRestoreOnRedo);
-    mBefore = ZBDocumentLimits::Count(*mDocument->GetRoot());
+    mBefore = ZBDocumentLimits::Count(*mDocument);
 }
 
 ZBMCPEditScope::~ZBMCPEditScope() {
@@ -73,8 +74,7 @@ void ZBMCPEditScope::ApplyFrames(const ZBControl::ControlList& controls,
 void ZBMCPEditScope::Commit() {
     if (!mGroup->GetActions().empty()) {
         // Left open, the scope takes the step back.
-        const std::string refusal =
-            ZBDocumentLimits::CheckGrowth(mBefore, ZBDocumentLimits::Count(*mDocument->GetRoot()));
+        const std::string refusal = ZBDocumentLoader::CheckStep(*mDocument, mBefore);
         if (!refusal.empty())
             throw ZBMCPError(refusal);
     }
@@ -150,7 +150,13 @@ void ZBMCPEditScope::SetControlProperties(const ZBControl::Ptr& control,
 // --- Shared by the tools
 
 void ZBMCPEditScope::ApplyAndPush(ZBDocument::Ptr document, v::UndoableAction::Ptr action) {
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document);
     action->Redo();
+    const std::string refusal = ZBDocumentLoader::CheckStep(*document, before);
+    if (!refusal.empty()) {
+        action->Undo();
+        throw ZBMCPError(refusal);
+    }
     document->GetUndoManager().Push(action);
 }
 

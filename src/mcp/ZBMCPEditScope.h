@@ -40,8 +40,8 @@ public:
     /// A frame step for each control whose frame differs from its target (NaN differs).
     void ApplyFrames(const ZBControl::ControlList& controls, const std::vector<v::Rectangle<float>>& frames);
     /// Records the group as one step when it holds an action; the scope is closed either way. A
-    /// step that grows the document past one of its limits (ZBDocumentLimits) is refused with the
-    /// limit's text, and the scope stays open to take it back.
+    /// step that grows the document past one of its limits (ZBDocumentLimits, its saved text
+    /// included) is refused with the limit's text, and the scope stays open to take it back.
     void Commit();
 
     /// Sets one property from a JSON value by the property's type, through an action; nothing
@@ -55,7 +55,8 @@ public:
     // --- Shared by the tools
 
     /// Applies the action and records it alone, outside a control group: undoing it restores no
-    /// container, page or selection.
+    /// container, page or selection. An action that takes the document past one of its limits (a
+    /// shared script's text) is taken back and refused with the limit's text.
     static void ApplyAndPush(ZBDocument::Ptr document, v::UndoableAction::Ptr action);
     /// Refuses a control that is not a GROUP: "<label> '<id>' is a <TYPE>, expected a GROUP".
     static void RequireGroup(const ZBControl& control, const std::string& label);

@@ -51,6 +51,8 @@ public:
     bool GetInt(int32_t& out, int component = -1) const;
     bool GetFloat(float& out, int component = -1) const;
     bool GetString(std::string& out, int component = -1) const;
+    /// The text a STRING cell holds, read in place; nullptr for a cell of another type.
+    const std::string* FindText() const { return std::get_if<std::string>(&mValue); }
     bool GetColor(v::ColorRGBA& out) const;
     bool GetRectangle(v::Rectangle<float>& out) const;
 

@@ -3,6 +3,7 @@
 #include "document/ZBControlCodec.h"
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentLimits.h"
+#include "files/ZBDocumentLoader.h"
 #include "network/ZBEditorNetworkProtocol.h"
 #include "v_base/v_Scope.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -218,7 +220,7 @@ void ZBEditorClient::LoadSnapshot(const char* body, size_t length) {
     bool tooDeep = false;
     {
         const auto apply = ZBControlCodec::ApplyCurrentValues(true);
-        read = document->ReadSnapshot(body, length, &tooDeep);
+        read = document->ReadSnapshot(body, length, &tooDeep, &ZBDocumentLoader::CheckTree);
     }
     // A body that is no snapshot leaves the surface in use as it is. A document nested deeper
     // than a snapshot may be is the server's own: the surface no longer shows it, and the edits
@@ -256,6 +258,33 @@ void ZBEditorClient::ReceiveDelete(const msgpack::object& body) {
     parent->RemoveChild(control.get());
 }
 
+namespace {
+
+// Moves the four message lists of one control to another, whose lists it replaces.
+void MoveMessages(ZBControl& from, ZBControl& to) {
+    to.ClearMessages();
+    to.GetMIDIMessages() = std::move(from.GetMIDIMessages());
+    to.GetOSCMessages() = std::move(from.GetOSCMessages());
+    to.GetLocalMessages() = std::move(from.GetLocalMessages());
+    to.GetGamePadMessages() = std::move(from.GetGamePadMessages());
+    from.ClearMessages();
+}
+
+// Sets the properties and values of the control's own record again and drops the properties an
+// update created, so that the control holds what it held when the record was made.
+void Restore(ZBControl& control, const msgpack::sbuffer& record, const std::set<std::string>& names) {
+    const msgpack::object_handle handle = ZBControlCodec::Unpack(record.data(), record.size());
+    const msgpack::object* fields = ZBControlCodec::ReadArray(handle.get(), 6);
+    const auto apply = ZBControlCodec::ApplyCurrentValues(true);
+    ZBControlCodec::UnpackProperties(fields[2], control);
+    ZBControlCodec::UnpackValues(fields[3], control);
+    ZBControl::PropertyMap& properties = control.GetProperties();
+    for (auto it = properties.begin(); it != properties.end();)
+        it = names.count(it->first) != 0 ? std::next(it) : properties.erase(it);
+}
+
+} // namespace
+
 void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
     const msgpack::object* fields = ZBControlCodec::ReadArray(body, 6);
     const std::string id = ZBControlCodec::ReadText(fields[0]);
@@ -267,6 +296,14 @@ void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
         return;
     // The routes follow the control's messages whatever the payload held.
     const v::ScopeExit rebuild([document] { document->RebuildRoutes(); });
+    // What the control holds, to take back an update that would pass the document's limits: its
+    // own record, set again through the codec, and the names of its properties.
+    const ZBDocumentLimits::Tally ownBefore = ZBDocumentLimits::Count(*control);
+    msgpack::sbuffer held;
+    ZBControlCodec::PackControl(held, *control, false, true);
+    std::set<std::string> names;
+    for (const auto& [name, property] : control->GetProperties())
+        names.insert(name);
     {
         const auto apply = ZBControlCodec::ApplyCurrentValues(mTakeCurrentValues);
         ZBControlCodec::UnpackProperties(fields[2], *control);
@@ -276,23 +313,26 @@ void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
     ZBControl::Ptr scratch(new ZBControl(control->GetType(), v::Rectangle<float>(), v::ColorRGBA()));
     scratch->ClearMessages();
     ZBControlCodec::UnpackMessages(fields[4], *scratch);
-    const size_t held = ZBDocumentLimits::MessagesOf(*control);
-    const size_t read = ZBDocumentLimits::MessagesOf(*scratch);
-    if (read > held) {
-        ZBDocumentLimits::Tally after = ZBDocumentLimits::Count(*document->GetRoot());
-        const ZBDocumentLimits::Tally before = after;
-        after.messages += read - held;
-        const std::string refusal = ZBDocumentLimits::CheckGrowth(before, after);
+    ZBControl::Ptr previous(new ZBControl(control->GetType(), v::Rectangle<float>(), v::ColorRGBA()));
+    previous->ClearMessages();
+    MoveMessages(*control, *previous);
+    MoveMessages(*scratch, *control);
+    const ZBDocumentLimits::Tally ownAfter = ZBDocumentLimits::Count(*control);
+    if (ownAfter.messages > ownBefore.messages || ownAfter.textBytes > ownBefore.textBytes ||
+        ownAfter.textElements > ownBefore.textElements) {
+        // The document as it was: as it is now, less what the update added to this control.
+        ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(*document);
+        before.messages = before.messages - ownAfter.messages + ownBefore.messages;
+        before.textBytes = before.textBytes - ownAfter.textBytes + ownBefore.textBytes;
+        before.textElements = before.textElements - ownAfter.textElements + ownBefore.textElements;
+        const std::string refusal = ZBDocumentLoader::CheckStep(*document, before);
         if (!refusal.empty()) {
-            poco_warning_f1(mLogger, "Receive: the control's messages stay as they were: %s", refusal);
+            poco_warning_f1(mLogger, "Receive: the control stays as it was: %s", refusal);
+            Restore(*control, held, names);
+            MoveMessages(*previous, *control);
             return;
         }
     }
-    control->ClearMessages();
-    control->GetMIDIMessages() = std::move(scratch->GetMIDIMessages());
-    control->GetOSCMessages() = std::move(scratch->GetOSCMessages());
-    control->GetLocalMessages() = std::move(scratch->GetLocalMessages());
-    control->GetGamePadMessages() = std::move(scratch->GetGamePadMessages());
     if (control->GetScriptRuntime().IsDirty()) {
         control->GetScriptRuntime().Compile(true);
         RunInit(*control);

@@ -7,6 +7,10 @@
 #include <Poco/DOM/Node.h>
 #include <Poco/NumberParser.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace v {
 
 namespace {
@@ -97,6 +101,49 @@ bool IsDroppedControl(unsigned char c) {
     return c < 32 && c != 9 && c != 10 && c != 13;
 }
 
+// The text scans below read eight bytes at a time: every text of a document passes through them
+// on each save.
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t LoadWord(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+
+// Whether a byte of the word is below 32 (exact for any word).
+bool HasControlByte(uint64_t word) {
+    return ((word - kEveryByte * 32) & ~word & kHighBits) != 0;
+}
+
+// The first dropped control character at or after `from`, or npos.
+size_t FindDropped(const std::string& text, size_t from) {
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t at = from;
+    while (at < size) {
+        if (at + 8 <= size && !HasControlByte(LoadWord(data + at))) {
+            at += 8;
+            continue;
+        }
+        for (const size_t end = std::min(size, at + 8); at < end; ++at) {
+            if (IsDroppedControl(static_cast<unsigned char>(data[at])))
+                return at;
+        }
+    }
+    return std::string::npos;
+}
+
+// The first of the byte at or after `from`, or the size.
+size_t FindByte(const std::string& text, size_t from, char byte) {
+    if (from >= text.size())
+        return text.size();
+    const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+    return found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text.data())
+                            : text.size();
+}
+
 // The text with the markup characters and carriage returns as entities and the dropped control
 // characters left out; an attribute's value also has its quotes, tabs and line feeds as entities,
 // which a parser would otherwise read as the value's end or normalise to blanks.
@@ -173,11 +220,19 @@ void XMLWriteCDATAElement(const std::string& name, const std::string& text, std:
     // A carriage return would be turned into a line feed by any parser: write it as a reference
     // between two sections.
     // The runs between those places are written whole.
-    const std::string clean = StripControlCharacters(text);
+    // Most texts drop nothing and are written from where they are.
+    std::string stripped;
+    const bool plain = FindDropped(text, 0) == std::string::npos;
+    const std::string& clean = plain ? text : (stripped = StripControlCharacters(text));
     const size_t size = clean.size();
     size_t run = 0;
-    for (size_t i = clean.find_first_of(">\r"); i != std::string::npos;
-         i = clean.find_first_of(">\r", i + 1)) {
+    size_t nextClose = FindByte(clean, 0, '>');
+    size_t nextReturn = FindByte(clean, 0, '\r');
+    for (size_t i = std::min(nextClose, nextReturn); i < size; i = std::min(nextClose, nextReturn)) {
+        if (i == nextClose)
+            nextClose = FindByte(clean, i + 1, '>');
+        else
+            nextReturn = FindByte(clean, i + 1, '\r');
         const char* replacement = nullptr;
         if (clean[i] == '\r')
             replacement = "]]>&#13;<![CDATA[";
@@ -344,12 +399,28 @@ bool XMLGetAttributeBool(const Poco::XML::Element* element, const std::string& n
 std::string StripControlCharacters(const std::string& text) {
     std::string result;
     result.reserve(text.size());
-    for (char c : text) {
-        if (!IsDroppedControl(static_cast<unsigned char>(c))) {
-            result.push_back(c);
-        }
+    // The runs between dropped characters are copied whole.
+    for (size_t run = 0; run < text.size();) {
+        const size_t dropped = std::min(FindDropped(text, run), text.size());
+        result.append(text, run, dropped - run);
+        run = dropped + 1;
     }
     return result;
+}
+
+bool IsASCII(const std::string& text) {
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        if ((LoadWord(data + at) & kHighBits) != 0)
+            return false;
+    }
+    for (; at < size; ++at) {
+        if (static_cast<unsigned char>(data[at]) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 int32_t SizingModeFromString(const std::string& text) {

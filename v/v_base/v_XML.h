@@ -93,6 +93,8 @@ bool XMLGetAttributeBool(const Poco::XML::Element* element, const std::string& n
 
 /// Copy without the bytes below 32 other than tab, line feed and carriage return.
 std::string StripControlCharacters(const std::string& text);
+/// Whether every byte is below 0x80.
+bool IsASCII(const std::string& text);
 
 /// "FIXED" 1, "FILL" 2, "WRAP" 3 (ASCII letter case ignored), anything else 0.
 int32_t SizingModeFromString(const std::string& text);

@@ -94,6 +94,20 @@ void BM_SaveToFile(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 
+// What the limits check of an editing step pays: the writer run into a counter, and the tally of
+// controls and messages every growing step already makes.
+void BM_MeasureSavedText(benchmark::State& state) {
+    const Fixture& f = Get(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZBDocumentLoader::MeasureXML({f.document}, ZBDocumentLoader::kMaxTextSize));
+}
+
+void BM_MeasureFloorTally(benchmark::State& state) {
+    const Fixture& f = Get(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZBDocumentLimits::Count(*f.document->GetRoot()));
+}
+
 void BM_LoadCompressed(benchmark::State& state) {
     const Fixture& f = Get(int(state.range(0)));
     for (auto _ : state) {
@@ -120,5 +134,7 @@ void BM_LoadFloorInflateAndDOM(benchmark::State& state) {
 BENCHMARK(BM_SaveCompressed)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFloorDeflate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureSavedText)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureFloorTally)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCompressed)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloorInflateAndDOM)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

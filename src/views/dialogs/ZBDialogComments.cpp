@@ -2,6 +2,9 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
+#include "document/ZBDocumentLimits.h"
+#include "editor/ZBEditorHost.h"
+#include "files/ZBDocumentLoader.h"
 #include "model/ZBUIText.h"
 #include "v_base/v_GUISizing.h"
 #include "v_gui/text/v_GUITextArea.h"
@@ -37,13 +40,25 @@ v::GUILabel* AddCaption(v::GUIView& container, const std::string& text) {
     return label.get();
 }
 
-// Stores a meta text when the trimmed edit differs from the document's; true when it did.
-bool Apply(ZBControl& root, const char* property, const std::string& edited) {
+// Stores a meta text when the trimmed edit differs from the document's; true when it did. A text
+// that would take the document past its limits is not stored: the refusal says why.
+bool Apply(ZBDocument& document, const char* property, const std::string& edited, std::string& refusal) {
+    ZBControl& root = *document.GetRoot();
     const std::string text = ZBDialogComments::TrimEnd(edited);
-    if (text == root.GetPropertyString(property, ""))
+    const std::string was = root.GetPropertyString(property, "");
+    if (text == was)
         return false;
+    const bool had = root.HasProperty(property);
+    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(document);
     root.SetProperty<std::string>(property, text);
-    return true;
+    refusal = ZBDocumentLoader::CheckStep(document, before);
+    if (refusal.empty())
+        return true;
+    if (had)
+        root.SetProperty<std::string>(property, was);
+    else
+        root.GetProperties().erase(property);
+    return false;
 }
 
 bool IsASCIISpace(unsigned char c) {
@@ -141,11 +156,18 @@ bool ZBDialogComments::OnButton(void* sender, bool& pressed) {
     if (sender == GetOKButton() && !pressed) {
         const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
         if (ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr) {
-            ZBControl& root = *document->GetRoot();
-            bool changed = Apply(root, kCreatorProperty, mCreator->GetText());
-            changed = Apply(root, kCommentsProperty, mComments->GetText()) || changed;
+            std::string refusal;
+            bool changed = Apply(*document, kCreatorProperty, mCreator->GetText(), refusal);
+            if (refusal.empty())
+                changed = Apply(*document, kCommentsProperty, mComments->GetText(), refusal) || changed;
             if (changed)
                 document->MetaChanged.Notify(document);
+            if (!refusal.empty()) {
+                // The dialog stays open with the typed texts.
+                if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+                    host->ShowErrorDialog("Document limit reached!\n\n" + refusal);
+                return true;
+            }
         }
     }
     return v::GUIDialog::OnButton(sender, pressed);

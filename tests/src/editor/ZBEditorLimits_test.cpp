@@ -1,15 +1,18 @@
 // The editor builds no document past the limits the reader holds documents to: each way it adds
-// controls, levels or messages is refused at the limit with the error dialog, and records nothing.
+// controls, levels, messages or text is refused at the limit with the error dialog, and records
+// nothing.
 #include "ZBEditorContext_testutil.h"
 
 #include "document/ZBDocumentLimits.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "files/ZBSavedText_testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -164,6 +167,75 @@ TEST(EditorLimits, EveryWayOfBuildingStopsAtTheDocumentsLimits) {
         EXPECT_FALSE(w.document->GetUndoManager().CanUndo());
         EXPECT_TRUE(Limits::CheckDocument(Limits::Count(*w.Root())).empty());
         w.document->Clear();
+    }
+}
+
+// A document of a few controls whose texts each way of editing lengthens, beside a filler control
+// whose tag takes up the rest of the saved text.
+struct TextWorld : World {
+    ZBControl::Ptr filler = Bare(ZBControlType::BOX);
+    ZBControl::Ptr target = Bare(ZBControlType::FADER);
+    v::RefPtr<ZBOSCMessageDesc> osc{new ZBOSCMessageDesc()};
+    ZBScriptInclude::Ptr include{new ZBScriptInclude("lib", "z")};
+
+    TextWorld() {
+        Root()->AddChild(filler);
+        target->SetName("x");
+        osc->SetPath({ZBOSCMessagePart(ZBMessagePartSource::CONSTANT, "/p")});
+        target->GetOSCMessages().push_back(osc);
+        Root()->AddChild(target);
+        document->GetIncludes().push_back(include);
+        Select({target});
+    }
+};
+
+TEST(EditorLimits, NoTextStepTakesTheSavedTextPastItsLimit) {
+    const std::string more(64, 'b');
+    const std::pair<const char*, std::function<void(TextWorld&)>> cases[] = {
+        {"script", [&](TextWorld& w) { w.view->SetControlStringProperty(w.target, "script", "-- " + more); }},
+        {"name of the selection",
+         [&](TextWorld& w) { w.view->SetStringProperty({w.target}, "name", "x" + more); }},
+        {"OSC address",
+         [&](TextWorld& w) {
+             ZBOSCMessageDesc content(*w.osc);
+             content.GetPath()[0].value = "/p" + more;
+             w.view->ReplaceOSCMessage(w.target, w.osc, content);
+         }},
+        {"shared script", [&](TextWorld& w) { w.view->SetScriptIncludeSource(w.include, "z" + more); }},
+        {"paste",
+         [](TextWorld& w) {
+             w.view->Copy();
+             w.view->Paste();
+         }},
+    };
+    const std::string refusal = "Document limit reached!\n\n" + Limits::TextSizeRefusal();
+    for (const auto& [name, step] : cases) {
+        SCOPED_TRACE(name);
+        size_t grown = 0;
+        {
+            TextWorld w;
+            const size_t before = savedtext::Measure(w.document);
+            step(w);
+            grown = savedtext::Measure(w.document) - before;
+            ASSERT_GT(grown, 0u);
+            w.document->Clear();
+        }
+        for (const size_t room : {grown, grown - 1}) {
+            TextWorld w;
+            savedtext::LeaveRoom(w.document, *w.filler, room);
+            step(w);
+            const bool fits = room == grown;
+            EXPECT_EQ(w.document->GetUndoManager().CanUndo(), fits);
+            if (fits) {
+                EXPECT_TRUE(w.context.errors.empty()) << w.context.errors.front();
+                EXPECT_EQ(savedtext::Measure(w.document), ZBDocumentLoader::kMaxTextSize);
+            } else {
+                ASSERT_EQ(w.context.errors.size(), 1u);
+                EXPECT_EQ(w.context.errors[0], refusal);
+                EXPECT_EQ(savedtext::Measure(w.document), ZBDocumentLoader::kMaxTextSize - room);
+            }
+            w.document->Clear();
+        }
     }
 }
 

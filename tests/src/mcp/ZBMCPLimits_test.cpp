@@ -1,8 +1,10 @@
 // The MCP tools build no document past the limits the reader holds documents to: a call that would
-// pass one is refused with the limit's text and records no step.
+// pass one (of controls, levels, messages or the saved text) is refused with the limit's text and
+// records no step.
 #include "ZBMCP_testutil.h"
 
 #include "document/ZBDocumentLimits.h"
+#include "files/ZBSavedText_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,41 @@ TEST_F(ZBMCPLimitsTest, NoCallAddsMessagesPastTheLimit) {
         {"add_message", R"({"id":"f1","kind":"midi"})", kMessages},
         {"add_message", R"({"id":"f2","kind":"gamepad"})", kMessages},
     });
+}
+
+TEST_F(ZBMCPLimitsTest, NoCallTakesTheSavedTextPastItsLimit) {
+    fader->GetOSCMessages().push_back(new ZBOSCMessageDesc());
+    // The address part as the tool writes it, so that one more letter is one more byte.
+    ASSERT_FALSE(
+        Call("update_message",
+             R"({"id":"f1","kind":"osc","index":0,"message":{"path":[{"type":"CONSTANT","value":"/p"}]}})")
+            .failed);
+    host.document->GetIncludes().push_back(new ZBScriptInclude("lib", "z"));
+    ZBControl::Ptr filler = AddControl(root, ZBControlType::BOX, "filler", "filler");
+    savedtext::LeaveRoom(host.document, *filler, 0);
+    const std::string text = "!" + Limits::TextSizeRefusal();
+    Run({
+        {"set_control_properties", R"({"id":"f1","properties":{"name":"fader1x"}})", text},
+        {"set_control_properties", R"({"id":"f1","properties":{"script":"--"}})", text},
+        {"update_message",
+         R"({"id":"f1","kind":"osc","index":0,"message":{"path":[{"type":"CONSTANT","value":"/pq"}]}})",
+         text},
+        {"set_script_include_source", R"({"name":"lib","source":"zz"})", text},
+        {"add_script_include", "{}", text},
+        {"create_control", R"({"type":"BOX"})", text},
+        {"add_message", R"({"id":"f1","kind":"midi"})", text},
+        // A shorter text makes room again, up to the limit.
+        {"set_control_properties", R"({"id":"f1","properties":{"name":"fader"}})", ""},
+        {"set_control_properties", R"({"id":"f1","properties":{"name":"fader2"}})", ""},
+        {"set_control_properties", R"({"id":"f1","properties":{"name":"fader23"}})", text},
+    });
+    EXPECT_EQ(savedtext::Measure(host.document), Limits::kMaxTextSize);
+    // The document's comments are no step of the history, and are refused the same way.
+    const ToolAnswer meta = Call("set_document_meta", R"({"comments":"more"})");
+    EXPECT_TRUE(meta.failed);
+    EXPECT_EQ("!" + meta.text, text);
+    EXPECT_EQ(root->GetPropertyString("metaComments", ""), "");
+    EXPECT_EQ(savedtext::Measure(host.document), Limits::kMaxTextSize);
 }
 
 } // namespace

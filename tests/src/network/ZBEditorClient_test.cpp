@@ -4,6 +4,7 @@
 #include "document/ZBControlCodec.h"
 #include "document/ZBControl_testutil.h"
 #include "editor/ZBControlFactory.h"
+#include "files/ZBSavedText_testutil.h"
 #include "network/ZBEditorNetwork_testutil.h"
 
 #include "lua/ZBLua.h"
@@ -457,4 +458,78 @@ TEST(EditorClientSnapshot, ALaterSnapshotOfManyChildrenKeepsTheTouchedValuesInTh
     written.write("s", 1);
     loaded->WriteSnapshot(written, true, true);
     EXPECT_EQ(std::string(written.data(), written.size()), server.Snapshot());
+}
+
+// The editor link builds no document the reader would refuse: an update that takes the saved text
+// past its limit leaves the control exactly as it was (its properties, also one the update would
+// have added, its values and its messages), and so does a snapshot past it, while one that reaches
+// the limit is taken.
+TEST(EditorClientLimits, NoUpdateOrSnapshotTakesTheSavedTextPastItsLimit) {
+    ClientEnvironment environment;
+    TestNetworkHost host(&environment);
+    ZBEditorClient client(host, nullptr, nullptr);
+    ServerDocument server;
+    ZBControl::Ptr filler = MakeControl(ZBControlType::BOX, "filler");
+    server.document->GetRoot()->AddChild(filler);
+    server.fader->SetName("x");
+    const std::string first = server.Snapshot();
+    client.Receive(first.data(), first.size());
+    const ZBDocument::Ptr document(host.GetActiveDocument(), true);
+    ASSERT_TRUE(document);
+    const ZBControl::Ptr fader = document->FindControlByID("fader");
+    ASSERT_TRUE(fader);
+    constexpr size_t kRoom = 10;
+    savedtext::LeaveRoom(document, *document->FindControlByID("filler"), kRoom);
+
+    const auto update = [&](const std::function<void(ZBControl&)>& change) {
+        change(*server.fader);
+        const std::string payload = ServerDocument::Update(*server.fader);
+        client.Receive(payload.data(), payload.size());
+    };
+    // Exactly the room: taken.
+    update([](ZBControl& control) { control.SetName("x" + std::string(kRoom, 'b')); });
+    EXPECT_EQ(fader->GetName(), "x" + std::string(kRoom, 'b'));
+    EXPECT_EQ(savedtext::Measure(document), ZBDocumentLoader::kMaxTextSize);
+
+    const std::string held = ZBDocumentLoader::WriteXML({document}, "");
+    const std::pair<const char*, std::function<void(ZBControl&)>> past[] = {
+        {"a longer name", [](ZBControl& control) { control.SetName(control.GetName() + "c"); }},
+        {"a new property", [](ZBControl& control) { control.SetProperty<std::string>("added", "d"); }},
+        {"another message",
+         [](ZBControl& control) { control.GetOSCMessages().push_back(new ZBOSCMessageDesc()); }},
+        {"a value and a shorter name beside a longer script",
+         [](ZBControl& control) {
+             control.SetName("x");
+             control.GetValueMap().at("x").Set(std::string("0.5"), ValueField::DEFAULT);
+             control.SetProperty<std::string>("script", std::string(64, '-'));
+         }},
+    };
+    for (const auto& [what, change] : past) {
+        SCOPED_TRACE(what);
+        update(change);
+        EXPECT_TRUE(ZBDocumentLoader::WriteXML({document}, "") == held);
+        EXPECT_FALSE(fader->HasProperty("added"));
+    }
+
+    // A snapshot of the document as it is reaches the limit; one byte more passes it, and the
+    // document in use stays.
+    const auto snapshot = [&document] {
+        msgpack::sbuffer buffer;
+        buffer.write("s", 1);
+        document->WriteSnapshot(buffer, true, true);
+        return std::string(buffer.data(), buffer.size());
+    };
+    const std::string atLimit = snapshot();
+    ZBControl& ownFiller = *document->FindControlByID("filler");
+    const std::string tag = ownFiller.GetPropertyString("tag", "");
+    ownFiller.SetProperty<std::string>("tag", tag + "e");
+    const std::string pastLimit = snapshot();
+    ownFiller.SetProperty<std::string>("tag", tag);
+    // The client's loop reports what Receive raises.
+    EXPECT_THROW(client.Receive(pastLimit.data(), pastLimit.size()), msgpack::type_error);
+    EXPECT_EQ(host.GetActiveDocument(), document.get());
+    client.Receive(atLimit.data(), atLimit.size());
+    ASSERT_NE(host.GetActiveDocument(), document.get());
+    EXPECT_EQ(savedtext::Measure(ZBDocument::Ptr(host.GetActiveDocument(), true)),
+              ZBDocumentLoader::kMaxTextSize);
 }

@@ -6,6 +6,7 @@
 #include "views/dialogs/ZBDialogComments.h"
 
 #include "editor/ZBEditorCommands_testutil.h"
+#include "files/ZBSavedText_testutil.h"
 #include "views/ZBDialog_testutil.h"
 
 #include "v_gui/text/v_GUITextArea.h"
@@ -99,6 +100,24 @@ TEST_F(CommentsDialogTest, OKsClickStoresTheTrimmedTextsOnceWithoutAnUndoStep) {
     Click(dialog->GetOKButton());
     EXPECT_EQ(Stored("metaCreator"), "Bob");
     EXPECT_EQ(metaEvents, 2);
+}
+
+TEST_F(CommentsDialogTest, ATextPastTheDocumentsLimitIsRefusedAndStaysTyped) {
+    ZBControl::Ptr filler = ZBControlFactory::CreateControl(ZBControlType::BOX);
+    world->root->AddChild(filler);
+    savedtext::LeaveRoom(world->document, *filler, 3);
+    const std::string before = Stored("metaComments");
+    Show(dialog.get());
+    dialog->GetCommentsArea()->SetText("Notes");
+    Click(dialog->GetOKButton());
+    EXPECT_EQ(gui->GetModalView(), dialog.get());
+    EXPECT_EQ(ZBDialogComments::TrimEnd(dialog->GetCommentsArea()->GetText()), "Notes");
+    EXPECT_EQ(Stored("metaComments"), before);
+    EXPECT_EQ(metaEvents, 0);
+    ASSERT_EQ(context.errors.size(), 1u);
+    EXPECT_EQ(context.errors[0], "Document limit reached!\n\n" + ZBDocumentLimits::TextSizeRefusal());
+    Key(kEscape);
+    world->root->RemoveChild(filler.get());
 }
 
 TEST_F(CommentsDialogTest, EscapeAndAPressSlidOffOKStoreNothing) {
