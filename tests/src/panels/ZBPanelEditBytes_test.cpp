@@ -293,6 +293,7 @@ TEST_F(PanelEditBytes, EveryEditIsOneStepThatUndoAndRedoGiveBackByTheByte) {
         // The MIDI channel and data: a control change on channel 1, its index as data 1, x as data 2.
         {"midi channel", fader, [&] { Step(MIDI()->GetValueView(0)->GetStepper(), 5); }},
         {"midi data1 source", fader, [&] { Pick(MIDI()->GetValueView(1)->GetSourcePopup(), "CONSTANT"); }},
+        {"midi data1 value", fader, [&] { Step(MIDI()->GetValueView(1)->GetStepper(), 42); }},
         {"midi data2 minimum", fader, [&] { Step(MIDI()->GetRangeView(2)->GetMinimumStepper(), 10); }},
         {"midi data2 maximum", fader, [&] { Step(MIDI()->GetRangeView(2)->GetMaximumStepper(), 100); }},
         // The local message's target, picked on the canvas.
@@ -344,11 +345,27 @@ TEST_F(PanelEditBytes, EveryEditIsOneStepThatUndoAndRedoGiveBackByTheByte) {
              Choose(static_cast<ZBEditorPanelDocument*>(panel->GetSection(P::DOCUMENT))->GetColorChooser(),
                     teal);
          }},
-        // Last, the document's one shared script deleted through its row's "x".
+        // The document's one shared script deleted through its row's "x", then one added through
+        // the section's "+".
         {"delete script", none,
          [&] {
              auto* shared = static_cast<ZBEditorPanelScriptInclude*>(panel->GetSection(P::SHARED_SCRIPTS));
              DeleteRow(P::SHARED_SCRIPTS, shared->GetList(), shared->GetConfirmation(), "rem");
+         }},
+        {"add script", none,
+         [&] {
+             // Opened by a click on its header, as the user does, which shows the "+".
+             panel->GetSectionList()->SetPanelOpen(P::SHARED_SCRIPTS, false, false);
+             v::GUIPanelHeader* header = panel->GetSectionList()->GetPanelHeader(P::SHARED_SCRIPTS);
+             Fire(header->Clicked, header);
+             Render();
+             auto* add = dynamic_cast<v::GUIButton*>(header->FindView("scripts_add"));
+             ASSERT_NE(add, nullptr);
+             EXPECT_TRUE(add->IsVisible());
+             Click(add);
+             ASSERT_EQ(Popup(), panel->GetAddMenu());
+             Choose(panel->GetAddMenu(), "ok");
+             gui->ClosePopups();
          }},
     };
     for (const Case& c : cases) {
