@@ -102,6 +102,37 @@ void BM_MeasureSavedText(benchmark::State& state) {
         benchmark::DoNotOptimize(ZBDocumentLoader::MeasureXML({f.document}, ZBDocumentLoader::kMaxTextSize));
 }
 
+// The same check on a document whose text is mostly one long script (16 MiB of Lua, lines of 40),
+// beside copying that script once, the least any pass over it costs.
+const ZBDocument::Ptr& LongScriptDocument() {
+    static const ZBDocument::Ptr document = [] {
+        ZBDocument::Ptr made(new ZBDocument());
+        ZBControl::Ptr box(new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 50, 50),
+                                         v::ColorRGBA(0.2f, 0.4f, 0.8f, 1.0f)));
+        std::string script;
+        while (script.size() < (size_t(16) << 20))
+            script += "local value = self.values.x * 2 -- ]]>\n";
+        box->SetProperty<std::string>("tag", script);
+        made->GetRoot()->AddChild(box);
+        return made;
+    }();
+    return document;
+}
+
+void BM_MeasureLongScript(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZBDocumentLoader::MeasureXML({LongScriptDocument()}));
+}
+
+void BM_MeasureFloorCopyScript(benchmark::State& state) {
+    const std::string script =
+        LongScriptDocument()->GetRoot()->GetChildren().front()->GetPropertyString("tag", "");
+    for (auto _ : state) {
+        std::string copy = script;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
 void BM_MeasureFloorTally(benchmark::State& state) {
     const Fixture& f = Get(int(state.range(0)));
     for (auto _ : state)
@@ -136,5 +167,7 @@ BENCHMARK(BM_SaveFloorDeflate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureSavedText)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureFloorTally)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureLongScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureFloorCopyScript)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCompressed)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloorInflateAndDOM)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
