@@ -34,29 +34,41 @@ void AddParts(const std::vector<ZBOSCMessagePart>& parts, Extra& extra) {
         extra.Text(part.value);
 }
 
+// The texts of the properties and values, counted again only when the control changed since.
+void AddPropertyTexts(const ZBControl& control, Extra& extra) {
+    ZBControl::TextTally& kept = control.GetTextTally();
+    if (kept.revision != control.GetRevision()) {
+        Extra counted;
+        const ZBControlDefaults& defaults = ZBControlDefaults::ForType(control.GetType());
+        const ZBControl::PropertyMap& properties = control.GetProperties();
+        const bool added = properties.size() > defaults.properties.size();
+        if (added)
+            counted.Pieces(properties.size() - defaults.properties.size());
+        for (const auto& [key, property] : properties) {
+            if (added)
+                counted.Text(key);
+            if (const std::string* text = property.FindText())
+                counted.Text(*text);
+        }
+        const ZBControl::ValueMap& values = control.GetValueMap();
+        const bool addedValues = values.size() > defaults.values.size();
+        if (addedValues)
+            counted.Pieces(values.size() - defaults.values.size());
+        for (const auto& [key, value] : values) {
+            if (addedValues)
+                counted.Text(key);
+            if (value.GetType() == ValueType::STRING)
+                counted.Text(value.ToString(ValueField::DEFAULT));
+        }
+        kept = ZBControl::TextTally{control.GetRevision(), counted.bytes, counted.elements};
+    }
+    extra.bytes += kept.bytes;
+    extra.elements += kept.elements;
+}
+
 void AddOwnTexts(const ZBControl& control, Extra& extra) {
     extra.Text(control.GetID());
-    const ZBControlDefaults& defaults = ZBControlDefaults::ForType(control.GetType());
-    const ZBControl::PropertyMap& properties = control.GetProperties();
-    const bool added = properties.size() > defaults.properties.size();
-    if (added)
-        extra.Pieces(properties.size() - defaults.properties.size());
-    for (const auto& [key, property] : properties) {
-        if (added)
-            extra.Text(key);
-        if (const std::string* text = property.FindText())
-            extra.Text(*text);
-    }
-    const ZBControl::ValueMap& values = control.GetValueMap();
-    const bool addedValues = values.size() > defaults.values.size();
-    if (addedValues)
-        extra.Pieces(values.size() - defaults.values.size());
-    for (const auto& [key, value] : values) {
-        if (addedValues)
-            extra.Text(key);
-        if (value.GetType() == ValueType::STRING)
-            extra.Text(value.ToString(ValueField::DEFAULT));
-    }
+    AddPropertyTexts(control, extra);
     for (const auto& message : control.GetMIDIMessages()) {
         AddTriggers(*message, extra);
         // Written as two hexadecimal digits a byte.

@@ -119,9 +119,25 @@ void ZBEditorDocumentView::RecordGrowingAction(ZBDocument& document, v::Undoable
     document.GetUndoManager().Push(group);
 }
 
+void ZBEditorDocumentView::RecordTextAction(ZBDocument& document, v::UndoableAction::Ptr action) {
+    action->Redo();
+    if (!KeepsTextLimits(document, *action))
+        return;
+    ZBUAControlGroup::Ptr group = MakeGroup(document, false);
+    group->Add(action);
+    document.GetUndoManager().Push(group);
+}
+
 bool ZBEditorDocumentView::KeepsLimits(ZBDocument& document, const ZBDocumentLimits::Tally& before,
                                        v::UndoableAction& applied) {
-    const std::string refusal = ZBDocumentLoader::CheckStep(document, before);
+    return Accepts(applied, ZBDocumentLoader::CheckStep(document, before));
+}
+
+bool ZBEditorDocumentView::KeepsTextLimits(ZBDocument& document, v::UndoableAction& applied) {
+    return Accepts(applied, ZBDocumentLoader::CheckTexts(document));
+}
+
+bool ZBEditorDocumentView::Accepts(v::UndoableAction& applied, const std::string& refusal) {
     if (refusal.empty())
         return true;
     applied.Undo();
@@ -130,9 +146,8 @@ bool ZBEditorDocumentView::KeepsLimits(ZBDocument& document, const ZBDocumentLim
 }
 
 void ZBEditorDocumentView::RecordDocumentAction(ZBDocument& document, v::UndoableAction::Ptr action) {
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(document);
     action->Redo();
-    if (!KeepsLimits(document, before, *action))
+    if (!KeepsTextLimits(document, *action))
         return;
     document.GetUndoManager().Push(action);
 }
@@ -577,12 +592,9 @@ void ZBEditorDocumentView::RecordProperty(const ZBControl::ControlList& listed, 
     const ZBDocument::Ptr keep(document, true);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
     ZBUAControlGroup::AddPropertyChange<T>(*group, controls, name, value);
-    // Only a text can grow the saved document.
-    const bool text = std::is_same_v<T, std::string>;
-    const ZBDocumentLimits::Tally before =
-        text ? ZBDocumentLimits::Count(*document) : ZBDocumentLimits::Tally();
     group->Redo();
-    if (text && !KeepsLimits(*document, before, *group))
+    // Only a text can grow the saved document.
+    if (std::is_same_v<T, std::string> && !KeepsTextLimits(*document, *group))
         return;
     document->GetUndoManager().Push(group);
 }
@@ -599,7 +611,7 @@ void ZBEditorDocumentView::RecordControlProperty(const ZBControl::Ptr& control, 
     const ZBDocument::Ptr keep(document, true);
     v::UndoableAction::Ptr action(new ZBUAControlProperty<T>(control, name, old, value));
     if constexpr (std::is_same_v<T, std::string>)
-        RecordGrowingAction(*document, action);
+        RecordTextAction(*document, action);
     else
         RecordAction(*document, action);
 }

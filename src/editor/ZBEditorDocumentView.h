@@ -276,15 +276,23 @@ private:
     static bool PushIfAny(ZBDocument& document, const v::RefPtr<ZBUAControlGroup>& group);
     /// Applies one control action, then records it alone in a group of the context after it.
     void RecordAction(ZBDocument& document, v::UndoableAction::Ptr action);
-    /// RecordAction for an action that adds to the document (a page, a message) or changes its
-    /// texts: past the document's limits it is taken back and refused as KeepsLimits says.
+    /// RecordAction for an action that adds to the document (a page, a message): past the
+    /// document's limits it is taken back and refused as KeepsLimits says.
     void RecordGrowingAction(ZBDocument& document, v::UndoableAction::Ptr action);
+    /// RecordAction for an action that changes only texts (a property, a message's parts): one
+    /// that takes the saved text past its limit is taken back and refused as KeepsTextLimits says.
+    void RecordTextAction(ZBDocument& document, v::UndoableAction::Ptr action);
     /// Whether the applied step left the document within its limits where it grew (the tally
     /// before it given), its saved text included. If not, the step is undone and the error
     /// dialog says which limit.
     bool KeepsLimits(ZBDocument& document, const ZBDocumentLimits::Tally& before, v::UndoableAction& applied);
-    /// Applies one document action and records it alone; past the document's limits (a shared
-    /// script) it is taken back and refused as KeepsLimits says.
+    /// KeepsLimits for a step that changed only texts.
+    bool KeepsTextLimits(ZBDocument& document, v::UndoableAction& applied);
+    /// Whether the refusal is empty; if not, the applied step is undone and the error dialog
+    /// shows the refusal.
+    bool Accepts(v::UndoableAction& applied, const std::string& refusal);
+    /// Applies one document action and records it alone; past the saved text's limit (a shared
+    /// script) it is taken back and refused as KeepsTextLimits says.
     void RecordDocumentAction(ZBDocument& document, v::UndoableAction::Ptr action);
     /// The first selected control, null when nothing is selected.
     ZBControl::Ptr FirstSelected() const;

@@ -50,8 +50,8 @@ void ZBEditorDocumentView::ChangeMessage(const ZBControl::Ptr& control,
     if (document == nullptr || control.isNull() || live.isNull() || !(*live != content))
         return;
     // An edit may lengthen the message's texts.
-    RecordGrowingAction(*document,
-                        v::UndoableAction::Ptr(new ZBUAControlMessageEdit<Kind>(control, live, content)));
+    RecordTextAction(*document,
+                     v::UndoableAction::Ptr(new ZBUAControlMessageEdit<Kind>(control, live, content)));
 }
 
 template <typename Kind>

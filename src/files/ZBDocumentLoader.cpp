@@ -602,6 +602,11 @@ std::string ZBDocumentLoader::CheckStep(const ZBDocument& document, const ZBDocu
     return CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()}, after);
 }
 
+std::string ZBDocumentLoader::CheckTexts(const ZBDocument& document) {
+    return CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()},
+                     ZBDocumentLimits::Count(document));
+}
+
 std::string ZBDocumentLoader::CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes) {
     ZBDocumentLimits::Tally tally = ZBDocumentLimits::Count(root);
     const ZBDocumentLimits::Tally shared = ZBDocumentLimits::CountIncludes(includes);

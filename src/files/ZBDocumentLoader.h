@@ -103,6 +103,9 @@ public:
     /// they grew (ZBDocumentLimits::CheckGrowth); the saved text is measured only when the
     /// document's bound may pass the text limits, and then refused past them.
     static std::string CheckStep(const ZBDocument& document, const ZBDocumentLimits::Tally& before);
+    /// CheckStep for a step that changed only texts (no control, level or message added): the
+    /// saved text alone is checked, with one count of the document.
+    static std::string CheckTexts(const ZBDocument& document);
     /// Why a document of this root (detached, as a snapshot is read) and these shared scripts
     /// would pass one of the limits, its saved text included; empty within them.
     static std::string CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes);

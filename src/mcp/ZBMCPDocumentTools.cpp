@@ -31,9 +31,8 @@ bool ApplyMeta(ZBDocument& document, const ZBMCPDocumentTools::Args& args, const
     if (text == was)
         return false;
     const bool had = document.GetRoot()->HasProperty(property);
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(document);
     document.GetRoot()->SetProperty<std::string>(property, text, -1);
-    const std::string refusal = ZBDocumentLoader::CheckStep(document, before);
+    const std::string refusal = ZBDocumentLoader::CheckTexts(document);
     if (!refusal.empty()) {
         if (had)
             document.GetRoot()->SetProperty<std::string>(property, was, -1);

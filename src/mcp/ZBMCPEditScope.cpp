@@ -45,7 +45,6 @@ ZBMCPEditScope::ZBMCPEditScope(const ZBDocument::Ptr& document, bool noRestoreOn
         throw Poco::NullPointerException("edit scope without a current container");
     mGroup = new ZBUAControlGroup(container, container->GetCurrentPage(),
                                   mDocument->GetSelection().GetControls(), noRestoreOnRedo);
-    mBefore = ZBDocumentLimits::Count(*mDocument);
 }
 
 ZBMCPEditScope::~ZBMCPEditScope() {
@@ -59,6 +58,14 @@ ZBMCPEditScope::~ZBMCPEditScope() {
 }
 
 void ZBMCPEditScope::Add(v::UndoableAction::Ptr action) {
+    // Counted before the first action that may add controls, levels or messages; the property
+    // changes before it add none.
+    if (!mBefore)
+        mBefore = ZBDocumentLimits::Count(*mDocument);
+    Apply(action);
+}
+
+void ZBMCPEditScope::Apply(v::UndoableAction::Ptr action) {
     action->Redo();
     mGroup->Add(action);
 }
@@ -67,14 +74,15 @@ void ZBMCPEditScope::ApplyFrames(const ZBControl::ControlList& controls,
                                  const std::vector<v::Rectangle<float>>& frames) {
     for (size_t i = 0; i < controls.size() && i < frames.size(); ++i) {
         if (!SameRectangle(controls[i]->GetFrame(), frames[i]))
-            Add(v::UndoableAction::Ptr(new ZBUAControlFrame(controls[i], frames[i])));
+            Apply(v::UndoableAction::Ptr(new ZBUAControlFrame(controls[i], frames[i])));
     }
 }
 
 void ZBMCPEditScope::Commit() {
     if (!mGroup->GetActions().empty()) {
         // Left open, the scope takes the step back.
-        const std::string refusal = ZBDocumentLoader::CheckStep(*mDocument, mBefore);
+        const std::string refusal = mBefore ? ZBDocumentLoader::CheckStep(*mDocument, *mBefore)
+                                            : ZBDocumentLoader::CheckTexts(*mDocument);
         if (!refusal.empty())
             throw ZBMCPError(refusal);
     }
@@ -137,8 +145,9 @@ void ZBMCPEditScope::SetControlProperty(const ZBControl::Ptr& control, const std
         break;
     }
     }
+    // A property adds no control, level or message: only the texts are checked for it.
     if (action)
-        Add(action);
+        Apply(action);
 }
 
 void ZBMCPEditScope::SetControlProperties(const ZBControl::Ptr& control,

@@ -21,6 +21,7 @@
 #include <Poco/JSON/Object.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,10 @@ public:
 private:
     ZBDocument::Ptr mDocument;
     ZBUAControlGroup::Ptr mGroup;
-    ZBDocumentLimits::Tally mBefore;
+    /// Applies the action and keeps it.
+    void Apply(v::UndoableAction::Ptr action);
+
+    /// The document's count before the first action that may grow it; none while only
+    /// properties changed.
+    std::optional<ZBDocumentLimits::Tally> mBefore;
 };

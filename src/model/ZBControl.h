@@ -153,6 +153,15 @@ public:
     /// values and the touch count leave it. Readers that keep where the control and its children
     /// lie compare it: what a value changes stays where the properties put it.
     std::uint64_t GetLayoutRevision() const { return mLayoutRevision; }
+    /// What the document limits counted of the texts of the control's properties and values, with
+    /// the revision it was counted at: kept with the control, so that counting a large document
+    /// again reads only what changed. Main thread only, as the counting.
+    struct TextTally {
+        std::uint64_t revision = 0;
+        std::size_t bytes = 0;
+        std::size_t elements = 0;
+    };
+    TextTally& GetTextTally() const { return mTextTally; }
     /// The last number the revision sequence handed out, to any control.
     static std::uint64_t GetLatestRevision();
     bool IsChanged() const { return mChanged; }
@@ -567,6 +576,7 @@ private:
     bool mSquare = false;
     std::uint64_t mRevision = NextRevision();
     std::uint64_t mLayoutRevision = mRevision;
+    mutable TextTally mTextTally;
     v::Link<ZBControl> mParent;
     const ZBControlEnvironment* mEnvironment = nullptr;
     ChildList mChildren;

@@ -2,7 +2,6 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
-#include "document/ZBDocumentLimits.h"
 #include "editor/ZBEditorHost.h"
 #include "files/ZBDocumentLoader.h"
 #include "model/ZBUIText.h"
@@ -49,9 +48,8 @@ bool Apply(ZBDocument& document, const char* property, const std::string& edited
     if (text == was)
         return false;
     const bool had = root.HasProperty(property);
-    const ZBDocumentLimits::Tally before = ZBDocumentLimits::Count(document);
     root.SetProperty<std::string>(property, text);
-    refusal = ZBDocumentLoader::CheckStep(document, before);
+    refusal = ZBDocumentLoader::CheckTexts(document);
     if (refusal.empty())
         return true;
     if (had)
