@@ -242,6 +242,10 @@ void GUIPanelList::SetPanelOpen(std::size_t index, bool open, bool animate) {
     GUIView* panel = GetPanel(index);
     if (panel == nullptr)
         return;
+    // An opening or closing still under way ends first: its panel is held at a fixed, clipped
+    // height until its completion, which would later show or hide the content as it was asked to
+    // and give back the sizing it found. Read now, that sizing would be the animation's fixed one.
+    GUIAnimator::FinishAnimation(panel);
     auto* header = dynamic_cast<GUIPanelHeader*>(panel->FindView("header"));
     GUIView* content = panel->FindView("content");
     if (header != nullptr) {

@@ -92,6 +92,7 @@ public:
     virtual void RemoveAllPanels();
     /// Shows or hides the whole panel, header included.
     virtual void SetPanelVisible(std::size_t index, bool visible);
+    /// An opening or closing of the panel still under way is ended first, so the last call decides.
     virtual void SetPanelOpen(std::size_t index, bool open, bool animate);
     virtual void SetPanelTitle(std::size_t index, const std::string& title);
     virtual void SetPanelIcon(std::size_t index, int32_t type);

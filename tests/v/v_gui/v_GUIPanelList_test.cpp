@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,11 @@ protected:
         return out;
     }
     float HeaderY(std::size_t i) const { return list->GetPanel(i)->GetFrame().y + 10.0f; }
+    // A press and release on the panel's header.
+    void Click(std::size_t i) {
+        Send(v::Pointer::DOWN, 50, HeaderY(i));
+        Send(v::Pointer::UP, 50, HeaderY(i));
+    }
 
     PanelDisplay display;
     v::GUI* gui = nullptr;
@@ -168,6 +174,46 @@ TEST_F(PanelListTest, ClosingAnimatesThenRestoresTheSizing) {
     Send(v::Pointer::UP, 50, HeaderY(0));
     EXPECT_TRUE(list->GetPanelContent(0)->IsVisible());
     EXPECT_FALSE(v::GUIAnimator::Get().IsAnimating(panel));
+}
+
+// A click's opening or closing still under way when the panel was toggled back: a second animation
+// took the first one's fixed sizing as the one to give back, and a change without animation was
+// undone by the first one's completion, which showed or hid the content as the click had asked.
+TEST_F(PanelListTest, AToggleWhileAnAnimationRunsEndsItFirst) {
+    struct Case {
+        const char* name;
+        std::function<void()> toggle;
+        bool open;
+    };
+    const Case cases[] = {
+        {"a second click", [&] { Click(0); }, true},
+        {"opened without animation", [&] { list->SetPanelOpen(0, true, false); }, true},
+        {"closed again without animation", [&] { list->SetPanelOpen(0, false, false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::FakeClock clock;
+        list->RemoveAllPanels();
+        Fill(2, 250);
+        v::GUIView* panel = list->GetPanel(0);
+        const v::GUISizing before = panel->GetSizing();
+        const float openHeight = list->GetPanel(1)->GetFrame().h;
+        list->SetPanelOpen(0, c.open, false);
+        list->LayoutIfNeeded();
+        // The click animates; the toggle back comes before the animation's first frame.
+        Click(0);
+        ASSERT_TRUE(v::GUIAnimator::Get().IsAnimating(panel));
+        c.toggle();
+        clock.SetMillis(1000);
+        v::GUIAnimator::Get().Update();
+        list->LayoutIfNeeded();
+        EXPECT_FALSE(v::GUIAnimator::Get().IsAnimating(panel));
+        EXPECT_EQ(list->IsPanelOpen(0), c.open);
+        EXPECT_EQ(list->GetPanelContent(0)->IsVisible(), c.open);
+        EXPECT_EQ(panel->GetSizing(), before);
+        EXPECT_FALSE(panel->GetFlag(v::GUIViewFlag::CLIP));
+        EXPECT_FLOAT_EQ(panel->GetFrame().h, c.open ? openHeight : 25.0f);
+    }
 }
 
 TEST_F(PanelListTest, TenUnitsIsAClickElevenADrag) {
