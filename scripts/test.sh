@@ -157,12 +157,14 @@ run_tests MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0 SONDRELL_R
 # (tests/CMakeLists.txt). The framework's binary holds the suites of sockets, MIDI, zero-conf, the
 # hand-off, the main loop, the monitors, the application object, the event and notification queues,
 # the analytics sender, the power watch and the audio back end; the views' binary those of the
-# connections dialog with its browsers. Every suite of these binaries runs: suites are picked by the
+# connections dialog with its browsers; the program tests' binary one short run of the program with
+# all its threads at once, playing a document with OSC, a touch and the MCP endpoint (its suite runs
+# on an X server of its own, as there). Every suite of these binaries runs: suites are picked by the
 # binary that holds them, never by a pattern of their names, and the log lists each. A race or a
 # lock-order inversion fails the test that showed it. The suppressions (scripts/tsan.supp) name only
 # libraries built without the sanitizer, each with its reason.
 TSAN_BUILD="$ROOT/build/tsan"
-TSAN_BINARIES=(v_test zb_connections_test zb_routing_test zb_network_test zb_mcp_test zb_views_test)
+TSAN_BINARIES=(v_test zb_connections_test zb_routing_test zb_network_test zb_mcp_test zb_views_test main_test)
 TSAN_LABELS="^($(IFS='|'; echo "${TSAN_BINARIES[*]}"))\$"
 phase "ThreadSanitizer build"
 CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELL_TSAN=ON \
