@@ -1024,14 +1024,26 @@ void GUITextArea::ReplaceAll(const std::string& text, const std::string& replace
     for (const std::size_t match : mMatches)
         if (kept.empty() || match >= kept.back() + length)
             kept.push_back(match);
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-        SetCursorOffset(*it, true);
-        SetSelectionRange(*it, length);
-        if (!replacement.empty())
-            InsertText(replacement);
-        else
-            DeleteBackward();
+    // The stretch from the first match to the end of the last is written anew in one pass and put
+    // in as one edit: an edit per match walks the text for each, which took seconds on a text of
+    // many matches, and undoing it took as many steps as there were matches.
+    const std::string whole = GetText();
+    std::string stretch;
+    std::size_t from = textwords::ByteOfColumn(whole, kept.front());
+    std::size_t at = kept.front();
+    for (const std::size_t match : kept) {
+        const std::size_t start = textwords::ByteOfColumn(whole, match - at, from);
+        stretch.append(whole, from, start - from);
+        stretch += replacement;
+        from = textwords::ByteOfColumn(whole, length, start);
+        at = match + length;
     }
+    SetCursorOffset(kept.front(), false);
+    SetSelectionRange(kept.front(), at - kept.front());
+    if (!stretch.empty())
+        InsertText(stretch);
+    else
+        DeleteBackward();
     HideCompletionMenu();
 }
 

@@ -164,7 +164,8 @@ public:
     void SelectCurrentMatch();
     /// Replaces the current match and selects the next one.
     void ReplaceCurrent(const std::string& text, const std::string& replacement);
-    /// Replaces every match that does not overlap an earlier replaced one, last first.
+    /// Replaces every match that does not overlap an earlier replaced one, as one edit: it is
+    /// undone as replacing one match is. Tabs in the replacement are expanded where they land.
     void ReplaceAll(const std::string& text, const std::string& replacement);
     const std::vector<std::size_t>& GetMatches() const { return mMatches; }
     std::size_t GetMatchIndex() const { return mMatchIndex; }

@@ -477,6 +477,31 @@ TEST(GUITextArea, ModelCases) {
              a.ReplaceAll("aa", "X");
              EXPECT_EQ(a.GetText(), "Xa\n");
          }},
+        {"replace all is one edit, undone and redone as replacing one match is", "x ab ab\nab ab ab",
+         [](GUITextArea& a) {
+             // The undos that bring the area back to the text, at most one per match and a few more.
+             const auto undosBackTo = [](GUITextArea& area, const std::string& text) {
+                 int undos = 0;
+                 while (area.GetText() != text && undos < 20) {
+                     area.Undo();
+                     ++undos;
+                 }
+                 return undos;
+             };
+             v::RefPtr<GUITextArea> one(new GUITextArea());
+             one->SetText("x ab");
+             one->ReplaceAll("ab", "xyz");
+             ASSERT_EQ(one->GetText(), "x xyz\n");
+             const int single = undosBackTo(*one, "x ab\n");
+             ASSERT_EQ(one->GetText(), "x ab\n");
+             a.ReplaceAll("ab", "xyz");
+             EXPECT_EQ(a.GetText(), "x xyz xyz\nxyz xyz xyz\n");
+             EXPECT_EQ(undosBackTo(a, "x ab ab\nab ab ab\n"), single);
+             EXPECT_EQ(a.GetText(), "x ab ab\nab ab ab\n");
+             for (int i = 0; i < single; ++i)
+                 a.Redo();
+             EXPECT_EQ(a.GetText(), "x xyz xyz\nxyz xyz xyz\n");
+         }},
         {"replace all right after an edit finds again", "ab ab\nab",
          [](GUITextArea& a) {
              a.FindAll("AB");
