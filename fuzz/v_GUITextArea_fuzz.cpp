@@ -21,12 +21,20 @@
 
 namespace {
 
-void CheckInvariants(const v::GUITextArea& area) {
+// The commands stop once the text holds this many bytes. A text that doubles with every command
+// (select all and duplicate, or a replacement longer than what it replaces) is the user's to make:
+// what matters here is that each command's work grows with the text no faster than the text, which
+// a text of this size shows.
+constexpr std::size_t kLargestText = 256 * 1024;
+
+std::size_t CheckInvariants(const v::GUITextArea& area) {
     const auto& lines = area.GetLines();
     FuzzCheck(!lines.empty());
     FuzzCheck(!lines.back().softBreak);
     std::size_t end = 0;
+    std::size_t bytes = 0;
     for (const v::GUITextArea::Line& line : lines) {
+        bytes += line.text.size() + 1;
         FuzzCheck(v::IsValidUTF8(line.text));
         FuzzCheck(line.text.find('\n') == std::string::npos);
         FuzzCheck(line.length == v::UTF8Length(line.text));
@@ -50,6 +58,8 @@ void CheckInvariants(const v::GUITextArea& area) {
     FuzzCheck(area.GetCursorPosition().line < lines.size());
     const v::GUITextSelection s = area.GetSelection();
     FuzzCheck(area.GetOffsetFromPos(s.start) <= area.GetOffsetFromPos(s.end));
+    // The text's size in bytes, line ends included.
+    return bytes;
 }
 
 // Small texts the insert command picks from: line breaks, tabs, blanks, comments, a bad byte.
@@ -216,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             g.Flush();
             break;
         }
-        CheckInvariants(*area);
+        if (CheckInvariants(*area) > kLargestText)
+            break;
     }
 
     // Every step taken back gives the first text, and every step made again the last one.
