@@ -11,11 +11,21 @@
 // input reaches the program and no traffic. The empty document is the floor: the main loop's own
 // wake-ups and its slow refresh.
 //
-// BM_Felt_Open and BM_Felt_Quit: from the start of the program to its log line of the loaded
-// document, and from the quit request (SIGTERM, which quits as the menu does) to the end of the
-// process. Their floors in the same run, in this process: reading the document file into a
-// document (BM_Floor_ReadDocument), and writing it (BM_Floor_SaveDocument), the least opening and
-// quitting need.
+// BM_Felt_OpenAndQuit: from the start of the program to its log line of the loaded document, and
+// from the quit key (Alt+F4, through the X server as a user's) to the end of the process. Their
+// floors in the same run, in this process: reading the document file into a document, and writing
+// it (BM_Floor_ReadAndSaveDocument), the least opening and quitting need.
+//
+// BM_Felt_Input: from real input (keys and pointer through the X server) to the first presented
+// frame whose pixels show its result (ZBScreenWatch), in the editor of a large document: the canvas
+// settled after the start, the tree scrolled by a page (ten wheel steps), select all (Ctrl+A until
+// the tree shows the selection), a shift-click range of rows in the tree, one control dragged on
+// the canvas, Ctrl+E to play mode and Ctrl+E back, and the undo of a paste of everything (cut
+// first: the cut and the paste, until the canvas shows them, are timed too). Between two actions the screen
+// comes to rest and the program to idle. Floors: the same program drawing one frame of the whole canvas with
+// the document for the least input that changes all of it (the grid hidden from the toolbar), and the
+// model-level actions in this process as the editor's own benchmarks make them (BM_Floor_Editing). An
+// action's floor is the frame and its model-level action together.
 
 #include "app/ZBProgramRun.h"
 #include "document/ZBDocument.h"
@@ -31,10 +41,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: the X headers define names (None, Status) that the headers above use otherwise.
+#include "app/ZBScreenWatch.h"
 
 namespace {
 
@@ -42,10 +57,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
+
+bool Smoke() {
+    return std::getenv("SONDRELL_BENCH_SMOKE") != nullptr;
+}
+
 // The idle time measured; a second in the smoke run of a sanitized build, which only shows that the
 // cases run.
 std::chrono::seconds IdleTime() {
-    return std::chrono::seconds(std::getenv("SONDRELL_BENCH_SMOKE") != nullptr ? 1 : 10);
+    return std::chrono::seconds(Smoke() ? 1 : 10);
 }
 // The first frames after the load compile shaders and fill caches: the idle time is measured once a
 // round of this length spent less than kSettledCores, or after kMostSettleRounds rounds.
@@ -54,6 +74,15 @@ constexpr double kSettledCores = 0.2;
 constexpr int kMostSettleRounds = 20;
 
 enum Kind : int64_t { EMPTY, PAGER, PAGERS, FLAT_1000, NESTED_1000, FLAT_10000, NESTED_10000 };
+
+bool Nested(int64_t kind) {
+    return kind == NESTED_1000 || kind == NESTED_10000;
+}
+
+// The faders of a large document; a tenth in the smoke run.
+int Faders(int64_t kind) {
+    return (kind == FLAT_1000 || kind == NESTED_1000 ? 1000 : 10000) / (Smoke() ? 10 : 1);
+}
 
 const char* KindName(int64_t kind) {
     static const char* const names[] = {"empty",       "pager",      "pagers",      "flat_1000",
@@ -100,8 +129,7 @@ ZBDocument::Ptr MakeDocument(int64_t kind) {
     case NESTED_1000:
     case FLAT_10000:
     case NESTED_10000: {
-        const bool nested = kind == NESTED_1000 || kind == NESTED_10000;
-        FillLargeDocument(*document, kind == FLAT_1000 || kind == NESTED_1000 ? 1000 : 10000, nested);
+        FillLargeDocument(*document, Faders(kind), Nested(kind));
         break;
     }
     default:
@@ -169,11 +197,14 @@ public:
         }
     }
 
-    // Asks the program to quit and waits for its end: the seconds it took, negative when it did not
-    // end within two minutes.
+    // Presses the quit key over the window and waits for the program's end: the seconds it took,
+    // negative when it did not end within two minutes.
     double Quit() {
-        const Clock::time_point start = Clock::now();
-        kill(mProgram, SIGTERM);
+        zbbench::ScreenWatch watch(Display());
+        if (!watch.Ok())
+            return -1.0;
+        watch.Move(kWidth / 3, kHeight / 2);
+        const Clock::time_point start = watch.Key({"Alt_L"}, "F4");
         while (Clock::now() - start < std::chrono::minutes(2)) {
             if (waitpid(mProgram, nullptr, WNOHANG) == mProgram) {
                 mProgram = -1;
@@ -185,6 +216,8 @@ public:
     }
 
     pid_t Pid() const { return mProgram; }
+    int Display() const { return mServer->Display(); }
+    Clock::time_point Started() const { return mStart; }
     const std::string& DocumentPath() const { return mDocument; }
     std::string Output() const { return zbbench::ReadText(Folder("program.txt")); }
 
@@ -248,6 +281,196 @@ void BM_Felt_OpenAndQuit(benchmark::State& state) {
     state.SetLabel(KindName(state.range(0)));
 }
 
+// --- Input to frame
+
+// Where the editor shows what the actions look at, in a window of kWidth x kHeight at the screen's
+// top-left corner.
+const zbbench::ScreenRect kWindow{0, 0, kWidth, kHeight};
+const zbbench::ScreenRect kCanvas{22, 100, 785, 900};
+const zbbench::ScreenRect kSide{836, 56, 444, 968};
+// The tree's rows from the document's; six more show below it.
+const zbbench::ScreenRect kTree{836, 460, 430, 146};
+// The tree's rows, and the rows a shift-click range spans past the first.
+constexpr int kRowHeight = 20;
+constexpr int kRangeRows = 4;
+// The toolbar's button that shows and hides the canvas's grid.
+constexpr int kGridX = 476;
+constexpr int kToolbarY = 40;
+// A place on the canvas inside a fader of the large documents (the top one of those stacked there),
+// at the zoom and scroll the canvas opens with.
+constexpr int kFaderX = 34;
+constexpr int kFaderY = 130;
+
+constexpr auto kActionDeadline = std::chrono::minutes(2);
+// The screen is at rest when no frame changed it for this long.
+constexpr auto kRestTime = std::chrono::milliseconds(500);
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return to == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(to - from).count();
+}
+
+// A condition on a rectangle's pixels: at least that share of them differs from the reading.
+std::function<bool(const zbbench::ScreenPixels&)> Differs(zbbench::ScreenPixels before, double share) {
+    return [before = std::move(before), share](const zbbench::ScreenPixels& now) {
+        return now.Differences(before) > static_cast<int>(share * before.Size()) + 20;
+    };
+}
+
+// The editor of one document played through the X server.
+class FeltEditor {
+public:
+    explicit FeltEditor(int64_t kind) : mProgram(kind, true), mWatch(mProgram.Display()) {}
+
+    FeltProgram& Program() { return mProgram; }
+    zbbench::ScreenWatch& Watch() { return mWatch; }
+
+    // The screen at rest, then the program idle.
+    void Rest() {
+        mWatch.WaitForRest(kWindow, kRestTime, kActionDeadline);
+        mProgram.Settle();
+    }
+
+    // Gives the input once the screen and program rest and waits for the first frame whose pixels
+    // in the rectangle differ from those before by more than the share: the seconds between, or a
+    // negative number when no such frame came.
+    template <typename Input>
+    double Time(const zbbench::ScreenRect& rect, double share, const Input& input) {
+        Rest();
+        zbbench::ScreenPixels before = mWatch.Read(rect);
+        const Clock::time_point start = input();
+        return Seconds(start, mWatch.WaitForFrame(rect, Differs(std::move(before), share), kActionDeadline));
+    }
+
+    Clock::time_point Key(const std::vector<std::string>& modifiers, const std::string& key) {
+        // The pointer over the canvas's empty corner, where keys reach the editor.
+        mWatch.Move(kCanvas.x + kCanvas.w - 30, kCanvas.y + kCanvas.h - 30);
+        return mWatch.Key(modifiers, key);
+    }
+
+private:
+    FeltProgram mProgram;
+    zbbench::ScreenWatch mWatch;
+};
+
+// The centre of the tree's row at that index (0 is the document's row).
+int TreeRowY(int row) {
+    return kTree.y + kRowHeight * row + kRowHeight / 2;
+}
+
+void BM_Felt_Input(benchmark::State& state) {
+    std::map<std::string, double> times;
+    for (auto _ : state) {
+        FeltEditor editor(state.range(0));
+        zbbench::ScreenWatch& watch = editor.Watch();
+        if (!watch.Ok()) {
+            state.SkipWithError("the X server has no XTEST or DAMAGE");
+            return;
+        }
+        if (editor.Program().WaitUntilOpen() < 0) {
+            state.SkipWithError(
+                ("the program did not open the document: " + editor.Program().Output()).c_str());
+            return;
+        }
+        times["canvas_settled_s"] = Seconds(
+            editor.Program().Started(), watch.WaitForRest(kWindow, std::chrono::seconds(1), kActionDeadline));
+
+        // One frame of the whole canvas with the document: the grid hidden from the toolbar, then
+        // shown again.
+        times["frame_floor_s"] = editor.Time(kCanvas, 0.0, [&] { return watch.Click(kGridX, kToolbarY); });
+        watch.Click(kGridX, kToolbarY);
+
+        // The wheel turns the view under the pointer where the program last took the pointer's
+        // place; a step scrolls a tenth of the part in view.
+        watch.Move(kTree.x + kTree.w / 2, kTree.y + kTree.h / 2);
+        times["tree_page_s"] = editor.Time(
+            kTree, 0.0, [&] { return watch.WheelDown(kTree.x + kTree.w / 2, kTree.y + kTree.h / 2, 10); });
+
+        times["select_all_s"] = editor.Time(kTree, 0.0, [&] { return editor.Key({"Control_L"}, "a"); });
+
+        // A range of rows from the row below the tree's top one (select all scrolled the tree to its
+        // last rows).
+        watch.Click(kTree.x + kTree.w / 2, TreeRowY(1));
+        times["range_s"] = editor.Time(kTree, 0.0, [&] {
+            return watch.Click(kTree.x + kTree.w / 2, TreeRowY(1 + kRangeRows), {"Shift_L"});
+        });
+
+        // The top control at the first fader's place, taken and moved past the drag's threshold
+        // first, then moved on.
+        watch.Move(kFaderX, kFaderY);
+        watch.Button(1, true);
+        editor.Rest();
+        watch.Move(kFaderX + 8, kFaderY + 8);
+        times["drag_s"] = editor.Time(kCanvas, 0.0, [&] { return watch.Move(kFaderX + 40, kFaderY + 40); });
+        watch.Button(1, false);
+        editor.Key({"Control_L"}, "z");
+
+        editor.Rest();
+        zbbench::ScreenPixels editing = watch.Read(kSide);
+        times["play_s"] = editor.Time(kSide, 0.3, [&] { return editor.Key({"Control_L"}, "e"); });
+        editor.Rest();
+        Clock::time_point start = editor.Key({"Control_L"}, "e");
+        times["back_s"] = Seconds(start, watch.WaitForFrame(
+                                             kSide,
+                                             [&](const zbbench::ScreenPixels& now) {
+                                                 return now.Differences(editing) < editing.Size() / 20;
+                                             },
+                                             kActionDeadline));
+
+        // Everything cut and pasted back (a paste beside the originals would pass the document's
+        // limit of controls at 10,000), then the paste undone: the canvas empties.
+        editor.Key({"Control_L"}, "a");
+        times["cut_s"] = editor.Time(kCanvas, 0.0, [&] { return editor.Key({"Control_L"}, "x"); });
+        times["paste_s"] = editor.Time(kCanvas, 0.0, [&] { return editor.Key({"Control_L"}, "v"); });
+        times["undo_paste_s"] = editor.Time(kCanvas, 0.0, [&] { return editor.Key({"Control_L"}, "z"); });
+        state.SetIterationTime(times["select_all_s"]);
+    }
+    // An action whose result no frame showed within the deadline reports -1 and is named in the
+    // label; the smoke run fails on it.
+    std::string missing;
+    for (const auto& [name, seconds] : times) {
+        state.counters[name] = seconds;
+        if (seconds < 0)
+            missing += " " + name;
+    }
+    if (!missing.empty() && Smoke()) {
+        state.SkipWithError(("no frame showed the result of" + missing).c_str());
+        return;
+    }
+    state.SetLabel(KindName(state.range(0)) + (missing.empty() ? "" : " no frame:" + missing));
+}
+
+// The model-level actions behind the input, in this process as the editor's benchmarks make them:
+// select all, the selection of the range's rows, and the undo of a paste of everything cut.
+void BM_Floor_Editing(benchmark::State& state) {
+    std::map<std::string, double> times;
+    const int64_t kind = state.range(0);
+    for (auto _ : state) {
+        LargeEditedDocument large(Faders(kind), Nested(kind));
+        Clock::time_point start = Clock::now();
+        large.view->SelectAll();
+        times["select_all_s"] = Seconds(start, Clock::now());
+        large.document->GetSelection().Clear();
+        const ZBControl::ControlList top = large.TopLevel();
+        const ZBControl::ControlList range(
+            top.begin(),
+            top.begin() + std::min<std::ptrdiff_t>(kRangeRows + 1, static_cast<std::ptrdiff_t>(top.size())));
+        start = Clock::now();
+        large.document->GetSelection().AddAll(range);
+        times["range_s"] = Seconds(start, Clock::now());
+        large.view->SelectAll();
+        large.view->Cut();
+        large.view->Paste();
+        start = Clock::now();
+        large.view->Undo();
+        times["undo_paste_s"] = Seconds(start, Clock::now());
+        large.context.GetControlClipboard().Clear();
+        state.SetIterationTime(times["select_all_s"]);
+    }
+    for (const auto& [name, seconds] : times)
+        state.counters[name] = seconds;
+    state.SetLabel(KindName(kind));
+}
+
 // The floors of opening and quitting: reading the document file into documents and writing the
 // document to a file, in this process.
 void BM_Floor_ReadAndSaveDocument(benchmark::State& state) {
@@ -282,7 +505,7 @@ void BM_Floor_ReadAndSaveDocument(benchmark::State& state) {
 // The kinds of documents, a smaller set in the smoke run of a sanitized build.
 void Kinds(benchmark::internal::Benchmark* b, bool modes) {
     std::vector<int64_t> kinds = {EMPTY, PAGER, PAGERS, FLAT_1000, NESTED_1000, FLAT_10000, NESTED_10000};
-    if (std::getenv("SONDRELL_BENCH_SMOKE") != nullptr)
+    if (Smoke())
         kinds = {EMPTY, PAGER};
     for (int64_t kind : kinds) {
         if (modes) {
@@ -297,6 +520,18 @@ void Kinds(benchmark::internal::Benchmark* b, bool modes) {
 
 BENCHMARK(BM_Felt_Idle)->Apply([](benchmark::internal::Benchmark* b) { Kinds(b, true); });
 BENCHMARK(BM_Felt_OpenAndQuit)->Apply([](benchmark::internal::Benchmark* b) { Kinds(b, false); });
+// The large documents, one small one in the smoke run.
+void LargeKinds(benchmark::internal::Benchmark* b) {
+    std::vector<int64_t> kinds = {FLAT_1000, NESTED_1000, FLAT_10000, NESTED_10000};
+    if (Smoke())
+        kinds = {FLAT_1000};
+    for (int64_t kind : kinds)
+        b->Arg(kind);
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
+BENCHMARK(BM_Felt_Input)->Apply(LargeKinds);
+BENCHMARK(BM_Floor_Editing)->Apply(LargeKinds);
 BENCHMARK(BM_Floor_ReadAndSaveDocument)->Apply([](benchmark::internal::Benchmark* b) { Kinds(b, false); });
 
 } // namespace
