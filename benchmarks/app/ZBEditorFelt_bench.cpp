@@ -21,11 +21,11 @@
 // settled after the start, the tree scrolled by a page (ten wheel steps), select all (Ctrl+A until
 // the tree shows the selection), a shift-click range of rows in the tree, one control dragged on
 // the canvas, Ctrl+E to play mode and Ctrl+E back, and the undo of a paste of everything (cut
-// first: the cut and the paste, until the canvas shows them, are timed too). Between two actions the screen
-// comes to rest and the program to idle. Floors: the same program drawing one frame of the whole canvas with
-// the document for the least input that changes all of it (the grid hidden from the toolbar), and the
-// model-level actions in this process as the editor's own benchmarks make them (BM_Floor_Editing). An
-// action's floor is the frame and its model-level action together.
+// first; the cut and the paste, until the window shows them, are timed too). Between two actions
+// the screen comes to rest and the program to idle. Floors: the same program drawing one frame of
+// the whole canvas with the document for the least input that changes all of it (the grid hidden
+// from the toolbar), and the model-level actions in this process as the editor's own benchmarks
+// make them (BM_Floor_Editing). An action's floor is the frame and its model-level action together.
 
 #include "app/ZBProgramRun.h"
 #include "document/ZBDocument.h"
@@ -301,7 +301,7 @@ constexpr int kToolbarY = 40;
 constexpr int kFaderX = 34;
 constexpr int kFaderY = 130;
 
-constexpr auto kActionDeadline = std::chrono::minutes(2);
+constexpr auto kActionDeadline = std::chrono::minutes(1);
 // The screen is at rest when no frame changed it for this long.
 constexpr auto kRestTime = std::chrono::milliseconds(500);
 
@@ -324,10 +324,12 @@ public:
     FeltProgram& Program() { return mProgram; }
     zbbench::ScreenWatch& Watch() { return mWatch; }
 
-    // The screen at rest, then the program idle.
+    // The screen at rest, then the program idle (the smoke run, which only shows that the actions
+    // run, waits for the screen alone).
     void Rest() {
         mWatch.WaitForRest(kWindow, kRestTime, kActionDeadline);
-        mProgram.Settle();
+        if (!Smoke())
+            mProgram.Settle();
     }
 
     // Gives the input once the screen and program rest and waits for the first frame whose pixels
@@ -336,7 +338,7 @@ public:
     template <typename Input>
     double Time(const zbbench::ScreenRect& rect, double share, const Input& input) {
         Rest();
-        zbbench::ScreenPixels before = mWatch.Read(rect);
+        zbbench::ScreenPixels before = mWatch.ReadSettled(rect);
         const Clock::time_point start = input();
         return Seconds(start, mWatch.WaitForFrame(rect, Differs(std::move(before), share), kActionDeadline));
     }
@@ -405,7 +407,7 @@ void BM_Felt_Input(benchmark::State& state) {
         editor.Key({"Control_L"}, "z");
 
         editor.Rest();
-        zbbench::ScreenPixels editing = watch.Read(kSide);
+        zbbench::ScreenPixels editing = watch.ReadSettled(kSide);
         times["play_s"] = editor.Time(kSide, 0.3, [&] { return editor.Key({"Control_L"}, "e"); });
         editor.Rest();
         Clock::time_point start = editor.Key({"Control_L"}, "e");
@@ -417,11 +419,12 @@ void BM_Felt_Input(benchmark::State& state) {
                                              kActionDeadline));
 
         // Everything cut and pasted back (a paste beside the originals would pass the document's
-        // limit of controls at 10,000), then the paste undone: the canvas empties.
+        // limit of controls at 10,000), then the paste undone. The whole window is watched: the
+        // canvas, the navigator and the tree all show these.
         editor.Key({"Control_L"}, "a");
-        times["cut_s"] = editor.Time(kCanvas, 0.0, [&] { return editor.Key({"Control_L"}, "x"); });
-        times["paste_s"] = editor.Time(kCanvas, 0.0, [&] { return editor.Key({"Control_L"}, "v"); });
-        times["undo_paste_s"] = editor.Time(kCanvas, 0.0, [&] { return editor.Key({"Control_L"}, "z"); });
+        times["cut_s"] = editor.Time(kWindow, 0.0, [&] { return editor.Key({"Control_L"}, "x"); });
+        times["paste_s"] = editor.Time(kWindow, 0.0, [&] { return editor.Key({"Control_L"}, "v"); });
+        times["undo_paste_s"] = editor.Time(kWindow, 0.0, [&] { return editor.Key({"Control_L"}, "z"); });
         state.SetIterationTime(times["select_all_s"]);
     }
     // An action whose result no frame showed within the deadline reports -1 and is named in the

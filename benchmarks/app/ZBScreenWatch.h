@@ -161,6 +161,16 @@ public:
         return pixels;
     }
 
+    // The rectangle's pixels as no frame drawn since changes them: read again while frames came
+    // during the reading (a slow program may present one late), up to ten times.
+    ScreenPixels ReadSettled(const ScreenRect& rect) {
+        TakeDamage();
+        ScreenPixels pixels = Read(rect);
+        for (int i = 0; i < 10 && TakeDamage(); ++i)
+            pixels = Read(rect);
+        return pixels;
+    }
+
     // Waits up to the deadline for the first frame after now whose pixels in the rectangle satisfy
     // the condition: the time that frame arrived, or a default time point when none did. The
     // condition is also tried once on the screen as it stands, for a frame that came before the
