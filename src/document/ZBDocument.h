@@ -152,6 +152,23 @@ public:
     const ZBDocumentEnvironment& GetEnvironment() const { return mEnvironment; }
     ZBSelection& GetSelection() { return mSelection; }
     ZBUndoManager& GetUndoManager() { return mUndoManager; }
+    const ZBUndoManager& GetUndoManager() const { return mUndoManager; }
+
+    /// What the last count of the document's saved text against its limits found: the room left
+    /// below the size and element limits, what the text steps let through since without a count
+    /// may have added, and the state it holds for (the history's moves and the controls' latest
+    /// revision when it was counted). Kept by the limits checks of the files layer; main thread
+    /// only.
+    struct TextRoom {
+        bool known = false;
+        std::uint64_t moves = 0;
+        std::uint64_t revision = 0;
+        std::size_t bytes = 0;
+        std::size_t elements = 0;
+        std::size_t spentBytes = 0;
+        std::size_t spentElements = 0;
+    };
+    TextRoom& GetTextRoom() const { return mTextRoom; }
     ZBScript& GetScript() { return *mScript; }
     ZBControl& GetScriptHost() { return *mScriptHost; }
 
@@ -190,5 +207,6 @@ private:
     ZBControl::Ptr mPickSource;
     v::RefPtr<ZBLocalMessageDesc> mPickMessage;
     std::vector<char> mSavedSnapshot;
+    mutable TextRoom mTextRoom;
     Poco::Logger& mLogger;
 };

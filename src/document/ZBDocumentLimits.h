@@ -100,6 +100,22 @@ public:
     /// Whether the saved text of a document of this tally may pass the reader's text limits, so
     /// that only measuring it can tell.
     static bool MayPassTextLimits(const Tally& tally);
+    /// What a change of texts may add to the saved text at most.
+    struct Growth {
+        size_t bytes = 0;
+        size_t elements = 0;
+        Growth& operator+=(const Growth& other) {
+            bytes += other.bytes;
+            elements += other.elements;
+            return *this;
+        }
+    };
+    /// A property's text of this length set where it was shorter or not written at all: the text
+    /// at its most escaped, and the property's element.
+    static Growth TextGrowth(size_t length) {
+        return Growth{kEscapeFactor * length + kBytesPerPiece, kElementsPerPiece};
+    }
+
     /// The refusals of a measured saved text past the text limits, in words for the user.
     static std::string TextSizeRefusal();
     static std::string TextElementsRefusal();

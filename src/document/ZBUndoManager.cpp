@@ -11,15 +11,18 @@ void ZBUndoManager::Push(const v::UndoableAction::Ptr& action) {
 
 void ZBUndoManager::Undo() {
     mStack.Undo();
+    ++mMoves;
     Notify(this, ZBUndoAction::UNDO);
 }
 
 void ZBUndoManager::Redo() {
     mStack.Redo();
+    ++mMoves;
     Notify(this, ZBUndoAction::REDO);
 }
 
 void ZBUndoManager::Clear() {
     mStack.Clear();
+    ++mMoves;
     Notify(this, ZBUndoAction::CLEAR);
 }

@@ -44,10 +44,15 @@ public:
     /// The step that Redo would apply, or null.
     v::UndoableAction::Ptr GetRedoAction() const { return mStack.GetRedoAction(); }
 
+    /// How many times the history moved (an undo, a redo or a clear): what a reader derived from
+    /// the document's content between steps holds only while this stays.
+    std::uint64_t GetMoves() const { return mMoves; }
+
     v::UndoStack& GetStack() { return mStack; }
     const v::UndoStack& GetStack() const { return mStack; }
 
 private:
     v::UndoStack mStack;
+    std::uint64_t mMoves = 0;
     Poco::Logger& mLogger;
 };

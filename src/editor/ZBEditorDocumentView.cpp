@@ -119,9 +119,12 @@ void ZBEditorDocumentView::RecordGrowingAction(ZBDocument& document, v::Undoable
     document.GetUndoManager().Push(group);
 }
 
-void ZBEditorDocumentView::RecordTextAction(ZBDocument& document, v::UndoableAction::Ptr action) {
+void ZBEditorDocumentView::RecordTextAction(ZBDocument& document, v::UndoableAction::Ptr action,
+                                            const std::optional<ZBDocumentLimits::Growth>& grown) {
+    const std::uint64_t since = ZBControl::GetLatestRevision();
     action->Redo();
-    if (!KeepsTextLimits(document, *action))
+    if (!KeepsTextLimits(document, *action,
+                         grown ? std::optional<TextStep>(TextStep{*grown, since}) : std::nullopt))
         return;
     ZBUAControlGroup::Ptr group = MakeGroup(document, false);
     group->Add(action);
@@ -133,8 +136,10 @@ bool ZBEditorDocumentView::KeepsLimits(ZBDocument& document, const ZBDocumentLim
     return Accepts(applied, ZBDocumentLoader::CheckStep(document, before));
 }
 
-bool ZBEditorDocumentView::KeepsTextLimits(ZBDocument& document, v::UndoableAction& applied) {
-    return Accepts(applied, ZBDocumentLoader::CheckTexts(document));
+bool ZBEditorDocumentView::KeepsTextLimits(ZBDocument& document, v::UndoableAction& applied,
+                                           const std::optional<TextStep>& step) {
+    return Accepts(applied, step ? ZBDocumentLoader::CheckTexts(document, step->grown, step->since)
+                                 : ZBDocumentLoader::CheckTexts(document));
 }
 
 bool ZBEditorDocumentView::Accepts(v::UndoableAction& applied, const std::string& refusal) {
@@ -592,10 +597,16 @@ void ZBEditorDocumentView::RecordProperty(const ZBControl::ControlList& listed, 
     const ZBDocument::Ptr keep(document, true);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
     ZBUAControlGroup::AddPropertyChange<T>(*group, controls, name, value);
+    const std::uint64_t since = ZBControl::GetLatestRevision();
     group->Redo();
     // Only a text can grow the saved document.
-    if (std::is_same_v<T, std::string> && !KeepsTextLimits(*document, *group))
-        return;
+    if constexpr (std::is_same_v<T, std::string>) {
+        TextStep step{ZBDocumentLimits::Growth(), since};
+        for (size_t i = 0; i < controls.size(); ++i)
+            step.grown += ZBDocumentLimits::TextGrowth(value.size());
+        if (!KeepsTextLimits(*document, *group, step))
+            return;
+    }
     document->GetUndoManager().Push(group);
 }
 
@@ -611,7 +622,7 @@ void ZBEditorDocumentView::RecordControlProperty(const ZBControl::Ptr& control, 
     const ZBDocument::Ptr keep(document, true);
     v::UndoableAction::Ptr action(new ZBUAControlProperty<T>(control, name, old, value));
     if constexpr (std::is_same_v<T, std::string>)
-        RecordTextAction(*document, action);
+        RecordTextAction(*document, action, ZBDocumentLimits::TextGrowth(value.size()));
     else
         RecordAction(*document, action);
 }

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,13 +282,20 @@ private:
     void RecordGrowingAction(ZBDocument& document, v::UndoableAction::Ptr action);
     /// RecordAction for an action that changes only texts (a property, a message's parts): one
     /// that takes the saved text past its limit is taken back and refused as KeepsTextLimits says.
-    void RecordTextAction(ZBDocument& document, v::UndoableAction::Ptr action);
+    void RecordTextAction(ZBDocument& document, v::UndoableAction::Ptr action,
+                          const std::optional<ZBDocumentLimits::Growth>& grown = std::nullopt);
+    /// What a text step may have added, with the controls' latest revision before it.
+    struct TextStep {
+        ZBDocumentLimits::Growth grown;
+        std::uint64_t since = 0;
+    };
     /// Whether the applied step left the document within its limits where it grew (the tally
     /// before it given), its saved text included. If not, the step is undone and the error
     /// dialog says which limit.
     bool KeepsLimits(ZBDocument& document, const ZBDocumentLimits::Tally& before, v::UndoableAction& applied);
-    /// KeepsLimits for a step that changed only texts.
-    bool KeepsTextLimits(ZBDocument& document, v::UndoableAction& applied);
+    /// KeepsLimits for a step that changed only texts, by at most the growth when it is known.
+    bool KeepsTextLimits(ZBDocument& document, v::UndoableAction& applied,
+                         const std::optional<TextStep>& step = std::nullopt);
     /// Whether the refusal is empty; if not, the applied step is undone and the error dialog
     /// shows the refusal.
     bool Accepts(v::UndoableAction& applied, const std::string& refusal);

@@ -581,15 +581,36 @@ namespace {
 
 // The refusal of a tree whose saved text passes the text limits; measured only when its bound
 // may pass them.
-std::string CheckText(const Tree& tree, const ZBDocumentLimits::Tally& tally) {
+std::string CheckText(const Tree& tree, const ZBDocumentLimits::Tally& tally,
+                      ZBDocumentLoader::WrittenSize& found) {
+    found = ZBDocumentLoader::WrittenSize{ZBDocumentLimits::BoundBytes(tally),
+                                          ZBDocumentLimits::BoundElements(tally)};
     if (!ZBDocumentLimits::MayPassTextLimits(tally))
         return std::string();
-    const ZBDocumentLoader::WrittenSize written = Measure({tree}, ZBDocumentLoader::kMaxTextSize);
-    if (written.bytes > ZBDocumentLoader::kMaxTextSize)
+    found = Measure({tree}, ZBDocumentLoader::kMaxTextSize);
+    if (found.bytes > ZBDocumentLoader::kMaxTextSize)
         return ZBDocumentLimits::TextSizeRefusal();
-    if (written.elements > ZBDocumentLoader::kMaxElements)
+    if (found.elements > ZBDocumentLoader::kMaxElements)
         return ZBDocumentLimits::TextElementsRefusal();
     return std::string();
+}
+
+// CheckText for a document, which keeps the room left when it passes.
+std::string CheckDocumentText(const ZBDocument& document, const ZBDocumentLimits::Tally& tally) {
+    ZBDocument::TextRoom& room = document.GetTextRoom();
+    room = ZBDocument::TextRoom();
+    ZBDocumentLoader::WrittenSize found;
+    const std::string refusal =
+        CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()}, tally, found);
+    if (refusal.empty() && found.bytes <= ZBDocumentLoader::kMaxTextSize &&
+        found.elements <= ZBDocumentLoader::kMaxElements) {
+        room.known = true;
+        room.moves = document.GetUndoManager().GetMoves();
+        room.revision = ZBControl::GetLatestRevision();
+        room.bytes = ZBDocumentLoader::kMaxTextSize - found.bytes;
+        room.elements = ZBDocumentLoader::kMaxElements - found.elements;
+    }
+    return refusal;
 }
 
 } // namespace
@@ -597,14 +618,28 @@ std::string CheckText(const Tree& tree, const ZBDocumentLimits::Tally& tally) {
 std::string ZBDocumentLoader::CheckStep(const ZBDocument& document, const ZBDocumentLimits::Tally& before) {
     const ZBDocumentLimits::Tally after = ZBDocumentLimits::Count(document);
     const std::string refusal = ZBDocumentLimits::CheckGrowth(before, after);
-    if (!refusal.empty())
+    if (!refusal.empty()) {
+        document.GetTextRoom() = ZBDocument::TextRoom();
         return refusal;
-    return CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()}, after);
+    }
+    return CheckDocumentText(document, after);
 }
 
 std::string ZBDocumentLoader::CheckTexts(const ZBDocument& document) {
-    return CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()},
-                     ZBDocumentLimits::Count(document));
+    return CheckDocumentText(document, ZBDocumentLimits::Count(document));
+}
+
+std::string ZBDocumentLoader::CheckTexts(const ZBDocument& document, const ZBDocumentLimits::Growth& grown,
+                                         std::uint64_t since) {
+    ZBDocument::TextRoom& room = document.GetTextRoom();
+    if (room.known && room.moves == document.GetUndoManager().GetMoves() && room.revision == since &&
+        grown.bytes <= room.bytes - room.spentBytes && grown.elements <= room.elements - room.spentElements) {
+        room.spentBytes += grown.bytes;
+        room.spentElements += grown.elements;
+        room.revision = ZBControl::GetLatestRevision();
+        return std::string();
+    }
+    return CheckTexts(document);
 }
 
 std::string ZBDocumentLoader::CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes) {
@@ -615,7 +650,8 @@ std::string ZBDocumentLoader::CheckTree(const ZBControl& root, const ZBDocument:
     const std::string refusal = ZBDocumentLimits::CheckDocument(tally);
     if (!refusal.empty())
         return refusal;
-    return CheckText(Tree{&root, &includes}, tally);
+    WrittenSize found;
+    return CheckText(Tree{&root, &includes}, tally, found);
 }
 
 bool ZBDocumentLoader::SaveToXML(const DocumentList& documents, const std::string& path, bool compressed) {

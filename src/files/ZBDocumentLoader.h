@@ -106,6 +106,12 @@ public:
     /// CheckStep for a step that changed only texts (no control, level or message added): the
     /// saved text alone is checked, with one count of the document.
     static std::string CheckTexts(const ZBDocument& document);
+    /// CheckTexts for a step whose texts added at most this much, applied when the controls' latest
+    /// revision was `since`. The document keeps the room its last count found
+    /// (ZBDocument::TextRoom): while nothing else changed (no control, no move of the history)
+    /// and the steps since fit in it, nothing is counted again.
+    static std::string CheckTexts(const ZBDocument& document, const ZBDocumentLimits::Growth& grown,
+                                  std::uint64_t since);
     /// Why a document of this root (detached, as a snapshot is read) and these shared scripts
     /// would pass one of the limits, its saved text included; empty within them.
     static std::string CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes);

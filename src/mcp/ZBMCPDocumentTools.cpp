@@ -31,8 +31,10 @@ bool ApplyMeta(ZBDocument& document, const ZBMCPDocumentTools::Args& args, const
     if (text == was)
         return false;
     const bool had = document.GetRoot()->HasProperty(property);
+    const std::uint64_t since = ZBControl::GetLatestRevision();
     document.GetRoot()->SetProperty<std::string>(property, text, -1);
-    const std::string refusal = ZBDocumentLoader::CheckTexts(document);
+    const std::string refusal =
+        ZBDocumentLoader::CheckTexts(document, ZBDocumentLimits::TextGrowth(text.size()), since);
     if (!refusal.empty()) {
         if (had)
             document.GetRoot()->SetProperty<std::string>(property, was, -1);

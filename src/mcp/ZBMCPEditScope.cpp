@@ -43,6 +43,7 @@ ZBMCPEditScope::ZBMCPEditScope(const ZBDocument::Ptr& document, bool noRestoreOn
     const ZBControl::Ptr container = mDocument->GetCurrentContainer();
     if (!container)
         throw Poco::NullPointerException("edit scope without a current container");
+    mSince = ZBControl::GetLatestRevision();
     mGroup = new ZBUAControlGroup(container, container->GetCurrentPage(),
                                   mDocument->GetSelection().GetControls(), noRestoreOnRedo);
 }
@@ -82,7 +83,7 @@ void ZBMCPEditScope::Commit() {
     if (!mGroup->GetActions().empty()) {
         // Left open, the scope takes the step back.
         const std::string refusal = mBefore ? ZBDocumentLoader::CheckStep(*mDocument, *mBefore)
-                                            : ZBDocumentLoader::CheckTexts(*mDocument);
+                                            : ZBDocumentLoader::CheckTexts(*mDocument, mTextGrowth, mSince);
         if (!refusal.empty())
             throw ZBMCPError(refusal);
     }
@@ -124,6 +125,8 @@ void ZBMCPEditScope::SetControlProperty(const ZBControl::Ptr& control, const std
         const std::string now = ZBMCPServer::ToString(value, name);
         const std::string was = control->GetPropertyString(name, "");
         action = Change(control, name, was, now, was == now);
+        if (action)
+            mTextGrowth += ZBDocumentLimits::TextGrowth(now.size());
         break;
     }
     case ValueType::COLOR: {

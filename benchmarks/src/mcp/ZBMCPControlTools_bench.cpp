@@ -165,6 +165,21 @@ void SetControlPropertiesThroughTheEditorView(benchmark::State& state) {
     });
 }
 
+// Renames one after another as the user makes them, none taken back: each run gives the fader
+// one of two names. The limits check of such a step counts the document only when the room its
+// last count found is used up; a rename taken back (above) counts it each time.
+void SetControlPropertiesRenamedAgainThroughTheEditorView(benchmark::State& state) {
+    Ground ground(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+    const ZBControl::Ptr& fader = ground.faders[7];
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        ground.editor->SetControlStringProperty(fader, "name", other ? "renamed" : "again");
+    }
+    if (fader->GetName() != (other ? "renamed" : "again"))
+        state.SkipWithError("the rename was refused");
+}
+
 // The least a rename by JSON-RPC needs: the library's parse of the request, its id and arguments
 // read, the control looked up by its id, the edit of the floor, and the response written around
 // the changed property.
@@ -196,5 +211,6 @@ BENCHMARK(CreateControlThroughTheEditorView)->Apply(Sizes);
 BENCHMARK(SetControlPropertiesThroughHandleMessage)->Apply(Sizes);
 BENCHMARK(SetControlPropertiesThroughTheEditorView)->Apply(Sizes);
 BENCHMARK(SetControlPropertiesParsedAndEdited)->Apply(Sizes);
+BENCHMARK(SetControlPropertiesRenamedAgainThroughTheEditorView)->Apply(Sizes);
 
 } // namespace

@@ -48,8 +48,9 @@ bool Apply(ZBDocument& document, const char* property, const std::string& edited
     if (text == was)
         return false;
     const bool had = root.HasProperty(property);
+    const std::uint64_t since = ZBControl::GetLatestRevision();
     root.SetProperty<std::string>(property, text);
-    refusal = ZBDocumentLoader::CheckTexts(document);
+    refusal = ZBDocumentLoader::CheckTexts(document, ZBDocumentLimits::TextGrowth(text.size()), since);
     if (refusal.empty())
         return true;
     if (had)

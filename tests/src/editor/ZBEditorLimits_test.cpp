@@ -239,6 +239,25 @@ TEST(EditorLimits, NoTextStepTakesTheSavedTextPastItsLimit) {
     }
 }
 
+// The room a text step found is not taken for the document's after an undo: a long shared script
+// shortened and given back by undo leaves no room for a tag, however short.
+TEST(EditorLimits, TheRoomFoundByATextStepHoldsOnlyUntilTheHistoryMoves) {
+    TextWorld w;
+    const std::string source(20000, 's');
+    w.include->SetSource(source);
+    savedtext::LeaveRoom(w.document, *w.filler, 0);
+    w.view->SetScriptIncludeSource(w.include, "z");
+    ASSERT_TRUE(w.context.errors.empty());
+    w.view->Undo();
+    ASSERT_EQ(w.include->GetSource(), source);
+    w.view->SetControlStringProperty(w.target, "tag", "b");
+    EXPECT_EQ(w.target->GetPropertyString("tag", ""), "");
+    ASSERT_EQ(w.context.errors.size(), 1u);
+    EXPECT_EQ(w.context.errors[0], "Document limit reached!\n\n" + Limits::TextSizeRefusal());
+    EXPECT_EQ(savedtext::Measure(w.document), ZBDocumentLoader::kMaxTextSize);
+    w.document->Clear();
+}
+
 // A snapshot from the editor link past a limit leaves the document as it was.
 TEST(EditorLimits, ASnapshotPastTheLimitsIsRefused) {
     TestContext context;
