@@ -99,14 +99,20 @@ size_t ZBDocumentLimits::MessagesOf(const ZBControl& control) {
            control.GetLocalMessages().size() + control.GetGamePadMessages().size();
 }
 
-ZBDocumentLimits::Tally ZBDocumentLimits::Count(const ZBControl& control) {
+ZBDocumentLimits::Tally ZBDocumentLimits::CountOwn(const ZBControl& control) {
     Tally tally;
     tally.controls = 1;
     tally.messages = MessagesOf(control);
+    tally.depth = 1;
     Extra extra;
     AddOwnTexts(control, extra);
     tally.textBytes = extra.bytes;
     tally.textElements = extra.elements;
+    return tally;
+}
+
+ZBDocumentLimits::Tally ZBDocumentLimits::Count(const ZBControl& control) {
+    Tally tally = CountOwn(control);
     size_t deepest = 0;
     for (const ZBControl::Ptr& child : control.GetChildren()) {
         const Tally below = Count(*child);
@@ -120,26 +126,22 @@ ZBDocumentLimits::Tally ZBDocumentLimits::Count(const ZBControl& control) {
     return tally;
 }
 
-ZBDocumentLimits::Tally
-ZBDocumentLimits::CountIncludes(const std::vector<v::RefPtr<ZBScriptInclude>>& includes) {
+ZBDocumentLimits::Tally ZBDocumentLimits::Count(const ZBControl& root,
+                                                const std::vector<v::RefPtr<ZBScriptInclude>>& includes) {
+    Tally tally = Count(root);
     Extra extra;
     extra.Pieces(includes.size());
     for (const ZBScriptInclude::Ptr& include : includes) {
         extra.Text(include->GetName());
         extra.Text(include->GetSource());
     }
-    Tally tally;
-    tally.textBytes = extra.bytes;
-    tally.textElements = extra.elements;
+    tally.textBytes += extra.bytes;
+    tally.textElements += extra.elements;
     return tally;
 }
 
 ZBDocumentLimits::Tally ZBDocumentLimits::Count(const ZBDocument& document) {
-    Tally tally = Count(*document.GetRoot());
-    const Tally shared = CountIncludes(document.GetIncludes());
-    tally.textBytes += shared.textBytes;
-    tally.textElements += shared.textElements;
-    return tally;
+    return Count(*document.GetRoot(), document.GetIncludes());
 }
 
 size_t ZBDocumentLimits::BoundBytes(const Tally& tally) {

@@ -8,8 +8,8 @@
 // counted parts (long scripts and names, extra properties, many address parts) is bounded by the
 // room for texts, which the reader checks by measuring what the writer would make of it.
 //
-// Nothing here keeps state; the checks walk the trees they are given. Main thread only, like the
-// documents they look at.
+// The checks walk the trees they are given; what they keep lies with the controls (the count of
+// each one's property texts, by its revision). Main thread only, like the documents they look at.
 //
 // A step that changes texts is held to the text limits without writing the document: the tally
 // keeps a bound on what the writer spends on texts and on the parts it counts per piece (address
@@ -18,12 +18,12 @@
 
 #include "model/ZBControl.h"
 
-class ZBDocument;
-class ZBScriptInclude;
-
 #include <cstddef>
 #include <string>
 #include <vector>
+
+class ZBDocument;
+class ZBScriptInclude;
 
 class ZBDocumentLimits {
 public:
@@ -89,10 +89,11 @@ public:
         size_t textElements = 0;
     };
     static Tally Count(const ZBControl& control);
-    /// Count of the root, with the document's shared scripts.
+    /// The control alone, without its children (level 1).
+    static Tally CountOwn(const ZBControl& control);
+    /// Count of a root with the shared scripts its document holds, and of a document.
+    static Tally Count(const ZBControl& root, const std::vector<v::RefPtr<ZBScriptInclude>>& includes);
     static Tally Count(const ZBDocument& document);
-    /// What shared scripts add to a tally: texts and pieces only.
-    static Tally CountIncludes(const std::vector<v::RefPtr<ZBScriptInclude>>& includes);
 
     /// The most bytes and elements the writer can make of a document of this tally.
     static size_t BoundBytes(const Tally& tally);

@@ -44,31 +44,26 @@ public:
 
 // Text that any XML parser takes back: invalid UTF-8 sequences and the non-characters U+FFFE and
 // U+FFFF (which XML does not allow) become U+FFFD. Control characters are dropped by the element
-// writers.
-std::string SafeText(const std::string& text) {
+// writers. ASCII text is answered as it is; any other is made safe in `made`, which is answered.
+const std::string& SafeText(const std::string& text, std::string& made) {
     if (v::IsASCII(text))
         return text;
-    std::string result = v::IsValidUTF8(text) ? text : v::ReplaceInvalidUTF8(text);
-    for (size_t at = result.find("\xEF\xBF"); at != std::string::npos; at = result.find("\xEF\xBF", at + 1)) {
-        if (at + 2 < result.size() && (result[at + 2] == '\xBE' || result[at + 2] == '\xBF'))
-            result[at + 2] = '\xBD';
+    made = v::IsValidUTF8(text) ? text : v::ReplaceInvalidUTF8(text);
+    for (size_t at = made.find("\xEF\xBF"); at != std::string::npos; at = made.find("\xEF\xBF", at + 1)) {
+        if (at + 2 < made.size() && (made[at + 2] == '\xBE' || made[at + 2] == '\xBF'))
+            made[at + 2] = '\xBD';
     }
-    return result;
+    return made;
 }
 
-// ASCII text is written from where it is.
 void WriteText(const std::string& name, const std::string& text, std::ostream& out, const std::string& sep) {
-    if (v::IsASCII(text))
-        v::XMLWriteTextElement(name, text, out, sep);
-    else
-        v::XMLWriteTextElement(name, SafeText(text), out, sep);
+    std::string made;
+    v::XMLWriteTextElement(name, SafeText(text, made), out, sep);
 }
 
 void WriteCDATA(const std::string& name, const std::string& text, std::ostream& out, const std::string& sep) {
-    if (v::IsASCII(text))
-        v::XMLWriteCDATAElement(name, text, out, sep);
-    else
-        v::XMLWriteCDATAElement(name, SafeText(text), out, sep);
+    std::string made;
+    v::XMLWriteCDATAElement(name, SafeText(text, made), out, sep);
 }
 
 void WriteTriggers(const ZBTriggerMap& triggers, std::ostream& out, const std::string& sep) {
@@ -467,7 +462,8 @@ void ZBDocumentLoader::WriteNode(const ZBDocument& document, const ZBControl& co
 
 void ZBDocumentLoader::WriteTree(const ZBDocument::IncludeList& includes, const ZBControl& control,
                                  std::ostream& out, const std::string& sep) {
-    out << "<node ID='" << v::XMLEscapeAttribute(SafeText(control.GetID())) << "' type='"
+    std::string made;
+    out << "<node ID='" << v::XMLEscapeAttribute(SafeText(control.GetID(), made)) << "' type='"
         << ZBControlType::ToString(control.GetType()) << "'>" << sep;
 
     if (control.GetParent() == nullptr) {
@@ -602,8 +598,8 @@ std::string CheckDocumentText(const ZBDocument& document, const ZBDocumentLimits
     ZBDocumentLoader::WrittenSize found;
     const std::string refusal =
         CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()}, tally, found);
-    if (refusal.empty() && found.bytes <= ZBDocumentLoader::kMaxTextSize &&
-        found.elements <= ZBDocumentLoader::kMaxElements) {
+    // Without a refusal, what was found (the bound or the measure) lies within the limits.
+    if (refusal.empty()) {
         room.known = true;
         room.moves = document.GetUndoManager().GetMoves();
         room.revision = ZBControl::GetLatestRevision();
@@ -642,11 +638,25 @@ std::string ZBDocumentLoader::CheckTexts(const ZBDocument& document, const ZBDoc
     return CheckTexts(document);
 }
 
+std::string ZBDocumentLoader::SetRootText(ZBDocument& document, const std::string& property,
+                                          const std::string& text) {
+    ZBControl& root = *document.GetRoot();
+    const bool had = root.HasProperty(property);
+    const std::string was = root.GetPropertyString(property, "");
+    const std::uint64_t since = ZBControl::GetLatestRevision();
+    root.SetProperty<std::string>(property, text, -1);
+    const std::string refusal = CheckTexts(document, ZBDocumentLimits::TextGrowth(text.size()), since);
+    if (refusal.empty())
+        return refusal;
+    if (had)
+        root.SetProperty<std::string>(property, was, -1);
+    else
+        root.GetProperties().erase(property);
+    return refusal;
+}
+
 std::string ZBDocumentLoader::CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes) {
-    ZBDocumentLimits::Tally tally = ZBDocumentLimits::Count(root);
-    const ZBDocumentLimits::Tally shared = ZBDocumentLimits::CountIncludes(includes);
-    tally.textBytes += shared.textBytes;
-    tally.textElements += shared.textElements;
+    const ZBDocumentLimits::Tally tally = ZBDocumentLimits::Count(root, includes);
     const std::string refusal = ZBDocumentLimits::CheckDocument(tally);
     if (!refusal.empty())
         return refusal;

@@ -112,6 +112,11 @@ public:
     /// and the steps since fit in it, nothing is counted again.
     static std::string CheckTexts(const ZBDocument& document, const ZBDocumentLimits::Growth& grown,
                                   std::uint64_t since);
+    /// Sets a text property of the document's root outside its history (the creator, the
+    /// comments), held to the saved text's limit: past it the root is left as it was and the
+    /// refusal is answered; empty when the text is set.
+    static std::string SetRootText(ZBDocument& document, const std::string& property,
+                                   const std::string& text);
     /// Why a document of this root (detached, as a snapshot is read) and these shared scripts
     /// would pass one of the limits, its saved text included; empty within them.
     static std::string CheckTree(const ZBControl& root, const ZBDocument::IncludeList& includes);

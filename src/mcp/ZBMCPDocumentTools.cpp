@@ -27,21 +27,11 @@ bool ApplyMeta(ZBDocument& document, const ZBMCPDocumentTools::Args& args, const
     if (!S::HasArgument(args, key))
         return false;
     const std::string text = TrimTrailingSpace(S::ToString(args->get(key), key));
-    const std::string was = document.GetRoot()->GetPropertyString(property, "");
-    if (text == was)
+    if (text == document.GetRoot()->GetPropertyString(property, ""))
         return false;
-    const bool had = document.GetRoot()->HasProperty(property);
-    const std::uint64_t since = ZBControl::GetLatestRevision();
-    document.GetRoot()->SetProperty<std::string>(property, text, -1);
-    const std::string refusal =
-        ZBDocumentLoader::CheckTexts(document, ZBDocumentLimits::TextGrowth(text.size()), since);
-    if (!refusal.empty()) {
-        if (had)
-            document.GetRoot()->SetProperty<std::string>(property, was, -1);
-        else
-            document.GetRoot()->GetProperties().erase(property);
+    const std::string refusal = ZBDocumentLoader::SetRootText(document, property, text);
+    if (!refusal.empty())
         throw ZBMCPError(refusal);
-    }
     return true;
 }
 

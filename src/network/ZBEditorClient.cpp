@@ -260,14 +260,29 @@ void ZBEditorClient::ReceiveDelete(const msgpack::object& body) {
 
 namespace {
 
-// Moves the four message lists of one control to another, whose lists it replaces.
-void MoveMessages(ZBControl& from, ZBControl& to) {
-    to.ClearMessages();
-    to.GetMIDIMessages() = std::move(from.GetMIDIMessages());
-    to.GetOSCMessages() = std::move(from.GetOSCMessages());
-    to.GetLocalMessages() = std::move(from.GetLocalMessages());
-    to.GetGamePadMessages() = std::move(from.GetGamePadMessages());
-    from.ClearMessages();
+// The four message lists of a control.
+struct MessageLists {
+    ZBControl::MIDIMessageList midi;
+    ZBControl::OSCMessageList osc;
+    ZBControl::LocalMessageList local;
+    ZBControl::GamePadMessageList gamePad;
+};
+
+// Takes the control's message lists, which it is left without.
+MessageLists TakeMessages(ZBControl& control) {
+    MessageLists lists{std::move(control.GetMIDIMessages()), std::move(control.GetOSCMessages()),
+                       std::move(control.GetLocalMessages()), std::move(control.GetGamePadMessages())};
+    control.ClearMessages();
+    return lists;
+}
+
+// Gives the control the message lists in place of its own.
+void GiveMessages(ZBControl& control, MessageLists lists) {
+    control.ClearMessages();
+    control.GetMIDIMessages() = std::move(lists.midi);
+    control.GetOSCMessages() = std::move(lists.osc);
+    control.GetLocalMessages() = std::move(lists.local);
+    control.GetGamePadMessages() = std::move(lists.gamePad);
 }
 
 // Sets the properties and values of the control's own record again and drops the properties an
@@ -298,7 +313,7 @@ void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
     const v::ScopeExit rebuild([document] { document->RebuildRoutes(); });
     // What the control holds, to take back an update that would pass the document's limits: its
     // own record, set again through the codec, and the names of its properties.
-    const ZBDocumentLimits::Tally ownBefore = ZBDocumentLimits::Count(*control);
+    const ZBDocumentLimits::Tally ownBefore = ZBDocumentLimits::CountOwn(*control);
     msgpack::sbuffer held;
     ZBControlCodec::PackControl(held, *control, false, true);
     std::set<std::string> names;
@@ -313,11 +328,9 @@ void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
     ZBControl::Ptr scratch(new ZBControl(control->GetType(), v::Rectangle<float>(), v::ColorRGBA()));
     scratch->ClearMessages();
     ZBControlCodec::UnpackMessages(fields[4], *scratch);
-    ZBControl::Ptr previous(new ZBControl(control->GetType(), v::Rectangle<float>(), v::ColorRGBA()));
-    previous->ClearMessages();
-    MoveMessages(*control, *previous);
-    MoveMessages(*scratch, *control);
-    const ZBDocumentLimits::Tally ownAfter = ZBDocumentLimits::Count(*control);
+    MessageLists previous = TakeMessages(*control);
+    GiveMessages(*control, TakeMessages(*scratch));
+    const ZBDocumentLimits::Tally ownAfter = ZBDocumentLimits::CountOwn(*control);
     if (ownAfter.messages > ownBefore.messages || ownAfter.textBytes > ownBefore.textBytes ||
         ownAfter.textElements > ownBefore.textElements) {
         // The document as it was: as it is now, less what the update added to this control.
@@ -329,7 +342,7 @@ void ZBEditorClient::ReceiveUpdate(const msgpack::object& body) {
         if (!refusal.empty()) {
             poco_warning_f1(mLogger, "Receive: the control stays as it was: %s", refusal);
             Restore(*control, held, names);
-            MoveMessages(*previous, *control);
+            GiveMessages(*control, std::move(previous));
             return;
         }
     }

@@ -42,22 +42,11 @@ v::GUILabel* AddCaption(v::GUIView& container, const std::string& text) {
 // Stores a meta text when the trimmed edit differs from the document's; true when it did. A text
 // that would take the document past its limits is not stored: the refusal says why.
 bool Apply(ZBDocument& document, const char* property, const std::string& edited, std::string& refusal) {
-    ZBControl& root = *document.GetRoot();
     const std::string text = ZBDialogComments::TrimEnd(edited);
-    const std::string was = root.GetPropertyString(property, "");
-    if (text == was)
+    if (text == document.GetRoot()->GetPropertyString(property, ""))
         return false;
-    const bool had = root.HasProperty(property);
-    const std::uint64_t since = ZBControl::GetLatestRevision();
-    root.SetProperty<std::string>(property, text);
-    refusal = ZBDocumentLoader::CheckTexts(document, ZBDocumentLimits::TextGrowth(text.size()), since);
-    if (refusal.empty())
-        return true;
-    if (had)
-        root.SetProperty<std::string>(property, was);
-    else
-        root.GetProperties().erase(property);
-    return false;
+    refusal = ZBDocumentLoader::SetRootText(document, property, text);
+    return refusal.empty();
 }
 
 bool IsASCIISpace(unsigned char c) {
