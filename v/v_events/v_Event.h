@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,89 @@ private:
     Method mMethod;
 };
 
+/// What a connection made by Event::Connect is cut from: an event's list of handlers, which lives as
+/// long as the event or the last subscription still holding it.
+class SubscriptionSource {
+public:
+    virtual ~SubscriptionSource() = default;
+    /// Removes the handler entry, waiting for a delivery that runs it to end. Nothing when the entry
+    /// is gone already.
+    virtual void Disconnect(const void* entry) = 0;
+};
+
+/// One handler connected to one event, disconnected when the subscription is destroyed, assigned
+/// over or told to. It may outlive its event; it never keeps the event alive.
+class [[nodiscard]] Subscription {
+public:
+    Subscription() = default;
+    Subscription(std::weak_ptr<SubscriptionSource> source, const void* entry)
+        : mSource(std::move(source)), mEntry(entry) {}
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    Subscription(Subscription&& other) noexcept
+        : mSource(std::move(other.mSource)), mEntry(std::exchange(other.mEntry, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            Disconnect();
+            mSource = std::move(other.mSource);
+            mEntry = std::exchange(other.mEntry, nullptr);
+        }
+        return *this;
+    }
+    ~Subscription() { Disconnect(); }
+
+    /// Once it returns, the handler never runs again.
+    void Disconnect() {
+        const void* entry = std::exchange(mEntry, nullptr);
+        if (auto source = mSource.lock(); source != nullptr && entry != nullptr)
+            source->Disconnect(entry);
+        mSource.reset();
+    }
+    /// True until disconnected (the event may have died since).
+    bool IsConnected() const { return mEntry != nullptr; }
+
+private:
+    std::weak_ptr<SubscriptionSource> mSource;
+    const void* mEntry = nullptr;
+};
+
+/// The subscriptions an object holds for as long as it listens to something: re-attaching to a new
+/// source is one assignment, which disconnects the old ones first.
+class Subscriptions {
+public:
+    Subscriptions() = default;
+    template <class... S>
+    requires(sizeof...(S) > 0 && (std::is_same_v<S, Subscription> && ...))
+        Subscriptions(S&&... items) { // NOLINT(google-explicit-constructor)
+        mItems.reserve(sizeof...(S));
+        (mItems.push_back(std::move(items)), ...);
+    }
+    Subscriptions(Subscriptions&&) noexcept = default;
+    Subscriptions& operator=(Subscriptions&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            mItems = std::move(other.mItems);
+        }
+        return *this;
+    }
+    ~Subscriptions() { Clear(); }
+
+    Subscriptions& operator+=(Subscription item) {
+        mItems.push_back(std::move(item));
+        return *this;
+    }
+    /// Disconnects every subscription, the latest first.
+    void Clear() {
+        while (!mItems.empty())
+            mItems.pop_back();
+    }
+    bool IsEmpty() const { return mItems.empty(); }
+    std::size_t GetSize() const { return mItems.size(); }
+
+private:
+    std::vector<Subscription> mItems;
+};
+
 /// Collects events with undelivered items and delivers them when the owning thread flushes it.
 class EventQueue;
 
@@ -110,12 +194,7 @@ public:
     explicit Event(EventQueue* queue) : mQueue(queue) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
-    ~Event() override {
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        for (auto& entry : mHandlers)
-            entry->Destroy();
-        mHandlers.clear();
-    }
+    ~Event() override { mList->Clear(); }
 
     /// Binds the event to a queue (or none for immediate delivery). Done by the owner before the
     /// event is raised for the first time.
@@ -143,41 +222,62 @@ public:
     }
     void Notify(const void* sender) requires std::is_default_constructible_v<T> { Notify(sender, T()); }
 
-    /// Registers a clone of the handler unless an equal one is registered.
+    /// Connects the object's method until the subscription ends. Each call connects anew: two
+    /// subscriptions of one method deliver twice.
+    template <class C>
+    [[nodiscard]] Subscription Connect(C* object, bool (C::*method)(void*, T&)) {
+        return Subscribe(EventHandler<C, T>(object, method), false);
+    }
+    /// Connects a function taking (sender, payload), (payload) or nothing; one answering true ends
+    /// the payload's delivery, as a handler does.
+    template <class F>
+    requires(!std::is_base_of_v<Handler, std::decay_t<F>>) [[nodiscard]] Subscription Connect(F&& function) {
+        return Subscribe(FunctionHandler(std::forward<F>(function)), false);
+    }
+    /// Connects a clone of a handler of another kind (one reaching its object through a link).
+    [[nodiscard]] Subscription Connect(const Handler& handler) { return Subscribe(handler, false); }
+    /// Like Connect, but the handler runs before every handler already connected.
+    template <class C>
+    [[nodiscard]] Subscription ConnectFirst(C* object, bool (C::*method)(void*, T&)) {
+        return Subscribe(EventHandler<C, T>(object, method), true);
+    }
+    template <class F>
+    requires(!std::is_base_of_v<Handler, std::decay_t<F>>) [[nodiscard]] Subscription
+        ConnectFirst(F&& function) {
+        return Subscribe(FunctionHandler(std::forward<F>(function)), true);
+    }
+
+    /// Registers a clone of the handler unless an equal one is registered. The framework's own
+    /// wiring; views hold Subscriptions instead.
     void AddHandler(const Handler& handler) { Insert(handler, false); }
     /// Like AddHandler, but the clone runs before every handler already registered.
     void AddHandlerFirst(const Handler& handler) { Insert(handler, true); }
     /// Destroys and removes the first registered handler equal to the given one.
     void RemoveHandler(const Handler& handler) {
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        for (auto it = mHandlers.begin(); it != mHandlers.end(); ++it) {
+        std::lock_guard<std::recursive_mutex> guard(mList->lock);
+        auto& entries = mList->entries;
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
             if ((*it)->handler->Equals(handler)) {
                 (*it)->Destroy();
-                mHandlers.erase(it);
-                mHandlerCount.store(mHandlers.size(), std::memory_order_release);
+                entries.erase(it);
+                mList->Recount();
                 return;
             }
         }
     }
-    void RemoveAllHandlers() {
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        for (auto& entry : mHandlers)
-            entry->Destroy();
-        mHandlers.clear();
-        mHandlerCount.store(0, std::memory_order_release);
-    }
+    void RemoveAllHandlers() { mList->Clear(); }
     bool HasHandler(const Handler& handler) const {
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        for (const auto& entry : mHandlers) {
+        std::lock_guard<std::recursive_mutex> guard(mList->lock);
+        for (const auto& entry : mList->entries) {
             if (entry->handler->Equals(handler))
                 return true;
         }
         return false;
     }
     /// Lock-free: worker threads ask it before they raise, and must not wait for a delivery.
-    size_t CountHandlers() const { return mHandlerCount.load(std::memory_order_acquire); }
+    size_t CountHandlers() const { return mList->count.load(std::memory_order_acquire); }
     /// The lock held while handlers are registered and while they run.
-    std::recursive_mutex& GetHandlerLock() const { return mHandlerLock; }
+    std::recursive_mutex& GetHandlerLock() const { return mList->lock; }
 
     void Dispatch() override {
         if (!IsEnabled()) {
@@ -195,8 +295,8 @@ public:
             items.swap(mPending);
             mPendingFlag.store(false);
         }
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        const auto handlers = mHandlers;
+        std::lock_guard<std::recursive_mutex> guard(mList->lock);
+        const auto handlers = mList->entries;
         for (auto& item : items)
             Run(handlers, item.first, item.second);
     }
@@ -214,19 +314,101 @@ private:
     };
     using EntryList = std::vector<std::shared_ptr<Entry>>;
 
+    /// The registered handlers, shared with the subscriptions so that one outliving the event finds
+    /// the list still there and empty.
+    struct HandlerList final : SubscriptionSource {
+        mutable std::recursive_mutex lock;
+        EntryList entries;
+        std::atomic<size_t> count{0};
+
+        void Recount() { count.store(entries.size(), std::memory_order_release); }
+        void Clear() {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            for (auto& entry : entries)
+                entry->Destroy();
+            entries.clear();
+            Recount();
+        }
+        void Disconnect(const void* entry) override {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (it->get() == entry) {
+                    (*it)->Destroy();
+                    entries.erase(it);
+                    Recount();
+                    return;
+                }
+            }
+        }
+    };
+
+    /// A function as a handler: equal only to itself, so it is never taken for another.
+    class FunctionHandler final : public Handler {
+    public:
+        template <class F>
+        explicit FunctionHandler(F&& function) : mFunction(Adapt(std::forward<F>(function))) {}
+        bool Invoke(void* sender, T& payload) const override { return mFunction(sender, payload); }
+        bool Equals(const Handler& other) const override { return &other == this; }
+        Handler* Clone() const override { return new FunctionHandler(*this); }
+
+    private:
+        template <class F>
+        static std::function<bool(void*, T&)> Adapt(F&& function) {
+            using Fn = std::decay_t<F>;
+            if constexpr (std::is_invocable_v<Fn&, void*, T&>) {
+                return [f = Fn(std::forward<F>(function))](void* sender, T& payload) mutable {
+                    if constexpr (std::is_same_v<std::invoke_result_t<Fn&, void*, T&>, bool>)
+                        return f(sender, payload);
+                    else
+                        return (f(sender, payload), false);
+                };
+            } else if constexpr (std::is_invocable_v<Fn&, T&>) {
+                return [f = Fn(std::forward<F>(function))](void*, T& payload) mutable {
+                    if constexpr (std::is_same_v<std::invoke_result_t<Fn&, T&>, bool>)
+                        return f(payload);
+                    else
+                        return (f(payload), false);
+                };
+            } else {
+                static_assert(std::is_invocable_v<Fn&>,
+                              "a handler takes (sender, payload), (payload) or nothing");
+                return [f = Fn(std::forward<F>(function))](void*, T&) mutable {
+                    if constexpr (std::is_same_v<std::invoke_result_t<Fn&>, bool>)
+                        return f();
+                    else
+                        return (f(), false);
+                };
+            }
+        }
+
+        std::function<bool(void*, T&)> mFunction;
+    };
+
     void Insert(const Handler& handler, bool first) {
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        for (const auto& entry : mHandlers) {
+        std::lock_guard<std::recursive_mutex> guard(mList->lock);
+        for (const auto& entry : mList->entries) {
             if (entry->handler->Equals(handler))
                 return;
         }
+        Append(handler, first);
+    }
+
+    Entry* Append(const Handler& handler, bool first) {
+        std::lock_guard<std::recursive_mutex> guard(mList->lock);
         auto entry = std::make_shared<Entry>();
         entry->handler.reset(handler.Clone());
+        Entry* added = entry.get();
+        auto& entries = mList->entries;
         if (first)
-            mHandlers.insert(mHandlers.begin(), std::move(entry));
+            entries.insert(entries.begin(), std::move(entry));
         else
-            mHandlers.push_back(std::move(entry));
-        mHandlerCount.store(mHandlers.size(), std::memory_order_release);
+            entries.push_back(std::move(entry));
+        mList->Recount();
+        return added;
+    }
+
+    Subscription Subscribe(const Handler& handler, bool first) {
+        return Subscription(std::weak_ptr<SubscriptionSource>(mList), Append(handler, first));
     }
 
     /// Stores a copy of the payload when the event is bound to a queue; false when it is immediate.
@@ -246,8 +428,8 @@ private:
     }
 
     void Deliver(const void* sender, T& payload) {
-        std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-        const auto handlers = mHandlers;
+        std::lock_guard<std::recursive_mutex> guard(mList->lock);
+        const auto handlers = mList->entries;
         Run(handlers, const_cast<void*>(sender), payload);
     }
 
@@ -261,12 +443,10 @@ private:
     }
 
     EventQueue* mQueue = nullptr;
-    EntryList mHandlers;
+    std::shared_ptr<HandlerList> mList = std::make_shared<HandlerList>();
     std::vector<std::pair<void*, T>> mPending;
-    mutable std::recursive_mutex mHandlerLock;
     std::recursive_mutex mPendingLock;
     std::recursive_mutex mNotifyLock;
-    std::atomic<size_t> mHandlerCount{0};
     std::atomic<bool> mPendingFlag{false};
     std::atomic<bool> mEnabled{true};
 };

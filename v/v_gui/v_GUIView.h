@@ -19,6 +19,7 @@
 #include <Poco/Dynamic/Var.h>
 #include <glm/vec2.hpp>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -137,7 +138,25 @@ public:
 
     // --- Tree
 
-    /// Links a child at the end. A child that already has a parent is left there (logged).
+    /// Makes a child of type T from the arguments and links it at the end: the parent owns it and
+    /// the caller gets it to set up. How a view builds its own tree.
+    template <class T, class... A>
+    T& Add(A&&... arguments) {
+        return MakeChild<T>(mChildren.size(), std::forward<A>(arguments)...);
+    }
+    /// Like Add, but the child goes before every other child.
+    template <class T, class... A>
+    T& AddFirst(A&&... arguments) {
+        return MakeChild<T>(0, std::forward<A>(arguments)...);
+    }
+    /// Like Add, but the child goes before position index (at the end when past it).
+    template <class T, class... A>
+    T& Insert(std::size_t index, A&&... arguments) {
+        return MakeChild<T>(index, std::forward<A>(arguments)...);
+    }
+
+    /// Links a child made elsewhere at the end; the parent takes a reference of its own. A child
+    /// that already has a parent is left there (logged).
     void AddView(GUIView* child);
     void AddViewFirst(GUIView* child);
     /// Links a child before position index; an index at or past the end appends.
@@ -253,6 +272,13 @@ private:
     void SwapFrameForDrawing(const Rectangle<float>& frame);
     void Link(std::size_t index, GUIView* child);
     void Unlink(std::size_t index);
+    template <class T, class... A>
+    T& MakeChild(std::size_t index, A&&... arguments) {
+        static_assert(std::is_base_of_v<GUIView, T>, "a child is a view");
+        RefPtr<T> child(new T(std::forward<A>(arguments)...)); // the one reference until linked
+        Link(std::min(index, mChildren.size()), child.get());
+        return *child.get();
+    }
     void InvalidateOwnLayout();
     void InvalidateParentLayout();
     void Reposition(float x, float y);

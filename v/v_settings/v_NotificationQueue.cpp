@@ -6,7 +6,7 @@
 namespace v {
 
 NotificationQueue::~NotificationQueue() {
-    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlerLock);
+    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlers->lock);
     std::lock_guard<std::recursive_mutex> guard(mLock);
     Clear();
     RemoveAllHandlers();
@@ -47,7 +47,7 @@ Notification* NotificationQueue::TakeNext() {
 }
 
 std::size_t NotificationQueue::Dispatch() {
-    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlerLock);
+    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlers->lock);
     std::size_t dispatched = 0;
     while (Notification* notification = TakeNext()) {
         ++dispatched;
@@ -59,9 +59,9 @@ std::size_t NotificationQueue::Dispatch() {
 void NotificationQueue::Deliver(Notification* notification) {
     if (notification == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlerLock);
+    std::lock_guard<std::recursive_mutex> handlerGuard(mHandlers->lock);
     // Handlers may add or remove handlers while they run; work on a copy and skip removed ones.
-    const auto handlers = mHandlers;
+    const auto handlers = mHandlers->entries;
     for (const auto& entry : handlers) {
         if (!entry->removed)
             entry->handler->Notify(notification);
@@ -69,37 +69,56 @@ void NotificationQueue::Deliver(Notification* notification) {
     notification->Release();
 }
 
-void NotificationQueue::AddHandler(const AbstractNotificationHandler& handler) {
+NotificationQueue::Entry* NotificationQueue::Append(const AbstractNotificationHandler& handler) {
     auto entry = std::make_shared<Entry>();
     entry->handler.reset(handler.Clone());
-    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-    mHandlers.push_back(std::move(entry));
+    Entry* added = entry.get();
+    std::lock_guard<std::recursive_mutex> guard(mHandlers->lock);
+    mHandlers->entries.push_back(std::move(entry));
+    return added;
+}
+
+void NotificationQueue::AddHandler(const AbstractNotificationHandler& handler) {
+    Append(handler);
+}
+
+Subscription NotificationQueue::Connect(const AbstractNotificationHandler& handler) {
+    return Subscription(std::weak_ptr<SubscriptionSource>(mHandlers), Append(handler));
+}
+
+void NotificationQueue::HandlerList::Disconnect(const void* entry) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->get() == entry) {
+            (*it)->Destroy();
+            entries.erase(it);
+            return;
+        }
+    }
 }
 
 void NotificationQueue::RemoveHandler(const AbstractNotificationHandler& handler) {
-    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-    for (auto it = mHandlers.begin(); it != mHandlers.end(); ++it) {
+    std::lock_guard<std::recursive_mutex> guard(mHandlers->lock);
+    auto& entries = mHandlers->entries;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (!(*it)->removed && (*it)->handler->Equals(handler)) {
-            (*it)->removed = true;
-            (*it)->handler.reset();
-            mHandlers.erase(it);
+            (*it)->Destroy();
+            entries.erase(it);
             return;
         }
     }
 }
 
 void NotificationQueue::RemoveAllHandlers() {
-    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-    for (auto& entry : mHandlers) {
-        entry->removed = true;
-        entry->handler.reset();
-    }
-    mHandlers.clear();
+    std::lock_guard<std::recursive_mutex> guard(mHandlers->lock);
+    for (auto& entry : mHandlers->entries)
+        entry->Destroy();
+    mHandlers->entries.clear();
 }
 
 size_t NotificationQueue::CountHandlers() const {
-    std::lock_guard<std::recursive_mutex> guard(mHandlerLock);
-    return mHandlers.size();
+    std::lock_guard<std::recursive_mutex> guard(mHandlers->lock);
+    return mHandlers->entries.size();
 }
 
 void NotificationQueue::Clear() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "v_events/v_Event.h"
 #include "v_settings/v_Notification.h"
 
 #include <cstddef>
@@ -35,7 +36,15 @@ public:
     /// must act where it was given among the input, not at the next dispatch.
     void Deliver(Notification* notification);
 
-    /// Appends a clone of the handler (equal handlers are not checked for).
+    /// Connects the object's method to every notification of type N until the subscription ends.
+    template <class C, class N>
+    [[nodiscard]] Subscription Connect(C* object, void (C::*method)(N*)) {
+        return Connect(NotificationHandler<C, N>(object, method));
+    }
+    [[nodiscard]] Subscription Connect(const AbstractNotificationHandler& handler);
+
+    /// Appends a clone of the handler (equal handlers are not checked for). The framework's own
+    /// wiring; views hold Subscriptions instead.
     void AddHandler(const AbstractNotificationHandler& handler);
     /// Destroys and removes the first registered handler equal to the given one.
     void RemoveHandler(const AbstractNotificationHandler& handler);
@@ -57,12 +66,24 @@ private:
     struct Entry {
         std::unique_ptr<AbstractNotificationHandler> handler;
         bool removed = false;
+        void Destroy() {
+            removed = true;
+            handler.reset();
+        }
     };
+    /// The handlers, shared with the subscriptions so that one outliving the queue finds the list
+    /// still there and empty. Handlers run under its lock.
+    struct HandlerList final : SubscriptionSource {
+        mutable std::recursive_mutex lock;
+        std::vector<std::shared_ptr<Entry>> entries;
+        void Disconnect(const void* entry) override;
+    };
+
+    Entry* Append(const AbstractNotificationHandler& handler);
 
     mutable std::recursive_mutex mLock;
     std::deque<Notification*> mPosted;
-    mutable std::recursive_mutex mHandlerLock;
-    std::vector<std::shared_ptr<Entry>> mHandlers;
+    std::shared_ptr<HandlerList> mHandlers = std::make_shared<HandlerList>();
 };
 
 } // namespace v

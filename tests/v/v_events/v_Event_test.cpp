@@ -430,3 +430,137 @@ TEST(EventTest, AQueuedRaiseFromAnotherThreadWakesTheFlushingThread) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EventSubscription, DeliversUntilItEndsHoweverItEnds) {
+    for (bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "immediate");
+        v::EventQueue queue;
+        v::Event<int> event(queued ? &queue : nullptr);
+        std::vector<std::string> log;
+        Recorder a{"a", &log};
+        auto raise = [&](int payload) {
+            log.clear();
+            event.Notify(nullptr, payload);
+            queue.Dispatch();
+            return log;
+        };
+        v::Subscription first = event.Connect(&a, &Recorder::OnInt);
+        v::Subscription second = event.Connect(&a, &Recorder::OnInt); // a second connection of one method
+        EXPECT_EQ(event.CountHandlers(), 2u);
+        EXPECT_EQ(raise(1), (std::vector<std::string>{"a:1", "a:1"}));
+
+        v::Subscription moved = std::move(second); // a move keeps the one connection
+        EXPECT_FALSE(second.IsConnected());
+        EXPECT_EQ(raise(2), (std::vector<std::string>{"a:2", "a:2"}));
+
+        moved = v::Subscription(); // assigned over: disconnected
+        EXPECT_EQ(raise(3), (std::vector<std::string>{"a:3"}));
+
+        event.Notify(nullptr, 4); // raised, then ended before a queued delivery
+        first.Disconnect();
+        queue.Dispatch();
+        EXPECT_EQ(raise(5), std::vector<std::string>{});
+        EXPECT_EQ(log, std::vector<std::string>{});
+        EXPECT_EQ(event.CountHandlers(), 0u);
+    }
+}
+
+TEST(EventSubscription, FunctionsOfEachShapeAndFirstPlace) {
+    v::Event<int> event;
+    std::vector<std::string> log;
+    v::Subscriptions held(
+        event.Connect([&](void* sender, int& payload) {
+            log.push_back("sender " + std::to_string(sender != nullptr) + " " + std::to_string(payload));
+            return payload == 9; // handled: nothing after it sees 9
+        }),
+        event.Connect([&](int& payload) { log.push_back("payload " + std::to_string(payload++)); }),
+        event.Connect([&] { log.push_back("nothing"); }));
+    held += event.ConnectFirst([&](int& payload) { log.push_back("first " + std::to_string(payload)); });
+    EXPECT_EQ(held.GetSize(), 4u);
+    const int owner = 0;
+    int payload = 1;
+    event.Notify(&owner, payload);
+    EXPECT_EQ(log, (std::vector<std::string>{"first 1", "sender 1 1", "payload 1", "nothing"}));
+    EXPECT_EQ(payload, 2);
+    log.clear();
+    event.Notify(nullptr, 9);
+    EXPECT_EQ(log, (std::vector<std::string>{"first 9", "sender 0 9"}));
+    held.Clear();
+    EXPECT_TRUE(held.IsEmpty());
+    EXPECT_EQ(event.CountHandlers(), 0u);
+}
+
+TEST(EventSubscription, ReattachingIsOneAssignment) {
+    v::Event<int> oldA, oldB, fresh;
+    int seen = 0;
+    auto count = [&](int&) { ++seen; };
+    v::Subscriptions subscriptions(oldA.Connect(count), oldB.Connect(count));
+    EXPECT_EQ(oldA.CountHandlers() + oldB.CountHandlers(), 2u);
+    subscriptions = v::Subscriptions(fresh.Connect(count));
+    EXPECT_EQ(oldA.CountHandlers() + oldB.CountHandlers(), 0u);
+    oldA.Notify(nullptr, 1);
+    fresh.Notify(nullptr, 1);
+    EXPECT_EQ(seen, 1);
+}
+
+TEST(EventSubscription, OutlivingItsEventOrEndingDuringADeliveryIsSafe) {
+    // Outlives: the event dies first; ending the subscription afterwards touches nothing freed.
+    v::Subscription outliving;
+    {
+        v::Event<int> event;
+        outliving = event.Connect([](int&) {});
+        EXPECT_TRUE(outliving.IsConnected());
+    }
+    outliving.Disconnect();
+    EXPECT_FALSE(outliving.IsConnected());
+
+    // A handler ending a later handler's subscription while the payload is delivered: the later one
+    // does not run, now or next time; a handler ending its own subscription runs to its end.
+    v::Event<int> event;
+    std::vector<std::string> log;
+    v::Subscription later;
+    v::Subscription self;
+    v::Subscription ender = event.Connect([&](int&) {
+        log.push_back("ender");
+        later.Disconnect();
+        self.Disconnect();
+    });
+    self = event.Connect([&](int&) { log.push_back("self"); });
+    later = event.Connect([&](int&) { log.push_back("later"); });
+    event.Notify(nullptr, 1);
+    event.Notify(nullptr, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"ender", "ender"}));
+}
+
+TEST(EventSubscription, EndingWaitsForADeliveryRunningOnAnotherThread) {
+    // A worker raises without pause; each round connects a handler that writes into an object,
+    // waits until the handler has run, ends the subscription and frees the object at once. Were
+    // the end not to wait for a running delivery, the handler would write into freed memory.
+    v::Event<int> event;
+    std::atomic<bool> stop{false};
+    std::thread raiser([&] {
+        while (!stop.load())
+            event.Notify(nullptr, 1);
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto calls = std::make_unique<std::atomic<int>>(0);
+        v::Subscription subscription = event.Connect([counter = calls.get()](int&) {
+            ++*counter;
+            for (int pass = 0; pass < 50; ++pass) // long enough to be caught inside
+                std::this_thread::yield();
+            ++*counter;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (calls->load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_GT(calls->load(), 0) << "round " << round << ": the worker's raise never arrived";
+        subscription.Disconnect();
+        calls.reset();
+    }
+    stop.store(true);
+    raiser.join();
+}
+
+} // namespace

@@ -150,6 +150,33 @@ TEST(GUIView, ChildDestroyedWithItsParentOrReleasedLeavesNoEntry) {
     EXPECT_EQ(kept->GetRefCount(), 1);
 }
 
+TEST(GUIView, AChildMadeByAddIsOwnedByItsParentAlone) {
+    // A counter of deaths shows the parent's reference is the only one: removing the child, or
+    // destroying the parent, destroys it.
+    struct Counted : Probe {
+        Counted(const Rect& frame, int* deaths) : Probe(frame), mDeaths(deaths) {}
+        ~Counted() override { ++*mDeaths; }
+        int* mDeaths;
+    };
+    int deaths = 0;
+    v::RefPtr<GUIView> parent(new GUIView());
+    Counted& middle = parent->Add<Counted>(Rect(1, 2, 3, 4), &deaths);
+    Counted& first = parent->AddFirst<Counted>(Rect(5, 6, 7, 8), &deaths);
+    Counted& inserted = parent->Insert<Counted>(1, Rect(0, 0, 1, 1), &deaths);
+    Counted& last = parent->Insert<Counted>(99, Rect(0, 0, 2, 2), &deaths);
+    EXPECT_EQ(parent->GetChildren(), (std::vector<GUIView*>{&first, &inserted, &middle, &last}));
+    EXPECT_EQ(middle.GetFrame(), Rect(1, 2, 3, 4)) << "the arguments reach the child's constructor";
+    for (GUIView* child : parent->GetChildren()) {
+        EXPECT_EQ(child->GetRefCount(), 1);
+        EXPECT_EQ(child->GetParent(), parent.get());
+    }
+    EXPECT_EQ(middle.calls, (std::vector<std::string>{"added"}));
+    parent->RemoveView(&middle);
+    EXPECT_EQ(deaths, 1);
+    parent = nullptr;
+    EXPECT_EQ(deaths, 4);
+}
+
 // Which setters fire FrameChanged and which layouts they invalidate.
 TEST(GUIView, SettersCompareBeforeTheyInvalidate) {
     struct Row {

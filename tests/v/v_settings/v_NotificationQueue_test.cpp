@@ -278,3 +278,28 @@ TEST_F(NotificationQueueTest, PropertiesKeepTheirValues) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NotificationQueueSubscription, DeliversUntilItEndsAndMayOutliveTheQueue) {
+    std::vector<std::string> log;
+    Listener listener{&log, "l"};
+    v::Subscription outliving;
+    {
+        v::NotificationQueue queue;
+        v::Subscription subscription = queue.Connect(&listener, &Listener::OnTracked);
+        outliving = queue.Connect(&listener, &Listener::OnTracked);
+        EXPECT_EQ(queue.CountHandlers(), 2u);
+        queue.Post(new Tracked(1));
+        queue.Dispatch();
+        EXPECT_EQ(log, (std::vector<std::string>{"l:1", "l:1"}));
+        subscription.Disconnect();
+        queue.Post(new Tracked(2));
+        queue.Dispatch();
+        EXPECT_EQ(log, (std::vector<std::string>{"l:1", "l:1", "l:2"}));
+    }
+    outliving = v::Subscription(); // the queue is gone; ending touches nothing freed
+    EXPECT_FALSE(outliving.IsConnected());
+}
+
+} // namespace

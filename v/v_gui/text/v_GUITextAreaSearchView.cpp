@@ -34,17 +34,9 @@ GUILayout* Layout(GUILayout* layout, const GUISizing& sizing, float spacing, flo
     return layout;
 }
 
-// Adds a view to a parent, which keeps the only reference.
-template <class T>
-T* Add(GUIView* parent, T* view) {
-    parent->AddView(view);
-    view->Release();
-    return view;
-}
-
 // A row of the bar: 25 high, its children side by side.
 GUIView* AddRow(GUIView* bar) {
-    GUIView* row = Add(bar, new GUIView());
+    GUIView* row = &bar->Add<GUIView>();
     row->SetHeight(25.0f);
     row->SetLayout(Layout(new GUILayoutHorizontal(), kFill, 3.0f, 1.0f));
     return row;
@@ -52,7 +44,7 @@ GUIView* AddRow(GUIView* bar) {
 
 // The row's middle group: three times a field's share, its children as wide as they are set.
 GUIView* AddGroup(GUIView* row) {
-    GUIView* group = Add(row, new GUIView());
+    GUIView* group = &row->Add<GUIView>();
     group->SetSizing(GUISizing::FILL, GUISizing::FILL, 3.0f, 1.0f);
     group->SetLayout(
         Layout(new GUILayoutHorizontal(), {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}, 2.0f, 0.0f));
@@ -60,16 +52,16 @@ GUIView* AddGroup(GUIView* row) {
 }
 
 GUIButton* AddIconButton(GUIView* parent, float width, int32_t icon, float iconWidth, float iconHeight) {
-    GUIButton* button = Add(parent, new GUIButton());
+    GUIButton* button = &parent->Add<GUIButton>();
     button->SetWidth(width);
-    GUIStandardIcon* glyph = Add(button, new GUIStandardIcon(icon));
+    GUIStandardIcon* glyph = &button->Add<GUIStandardIcon>(icon);
     glyph->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
     glyph->SetSize(iconWidth, iconHeight);
     return button;
 }
 
 GUIButton* AddTextButton(GUIView* parent, float width, const char* text) {
-    GUIButton* button = Add(parent, new GUIButton());
+    GUIButton* button = &parent->Add<GUIButton>();
     button->SetWidth(width);
     button->GetLabel()->SetText(text);
     return button;
@@ -140,15 +132,15 @@ GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea* area) : mTextArea(area
     SetLayout(Layout(new GUILayoutVertical(), {GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f}, 0.0f, 1.0f));
 
     mSearchRow = AddRow(this);
-    mSearchField = Add(mSearchRow.Get(), new GUITextAreaSearchViewTextField(area, true));
+    mSearchField = &mSearchRow.Get()->Add<GUITextAreaSearchViewTextField>(area, true);
     GUIView* group = AddGroup(mSearchRow);
     mNextButton = AddIconButton(group, 20.0f, kIconDown, 4.0f, 3.0f);
     mPreviousButton = AddIconButton(group, 20.0f, kIconUp, 4.0f, 3.0f);
-    GUIView* separator = Add(group, new GUIView());
+    GUIView* separator = &group->Add<GUIView>();
     separator->SetWidth(1.0f);
     separator->SetMargins(0.0f, 0.0f, 5.0f, 5.0f);
     separator->SetBackgroundColor(ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
-    mMatchCaseCheckbox = Add(group, new GUICheckbox(area != nullptr && area->GetMatchCase()));
+    mMatchCaseCheckbox = &group->Add<GUICheckbox>(area != nullptr && area->GetMatchCase());
     mMatchCaseCheckbox->SetWidth(100.0f);
     mMatchCaseCheckbox->SetMargins(3.0f, 3.0f, 0.0f, 0.0f);
     mMatchCaseCheckbox->SetText("Match Case");
@@ -156,12 +148,12 @@ GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea* area) : mTextArea(area
     mCloseButton->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
 
     mReplaceRow = AddRow(this);
-    mReplaceField = Add(mReplaceRow.Get(), new GUITextAreaSearchViewTextField(area, false));
+    mReplaceField = &mReplaceRow.Get()->Add<GUITextAreaSearchViewTextField>(area, false);
     GUIView* replaceGroup = AddGroup(mReplaceRow);
     mReplaceButton = AddTextButton(replaceGroup, 80.0f, "Replace");
     mReplaceAllButton = AddTextButton(replaceGroup, 80.0f, "Replace All");
     // Lines the row up with the close button above.
-    GUIView* spacer = Add(mReplaceRow.Get(), new GUIView());
+    GUIView* spacer = &mReplaceRow.Get()->Add<GUIView>();
     spacer->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
     spacer->SetWidth(17.0f);
 
