@@ -144,6 +144,18 @@ public:
     T& Add(A&&... arguments) {
         return MakeChild<T>(mChildren.size(), std::forward<A>(arguments)...);
     }
+    /// Like Add, but build sets the child up before it is linked. Linking gives a child its parent's
+    /// scale, so sizes, places and margins set here are unscaled ones, scaled with the child as a
+    /// view made elsewhere is; set after Add, they would be taken as already scaled. For children
+    /// added once the parent may be scaled (anywhere but the parent's own constructor).
+    template <class T, class Build, class... A>
+    T& AddBuilt(Build&& build, A&&... arguments) {
+        static_assert(std::is_base_of_v<GUIView, T>, "a child is a view");
+        RefPtr<T> child(new T(std::forward<A>(arguments)...)); // the one reference until linked
+        std::forward<Build>(build)(*child.get());
+        Link(mChildren.size(), child.get());
+        return *child.get();
+    }
     /// Like Add, but the child goes before every other child.
     template <class T, class... A>
     T& AddFirst(A&&... arguments) {

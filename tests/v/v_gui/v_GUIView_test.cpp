@@ -177,6 +177,30 @@ TEST(GUIView, AChildMadeByAddIsOwnedByItsParentAlone) {
     EXPECT_EQ(deaths, 4);
 }
 
+TEST(GUIView, AChildBuiltBeforeLinkingIsScaledLikeOneMadeElsewhere) {
+    // Sizes set before linking are unscaled and scaled on linking; set after Add, they are taken
+    // as they stand.
+    v::RefPtr<GUIView> parent(new GUIView());
+    parent->SetScale(2.0f);
+    v::RefPtr<Probe> elsewhere(new Probe());
+    elsewhere->SetHeight(20.0f);
+    elsewhere->SetMargins(1.0f, 2.0f, 3.0f, 4.0f);
+    parent->AddView(elsewhere.get());
+    Probe& built = parent->AddBuilt<Probe>([](Probe& child) {
+        EXPECT_EQ(child.GetParent(), nullptr) << "built before it is linked";
+        child.SetHeight(20.0f);
+        child.SetMargins(1.0f, 2.0f, 3.0f, 4.0f);
+    });
+    Probe& added = parent->Add<Probe>();
+    added.SetHeight(20.0f);
+    EXPECT_EQ(built.GetFrame().h, 40.0f);
+    EXPECT_EQ(built.GetFrame(), elsewhere->GetFrame());
+    EXPECT_EQ(built.GetMargins().left, elsewhere->GetMargins().left);
+    EXPECT_EQ(added.GetFrame().h, 20.0f);
+    EXPECT_EQ(built.GetRefCount(), 1);
+    EXPECT_EQ(parent->GetChildren().back(), &added);
+}
+
 // Which setters fire FrameChanged and which layouts they invalidate.
 TEST(GUIView, SettersCompareBeforeTheyInvalidate) {
     struct Row {
