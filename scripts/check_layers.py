@@ -23,6 +23,9 @@ Beside the link rule:
 - the platform back ends (a folder native/ of the framework's) are private to the framework and
   the composition root (shell, app); tests may use them as stand-ins;
 - no source outside tests/ includes test code;
+- every file of ours is owned by a target, wherever it lies: a source some build file lists (a test
+  named *_test.cpp in a folder a test binary mirrors), a header in a target's folder; one directly
+  in src/ or in a new top-level folder would compile unchecked, or not at all;
 - below the shell, no layer asks for the application object (v::App::GetInstance()), and no layer
   reads a process-wide slot it has given up (RETIRED_SLOTS): a layer reaches settings and state
   through its host seam, a view through its window.
@@ -670,7 +673,42 @@ def check(checkout):
                       and not own & set(COMPOSITION_ROOT)):
                     problems.append(f"{shown}: includes the platform back end {spelled}, private "
                                     f"to the framework and the composition root")
+    problems += unowned(checkout, owners)
     return problems, uses
+
+
+def unowned(checkout, owners):
+    """A file of ours that no target owns, wherever it lies: a source no build file lists, a header
+    in no target's folder (directly in src/, or in a new top-level folder). Such a file compiles
+    unchecked, or not at all."""
+    problems = []
+    for top in sorted(os.listdir(checkout)):
+        if top.startswith((".", "build")) or not os.path.isdir(os.path.join(checkout, top)):
+            continue
+        for folder, subfolders, files in os.walk(os.path.join(checkout, top)):
+            subfolders[:] = sorted(name for name in subfolders
+                                   if name not in ("build", "data", "corpus", "node_modules"))
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES + (".c",)):
+                    continue
+                path = os.path.join(folder, name)
+                if path in owners.by_file:
+                    continue
+                header = name.endswith((".h", ".hpp", ".inl"))
+                mirror = owners.mirrored(path) if top == "tests" else None
+                if top == "tests" and header:
+                    # Test code of a folder, or shared by every test binary (tests/ itself).
+                    if folder == os.path.join(checkout, "tests") or owners.test_binaries(path) or \
+                            (mirror and owners.of(mirror)):
+                        continue
+                elif mirror and name.endswith("_test.cpp") and owners.of(mirror):
+                    continue  # a test binary takes every test of the folders it mirrors
+                elif header and owners.of(path):
+                    continue
+                shown = os.path.relpath(path, checkout)
+                problems.append(f"{shown}: no target owns this file" if header else
+                                f"{shown}: no target builds this file")
+    return problems
 
 
 def main():

@@ -157,6 +157,17 @@ CASES = {
         {"src/lua/ZBScratch.cpp": '#include "v_renderer_dx9/d3d9/v_D3D9.h"\n'}, {},
         'src/lua/ZBScratch.cpp: includes "v_renderer_dx9/d3d9/v_D3D9.h" (v/v_renderer_dx9/d3d9/v_D3D9.h, '
         "of v_d3d9), which zb_lua does not link"),
+    # A file no target owns or builds fails wherever it lies: directly in src/, in a new top-level
+    # folder, or a test source the test binaries do not take.
+    "HeaderDirectlyInSrc": (
+        {"src/ZBScratch.h": '#pragma once\n#include "shell/Zub.h"\n'}, {},
+        "src/ZBScratch.h: no target owns this file"),
+    "NewTopLevelFolder": (
+        {"extra/ZBScratch.cpp": '#include "model/ZBControl.h"\n'}, {},
+        "extra/ZBScratch.cpp: no target builds this file"),
+    "TestSourceNoBinaryTakes": (
+        {"tests/src/model/ZBScratch.cpp": '#include "model/ZBControl.h"\n'}, {},
+        "tests/src/model/ZBScratch.cpp: no target builds this file"),
     "TestCode": (
         {"src/editor/ZBScratch.cpp": '#include "document/ZBControl_testutil.h"\n'}, {},
         'src/editor/ZBScratch.cpp: includes test code "document/ZBControl_testutil.h"'),
