@@ -2,7 +2,8 @@
 """Counts the program's ambient state: what a piece of code reaches without being handed it.
 
 - accessor calls: each call of a process-wide accessor (the application's slots and singletons,
-  listed in ACCESSORS) in the layers below the shell, per accessor;
+  the framework's singletons, listed in ACCESSORS; the icon face looked up by name, in
+  NAMED_ACCESSORS) in the layers below the shell, per accessor;
 - mutable globals: variables at namespace scope (file globals, static members' definitions) that
   are not constant;
 - function statics: `static` variables inside a function body, all and the mutable ones;
@@ -36,7 +37,17 @@ ACCESSORS = {
     "installs (ZBControlEnvironment/ZBEditorHost::Install)": r"\b(?:ZBControlEnvironment|ZBEditorHost)::Install\s*\(",
     "message menus (ZBMessageMenus::Install)": r"\bZBMessageMenus::Install\s*\(",
     "pointer source (ZBPointerSource::Get/Install)": r"\bZBPointerSource::(?:Get|Install)\s*\(",
+    # The framework's own singletons, as the application reaches them.
+    "style table (v::GUIStyle::Get())": r"\bGUIStyle::Get\s*\(",
+    "resources (v::Resources::GetInstance())": r"(?<!Graphics2D)\bResources::GetInstance\s*\(",
+    "2D resources (v::Graphics2DResources::GetInstance())": r"\bGraphics2DResources::GetInstance\s*\(",
+    "texture helper (v::TextureUtil::GetInstance())": r"\bTextureUtil::GetInstance\s*\(",
 }
+# Accessors recognised by a string they pass (read with the strings kept, the comments dropped).
+NAMED_ACCESSORS = {
+    "icon font looked up by its face's name": r'\bFindFont\s*\(\s*"IcoMoonFree"\s*\)',
+}
+COMMENTS = re.compile(r'//[^\n]*|/\*.*?\*/', re.DOTALL)
 AREAS = (("below the shell", "src", ("shell",)), ("shell", os.path.join("src", "shell"), ()),
          ("framework", "v", ()))
 NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|^[ \t]*#[^\n]*(?:\\\n[^\n]*)*',
@@ -187,7 +198,7 @@ def count(checkout):
     """{area: {figure: [findings]}}, each finding a 'path:line: what' text."""
     result = {}
     for area, folder, skipped in AREAS:
-        figures = {name: [] for name in ACCESSORS}
+        figures = {name: [] for name in list(ACCESSORS) + list(NAMED_ACCESSORS)}
         figures.update({"mutable globals": [], "function statics": [], "mutable function statics": [],
                         "install slots": []})
         for path in files(checkout, folder, skipped):
@@ -198,6 +209,10 @@ def count(checkout):
             for name, pattern in ACCESSORS.items():
                 for match in re.finditer(pattern, code):
                     figures[name].append(f"{shown}:{code.count(chr(10), 0, match.start()) + 1}")
+            commented = COMMENTS.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+            for name, pattern in NAMED_ACCESSORS.items():
+                for match in re.finditer(pattern, commented):
+                    figures[name].append(f"{shown}:{commented.count(chr(10), 0, match.start()) + 1}")
             globals_, statics, functions = scan(text)
             mutable_globals = set()
             for line, name, mutable in globals_:
@@ -233,7 +248,7 @@ def main():
     result = count(os.path.abspath(checkout))
     for area, figures in result.items():
         print(f"{area}:")
-        accessor_total = sum(len(figures[name]) for name in ACCESSORS)
+        accessor_total = sum(len(figures[name]) for name in list(ACCESSORS) + list(NAMED_ACCESSORS))
         for name, findings in figures.items():
             print(f"  {len(findings):5d}  {name}")
             if listing:
