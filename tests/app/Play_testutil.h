@@ -101,15 +101,8 @@ protected:
     }
 
     pid_t StartPlaying(const std::string& document, const std::vector<std::string>& extra) {
-        std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
-                                              "--general.debug=true",
-                                              "--general.usage=false",
-                                              "--general.ui.editor=false",
-                                              "--general.ui.window.position.x=0",
-                                              "--general.ui.window.position.y=0",
-                                              "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                              "--general.ui.window.size.height=" + std::to_string(kHeight)};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        std::vector<std::string> arguments =
+            programtest::WindowArguments({.width = kWidth, .height = kHeight, .editor = false}, extra);
         arguments.push_back(document);
         const pid_t pid = Start("", arguments, Folder("program.txt"));
         EXPECT_TRUE(WaitFor([&] { return LogText().find("[v.App] Init... DONE!") != std::string::npos; },

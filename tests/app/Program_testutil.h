@@ -46,6 +46,32 @@ namespace programtest {
 // takes longer than a unit's step.
 inline constexpr std::chrono::seconds kProgramDeadline{60};
 
+/// Where and how a program test opens the program's window.
+struct WindowOptions {
+    int width = 0;
+    int height = 0;
+    bool editor = true; // in the editor, else in play mode
+    bool debug = true;  // the debug log's lines, which many tests wait for
+    int x = 0;          // the left edge; the top is 0
+};
+
+/// The arguments a program test starts the program with: no renderer probe and no usage reports,
+/// the window as given, then the extra arguments.
+inline std::vector<std::string> WindowArguments(const WindowOptions& window,
+                                                const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> arguments = {"--general.renderer.noprobe=true"};
+    if (window.debug)
+        arguments.push_back("--general.debug=true");
+    arguments.insert(
+        arguments.end(),
+        {"--general.usage=false", std::string("--general.ui.editor=") + (window.editor ? "true" : "false"),
+         "--general.ui.window.position.x=" + std::to_string(window.x), "--general.ui.window.position.y=0",
+         "--general.ui.window.size.width=" + std::to_string(window.width),
+         "--general.ui.window.size.height=" + std::to_string(window.height)});
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
 // Waits for a condition up to a generous deadline (no timing assertion); a failure names what was
 // waited for.
 inline ::testing::AssertionResult WaitFor(const std::function<bool()>& condition, const std::string& what,

@@ -89,15 +89,7 @@ protected:
     // and drawn with its grid; the screen then goes to drawn.
     pid_t StartEditor(const std::vector<std::string>& extra, const std::string& output, Capture& drawn) {
         const size_t loaded = Count("LoadDocument: ... DONE!");
-        std::vector<std::string> argText = {"--general.renderer.noprobe=true",
-                                            "--general.debug=true",
-                                            "--general.usage=false",
-                                            "--general.ui.editor=true",
-                                            "--general.ui.window.position.x=0",
-                                            "--general.ui.window.position.y=0",
-                                            "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                            "--general.ui.window.size.height=" + std::to_string(kHeight)};
-        argText.insert(argText.end(), extra.begin(), extra.end());
+        const std::vector<std::string> argText = programtest::WindowArguments({kWidth, kHeight}, extra);
         const std::string outputPath = Folder(output);
         const pid_t pid = Spawn("", argText, outputPath);
         if (pid < 0)

@@ -119,15 +119,7 @@ protected:
 
     // Starts the editor on the document and waits until it is loaded and the canvas shows it.
     void StartEditor(const std::string& document, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
-                                              "--general.debug=true",
-                                              "--general.usage=false",
-                                              "--general.ui.editor=true",
-                                              "--general.ui.window.position.x=0",
-                                              "--general.ui.window.position.y=0",
-                                              "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                              "--general.ui.window.size.height=" + std::to_string(kHeight)};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        std::vector<std::string> arguments = programtest::WindowArguments({kWidth, kHeight}, extra);
         arguments.push_back(document);
         const size_t loaded = Count("LoadDocument: ... DONE!");
         Start(arguments);

@@ -132,16 +132,8 @@ protected:
     // Starts the editor of one program in its own folders at that left edge.
     pid_t StartEditor(const std::string& name, int x, std::vector<std::string> arguments) {
         UseFolders(name);
-        const std::vector<std::string> common = {
-            "--general.renderer.noprobe=true",
-            "--general.debug=true",
-            "--general.usage=false",
-            "--general.ui.editor=true",
-            "--general.ui.window.position.x=" + std::to_string(x),
-            "--general.ui.window.position.y=0",
-            "--general.ui.window.size.width=" + std::to_string(kWindowWidth),
-            "--general.ui.window.size.height=" + std::to_string(kWindowHeight)};
-        arguments.insert(arguments.begin(), common.begin(), common.end());
+        arguments =
+            programtest::WindowArguments({.width = kWindowWidth, .height = kWindowHeight, .x = x}, arguments);
         const pid_t pid = Spawn("", arguments, Folder(name + ".txt"));
         EXPECT_TRUE(WaitFor([&] { return LogOf(name).find("[v.App] Init... DONE!") != std::string::npos; },
                             "the program to start"))

@@ -104,15 +104,7 @@ protected:
 
     // Starts the editor with the documents and waits until they are loaded and drawn.
     pid_t StartEditor(const std::vector<std::string>& documents, const std::string& output) {
-        std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
-                                              "--general.debug=true",
-                                              "--general.usage=false",
-                                              "--general.ui.editor=true",
-                                              "--general.ui.window.position.x=0",
-                                              "--general.ui.window.position.y=0",
-                                              "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                              "--general.ui.window.size.height=" + std::to_string(kHeight)};
-        arguments.insert(arguments.end(), documents.begin(), documents.end());
+        const std::vector<std::string> arguments = programtest::WindowArguments({kWidth, kHeight}, documents);
         // The log keeps the lines of earlier starts: wait for one more of each.
         const size_t startedBefore = Count("[v.App] Init... DONE!");
         const size_t loadedBefore = Count("LoadDocument: ... DONE!");

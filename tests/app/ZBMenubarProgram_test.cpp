@@ -149,15 +149,7 @@ protected:
     std::vector<std::string> DialogArgs() const { return Lines(ReadText(Folder("bin") + "/zenity.args")); }
 
     pid_t Start(const std::vector<std::string>& extra) {
-        std::vector<std::string> argText = {"--general.renderer.noprobe=true",
-                                            "--general.debug=true",
-                                            "--general.usage=false",
-                                            "--general.ui.editor=true",
-                                            "--general.ui.window.position.x=0",
-                                            "--general.ui.window.position.y=0",
-                                            "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                            "--general.ui.window.size.height=" + std::to_string(kHeight)};
-        argText.insert(argText.end(), extra.begin(), extra.end());
+        const std::vector<std::string> argText = programtest::WindowArguments({kWidth, kHeight}, extra);
         const std::string output = Folder("program.txt");
         // The log keeps the lines of earlier starts: wait for one more.
         const size_t startedBefore = Count(LogText(), "[v.App] Init... DONE!");

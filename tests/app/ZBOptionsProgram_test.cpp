@@ -88,13 +88,8 @@ protected:
 };
 
 TEST_F(OptionsProgram, ANewUserChangesAWidgetOnEveryPageAndTheSettingsAreSaved) {
-    const std::vector<std::string> arguments = {"--general.renderer.noprobe=true",
-                                                "--general.usage=false",
-                                                "--general.ui.editor=true",
-                                                "--general.ui.window.position.x=0",
-                                                "--general.ui.window.position.y=0",
-                                                "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                                "--general.ui.window.size.height=" + std::to_string(kHeight)};
+    const std::vector<std::string> arguments =
+        programtest::WindowArguments({.width = kWidth, .height = kHeight, .debug = false});
     const pid_t program = Spawn("", arguments, Folder("run.txt"));
     // The menu bar is clicked once it is drawn.
     Capture closed;

@@ -204,10 +204,8 @@ TEST_F(Play, WithTwoTapsOnlyADoubleClickOpensTheEditor) {
 TEST_F(Play, TheFilterInvertsTheScreenAndAHugeDocumentPlays) {
     const std::string document = WriteDocument(kWidth, kHeight);
     pid_t program = Start("",
-                          {"--general.renderer.noprobe=true", "--general.debug=true", "--general.usage=false",
-                           "--general.ui.editor=false", "--general.ui.window.position.x=0",
-                           "--general.ui.window.position.y=0", "--general.ui.window.size.width=640",
-                           "--general.ui.window.size.height=480", "--controlsurface.filter=1", document},
+                          programtest::WindowArguments({.width = 640, .height = 480, .editor = false},
+                                                       {"--controlsurface.filter=1", document}),
                           Folder("program.txt"));
     // The root colour (51, 76, 102) shows inverted.
     ASSERT_TRUE(WaitFor([&] { return Near(CaptureScreen(kWidth, kHeight).At(600, 460), 204, 179, 153); },

@@ -164,13 +164,11 @@ protected:
         Poco::File(mEnv["XDG_CONFIG_HOME"]).createDirectories();
         const std::string output = Folder("program-" + renderer + ".txt");
         const std::string log = RunConfigFolder(renderer) + "/app.log";
-        const pid_t pid = Spawn("",
-                                {"--general.renderer.noprobe=true", "--general.renderer=" + renderer,
-                                 "--general.usage=false", "--general.ui.editor=true",
-                                 "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-                                 "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                 "--general.ui.window.size.height=" + std::to_string(kHeight)},
-                                output);
+        const pid_t pid =
+            Spawn("",
+                  programtest::WindowArguments({.width = kWidth, .height = kHeight, .debug = false},
+                                               {"--general.renderer=" + renderer}),
+                  output);
         EXPECT_TRUE(WaitForScreen(kWidth, kHeight, Shown, "the window")) << renderer << ": no window shown";
         const pid_t second = Spawn("", {document}, Folder("second-" + renderer + ".txt"));
         int status = 0;

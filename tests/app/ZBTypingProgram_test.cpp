@@ -97,11 +97,8 @@ protected:
         port = programtest::FreeTCPPort();
         const pid_t program =
             Spawn("",
-                  {"--general.renderer.noprobe=true", "--general.usage=false", "--general.ui.editor=true",
-                   "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-                   "--general.ui.window.size.width=" + std::to_string(kWidth),
-                   "--general.ui.window.size.height=" + std::to_string(height), "--mcp.enabled=true",
-                   "--mcp.port=" + std::to_string(port)},
+                  programtest::WindowArguments({.width = kWidth, .height = height, .debug = false},
+                                               {"--mcp.enabled=true", "--mcp.port=" + std::to_string(port)}),
                   Folder("run.txt"));
         EXPECT_GT(program, 0);
         std::string answer;
