@@ -17,10 +17,7 @@ constexpr float kCheckWidth = 24.0f;
 
 ZBEditorPanelBase::ZBEditorPanelBase(ZBDocumentViewSource source) : mSource(std::move(source)) {}
 
-ZBEditorPanelBase::~ZBEditorPanelBase() {
-    for (const auto& unbind : mUnbinds)
-        unbind();
-}
+ZBEditorPanelBase::~ZBEditorPanelBase() = default;
 
 ZBEditorDocumentView* ZBEditorPanelBase::ActiveView() const {
     return mSource ? mSource() : nullptr;
@@ -33,12 +30,16 @@ ZBDocument* ZBEditorPanelBase::ActiveDocument() const {
 
 v::GUIStepper<int>* ZBEditorPanelBase::NewStepper(int minimum, int maximum) {
     auto* stepper = new v::GUIStepper<int>();
-    stepper->SetMin(minimum);
-    stepper->SetValue(stepper->GetValue());
-    stepper->SetMax(maximum);
-    stepper->SetValue(stepper->GetValue());
-    stepper->SetStep(1);
+    SetRange(*stepper, minimum, maximum);
     return stepper;
+}
+
+void ZBEditorPanelBase::SetRange(v::GUIStepper<int>& stepper, int minimum, int maximum) {
+    stepper.SetMin(minimum);
+    stepper.SetValue(stepper.GetValue());
+    stepper.SetMax(maximum);
+    stepper.SetValue(stepper.GetValue());
+    stepper.SetStep(1);
 }
 
 v::GUIStepper<int>* ZBEditorPanelBase::AddStepperRow(const std::string& label, int minimum, int maximum) {
@@ -54,13 +55,12 @@ v::GUIView* ZBEditorPanelBase::NewPair(v::GUICheckbox** box) {
     layout->SetSpacing(1.0f, 0.0f);
     pair->SetLayout(layout);
     if (box != nullptr) {
-        auto* check = new v::GUICheckbox();
-        check->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-        check->SetWidth(kCheckWidth);
-        check->GetIcon()->SetInsets({1.5f, 1.5f, 1.5f, 1.5f});
-        pair->AddView(check);
-        check->Release();
-        *box = check;
+        // The pair is not linked yet: the width is an unscaled one either way.
+        auto& check = pair->Add<v::GUICheckbox>();
+        check.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+        check.SetWidth(kCheckWidth);
+        check.GetIcon()->SetInsets({1.5f, 1.5f, 1.5f, 1.5f});
+        *box = &check;
     }
     return pair;
 }

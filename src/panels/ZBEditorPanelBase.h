@@ -6,13 +6,12 @@
 // editor through a document-view source, which answers the active document view or null; every
 // edit it makes is one step of that view. Main thread only.
 
+#include "v_events/v_Event.h"
 #include "v_gui/v_GUIStepper.h"
 #include "v_gui/v_GUIView.h"
 #include "views/ZBDocumentViewSource.h"
 
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace v {
 class GUICheckbox;
@@ -40,19 +39,19 @@ protected:
     v::GUIStepper<int>* AddStepperRow(const std::string& label, int minimum, int maximum);
     /// Such a stepper, not yet in a row.
     static v::GUIStepper<int>* NewStepper(int minimum, int maximum);
+    /// Gives a stepper that range, step 1.
+    static void SetRange(v::GUIStepper<int>& stepper, int minimum, int maximum);
     /// The value view of a row of two widgets side by side, a check box of the fixed width
     /// first when asked for (its pointer through box); the second widget takes the rest.
     static v::GUIView* NewPair(v::GUICheckbox** box = nullptr);
     /// Binds the section's handler to a widget's event until the section dies.
     template <typename Section>
     void Bind(v::Event<v::VoidEventArg>& event, bool (Section::*callback)(void*, v::VoidEventArg&)) {
-        const v::EventHandler<Section, v::VoidEventArg> handler(static_cast<Section*>(this), callback);
-        event.AddHandler(handler);
-        mUnbinds.push_back([&event, handler] { event.RemoveHandler(handler); });
+        mBindings += event.Connect(static_cast<Section*>(this), callback);
     }
 
 private:
     ZBDocumentViewSource mSource;
-    /// Removes each bound handler; run by the destructor while the widgets still live.
-    std::vector<std::function<void()>> mUnbinds;
+    /// The bound handlers; they end before the widgets they listen to are unlinked.
+    v::Subscriptions mBindings;
 };

@@ -65,13 +65,11 @@ ZBEditorPanelControl::ZBEditorPanelControl(ZBDocumentViewSource source)
     v::GUIView* outline = NewPair(&box);
     box->SetName("outline");
     mOutline = box;
-    auto* style = new v::GUIPopup();
-    style->SetName("outlineStyle");
+    auto& style = outline->Add<v::GUIPopup>();
+    style.SetName("outlineStyle");
     for (const char* item : {"FULL", "CORNERS", "EDGES"})
-        style->AddItem(item, std::string());
-    outline->AddView(style);
-    mOutlineStyle = style;
-    style->Release();
+        style.AddItem(item, std::string());
+    mOutlineStyle = &style;
     AddRow(this, "Outline", outline);
 
     mGrabFocus = AddCheckBoxRow(this, "Grab Focus");

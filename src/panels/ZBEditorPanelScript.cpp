@@ -12,9 +12,6 @@
 
 namespace {
 
-using TextHandler = v::EventHandler<ZBEditorPanelScript, v::VoidEventArg>;
-using RunHandler = v::EventHandler<ZBEditorPanelScript, bool>;
-
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 
 } // namespace
@@ -27,15 +24,12 @@ ZBEditorPanelScript::ZBEditorPanelScript(const ZBControlEnvironment* environment
     SetBackgroundColor(kBackground);
     ZBScriptEditorView* editor = ZBScriptEditorView::AddWithHandle(*this, environment, iconFont).first;
     mEditor = editor;
-    editor->GetTextArea()->TextChanged.AddHandler(TextHandler(this, &ZBEditorPanelScript::OnTextChanged));
-    editor->GetActionButton()->Pressed.AddHandler(RunHandler(this, &ZBEditorPanelScript::OnRunButton));
+    mSubscriptions += editor->GetTextArea()->TextChanged.Connect(this, &ZBEditorPanelScript::OnTextChanged);
+    mSubscriptions += editor->GetActionButton()->Pressed.Connect(this, &ZBEditorPanelScript::OnRunButton);
     editor->GetTextArea()->SetEditable(false);
 }
 
-ZBEditorPanelScript::~ZBEditorPanelScript() {
-    mEditor->GetTextArea()->TextChanged.RemoveHandler(TextHandler(this, &ZBEditorPanelScript::OnTextChanged));
-    mEditor->GetActionButton()->Pressed.RemoveHandler(RunHandler(this, &ZBEditorPanelScript::OnRunButton));
-}
+ZBEditorPanelScript::~ZBEditorPanelScript() = default;
 
 void ZBEditorPanelScript::Update() {
     Show(true);

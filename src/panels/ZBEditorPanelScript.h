@@ -55,4 +55,6 @@ private:
     ZBControl::Ptr mControl;
     /// What the area returned right after the script was put in.
     std::string mShown;
+    /// The editor's events.
+    v::Subscriptions mSubscriptions;
 };

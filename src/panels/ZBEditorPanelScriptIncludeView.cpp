@@ -17,9 +17,6 @@
 
 namespace {
 
-using ChangeHandler = v::EventHandler<ZBEditorPanelScriptIncludeView, v::VoidEventArg>;
-using ButtonHandler = v::EventHandler<ZBEditorPanelScriptIncludeView, bool>;
-
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 
 bool IsAsciiSpace(char c) {
@@ -43,26 +40,19 @@ ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(const ZBControlEn
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
 
+    using Self = ZBEditorPanelScriptIncludeView;
     mNameField = v::GUIPropertyRows::AddTextFieldRow(this, "Name");
-    mNameField->TextChanged.AddHandler(ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
+    mSubscriptions += mNameField->TextChanged.Connect(this, &Self::OnChange);
 
     const auto [editor, handle] = ZBScriptEditorView::AddWithHandle(*this, environment, iconFont);
     editor->GetLayout()->SetSpacing(0.0f, 1.0f);
-    editor->GetTextArea()->TextChanged.AddHandler(
-        ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
-    editor->GetActionButton()->Pressed.AddHandler(
-        ButtonHandler(this, &ZBEditorPanelScriptIncludeView::OnButton));
+    mSubscriptions += editor->GetTextArea()->TextChanged.Connect(this, &Self::OnChange);
+    mSubscriptions += editor->GetActionButton()->Pressed.Connect(this, &Self::OnButton);
     mScriptEditor = editor;
     mResizeView = handle;
 }
 
-ZBEditorPanelScriptIncludeView::~ZBEditorPanelScriptIncludeView() {
-    mNameField->TextChanged.RemoveHandler(ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
-    mScriptEditor->GetTextArea()->TextChanged.RemoveHandler(
-        ChangeHandler(this, &ZBEditorPanelScriptIncludeView::OnChange));
-    mScriptEditor->GetActionButton()->Pressed.RemoveHandler(
-        ButtonHandler(this, &ZBEditorPanelScriptIncludeView::OnButton));
-}
+ZBEditorPanelScriptIncludeView::~ZBEditorPanelScriptIncludeView() = default;
 
 void ZBEditorPanelScriptIncludeView::SetScriptInclude(const ZBScriptInclude::Ptr& include) {
     const bool same = !include.isNull() && include == mInclude;

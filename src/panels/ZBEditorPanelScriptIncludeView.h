@@ -68,4 +68,6 @@ private:
     v::GUIPart<ZBResizeView> mResizeView;
     /// The area's text, trimmed at the end, right after the script was put in.
     std::string mShownSource;
+    /// The name field's and the editor's events.
+    v::Subscriptions mSubscriptions;
 };

@@ -56,19 +56,22 @@ const Row kAlignment = {"Alignment", Row::ALIGNMENT, "textAlignH", "textAlignV",
 const Row kTextColor = {"Color", Row::COLOR, "textColor", "", {}};
 const Row kClip = Check("Clip", "textClip");
 
+void Fill(v::GUIPopup& popup, const std::vector<std::string>& items) {
+    for (const std::string& item : items)
+        popup.AddItem(item, std::string());
+}
+
 v::GUIPopup* NewPopup(const std::vector<std::string>& items) {
     auto* popup = new v::GUIPopup();
-    for (const std::string& item : items)
-        popup->AddItem(item, std::string());
+    Fill(*popup, items);
     return popup;
 }
 
-// Adds the view to the pair and lets the pair's tree hold it.
-template <typename T>
-T* Adopt(v::GUIView* pair, T* view) {
-    pair->AddView(view);
-    view->Release();
-    return view;
+// A pop-up of the items at the end of the pair.
+v::GUIPopup* AddPopup(v::GUIView& pair, const std::vector<std::string>& items) {
+    auto& popup = pair.Add<v::GUIPopup>();
+    Fill(popup, items);
+    return &popup;
 }
 
 // Shows a name pop-up: the common value's item, no item where the controls disagree; a name no
@@ -124,20 +127,20 @@ void ZBPanelControlSection::AddRow(const Row& row) {
         value = NewPair(&box);
         w.check = box;
         if (row.kind == Row::CHECK_INDEX)
-            w.popup = Adopt(value, NewPopup(row.items));
+            w.popup = AddPopup(*value, row.items);
         else
-            w.stepper = Adopt(value, NewStepper(row.minimum, row.maximum));
+            w.stepper = AddStepper(*value, row);
         break;
     }
     case Row::STEPPER_PAIR:
         value = NewPair();
-        w.stepper = Adopt(value, NewStepper(row.minimum, row.maximum));
-        w.stepper2 = Adopt(value, NewStepper(row.minimum, row.maximum));
+        w.stepper = AddStepper(*value, row);
+        w.stepper2 = AddStepper(*value, row);
         break;
     case Row::ALIGNMENT:
         value = NewPair();
-        w.popup = Adopt(value, NewPopup({"LEFT", "CENTER", "RIGHT"}));
-        w.popup2 = Adopt(value, NewPopup({"TOP", "MIDDLE", "BOTTOM"}));
+        w.popup = AddPopup(*value, {"LEFT", "CENTER", "RIGHT"});
+        w.popup2 = AddPopup(*value, {"TOP", "MIDDLE", "BOTTOM"});
         w.popup->SetSelectedIndex(row.initial);
         w.popup2->SetSelectedIndex(row.initial);
         break;
@@ -165,6 +168,12 @@ void ZBPanelControlSection::AddRow(const Row& row) {
         Bind<Self>(w.color->EditingEnded, &Self::OnColorFinished);
     }
     mWidgets.push_back(std::move(w));
+}
+
+v::GUIStepper<int>* ZBPanelControlSection::AddStepper(v::GUIView& pair, const Row& row) {
+    auto& stepper = pair.Add<v::GUIStepper<int>>();
+    SetRange(stepper, row.minimum, row.maximum);
+    return &stepper;
 }
 
 ZBSelection ZBPanelControlSection::Targets() const {

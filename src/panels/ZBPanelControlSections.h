@@ -92,6 +92,8 @@ private:
     /// panel updates every section after each change and shows at most two of them.
     bool MayHaveTargets() const;
     void AddRow(const Row& row);
+    /// A stepper of the row's range at the end of the pair.
+    static v::GUIStepper<int>* AddStepper(v::GUIView& pair, const Row& row);
     /// Same: the targets are those the row showed last, so typing in its stepper stays.
     void ShowRow(const ZBSelection& targets, const Row& row, Widgets& widgets, bool same);
     void EditRow(const ZBControl::ControlList& targets, const Row& row, Widgets& widgets, void* sender);
