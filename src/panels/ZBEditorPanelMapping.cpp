@@ -17,10 +17,6 @@
 
 namespace {
 
-using ButtonHandler = v::EventHandler<ZBEditorPanelMapping, bool>;
-using MenuHandler = v::EventHandler<ZBEditorPanelMapping, v::VoidEventArg>;
-using MoveHandler = v::EventHandler<ZBEditorPanelMapping, std::pair<int, int>>;
-
 v::ColorRGBA Hex(uint32_t rgb) {
     return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};
 }
@@ -79,26 +75,15 @@ ZBEditorPanelMapping::ZBEditorPanelMapping(int32_t iconFont, ZBDocumentViewSourc
     SetName("messages");
     ZBPanelListRows::MakeListHolder(*this);
     for (size_t k = 0; k < KIND_COUNT; ++k) {
-        v::GUIPanelList* list = ZBPanelListRows::NewList();
-        list->SetName(kKinds[k].list);
-        mLists[k] = list;
-        AddView(list);
-        list->Release();
-        list->PanelMoved.AddHandler(MoveHandler(this, &ZBEditorPanelMapping::OnMoved));
+        v::GUIPanelList& list = ZBPanelListRows::AddList(*this);
+        list.SetName(kKinds[k].list);
+        mLists[k] = &list;
+        mSubscriptions += list.PanelMoved.Connect(this, &ZBEditorPanelMapping::OnMoved);
     }
     mConfirm = ZBPanelListRows::NewConfirmation("Delete Message...");
 }
 
-ZBEditorPanelMapping::~ZBEditorPanelMapping() {
-    mConfirm->ItemSelected.RemoveHandler(MenuHandler(this, &ZBEditorPanelMapping::OnConfirm));
-    for (size_t k = 0; k < KIND_COUNT; ++k) {
-        mLists[k]->PanelMoved.RemoveHandler(MoveHandler(this, &ZBEditorPanelMapping::OnMoved));
-        for (size_t i = 0; i < mLists[k]->GetPanelCount(); ++i)
-            if (v::GUIButton* button =
-                    ZBPanelListRows::FindButton(mLists[k]->GetPanelHeader(i), kKinds[k].button))
-                button->Pressed.RemoveHandler(ButtonHandler(this, &ZBEditorPanelMapping::OnDeleteButton));
-    }
-}
+ZBEditorPanelMapping::~ZBEditorPanelMapping() = default;
 
 template <class View, class List>
 void ZBEditorPanelMapping::Show(Kind kind, const ZBControl::Ptr& control, const List& messages) {
@@ -107,16 +92,16 @@ void ZBEditorPanelMapping::Show(Kind kind, const ZBControl::Ptr& control, const 
     const size_t n = messages.size();
     list.SetVisible(n >= 1);
     while (list.GetPanelCount() < n) {
-        auto* editor = new View(mIconFont, *mMenus, [this] { return ActiveView(); }, ZBControl::Ptr(), {});
-        list.AddPanel(std::string(), editor);
-        editor->Release();
+        v::RefPtr<View> editor(
+            new View(mIconFont, *mMenus, [this] { return ActiveView(); }, ZBControl::Ptr(), {}));
+        list.AddPanel(std::string(), editor.get());
         const size_t row = list.GetPanelCount() - 1;
         list.SetPanelOpen(row, false, false);
         v::GUIPanelHeader& header = *list.GetPanelHeader(row);
         ZBPanelListRows::Dress(header, Hex(look.header));
         v::GUIButton* button = ZBPanelListRows::AddButton(
             header, {look.button, "x", false, {0.2f, 0.1f, 0.1f, 1.0f}}, mIconFont);
-        button->Pressed.AddHandler(ButtonHandler(this, &ZBEditorPanelMapping::OnDeleteButton));
+        mSubscriptions += button->Pressed.Connect(this, &ZBEditorPanelMapping::OnDeleteButton);
     }
     for (size_t i = 0; i < n; ++i) {
         list.SetPanelVisible(i, true);
@@ -178,8 +163,8 @@ bool ZBEditorPanelMapping::OnDeleteButton(void* sender, bool& pressed) {
         const_cast<v::RefCounted*>(
             MessageAt(*mAskedControl, name, static_cast<size_t>(ZBPanelListRows::GetIndex(*button)))),
         true);
-    ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete Message...",
-                              MenuHandler(this, &ZBEditorPanelMapping::OnConfirm));
+    mConfirmAnswer = ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete Message...", this,
+                                               &ZBEditorPanelMapping::OnConfirm);
     return true;
 }
 

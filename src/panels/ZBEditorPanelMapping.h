@@ -61,4 +61,8 @@ private:
     /// What the open confirmation asks about: the control and its message.
     ZBControl::Ptr mAskedControl;
     v::RefPtr<v::RefCounted> mAsked;
+    /// The lists' and the delete buttons' events.
+    v::Subscriptions mSubscriptions;
+    /// The open confirmation's answer.
+    v::Subscription mConfirmAnswer;
 };

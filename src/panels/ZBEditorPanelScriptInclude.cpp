@@ -16,10 +16,6 @@
 
 namespace {
 
-using ButtonHandler = v::EventHandler<ZBEditorPanelScriptInclude, bool>;
-using MenuHandler = v::EventHandler<ZBEditorPanelScriptInclude, v::VoidEventArg>;
-using MoveHandler = v::EventHandler<ZBEditorPanelScriptInclude, std::pair<int, int>>;
-
 const v::ColorRGBA kHeader{0x57 / 255.0f, 0x37 / 255.0f, 0x37 / 255.0f, 1.0f};
 const char* const kButtons[] = {"full", "rem"};
 
@@ -30,22 +26,13 @@ ZBEditorPanelScriptInclude::ZBEditorPanelScriptInclude(const ZBControlEnvironmen
     : ZBEditorPanelBase(std::move(source)), mEnvironment(environment), mIconFont(iconFont) {
     SetName("shared_scripts");
     ZBPanelListRows::MakeListHolder(*this);
-    v::GUIPanelList* list = ZBPanelListRows::NewList();
-    mList = list;
-    AddView(list);
-    list->Release();
-    list->PanelMoved.AddHandler(MoveHandler(this, &ZBEditorPanelScriptInclude::OnMoved));
+    v::GUIPanelList& list = ZBPanelListRows::AddList(*this);
+    mList = &list;
+    mSubscriptions += list.PanelMoved.Connect(this, &ZBEditorPanelScriptInclude::OnMoved);
     mConfirm = ZBPanelListRows::NewConfirmation("Delete...");
 }
 
-ZBEditorPanelScriptInclude::~ZBEditorPanelScriptInclude() {
-    mConfirm->ItemSelected.RemoveHandler(MenuHandler(this, &ZBEditorPanelScriptInclude::OnConfirm));
-    mList->PanelMoved.RemoveHandler(MoveHandler(this, &ZBEditorPanelScriptInclude::OnMoved));
-    for (size_t i = 0; i < mList->GetPanelCount(); ++i)
-        for (const char* name : kButtons)
-            if (v::GUIButton* button = ZBPanelListRows::FindButton(mList->GetPanelHeader(i), name))
-                button->Pressed.RemoveHandler(ButtonHandler(this, &ZBEditorPanelScriptInclude::OnButton));
-}
+ZBEditorPanelScriptInclude::~ZBEditorPanelScriptInclude() = default;
 
 ZBEditorPanelScriptIncludeView* ZBEditorPanelScriptInclude::GetRow(size_t index) const {
     return index < mList->GetPanelCount()
@@ -86,10 +73,9 @@ void ZBEditorPanelScriptInclude::Update() {
     const size_t n = includes.size();
     mList->SetVisible(n > 0);
     while (mList->GetPanelCount() < n) {
-        auto* row =
-            new ZBEditorPanelScriptIncludeView(mEnvironment, mIconFont, [this] { return ActiveView(); });
-        mList->AddPanel(std::string(), row);
-        row->Release();
+        ZBEditorPanelScriptIncludeView::Ptr row(
+            new ZBEditorPanelScriptIncludeView(mEnvironment, mIconFont, [this] { return ActiveView(); }));
+        mList->AddPanel(std::string(), row.get());
         const size_t index = mList->GetPanelCount() - 1;
         mList->SetPanelOpen(index, false, false);
         v::GUIPanelHeader& header = *mList->GetPanelHeader(index);
@@ -99,7 +85,7 @@ void ZBEditorPanelScriptInclude::Update() {
         v::GUIButton* rem =
             ZBPanelListRows::AddButton(header, {"rem", "x", false, {0.2f, 0.1f, 0.1f, 1.0f}}, mIconFont);
         for (v::GUIButton* button : {full, rem})
-            button->Pressed.AddHandler(ButtonHandler(this, &ZBEditorPanelScriptInclude::OnButton));
+            mSubscriptions += button->Pressed.Connect(this, &ZBEditorPanelScriptInclude::OnButton);
     }
     for (size_t i = 0; i < n; ++i) {
         mList->SetPanelVisible(i, true);
@@ -123,8 +109,8 @@ bool ZBEditorPanelScriptInclude::OnButton(void* sender, bool& pressed) {
         if (document == nullptr || index < 0 || static_cast<size_t>(index) >= document->GetIncludes().size())
             return true;
         mAsked = document->GetIncludes()[static_cast<size_t>(index)];
-        ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete...",
-                                  MenuHandler(this, &ZBEditorPanelScriptInclude::OnConfirm));
+        mConfirmAnswer = ZBPanelListRows::AskBelow(*mConfirm, *button, "Delete...", this,
+                                                   &ZBEditorPanelScriptInclude::OnConfirm);
     } else if (button->GetName() == "full") {
         ZBDocument* document = ActiveDocument();
         const int index = ZBPanelListRows::GetIndex(*button);

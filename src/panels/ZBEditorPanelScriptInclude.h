@@ -56,4 +56,8 @@ private:
     v::RefPtr<v::GUIMenu> mConfirm;
     /// The script the open confirmation asks about.
     ZBScriptInclude::Ptr mAsked;
+    /// The list's and the row buttons' events.
+    v::Subscriptions mSubscriptions;
+    /// The open confirmation's answer.
+    v::Subscription mConfirmAnswer;
 };

@@ -20,10 +20,6 @@
 
 namespace {
 
-using RowHandler = v::EventHandler<ZBEditorPanelValue, v::VoidEventArg>;
-using LockHandler = v::EventHandler<ZBEditorPanelValue, bool>;
-using ListHandler = v::EventHandler<ZBEditorPanelValues, v::VoidEventArg>;
-
 const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
 const v::ColorRGBA kHeader{0x37 / 255.0f, 0x48 / 255.0f, 0x5A / 255.0f, 1.0f};
 const v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
@@ -54,43 +50,37 @@ ZBEditorPanelValue::ZBEditorPanelValue(int32_t iconFont, ZBDocumentViewSource so
     mLocked = AddCheckBoxRow(this, ZBUIText::Get(kTextLocked));
     mType = AddLabelRow(this, "Type");
 
-    auto* pair = new v::GUIView();
-    pair->SetName("contents");
-    pair->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    auto& pair = Add<v::GUIView>();
+    pair.SetName("contents");
+    pair.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutHorizontal();
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    pair->SetLayout(layout);
-    auto* column = new v::GUIView();
-    MakeColumn(column);
-    mDefaultField = AddTextFieldRow(column, "Default");
-    mCurrentField = AddTextFieldRow(column, "Current");
-    mDefaultArea = AddTextAreaRow(column, "Default ");
-    mCurrentArea = AddTextAreaRow(column, "Current ");
-    pair->AddView(column);
-    column->Release();
+    pair.SetLayout(layout);
+    auto& column = pair.Add<v::GUIView>();
+    MakeColumn(&column);
+    mDefaultField = AddTextFieldRow(&column, "Default");
+    mCurrentField = AddTextFieldRow(&column, "Current");
+    mDefaultArea = AddTextAreaRow(&column, "Default ");
+    mCurrentArea = AddTextAreaRow(&column, "Current ");
 
-    auto* lock = new v::GUIButton();
-    lock->SetName("lock");
-    lock->SetWidth(kLockWidth);
-    lock->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    lock->GetLabel()->SetText("\xee\xa6\x8f");
-    lock->GetLabel()->SetFont(iconFont);
-    lock->GetLabel()->SetFontSize(kLockFontSize);
-    lock->SetToggleMode(true);
-    lock->SetFlag(v::GUIViewFlag::SHADING, false);
-    lock->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
-    lock->SetBackgroundOff(kClear);
-    lock->SetBackgroundOn(kClear);
+    auto& lock = pair.Add<v::GUIButton>();
+    lock.SetName("lock");
+    lock.SetWidth(kLockWidth);
+    lock.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    lock.GetLabel()->SetText("\xee\xa6\x8f");
+    lock.GetLabel()->SetFont(iconFont);
+    lock.GetLabel()->SetFontSize(kLockFontSize);
+    lock.SetToggleMode(true);
+    lock.SetFlag(v::GUIViewFlag::SHADING, false);
+    lock.SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
+    lock.SetBackgroundOff(kClear);
+    lock.SetBackgroundOn(kClear);
     // The reverse of a plain button: bright while unlocked.
     v::GUIStyle& style = v::GUIStyle::Get();
-    lock->SetForegroundOn(style.GetColor("button.foreground.off"));
-    lock->SetForegroundColor(style.GetColor("button.foreground.on"));
-    lock->UpdateColors();
-    pair->AddView(lock);
-    mLockButton = lock;
-    lock->Release();
-    AddView(pair);
-    pair->Release();
+    lock.SetForegroundOn(style.GetColor("button.foreground.off"));
+    lock.SetForegroundColor(style.GetColor("button.foreground.on"));
+    lock.UpdateColors();
+    mLockButton = &lock;
 
     auto* pull = new v::GUIStepper<int>();
     pull->SetMin(0);
@@ -100,24 +90,17 @@ ZBEditorPanelValue::ZBEditorPanelValue(int32_t iconFont, ZBDocumentViewSource so
     AddRow(this, "Default Pull", pull);
     mPull = pull;
 
-    mLocked->Changed.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    for (v::GUITextField* field : {mDefaultField.Get(), mCurrentField.Get()})
-        field->TextChanged.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    for (v::GUITextArea* area : {mDefaultArea.Get(), mCurrentArea.Get()})
-        area->TextChanged.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    mPull->ValueChanged.AddHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    mLockButton->Pressed.AddHandler(LockHandler(this, &ZBEditorPanelValue::OnLockButton));
+    using Self = ZBEditorPanelValue;
+    mSubscriptions = v::Subscriptions(mLocked->Changed.Connect(this, &Self::OnEdit),
+                                      mDefaultField->TextChanged.Connect(this, &Self::OnEdit),
+                                      mCurrentField->TextChanged.Connect(this, &Self::OnEdit),
+                                      mDefaultArea->TextChanged.Connect(this, &Self::OnEdit),
+                                      mCurrentArea->TextChanged.Connect(this, &Self::OnEdit),
+                                      mPull->ValueChanged.Connect(this, &Self::OnEdit),
+                                      mLockButton->Pressed.Connect(this, &Self::OnLockButton));
 }
 
-ZBEditorPanelValue::~ZBEditorPanelValue() {
-    mLocked->Changed.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    for (v::GUITextField* field : {mDefaultField.Get(), mCurrentField.Get()})
-        field->TextChanged.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    for (v::GUITextArea* area : {mDefaultArea.Get(), mCurrentArea.Get()})
-        area->TextChanged.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    mPull->ValueChanged.RemoveHandler(RowHandler(this, &ZBEditorPanelValue::OnEdit));
-    mLockButton->Pressed.RemoveHandler(LockHandler(this, &ZBEditorPanelValue::OnLockButton));
-}
+ZBEditorPanelValue::~ZBEditorPanelValue() = default;
 
 void ZBEditorPanelValue::SetValue(const ZBControl::Ptr& control, const std::string& key) {
     // Typing in a field for the same value stays.
@@ -221,17 +204,13 @@ ZBEditorPanelValues::ZBEditorPanelValues(ZBEditorHost& host, ZBDocumentViewSourc
     SetName("values");
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
-    v::GUIPanelList* list = ZBPanelListRows::NewList();
-    list->SetReorderable(false);
-    mList = list;
-    AddView(list);
-    list->Release();
-    list->PanelToggled.AddHandler(ListHandler(this, &ZBEditorPanelValues::OnToggle));
+    v::GUIPanelList& list = ZBPanelListRows::AddList(*this);
+    list.SetReorderable(false);
+    mList = &list;
+    mSubscriptions += list.PanelToggled.Connect(this, &ZBEditorPanelValues::OnToggle);
 }
 
-ZBEditorPanelValues::~ZBEditorPanelValues() {
-    mList->PanelToggled.RemoveHandler(ListHandler(this, &ZBEditorPanelValues::OnToggle));
-}
+ZBEditorPanelValues::~ZBEditorPanelValues() = default;
 
 ZBEditorPanelValue* ZBEditorPanelValues::GetRow(size_t index) const {
     return index < mList->GetPanelCount() ? dynamic_cast<ZBEditorPanelValue*>(mList->GetPanelContent(index))
@@ -267,9 +246,9 @@ void ZBEditorPanelValues::Update() {
     mList->SetVisible(n > 0);
     while (mList->GetPanelCount() < n) {
         mOpen.push_back(false);
-        auto* row = new ZBEditorPanelValue(mHost.GetIconFont(), [this] { return ActiveView(); });
-        mList->AddPanel(std::string(), row);
-        row->Release();
+        ZBEditorPanelValue::Ptr row(
+            new ZBEditorPanelValue(mHost.GetIconFont(), [this] { return ActiveView(); }));
+        mList->AddPanel(std::string(), row.get());
         ZBPanelListRows::Dress(*mList->GetPanelHeader(mList->GetPanelCount() - 1), kHeader);
     }
     for (size_t j = 0; j < n; ++j) {

@@ -75,6 +75,8 @@ private:
     /// The value the lock button's press began on.
     ZBControl::Ptr mPressedControl;
     std::string mPressedKey;
+    /// The row's widgets' events.
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBEditorPanelValues : public ZBEditorPanelBase {
@@ -98,4 +100,5 @@ private:
     ZBEditorHost& mHost;
     v::GUIPart<v::GUIPanelList> mList;
     std::vector<bool> mOpen;
+    v::Subscriptions mSubscriptions;
 };

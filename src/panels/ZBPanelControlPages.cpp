@@ -18,11 +18,6 @@
 
 namespace {
 
-using PageHandler = v::EventHandler<ZBEditorPanelPage, v::VoidEventArg>;
-using PagesHandler = v::EventHandler<ZBPanelControlPages, v::VoidEventArg>;
-using ButtonHandler = v::EventHandler<ZBPanelControlPages, bool>;
-using MoveHandler = v::EventHandler<ZBPanelControlPages, std::pair<int, int>>;
-
 const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
 const v::ColorRGBA kHeader{0x5A / 255.0f, 0x47 / 255.0f, 0x37 / 255.0f, 1.0f};
 const v::ColorRGBA kNone{0.0f, 0.0f, 0.0f, 0.0f};
@@ -60,31 +55,20 @@ ZBEditorPanelPage::ZBEditorPanelPage(ZBDocumentViewSource source) : mSource(std:
         layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
         layout->SetSpacing(1.0f, 0.0f);
         pair->SetLayout(layout);
-        for (int i = first; i <= first + 1; ++i) {
-            auto* chooser = new v::GUIColorChooser();
-            pair->AddView(chooser);
-            mChoosers[i] = chooser;
-            chooser->Release();
-        }
+        for (int i = first; i <= first + 1; ++i)
+            mChoosers[i] = &pair->Add<v::GUIColorChooser>();
         AddRow(this, caption, pair);
     }
     for (v::GUITextField* field : {mName.Get(), mLabel.Get()})
-        field->TextChanged.AddHandler(PageHandler(this, &ZBEditorPanelPage::OnTextEdited));
+        mSubscriptions += field->TextChanged.Connect(this, &ZBEditorPanelPage::OnTextEdited);
     for (const auto& chooser : mChoosers) {
         chooser->GetDialog()->SetEditAlpha(true);
-        chooser->ColorChanged.AddHandler(PageHandler(this, &ZBEditorPanelPage::OnColorChanged));
-        chooser->EditingEnded.AddHandler(PageHandler(this, &ZBEditorPanelPage::OnColorFinished));
+        mSubscriptions += chooser->ColorChanged.Connect(this, &ZBEditorPanelPage::OnColorChanged);
+        mSubscriptions += chooser->EditingEnded.Connect(this, &ZBEditorPanelPage::OnColorFinished);
     }
 }
 
-ZBEditorPanelPage::~ZBEditorPanelPage() {
-    for (v::GUITextField* field : {mName.Get(), mLabel.Get()})
-        field->TextChanged.RemoveHandler(PageHandler(this, &ZBEditorPanelPage::OnTextEdited));
-    for (const auto& chooser : mChoosers) {
-        chooser->ColorChanged.RemoveHandler(PageHandler(this, &ZBEditorPanelPage::OnColorChanged));
-        chooser->EditingEnded.RemoveHandler(PageHandler(this, &ZBEditorPanelPage::OnColorFinished));
-    }
-}
+ZBEditorPanelPage::~ZBEditorPanelPage() = default;
 
 void ZBEditorPanelPage::SetPage(const ZBControl::Ptr& page) {
     // Typing in a field for the same page stays.
@@ -152,25 +136,16 @@ ZBPanelControlPages::ZBPanelControlPages(int32_t iconFont, ZBDocumentViewSource 
     SetName(currentContainer ? "pages" : "selected_pages");
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
-    v::GUIPanelList* list = ZBPanelListRows::NewList();
-    mList = list;
-    AddView(list);
-    list->Release();
+    using Self = ZBPanelControlPages;
+    v::GUIPanelList& list = ZBPanelListRows::AddList(*this);
+    mList = &list;
     mConfirm = ZBPanelListRows::NewConfirmation("Delete Page...");
-    list->PanelToggled.AddHandler(PagesHandler(this, &ZBPanelControlPages::OnMenuItemOrToggle));
-    list->PanelMoved.AddHandler(MoveHandler(this, &ZBPanelControlPages::OnPagesMoved));
-    mConfirm->ItemSelected.AddHandler(PagesHandler(this, &ZBPanelControlPages::OnMenuItemOrToggle));
+    mSubscriptions = v::Subscriptions(list.PanelToggled.Connect(this, &Self::OnMenuItemOrToggle),
+                                      list.PanelMoved.Connect(this, &Self::OnPagesMoved),
+                                      mConfirm->ItemSelected.Connect(this, &Self::OnMenuItemOrToggle));
 }
 
-ZBPanelControlPages::~ZBPanelControlPages() {
-    mList->PanelToggled.RemoveHandler(PagesHandler(this, &ZBPanelControlPages::OnMenuItemOrToggle));
-    mList->PanelMoved.RemoveHandler(MoveHandler(this, &ZBPanelControlPages::OnPagesMoved));
-    mConfirm->ItemSelected.RemoveHandler(PagesHandler(this, &ZBPanelControlPages::OnMenuItemOrToggle));
-    for (size_t i = 0; i < mList->GetPanelCount(); ++i)
-        for (const char* name : {"sel", "rem"})
-            if (v::GUIButton* button = ZBPanelListRows::FindButton(mList->GetPanelHeader(i), name))
-                button->Pressed.RemoveHandler(ButtonHandler(this, &ZBPanelControlPages::OnPageButton));
-}
+ZBPanelControlPages::~ZBPanelControlPages() = default;
 
 ZBEditorPanelPage* ZBPanelControlPages::GetEditor(size_t index) const {
     return index < mList->GetPanelCount() ? dynamic_cast<ZBEditorPanelPage*>(mList->GetPanelContent(index))
@@ -180,9 +155,8 @@ ZBEditorPanelPage* ZBPanelControlPages::GetEditor(size_t index) const {
 void ZBPanelControlPages::AddRow() {
     using ZBPanelListRows::ButtonLook;
     mOpen.push_back(false);
-    auto* editor = new ZBEditorPanelPage([this] { return ActiveView(); });
-    mList->AddPanel(std::string(), editor);
-    editor->Release();
+    ZBEditorPanelPage::Ptr editor(new ZBEditorPanelPage([this] { return ActiveView(); }));
+    mList->AddPanel(std::string(), editor.get());
     v::GUIPanelHeader* header = mList->GetPanelHeader(mList->GetPanelCount() - 1);
     ZBPanelListRows::Dress(*header, kHeader);
     header->SetFlag(v::GUIViewFlag::USER_16, true);
@@ -192,10 +166,8 @@ void ZBPanelControlPages::AddRow() {
     sel->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
     v::GUIButton* rem =
         ZBPanelListRows::AddButton(*header, ButtonLook{"rem", "x", false, {0.2f, 0.1f, 0.1f, 1}}, mIconFont);
-    for (v::GUIButton* button : {sel, rem}) {
-        button->Pressed.RemoveHandler(ButtonHandler(this, &ZBPanelControlPages::OnPageButton));
-        button->Pressed.AddHandler(ButtonHandler(this, &ZBPanelControlPages::OnPageButton));
-    }
+    for (v::GUIButton* button : {sel, rem})
+        mSubscriptions += button->Pressed.Connect(this, &ZBPanelControlPages::OnPageButton);
 }
 
 void ZBPanelControlPages::Clear() {

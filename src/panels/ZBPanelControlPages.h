@@ -70,6 +70,8 @@ private:
     /// Per chooser: the page a live edit started on, which it ends on also when the editor shows
     /// another page meanwhile.
     std::array<ZBControl::Ptr, CHOOSER_COUNT> mLivePages;
+    /// The fields' and the choosers' events.
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBPanelControlPages : public ZBEditorPanelBase {
@@ -108,4 +110,6 @@ private:
     v::RefPtr<v::GUIMenu> mConfirm;
     /// The page the open confirmation asks about.
     ZBControl::Ptr mAskedPage;
+    /// The list's, the confirmation's and the row buttons' events.
+    v::Subscriptions mSubscriptions;
 };

@@ -27,11 +27,11 @@ v::ColorRGBA Times(const v::ColorRGBA& c, float factor) {
 
 } // namespace
 
-v::GUIPanelList* NewList() {
-    auto* list = new v::GUIPanelList(kNesting);
-    list->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
-    list->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    list->SetReorderable(true);
+v::GUIPanelList& AddList(v::GUIView& section) {
+    auto& list = section.Add<v::GUIPanelList>(kNesting);
+    list.SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+    list.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    list.SetReorderable(true);
     return list;
 }
 
@@ -52,27 +52,25 @@ void Dress(v::GUIPanelHeader& header, const v::ColorRGBA& background) {
 v::GUIButton* AddButton(v::GUIPanelHeader& header, const ButtonLook& look, int32_t iconFont) {
     v::GUIView* container = header.FindView(kContainer);
     if (container == nullptr) {
-        container = new v::GUIView();
-        container->SetName(kContainer);
-        container->SetLayout(new v::GUILayoutHorizontal());
-        container->SetSizing(v::GUISizing::WRAP, v::GUISizing::FILL, 1.0f, 1.0f);
-        header.AddView(container);
-        container->Release();
+        container = &header.AddBuilt<v::GUIView>([](v::GUIView& made) {
+            made.SetName(kContainer);
+            made.SetLayout(new v::GUILayoutHorizontal());
+            made.SetSizing(v::GUISizing::WRAP, v::GUISizing::FILL, 1.0f, 1.0f);
+        });
     }
-    auto* button = new v::GUIButton();
-    button->SetName(look.name);
-    button->SetWidth(kButtonWidth);
-    button->SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f);
-    button->SetBackgroundOff(look.background);
-    button->SetBackgroundColor(look.background);
-    button->SetHoverColor(Times(look.background, look.hover));
-    button->GetLabel()->SetText(look.text);
-    if (look.icon)
-        button->GetLabel()->SetFont(iconFont);
-    button->GetLabel()->SetFontSize(kButtonFontSize);
-    container->AddView(button);
-    button->Release();
-    return button;
+    // The header may be shown already: the width is set before the button takes its scale.
+    return &container->AddBuilt<v::GUIButton>([&](v::GUIButton& button) {
+        button.SetName(look.name);
+        button.SetWidth(kButtonWidth);
+        button.SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f);
+        button.SetBackgroundOff(look.background);
+        button.SetBackgroundColor(look.background);
+        button.SetHoverColor(Times(look.background, look.hover));
+        button.GetLabel()->SetText(look.text);
+        if (look.icon)
+            button.GetLabel()->SetFont(iconFont);
+        button.GetLabel()->SetFontSize(kButtonFontSize);
+    });
 }
 
 v::GUIButton* FindButton(const v::GUIPanelHeader* header, const std::string& name) {

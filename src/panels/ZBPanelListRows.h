@@ -34,8 +34,8 @@ struct ButtonLook {
     float hover = 1.5f;
 };
 
-/// A list at nesting level 2 on black, full width, fitted height, its headers draggable.
-v::GUIPanelList* NewList();
+/// Appends a list at nesting level 2 on black, full width, fitted height, its headers draggable.
+v::GUIPanelList& AddList(v::GUIView& section);
 /// A section holding such lists: black, full width, fitted height from 0, the lists one below
 /// the other.
 void MakeListHolder(v::GUIView& section);
@@ -58,15 +58,17 @@ v::RefPtr<v::GUIMenu> NewConfirmation(const std::string& title);
 void PopUpBelow(v::GUIMenu& menu, v::GUIView& button);
 
 /// Asks below the button: the menu takes the title, the button's name and its property map (with
-/// "index"), and the handler as its only one.
-template <class Handler>
-void AskBelow(v::GUIMenu& menu, v::GUIView& button, const std::string& title, const Handler& handler) {
+/// "index"), and the handler, connected while the answer holds: the menu's one answer when the
+/// caller assigns it over the last ask's.
+template <class C>
+[[nodiscard]] v::Subscription AskBelow(v::GUIMenu& menu, v::GUIView& button, const std::string& title,
+                                       C* object, bool (C::*method)(void*, v::VoidEventArg&)) {
     menu.SetItemText(0, title);
     menu.SetName(button.GetName());
     menu.Properties = button.Properties;
-    menu.ItemSelected.RemoveAllHandlers();
-    menu.ItemSelected.AddHandler(handler);
+    v::Subscription answer = menu.ItemSelected.Connect(object, method);
     PopUpBelow(menu, button);
+    return answer;
 }
 
 } // namespace ZBPanelListRows
