@@ -44,45 +44,29 @@ ZBMappingGamePadView::ZBMappingGamePadView(int32_t iconFont, ZBMessageMenus& men
     mInput = v::GUIPropertyRows::AddPopupRow(this, "Input", inputs);
 
     v::GUIView* target = ZBMessageHeaderRows::MakeLine();
-    mTargetName = ZBMessageHeaderRows::MakePopupButton();
-    mTargetName->Release();
+    mTargetName = &ZBMessageHeaderRows::AddPopupButton(*target);
     mTargetName->SetName("name");
-    target->AddView(mTargetName);
-    mTargetKind = new v::GUIPopup();
-    mTargetKind->Release();
+    mTargetKind = &target->Add<v::GUIPopup>();
     mTargetKind->SetName("kind");
     for (const char* kind : kTargetKinds)
         mTargetKind->AddItem(kind, kind);
-    target->AddView(mTargetKind);
     v::GUIPropertyRows::AddRow(this, "Target", target);
 
     ZBMessageHeaderRows::AddScaleRow(this, mScaleMin, mScaleMax);
     mConversion = v::GUIPropertyRows::AddPopupRow(
         this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
 
-    using Changed = v::EventHandler<ZBMappingGamePadView, v::VoidEventArg>;
+    using Self = ZBMappingGamePadView;
     for (v::GUIPopup* popup : {mInput.Get(), mTargetKind.Get(), mConversion.Get()})
-        popup->SelectionChanged.AddHandler(Changed(this, &ZBMappingGamePadView::OnChange));
-    mScaleMin->ValueChanged.AddHandler(Changed(this, &ZBMappingGamePadView::OnChange));
-    mScaleMax->ValueChanged.AddHandler(Changed(this, &ZBMappingGamePadView::OnChange));
-    mTargetName->Pressed.AddHandler(
-        v::EventHandler<ZBMappingGamePadView, bool>(this, &ZBMappingGamePadView::OnButton));
+        mSubscriptions += popup->SelectionChanged.Connect(this, &Self::OnChange);
+    mSubscriptions += mScaleMin->ValueChanged.Connect(this, &Self::OnChange);
+    mSubscriptions += mScaleMax->ValueChanged.Connect(this, &Self::OnChange);
+    mSubscriptions += mTargetName->Pressed.Connect(this, &Self::OnButton);
     Refresh();
 }
 
 ZBMappingGamePadView::~ZBMappingGamePadView() {
-    using Changed = v::EventHandler<ZBMappingGamePadView, v::VoidEventArg>;
-    for (v::GUIPopup* popup : {mInput.Get(), mTargetKind.Get(), mConversion.Get()})
-        popup->SelectionChanged.RemoveHandler(Changed(this, &ZBMappingGamePadView::OnChange));
-    mScaleMin->ValueChanged.RemoveHandler(Changed(this, &ZBMappingGamePadView::OnChange));
-    mScaleMax->ValueChanged.RemoveHandler(Changed(this, &ZBMappingGamePadView::OnChange));
-    mTargetName->Pressed.RemoveHandler(
-        v::EventHandler<ZBMappingGamePadView, bool>(this, &ZBMappingGamePadView::OnButton));
-    using Picked = v::EventHandler<ZBMappingGamePadView, std::string>;
-    if (ZBMenuValues* values = Menus().GetValueMenu())
-        values->ItemPicked.RemoveHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
-    if (ZBMenuProperties* properties = Menus().GetPropertyMenu())
-        properties->ItemPicked.RemoveHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
+    mSubscriptions.Clear();
     mHeader.reset();
 }
 
@@ -146,19 +130,16 @@ bool ZBMappingGamePadView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 bool ZBMappingGamePadView::OnButton(void* /*sender*/, bool& down) {
     if (down || !HasMessage())
         return true;
-    using Picked = v::EventHandler<ZBMappingGamePadView, std::string>;
     v::GUIMenu* menu = nullptr;
     if (GetMessage()->GetTargetType() == ZBMessagePartSource::VALUE) {
         if (ZBMenuValues* values = Menus().GetValueMenu()) {
             values->SetControl(GetControl().get());
-            values->ItemPicked.RemoveAllHandlers();
-            values->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
+            AnswerMenu(values->ItemPicked, this, &ZBMappingGamePadView::OnMenuItem);
             menu = values;
         }
     } else if (ZBMenuProperties* properties = Menus().GetPropertyMenu()) {
         properties->SetControl(GetControl().get());
-        properties->ItemPicked.RemoveAllHandlers();
-        properties->ItemPicked.AddHandler(Picked(this, &ZBMappingGamePadView::OnMenuItem));
+        AnswerMenu(properties->ItemPicked, this, &ZBMappingGamePadView::OnMenuItem);
         menu = properties;
     }
     ZBMessageHeaderRows::ShowMenuBelow(menu, mTargetName);

@@ -56,36 +56,26 @@ ZBMappingLocalView::ZBMappingLocalView(int32_t iconFont, ZBMessageMenus& menus, 
     mHeader->Bind([this](void* sender) { OnHeaderChange(sender); },
                   [this](void* sender) { OnHeaderClick(sender); });
 
+    // The lines are not linked yet: sizes set on their children are unscaled ones.
     v::GUIView* sourceLine = ZBMessageHeaderRows::MakeLine();
-    mSourceKey = ZBMessageHeaderRows::MakePopupButton();
-    mSourceKey->Release();
+    mSourceKey = &ZBMessageHeaderRows::AddPopupButton(*sourceLine);
     mSourceKey->SetName("key");
-    sourceLine->AddView(mSourceKey);
-    mSourceField = new v::GUITextField();
-    mSourceField->Release();
+    mSourceField = &sourceLine->Add<v::GUITextField>();
     mSourceField->SetName("text");
     mSourceField->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
-    sourceLine->AddView(mSourceField);
-    mSourceKind = new v::GUIPopup();
-    mSourceKind->Release();
+    mSourceKind = &sourceLine->Add<v::GUIPopup>();
     mSourceKind->SetName("kind");
     for (const char* kind : kSources)
         mSourceKind->AddItem(kind, kind);
-    sourceLine->AddView(mSourceKind);
     v::GUIPropertyRows::AddRow(this, "Source", sourceLine);
 
     v::GUIView* targetLine = ZBMessageHeaderRows::MakeLine();
-    mTargetKey = ZBMessageHeaderRows::MakePopupButton();
-    mTargetKey->Release();
+    mTargetKey = &ZBMessageHeaderRows::AddPopupButton(*targetLine);
     mTargetKey->SetName("key");
-    targetLine->AddView(mTargetKey);
-    v::GUIView* controlLine = ZBMessageHeaderRows::MakeLine();
-    mTargetControl = new v::GUIButton();
-    mTargetControl->Release();
+    v::GUIView& controlLine = ZBMessageHeaderRows::AddLine(*targetLine);
+    mTargetControl = &controlLine.Add<v::GUIButton>();
     mTargetControl->SetName("control");
-    controlLine->AddView(mTargetControl);
-    mPick = new v::GUIButton();
-    mPick->Release();
+    mPick = &controlLine.Add<v::GUIButton>();
     mPick->SetName("pick");
     mPick->SetToggleMode(true);
     mPick->GetLabel()->SetText(kPickGlyph);
@@ -95,9 +85,6 @@ ZBMappingLocalView::ZBMappingLocalView(int32_t iconFont, ZBMessageMenus& menus, 
     mPick->UpdateColors();
     mPick->SetWidth(kPickWidth);
     mPick->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    controlLine->AddView(mPick);
-    targetLine->AddView(controlLine);
-    controlLine->Release();
     v::GUIPropertyRows::AddRow(this, "Target", targetLine);
 
     mTargetMenu = new v::GUIMenu();
@@ -109,33 +96,19 @@ ZBMappingLocalView::ZBMappingLocalView(int32_t iconFont, ZBMessageMenus& menus, 
     mConversion = v::GUIPropertyRows::AddPopupRow(
         this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
 
-    using Changed = v::EventHandler<ZBMappingLocalView, v::VoidEventArg>;
-    mSourceField->TextChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mSourceKind->SelectionChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mConversion->SelectionChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mScaleMin->ValueChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mScaleMax->ValueChanged.AddHandler(Changed(this, &ZBMappingLocalView::OnChange));
+    using Self = ZBMappingLocalView;
+    mSubscriptions = v::Subscriptions(mSourceField->TextChanged.Connect(this, &Self::OnChange),
+                                      mSourceKind->SelectionChanged.Connect(this, &Self::OnChange),
+                                      mConversion->SelectionChanged.Connect(this, &Self::OnChange),
+                                      mScaleMin->ValueChanged.Connect(this, &Self::OnChange),
+                                      mScaleMax->ValueChanged.Connect(this, &Self::OnChange));
     for (v::GUIButton* button : {mSourceKey.Get(), mTargetKey.Get(), mTargetControl.Get(), mPick.Get()})
-        button->Pressed.AddHandler(
-            v::EventHandler<ZBMappingLocalView, bool>(this, &ZBMappingLocalView::OnButton));
+        mSubscriptions += button->Pressed.Connect(this, &Self::OnButton);
     Refresh();
 }
 
 ZBMappingLocalView::~ZBMappingLocalView() {
-    using Changed = v::EventHandler<ZBMappingLocalView, v::VoidEventArg>;
-    mSourceField->TextChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mSourceKind->SelectionChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mConversion->SelectionChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mScaleMin->ValueChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    mScaleMax->ValueChanged.RemoveHandler(Changed(this, &ZBMappingLocalView::OnChange));
-    for (v::GUIButton* button : {mSourceKey.Get(), mTargetKey.Get(), mTargetControl.Get(), mPick.Get()})
-        button->Pressed.RemoveHandler(
-            v::EventHandler<ZBMappingLocalView, bool>(this, &ZBMappingLocalView::OnButton));
-    using Picked = v::EventHandler<ZBMappingLocalView, std::string>;
-    if (ZBMenuValues* values = Menus().GetValueMenu())
-        values->ItemPicked.RemoveHandler(Picked(this, &ZBMappingLocalView::OnMenuItem));
-    if (ZBMenuProperties* properties = Menus().GetPropertyMenu())
-        properties->ItemPicked.RemoveHandler(Picked(this, &ZBMappingLocalView::OnMenuItem));
+    mSubscriptions.Clear();
     mHeader.reset();
 }
 
@@ -229,9 +202,7 @@ bool ZBMappingLocalView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 
 void ZBMappingLocalView::TakeMenu(v::GUIMenu& menu, v::Event<std::string>& picked, const char* side) {
     menu.Properties[kSideProperty] = std::string(side);
-    picked.RemoveAllHandlers();
-    picked.AddHandler(
-        v::EventHandler<ZBMappingLocalView, std::string>(this, &ZBMappingLocalView::OnMenuItem));
+    AnswerMenu(picked, this, &ZBMappingLocalView::OnMenuItem);
 }
 
 bool ZBMappingLocalView::OnButton(void* sender, bool& down) {

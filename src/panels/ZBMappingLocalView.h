@@ -70,4 +70,6 @@ private:
     v::GUIPart<v::GUIStepper<float>> mScaleMin;
     v::GUIPart<v::GUIStepper<float>> mScaleMax;
     v::GUIPart<v::GUIPopup> mConversion;
+    /// The widgets' events.
+    v::Subscriptions mSubscriptions;
 };

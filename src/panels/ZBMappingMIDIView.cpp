@@ -43,9 +43,9 @@ void MakeLine(v::GUIView* line) {
     line->SetLayout(layout);
 }
 
-v::GUIStepper<int>* MakeStepper() {
-    auto* stepper = new v::GUIStepper<int>();
-    stepper->SetStep(1);
+v::GUIStepper<int>& AddStepper(v::GUIView& line) {
+    auto& stepper = line.Add<v::GUIStepper<int>>();
+    stepper.SetStep(1);
     return stepper;
 }
 
@@ -130,40 +130,21 @@ ZBMIDIValueView::ZBMIDIValueView(ZBMessageMenus& menus, ZBControl::Ptr control,
     : mMenus(&menus, true), mControl(std::move(control)), mDescription(std::move(description)), mSlot(slot),
       mCommit(std::move(commit)) {
     MakeLine(this);
-    mStepper = MakeStepper();
-    mStepper->Release();
-    AddView(mStepper);
-    mKey = new v::GUIButton();
-    mKey->Release();
+    mStepper = &AddStepper(*this);
+    mKey = &Add<v::GUIButton>();
     mKey->SetName("key");
     mKey->SetToggleMode(true);
-    AddView(mKey);
-    mSource = new v::GUIPopup();
-    mSource->Release();
+    mSource = &Add<v::GUIPopup>();
     mSource->SetName("source");
     for (const char* source : kSources)
         mSource->AddItem(source, source);
-    AddView(mSource);
-    mStepper->ValueChanged.AddHandler(
-        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
-    mSource->SelectionChanged.AddHandler(
-        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
-    mKey->Pressed.AddHandler(v::EventHandler<ZBMIDIValueView, bool>(this, &ZBMIDIValueView::OnButton));
+    mSubscriptions = v::Subscriptions(mStepper->ValueChanged.Connect(this, &ZBMIDIValueView::OnChange),
+                                      mSource->SelectionChanged.Connect(this, &ZBMIDIValueView::OnChange),
+                                      mKey->Pressed.Connect(this, &ZBMIDIValueView::OnButton));
     Refresh();
 }
 
-ZBMIDIValueView::~ZBMIDIValueView() {
-    mKey->Pressed.RemoveHandler(v::EventHandler<ZBMIDIValueView, bool>(this, &ZBMIDIValueView::OnButton));
-    using Picked = v::EventHandler<ZBMIDIValueView, std::string>;
-    if (ZBMenuValues* values = mMenus->GetValueMenu())
-        values->ItemPicked.RemoveHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
-    if (ZBMenuProperties* properties = mMenus->GetPropertyMenu())
-        properties->ItemPicked.RemoveHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
-    mStepper->ValueChanged.RemoveHandler(
-        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
-    mSource->SelectionChanged.RemoveHandler(
-        v::EventHandler<ZBMIDIValueView, v::VoidEventArg>(this, &ZBMIDIValueView::OnChange));
-}
+ZBMIDIValueView::~ZBMIDIValueView() = default;
 
 void ZBMIDIValueView::SetMessage(ZBControl::Ptr control, v::RefPtr<ZBMIDIMessageDesc> description) {
     mSameMessage = !description.isNull() && description == mDescription && control == mControl;
@@ -250,15 +231,13 @@ bool ZBMIDIValueView::OnChange(void* sender, v::VoidEventArg& /*arg*/) {
 bool ZBMIDIValueView::OnButton(void* /*sender*/, bool& down) {
     if (down || !mControl || !mDescription)
         return false;
-    using Picked = v::EventHandler<ZBMIDIValueView, std::string>;
     v::GUIMenu* menu = nullptr;
     if (mDescription->GetValues()[static_cast<std::size_t>(mSlot)].type == ZBMessagePartSource::VALUE) {
         ZBMenuValues* values = mMenus->GetValueMenu();
         if (values == nullptr)
             return false;
         values->SetControl(mControl.get());
-        values->ItemPicked.RemoveAllHandlers();
-        values->ItemPicked.AddHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
+        mMenuAnswers.Take(*mMenus, values->ItemPicked, this, &ZBMIDIValueView::OnMenuItem);
         menu = values;
     } else {
         ZBMenuProperties* properties = mMenus->GetPropertyMenu();
@@ -268,8 +247,7 @@ bool ZBMIDIValueView::OnButton(void* /*sender*/, bool& down) {
         if (target->GetType() == ZBControlType::GRID && !target->GetChildren().empty())
             target = target->GetChildren().front();
         properties->SetControl(target.get());
-        properties->ItemPicked.RemoveAllHandlers();
-        properties->ItemPicked.AddHandler(Picked(this, &ZBMIDIValueView::OnMenuItem));
+        mMenuAnswers.Take(*mMenus, properties->ItemPicked, this, &ZBMIDIValueView::OnMenuItem);
         menu = properties;
     }
     ZBMessageHeaderRows::ShowMenuBelow(menu, mKey);
@@ -291,25 +269,16 @@ ZBMIDIValueRangeView::ZBMIDIValueRangeView(v::RefPtr<ZBMIDIMessageDesc> descript
                                            ZBMIDIMessageCommit commit)
     : mDescription(std::move(description)), mSlot(slot), mCommit(std::move(commit)) {
     MakeLine(this);
-    mMinimum = MakeStepper();
-    mMinimum->Release();
+    mMinimum = &AddStepper(*this);
     mMinimum->SetName("minimum");
-    AddView(mMinimum);
-    mMaximum = MakeStepper();
-    mMaximum->Release();
+    mMaximum = &AddStepper(*this);
     mMaximum->SetName("maximum");
-    AddView(mMaximum);
     for (v::GUIStepper<int>* stepper : {mMinimum.Get(), mMaximum.Get()})
-        stepper->ValueChanged.AddHandler(
-            v::EventHandler<ZBMIDIValueRangeView, v::VoidEventArg>(this, &ZBMIDIValueRangeView::OnChange));
+        mSubscriptions += stepper->ValueChanged.Connect(this, &ZBMIDIValueRangeView::OnChange);
     Refresh();
 }
 
-ZBMIDIValueRangeView::~ZBMIDIValueRangeView() {
-    for (v::GUIStepper<int>* stepper : {mMinimum.Get(), mMaximum.Get()})
-        stepper->ValueChanged.RemoveHandler(
-            v::EventHandler<ZBMIDIValueRangeView, v::VoidEventArg>(this, &ZBMIDIValueRangeView::OnChange));
-}
+ZBMIDIValueRangeView::~ZBMIDIValueRangeView() = default;
 
 void ZBMIDIValueRangeView::SetMessage(v::RefPtr<ZBMIDIMessageDesc> description) {
     mSameMessage = !description.isNull() && description == mDescription;
@@ -375,17 +344,13 @@ ZBMappingMIDIView::ZBMappingMIDIView(int32_t iconFont, ZBMessageMenus& menus, ZB
     mMessageText = v::GUIPropertyRows::AddTextAreaRow(this, "Message");
     mMessageText->SetPlaceholder("F0F7");
     mMessageRow = LastRow(this);
-    mType->SelectionChanged.AddHandler(
-        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
-    mMessageText->TextChanged.AddHandler(
-        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
+    mSubscriptions =
+        v::Subscriptions(mType->SelectionChanged.Connect(this, &ZBMappingMIDIView::OnMessageChange),
+                         mMessageText->TextChanged.Connect(this, &ZBMappingMIDIView::OnMessageChange));
 }
 
 ZBMappingMIDIView::~ZBMappingMIDIView() {
-    mType->SelectionChanged.RemoveHandler(
-        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
-    mMessageText->TextChanged.RemoveHandler(
-        v::EventHandler<ZBMappingMIDIView, v::VoidEventArg>(this, &ZBMappingMIDIView::OnMessageChange));
+    mSubscriptions.Clear();
     mHeader.reset();
 }
 

@@ -67,6 +67,10 @@ private:
     v::GUIPart<v::GUIPopup> mSource;
     v::GUIPart<v::GUIStepper<int>> mStepper;
     v::GUIPart<v::GUIButton> mKey;
+    /// The widgets' events.
+    v::Subscriptions mSubscriptions;
+    /// The answers to the shared menus the key button opened.
+    ZBMenuAnswers mMenuAnswers;
 };
 
 /// The scale range of one slot: a minimum and a maximum stepper, each shown 1..16 for the channel.
@@ -93,6 +97,8 @@ private:
     ZBMIDIMessageCommit mCommit;
     v::GUIPart<v::GUIStepper<int>> mMinimum;
     v::GUIPart<v::GUIStepper<int>> mMaximum;
+    /// The steppers' events.
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBMappingMIDIView : public ZBMappingMessageView<ZBMIDIMessageKind> {
@@ -137,4 +143,6 @@ private:
     v::GUIPart<v::GUIView> mRangeRows[3];
     v::GUIPart<v::GUITextArea> mMessageText;
     v::GUIPart<v::GUIView> mMessageRow;
+    /// The type's and the message text's events.
+    v::Subscriptions mSubscriptions;
 };

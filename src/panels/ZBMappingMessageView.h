@@ -64,6 +64,11 @@ protected:
 
     /// The menus the editor picks names from.
     ZBMessageMenus& Menus() { return *mMenus; }
+    /// Makes a shared menu's event answer this editor alone, until another editor opens the menu.
+    template <class Payload, class C>
+    void AnswerMenu(v::Event<Payload>& event, C* editor, bool (C::*method)(void*, Payload&)) {
+        mMenuAnswers.Take(*mMenus, event, editor, method);
+    }
 
     ZBControl::Ptr GetControl() const { return mControl; }
     v::RefPtr<Description> GetMessage() const { return mMessage; }
@@ -104,4 +109,6 @@ private:
     ZBControl::Ptr mControl;
     v::RefPtr<Description> mMessage;
     bool mSameMessage = false;
+    /// The answers to the shared menus the editor opened.
+    ZBMenuAnswers mMenuAnswers;
 };

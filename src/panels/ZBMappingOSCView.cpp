@@ -65,71 +65,40 @@ ZBMappingOSCView::ZBMappingOSCView(int32_t iconFont, ZBMessageMenus& menus, ZBDo
         this, "Conversion", std::vector<std::string>(std::begin(kConversions), std::end(kConversions)));
     mConversionRow = LastRow(this);
 
-    using Handler = v::EventHandler<ZBMappingOSCView, v::VoidEventArg>;
-    mPathBubbles->SelectionChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mArgumentBubbles->SelectionChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mConstant->TextChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mConversion->SelectionChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mScaleMin->ValueChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mScaleMax->ValueChanged.AddHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    for (v::GUIButton* add : {mPathAdd.Get(), mArgumentAdd.Get()})
-        add->Pressed.AddHandler(
-            v::EventHandler<ZBMappingOSCView, bool>(this, &ZBMappingOSCView::OnAddButton));
+    using Self = ZBMappingOSCView;
     for (v::GUIBubbleView* bubbles : {mPathBubbles.Get(), mArgumentBubbles.Get()}) {
-        bubbles->DeleteRequested.AddHandler(
-            v::EventHandler<ZBMappingOSCView, int>(this, &ZBMappingOSCView::OnDeletePart));
-        bubbles->BubbleMoved.AddHandler(
-            v::EventHandler<ZBMappingOSCView, std::pair<int, int>>(this, &ZBMappingOSCView::OnMovePart));
+        mSubscriptions += bubbles->SelectionChanged.Connect(this, &Self::OnWidgetChange);
+        mSubscriptions += bubbles->DeleteRequested.Connect(this, &Self::OnDeletePart);
+        mSubscriptions += bubbles->BubbleMoved.Connect(this, &Self::OnMovePart);
     }
+    mSubscriptions += mConstant->TextChanged.Connect(this, &Self::OnWidgetChange);
+    mSubscriptions += mConversion->SelectionChanged.Connect(this, &Self::OnWidgetChange);
+    mSubscriptions += mScaleMin->ValueChanged.Connect(this, &Self::OnWidgetChange);
+    mSubscriptions += mScaleMax->ValueChanged.Connect(this, &Self::OnWidgetChange);
+    for (v::GUIButton* add : {mPathAdd.Get(), mArgumentAdd.Get()})
+        mSubscriptions += add->Pressed.Connect(this, &Self::OnAddButton);
     Refresh(true, true);
 }
 
 ZBMappingOSCView::~ZBMappingOSCView() {
-    using Handler = v::EventHandler<ZBMappingOSCView, v::VoidEventArg>;
-    mPathBubbles->SelectionChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mArgumentBubbles->SelectionChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mConstant->TextChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mConversion->SelectionChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mScaleMin->ValueChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    mScaleMax->ValueChanged.RemoveHandler(Handler(this, &ZBMappingOSCView::OnWidgetChange));
-    for (v::GUIButton* add : {mPathAdd.Get(), mArgumentAdd.Get()})
-        add->Pressed.RemoveHandler(
-            v::EventHandler<ZBMappingOSCView, bool>(this, &ZBMappingOSCView::OnAddButton));
-    for (v::GUIBubbleView* bubbles : {mPathBubbles.Get(), mArgumentBubbles.Get()}) {
-        bubbles->DeleteRequested.RemoveHandler(
-            v::EventHandler<ZBMappingOSCView, int>(this, &ZBMappingOSCView::OnDeletePart));
-        bubbles->BubbleMoved.RemoveHandler(
-            v::EventHandler<ZBMappingOSCView, std::pair<int, int>>(this, &ZBMappingOSCView::OnMovePart));
-    }
-    // The shared menus may answer this editor still: they stop when it dies.
-    v::GUIMenu* add = Menus().GetAddPartMenu();
-    add->ItemSelected.RemoveHandler(
-        v::EventHandler<ZBMappingOSCView, v::VoidEventArg>(this, &ZBMappingOSCView::OnAddMenu));
-    if (ZBMenuValues* values = Menus().GetValueMenu())
-        values->ItemPicked.RemoveHandler(
-            v::EventHandler<ZBMappingOSCView, std::string>(this, &ZBMappingOSCView::OnMenuItem));
-    if (ZBMenuProperties* properties = Menus().GetPropertyMenu())
-        properties->ItemPicked.RemoveHandler(
-            v::EventHandler<ZBMappingOSCView, std::string>(this, &ZBMappingOSCView::OnMenuItem));
+    mSubscriptions.Clear();
     mHeader.reset();
 }
 
 v::GUIView* ZBMappingOSCView::AddPartsRow(const std::string& caption, v::GUIPart<v::GUIBubbleView>& bubbles,
                                           v::GUIPart<v::GUIButton>& add) {
+    // The line is not linked yet: sizes set on its children are unscaled ones.
     auto* line = new v::GUIView();
     line->SetBackgroundColor(v::ColorRGBA::transparent);
     auto* layout = new v::GUILayoutHorizontal();
     layout->SetSpacing(1.0f, 1.0f);
     line->SetLayout(layout);
     line->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    bubbles = new v::GUIBubbleView();
-    bubbles->Release();
+    bubbles = &line->Add<v::GUIBubbleView>();
     bubbles->SetBubbleHeight(kBubbleHeight);
     bubbles->SetReorderable(true);
     bubbles->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    line->AddView(bubbles);
-    add = new v::GUIButton();
-    add->Release();
+    add = &line->Add<v::GUIButton>();
     add->SetName("add");
     add->GetLabel()->SetText("+");
     add->GetLabel()->SetFontSize(kAddButtonFontSize);
@@ -139,7 +108,6 @@ v::GUIView* ZBMappingOSCView::AddPartsRow(const std::string& caption, v::GUIPart
     add->SetBackgroundOff(kAddButtonBackground);
     add->SetHoverColor(kAddButtonHover);
     add->UpdateColors();
-    line->AddView(add);
     v::GUIPropertyRows::AddRow(this, caption, line);
     v::GUIView* row = LastRow(this);
     row->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
@@ -275,26 +243,21 @@ bool ZBMappingOSCView::OnAddButton(void* sender, bool& down) {
 }
 
 void ZBMappingOSCView::OpenAddMenu(bool arguments) {
-    using Picked = v::EventHandler<ZBMappingOSCView, std::string>;
     if (ZBMenuValues* values = Menus().GetValueMenu()) {
         values->SetControl(GetControl().get());
-        values->ItemPicked.RemoveAllHandlers();
-        values->ItemPicked.AddHandler(Picked(this, &ZBMappingOSCView::OnMenuItem));
+        AnswerMenu(values->ItemPicked, this, &ZBMappingOSCView::OnMenuItem);
     }
     if (ZBMenuProperties* properties = Menus().GetPropertyMenu()) {
         ZBControl::Ptr target = GetControl();
         if (target->GetType() == ZBControlType::GRID && !target->GetChildren().empty())
             target = target->GetChildren().front();
         properties->SetControl(target.get());
-        properties->ItemPicked.RemoveAllHandlers();
-        properties->ItemPicked.AddHandler(Picked(this, &ZBMappingOSCView::OnMenuItem));
+        AnswerMenu(properties->ItemPicked, this, &ZBMappingOSCView::OnMenuItem);
     }
     v::GUIMenu* menu = Menus().GetAddPartMenu();
     menu->SetName(arguments ? kArgumentList : kAddressList);
     mAddToArguments = arguments;
-    menu->ItemSelected.RemoveAllHandlers();
-    menu->ItemSelected.AddHandler(
-        v::EventHandler<ZBMappingOSCView, v::VoidEventArg>(this, &ZBMappingOSCView::OnAddMenu));
+    AnswerMenu(menu->ItemSelected, this, &ZBMappingOSCView::OnAddMenu);
     // Both buttons open the menu below the address's button.
     ZBMessageHeaderRows::ShowMenuBelow(menu, mPathAdd);
 }

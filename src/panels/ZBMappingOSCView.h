@@ -99,4 +99,6 @@ private:
     v::GUIPart<v::GUIView> mConversionRow;
     /// Which list the add-part menu was last opened for by this editor.
     bool mAddToArguments = false;
+    /// The widgets' events.
+    v::Subscriptions mSubscriptions;
 };

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -31,44 +30,32 @@ constexpr float kLineHeight = 24.0f;
 constexpr const char* kAllConnectionsGlyph = "\xEE\xA8\xAF";
 const char* const kConditions[] = {"ANY", "RISE", "FALL"};
 
-/// A line whose children fill it with equal weight, spacing 1.
-v::GUIView* MakeFillLine(bool vertical) {
-    auto* line = new v::GUIView();
-    line->SetBackgroundColor(v::ColorRGBA::transparent);
+/// Makes a line whose children fill it with equal weight, spacing 1.
+void SetUpFillLine(v::GUIView& line, bool vertical) {
+    line.SetBackgroundColor(v::ColorRGBA::transparent);
     v::GUILayout* layout = vertical ? static_cast<v::GUILayout*>(new v::GUILayoutVertical())
                                     : static_cast<v::GUILayout*>(new v::GUILayoutHorizontal());
     layout->SetSpacing(1.0f, 1.0f);
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    line->SetLayout(layout);
+    line.SetLayout(layout);
+}
+
+/// Such a line, for a row to take.
+v::GUIView* MakeFillLine(bool vertical) {
+    auto* line = new v::GUIView();
+    SetUpFillLine(*line, vertical);
+    return line;
+}
+
+/// Such a line at the end of the parent.
+v::GUIView& AddFillLine(v::GUIView& parent, bool vertical) {
+    auto& line = parent.Add<v::GUIView>();
+    SetUpFillLine(line, vertical);
     return line;
 }
 
 v::GUIView* LastRow(v::GUIView* column) {
     return column->GetChild(column->GetChildCount() - 1);
-}
-
-/// A handler that forwards an event to a function; equal only to itself.
-template <class W>
-class ForwardHandler : public v::AbstractEventHandler<W> {
-public:
-    explicit ForwardHandler(std::shared_ptr<std::function<bool(void*, W&)>> call) : mCall(std::move(call)) {}
-    bool Invoke(void* sender, W& payload) const override { return (*mCall)(sender, payload); }
-    bool Equals(const v::AbstractEventHandler<W>& other) const override {
-        const auto* handler = dynamic_cast<const ForwardHandler*>(&other);
-        return handler != nullptr && handler->mCall == mCall;
-    }
-    v::AbstractEventHandler<W>* Clone() const override { return new ForwardHandler(*this); }
-
-private:
-    std::shared_ptr<std::function<bool(void*, W&)>> mCall;
-};
-
-template <class W>
-void BindEvent(v::Event<W>& event, std::vector<std::function<void()>>& unbinds,
-               std::function<bool(void*, W&)> call) {
-    const ForwardHandler<W> handler(std::make_shared<std::function<bool(void*, W&)>>(std::move(call)));
-    event.AddHandler(handler);
-    unbinds.push_back([&event, handler] { event.RemoveHandler(handler); });
 }
 
 } // namespace
@@ -80,17 +67,14 @@ const v::ColorRGBA ZBMessageHeaderRows::kStateButtonOn{1.0f, 1.0f, 1.0f, 1.0f};
 ZBMessageHeaderRows::ZBMessageHeaderRows(v::GUIView* column, int32_t iconFont)
     : mIconFont(iconFont), mColumn(column) {}
 
-ZBMessageHeaderRows::~ZBMessageHeaderRows() {
-    for (const auto& unbind : mUnbinds)
-        unbind();
-}
+ZBMessageHeaderRows::~ZBMessageHeaderRows() = default;
 
-v::GUIButton* ZBMessageHeaderRows::MakeStateButton(const std::string& text) {
-    auto* button = new v::GUIButton();
-    button->SetToggleMode(true);
-    button->SetBackgroundOn(kStateButtonOn);
-    button->UpdateColors();
-    button->GetLabel()->SetText(text);
+v::GUIButton& ZBMessageHeaderRows::AddStateButton(v::GUIView& line, const std::string& text) {
+    auto& button = line.Add<v::GUIButton>();
+    button.SetToggleMode(true);
+    button.SetBackgroundOn(kStateButtonOn);
+    button.UpdateColors();
+    button.GetLabel()->SetText(text);
     return button;
 }
 
@@ -110,25 +94,26 @@ void ZBMessageHeaderRows::AddEnabledRow() {
     mFlags[ENABLED] = v::GUIPropertyRows::AddCheckBoxRow(mColumn, ZBUIText::Get(kEnabledText));
 }
 
-v::GUIButton* ZBMessageHeaderRows::MakePopupButton() {
-    auto* button = new v::GUIButton();
-    button->SetToggleMode(true);
-    auto* arrow = new v::GUIStandardIcon(v::GUIStandardIcon::TRIANGLE_DOWN);
-    arrow->SetName("arrow");
-    arrow->SetForegroundColor(v::GUIStyle::Get().GetColor("popup.text"));
-    arrow->SetSize(4.0f, 3.0f);
-    arrow->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    arrow->SetAlignment(v::GUIAlign::END, v::GUIAlign::CENTER);
-    arrow->SetMargins(0.0f, 0.0f, 0.0f, 4.0f);
-    button->AddView(arrow);
-    arrow->Release();
+v::GUIButton& ZBMessageHeaderRows::AddPopupButton(v::GUIView& line) {
+    auto& button = line.Add<v::GUIButton>();
+    button.SetToggleMode(true);
+    button.AddBuilt<v::GUIStandardIcon>(
+        [](v::GUIStandardIcon& arrow) {
+            arrow.SetName("arrow");
+            arrow.SetForegroundColor(v::GUIStyle::Get().GetColor("popup.text"));
+            arrow.SetSize(4.0f, 3.0f);
+            arrow.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+            arrow.SetAlignment(v::GUIAlign::END, v::GUIAlign::CENTER);
+            arrow.SetMargins(0.0f, 0.0f, 0.0f, 4.0f);
+        },
+        v::GUIStandardIcon::TRIANGLE_DOWN);
     return button;
 }
 
-v::GUIStepper<float>* ZBMessageHeaderRows::MakeFloatStepper() {
-    auto* stepper = new v::GUIStepper<float>();
-    stepper->SetMin(-std::numeric_limits<float>::max());
-    stepper->SetMax(std::numeric_limits<float>::max());
+v::GUIStepper<float>& ZBMessageHeaderRows::AddFloatStepper(v::GUIView& line) {
+    auto& stepper = line.Add<v::GUIStepper<float>>();
+    stepper.SetMin(-std::numeric_limits<float>::max());
+    stepper.SetMax(std::numeric_limits<float>::max());
     return stepper;
 }
 
@@ -136,17 +121,17 @@ v::GUIView* ZBMessageHeaderRows::MakeLine() {
     return MakeFillLine(false);
 }
 
+v::GUIView& ZBMessageHeaderRows::AddLine(v::GUIView& parent) {
+    return AddFillLine(parent, false);
+}
+
 v::GUIView* ZBMessageHeaderRows::AddScaleRow(v::GUIView* column, v::GUIPart<v::GUIStepper<float>>& minimum,
                                              v::GUIPart<v::GUIStepper<float>>& maximum) {
     v::GUIView* line = MakeFillLine(false);
-    minimum = MakeFloatStepper();
-    minimum->Release();
+    minimum = &AddFloatStepper(*line);
     minimum->SetName("minimum");
-    line->AddView(minimum);
-    maximum = MakeFloatStepper();
-    maximum->Release();
+    maximum = &AddFloatStepper(*line);
     maximum->SetName("maximum");
-    line->AddView(maximum);
     v::GUIPropertyRows::AddRow(column, "Scale", line);
     return LastRow(column);
 }
@@ -162,26 +147,16 @@ void ZBMessageHeaderRows::ShowMenuBelow(v::GUIView* menu, v::GUIView* button) {
 
 void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
     v::GUIView* line = MakeFillLine(false);
-    mAll = MakeStateButton(kAllConnectionsGlyph);
+    mAll = &AddStateButton(*line, kAllConnectionsGlyph);
     mAll->GetLabel()->SetFont(mIconFont);
-    line->AddView(mAll);
-    mAll->Release();
-    v::GUIView* numbers = MakeFillLine(true);
-    numbers->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 5.0f, 1.0f);
+    v::GUIView& numbers = AddFillLine(*line, true);
+    numbers.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 5.0f, 1.0f);
     const std::size_t perLine = count > 5 ? 5 : count;
     for (std::size_t first = 0; first < count; first += perLine) {
-        v::GUIView* buttons = MakeFillLine(false);
-        for (std::size_t k = first; k < std::min(count, first + perLine); ++k) {
-            v::GUIButton* button = MakeStateButton(std::to_string(k + 1));
-            mConnections.emplace_back(button);
-            buttons->AddView(button);
-            button->Release();
-        }
-        numbers->AddView(buttons);
-        buttons->Release();
+        v::GUIView& buttons = AddFillLine(numbers, false);
+        for (std::size_t k = first; k < std::min(count, first + perLine); ++k)
+            mConnections.emplace_back(&AddStateButton(buttons, std::to_string(k + 1)));
     }
-    line->AddView(numbers);
-    numbers->Release();
     v::GUIPropertyRows::AddRow(mColumn, ZBUIText::Get(kConnectionsText), line);
     const std::size_t lines = (count + perLine - 1) / std::max<std::size_t>(perLine, 1);
     LastRow(mColumn)->SetHeight(static_cast<float>(lines) * kLineHeight + static_cast<float>(lines - 1));
@@ -191,16 +166,12 @@ void ZBMessageHeaderRows::AddTriggerRows() {
     for (std::size_t j = 0; j < kTriggerRows; ++j) {
         v::GUIView* line = MakeFillLine(false);
         TriggerRow& row = mTriggers[j];
-        row.key = MakeStateButton("");
+        row.key = &AddStateButton(*line, "");
         row.key->SetName("key");
-        line->AddView(row.key);
-        row.key->Release();
-        row.condition = new v::GUIPopup();
+        row.condition = &line->Add<v::GUIPopup>();
         row.condition->SetName("condition");
         for (const char* condition : kConditions)
             row.condition->AddItem(condition, condition);
-        line->AddView(row.condition);
-        row.condition->Release();
         v::GUIPropertyRows::AddRow(mColumn, j == 0 ? "Trigger" : "", line);
         row.row = LastRow(mColumn);
     }
@@ -219,7 +190,7 @@ void ZBMessageHeaderRows::Bind(std::function<void(void* sender)> onChange,
     };
     for (v::GUICheckbox* box : mFlags) {
         if (box != nullptr)
-            BindEvent(box->Changed, mUnbinds, change);
+            mBindings += box->Changed.Connect(change);
     }
     std::vector<v::GUIButton*> buttons(mConnections.begin(), mConnections.end());
     buttons.push_back(mTest);
@@ -227,11 +198,11 @@ void ZBMessageHeaderRows::Bind(std::function<void(void* sender)> onChange,
     for (const TriggerRow& row : mTriggers) {
         buttons.push_back(row.key);
         if (row.condition != nullptr)
-            BindEvent(row.condition->SelectionChanged, mUnbinds, change);
+            mBindings += row.condition->SelectionChanged.Connect(change);
     }
     for (v::GUIButton* button : buttons) {
         if (button != nullptr)
-            BindEvent(button->Pressed, mUnbinds, click);
+            mBindings += button->Pressed.Connect(click);
     }
 }
 

@@ -61,7 +61,7 @@ public:
     void AddTriggerRows();
 
     /// Binds the handlers to every built widget: change handler for boxes and popups, button
-    /// handler for buttons; both are removed when this object dies.
+    /// handler for buttons; both are disconnected when this object dies.
     void Bind(std::function<void(void* sender)> onChange, std::function<void(void* sender)> onClick);
 
     // --- Showing
@@ -108,12 +108,15 @@ public:
     const std::vector<v::GUIPart<v::GUIButton>>& GetConnectionButtons() const { return mConnections; }
     const std::array<TriggerRow, kTriggerRows>& GetTriggerRows() const { return mTriggers; }
 
-    /// A toggle-mode button that reads as a popup: the popup's arrow at its right end.
-    static v::GUIButton* MakePopupButton();
-    /// A float stepper over every finite float, step 1.
-    static v::GUIStepper<float>* MakeFloatStepper();
-    /// A line whose children fill it with equal weight, spacing 1.
+    /// Appends to the line a toggle-mode button that reads as a popup: the popup's arrow at its
+    /// right end.
+    static v::GUIButton& AddPopupButton(v::GUIView& line);
+    /// Appends to the line a float stepper over every finite float, step 1.
+    static v::GUIStepper<float>& AddFloatStepper(v::GUIView& line);
+    /// A line whose children fill it with equal weight, spacing 1, for a row to take.
     static v::GUIView* MakeLine();
+    /// Such a line at the end of the parent.
+    static v::GUIView& AddLine(v::GUIView& parent);
     /// Appends the "Scale" row of a minimum and a maximum float stepper to the column; answers the
     /// row.
     static v::GUIView* AddScaleRow(v::GUIView* column, v::GUIPart<v::GUIStepper<float>>& minimum,
@@ -146,8 +149,8 @@ public:
 
 private:
     int32_t mIconFont;
-    /// A state button: toggle mode, on look kStateButtonOn.
-    static v::GUIButton* MakeStateButton(const std::string& text);
+    /// Appends to the line a state button: toggle mode, on look kStateButtonOn.
+    static v::GUIButton& AddStateButton(v::GUIView& line, const std::string& text);
     /// The index of the connection button, or -1.
     int ConnectionIndex(const void* sender) const;
     void ShowConnectionBits(const std::vector<bool>& bits);
@@ -160,7 +163,8 @@ private:
     v::GUIPart<v::GUIButton> mAll;
     std::vector<v::GUIPart<v::GUIButton>> mConnections;
     std::array<TriggerRow, kTriggerRows> mTriggers;
-    std::vector<std::function<void()>> mUnbinds;
+    /// The widgets' events bound to the editor's handlers.
+    v::Subscriptions mBindings;
 };
 
 template <std::size_t N>
