@@ -31,10 +31,6 @@
 namespace {
 
 using Self = ZBFileBrowserView;
-using ButtonHandler = v::EventHandler<Self, bool>;
-using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
-using DialogHandler = v::EventHandler<Self, v::GUIDialogButton::Type>;
-using ImportHandler = v::NotificationHandler<Self, ZBFileImportNotification>;
 
 const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
 const v::ColorRGBA kButton{0.25f, 0.25f, 0.25f, 1.0f};
@@ -65,43 +61,37 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorHost& host, ZBEditorView* shell, En
     if (!mEnvironment.clock)
         mEnvironment.clock = [] { return v::GetMillis(); };
     if (!mEnvironment.postOutgoing)
-        mEnvironment.postOutgoing = [](v::Notification* notification) { notification->Release(); };
+        mEnvironment.postOutgoing = [](v::Notification* notification) {
+            const v::RefPtr<v::Notification> unposted(notification);
+        };
 
     mList = SetUpBrowser(*this, "file_browser");
 
     // The save row: the name field, then the save button.
-    auto* save = new v::GUIView();
-    save->SetName("save");
-    save->SetBackgroundColor(v::ColorRGBA::transparent);
-    save->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    save->SetHeight(kRowHeight);
+    auto& save = Add<v::GUIView>();
+    save.SetName("save");
+    save.SetBackgroundColor(v::ColorRGBA::transparent);
+    save.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    save.SetHeight(kRowHeight);
     auto* saveLayout = new v::GUILayoutHorizontal();
     saveLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    save->SetLayout(saveLayout);
-    mNameField = new v::GUITextField();
-    mNameField->Release();
+    save.SetLayout(saveLayout);
+    mNameField = &save.Add<v::GUITextField>();
     mNameField->SetText("Untitled");
-    save->AddView(mNameField);
-    auto* saveButton = new v::GUIButton();
-    saveButton->SetName("save_project");
-    saveButton->SetWidth(kRowHeight);
-    saveButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    saveButton->SetBackgroundOff(kButton);
-    saveButton->UpdateColors();
-    saveButton->GetLabel()->SetText(kSaveGlyph);
-    saveButton->GetLabel()->SetFont(mHost.GetIconFont());
-    saveButton->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
-    save->AddView(saveButton);
-    saveButton->Release();
-    AddView(save);
-    save->Release();
+    auto& saveButton = save.Add<v::GUIButton>();
+    saveButton.SetName("save_project");
+    saveButton.SetWidth(kRowHeight);
+    saveButton.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    saveButton.SetBackgroundOff(kButton);
+    saveButton.UpdateColors();
+    saveButton.GetLabel()->SetText(kSaveGlyph);
+    saveButton.GetLabel()->SetFont(mHost.GetIconFont());
+    mSubscriptions += saveButton.Pressed.Connect(this, &Self::OnButton);
 
     AddButtonRow("new", "New Document", "new_project");
     AddButtonRow("import", "Import...", "import_file");
-    mCancel = MakeCancelButton();
-    mCancel->Release();
-    mCancel->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
-    AddView(mCancel);
+    mCancel = &AddCancelButton(*this);
+    mSubscriptions += mCancel->Pressed.Connect(this, &Self::OnButton);
 
     mActions = v::RefPtr<v::GUIMenu>(new v::GUIMenu(), false);
     mActions->SetWidth(kMenuWidth);
@@ -109,56 +99,32 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorHost& host, ZBEditorView* shell, En
     mActions->SetItemEnabled(0, false);
     mActions->AddSeparator("separator");
     mActions->AddItem("Delete", nullptr, "delete");
-    mActions->ItemSelected.AddHandler(VoidHandler(this, &Self::OnActionItem));
+    mSubscriptions += mActions->ItemSelected.Connect(this, &Self::OnActionItem);
 
-    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
-    mQueue = mHost.GetEnvironmentQueue();
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ImportHandler(this, &Self::OnImportNotification));
+    mSubscriptions += mHost.GetActiveDocumentChanged().Connect(this, &Self::OnActiveDocumentChanged);
+    if (v::NotificationQueue* queue = mHost.GetEnvironmentQueue())
+        mSubscriptions += queue->Connect(this, &Self::OnImportNotification);
 }
 
-void ZBFileBrowserView::UnbindRows() {
-    for (v::GUIView* row : mList->GetChildren())
-        static_cast<v::GUIButton*>(row)->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
-}
-
-ZBFileBrowserView::~ZBFileBrowserView() {
-    UnbindRows();
-    for (const auto& [rowName, name] :
-         {std::pair{"save", "save_project"}, {"new", "new_project"}, {"import", "import_file"}})
-        if (auto* button = dynamic_cast<v::GUIButton*>(FindView(rowName)->FindView(name)))
-            button->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
-    mCancel->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ImportHandler(this, &Self::OnImportNotification));
-    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
-    mActions->ItemSelected.RemoveHandler(VoidHandler(this, &Self::OnActionItem));
-    for (v::GUIDialogAlert* dialog : {mDeleteDialog.get(), mOverwriteDialog.get()})
-        if (dialog != nullptr)
-            dialog->ButtonPressed.RemoveHandler(DialogHandler(this, &Self::OnDialogButton));
-}
+ZBFileBrowserView::~ZBFileBrowserView() = default;
 
 v::GUIButton* ZBFileBrowserView::AddButtonRow(const char* rowName, const std::string& text,
                                               const char* buttonName) {
-    auto* row = new v::GUIView();
-    row->SetName(rowName);
-    row->SetBackgroundColor(v::ColorRGBA::transparent);
-    row->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    row->SetHeight(kRowHeight);
+    auto& row = Add<v::GUIView>();
+    row.SetName(rowName);
+    row.SetBackgroundColor(v::ColorRGBA::transparent);
+    row.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    row.SetHeight(kRowHeight);
     auto* layout = new v::GUILayoutHorizontal();
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    row->SetLayout(layout);
-    auto* button = new v::GUIButton();
-    button->SetName(buttonName);
-    button->GetLabel()->SetText(text);
-    button->SetBackgroundOff(kButton);
-    button->UpdateColors();
-    button->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
-    row->AddView(button);
-    button->Release();
-    AddView(row);
-    row->Release();
-    return button;
+    row.SetLayout(layout);
+    auto& button = row.Add<v::GUIButton>();
+    button.SetName(buttonName);
+    button.GetLabel()->SetText(text);
+    button.SetBackgroundOff(kButton);
+    button.UpdateColors();
+    mSubscriptions += button.Pressed.Connect(this, &Self::OnButton);
+    return &button;
 }
 
 v::GUIView* ZBFileBrowserView::SetUpBrowser(v::GUIView& browser, const std::string& name) {
@@ -167,60 +133,54 @@ v::GUIView* ZBFileBrowserView::SetUpBrowser(v::GUIView& browser, const std::stri
     browser.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     browser.SetLayout(new v::GUILayoutVertical());
 
-    auto* scroll = new v::GUIScrollPanel();
-    scroll->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    browser.AddView(scroll);
-    scroll->Release();
-    auto* list = new v::GUIView();
+    auto& scroll = browser.Add<v::GUIScrollPanel>();
+    scroll.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    v::RefPtr<v::GUIView> list(new v::GUIView());
     list->SetName("list");
     list->SetBackgroundColor(v::ColorRGBA::transparent);
     list->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutVertical();
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::DEFAULT, 1.0f, 1.0f});
     list->SetLayout(layout);
-    scroll->SetContentView(list);
-    list->Release();
-    return list;
+    scroll.SetContentView(list.get());
+    return list.get();
 }
 
-v::GUIButton* ZBFileBrowserView::MakeRow(int32_t iconFont, const std::string& name, const std::string& text,
-                                         bool regular) {
-    auto* row = new v::GUIButton();
-    row->SetName(name);
-    row->SetHeight(kRowHeight);
-    auto* layout = new v::GUILayoutHorizontal();
-    layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    row->SetLayout(layout);
-    row->GetLabel()->SetText(text);
-    row->GetLabel()->SetTextAlignment({v::GUIAlign::START, v::GUIAlign::CENTER});
-    auto* icon = new v::GUILabel(regular ? kFileGlyph : kOtherGlyph);
-    icon->SetName("icon");
-    icon->SetFont(iconFont);
-    icon->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
-    icon->SetBackgroundColor(v::ColorRGBA::transparent);
-    icon->SetWidth(kRowHeight);
-    icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    row->AddViewFirst(icon);
-    icon->Release();
-    row->UpdateColors();
-    return row;
+v::GUIButton& ZBFileBrowserView::AddRow(v::GUIView& list, int32_t iconFont, const std::string& name,
+                                        const std::string& text, bool regular) {
+    // Rows come and go while the browser shows: the sizes are set before the row takes its scale.
+    return list.AddBuilt<v::GUIButton>([&](v::GUIButton& row) {
+        row.SetName(name);
+        row.SetHeight(kRowHeight);
+        auto* layout = new v::GUILayoutHorizontal();
+        layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
+        row.SetLayout(layout);
+        row.GetLabel()->SetText(text);
+        row.GetLabel()->SetTextAlignment({v::GUIAlign::START, v::GUIAlign::CENTER});
+        auto& icon = row.AddFirst<v::GUILabel>(regular ? kFileGlyph : kOtherGlyph);
+        icon.SetName("icon");
+        icon.SetFont(iconFont);
+        icon.SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
+        icon.SetBackgroundColor(v::ColorRGBA::transparent);
+        icon.SetWidth(kRowHeight);
+        icon.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+        row.UpdateColors();
+    });
 }
 
-v::GUIButton* ZBFileBrowserView::MakeCancelButton() {
-    auto* cancel = new v::GUIButton();
-    cancel->GetLabel()->SetText("Cancel");
-    cancel->SetBackgroundOff(kButton);
-    cancel->UpdateColors();
-    cancel->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    cancel->SetHeight(kRowHeight);
-    return cancel;
+v::GUIButton& ZBFileBrowserView::AddCancelButton(v::GUIView& browser) {
+    return browser.AddBuilt<v::GUIButton>([](v::GUIButton& cancel) {
+        cancel.GetLabel()->SetText("Cancel");
+        cancel.SetBackgroundOff(kButton);
+        cancel.UpdateColors();
+        cancel.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+        cancel.SetHeight(kRowHeight);
+    });
 }
 
 void ZBFileBrowserView::AddFileRow(const std::string& name, bool regular) {
-    v::GUIButton* row = MakeRow(mHost.GetIconFont(), name, name, regular);
-    row->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
-    mList->AddView(row);
-    row->Release();
+    v::GUIButton& row = AddRow(*mList, mHost.GetIconFont(), name, name, regular);
+    mRowSubscriptions += row.Pressed.Connect(this, &Self::OnButton);
 }
 
 v::GUIButton* ZBFileBrowserView::FindButton(const std::string& name) const {
@@ -275,7 +235,7 @@ void ZBFileBrowserView::Hide() {
 
 void ZBFileBrowserView::Relist() {
     // A row still held by a pointer outlives the list: it must not reach the browser.
-    UnbindRows();
+    mRowSubscriptions.Clear();
     mList->RemoveAllViews();
     const std::string folder = Folder();
     namespace fs = std::filesystem;
@@ -395,7 +355,7 @@ void ZBFileBrowserView::Save(const std::string& name) {
         mOverwriteDialog->GetOKButton()->GetLabel()->SetText("Overwrite");
         mOverwriteDialog->GetOtherButton()->SetVisible(false);
         mOverwriteDialog->GetContent()->SetHeight(85.0f);
-        mOverwriteDialog->ButtonPressed.AddHandler(DialogHandler(this, &Self::OnDialogButton));
+        mSubscriptions += mOverwriteDialog->ButtonPressed.Connect(this, &Self::OnDialogButton);
     }
     mOverwritePath = path;
     mOverwriteDialog->GetMessageView()->SetText(Poco::format(
@@ -464,7 +424,7 @@ bool ZBFileBrowserView::OnActionItem(void* /*sender*/, v::VoidEventArg& /*arg*/)
         mDeleteDialog->GetOKButton()->GetLabel()->SetText("Delete");
         mDeleteDialog->GetOtherButton()->SetVisible(false);
         mDeleteDialog->GetContent()->SetHeight(85.0f);
-        mDeleteDialog->ButtonPressed.AddHandler(DialogHandler(this, &Self::OnDialogButton));
+        mSubscriptions += mDeleteDialog->ButtonPressed.Connect(this, &Self::OnDialogButton);
     }
     // The file is fixed now: presses while the dialog shows do not change it.
     mDeleteDialog->Properties["file"] = mActionName;

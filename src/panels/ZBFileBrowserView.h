@@ -34,7 +34,6 @@ namespace v {
 class GUIButton;
 class GUIMenu;
 class GUITextField;
-class NotificationQueue;
 } // namespace v
 class ZBEditorHost;
 class ZBEditorView;
@@ -68,13 +67,13 @@ public:
     /// The rows again from the folder.
     void Relist();
     /// The parts the stock browser shares: the browser's own look with a scrolled column of rows
-    /// (the column is returned, held by the browser's views), a row (a button named name showing
-    /// text after the icon, in the icon face, of a regular file or of another entry) and the
-    /// Cancel button; the row and the button with the caller's reference.
+    /// (the column is returned, held by the browser's views), a row at the end of the column (a
+    /// button named name showing text after the icon, in the icon face, of a regular file or of
+    /// another entry) and the Cancel button at the end of the browser.
     static v::GUIView* SetUpBrowser(v::GUIView& browser, const std::string& name);
-    static v::GUIButton* MakeRow(int32_t iconFont, const std::string& name, const std::string& text,
-                                 bool regular);
-    static v::GUIButton* MakeCancelButton();
+    static v::GUIButton& AddRow(v::GUIView& list, int32_t iconFont, const std::string& name,
+                                const std::string& text, bool regular);
+    static v::GUIButton& AddCancelButton(v::GUIView& browser);
     /// Whether a typed name is a plain file name.
     static bool IsPlainFileName(const std::string& name);
     /// Whether a typed name may be saved under: a plain file name the list shows again.
@@ -109,8 +108,6 @@ public:
 private:
     v::GUIButton* AddButtonRow(const char* rowName, const std::string& text, const char* buttonName);
     void AddFileRow(const std::string& name, bool regular);
-    /// Takes the browser's handler off every file row.
-    void UnbindRows();
     void Save(const std::string& name);
     /// Refuses, with the error dialog, a path that is a symbolic link; false for any other.
     bool RefusesLink(const std::string& path);
@@ -138,5 +135,8 @@ private:
     v::GUIDialogAlert::Ptr mOverwriteDialog;
     /// The path the overwrite dialog asks about.
     std::string mOverwritePath;
-    v::NotificationQueue* mQueue = nullptr;
+    /// The fixed buttons', the menu's, the dialogs', the host's and the import queue's events.
+    v::Subscriptions mSubscriptions;
+    /// The file rows' presses; emptied with the rows.
+    v::Subscriptions mRowSubscriptions;
 };

@@ -8,32 +8,17 @@
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUILayout.h"
 
-namespace {
-
-using ButtonHandler = v::EventHandler<ZBStockBrowserView, bool>;
-
-} // namespace
-
 ZBStockBrowserView::ZBStockBrowserView(ZBEditorHost& host, ZBEditorView* shell) : mHost(host), mShell(shell) {
     mList = ZBFileBrowserView::SetUpBrowser(*this, "stock_browser");
     for (const auto& [title, fileName] : ZBStockLayouts::List()) {
-        v::GUIButton* row = ZBFileBrowserView::MakeRow(mHost.GetIconFont(), fileName, title, true);
-        row->Pressed.AddHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
-        mList->AddView(row);
-        row->Release();
+        v::GUIButton& row = ZBFileBrowserView::AddRow(*mList, mHost.GetIconFont(), fileName, title, true);
+        mSubscriptions += row.Pressed.Connect(this, &ZBStockBrowserView::OnButton);
     }
-    mCancel = ZBFileBrowserView::MakeCancelButton();
-    mCancel->Release();
-    mCancel->Pressed.AddHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
-    AddView(mCancel);
+    mCancel = &ZBFileBrowserView::AddCancelButton(*this);
+    mSubscriptions += mCancel->Pressed.Connect(this, &ZBStockBrowserView::OnButton);
 }
 
-ZBStockBrowserView::~ZBStockBrowserView() {
-    for (v::GUIView* row : mList->GetChildren())
-        static_cast<v::GUIButton*>(row)->Pressed.RemoveHandler(
-            ButtonHandler(this, &ZBStockBrowserView::OnButton));
-    mCancel->Pressed.RemoveHandler(ButtonHandler(this, &ZBStockBrowserView::OnButton));
-}
+ZBStockBrowserView::~ZBStockBrowserView() = default;
 
 bool ZBStockBrowserView::OnButton(void* sender, bool& pressed) {
     auto* button = static_cast<v::GUIButton*>(sender);

@@ -33,4 +33,6 @@ private:
     v::GUIViewLink<ZBEditorView> mShell;
     v::GUIPart<v::GUIView> mList;
     v::GUIPart<v::GUIButton> mCancel;
+    /// The rows' and the Cancel button's presses.
+    v::Subscriptions mSubscriptions;
 };
