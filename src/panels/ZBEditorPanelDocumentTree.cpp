@@ -29,9 +29,6 @@
 namespace {
 
 using Self = ZBEditorPanelDocumentTree;
-using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
-using UndoHandler = v::EventHandler<Self, ZBUndoAction::Type>;
-using TreeHandler = v::EventHandler<Self, ZBTreeView::EventData>;
 
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 const v::ColorRGBA kHandleBackground{0.21f, 0.21f, 0.21f, 1.0f};
@@ -106,33 +103,26 @@ ZBDocumentTreeAccessoryView::ZBDocumentTreeAccessoryView(int32_t iconFont, ZBEdi
     SetLayout(layout);
     const v::ColorRGBA off = v::GUIStyle::Get().GetColor("button.foreground.on");
     for (const Toggle& each : kToggles) {
-        auto* toggle = new v::GUIButton();
-        toggle->SetName(each.name);
-        toggle->SetToggleMode(true);
-        toggle->SetWidth(kToggleWidth);
-        toggle->SetBackgroundOff(v::ColorRGBA::transparent);
-        toggle->SetBackgroundOn(v::ColorRGBA::transparent);
-        toggle->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
-        toggle->SetFlag(v::GUIViewFlag::SHADING, false);
-        toggle->SetForegroundColor(off);
-        toggle->SetForegroundOn(v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
-        toggle->GetLabel()->SetText(each.glyph);
-        toggle->GetLabel()->SetFont(iconFont);
-        toggle->GetLabel()->SetFontSize(kToggleFontSize);
-        toggle->UpdateColors();
-        toggle->Pressed.AddHandler(
-            v::EventHandler<ZBDocumentTreeAccessoryView, bool>(this, &ZBDocumentTreeAccessoryView::OnToggle));
-        AddView(toggle);
-        toggle->Release();
+        // The view is not linked yet: the width is an unscaled one.
+        auto& toggle = Add<v::GUIButton>();
+        toggle.SetName(each.name);
+        toggle.SetToggleMode(true);
+        toggle.SetWidth(kToggleWidth);
+        toggle.SetBackgroundOff(v::ColorRGBA::transparent);
+        toggle.SetBackgroundOn(v::ColorRGBA::transparent);
+        toggle.SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
+        toggle.SetFlag(v::GUIViewFlag::SHADING, false);
+        toggle.SetForegroundColor(off);
+        toggle.SetForegroundOn(v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));
+        toggle.GetLabel()->SetText(each.glyph);
+        toggle.GetLabel()->SetFont(iconFont);
+        toggle.GetLabel()->SetFontSize(kToggleFontSize);
+        toggle.UpdateColors();
+        mSubscriptions += toggle.Pressed.Connect(this, &ZBDocumentTreeAccessoryView::OnToggle);
     }
 }
 
-ZBDocumentTreeAccessoryView::~ZBDocumentTreeAccessoryView() {
-    for (const Toggle& each : kToggles)
-        if (v::GUIButton* toggle = GetToggle(each.name))
-            toggle->Pressed.RemoveHandler(v::EventHandler<ZBDocumentTreeAccessoryView, bool>(
-                this, &ZBDocumentTreeAccessoryView::OnToggle));
-}
+ZBDocumentTreeAccessoryView::~ZBDocumentTreeAccessoryView() = default;
 
 ZBTreeViewNode* ZBDocumentTreeAccessoryView::GetNode() const {
     auto* row = dynamic_cast<ZBTreeViewRow*>(GetParent());
@@ -171,16 +161,12 @@ ZBEditorPanelDocumentTree::ZBEditorPanelDocumentTree(ZBEditorHost& host, ZBDocum
     auto* layout = new v::GUILayoutVertical();
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(layout);
-    mTree = new ZBTreeView();
-    mTree->Release();
-    AddView(mTree);
-    auto* handle = new ZBResizeView(this);
-    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    handle->SetHeight(kHandleHeight);
-    handle->SetBackgroundColor(kHandleBackground);
-    AddView(handle);
-    handle->Release();
-    mTree->Clicked.AddHandler(TreeHandler(this, &Self::OnTreeEvent));
+    mTree = &Add<ZBTreeView>();
+    auto& handle = Add<ZBResizeView>(this);
+    handle.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    handle.SetHeight(kHandleHeight);
+    handle.SetBackgroundColor(kHandleBackground);
+    mSubscriptions += mTree->Clicked.Connect(this, &Self::OnTreeEvent);
     const v::GUIViewLink<ZBEditorPanelDocumentTree> panel(this);
     mTree->SetRowBinder([panel](ZBTreeViewNode& node, ZBTreeViewRow& row) {
         if (ZBEditorPanelDocumentTree* self = panel.Get())
@@ -188,29 +174,21 @@ ZBEditorPanelDocumentTree::ZBEditorPanelDocumentTree(ZBEditorHost& host, ZBDocum
     });
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
-    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mSubscriptions += mHost.GetActiveDocumentChanged().Connect(this, &Self::OnActiveDocumentChanged);
 }
 
-ZBEditorPanelDocumentTree::~ZBEditorPanelDocumentTree() {
-    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
-    Follow(nullptr);
-    mTree->Clicked.RemoveHandler(TreeHandler(this, &Self::OnTreeEvent));
-}
+ZBEditorPanelDocumentTree::~ZBEditorPanelDocumentTree() = default;
 
 void ZBEditorPanelDocumentTree::Follow(ZBDocument* document) {
-    if (ZBDocument* old = mDocument.Get()) {
-        old->MetaChanged.RemoveHandler(VoidHandler(this, &Self::OnDocumentInfoChanged));
-        old->GetUndoManager().RemoveHandler(UndoHandler(this, &Self::OnUndoEvent));
-        old->GetSelection().RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-    }
+    mDocumentSubscriptions.Clear();
     mDocument.Reset();
     if (document == nullptr)
         return;
     mDocument.Set(document);
-    document->MetaChanged.AddHandler(VoidHandler(this, &Self::OnDocumentInfoChanged));
-    document->GetUndoManager().RemoveHandler(UndoHandler(this, &Self::OnUndoEvent));
-    document->GetUndoManager().AddHandler(UndoHandler(this, &Self::OnUndoEvent));
-    document->GetSelection().AddHandler(VoidHandler(this, &Self::OnSelectionChanged));
+    mDocumentSubscriptions =
+        v::Subscriptions(document->MetaChanged.Connect(this, &Self::OnDocumentInfoChanged),
+                         document->GetUndoManager().Connect(this, &Self::OnUndoEvent),
+                         document->GetSelection().Connect(this, &Self::OnSelectionChanged));
 }
 
 bool ZBEditorPanelDocumentTree::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
@@ -287,11 +265,8 @@ void ZBEditorPanelDocumentTree::BindRow(ZBTreeViewNode& node, ZBTreeViewRow& vie
             view.RemoveView(accessory);
         return;
     }
-    if (accessory == nullptr) {
-        accessory = new ZBDocumentTreeAccessoryView(mHost.GetIconFont(), this);
-        view.AddView(accessory);
-        accessory->Release();
-    }
+    if (accessory == nullptr)
+        accessory = &view.Add<ZBDocumentTreeAccessoryView>(mHost.GetIconFont(), this);
     for (const Toggle& each : kToggles)
         accessory->GetToggle(each.name)->SetOn(control->GetPropertyBool(each.name, false));
 }

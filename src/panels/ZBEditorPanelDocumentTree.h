@@ -50,6 +50,8 @@ private:
     v::GUIViewLink<ZBEditorPanelDocumentTree> mPanel;
     /// The row a toggle was pressed on.
     v::Link<ZBTreeViewNode> mPressed;
+    /// The toggles' presses.
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBEditorPanelDocumentTree : public ZBEditorPanelBase {
@@ -139,4 +141,8 @@ private:
     std::unordered_map<const ZBControl*, MadeRow> mRows;
     /// The containers whose rows the step being mirrored added, removed or moved.
     std::vector<ZBControl::Ptr> mReordered;
+    /// The tree's clicks and the host's document changes.
+    v::Subscriptions mSubscriptions;
+    /// The followed document's name, history and selection events; emptied when it is left.
+    v::Subscriptions mDocumentSubscriptions;
 };

@@ -28,14 +28,14 @@ v::GUILayout* MakeLayout(v::GUILayout* layout, const v::GUIInsets& padding) {
     return layout;
 }
 
-v::GUIStandardIcon* MakeIcon(int32_t type, float w, float h, const char* name) {
-    auto* icon = new v::GUIStandardIcon(type);
-    icon->SetName(name);
-    icon->SetSize(w, h);
-    icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    icon->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
-    icon->SetVisible(false);
-    return icon;
+v::GUIStandardIcon* AddIcon(v::GUIView& button, int32_t type, float w, float h, const char* name) {
+    auto& icon = button.Add<v::GUIStandardIcon>(type);
+    icon.SetName(name);
+    icon.SetSize(w, h);
+    icon.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    icon.SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
+    icon.SetVisible(false);
+    return &icon;
 }
 
 } // namespace
@@ -191,8 +191,8 @@ ZBTreeViewRow::ZBTreeViewRow() {
     rowLayout->SetSpacing(1.0f, 1.0f);
     SetLayout(rowLayout);
 
-    mExpandButton = new v::GUIButton();
-    mExpandButton->Release();
+    // The row is not linked yet: the sizes below are unscaled ones.
+    mExpandButton = &Add<v::GUIButton>();
     mExpandButton->SetName("expand");
     mExpandButton->SetSize(ZBTreeViewNode::kExpandButtonSize, ZBTreeViewNode::kExpandButtonSize);
     mExpandButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
@@ -201,28 +201,17 @@ ZBTreeViewRow::ZBTreeViewRow() {
     mExpandButton->SetBackgroundOff(v::ColorRGBA::transparent);
     mExpandButton->SetBackgroundOn(v::ColorRGBA::transparent);
     mExpandButton->UpdateColors();
-    mExpandButton->Pressed.AddHandler(
-        v::GUIViewEventHandler<ZBTreeViewRow, bool>(this, &ZBTreeViewRow::OnExpandButton));
-    mIconClosed = MakeIcon(v::GUIStandardIcon::TRIANGLE_RIGHT, 4.0f, 5.0f, "iconClosed");
-    mIconClosed->Release();
-    mIconOpen = MakeIcon(v::GUIStandardIcon::TRIANGLE_DOWN, 5.0f, 4.0f, "iconOpen");
-    mIconOpen->Release();
-    mExpandButton->AddView(mIconClosed);
-    mExpandButton->AddView(mIconOpen);
-    AddView(mExpandButton);
+    mExpanding = mExpandButton->Pressed.Connect(this, &ZBTreeViewRow::OnExpandButton);
+    mIconClosed = AddIcon(*mExpandButton, v::GUIStandardIcon::TRIANGLE_RIGHT, 4.0f, 5.0f, "iconClosed");
+    mIconOpen = AddIcon(*mExpandButton, v::GUIStandardIcon::TRIANGLE_DOWN, 5.0f, 4.0f, "iconOpen");
 
-    mLabel = new v::GUILabel("Node");
-    mLabel->Release();
+    mLabel = &Add<v::GUILabel>("Node");
     mLabel->SetName("label");
     mLabel->SetBackgroundColor(v::ColorRGBA::transparent);
     mLabel->SetAutoWidth(true);
-    AddView(mLabel);
 }
 
-ZBTreeViewRow::~ZBTreeViewRow() {
-    mExpandButton->Pressed.RemoveHandler(
-        v::GUIViewEventHandler<ZBTreeViewRow, bool>(this, &ZBTreeViewRow::OnExpandButton));
-}
+ZBTreeViewRow::~ZBTreeViewRow() = default;
 
 void ZBTreeViewRow::Show(ZBTreeViewNode* node) {
     mNode.Set(node);
@@ -279,14 +268,12 @@ ZBTreeView::ZBTreeView() {
     layout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(layout);
 
-    mScrollPanel = new v::GUIScrollPanel();
-    mScrollPanel->Release();
+    mScrollPanel = &Add<v::GUIScrollPanel>();
     mScrollPanel->SetScrollbarPolicy(0, 2);
-    AddView(mScrollPanel);
 
-    mContent = new ZBTreeViewContentView(this);
-    mContent->Release();
-    mScrollPanel->SetContentView(mContent);
+    v::RefPtr<ZBTreeViewContentView> content(new ZBTreeViewContentView(this));
+    mContent = content.get();
+    mScrollPanel->SetContentView(content.get());
 }
 
 ZBTreeView::~ZBTreeView() {
@@ -432,12 +419,11 @@ void ZBTreeView::UpdateRows() {
             spare.pop_back();
         }
         if (row == nullptr) {
-            row = new ZBTreeViewRow();
-            if (row->GetScale() != scale)
-                row->SetScale(scale);
-            mContent->AddView(row);
+            row = &mContent->AddBuilt<ZBTreeViewRow>([scale](ZBTreeViewRow& made) {
+                if (made.GetScale() != scale)
+                    made.SetScale(scale);
+            });
             mRowViews.emplace_back(row);
-            row->Release();
         }
         Bind(row, mLines[i], i);
     }

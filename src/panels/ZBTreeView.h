@@ -148,6 +148,8 @@ private:
     v::GUIPart<v::GUIStandardIcon> mIconOpen;
     v::GUIPart<v::GUIStandardIcon> mIconClosed;
     v::GUIPart<v::GUILabel> mLabel;
+    /// The expand button's presses.
+    v::Subscription mExpanding;
 };
 
 /// The view that holds the row views inside the tree's scroll panel, as tall as all rows together;
