@@ -36,10 +36,6 @@
 namespace {
 
 using Self = ZBEditorPanel;
-using VoidHandler = v::EventHandler<ZBEditorPanel, v::VoidEventArg>;
-using ButtonHandler = v::EventHandler<ZBEditorPanel, bool>;
-using UndoHandler = v::EventHandler<ZBEditorPanel, ZBUndoAction::Type>;
-using ConfigHandler = v::NotificationHandler<ZBEditorPanel, v::ConfigNotification>;
 
 constexpr float kWidth = 250.0f;
 constexpr float kMenuWidth = 125.0f;
@@ -163,25 +159,23 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     mTree = ReadSetting(mHost, "editor.panel.tree", true);
     mSharedAlways = ReadSetting(mHost, kSharedAlwaysKey, false);
 
-    auto* scroll = new v::GUIScrollPanel();
+    auto& scroll = Add<v::GUIScrollPanel>();
     // The vertical bar when the sections are taller than the panel; the list fills the width.
-    scroll->SetScrollbarPolicy(0, 2);
-    mScroll = scroll;
-    AddView(scroll);
-    scroll->Release();
-    auto* list = new v::GUIPanelList();
+    scroll.SetScrollbarPolicy(0, 2);
+    mScroll = &scroll;
+    v::RefPtr<v::GUIPanelList> list(new v::GUIPanelList());
     list->SetBackgroundColor(kListBackground);
     list->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    mList = list;
-    scroll->SetContentView(list);
-    list->Release();
-    list->PanelToggled.AddHandler(VoidHandler(this, &Self::OnSectionToggled));
+    mList = list.get();
+    scroll.SetContentView(list.get());
+    mSubscriptions += list->PanelToggled.Connect(this, &Self::OnSectionToggled);
 
     const auto t = [](size_t row) { return ZBUIText::Get(row); };
-    const auto make = [this](size_t index, ZBEditorPanelBase* section, const std::string& title) {
-        mSections[index] = section;
-        mList->InsertPanel(index, title, section);
-        section->Release();
+    // Each section is made here and handed to the list, which holds it from then on.
+    const auto make = [this](size_t index, ZBEditorPanelBase* made, const std::string& title) {
+        ZBEditorPanelBase::Ptr section(made);
+        mSections[index] = section.get();
+        mList->InsertPanel(index, title, section.get());
     };
     make(NAVIGATOR, new ZBEditorPanelNavigator(mSource), t(NAVIGATOR_TEXT));
     make(DOCUMENT, new ZBEditorPanelDocument(mHost, mSource), t(DOCUMENT_TEXT));
@@ -229,36 +223,30 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     AddHeaderButton(SHARED_SCRIPTS, "scripts_add", false);
     AddHeaderButton(SCRIPT, "script_full", true);
 
-    auto* full = new v::GUIView();
-    full->SetName("full_size");
+    auto& full = Add<v::GUIView>();
+    full.SetName("full_size");
     auto* fullLayout = new v::GUILayoutVertical();
     fullLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    full->SetLayout(fullLayout);
-    full->SetVisible(false);
-    auto* header = new v::GUIPanelHeader(nullptr, t(SCRIPT_TEXT));
-    header->SetName("header");
-    header->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    header->SetHeight(kHeaderHeight);
-    header->SetFlag(v::GUIViewFlag::TAKES_POINTERS, false);
-    header->SetOpen(true);
-    full->AddView(header);
-    mFullSizeHeader = header;
-    header->Release();
-    mFullSize = full;
-    AddView(full);
-    full->Release();
+    full.SetLayout(fullLayout);
+    full.SetVisible(false);
+    mFullSize = &full;
+    auto& header = full.Add<v::GUIPanelHeader>(nullptr, t(SCRIPT_TEXT));
+    header.SetName("header");
+    header.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    header.SetHeight(kHeaderHeight);
+    header.SetFlag(v::GUIViewFlag::TAKES_POINTERS, false);
+    header.SetOpen(true);
+    mFullSizeHeader = &header;
     {
-        auto* button = new v::GUIButton();
-        button->SetName("script_full");
-        button->SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f);
-        button->SetWidth(kHeaderHeight);
-        button->GetLabel()->SetText("\xee\xa6\x8c");
-        button->GetLabel()->SetFont(mHost.GetIconFont());
-        button->GetLabel()->SetFontSize(11);
-        button->SetBackgroundOff(kBackground);
-        button->Pressed.AddHandler(ButtonHandler(this, &Self::OnHeaderButton));
-        header->AddView(button);
-        button->Release();
+        auto& button = header.Add<v::GUIButton>();
+        button.SetName("script_full");
+        button.SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f);
+        button.SetWidth(kHeaderHeight);
+        button.GetLabel()->SetText("\xee\xa6\x8c");
+        button.GetLabel()->SetFont(mHost.GetIconFont());
+        button.GetLabel()->SetFontSize(11);
+        button.SetBackgroundOff(kBackground);
+        mSubscriptions += button.Pressed.Connect(this, &Self::OnHeaderButton);
     }
 
     mMessageMenu = v::RefPtr<v::GUIMenu>(new v::GUIMenu(), false);
@@ -269,55 +257,46 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     for (const auto& [text, name] :
          {std::pair{"MIDI", "midi"}, {"OSC", "osc"}, {"LOCAL", "local"}, {"GAMEPAD", "gamepad"}})
         mMessageMenu->AddItem(text, nullptr, name);
-    mMessageMenu->ItemSelected.AddHandler(VoidHandler(this, &Self::OnMenuItem));
+    mSubscriptions += mMessageMenu->ItemSelected.Connect(this, &Self::OnMenuItem);
     mAddMenu = v::RefPtr<v::GUIMenu>(new v::GUIMenu(), false);
     mAddMenu->SetWidth(kMenuWidth);
     mAddMenu->AddItem(t(ADD_PAGE_TEXT) + "...", nullptr, "title");
     mAddMenu->SetItemEnabled(0, false);
     mAddMenu->AddSeparator("separator");
     mAddMenu->AddItem("OK", nullptr, "ok");
-    mAddMenu->ItemSelected.AddHandler(VoidHandler(this, &Self::OnMenuItem));
+    mSubscriptions += mAddMenu->ItemSelected.Connect(this, &Self::OnMenuItem);
 
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
-    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
-    mQueue = mHost.GetEnvironmentQueue();
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &Self::OnConfigNotification));
+    mSubscriptions += mHost.GetActiveDocumentChanged().Connect(this, &Self::OnActiveDocumentChanged);
+    if (v::NotificationQueue* queue = mHost.GetEnvironmentQueue())
+        mSubscriptions += queue->Connect(this, &Self::OnConfigNotification);
 }
 
-ZBEditorPanel::~ZBEditorPanel() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &Self::OnConfigNotification));
-    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
-    Follow(nullptr);
-    mList->PanelToggled.RemoveHandler(VoidHandler(this, &Self::OnSectionToggled));
-    mMessageMenu->ItemSelected.RemoveHandler(VoidHandler(this, &Self::OnMenuItem));
-    mAddMenu->ItemSelected.RemoveHandler(VoidHandler(this, &Self::OnMenuItem));
-}
+ZBEditorPanel::~ZBEditorPanel() = default;
 
 void ZBEditorPanel::AddHeaderButton(size_t index, const char* name, bool visible) {
     v::GUIPanelHeader* header = mList->GetPanelHeader(index);
-    auto* button = new v::GUIButton();
-    button->SetName(name);
-    button->SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f);
-    button->SetWidth(kHeaderHeight);
-    if (index == SCRIPT) {
-        button->GetLabel()->SetText("\xee\xa6\x8b");
-        button->GetLabel()->SetFont(mHost.GetIconFont());
-        button->GetLabel()->SetFontSize(11);
-        button->SetBackgroundOff(kBackground);
-    } else {
-        button->GetLabel()->SetText("+");
-        button->GetLabel()->SetFontSize(15);
-        button->SetBackgroundOff(kAddButton);
-        button->SetHoverColor(
-            v::ColorRGBA(kAddButton.r * 1.5f, kAddButton.g * 1.5f, kAddButton.b * 1.5f, 1.0f));
-    }
-    button->SetVisible(visible);
-    button->Pressed.AddHandler(ButtonHandler(this, &Self::OnHeaderButton));
-    header->AddView(button);
-    button->Release();
+    // The width is set before the button takes the header's scale.
+    auto& button = header->AddBuilt<v::GUIButton>([&](v::GUIButton& made) {
+        made.SetName(name);
+        made.SetSizing(v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f);
+        made.SetWidth(kHeaderHeight);
+        if (index == SCRIPT) {
+            made.GetLabel()->SetText("\xee\xa6\x8b");
+            made.GetLabel()->SetFont(mHost.GetIconFont());
+            made.GetLabel()->SetFontSize(11);
+            made.SetBackgroundOff(kBackground);
+        } else {
+            made.GetLabel()->SetText("+");
+            made.GetLabel()->SetFontSize(15);
+            made.SetBackgroundOff(kAddButton);
+            made.SetHoverColor(
+                v::ColorRGBA(kAddButton.r * 1.5f, kAddButton.g * 1.5f, kAddButton.b * 1.5f, 1.0f));
+        }
+        made.SetVisible(visible);
+    });
+    mSubscriptions += button.Pressed.Connect(this, &Self::OnHeaderButton);
 }
 
 v::GUIView* ZBEditorPanel::HeaderButton(size_t index, const char* name) const {
@@ -328,17 +307,14 @@ v::GUIView* ZBEditorPanel::HeaderButton(size_t index, const char* name) const {
 // --- Following the document
 
 void ZBEditorPanel::Follow(ZBDocument* document) {
-    if (ZBDocument* old = mDocument.Get()) {
-        old->GetUndoManager().RemoveHandler(UndoHandler(this, &Self::OnUndoChanged));
-        old->GetSelection().RemoveHandler(VoidHandler(this, &Self::OnSelectionChanged));
-    }
+    mDocumentSubscriptions.Clear();
     mDocument.Reset();
     if (document == nullptr)
         return;
     mDocument.Set(document);
-    document->GetUndoManager().RemoveHandler(UndoHandler(this, &Self::OnUndoChanged));
-    document->GetUndoManager().AddHandler(UndoHandler(this, &Self::OnUndoChanged));
-    document->GetSelection().AddHandler(VoidHandler(this, &Self::OnSelectionChanged));
+    mDocumentSubscriptions =
+        v::Subscriptions(document->GetUndoManager().Connect(this, &Self::OnUndoChanged),
+                         document->GetSelection().Connect(this, &Self::OnSelectionChanged));
 }
 
 bool ZBEditorPanel::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {

@@ -28,7 +28,6 @@ class GUIMenu;
 class GUIPanelHeader;
 class GUIPanelList;
 class GUIScrollPanel;
-class NotificationQueue;
 } // namespace v
 class ZBEditorHost;
 class ZBEditorPanelBase;
@@ -139,5 +138,8 @@ private:
     bool mPagesOpen = true;
     bool mRestoreScroll = false;
     float mSavedY = 0.0f;
-    v::NotificationQueue* mQueue = nullptr;
+    /// The list's, the menus', the header buttons', the host's and the settings queue's events.
+    v::Subscriptions mSubscriptions;
+    /// The followed document's history and selection events; emptied when it is left.
+    v::Subscriptions mDocumentSubscriptions;
 };
