@@ -19,8 +19,6 @@
 namespace {
 
 using Self = ZBEditorPanelDocument;
-using VoidHandler = v::EventHandler<Self, v::VoidEventArg>;
-using ButtonHandler = v::EventHandler<Self, bool>;
 
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 const v::ColorRGBA kBlack{0.0f, 0.0f, 0.0f, 1.0f};
@@ -68,7 +66,7 @@ ZBEditorPanelDocument::ZBEditorPanelDocument(ZBEditorHost& host, ZBDocumentViewS
     for (v::GUIButton* button : {mRouting.Get(), mComments.Get()}) {
         button->SetForegroundColor(v::ColorRGBA::lightGray);
         button->UpdateColors();
-        button->Pressed.AddHandler(ButtonHandler(this, &Self::OnButton));
+        mSubscriptions += button->Pressed.Connect(this, &Self::OnButton);
     }
     Bind<Self>(mWidth->TextChanged, &Self::OnSizeEdited);
     Bind<Self>(mHeight->TextChanged, &Self::OnSizeEdited);
@@ -76,33 +74,30 @@ ZBEditorPanelDocument::ZBEditorPanelDocument(ZBEditorHost& host, ZBDocumentViewS
     Bind<Self>(mColor->EditingEnded, &Self::OnColorFinished);
     v::VoidEventArg arg;
     OnActiveDocumentChanged(nullptr, arg);
-    mHost.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
+    mSubscriptions += mHost.GetActiveDocumentChanged().Connect(this, &Self::OnActiveDocumentChanged);
 }
 
 ZBEditorPanelDocument::~ZBEditorPanelDocument() {
-    mHost.GetActiveDocumentChanged().RemoveHandler(VoidHandler(this, &Self::OnActiveDocumentChanged));
+    // Nothing reaches the panel while it takes back a colour preview.
+    mSubscriptions.Clear();
     Follow(nullptr);
-    for (v::GUIButton* button : {mRouting.Get(), mComments.Get()})
-        button->Pressed.RemoveHandler(ButtonHandler(this, &Self::OnButton));
 }
 
 void ZBEditorPanelDocument::Follow(ZBDocument* document) {
-    if (ZBDocument* old = mDocument.Get()) {
-        for (v::Event<v::VoidEventArg>* event : {&old->MetaChanged, &old->SizeChanged, &old->ColorChanged})
-            event->RemoveHandler(VoidHandler(this, &Self::OnDocumentChanged));
-        // A preview the dialog was showing when the document was left is taken back: it was never
-        // a step of that document.
-        if (mColorBefore)
-            old->GetRoot()->SetColor(*mColorBefore);
-    }
+    // The old document's events end first: taking its preview back changes its colour.
+    mDocumentSubscriptions.Clear();
+    // A preview the dialog was showing when the document was left is taken back: it was never a
+    // step of that document.
+    if (ZBDocument* old = mDocument.Get(); old != nullptr && mColorBefore)
+        old->GetRoot()->SetColor(*mColorBefore);
     mDocument.Reset();
     mColorBefore.reset();
     if (document == nullptr)
         return;
     mDocument.Set(document);
-    for (v::Event<v::VoidEventArg>* event :
-         {&document->MetaChanged, &document->SizeChanged, &document->ColorChanged})
-        event->AddHandler(VoidHandler(this, &Self::OnDocumentChanged));
+    mDocumentSubscriptions = v::Subscriptions(document->MetaChanged.Connect(this, &Self::OnDocumentChanged),
+                                              document->SizeChanged.Connect(this, &Self::OnDocumentChanged),
+                                              document->ColorChanged.Connect(this, &Self::OnDocumentChanged));
 }
 
 bool ZBEditorPanelDocument::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {

@@ -9,6 +9,13 @@
 // document's size again. The panel follows the active document through a weak link and refreshes
 // itself from the document's size, colour and comment events; without a document it shows empty
 // fields, black and "Show". Main thread only; nothing is reported.
+//
+// How a panel is put together: its rows are children it owns (made in place by the row helpers or
+// Add<T>, kept as GUIPart where the panel reads them again); what it listens to lives in
+// Subscriptions members, declared last so that they end before anything their handlers touch. The
+// widgets' and the host's events live as long as the panel (mSubscriptions); the followed
+// document's live as long as it is followed (mDocumentSubscriptions), so following another one is
+// one assignment and nothing is ever removed by hand.
 
 #include "document/ZBDocument.h"
 #include "panels/ZBEditorPanelBase.h"
@@ -68,4 +75,8 @@ private:
     /// The document's colour when the colour dialog's first change came; none while no change
     /// is pending.
     std::optional<v::ColorRGBA> mColorBefore;
+    /// The buttons' and the host's events, for the panel's life.
+    v::Subscriptions mSubscriptions;
+    /// The followed document's size, colour and comment events; emptied when it is left.
+    v::Subscriptions mDocumentSubscriptions;
 };

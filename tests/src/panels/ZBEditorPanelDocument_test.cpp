@@ -1,6 +1,7 @@
 // The document section on a small document in the editor: the size fields' whole numbers, the
 // comments star, the colour dialog's live preview and single step, the dialog buttons' requests,
-// the switch to another active document, and typing that an edit from elsewhere leaves in place.
+// the switch to another active document, a panel gone before its document, and typing that an edit
+// from elsewhere leaves in place.
 
 #include "panels/ZBEditorPanelDocument.h"
 
@@ -136,6 +137,19 @@ TEST_F(ZBEditorPanelDocumentTest, AnotherActiveDocumentRefreshesEveryRow) {
     EXPECT_EQ(panel->GetColorChooser()->GetColor(), v::ColorRGBA(0, 0, 0, 1));
     EXPECT_EQ(Comments(), ZBUIText::Get(73));
     other->Clear();
+}
+
+// A panel that dies while its document lives leaves nothing connected to it: the document's later
+// changes reach no panel (a handler left behind would run on the dead one).
+TEST_F(ZBEditorPanelDocumentTest, APanelGoneBeforeItsDocumentHearsNothingMore) {
+    const std::size_t listening = world.document->SizeChanged.CountHandlers();
+    ASSERT_GT(listening, 0u);
+    panel = nullptr;
+    EXPECT_EQ(world.document->SizeChanged.CountHandlers(), listening - 1);
+    world.document->SetSize(111.0f, 222.0f);
+    world.document->SetColor(v::ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f));
+    world.document->GetRoot()->SetProperty("metaCreator", std::string("Someone"));
+    world.document->MetaChanged.Notify(nullptr);
 }
 
 TEST_F(ZBEditorPanelDocumentTest, LeavingADocumentWhileTheColourDialogPreviewsTakesThePreviewBack) {
