@@ -105,8 +105,7 @@ ZBConnections::ZBConnections(std::unique_ptr<ZBConnectionsHost> host)
     if (mMIDI != nullptr) {
         for (v::MIDIEndpoint* endpoint : mMIDI->GetInputs())
             OnMIDIEndpointAdded(mMIDI, endpoint);
-        mMIDI->mEndpointAdded.AddHandler(
-            v::EventHandler<ZBConnections, v::MIDIEndpoint*>(this, &ZBConnections::OnMIDIEndpointAdded));
+        mEndpointAddedSubscription = mMIDI->mEndpointAdded.Connect(this, &ZBConnections::OnMIDIEndpointAdded);
     }
 
     mChanged.SetQueue(mHost->GetEventQueue());
@@ -117,12 +116,11 @@ ZBConnections::ZBConnections(std::unique_ptr<ZBConnectionsHost> host)
     if (mGamePads != nullptr) {
         for (int slot = 0; slot < static_cast<int>(kGamePadCount); ++slot) {
             auto adapter = std::make_unique<v::GamePadEventAdapter>(slot, *mGamePads);
-            adapter->ConnectedEvent.AddHandler(
-                v::EventHandler<ZBConnections, v::VoidEventArg>(this, &ZBConnections::OnGamePadConnected));
-            adapter->DisconnectedEvent.AddHandler(
-                v::EventHandler<ZBConnections, v::VoidEventArg>(this, &ZBConnections::OnGamePadDisconnected));
-            adapter->InputEvent.AddHandler(
-                v::EventHandler<ZBConnections, v::GamePadInput::Type>(this, &ZBConnections::OnGamePadInput));
+            mGamePadSubscriptions +=
+                adapter->ConnectedEvent.Connect(this, &ZBConnections::OnGamePadConnected);
+            mGamePadSubscriptions +=
+                adapter->DisconnectedEvent.Connect(this, &ZBConnections::OnGamePadDisconnected);
+            mGamePadSubscriptions += adapter->InputEvent.Connect(this, &ZBConnections::OnGamePadInput);
             mGamePadAdapters[static_cast<size_t>(slot)] = std::move(adapter);
         }
     }
@@ -138,33 +136,21 @@ ZBConnections::ZBConnections(std::unique_ptr<ZBConnectionsHost> host)
 
     Load();
 
-    mNotificationQueue = mHost->GetNotificationQueue();
-    if (mNotificationQueue != nullptr) {
-        mNotificationQueue->AddHandler(v::NotificationHandler<ZBConnections, v::ConfigNotification>(
-            this, &ZBConnections::OnConfigNotification));
-    }
+    if (v::NotificationQueue* queue = mHost->GetNotificationQueue())
+        mConfigSubscription = queue->Connect(this, &ZBConnections::OnConfigNotification);
 }
 
 ZBConnections::~ZBConnections() {
-    if (mNotificationQueue != nullptr && mHost->GetNotificationQueue() == mNotificationQueue) {
-        mNotificationQueue->RemoveHandler(v::NotificationHandler<ZBConnections, v::ConfigNotification>(
-            this, &ZBConnections::OnConfigNotification));
-    }
+    mConfigSubscription.Disconnect();
     Stop();
     {
         std::unique_lock<std::mutex> lock(mConnectLock);
         mConnectDone.wait(lock, [this] { return mPendingConnects == 0 && mPendingLookups == 0; });
     }
     mRetiredClients.clear();
-    if (mMIDI != nullptr) {
-        mMIDI->mEndpointAdded.RemoveHandler(
-            v::EventHandler<ZBConnections, v::MIDIEndpoint*>(this, &ZBConnections::OnMIDIEndpointAdded));
-        for (v::MIDIEndpoint* endpoint : mMIDI->GetInputs()) {
-            endpoint->mMessageReceived.RemoveHandler(
-                v::EventHandler<ZBConnections, Poco::SharedPtr<v::MIDIMessage>>(
-                    this, &ZBConnections::OnMIDIEndpointMessage));
-        }
-    }
+    mEndpointAddedSubscription.Disconnect();
+    mEndpointSubscriptions.clear();
+    mGamePadSubscriptions.Clear();
     for (auto& adapter : mGamePadAdapters)
         adapter.reset();
 }
@@ -552,11 +538,10 @@ v::OSCUDPSocket& ZBConnections::GetUDPSocket(int32_t key, int port) {
         return *it->second;
     auto socket = std::make_unique<v::OSCUDPSocket>(static_cast<Poco::UInt16>(port), kDualStack);
     socket->mMessage.SetQueue(mHost->GetEventQueue());
-    socket->mMessage.AddHandler(v::EventHandler<ZBConnections, Poco::SharedPtr<v::OSCReceivedMessage>>(
-        this, &ZBConnections::OnReceiveOSC));
     socket->GetSocket().mStopped.SetQueue(mHost->GetEventQueue());
-    socket->GetSocket().mStopped.AddHandler(
-        v::EventHandler<ZBConnections, std::string>(this, &ZBConnections::OnUDPSocketStopped));
+    mSocketSubscriptions[socket.get()] =
+        v::Subscriptions(socket->mMessage.Connect(this, &ZBConnections::OnReceiveOSC),
+                         socket->GetSocket().mStopped.Connect(this, &ZBConnections::OnUDPSocketStopped));
     v::OSCUDPSocket& result = *socket;
     ReportSocketSetup("UDP", port, socket->GetSocket().GetSetupError(),
                       socket->GetSocket().GetFallbackReason());
@@ -635,12 +620,10 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
         socket->mConnected.SetQueue(queue);
         socket->mDisconnected.SetQueue(queue);
         socket->mMessage.SetQueue(queue);
-        socket->mConnected.AddHandler(
-            v::EventHandler<ZBConnections, v::VoidEventArg>(this, &ZBConnections::OnTCPClientConnect));
-        socket->mDisconnected.AddHandler(
-            v::EventHandler<ZBConnections, v::VoidEventArg>(this, &ZBConnections::OnTCPClientDisconnect));
-        socket->mMessage.AddHandler(v::EventHandler<ZBConnections, Poco::SharedPtr<v::OSCReceivedMessage>>(
-            this, &ZBConnections::OnReceiveOSC));
+        mSocketSubscriptions[socket.get()] =
+            v::Subscriptions(socket->mConnected.Connect(this, &ZBConnections::OnTCPClientConnect),
+                             socket->mDisconnected.Connect(this, &ZBConnections::OnTCPClientDisconnect),
+                             socket->mMessage.Connect(this, &ZBConnections::OnReceiveOSC));
         description.socket = socket.get();
         mTCPClientSockets.emplace(key, socket);
         poco_debug_f2(mLogger, "Adding TCP Socket connecting to '%s:%?d'", description.host, portOut);
@@ -661,15 +644,12 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
         socket->mClientConnected.SetQueue(queue);
         socket->mDisconnected.SetQueue(queue);
         socket->mMessage.SetQueue(queue);
-        socket->mClientConnected.AddHandler(v::EventHandler<ZBConnections, Poco::Net::SocketAddress>(
-            this, &ZBConnections::OnTCPServerConnect));
-        socket->mDisconnected.AddHandler(
-            v::EventHandler<ZBConnections, v::VoidEventArg>(this, &ZBConnections::OnTCPServerDisconnect));
-        socket->mMessage.AddHandler(v::EventHandler<ZBConnections, Poco::SharedPtr<v::OSCReceivedMessage>>(
-            this, &ZBConnections::OnReceiveOSC));
         socket->GetServer().mStopped.SetQueue(queue);
-        socket->GetServer().mStopped.AddHandler(
-            v::EventHandler<ZBConnections, std::string>(this, &ZBConnections::OnTCPServerStopped));
+        mSocketSubscriptions[socket.get()] =
+            v::Subscriptions(socket->mClientConnected.Connect(this, &ZBConnections::OnTCPServerConnect),
+                             socket->mDisconnected.Connect(this, &ZBConnections::OnTCPServerDisconnect),
+                             socket->mMessage.Connect(this, &ZBConnections::OnReceiveOSC),
+                             socket->GetServer().mStopped.Connect(this, &ZBConnections::OnTCPServerStopped));
         description.socket = socket.get();
         ReportSocketSetup("TCP", portIn, socket->GetServer().GetSetupError(),
                           socket->GetServer().GetFallbackReason());
@@ -847,15 +827,13 @@ void ZBConnections::Stop() {
         bridge.ClearRuntime();
     }
 
+    // Every socket goes deaf here: one that a connect attempt still uses lives on until the
+    // attempt is over.
+    mSocketSubscriptions.clear();
     mTCPServerSockets.clear();
     for (auto& entry : mTCPClientSockets) {
-        // A socket that a connect attempt still uses lives on, deaf, until the attempt is over.
-        if (entry.second.use_count() > 1) {
-            entry.second->mConnected.RemoveAllHandlers();
-            entry.second->mDisconnected.RemoveAllHandlers();
-            entry.second->mMessage.RemoveAllHandlers();
+        if (entry.second.use_count() > 1)
             mRetiredClients.push_back(entry.second);
-        }
     }
     mTCPClientSockets.clear();
     mUDPSockets.clear();
@@ -1289,8 +1267,9 @@ void ZBConnections::OnReceiveMIDI(const std::string& endpoint, Poco::SharedPtr<v
 bool ZBConnections::OnMIDIEndpointAdded(void*, v::MIDIEndpoint*& endpoint) {
     if (endpoint == nullptr || !endpoint->IsInput())
         return false;
-    endpoint->mMessageReceived.AddHandler(v::EventHandler<ZBConnections, Poco::SharedPtr<v::MIDIMessage>>(
-        this, &ZBConnections::OnMIDIEndpointMessage));
+    // Once per endpoint: an endpoint announced again keeps one subscription.
+    mEndpointSubscriptions[endpoint] =
+        endpoint->mMessageReceived.Connect(this, &ZBConnections::OnMIDIEndpointMessage);
     return false;
 }
 

@@ -55,7 +55,6 @@ class GamePadEventAdapter;
 class MIDI;
 class MIDIEndpoint;
 class MIDIMessage;
-class NotificationQueue;
 class ZeroConfAdvertiser;
 } // namespace v
 
@@ -314,7 +313,6 @@ private:
     Poco::Timestamp::TimeDiff mLastTCPRetry = 0;
     std::atomic<int> mStarted{0};
     v::OSCOutboundPacket mPacket;
-    v::NotificationQueue* mNotificationQueue = nullptr;
     /// Counts every Start, so that a lookup finishing after a Stop is dropped.
     uint64_t mStartCount = 0;
     /// Pool tasks in flight (connect attempts, lookups); the destructor waits for them. The lock
@@ -327,4 +325,11 @@ private:
     std::vector<HostLookup> mFinishedLookups;
     std::atomic<bool> mLookupsFinished{false};
     Poco::Logger& mLogger;
+    /// The subscriptions, ended before the rest goes (the destructor ends them in its order).
+    v::Subscription mConfigSubscription;
+    v::Subscription mEndpointAddedSubscription;
+    std::unordered_map<const v::MIDIEndpoint*, v::Subscription> mEndpointSubscriptions;
+    v::Subscriptions mGamePadSubscriptions;
+    /// Each socket's handlers, by socket; Stop ends them all before the sockets go.
+    std::unordered_map<const void*, v::Subscriptions> mSocketSubscriptions;
 };

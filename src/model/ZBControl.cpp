@@ -134,7 +134,7 @@ ZBControl::~ZBControl() {
     if (mType == ZBControlType::GRID) {
         for (auto& child : mChildren) {
             if (!child.isNull())
-                child->mValueEvent.RemoveHandler(CellHandler());
+                child->mGridSubscription.Disconnect();
         }
     }
     mScript.reset();
@@ -207,7 +207,7 @@ void ZBControl::InsertChild(Ptr child, size_t index) {
     }
     // Registered first, the grid sees a cell's change before the router does.
     if (mType == ZBControlType::GRID)
-        child->mValueEvent.AddHandlerFirst(CellHandler());
+        child->mGridSubscription = child->mValueEvent.ConnectFirst(this, &ZBControl::OnCellValueChanged);
     NoteLayoutChange();
     mChanged = true;
     v::RequestRedraw();
@@ -235,7 +235,7 @@ void ZBControl::RemoveChildAt(size_t index) {
             page->second.SetIntRange(0, std::max(0, static_cast<int32_t>(mChildren.size()) - 1));
     }
     if (mType == ZBControlType::GRID)
-        keep->mValueEvent.RemoveHandler(CellHandler());
+        keep->mGridSubscription.Disconnect();
     NoteLayoutChange();
     mChanged = true;
     v::RequestRedraw();
@@ -984,10 +984,6 @@ void ZBControl::Reset() {
 }
 
 // --- The grid's cell handler
-
-v::EventHandler<ZBControl, ZBValueEventData> ZBControl::CellHandler() {
-    return v::EventHandler<ZBControl, ZBValueEventData>(this, &ZBControl::OnCellValueChanged);
-}
 
 bool ZBControl::OnCellValueChanged(void* sender, ZBValueEventData& data) {
     const bool touch = data.key == "touch";

@@ -559,7 +559,6 @@ private:
         else
             return std::string();
     }
-    v::EventHandler<ZBControl, ZBValueEventData> CellHandler();
     void UpdateGridCells();
     /// Drops from the route-key maps of this control and its ancestors every pair filed by a
     /// control below this one, and every pair whose control is gone.
@@ -609,6 +608,9 @@ private:
     ZBOSCMessagesProxy mOSCMessagesProxy{this};
     ZBLocalMessagesProxy mLocalMessagesProxy{this};
     ZBGamePadMessagesProxy mGamePadMessagesProxy{this};
+    /// A grid's cell: its parent grid's handler on this cell's value event, ended when the cell
+    /// leaves the grid or the grid dies.
+    v::Subscription mGridSubscription;
 };
 
 /// Controls die with their document while scripts may keep them: scripts hold them weakly.

@@ -37,14 +37,6 @@ v::RefPtr<ZBOSCMessageDesc> gReceivingOSC;
 // The local messages being sent, one inside the other, outermost first.
 std::vector<const ZBLocalMessageDesc*> gSendingLocal;
 
-v::EventHandler<ZBRouter, ZBValueEventData> ValueHandler(ZBRouter* router) {
-    return v::EventHandler<ZBRouter, ZBValueEventData>(router, &ZBRouter::OnValueChanged);
-}
-
-v::NotificationHandler<ZBRouter, v::ConfigNotification> ConfigHandler(ZBRouter* router) {
-    return v::NotificationHandler<ZBRouter, v::ConfigNotification>(router, &ZBRouter::OnConfig);
-}
-
 bool ReadLogControlPath(const ZBControlEnvironment& environment) {
     v::Config* config = environment.GetConfig();
     return config != nullptr && config->GetBool(kLogControlPathKey, false);
@@ -193,20 +185,11 @@ ZBRouter::ZBRouter(const ZBControlEnvironment& environment, ZBConnections* conne
       mPacket(std::make_unique<v::OSCOutboundPacket>(kPacketSize)), mLogger(v::GetLogger("zb.Router")) {
     mRouting.fill(ROUTE_ALL);
     mLogControlPath = ReadLogControlPath(mEnvironment);
-    mQueue = mEnvironment.GetNotificationQueue();
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this));
+    if (v::NotificationQueue* queue = mEnvironment.GetNotificationQueue())
+        mConfigSubscription = queue->Connect(this, &ZBRouter::OnConfig);
 }
 
-ZBRouter::~ZBRouter() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this));
-    for (auto& handled : mHandled) {
-        if (ZBControl* control = handled.second->Get())
-            control->GetValueEvent().RemoveHandler(ValueHandler(this));
-    }
-    mHandled.clear();
-}
+ZBRouter::~ZBRouter() = default;
 
 void ZBRouter::OnConfig(v::ConfigNotification* notification) {
     if (notification != nullptr && notification->GetKey() == kLogControlPathKey)
@@ -217,7 +200,7 @@ void ZBRouter::OnConfig(v::ConfigNotification* notification) {
 
 void ZBRouter::Clear() {
     for (auto handled = mHandled.begin(); handled != mHandled.end();)
-        handled = handled->second->Get() == nullptr ? mHandled.erase(handled) : std::next(handled);
+        handled = handled->second.link->Get() == nullptr ? mHandled.erase(handled) : std::next(handled);
     mMIDITree.Clear();
     mOSCTree.Clear();
     mGamePads.clear();
@@ -228,11 +211,12 @@ void ZBRouter::AddControl(ZBControl* control) {
         throw Poco::NullPointerException("ZBRouter::AddControl");
     if (control->GetType() == ZBControlType::GRID)
         return;
-    // The event does not add a handler equal to one it has: a control is subscribed once.
-    control->GetValueEvent().AddHandler(ValueHandler(this));
-    auto& link = mHandled[control];
-    if (!link || link->Get() != control)
-        link = std::make_unique<v::Link<ZBControl>>(control);
+    // A control is subscribed once; a dead control's entry at the same address is replaced.
+    Handled& handled = mHandled[control];
+    if (!handled.link || handled.link->Get() != control) {
+        handled.link = std::make_unique<v::Link<ZBControl>>(control);
+        handled.subscription = control->GetValueEvent().Connect(this, &ZBRouter::OnValueChanged);
+    }
     for (auto& description : control->GetOSCMessages())
         mOSCTree.Insert(description.get(), control);
     for (auto& description : control->GetMIDIMessages())
@@ -257,7 +241,6 @@ void ZBRouter::RemoveControl(ZBControl* control) {
         throw Poco::NullPointerException("ZBRouter::RemoveControl");
     if (control->GetType() == ZBControlType::GRID)
         return;
-    control->GetValueEvent().RemoveHandler(ValueHandler(this));
     mHandled.erase(control);
     for (auto& description : control->GetOSCMessages())
         mOSCTree.Remove(description.get(), control);

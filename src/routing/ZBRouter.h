@@ -15,6 +15,7 @@
 #include "routing/ZBMIDITree.h"
 #include "routing/ZBOSCTree.h"
 #include "v_base/v_RefCounted.h"
+#include "v_events/v_Event.h"
 #include "v_events/v_Link.h"
 #include "v_midi/v_MIDIMessage.h"
 #include "v_net/v_OSC.h"
@@ -36,7 +37,6 @@ class Logger;
 
 namespace v {
 class ConfigNotification;
-class NotificationQueue;
 } // namespace v
 
 class ZBConnections;
@@ -192,8 +192,14 @@ private:
     std::unique_ptr<v::OSCOutboundPacket> mPacket;
     bool mLogControlPath = false;
     Poco::Logger& mLogger;
-    /// The queue the settings handler was registered with.
-    v::NotificationQueue* mQueue = nullptr;
-    /// Controls carrying the router's value handler, so that a router that goes first takes it back.
-    std::unordered_map<ZBControl*, std::unique_ptr<v::Link<ZBControl>>> mHandled;
+    /// A control carrying the router's value handler: the link says whether the control at that
+    /// address is still the one subscribed.
+    struct Handled {
+        std::unique_ptr<v::Link<ZBControl>> link;
+        v::Subscription subscription;
+    };
+    /// The settings handler; ended before the router's other parts go.
+    v::Subscription mConfigSubscription;
+    /// Controls carrying the router's value handler, ended first when the router goes.
+    std::unordered_map<ZBControl*, Handled> mHandled;
 };
