@@ -139,8 +139,7 @@ float TypeMenuWidth(uint32_t type) {
 } // namespace
 
 ZBMenuProperties::ZBMenuProperties(int depth) {
-    ItemSelected.AddHandler(
-        v::EventHandler<ZBMenuProperties, v::VoidEventArg>(this, &ZBMenuProperties::OnMenuItem));
+    mSubscriptions += ItemSelected.Connect(this, &ZBMenuProperties::OnMenuItem);
     SetWidth(140);
 
     mFrameMenu = MakeSubmenu(100);
@@ -161,8 +160,7 @@ ZBMenuProperties::ZBMenuProperties(int depth) {
 
     if (depth != 0) {
         mParentMenu = new ZBMenuProperties(depth - 1);
-        mParentMenu->ItemPicked.AddHandler(
-            v::EventHandler<ZBMenuProperties, std::string>(this, &ZBMenuProperties::OnParentPicked));
+        mSubscriptions += mParentMenu->ItemPicked.Connect(this, &ZBMenuProperties::OnParentPicked);
     }
 
     for (const uint32_t type : kMenuTypes) {
@@ -175,17 +173,7 @@ ZBMenuProperties::ZBMenuProperties(int depth) {
     }
 }
 
-ZBMenuProperties::~ZBMenuProperties() {
-    // An open popup may hold a submenu a little longer than this menu.
-    const v::EventHandler<ZBMenuProperties, v::VoidEventArg> handler(this, &ZBMenuProperties::OnMenuItem);
-    mFrameMenu->ItemSelected.RemoveHandler(handler);
-    mColorMenu->ItemSelected.RemoveHandler(handler);
-    for (auto& [type, menu] : mTypeMenus)
-        menu->ItemSelected.RemoveHandler(handler);
-    if (mParentMenu)
-        mParentMenu->ItemPicked.RemoveHandler(
-            v::EventHandler<ZBMenuProperties, std::string>(this, &ZBMenuProperties::OnParentPicked));
-}
+ZBMenuProperties::~ZBMenuProperties() = default;
 
 v::GUIMenu* ZBMenuProperties::GetTypeMenu(uint32_t type) {
     const auto it = mTypeMenus.find(type);
@@ -195,8 +183,7 @@ v::GUIMenu* ZBMenuProperties::GetTypeMenu(uint32_t type) {
 v::GUIMenu::Ptr ZBMenuProperties::MakeSubmenu(float width) {
     v::GUIMenu::Ptr menu(new v::GUIMenu());
     menu->SetWidth(width);
-    menu->ItemSelected.AddHandler(
-        v::EventHandler<ZBMenuProperties, v::VoidEventArg>(this, &ZBMenuProperties::OnMenuItem));
+    mSubscriptions += menu->ItemSelected.Connect(this, &ZBMenuProperties::OnMenuItem);
     return menu;
 }
 

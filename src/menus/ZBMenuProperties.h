@@ -44,4 +44,7 @@ private:
     v::GUIMenu::Ptr mColorMenu;
     std::map<uint32_t, v::GUIMenu::Ptr> mTypeMenus;
     v::RefPtr<ZBMenuProperties> mParentMenu;
+    /// This menu's and its submenus' picks, and the parent menu's; ended first when the menu goes,
+    /// as an open popup may hold a submenu a little longer than this menu.
+    v::Subscriptions mSubscriptions;
 };

@@ -3,7 +3,7 @@
 #include "model/ZBControl.h"
 
 ZBMenuValues::ZBMenuValues() {
-    ItemSelected.AddHandler(v::EventHandler<ZBMenuValues, v::VoidEventArg>(this, &ZBMenuValues::OnMenuItem));
+    mSelected = ItemSelected.Connect(this, &ZBMenuValues::OnMenuItem);
 }
 
 ZBMenuValues::~ZBMenuValues() = default;

@@ -23,4 +23,6 @@ public:
 
 private:
     bool OnMenuItem(void* sender, v::VoidEventArg& arg);
+
+    v::Subscription mSelected;
 };

@@ -35,10 +35,6 @@
 
 namespace {
 
-using ConfigHandler = v::NotificationHandler<ZBControlSurfaceView, v::ConfigNotification>;
-using DocumentHandler = v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>;
-using ButtonHandler = v::EventHandler<ZBControlSurfaceView, bool>;
-
 const char* const kFilterShaderIds[] = {
     "Zub.Internal.Shader.Fragment.Image.Invert",
     "Zub.Internal.Shader.Fragment.Image.Grayscale",
@@ -134,7 +130,7 @@ ZBControlSurfaceView::ZBControlSurfaceView(const ZBDocumentEnvironment& environm
     ReadOrientation();
     SetLayout(new v::GUILayoutStack());
 
-    mButton = new ZBControlSurfaceToggleButton();
+    mButton = &Add<ZBControlSurfaceToggleButton>();
     mButton->SetTapCount(ReadTapCount(mEnvironment.GetConfig()));
     mButton->SetSize(28.0f, 28.0f);
     mButton->SetFlag(v::GUIViewFlag::ROUNDED, true);
@@ -153,9 +149,7 @@ ZBControlSurfaceView::ZBControlSurfaceView(const ZBDocumentEnvironment& environm
     }
     ReadButtonAlignment();
     ReadPadding();
-    mButton->Pressed.RemoveHandler(ButtonHandler(this, &ZBControlSurfaceView::OnToggleButton));
-    mButton->Pressed.AddHandler(ButtonHandler(this, &ZBControlSurfaceView::OnToggleButton));
-    AddView(mButton.get());
+    mSubscriptions += mButton->Pressed.Connect(this, &ZBControlSurfaceView::OnToggleButton);
 
     char id[40];
     std::snprintf(id, sizeof(id), "%016" PRIXPTR ".tmp", reinterpret_cast<uintptr_t>(this));
@@ -165,21 +159,15 @@ ZBControlSurfaceView::ZBControlSurfaceView(const ZBDocumentEnvironment& environm
 
     v::VoidEventArg none;
     OnActiveDocumentChanged(nullptr, none);
-    mQueue = mEnvironment.GetNotificationQueue();
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBControlSurfaceView::OnConfigNotification));
+    if (v::NotificationQueue* queue = mEnvironment.GetNotificationQueue())
+        mSubscriptions += queue->Connect(this, &ZBControlSurfaceView::OnConfigNotification);
 }
 
 ZBControlSurfaceView::~ZBControlSurfaceView() {
     poco_debug(mLogger, "DESTRUCT");
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBControlSurfaceView::OnConfigNotification));
-    if (ZBDocument* document = mDocument.Get())
-        document->SizeChanged.RemoveHandler(
-            DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
+    mSubscriptions.Clear();
+    mDocumentSubscriptions.Clear();
     mDocument.Set(nullptr);
-    if (mButton)
-        mButton->Pressed.RemoveHandler(ButtonHandler(this, &ZBControlSurfaceView::OnToggleButton));
     mRenderTarget.reset();
     mTexture.reset();
     // The texture's resource goes with the view, so its memory does not outlive it.
@@ -241,12 +229,11 @@ ZBDocument* ZBControlSurfaceView::GetDocument() const {
 }
 
 bool ZBControlSurfaceView::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {
-    if (ZBDocument* old = mDocument.Get())
-        old->SizeChanged.RemoveHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
     ZBDocument* document = mEnvironment.GetActiveDocument();
     mDocument.Set(document);
-    if (document != nullptr)
-        document->SizeChanged.AddHandler(DocumentHandler(this, &ZBControlSurfaceView::OnDocumentSizeChanged));
+    mDocumentSubscriptions = document == nullptr ? v::Subscriptions()
+                                                 : v::Subscriptions(document->SizeChanged.Connect(
+                                                       this, &ZBControlSurfaceView::OnDocumentSizeChanged));
     UpdateLayout();
     return false;
 }

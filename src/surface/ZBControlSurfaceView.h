@@ -184,7 +184,7 @@ public:
     int GetTextureSide() const;
     /// The resource id of the render texture: the view's address as 16 hexadecimal digits and ".tmp".
     const std::string& GetTextureId() const { return mTextureId; }
-    ZBControlSurfaceToggleButton* GetButton() { return mButton.get(); }
+    ZBControlSurfaceToggleButton* GetButton() { return mButton; }
     /// The followed document, or null.
     ZBDocument* GetDocument() const;
 
@@ -285,8 +285,11 @@ private:
     /// Draws the document into the texture, in the faces the environment answers; what it keeps of
     /// the drawn controls is what this view's damage is found from.
     ZBControlRenderer mRenderer;
-    v::RefPtr<ZBControlSurfaceToggleButton> mButton;
+    ZBControlSurfaceToggleButton* mButton = nullptr;
     const ZBDocumentEnvironment& mEnvironment;
-    v::NotificationQueue* mQueue = nullptr;
     std::function<void()> mToggleEditor;
+    /// The settings and the button, for the view's life.
+    v::Subscriptions mSubscriptions;
+    /// The followed document's size; re-assigned when the active document changes.
+    v::Subscriptions mDocumentSubscriptions;
 };
