@@ -55,8 +55,6 @@ public:
     std::string GetClientError() const;
 
     ZBEditorNetworkHost& GetHost() { return mHost; }
-    /// Expires when the state is destroyed: views that may outlive it ask before they unsubscribe.
-    std::weak_ptr<bool> GetAliveToken() const { return mAlive; }
     ZBEditorServer& GetServer() { return *mServer; }
     ZBEditorClient& GetClient() { return *mClient; }
 
@@ -71,7 +69,6 @@ private:
     /// Binds the events to the host's queue and makes the server and the client.
     void Build();
 
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::unique_ptr<ZBEditorNetworkHost> mOwnHost;
     ZBEditorNetworkHost& mHost;
     Type mState = OFF;

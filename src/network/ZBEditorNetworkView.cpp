@@ -18,16 +18,10 @@
 #include <Poco/NumberParser.h>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
-
-using ButtonHandler = v::EventHandler<ZBEditorNetworkClientView, bool>;
-using ServiceHandler = v::EventHandler<ZBEditorNetworkClientView, v::ZeroConfServiceInfo>;
-using DialogHandler = v::EventHandler<ZBEditorNetworkClientView, v::GUIDialogButton::Type>;
-using BoxHandler = v::EventHandler<ZBEditorNetworkServerView, v::VoidEventArg>;
-using StopHandler = v::EventHandler<ZBEditorNetworkServerView, v::GUIDialogButton::Type>;
-using StateHandler = v::EventHandler<ZBEditorNetworkServerView, ZBEditorNetworkState::Type>;
 
 // Rows of the interface text table.
 enum Row : std::size_t {
@@ -70,56 +64,51 @@ void MakePage(v::GUIView& page, const ZBControlEnvironment* environment, const c
     layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::DEFAULT, 1.0f, 1.0f});
     page.SetLayout(layout);
-    auto* info = new ZBInfoTextView(environment, settingsKey, help);
-    page.AddView(info);
-    info->Release();
+    page.Add<ZBInfoTextView>(environment, settingsKey, help);
 }
+
+// The helpers below also build rows when the list is refreshed, once the page may be scaled:
+// each child is set up before it is linked.
 
 // A row of a section: children side by side, centred vertically.
 v::GUIView* MakeRow(v::GUIView& parent, float height) {
-    auto* row = new v::GUIView(v::Rectangle<float>(0, 0, 100, height), kClear);
-    row->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    auto* layout = new v::GUILayoutHorizontal();
-    layout->SetPadding(v::GUIInsets{3.0f, 3.0f, 3.0f, 3.0f});
-    layout->SetSpacing(10.0f, 0.0f);
-    layout->SetDefaultSizing(v::GUISizing{v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f});
-    layout->SetDefaultAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
-    row->SetLayout(layout);
-    parent.AddView(row);
-    row->Release();
-    return row;
+    return &parent.AddBuilt<v::GUIView>(
+        [](v::GUIView& row) {
+            row.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+            auto* layout = new v::GUILayoutHorizontal();
+            layout->SetPadding(v::GUIInsets{3.0f, 3.0f, 3.0f, 3.0f});
+            layout->SetSpacing(10.0f, 0.0f);
+            layout->SetDefaultSizing(v::GUISizing{v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f});
+            layout->SetDefaultAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
+            row.SetLayout(layout);
+        },
+        v::Rectangle<float>(0, 0, 100, height), kClear);
 }
 
 v::GUILabel* MakeLabel(v::GUIView& row, const std::string& text) {
-    auto* label = new v::GUILabel();
-    label->SetText(text);
-    label->SetBackgroundColor(kClear);
-    label->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    row.AddView(label);
-    label->Release();
-    return label;
+    return &row.AddBuilt<v::GUILabel>([&](v::GUILabel& label) {
+        label.SetText(text);
+        label.SetBackgroundColor(kClear);
+        label.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    });
 }
 
 // Where a failure of the row above it is shown; hidden until there is one.
 v::GUILabel* MakeErrorLabel(v::GUIView& parent) {
-    auto* label = new v::GUILabel();
-    label->SetBackgroundColor(kClear);
-    label->SetForegroundColor(kErrorColor);
-    label->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    label->SetHeight(20.0f);
-    label->SetVisible(false);
-    parent.AddView(label);
-    label->Release();
-    return label;
+    return &parent.AddBuilt<v::GUILabel>([](v::GUILabel& label) {
+        label.SetBackgroundColor(kClear);
+        label.SetForegroundColor(kErrorColor);
+        label.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+        label.SetHeight(20.0f);
+        label.SetVisible(false);
+    });
 }
 
 v::GUISection* MakeSection(v::GUIView& page, const std::string& title) {
-    auto* section = new v::GUISection();
-    section->GetTitle()->SetText(title);
-    section->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    page.AddView(section);
-    section->Release();
-    return section;
+    return &page.AddBuilt<v::GUISection>([&](v::GUISection& section) {
+        section.GetTitle()->SetText(title);
+        section.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    });
 }
 
 // Shows a warning in the place of the dialog: the warning is queued as the modal view and the
@@ -160,67 +149,58 @@ ZBEditorNetworkClientView::ZBEditorNetworkClientView(ZBEditorNetworkState& state
 
     v::GUISection* manual = MakeSection(*this, ZBUIText::Get(MANUAL_CONNECT));
     v::GUIView* row = MakeRow(*manual->GetContent(), kRowHeight);
-    mHostField = new v::GUITextField();
+    mHostField = &row->Add<v::GUITextField>();
     mHostField->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mHostField->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     mHostField->SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
     mHostField->SetPlaceholder(ZBUIText::Get(HOST));
-    row->AddView(mHostField);
-    mHostField->Release();
-    mPortField = new v::GUITextField();
+    mPortField = &row->Add<v::GUITextField>();
     mPortField->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mPortField->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     mPortField->SetWidth(50.0f);
     mPortField->SetTextAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::CENTER});
     mPortField->SetPlaceholder(ZBUIText::Get(PORT));
     mPortField->SetText("6666");
-    row->AddView(mPortField);
-    mPortField->Release();
-    mManualButton = MakeButton(ZBUIText::Get(CONNECT), "manual", 80.0f);
-    row->AddView(mManualButton);
-    mManualButton->Release();
-    auto* spacer = new v::GUIView(v::Rectangle<float>(0, 0, kExpandSize, kExpandSize), kClear);
-    spacer->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    row->AddView(spacer);
-    spacer->Release();
+    mManualButton = &MakeButton(*row, mSubscriptions, ZBUIText::Get(CONNECT), "manual", 80.0f);
+    row->Add<v::GUIView>(v::Rectangle<float>(0, 0, kExpandSize, kExpandSize), kClear)
+        .SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mErrorLabel = MakeErrorLabel(*manual->GetContent());
 
     mServerSection = MakeSection(*this, ZBUIText::Get(AVAILABLE_SERVERS));
-    auto* activity = new v::GUIStandardIcon(v::GUIStandardIcon::ACTIVITY);
-    activity->SetName("icon");
-    activity->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    activity->SetSize(15.0f, 15.0f);
-    activity->SetBackgroundColor(kClear);
-    mServerSection->GetHeader()->AddViewFirst(activity);
-    activity->Release();
+    auto& activity = mServerSection->GetHeader()->AddFirst<v::GUIStandardIcon>(v::GUIStandardIcon::ACTIVITY);
+    activity.SetName("icon");
+    activity.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    activity.SetSize(15.0f, 15.0f);
+    activity.SetBackgroundColor(kClear);
     mServerSection->GetContent()->SetVisible(false);
 
     for (auto* event : {&mBrowser.mServiceAdded, &mBrowser.mServiceUpdated, &mBrowser.mServiceRemoved})
-        event->AddHandler(ServiceHandler(this, &ZBEditorNetworkClientView::OnServicesChanged));
+        mSubscriptions += event->Connect(this, &ZBEditorNetworkClientView::OnServicesChanged);
 }
 
 ZBEditorNetworkClientView::~ZBEditorNetworkClientView() {
-    for (auto* event : {&mBrowser.mServiceAdded, &mBrowser.mServiceUpdated, &mBrowser.mServiceRemoved})
-        event->RemoveHandler(ServiceHandler(this, &ZBEditorNetworkClientView::OnServicesChanged));
+    mSubscriptions.Clear();
     mBrowser.Stop();
-    if (mConnectWarning)
-        mConnectWarning->ButtonPressed.RemoveHandler(
-            DialogHandler(this, &ZBEditorNetworkClientView::OnConnectWarning));
 }
 
 v::GUIView* ZBEditorNetworkClientView::GetServerList() const {
     return mServerSection->GetContent();
 }
 
-v::GUIButton* ZBEditorNetworkClientView::MakeButton(const std::string& text, const std::string& name,
-                                                    float width) {
-    auto* button = new v::GUIButton();
-    button->SetName(name);
-    button->GetLabel()->SetText(text);
-    button->SetFlag(v::GUIViewFlag::ROUNDED, true);
-    button->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    button->SetWidth(width);
-    button->Pressed.AddHandler(ButtonHandler(this, &ZBEditorNetworkClientView::OnButton));
+v::GUIButton& ZBEditorNetworkClientView::MakeButton(v::GUIView& row, v::Subscriptions& subscriptions,
+                                                    const std::string& text, const std::string& name,
+                                                    float width,
+                                                    const std::function<void(v::GUIButton&)>& build) {
+    auto& button = row.AddBuilt<v::GUIButton>([&](v::GUIButton& made) {
+        made.SetName(name);
+        made.GetLabel()->SetText(text);
+        made.SetFlag(v::GUIViewFlag::ROUNDED, true);
+        made.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+        made.SetWidth(width);
+        if (build)
+            build(made);
+    });
+    subscriptions += button.Pressed.Connect(this, &ZBEditorNetworkClientView::OnButton);
     return button;
 }
 
@@ -245,6 +225,8 @@ void ZBEditorNetworkClientView::RefreshServers() {
     for (v::GUIView* row : list->GetChildren())
         mRetiredRows.emplace_back(row, true);
     list->RemoveAllViews();
+    // The old rows' buttons are let go with the rows, for the reason the rows are kept.
+    mRetiredRowSubscriptions.push_back(std::exchange(mRowSubscriptions, v::Subscriptions()));
     std::vector<v::ZeroConfServiceInfo> services;
     {
         std::lock_guard<std::recursive_mutex> guard(mBrowser.GetLock());
@@ -258,54 +240,51 @@ void ZBEditorNetworkClientView::RefreshServers() {
         // The browser keeps a service's IPv4 addresses first: a collapsed row connects over IPv4
         // when the server has both.
         if (!expanded && !service.addresses.empty()) {
-            v::GUIButton* connect = MakeButton("Connect", "connect", 80.0f);
-            connect->Properties["host"] = service.addresses.front().host().toString();
-            connect->Properties["port"] = static_cast<int>(service.addresses.front().port());
-            row->AddView(connect);
-            connect->Release();
+            v::GUIButton& connect = MakeButton(*row, mRowSubscriptions, "Connect", "connect", 80.0f);
+            connect.Properties["host"] = service.addresses.front().host().toString();
+            connect.Properties["port"] = static_cast<int>(service.addresses.front().port());
         }
-        v::GUIButton* expand = MakeButton("", "expand", kExpandSize);
-        expand->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-        expand->SetSize(kExpandSize, kExpandSize);
-        expand->GetLabel()->SetVisible(false);
-        expand->SetLayout(new v::GUILayoutStack());
-        // The arrow points down while the server is collapsed and up while its addresses show.
-        auto* icon = new v::GUIStandardIcon(expanded ? v::GUIStandardIcon::CHEVRON_UP
-                                                     : v::GUIStandardIcon::CHEVRON_DOWN);
-        icon->SetName("icon");
-        icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-        icon->SetSize(8.0f, 8.0f);
-        icon->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
-        icon->SetBackgroundColor(kClear);
-        expand->AddView(icon);
-        icon->Release();
-        expand->Properties["name"] = service.name;
-        row->AddView(expand);
-        expand->Release();
+        v::GUIButton& expand =
+            MakeButton(*row, mRowSubscriptions, "", "expand", kExpandSize, [&](v::GUIButton& button) {
+                button.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+                button.SetSize(kExpandSize, kExpandSize);
+                button.GetLabel()->SetVisible(false);
+                button.SetLayout(new v::GUILayoutStack());
+                // The arrow points down while the server is collapsed and up while its addresses
+                // show.
+                auto& icon = button.Add<v::GUIStandardIcon>(expanded ? v::GUIStandardIcon::CHEVRON_UP
+                                                                     : v::GUIStandardIcon::CHEVRON_DOWN);
+                icon.SetName("icon");
+                icon.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+                icon.SetSize(8.0f, 8.0f);
+                icon.SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
+                icon.SetBackgroundColor(kClear);
+            });
+        expand.Properties["name"] = service.name;
         if (expanded) {
             for (const Poco::Net::SocketAddress& address : service.addresses) {
                 v::GUIView* addressRow = MakeRow(*list, kRowHeight);
                 v::GUILabel* label = MakeLabel(*addressRow, address.toString());
                 label->SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
-                v::GUIButton* connect = MakeButton("Connect", "connect", 80.0f);
-                connect->Properties["host"] = address.host().toString();
-                connect->Properties["port"] = static_cast<int>(address.port());
-                addressRow->AddView(connect);
-                connect->Release();
+                v::GUIButton& connect =
+                    MakeButton(*addressRow, mRowSubscriptions, "Connect", "connect", 80.0f);
+                connect.Properties["host"] = address.host().toString();
+                connect.Properties["port"] = static_cast<int>(address.port());
             }
         }
         if (i + 1 < services.size()) {
-            auto* separator =
-                new v::GUIView(v::Rectangle<float>(0, 0, 100, 1), v::ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
-            separator->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-            list->AddView(separator);
-            separator->Release();
+            list->AddBuilt<v::GUIView>(
+                [](v::GUIView& separator) {
+                    separator.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+                },
+                v::Rectangle<float>(0, 0, 100, 1), v::ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
         }
     }
     list->SetVisible(!services.empty());
 }
 
 void ZBEditorNetworkClientView::Draw(v::Graphics2D& g) {
+    mRetiredRowSubscriptions.clear();
     mRetiredRows.clear();
     v::GUIView::Draw(g);
 }
@@ -341,8 +320,8 @@ void ZBEditorNetworkClientView::Connect(const std::string& host, int port) {
     }
     if (!mConnectWarning) {
         mConnectWarning = MakeWarning(kConnectWarning);
-        mConnectWarning->ButtonPressed.AddHandler(
-            DialogHandler(this, &ZBEditorNetworkClientView::OnConnectWarning));
+        mSubscriptions +=
+            mConnectWarning->ButtonPressed.Connect(this, &ZBEditorNetworkClientView::OnConnectWarning);
     }
     ShowInstead(mState.GetHost(), *mConnectWarning);
 }
@@ -368,7 +347,7 @@ bool ZBEditorNetworkClientView::OnConnectWarning(void* /*sender*/, v::GUIDialogB
 
 ZBEditorNetworkServerView::ZBEditorNetworkServerView(ZBEditorNetworkState& state,
                                                      const ZBControlEnvironment* environment)
-    : mState(state), mStateAlive(state.GetAliveToken()) {
+    : mState(state) {
     MakePage(*this, environment, "help.editor.network.server.general", kServerHelp);
     v::GUISection* section = MakeSection(*this, std::string());
     section->GetHeader()->SetVisible(false);
@@ -377,27 +356,18 @@ ZBEditorNetworkServerView::ZBEditorNetworkServerView(ZBEditorNetworkState& state
     label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     label->SetWidth(120.0f);
     label->SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
-    mEnabledBox = new v::GUICheckbox();
+    mEnabledBox = &row->Add<v::GUICheckbox>();
     mEnabledBox->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mEnabledBox->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mEnabledBox->SetHeight(18.0f);
-    row->AddView(mEnabledBox);
-    mEnabledBox->Release();
     mErrorLabel = MakeErrorLabel(*section->GetContent());
     Show();
-    mEnabledBox->Changed.AddHandler(BoxHandler(this, &ZBEditorNetworkServerView::OnEnabledChanged));
-    mState.StateChanged.AddHandler(StateHandler(this, &ZBEditorNetworkServerView::OnStateChanged));
+    mSubscriptions += mEnabledBox->Changed.Connect(this, &ZBEditorNetworkServerView::OnEnabledChanged);
+    // The application may destroy the state first: the subscription then ends with nothing to do.
+    mSubscriptions += mState.StateChanged.Connect(this, &ZBEditorNetworkServerView::OnStateChanged);
 }
 
-ZBEditorNetworkServerView::~ZBEditorNetworkServerView() {
-    // The application may destroy the state first; its event then went with it.
-    if (!mStateAlive.expired())
-        mState.StateChanged.RemoveHandler(StateHandler(this, &ZBEditorNetworkServerView::OnStateChanged));
-    mEnabledBox->Changed.RemoveHandler(BoxHandler(this, &ZBEditorNetworkServerView::OnEnabledChanged));
-    if (mStopWarning)
-        mStopWarning->ButtonPressed.RemoveHandler(
-            StopHandler(this, &ZBEditorNetworkServerView::OnStopWarning));
-}
+ZBEditorNetworkServerView::~ZBEditorNetworkServerView() = default;
 
 void ZBEditorNetworkServerView::Show() {
     mShowing = true;
@@ -420,7 +390,8 @@ bool ZBEditorNetworkServerView::OnEnabledChanged(void* sender, v::VoidEventArg& 
     Show();
     if (!mStopWarning) {
         mStopWarning = MakeWarning(kStopWarning);
-        mStopWarning->ButtonPressed.AddHandler(StopHandler(this, &ZBEditorNetworkServerView::OnStopWarning));
+        mSubscriptions +=
+            mStopWarning->ButtonPressed.Connect(this, &ZBEditorNetworkServerView::OnStopWarning);
     }
     ShowInstead(mState.GetHost(), *mStopWarning);
     return false;

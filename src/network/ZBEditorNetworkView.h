@@ -12,6 +12,7 @@
 #include "v_gui/v_GUIDialog.h"
 #include "v_zeroconf/v_ZeroConf.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,11 @@ private:
     /// Stores the address; connects at once, or after the warning while this instance is the server.
     void Connect(const std::string& host, int port);
     void BecomeClient();
-    v::GUIButton* MakeButton(const std::string& text, const std::string& name, float width);
+    /// A button at the end of the row whose presses this view handles, held in subscriptions;
+    /// build finishes it before it is linked.
+    v::GUIButton& MakeButton(v::GUIView& row, v::Subscriptions& subscriptions, const std::string& text,
+                             const std::string& name, float width,
+                             const std::function<void(v::GUIButton&)>& build = {});
 
     ZBEditorNetworkState& mState;
     v::GUITextField* mHostField = nullptr;
@@ -74,6 +79,11 @@ private:
     /// button's lock under the clicking one's.
     std::vector<v::GUIView::Ptr> mRetiredRows;
     v::GUIDialogAlert::Ptr mConnectWarning;
+    /// The browser, the manual button and the warning, for the view's life.
+    v::Subscriptions mSubscriptions;
+    /// The buttons of the rows in the list; a refresh retires them with the rows.
+    v::Subscriptions mRowSubscriptions;
+    std::vector<v::Subscriptions> mRetiredRowSubscriptions;
 };
 
 class ZBEditorNetworkServerView : public v::GUIView {
@@ -94,11 +104,12 @@ private:
     void Show();
 
     ZBEditorNetworkState& mState;
-    std::weak_ptr<bool> mStateAlive;
     v::GUICheckbox* mEnabledBox = nullptr;
     v::GUILabel* mErrorLabel = nullptr;
     v::GUIDialogAlert::Ptr mStopWarning;
     bool mShowing = false;
+    /// The box, the state and the warning, for the view's life.
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBEditorNetworkView : public v::GUIDialogPreferences {

@@ -15,9 +15,6 @@
 
 namespace {
 
-using DocumentHandler = v::EventHandler<ZBEditorServer, v::VoidEventArg>;
-using UndoHandler = v::EventHandler<ZBEditorServer, ZBUndoAction::Type>;
-
 constexpr size_t kOutputCapacity = 8192;
 
 // How one control step inside a command's group reaches the clients.
@@ -58,13 +55,14 @@ ZBEditorServer::ZBEditorServer(ZBEditorNetworkHost& host)
     : mHost(host), mFirstPort(ZBEditorNetwork::kFirstPort), mEndPort(ZBEditorNetwork::kEndPort),
       mLastHeartbeat(host.Now()), mOutput(kOutputCapacity), mLogger(Poco::Logger::get("zb.ZBEditorServer")) {
     poco_notice_f1(mLogger, "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
-    mHost.GetActiveDocumentChanged().AddHandler(DocumentHandler(this, &ZBEditorServer::OnDocumentChanged));
+    mActiveDocumentSubscription =
+        mHost.GetActiveDocumentChanged().Connect(this, &ZBEditorServer::OnDocumentChanged);
     // A document made active before the server existed is followed too.
     Follow(mHost.GetActiveDocument());
 }
 
 ZBEditorServer::~ZBEditorServer() {
-    mHost.GetActiveDocumentChanged().RemoveHandler(DocumentHandler(this, &ZBEditorServer::OnDocumentChanged));
+    mActiveDocumentSubscription.Disconnect();
     Follow(nullptr);
     Stop();
 }
@@ -177,13 +175,12 @@ void ZBEditorServer::Update() {
 // --- Following the active document
 
 void ZBEditorServer::Follow(ZBDocument* document) {
-    if (ZBDocument* old = mDocument.Get())
-        old->GetUndoManager().RemoveHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction));
     mDocument.Set(document);
     mTooDeepLogged = false;
-    if (document != nullptr &&
-        !document->GetUndoManager().HasHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction)))
-        document->GetUndoManager().AddHandler(UndoHandler(this, &ZBEditorServer::OnUndoAction));
+    mDocumentSubscriptions =
+        document == nullptr
+            ? v::Subscriptions()
+            : v::Subscriptions(document->GetUndoManager().Connect(this, &ZBEditorServer::OnUndoAction));
 }
 
 bool ZBEditorServer::OnDocumentChanged(void* /*sender*/, v::VoidEventArg& /*argument*/) {

@@ -95,4 +95,7 @@ private:
     msgpack::sbuffer mOutput;
     std::unique_ptr<v::ZeroConfAdvertiser> mAdvertiser;
     Poco::Logger& mLogger;
+    v::Subscription mActiveDocumentSubscription;
+    /// The followed document's undo steps; re-assigned when another document is followed.
+    v::Subscriptions mDocumentSubscriptions;
 };
