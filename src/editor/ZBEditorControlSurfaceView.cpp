@@ -18,10 +18,6 @@
 
 namespace {
 
-using ConfigHandler = v::NotificationHandler<ZBEditorControlSurfaceView, v::ConfigNotification>;
-using Handler = v::EventHandler<ZBEditorControlSurfaceView, v::VoidEventArg>;
-using MagnifyHandler = v::EventHandler<ZBEditorControlSurfaceView, v::Display::MagnifyEventData>;
-
 // Key codes of the display's key table (the window system's codes).
 constexpr int kKeyLeftShift = 340;
 constexpr int kKeyLeftControl = 341;
@@ -58,83 +54,61 @@ ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorHost& host, ZBEdi
     SetFlag(v::GUIViewFlag::CLIP, true);
     SetLayout(new v::GUILayoutStack());
     ReadSettings();
-    if (document != nullptr) {
+    if (document != nullptr)
         mZoom = document->GetZoom();
-        Subscribe(*document);
-    }
+    mDocumentSubscriptions = Subscribe(document);
     UpdateGridOrigin();
     BuildContextMenus();
 
-    mVerticalBar = new v::GUIScrollbar();
+    mVerticalBar = &Add<v::GUIScrollbar>();
     mVerticalBar->SetWidth(kScrollbarSize);
     mVerticalBar->SetSizing(0, 0, 1.0f, 1.0f);
     mVerticalBar->SetAlignment(v::GUIAlign::END, v::GUIAlign::DEFAULT);
     mVerticalBar->SetVisible(false);
-    mHorizontalBar = new v::GUIScrollbar();
+    mHorizontalBar = &Add<v::GUIScrollbar>();
     mHorizontalBar->SetHeight(kScrollbarSize);
     mHorizontalBar->SetSizing(0, 0, 1.0f, 1.0f);
     mHorizontalBar->SetAlignment(v::GUIAlign::DEFAULT, v::GUIAlign::END);
     mHorizontalBar->SetVisible(false);
-    mCorner = new v::GUIView();
+    mCorner = &Add<v::GUIView>();
     mCorner->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
     mCorner->SetSize(kScrollbarSize, kScrollbarSize);
     mCorner->SetAlignment(v::GUIAlign::END, v::GUIAlign::END);
     mCorner->SetVisible(false);
     for (v::GUIScrollbar* bar : {mVerticalBar, mHorizontalBar})
-        bar->Changed.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnScrollbarChanged));
-    for (v::GUIView* part :
-         {static_cast<v::GUIView*>(mVerticalBar), static_cast<v::GUIView*>(mHorizontalBar), mCorner}) {
-        AddView(part);
-        part->Release();
-    }
+        mSubscriptions += bar->Changed.Connect(this, &ZBEditorControlSurfaceView::OnScrollbarChanged);
 
-    mMagnifyDisplay = mHost.GetMainDisplay();
-    if (mMagnifyDisplay != nullptr)
-        mMagnifyDisplay->MagnifyEvent.AddHandler(
-            MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
-    mQueue = mHost.GetEnvironmentQueue();
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBEditorControlSurfaceView::OnConfigNotification));
+    if (v::Display* display = mHost.GetMainDisplay())
+        mSubscriptions += display->MagnifyEvent.Connect(this, &ZBEditorControlSurfaceView::OnMagnify);
+    if (v::NotificationQueue* queue = mHost.GetEnvironmentQueue())
+        mSubscriptions += queue->Connect(this, &ZBEditorControlSurfaceView::OnConfigNotification);
 }
 
 ZBEditorControlSurfaceView::~ZBEditorControlSurfaceView() {
-    if (mMagnifyDisplay != nullptr)
-        mMagnifyDisplay->MagnifyEvent.RemoveHandler(
-            MagnifyHandler(this, &ZBEditorControlSurfaceView::OnMagnify));
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBEditorControlSurfaceView::OnConfigNotification));
-    if (ZBDocument* document = mDocument.Get())
-        Unsubscribe(*document);
-    for (v::GUIScrollbar* bar : {mVerticalBar, mHorizontalBar})
-        bar->Changed.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnScrollbarChanged));
-    ReleaseContextMenus();
+    // A menu still shown, and the shell's Create menu, outlive the canvas: none may call it later.
+    mSubscriptions.Clear();
+    mDocumentSubscriptions.Clear();
+    mCreateMenuSubscription.Disconnect();
 }
 
 // --- Document
 
-void ZBEditorControlSurfaceView::Subscribe(ZBDocument& document) {
-    document.SizeChanged.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnDocumentResized));
-    document.ZoomChanged.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnZoomChanged));
-    document.ContainerChanged.AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnContainerChanged));
-    document.GetSelection().AddHandler(Handler(this, &ZBEditorControlSurfaceView::OnSelectionChanged));
-}
-
-void ZBEditorControlSurfaceView::Unsubscribe(ZBDocument& document) {
-    document.SizeChanged.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnDocumentResized));
-    document.ZoomChanged.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnZoomChanged));
-    document.ContainerChanged.RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnContainerChanged));
-    document.GetSelection().RemoveHandler(Handler(this, &ZBEditorControlSurfaceView::OnSelectionChanged));
+v::Subscriptions ZBEditorControlSurfaceView::Subscribe(ZBDocument* document) {
+    if (document == nullptr)
+        return {};
+    return v::Subscriptions(
+        document->SizeChanged.Connect(this, &ZBEditorControlSurfaceView::OnDocumentResized),
+        document->ZoomChanged.Connect(this, &ZBEditorControlSurfaceView::OnZoomChanged),
+        document->ContainerChanged.Connect(this, &ZBEditorControlSurfaceView::OnContainerChanged),
+        document->GetSelection().Connect(this, &ZBEditorControlSurfaceView::OnSelectionChanged));
 }
 
 void ZBEditorControlSurfaceView::SetDocument(ZBDocument* document) {
-    if (ZBDocument* old = mDocument.Get())
-        Unsubscribe(*old);
     mDocument.Reset();
     mDocument.Set(document);
-    if (document != nullptr) {
-        Subscribe(*document);
+    mDocumentSubscriptions = Subscribe(document);
+    if (document != nullptr)
         mZoom = document->GetZoom();
-    }
     mRecentre = true;
     UpdateLayout();
     UpdateGridOrigin();

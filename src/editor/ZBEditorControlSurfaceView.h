@@ -291,8 +291,8 @@ public:
     v::GUIView* GetCorner() const { return mCorner; }
 
 private:
-    void Subscribe(ZBDocument& document);
-    void Unsubscribe(ZBDocument& document);
+    /// The document's size, zoom, container and selection events for this view; none for null.
+    v::Subscriptions Subscribe(ZBDocument* document);
     /// Reads every followed setting from the settings store.
     void ReadSettings();
     /// Reads editor.grid.step and clamps it.
@@ -330,8 +330,6 @@ private:
     v::GUIScrollbar* mVerticalBar = nullptr;
     v::GUIScrollbar* mHorizontalBar = nullptr;
     v::GUIView* mCorner = nullptr;
-    v::Display* mMagnifyDisplay = nullptr;
-    v::NotificationQueue* mQueue = nullptr;
 
     // Gesture state: the mode, the press and pointer points in view and container coordinates,
     // the origin when a pan began, the selection's frame, its controls and their frames at the
@@ -385,11 +383,9 @@ private:
     /// The view point of a sample's window position.
     glm::vec2 SampleToView(const v::Pointer& sample) const;
 
-    // Context menu: building the menus, and handing the shell's Create menu and the canvas's own
-    // menus back at teardown; Lock; the canvas's menu and its five submenus; the shell's Create
-    // menu while this canvas was the last to take over its item event.
+    // Context menu: building the menus; Lock; the canvas's menu and its five submenus; the shell's
+    // Create menu while this canvas was the last to take over its item event.
     void BuildContextMenus();
-    void ReleaseContextMenus();
     /// Locks the selected controls of the active document (this canvas's) as one step and leaves
     /// nothing selected.
     void LockSelection();
@@ -400,4 +396,11 @@ private:
     v::GUIMenu::Ptr mAlignMenu;
     v::GUIMenu::Ptr mDistributeMenu;
     v::GUIMenu::Ptr mCreateMenu;
+
+    /// The scroll bars, the window's magnify gesture, the settings and the canvas's own menus.
+    v::Subscriptions mSubscriptions;
+    /// The shell's Create menu's item event, while this canvas took it over last.
+    v::Subscription mCreateMenuSubscription;
+    /// The shown document's events; re-assigned when the document changes.
+    v::Subscriptions mDocumentSubscriptions;
 };

@@ -17,8 +17,6 @@
 
 namespace {
 
-using MenuHandler = v::EventHandler<ZBEditorControlSurfaceView, v::VoidEventArg>;
-
 // Placement of a popup below its anchor.
 constexpr int kBelow = 1;
 // Width of the Messages submenu and of the message-kind submenu.
@@ -128,19 +126,7 @@ void ZBEditorControlSurfaceView::BuildContextMenus() {
 
     for (v::GUIMenu* each : {mContextMenu.get(), mMessagesMenu.get(), mMessageKindMenu.get(),
                              mArrangeMenu.get(), mAlignMenu.get(), mDistributeMenu.get()})
-        each->ItemSelected.AddHandler(MenuHandler(this, &ZBEditorControlSurfaceView::OnContextCommand));
-}
-
-void ZBEditorControlSurfaceView::ReleaseContextMenus() {
-    // A menu still shown, and the shell's Create menu, outlive the canvas: none may call it later.
-    const MenuHandler handler(this, &ZBEditorControlSurfaceView::OnContextCommand);
-    for (v::GUIMenu* each :
-         {mContextMenu.get(), mMessagesMenu.get(), mMessageKindMenu.get(), mArrangeMenu.get(),
-          mAlignMenu.get(), mDistributeMenu.get(), mCreateMenu.get()}) {
-        if (each != nullptr)
-            each->ItemSelected.RemoveHandler(handler);
-    }
-    mCreateMenu = nullptr;
+        mSubscriptions += each->ItemSelected.Connect(this, &ZBEditorControlSurfaceView::OnContextCommand);
 }
 
 // --- Showing
@@ -172,7 +158,8 @@ void ZBEditorControlSurfaceView::ShowContextMenu(const std::vector<v::Pointer>& 
         menu->SetItemVisible("ascend_sep", inside);
         menu->SetItemVisible("ascend", inside);
         menu->ItemSelected.RemoveAllHandlers();
-        menu->ItemSelected.AddHandler(MenuHandler(this, &ZBEditorControlSurfaceView::OnContextCommand));
+        mCreateMenuSubscription =
+            menu->ItemSelected.Connect(this, &ZBEditorControlSurfaceView::OnContextCommand);
         mCreateMenu = v::GUIMenu::Ptr(menu, true);
     }
 

@@ -26,8 +26,6 @@ namespace {
 
 const char* const kCopyNameKey = "editor.auto.copy.name";
 
-using ConfigHandler = v::NotificationHandler<ZBEditorDocumentView, v::ConfigNotification>;
-
 // A bool setting; the fallback without an application or without the key.
 bool ReadSetting(const ZBEditorHost& host, const char* key, bool fallback) {
     const v::Config* config = host.GetEnvironmentConfig();
@@ -61,18 +59,14 @@ ZBEditorDocumentView::ZBEditorDocumentView(const ZBDocument::Ptr& document, ZBEd
     v::GUILayoutHorizontal* layout = new v::GUILayoutHorizontal();
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(layout);
-    mCanvas = new ZBEditorControlSurfaceView(mHost, this, mDocument.Get());
-    AddView(mCanvas);
-    mCanvas->Release();
+    mCanvas = &Add<ZBEditorControlSurfaceView>(mHost, this, mDocument.Get());
     mCopyName = ReadCopyName(mHost);
-    mQueue = mHost.GetEnvironmentQueue();
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBEditorDocumentView::OnConfigNotification));
+    if (v::NotificationQueue* queue = mHost.GetEnvironmentQueue())
+        mConfigSubscription = queue->Connect(this, &ZBEditorDocumentView::OnConfigNotification);
 }
 
 ZBEditorDocumentView::~ZBEditorDocumentView() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBEditorDocumentView::OnConfigNotification));
+    mConfigSubscription.Disconnect();
     mDocument.Reset();
 }
 

@@ -348,5 +348,5 @@ private:
     ZBEditorControlSurfaceView* mCanvas = nullptr;
     ZBControl::Point mCopyContainerSize;
     bool mCopyName = true;
-    v::NotificationQueue* mQueue = nullptr;
+    v::Subscription mConfigSubscription;
 };

@@ -19,7 +19,7 @@ void HandTo(v::NotificationQueue* queue, v::Notification* notification,
     if (queue != nullptr)
         (queue->*hand)(notification);
     else
-        notification->Release();
+        v::RefCounted::ReleaseRef(notification);
 }
 
 } // namespace

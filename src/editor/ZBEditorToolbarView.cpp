@@ -22,11 +22,6 @@
 
 namespace {
 
-using CommandHandler = v::EventHandler<ZBEditorToolbarView, bool>;
-using VoidHandler = v::EventHandler<ZBEditorToolbarView, v::VoidEventArg>;
-using UndoHandler = v::EventHandler<ZBEditorToolbarView, ZBUndoAction::Type>;
-using ConfigHandler = v::NotificationHandler<ZBEditorToolbarView, v::ConfigNotification>;
-
 // Check marks of the grid menu.
 constexpr int32_t kCheckIcon = 8;
 // Where the Create menu inserts a control, in the current container's coordinates.
@@ -55,7 +50,7 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell), m
     stack->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(stack);
 
-    mBar = new v::GUIView();
+    mBar = &Add<v::GUIView>();
     mBar->SetName("bar");
     mBar->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     mBar->SetSizing(v::GUISizing::WRAP, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -64,8 +59,6 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell), m
     row->SetSpacing(4.0f, 0.0f);
     row->SetPadding(v::GUIInsets{3.0f, 3.0f, 5.0f, 5.0f});
     mBar->SetLayout(row);
-    AddView(mBar);
-    mBar->Release();
 
     ZBEditorHost& host = mHost;
     const int32_t icons = host.GetIconFont();
@@ -82,7 +75,7 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell), m
     mButtons[EXIT_CONTAINER]->GetLabel()->SetPadding(v::GUIInsets{0.0f, 0.0f, 4.0f, 0.0f});
     AddSpacer();
 
-    mZoomStepper = new v::GUIStepper<int>();
+    mZoomStepper = &mBar->Add<v::GUIStepper<int>>();
     mZoomStepper->SetName("zoom");
     mZoomStepper->SetWidth(100);
     mZoomStepper->SetMin(10);
@@ -90,9 +83,7 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell), m
     mZoomStepper->SetStep(5);
     mZoomStepper->SetSuffix(std::string(1, '%'));
     mZoomStepper->SetValue(100);
-    mZoomStepper->ValueChanged.AddHandler(VoidHandler(this, &ZBEditorToolbarView::OnMenuOrStepper));
-    mBar->AddView(mZoomStepper);
-    mZoomStepper->Release();
+    mSubscriptions += mZoomStepper->ValueChanged.Connect(this, &ZBEditorToolbarView::OnMenuOrStepper);
 
     AddButton(ONE_TO_ONE, "1:1", 40, -1, 0);
     AddButton(FIT, "Fit", 40, -1, 0);
@@ -109,57 +100,40 @@ ZBEditorToolbarView::ZBEditorToolbarView(ZBEditorView& shell) : mShell(shell), m
         mGridMenu->AddItemWithShortcut(item.label, "", item.name);
         RefreshCheck(item.name, item.key);
     }
-    mGridMenu->ItemSelected.AddHandler(VoidHandler(this, &ZBEditorToolbarView::OnMenuOrStepper));
+    mSubscriptions += mGridMenu->ItemSelected.Connect(this, &ZBEditorToolbarView::OnMenuOrStepper);
 
-    Attach();
+    v::VoidEventArg none;
+    AttachActiveDocument(nullptr, none);
     RefreshPaste();
     RefreshNetwork();
-    host.GetActiveDocumentChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::AttachActiveDocument));
-    host.GetClipboardChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdatePasteButton));
-    host.GetEditorNetworkChanged().AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdateNetworkButton));
-    mQueue = host.GetEnvironmentQueue();
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBEditorToolbarView::OnConfigNotification));
+    mSubscriptions +=
+        host.GetActiveDocumentChanged().Connect(this, &ZBEditorToolbarView::AttachActiveDocument);
+    mSubscriptions += host.GetClipboardChanged().Connect(this, &ZBEditorToolbarView::UpdatePasteButton);
+    mSubscriptions += host.GetEditorNetworkChanged().Connect(this, &ZBEditorToolbarView::UpdateNetworkButton);
+    if (v::NotificationQueue* queue = host.GetEnvironmentQueue())
+        mSubscriptions += queue->Connect(this, &ZBEditorToolbarView::OnConfigNotification);
 }
 
-ZBEditorToolbarView::~ZBEditorToolbarView() {
-    ZBEditorHost& host = mHost;
-    host.GetActiveDocumentChanged().RemoveHandler(
-        VoidHandler(this, &ZBEditorToolbarView::AttachActiveDocument));
-    host.GetClipboardChanged().RemoveHandler(VoidHandler(this, &ZBEditorToolbarView::UpdatePasteButton));
-    host.GetEditorNetworkChanged().RemoveHandler(
-        VoidHandler(this, &ZBEditorToolbarView::UpdateNetworkButton));
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBEditorToolbarView::OnConfigNotification));
-    Detach();
-    mGridMenu->ItemSelected.RemoveHandler(VoidHandler(this, &ZBEditorToolbarView::OnMenuOrStepper));
-    // The shell's Create menu, as last prepared here, may outlive the toolbar.
-    if (!mCreateMenu.isNull())
-        mCreateMenu->ItemSelected.RemoveHandler(VoidHandler(this, &ZBEditorToolbarView::OnMenuOrStepper));
-}
+ZBEditorToolbarView::~ZBEditorToolbarView() = default;
 
 void ZBEditorToolbarView::AddButton(Button button, const char* label, float width, int32_t font,
                                     int32_t size) {
-    auto* view = new v::GUIButton();
-    view->SetWidth(width);
-    v::GUILabel* text = view->GetLabel();
+    auto& view = mBar->Add<v::GUIButton>();
+    view.SetWidth(width);
+    v::GUILabel* text = view.GetLabel();
     text->SetText(label);
     if (font >= 0)
         text->SetFont(font);
     if (size > 0)
         text->SetFontSize(size);
-    view->Pressed.AddHandler(CommandHandler(this, &ZBEditorToolbarView::OnCommand));
-    mBar->AddView(view);
-    view->Release();
-    mButtons[button] = view;
+    mSubscriptions += view.Pressed.Connect(this, &ZBEditorToolbarView::OnCommand);
+    mButtons[button] = &view;
 }
 
 void ZBEditorToolbarView::AddSpacer() {
-    auto* spacer = new v::GUIView();
-    spacer->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    spacer->SetWidth(5);
-    mBar->AddView(spacer);
-    spacer->Release();
+    auto& spacer = mBar->Add<v::GUIView>();
+    spacer.SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    spacer.SetWidth(5);
 }
 
 // --- Commands
@@ -191,11 +165,10 @@ bool ZBEditorToolbarView::OnCommand(void* sender, bool& pressed) {
         mShell.Delete();
     } else if (sender == mButtons[CREATE]) {
         v::GUIMenu* create = mShell.GetCreateMenu();
-        mCreateMenu = v::RefPtr<v::GUIMenu>(create, true);
         create->SetItemVisible("ascend_sep", false);
         create->SetItemVisible("ascend", false);
         create->ItemSelected.RemoveAllHandlers();
-        create->ItemSelected.AddHandler(VoidHandler(this, &ZBEditorToolbarView::OnMenuOrStepper));
+        mCreateMenuSubscription = create->ItemSelected.Connect(this, &ZBEditorToolbarView::OnMenuOrStepper);
         ShowMenuBelow(*create, *mButtons[CREATE]);
     } else if (sender == mButtons[ENTER_CONTAINER]) {
         if (view != nullptr)
@@ -246,32 +219,21 @@ bool ZBEditorToolbarView::OnMenuOrStepper(void* sender, v::VoidEventArg& /*arg*/
 
 // --- Following the active document
 
-void ZBEditorToolbarView::Detach() {
-    ZBDocument* document = mDocument.Get();
-    if (document == nullptr)
-        return;
-    document->GetUndoManager().RemoveHandler(UndoHandler(this, &ZBEditorToolbarView::UpdateUndoButtons));
-    document->GetSelection().RemoveHandler(VoidHandler(this, &ZBEditorToolbarView::UpdateSelectionButtons));
-    document->ZoomChanged.RemoveHandler(VoidHandler(this, &ZBEditorToolbarView::UpdateZoomStepper));
-}
-
-void ZBEditorToolbarView::Attach() {
-    Detach();
+bool ZBEditorToolbarView::AttachActiveDocument(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     ZBDocument::Ptr active(mHost.GetEnvironmentDocument(), true);
     mDocument.Reset();
     mDocument.Set(active.get());
-    if (ZBDocument* document = mDocument.Get()) {
-        document->GetUndoManager().AddHandler(UndoHandler(this, &ZBEditorToolbarView::UpdateUndoButtons));
-        document->GetSelection().AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdateSelectionButtons));
-        document->ZoomChanged.AddHandler(VoidHandler(this, &ZBEditorToolbarView::UpdateZoomStepper));
-    }
+    ZBDocument* document = active.get();
+    mDocumentSubscriptions =
+        document == nullptr
+            ? v::Subscriptions()
+            : v::Subscriptions(
+                  document->GetUndoManager().Connect(this, &ZBEditorToolbarView::UpdateUndoButtons),
+                  document->GetSelection().Connect(this, &ZBEditorToolbarView::UpdateSelectionButtons),
+                  document->ZoomChanged.Connect(this, &ZBEditorToolbarView::UpdateZoomStepper));
     RefreshSelection();
     RefreshZoom();
     RefreshUndo();
-}
-
-bool ZBEditorToolbarView::AttachActiveDocument(void* /*sender*/, v::VoidEventArg& /*arg*/) {
-    Attach();
     return false;
 }
 

@@ -27,7 +27,6 @@ class ZBEditorView;
 namespace v {
 class GUIButton;
 class GUIMenu;
-class NotificationQueue;
 } // namespace v
 
 class ZBEditorToolbarView : public v::GUIView {
@@ -88,8 +87,6 @@ public:
 private:
     void AddButton(Button button, const char* label, float width, int32_t font, int32_t size);
     void AddSpacer();
-    void Attach();
-    void Detach();
     void RefreshUndo();
     void RefreshSelection();
     void RefreshZoom();
@@ -108,7 +105,10 @@ private:
     std::array<v::GUIButton*, BUTTON_COUNT> mButtons{};
     v::GUIStepper<int>* mZoomStepper = nullptr;
     v::RefPtr<v::GUIMenu> mGridMenu;
-    /// The shell's Create menu once the toolbar showed it.
-    v::RefPtr<v::GUIMenu> mCreateMenu;
-    v::NotificationQueue* mQueue = nullptr;
+    /// The host's events, the settings, the buttons, the stepper and the grid menu.
+    v::Subscriptions mSubscriptions;
+    /// The shell's Create menu once the toolbar showed it; the menu may outlive the toolbar.
+    v::Subscription mCreateMenuSubscription;
+    /// The followed document's undo steps, selection and zoom; re-assigned when it changes.
+    v::Subscriptions mDocumentSubscriptions;
 };

@@ -28,14 +28,6 @@
 
 namespace {
 
-using VoidHandler = v::EventHandler<ZBEditorView, v::VoidEventArg>;
-using IndexHandler = v::EventHandler<ZBEditorView, std::uint64_t>;
-using CloseHandler = v::EventHandler<ZBEditorView, bool>;
-using ArrangeHandler = v::NotificationHandler<ZBEditorView, ZBArrangeNotification>;
-using AlignHandler = v::NotificationHandler<ZBEditorView, ZBAlignNotification>;
-using DistributeHandler = v::NotificationHandler<ZBEditorView, ZBDistributeNotification>;
-using CheckboxHandler = v::EventHandler<ZBDialogWarningFeedback, v::VoidEventArg>;
-
 const char* const kSplitKey = "general.ui.window.split.1";
 const char* const kFeedbackKey = "editor.warn.feedback";
 
@@ -75,31 +67,25 @@ ZBDialogWarningFeedback::ZBDialogWarningFeedback() {
         "can lead to message loops and possible overload. Please make sure that you understand the "
         "implications of this setting:");
 
-    auto* link = new v::GUIHyperlink();
-    link->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    link->SetHeight(30);
-    link->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    link->SetForegroundColor(v::ColorRGBA(0.6f, 0.6f, 1.0f, 1.0f));
-    link->SetTextAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::START});
-    link->SetText("Feedback Documentation\u2197");
-    link->SetLink(kManualLink);
-    link->SetName("link");
-    content->AddView(link);
-    link->Release();
+    auto& link = content->Add<v::GUIHyperlink>();
+    link.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    link.SetHeight(30);
+    link.SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    link.SetForegroundColor(v::ColorRGBA(0.6f, 0.6f, 1.0f, 1.0f));
+    link.SetTextAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::START});
+    link.SetText("Feedback Documentation\u2197");
+    link.SetLink(kManualLink);
+    link.SetName("link");
 
-    mCheckbox = new v::GUICheckbox();
+    mCheckbox = &content->Add<v::GUICheckbox>();
     mCheckbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mCheckbox->SetHeight(15);
     mCheckbox->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mCheckbox->SetText("Don't show again");
-    mCheckbox->Changed.AddHandler(CheckboxHandler(this, &ZBDialogWarningFeedback::OnDontShowAgain));
-    content->AddView(mCheckbox);
-    mCheckbox->Release();
+    mCheckboxSubscription = mCheckbox->Changed.Connect(this, &ZBDialogWarningFeedback::OnDontShowAgain);
 }
 
-ZBDialogWarningFeedback::~ZBDialogWarningFeedback() {
-    mCheckbox->Changed.RemoveHandler(CheckboxHandler(this, &ZBDialogWarningFeedback::OnDontShowAgain));
-}
+ZBDialogWarningFeedback::~ZBDialogWarningFeedback() = default;
 
 void ZBDialogWarningFeedback::OnAdded() {
     v::GUIDialogAlert::OnAdded();
@@ -123,49 +109,41 @@ ZBEditorView::ZBEditorView(ZBEditorHost& host) : mHost(host) {
     layout->SetSpacing(0.0f, 1.0f);
     SetLayout(layout);
 
-    mToolbar = new ZBEditorToolbarView(*this);
-    AddView(mToolbar);
-    mToolbar->Release();
+    mToolbar = &Add<ZBEditorToolbarView>(*this);
 
-    mContent = new v::GUIView();
+    mContent = &Add<v::GUIView>();
     mContent->SetName("content");
     mContent->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     auto* stack = new v::GUILayoutStack();
     stack->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     mContent->SetLayout(stack);
-    AddView(mContent);
-    mContent->Release();
 
-    mTabPanel = new v::GUITabPanel();
-    mTabPanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    mTabPanel->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    mTabPanel->GetTabBar()->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
-    mTabPanel->SelectionChanged.AddHandler(VoidHandler(this, &ZBEditorView::OnTabSelected));
-    mTabPanel->TabClose.AddHandler(IndexHandler(this, &ZBEditorView::OnTabCloseRequested));
-
-    mSidePanel = host.MakeSidePanel(*this);
-    mSidePanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    mFileBrowser = host.MakeFileBrowser(*this);
-    mFileBrowser->SetVisible(false);
-    mStockBrowser = host.MakeStockBrowser(*this);
-    mStockBrowser->SetVisible(false);
-
-    mSplitView = new v::GUISplitView();
+    mSplitView = &mContent->Add<v::GUISplitView>();
     mSplitView->SetVertical(0);
     v::Config* config = host.GetEnvironmentConfig();
     mSplitView->SetSplit(config != nullptr ? static_cast<float>(config->GetValue<double>(kSplitKey, 0.0))
                                            : 0.0f);
     v::GUIView* first = mSplitView->GetFirstPane();
     first->RemoveAllViews();
-    first->AddView(mTabPanel);
-    mTabPanel->Release();
+    mTabPanel = &first->Add<v::GUITabPanel>();
+    mTabPanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mTabPanel->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    mTabPanel->GetTabBar()->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+    mSubscriptions += mTabPanel->SelectionChanged.Connect(this, &ZBEditorView::OnTabSelected);
+    mSubscriptions += mTabPanel->TabClose.Connect(this, &ZBEditorView::OnTabCloseRequested);
+
+    // The side area's views come from the host.
+    mSidePanel = host.MakeSidePanel(*this);
+    mSidePanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mFileBrowser = host.MakeFileBrowser(*this);
+    mFileBrowser->SetVisible(false);
+    mStockBrowser = host.MakeStockBrowser(*this);
+    mStockBrowser->SetVisible(false);
     // The browsers share the second pane with the side panel; one of the three shows.
     v::GUIView* second = mSplitView->GetSecondPane();
     second->RemoveAllViews();
     for (v::GUIView* view : {mSidePanel.get(), mFileBrowser.get(), mStockBrowser.get()})
         second->AddView(view);
-    mContent->AddView(mSplitView);
-    mSplitView->Release();
 
     mCreateMenu = new v::GUIMenu();
     mCreateMenu->AddItemWithShortcut("Create...", "", "");
@@ -178,28 +156,16 @@ ZBEditorView::ZBEditorView(ZBEditorHost& host) : mHost(host) {
     mCreateMenu->SetItemVisible("ascend_sep", false);
     mCreateMenu->SetItemVisible("ascend", false);
 
-    mQueue = host.GetEnvironmentQueue();
-    if (mQueue != nullptr) {
-        mQueue->AddHandler(ArrangeHandler(this, &ZBEditorView::OnArrangeNotification));
-        mQueue->AddHandler(AlignHandler(this, &ZBEditorView::OnAlignNotification));
-        mQueue->AddHandler(DistributeHandler(this, &ZBEditorView::OnDistributeNotification));
+    if (v::NotificationQueue* queue = host.GetEnvironmentQueue()) {
+        mSubscriptions += queue->Connect(this, &ZBEditorView::OnArrangeNotification);
+        mSubscriptions += queue->Connect(this, &ZBEditorView::OnAlignNotification);
+        mSubscriptions += queue->Connect(this, &ZBEditorView::OnDistributeNotification);
     }
 }
 
 ZBEditorView::~ZBEditorView() {
-    if (mQueue != nullptr) {
-        mQueue->RemoveHandler(ArrangeHandler(this, &ZBEditorView::OnArrangeNotification));
-        mQueue->RemoveHandler(AlignHandler(this, &ZBEditorView::OnAlignNotification));
-        mQueue->RemoveHandler(DistributeHandler(this, &ZBEditorView::OnDistributeNotification));
-    }
-    for (size_t i = 0; i < GetTabCount(); ++i) {
-        if (ZBEditorDocumentView* view = GetDocumentView(i)) {
-            if (ZBDocument* document = view->GetDocument())
-                document->MetaChanged.RemoveHandler(VoidHandler(this, &ZBEditorView::OnDocumentChanged));
-        }
-    }
-    mTabPanel->SelectionChanged.RemoveHandler(VoidHandler(this, &ZBEditorView::OnTabSelected));
-    mTabPanel->TabClose.RemoveHandler(IndexHandler(this, &ZBEditorView::OnTabCloseRequested));
+    mSubscriptions.Clear();
+    mTabSubscriptions.clear();
 }
 
 // --- Document tabs
@@ -229,35 +195,31 @@ void ZBEditorView::OpenDocument(const ZBDocument::Ptr& document) {
     auto* headerLayout = new v::GUILayoutHorizontal();
     headerLayout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     header->SetLayout(headerLayout);
-    auto* close = new v::GUIButton();
-    close->SetName("close");
-    close->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    close->SetWidth(18);
-    close->SetFlag(v::GUIViewFlag::SHADING, false);
-    close->SetBackgroundOff(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    close->SetBackgroundOn(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    close->UpdateColors();
-    auto* cross = new v::GUIStandardIcon(7);
-    cross->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    cross->SetSize(5, 5);
-    cross->SetMargins(3, 3, 3, 3);
-    close->AddView(cross);
-    cross->Release();
-    close->Pressed.AddHandler(CloseHandler(this, &ZBEditorView::OnCloseButton));
-    header->AddView(close);
-    close->Release();
+    // The tab bar may be shown scaled: the button is set up before it is linked.
+    auto& close = header->AddBuilt<v::GUIButton>([](v::GUIButton& button) {
+        button.SetName("close");
+        button.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+        button.SetWidth(18);
+        button.SetFlag(v::GUIViewFlag::SHADING, false);
+        button.SetBackgroundOff(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+        button.SetBackgroundOn(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+        button.UpdateColors();
+        auto& cross = button.Add<v::GUIStandardIcon>(7);
+        cross.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+        cross.SetSize(5, 5);
+        cross.SetMargins(3, 3, 3, 3);
+    });
 
-    shown->MetaChanged.AddHandler(VoidHandler(this, &ZBEditorView::OnDocumentChanged));
+    mTabSubscriptions[view.get()] =
+        v::Subscriptions(close.Pressed.Connect(this, &ZBEditorView::OnCloseButton),
+                         shown->MetaChanged.Connect(this, &ZBEditorView::OnDocumentChanged));
     UpdateCloseButtons();
 }
 
 void ZBEditorView::CloseDocumentTab(size_t index) {
     if (index >= GetTabCount())
         return;
-    if (ZBEditorDocumentView* view = GetDocumentView(index)) {
-        if (ZBDocument* document = view->GetDocument())
-            document->MetaChanged.RemoveHandler(VoidHandler(this, &ZBEditorView::OnDocumentChanged));
-    }
+    mTabSubscriptions.erase(GetDocumentView(index));
     mTabPanel->RemoveTab(index);
     UpdateCloseButtons();
 }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class ZBEditorDocumentView;
 class ZBEditorHost;
@@ -36,7 +37,6 @@ class GUICheckbox;
 class GUIMenu;
 class GUISplitView;
 class GUITabPanel;
-class NotificationQueue;
 } // namespace v
 
 /// The warning shown when a message's feedback flag is switched on: a text, a link to the manual
@@ -62,6 +62,7 @@ public:
 
 private:
     v::GUICheckbox* mCheckbox = nullptr;
+    v::Subscription mCheckboxSubscription;
 };
 
 class ZBEditorView : public v::GUIView {
@@ -166,5 +167,8 @@ private:
     v::GUIView::Ptr mStockBrowser;
     v::GUIView* mContent = nullptr;
     v::GUISplitView* mSplitView = nullptr;
-    v::NotificationQueue* mQueue = nullptr;
+    /// The tab panel's events and the queue's commands, for the shell's life.
+    v::Subscriptions mSubscriptions;
+    /// Each tab's close button and its document's name, by document view; ended with the tab.
+    std::unordered_map<const ZBEditorDocumentView*, v::Subscriptions> mTabSubscriptions;
 };

@@ -516,6 +516,29 @@ TEST_F(Shell, SwitchingTabsUpdatesEveryToolbarState) {
     EXPECT_EQ(Bar().GetZoomStepper()->GetValue(), 200);
 }
 
+TEST_F(Shell, AShellGoneLeavesNoHandlerOnTheDocumentsItShowed) {
+    ZBDocument::Ptr document(new ZBDocument(host));
+    auto counts = [&] {
+        return std::vector<size_t>{
+            document->ZoomChanged.CountHandlers(),      document->SizeChanged.CountHandlers(),
+            document->ContainerChanged.CountHandlers(), document->MetaChanged.CountHandlers(),
+            document->GetSelection().CountHandlers(),   document->GetUndoManager().CountHandlers()};
+    };
+    const std::vector<size_t> before = counts();
+    host.documents.push_back(document);
+    shell->OpenDocument(document);
+    host.SetActiveDocument(0);
+    // The toolbar, the canvas and the tab follow it.
+    const std::vector<size_t> shown = counts();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_GT(shown[i], before[i]) << "event " << i;
+
+    host.shell = nullptr;
+    shell = nullptr;
+    EXPECT_EQ(counts(), before);
+    document->SetZoom(2); // reaches no view that is gone
+}
+
 // The settings the shell and the toolbar read and write live in the application's store.
 struct ShellSettings : ::testing::Test {
     void SetUp() override { host = std::make_unique<ShellHost>(); }
