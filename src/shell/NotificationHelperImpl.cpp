@@ -23,9 +23,8 @@ NotificationHelperImpl::NotificationHelperImpl(v::NotificationQueue* application
                                                std::string documentsFolder)
     : mApplicationQueue(applicationQueue), mDocumentsFolder(std::move(documentsFolder)),
       mLogger(v::GetLogger("zb.NotificationHelperImpl")) {
-    GetNotificationQueue()->AddHandler(
-        v::NotificationHandler<NotificationHelperImpl, ZBFileImportNotification>(
-            this, &NotificationHelperImpl::OnFileImportNotification));
+    mImportSubscription =
+        GetNotificationQueue()->Connect(this, &NotificationHelperImpl::OnFileImportNotification);
 }
 
 NotificationHelperImpl::~NotificationHelperImpl() = default;
@@ -87,7 +86,7 @@ void NotificationHelperImpl::PostAnswer(v::Notification* answer) {
     }
     if (queue == nullptr) {
         poco_warning(mLogger, "No application queue for the answer of a file request");
-        answer->Release();
+        v::RefCounted::ReleaseRef(answer);
         return;
     }
     queue->PostWithTimeout(answer, kPostTimeoutMillis);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "v_events/v_Event.h"
 #include "v_settings/v_NotificationHelper.h"
 
 #include <Poco/Logger.h>
@@ -40,4 +41,5 @@ private:
     std::string mDocumentsFolder;
     std::atomic<bool> mQuit{false};
     Poco::Logger& mLogger;
+    v::Subscription mImportSubscription;
 };

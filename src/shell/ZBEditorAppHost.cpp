@@ -12,12 +12,6 @@
 
 #include <vector>
 
-namespace {
-
-using NetworkHandler = v::EventHandler<ZBEditorAppHost, ZBEditorNetworkState::Type>;
-
-} // namespace
-
 ZBEditorAppHost::ZBEditorAppHost(Zub& app) : ZBAppEnvironment(app), mApp(app) {}
 
 ZBEditorAppHost::~ZBEditorAppHost() {
@@ -25,12 +19,10 @@ ZBEditorAppHost::~ZBEditorAppHost() {
 }
 
 void ZBEditorAppHost::SetEditorNetworkState(ZBEditorNetworkState* state) {
-    if (mNetworkState != nullptr)
-        mNetworkState->StateChanged.RemoveHandler(
-            NetworkHandler(this, &ZBEditorAppHost::OnNetworkStateChanged));
     mNetworkState = state;
-    if (mNetworkState != nullptr)
-        mNetworkState->StateChanged.AddHandler(NetworkHandler(this, &ZBEditorAppHost::OnNetworkStateChanged));
+    mNetworkStateSubscription =
+        state == nullptr ? v::Subscription()
+                         : state->StateChanged.Connect(this, &ZBEditorAppHost::OnNetworkStateChanged);
 }
 
 bool ZBEditorAppHost::OnNetworkStateChanged(void* /*sender*/, ZBEditorNetworkState::Type& /*state*/) {

@@ -63,4 +63,6 @@ private:
     Zub& mApp;
     ZBEditorView* mEditorView = nullptr;
     ZBEditorNetworkState* mNetworkState = nullptr;
+    /// The state's changes; re-assigned with the state.
+    v::Subscription mNetworkStateSubscription;
 };

@@ -192,32 +192,30 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver, ZBEditorH
     AddMenu(T(TEXT_VIEW), mViewMenu.get());
     AddMenu(T(TEXT_HELP), mHelpMenu.get());
 
-    v::RefPtr<v::GUIView> spacer(new v::GUIView());
-    spacer->SetSizing(2, 2, 1.0f, 1.0f);
+    auto& spacer = Add<v::GUIView>();
+    spacer.SetSizing(2, 2, 1.0f, 1.0f);
     // The bar's own colour shows through.
-    spacer->SetBackgroundColor(v::ColorRGBA(0, 0, 0, 0));
-    AddView(spacer.get());
+    spacer.SetBackgroundColor(v::ColorRGBA(0, 0, 0, 0));
 
-    v::RefPtr<v::GUIButton> indicator(new v::GUIButton());
-    indicator->GetLabel()->SetText(T(TEXT_UPDATE_AVAILABLE));
-    indicator->SetWidth(140);
-    indicator->SetFlag(v::GUIViewFlag::SHADING, false);
-    indicator->SetBackgroundOff(v::ColorRGBA(0, 0, 0, 0));
-    indicator->SetBackgroundOn(v::ColorRGBA(0, 0, 0, 0));
-    indicator->SetForegroundColor(v::ColorRGBA(0, 1, 1, 1));
-    indicator->SetForegroundOn(v::ColorRGBA(1, 1, 1, 1));
-    indicator->UpdateColors();
-    indicator->SetVisible(false);
-    indicator->Pressed.AddHandler(Handler(this, &ZBMenubar::OnUpdateIndicator));
-    AddView(indicator.get());
-    mUpdateIndicator = indicator.get();
+    auto& indicator = Add<v::GUIButton>();
+    indicator.GetLabel()->SetText(T(TEXT_UPDATE_AVAILABLE));
+    indicator.SetWidth(140);
+    indicator.SetFlag(v::GUIViewFlag::SHADING, false);
+    indicator.SetBackgroundOff(v::ColorRGBA(0, 0, 0, 0));
+    indicator.SetBackgroundOn(v::ColorRGBA(0, 0, 0, 0));
+    indicator.SetForegroundColor(v::ColorRGBA(0, 1, 1, 1));
+    indicator.SetForegroundOn(v::ColorRGBA(1, 1, 1, 1));
+    indicator.UpdateColors();
+    indicator.SetVisible(false);
+    mSubscriptions += indicator.Pressed.Connect(this, &ZBMenubar::OnUpdateIndicator);
+    mUpdateIndicator = &indicator;
 
     v::VoidEventArg none;
     OnActiveDocumentChanged(nullptr, none);
     OnClipboardChanged(nullptr, none);
     if (Zub* zub = Zub::GetInstance()) {
-        zub->ActiveDocumentChanged.AddHandler(Handler(this, &ZBMenubar::OnActiveDocumentChanged));
-        zub->ClipboardChanged.AddHandler(Handler(this, &ZBMenubar::OnClipboardChanged));
+        mSubscriptions += zub->ActiveDocumentChanged.Connect(this, &ZBMenubar::OnActiveDocumentChanged);
+        mSubscriptions += zub->ClipboardChanged.Connect(this, &ZBMenubar::OnClipboardChanged);
     }
 }
 
@@ -234,15 +232,13 @@ void ZBMenubar::Post(v::Notification* notification) const {
     if (ZBEditorHost* host = GetHost())
         host->PostNotification(notification);
     else
-        notification->Release();
+        v::RefCounted::ReleaseRef(notification);
 }
 
 ZBMenubar::~ZBMenubar() {
-    if (Zub* zub = Zub::GetInstance()) {
-        zub->ActiveDocumentChanged.RemoveHandler(Handler(this, &ZBMenubar::OnActiveDocumentChanged));
-        zub->ClipboardChanged.RemoveHandler(Handler(this, &ZBMenubar::OnClipboardChanged));
-    }
-    Unfollow();
+    // An open popup may hold a menu a little longer than the bar.
+    mSubscriptions.Clear();
+    mDocumentSubscriptions.Clear();
     mDocument = nullptr;
     if (mDisplay != nullptr) {
         // The application's window may already be gone.
@@ -257,16 +253,6 @@ ZBMenubar::~ZBMenubar() {
                 mDisplay->RemoveShortcutHandler(shortcut, Handler(this, &ZBMenubar::OnShortcut));
         }
     }
-    // An open popup may hold a menu a little longer than the bar.
-    for (v::GUIMenu* menu :
-         {mFileMenu.get(), mRecentMenu.get(), mExportMenu.get(), mEditMenu.get(), mMessagesMenu.get(),
-          mMessageKindsMenu.get(), mArrangeMenu.get(), mAlignMenu.get(), mDistributeMenu.get(),
-          mSelectMenu.get(), mViewMenu.get(), mHelpMenu.get(), mExamplesMenu.get()}) {
-        if (menu != nullptr)
-            menu->ItemSelected.RemoveHandler(Handler(this, &ZBMenubar::OnMenuItem));
-    }
-    if (mUpdateIndicator != nullptr)
-        mUpdateIndicator->Pressed.RemoveHandler(Handler(this, &ZBMenubar::OnUpdateIndicator));
 }
 
 void ZBMenubar::SetActions(const Actions& actions) {
@@ -317,7 +303,7 @@ v::GUIMenu::Ptr ZBMenubar::NewMenu(float width) {
     v::GUIMenu::Ptr menu(new v::GUIMenu());
     if (width > 0)
         menu->SetWidth(width);
-    menu->ItemSelected.AddHandler(Handler(this, &ZBMenubar::OnMenuItem));
+    mSubscriptions += menu->ItemSelected.Connect(this, &ZBMenubar::OnMenuItem);
     return menu;
 }
 
@@ -519,7 +505,7 @@ void ZBMenubar::Run(const std::string& name, bool fromShortcut) {
     } else if (v::Notification* command = Command(name, fromShortcut)) {
         ZBEditorHost* host = GetHost();
         if (host == nullptr)
-            command->Release();
+            v::RefCounted::ReleaseRef(command);
         else if (fromShortcut)
             // A shortcut acts where it was typed: after the keys and characters before it, before
             // those after it, on the focused view as it stands then.
@@ -618,23 +604,16 @@ v::Notification* ZBMenubar::Command(const std::string& name, bool fromShortcut) 
 
 // --- State of the items
 
-void ZBMenubar::Unfollow() {
-    if (ZBDocument* document = mDocument.Get()) {
-        document->GetUndoManager().RemoveHandler(Handler(this, &ZBMenubar::OnUndoChanged));
-        document->GetSelection().RemoveHandler(Handler(this, &ZBMenubar::OnSelectionChanged));
-    }
-}
-
 bool ZBMenubar::OnActiveDocumentChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
-    Unfollow();
     Zub* zub = Zub::GetInstance();
     ZBDocument* active = zub != nullptr ? zub->GetActiveDocument().get() : nullptr;
     if (active != mDocument.Get())
         mDocument = active;
-    if (active != nullptr) {
-        active->GetUndoManager().AddHandler(Handler(this, &ZBMenubar::OnUndoChanged));
-        active->GetSelection().AddHandler(Handler(this, &ZBMenubar::OnSelectionChanged));
-    }
+    mDocumentSubscriptions =
+        active == nullptr
+            ? v::Subscriptions()
+            : v::Subscriptions(active->GetUndoManager().Connect(this, &ZBMenubar::OnUndoChanged),
+                               active->GetSelection().Connect(this, &ZBMenubar::OnSelectionChanged));
     v::VoidEventArg none;
     OnSelectionChanged(nullptr, none);
     ZBUndoAction::Type type{};

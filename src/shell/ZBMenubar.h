@@ -121,7 +121,6 @@ private:
     /// "close" differs from its item. The caller takes the reference.
     static v::Notification* Command(const std::string& name, bool fromShortcut);
     std::string ShortcutText(const std::string& name) const;
-    void Unfollow();
     /// The host given, else the running application's; null without either.
     ZBEditorHost* GetHost() const;
     /// Posts the command through the host, taking the caller's reference (released without one).
@@ -149,4 +148,8 @@ private:
     bool mDisplayFromApp = false;
     Actions mActions;
     ZBEditorHost* mHost = nullptr;
+    /// The application's events, the menus' and the indicator's, for the bar's life.
+    v::Subscriptions mSubscriptions;
+    /// The followed document's undo steps and selection; re-assigned when it changes.
+    v::Subscriptions mDocumentSubscriptions;
 };

@@ -56,13 +56,11 @@ Zub::~Zub() {
     // the connection set bound to this object's queues.
     if (mConnections != nullptr)
         mConnections->Stop();
-    if (mUpdater != nullptr)
-        mUpdater->UpdaterEvent.RemoveHandler(
-            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnUpdaterEvent));
+    mUpdaterSubscription.Disconnect();
     delete mUpdater;
     UnsubscribeWindows();
     ReleaseWindowViews();
-    UnsubscribeEditorNetwork();
+    mEditorNetworkSubscriptions.Clear();
     delete mEditorNetworkState;
     delete mMCPServer;
     // Forgotten once deleted: what is released after this body finds no server.

@@ -306,7 +306,6 @@ private:
     // --- Start-up, frame, mode switch, log view, settings changes
     void OpenFonts();
     void BuildViews();
-    void UnsubscribeEditorNetwork();
     /// A new window whose GUI carries this object's editor host for the views it shows.
     v::Display* CreateWindowDisplay(int width, int height);
     /// Takes this object's handlers off its windows, which outlive it.
@@ -419,4 +418,15 @@ private:
     /// What the editor network reaches of the application; outlives the network state.
     std::unique_ptr<ZBEditorNetworkAppHost> mEditorNetworkHost;
     std::unique_ptr<ZBMCPAppHost> mMCPHost;
+
+    // --- Subscriptions, ended before the rest goes
+    /// Each window's events; its windows outlive this object.
+    v::Subscriptions mMainDisplaySubscriptions;
+    v::Subscriptions mLogDisplaySubscriptions;
+    v::Subscriptions mEditorNetworkSubscriptions;
+    v::Subscription mUpdaterSubscription;
+    /// The command notifications; re-assigned when registered again.
+    v::Subscriptions mCommandSubscriptions;
+    /// The other notifications, the play view's and the dialogs' handlers, for this object's life.
+    v::Subscriptions mSubscriptions;
 };

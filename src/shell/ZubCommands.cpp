@@ -62,35 +62,27 @@ std::string MappingKindText(int tab) {
     }
 }
 
-// Registers the handler once: a second registration replaces the first.
-template <class N>
-void Register(v::NotificationQueue* queue, Zub* zub, void (Zub::*method)(N*)) {
-    const v::NotificationHandler<Zub, N> handler(zub, method);
-    queue->RemoveHandler(handler);
-    queue->AddHandler(handler);
-}
-
 } // namespace
 
 // --- Registration
 
 void Zub::RegisterCommandHandlers() {
+    // Once: a second registration replaces the first.
     v::NotificationQueue* queue = GetNotificationQueue();
-    Register(queue, this, &Zub::OnFileMenuNotification);
-    Register(queue, this, &Zub::OnStockMenuNotification);
-    Register(queue, this, &Zub::OnFileErrorNotification);
-    Register(queue, this, &Zub::OnExportNotification);
-    Register(queue, this, &Zub::OnMappingOverviewDialogNotification);
-    Register(queue, this, &Zub::OnFontViewerDialogNotification);
-    Register(queue, this, &Zub::OnRoutingDialogNotification);
-    Register(queue, this, &Zub::OnCommentsDialogNotification);
-    Register(queue, this, &Zub::OnEditorNetworkDialogNotification);
-    Register(queue, this, &Zub::OnSelectNoneNotification);
-    Register(queue, this, &Zub::OnSelectNextNotification);
-    Register(queue, this, &Zub::OnSelectPrevNotification);
-    Register(queue, this, &Zub::OnGroupNotification);
-    Register(queue, this, &Zub::OnUngroupNotification);
-    Register(queue, this, &Zub::OnMessageClipboardNotification);
+    mCommandSubscriptions = v::Subscriptions(
+        queue->Connect(this, &Zub::OnFileMenuNotification),
+        queue->Connect(this, &Zub::OnStockMenuNotification),
+        queue->Connect(this, &Zub::OnFileErrorNotification), queue->Connect(this, &Zub::OnExportNotification),
+        queue->Connect(this, &Zub::OnMappingOverviewDialogNotification),
+        queue->Connect(this, &Zub::OnFontViewerDialogNotification),
+        queue->Connect(this, &Zub::OnRoutingDialogNotification),
+        queue->Connect(this, &Zub::OnCommentsDialogNotification),
+        queue->Connect(this, &Zub::OnEditorNetworkDialogNotification),
+        queue->Connect(this, &Zub::OnSelectNoneNotification),
+        queue->Connect(this, &Zub::OnSelectNextNotification),
+        queue->Connect(this, &Zub::OnSelectPrevNotification), queue->Connect(this, &Zub::OnGroupNotification),
+        queue->Connect(this, &Zub::OnUngroupNotification),
+        queue->Connect(this, &Zub::OnMessageClipboardNotification));
 }
 
 // --- Dialogs

@@ -402,8 +402,7 @@ void Zub::ContinuePendingClose() {
         mSavePrompt->GetCancelButton()->GetLabel()->SetText("Cancel");
         mSavePrompt->GetOtherButton()->GetLabel()->SetText("Don't Save");
         mSavePrompt->GetOtherButton()->SetWidth(80.0f);
-        mSavePrompt->ButtonPressed.AddHandler(
-            v::EventHandler<Zub, v::GUIDialogButton::Type>(this, &Zub::OnSavePromptButton));
+        mSubscriptions += mSavePrompt->ButtonPressed.Connect(this, &Zub::OnSavePromptButton);
     }
     mSavePrompt->GetMessageView()->SetText(Poco::format(
         "The document '%s' has been modified!\nDo you want to save your changes?", document->GetName()));

@@ -243,14 +243,12 @@ void Zub::OnInit() {
     mMainDisplay->SetTitle("Sondrell");
     mMainDisplay->SetPosition(x, y);
     mMainDisplay->SetSize(width, height);
-    mMainDisplay->CloseEvent.AddHandler(v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
-    mMainDisplay->ResizeEvent.AddHandler(
-        v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
-    mMainDisplay->DropEvent.AddHandler(
-        v::EventHandler<Zub, std::vector<std::string>>(this, &Zub::OnFilesDropped));
-    mMainDisplay->OrientationEvent.AddHandler(
-        v::EventHandler<Zub, v::DisplayOrientation::Type>(this, &Zub::OnDisplayOrientation));
-    mMainDisplay->KeyEvent.AddHandler(v::EventHandler<Zub, v::Display::KeyEventData>(this, &Zub::OnKey));
+    mMainDisplaySubscriptions =
+        v::Subscriptions(mMainDisplay->CloseEvent.Connect(this, &Zub::OnDisplayClose),
+                         mMainDisplay->ResizeEvent.Connect(this, &Zub::OnDisplayResize),
+                         mMainDisplay->DropEvent.Connect(this, &Zub::OnFilesDropped),
+                         mMainDisplay->OrientationEvent.Connect(this, &Zub::OnDisplayOrientation),
+                         mMainDisplay->KeyEvent.Connect(this, &Zub::OnKey));
 
     OpenFonts();
 
@@ -258,10 +256,9 @@ void Zub::OnInit() {
     mEditorNetworkHost = std::make_unique<ZBEditorNetworkAppHost>(*this);
     mEditorNetworkState = new ZBEditorNetworkState(*mEditorNetworkHost);
     mEditorHost->SetEditorNetworkState(mEditorNetworkState);
-    mEditorNetworkState->ConnectionChanged.AddHandler(
-        v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));
-    mEditorNetworkState->ErrorOccurred.AddHandler(
-        v::EventHandler<Zub, std::string>(this, &Zub::OnEditorNetworkError));
+    mEditorNetworkSubscriptions =
+        v::Subscriptions(mEditorNetworkState->ConnectionChanged.Connect(this, &Zub::OnEditorNetworkConnected),
+                         mEditorNetworkState->ErrorOccurred.Connect(this, &Zub::OnEditorNetworkError));
     mMCPHost = std::make_unique<ZBMCPAppHost>(*this);
     mMCPServer = new ZBMCPServer(*mMCPHost);
     ApplyMCPSettings();
@@ -270,12 +267,9 @@ void Zub::OnInit() {
 
     v::NotificationQueue* queue = GetNotificationQueue();
     RegisterCommandHandlers();
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBToggleEditorNotification>(this, &Zub::OnToggleEditorNotification));
-    queue->AddHandler(
-        v::NotificationHandler<Zub, ZBToggleLogNotification>(this, &Zub::OnToggleLogNotification));
-    queue->AddHandler(v::NotificationHandler<Zub, ZBConnectionsDialogNotification>(
-        this, &Zub::OnConnectionsDialogNotification));
+    mSubscriptions += queue->Connect(this, &Zub::OnToggleEditorNotification);
+    mSubscriptions += queue->Connect(this, &Zub::OnToggleLogNotification);
+    mSubscriptions += queue->Connect(this, &Zub::OnConnectionsDialogNotification);
 
     mConnections->Start();
 
@@ -313,7 +307,7 @@ void Zub::OnInit() {
     if (config.GetBool("general.ui.fullscreen", false))
         ToggleFullscreen();
     mUpdater = new ZBUpdater();
-    mUpdater->UpdaterEvent.AddHandler(v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnUpdaterEvent));
+    mUpdaterSubscription = mUpdater->UpdaterEvent.Connect(this, &Zub::OnUpdaterEvent);
     poco_notice(mLogger, "Init... DONE!");
 }
 
@@ -353,8 +347,8 @@ void Zub::BuildViews() {
     mControlSurfaceView = new ZBControlSurfaceView(*mEditorHost);
     mControlSurfaceView->SetVisible(false);
     // The play view follows the active document and asks for the editor through the queue.
-    ActiveDocumentChanged.AddHandler(v::EventHandler<ZBControlSurfaceView, v::VoidEventArg>(
-        mControlSurfaceView.get(), &ZBControlSurfaceView::OnActiveDocumentChanged));
+    mSubscriptions += ActiveDocumentChanged.Connect(mControlSurfaceView.get(),
+                                                    &ZBControlSurfaceView::OnActiveDocumentChanged);
     mControlSurfaceView->SetToggleEditorHandler(
         [this] { GetNotificationQueue()->Post(new ZBToggleEditorNotification()); });
     // The menus the message editors pick names from, before the side panel that hands them out.
@@ -632,9 +626,9 @@ void Zub::ToggleLogView() {
         mLogDisplay->SetTitle("Log");
         mLogDisplay->SetPosition(x, y);
         mLogDisplay->SetSize(width, height);
-        mLogDisplay->ResizeEvent.AddHandler(
-            v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
-        mLogDisplay->CloseEvent.AddHandler(v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+        mLogDisplaySubscriptions =
+            v::Subscriptions(mLogDisplay->ResizeEvent.Connect(this, &Zub::OnDisplayResize),
+                             mLogDisplay->CloseEvent.Connect(this, &Zub::OnDisplayClose));
         SetLogWindowShortcuts(*mLogDisplay, mMenubar.get(), true);
         if (v::GUI* gui = mLogDisplay->GetGUI()) {
             gui->SetLayout(FillLayout<v::GUILayoutStack>());
@@ -648,10 +642,7 @@ void Zub::ToggleLogView() {
             config.SetInt("log.window.position.y", mLogDisplay->GetWindowedY());
             config.SetInt("log.window.size.width", mLogDisplay->GetWindowedWidth());
             config.SetInt("log.window.size.height", mLogDisplay->GetWindowedHeight());
-            mLogDisplay->ResizeEvent.RemoveHandler(
-                v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
-            mLogDisplay->CloseEvent.RemoveHandler(
-                v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+            mLogDisplaySubscriptions.Clear();
             SetLogWindowShortcuts(*mLogDisplay, mMenubar.get(), false);
             if (mLogView && mLogView->GetParent() != nullptr)
                 mLogView->GetParent()->RemoveView(mLogView.get());
@@ -693,7 +684,7 @@ void Zub::OnExit() {
     SaveConfig();
     if (mConnections != nullptr)
         mConnections->Stop();
-    UnsubscribeEditorNetwork();
+    mEditorNetworkSubscriptions.Clear();
     mEditorHost->SetEditorNetworkState(nullptr);
     delete mEditorNetworkState;
     mEditorNetworkState = nullptr;
@@ -724,34 +715,10 @@ void Zub::ReleaseWindowViews() {
 }
 
 void Zub::UnsubscribeWindows() {
-    if (mMainDisplay != nullptr) {
-        mMainDisplay->CloseEvent.RemoveHandler(
-            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
-        mMainDisplay->ResizeEvent.RemoveHandler(
-            v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
-        mMainDisplay->DropEvent.RemoveHandler(
-            v::EventHandler<Zub, std::vector<std::string>>(this, &Zub::OnFilesDropped));
-        mMainDisplay->OrientationEvent.RemoveHandler(
-            v::EventHandler<Zub, v::DisplayOrientation::Type>(this, &Zub::OnDisplayOrientation));
-        mMainDisplay->KeyEvent.RemoveHandler(
-            v::EventHandler<Zub, v::Display::KeyEventData>(this, &Zub::OnKey));
-    }
-    if (mLogDisplay != nullptr) {
-        mLogDisplay->ResizeEvent.RemoveHandler(
-            v::EventHandler<Zub, v::Display::ResizeEventData>(this, &Zub::OnDisplayResize));
-        mLogDisplay->CloseEvent.RemoveHandler(
-            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnDisplayClose));
+    mMainDisplaySubscriptions.Clear();
+    mLogDisplaySubscriptions.Clear();
+    if (mLogDisplay != nullptr)
         SetLogWindowShortcuts(*mLogDisplay, mMenubar.get(), false);
-    }
-}
-
-void Zub::UnsubscribeEditorNetwork() {
-    if (mEditorNetworkState == nullptr)
-        return;
-    mEditorNetworkState->ConnectionChanged.RemoveHandler(
-        v::EventHandler<Zub, bool>(this, &Zub::OnEditorNetworkConnected));
-    mEditorNetworkState->ErrorOccurred.RemoveHandler(
-        v::EventHandler<Zub, std::string>(this, &Zub::OnEditorNetworkError));
 }
 
 // --- Settings changes
@@ -804,8 +771,8 @@ void Zub::ApplyMCPSettings() {
 ZBConnectionsView& Zub::MakeConnectionsView() {
     if (!mConnectionsView) {
         mConnectionsView = new ZBConnectionsView(mEditorHost.get(), *mConnections);
-        mConnectionsView->GetOSCPage()->NetworkInfoRequested.AddHandler(
-            v::EventHandler<Zub, v::VoidEventArg>(this, &Zub::OnNetworkInfoRequested));
+        mSubscriptions +=
+            mConnectionsView->GetOSCPage()->NetworkInfoRequested.Connect(this, &Zub::OnNetworkInfoRequested);
     }
     return *mConnectionsView;
 }
@@ -878,8 +845,7 @@ void Zub::ShowConnectingDialog() {
         mConnectingDialog->GetOKButton()->SetVisible(false);
         mConnectingDialog->GetOtherButton()->SetVisible(false);
         mConnectingDialog->SetIcon(kBusyIcon);
-        mConnectingDialog->ButtonPressed.AddHandler(
-            v::EventHandler<Zub, v::GUIDialogButton::Type>(this, &Zub::OnConnectingDialogButton));
+        mSubscriptions += mConnectingDialog->ButtonPressed.Connect(this, &Zub::OnConnectingDialogButton);
     }
     mConnectingDialog->GetMessageView()->SetText("Connecting to editor network server...");
     v::GUI* gui = GUIOf(mMainDisplay);
@@ -903,8 +869,7 @@ void Zub::ConfirmEditorNetworkDisconnect() {
         mDisconnectDialog->GetOtherButton()->SetVisible(false);
         mDisconnectDialog->GetMessageView()->SetText(
             "You are connected to an editor server.\nAre you sure you want to disconnect?");
-        mDisconnectDialog->ButtonPressed.AddHandler(
-            v::EventHandler<Zub, v::GUIDialogButton::Type>(this, &Zub::OnDisconnectConfirmButton));
+        mSubscriptions += mDisconnectDialog->ButtonPressed.Connect(this, &Zub::OnDisconnectConfirmButton);
     }
     v::GUI* gui = GUIOf(mMainDisplay);
     if (gui != nullptr && gui->GetModalView() != mDisconnectDialog.get())
