@@ -516,6 +516,23 @@ TEST_F(Shell, SwitchingTabsUpdatesEveryToolbarState) {
     EXPECT_EQ(Bar().GetZoomStepper()->GetValue(), 200);
 }
 
+TEST_F(Shell, TheToolbarFollowsOneDocumentAtATime) {
+    ZBDocument::Ptr first = host.Open("/a/A.sndr");
+    ZBDocument::Ptr second = host.Open("/a/B.sndr");
+    // Of the shell's views only the toolbar takes the undo steps: it follows the active document.
+    const size_t unfollowed = first->GetUndoManager().CountHandlers();
+    const size_t followed = second->GetUndoManager().CountHandlers();
+    EXPECT_EQ(followed, unfollowed + 1);
+    for (int round = 0; round < 3; ++round) {
+        host.SetActiveDocument(0);
+        EXPECT_EQ(first->GetUndoManager().CountHandlers(), followed);
+        EXPECT_EQ(second->GetUndoManager().CountHandlers(), unfollowed);
+        host.SetActiveDocument(1);
+        EXPECT_EQ(first->GetUndoManager().CountHandlers(), unfollowed);
+        EXPECT_EQ(second->GetUndoManager().CountHandlers(), followed);
+    }
+}
+
 TEST_F(Shell, AShellGoneLeavesNoHandlerOnTheDocumentsItShowed) {
     ZBDocument::Ptr document(new ZBDocument(host));
     auto counts = [&] {
