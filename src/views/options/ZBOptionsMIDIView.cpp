@@ -12,8 +12,6 @@
 
 namespace {
 
-using EndpointHandler = v::EventHandler<ZBOptionsMIDIView, v::MIDIEndpoint*>;
-using PortChange = v::EventHandler<ZBOptionsMIDIView, v::VoidEventArg>;
 // Shared, so that the property map's copies all read the one link.
 using EndpointLink = std::shared_ptr<v::Link<v::MIDIEndpoint>>;
 
@@ -33,23 +31,20 @@ ZBOptionsMIDIView::ZBOptionsMIDIView(const ZBControlEnvironment* environment, ZB
     AddCheckbox(ports->GetContent(), "midi.input.create", "Create MIDI input", 200.0f);
     AddCheckbox(ports->GetContent(), "midi.output.create", "Create MIDI output", 200.0f);
 
-    auto* lists = new v::GUIView();
-    AddView(lists);
-    lists->Release();
-    lists->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    lists->SetBackgroundColor(kClear);
+    auto& lists = Add<v::GUIView>();
+    lists.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    lists.SetBackgroundColor(kClear);
     auto* row = new v::GUILayoutHorizontal();
     row->SetSpacing(2.0f, 0.0f);
-    lists->SetLayout(row);
-    const auto addList = [this, lists](const std::string& title) {
-        v::GUISection* section = AddSection(title, lists);
+    lists.SetLayout(row);
+    const auto addList = [this, &lists](const std::string& title) {
+        v::GUISection* section = AddSection(title, &lists);
         section->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-        auto* panel = new v::GUIScrollPanel();
-        section->GetContent()->AddView(panel);
-        panel->Release();
-        panel->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-        panel->SetHeight(150.0f);
-        auto* list = new v::GUIView();
+        auto& panel = section->GetContent()->Add<v::GUIScrollPanel>();
+        panel.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+        panel.SetHeight(150.0f);
+        // The panel's content is handed to it, which keeps it.
+        v::GUIView::Ptr list(new v::GUIView());
         list->SetFlag(v::GUIViewFlag::CLIP, true);
         list->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
         list->SetBackgroundColor(kClear);
@@ -57,34 +52,22 @@ ZBOptionsMIDIView::ZBOptionsMIDIView(const ZBControlEnvironment* environment, ZB
         layout->SetSpacing(0.0f, 3.0f);
         layout->SetPadding(v::GUIInsets{1.0f, 1.0f, 1.0f, 1.0f});
         list->SetLayout(layout);
-        panel->SetContentView(list);
-        list->Release();
-        return list;
+        panel.SetContentView(list.get());
+        return list.get();
     };
     mInputs = addList("Inputs");
     mOutputs = addList("Outputs");
 
     UpdateEndpoints();
+    // The manager may go before the page: its subscriptions then end with nothing to do.
     if (v::MIDI* midi = mHost.GetMIDI(true)) {
         for (auto* event : EndpointEvents(*midi))
-            event->AddHandler(EndpointHandler(this, &ZBOptionsMIDIView::OnEndpointsChanged));
-        mFollowing = true;
+            mEndpointSubscriptions += event->Connect(this, &ZBOptionsMIDIView::OnEndpointsChanged);
     }
     Follow();
 }
 
-ZBOptionsMIDIView::~ZBOptionsMIDIView() {
-    if (v::MIDI* midi = mFollowing ? mHost.GetMIDI(false) : nullptr) {
-        for (auto* event : EndpointEvents(*midi))
-            event->RemoveHandler(EndpointHandler(this, &ZBOptionsMIDIView::OnEndpointsChanged));
-    }
-    for (v::GUIView* list : {mInputs.Get(), mOutputs.Get()}) {
-        for (v::GUIView* child : list->GetChildren()) {
-            if (auto* box = dynamic_cast<v::GUICheckbox*>(child))
-                box->Changed.RemoveHandler(PortChange(this, &ZBOptionsMIDIView::OnPortChange));
-        }
-    }
-}
+ZBOptionsMIDIView::~ZBOptionsMIDIView() = default;
 
 bool ZBOptionsMIDIView::OnEndpointsChanged(void* /*sender*/, v::MIDIEndpoint*& /*endpoint*/) {
     UpdateEndpoints();
@@ -95,31 +78,27 @@ void ZBOptionsMIDIView::UpdateEndpoints() {
     v::MIDI* midi = mHost.GetMIDI(true);
     if (midi == nullptr)
         return;
-    FillList(*mInputs, midi->GetInputs());
-    FillList(*mOutputs, midi->GetOutputs());
+    FillList(*mInputs, midi->GetInputs(), mInputBoxSubscriptions);
+    FillList(*mOutputs, midi->GetOutputs(), mOutputBoxSubscriptions);
 }
 
-void ZBOptionsMIDIView::FillList(v::GUIView& list, const std::vector<v::MIDIEndpoint*>& endpoints) {
-    while (!list.GetChildren().empty()) {
-        v::GUIView* child = list.GetChildren().back();
-        if (auto* box = dynamic_cast<v::GUICheckbox*>(child))
-            box->Changed.RemoveHandler(PortChange(this, &ZBOptionsMIDIView::OnPortChange));
-        list.RemoveView(child);
-    }
+void ZBOptionsMIDIView::FillList(v::GUIView& list, const std::vector<v::MIDIEndpoint*>& endpoints,
+                                 v::Subscriptions& boxSubscriptions) {
+    boxSubscriptions.Clear();
+    while (!list.GetChildren().empty())
+        list.RemoveView(list.GetChildren().back());
     for (v::MIDIEndpoint* endpoint : endpoints) {
         if (endpoint == nullptr || endpoint->IsVirtual())
             continue;
-        auto* box = new v::GUICheckbox(endpoint->IsActive());
-        list.AddView(box);
-        box->Release();
-        box->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-        box->SetHeight(15.0f);
-        box->SetFontSize(box->GetFontSize() - 1);
-        box->SetFlag(v::GUIViewFlag::ROUNDED, true);
-        box->SetText(endpoint->GetName());
-        box->SetName(endpoint->GetName());
-        box->Properties[kEndpointProperty] = std::make_shared<v::Link<v::MIDIEndpoint>>(endpoint);
-        box->Changed.AddHandler(PortChange(this, &ZBOptionsMIDIView::OnPortChange));
+        auto& box = list.Add<v::GUICheckbox>(endpoint->IsActive());
+        box.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+        box.SetHeight(15.0f);
+        box.SetFontSize(box.GetFontSize() - 1);
+        box.SetFlag(v::GUIViewFlag::ROUNDED, true);
+        box.SetText(endpoint->GetName());
+        box.SetName(endpoint->GetName());
+        box.Properties[kEndpointProperty] = std::make_shared<v::Link<v::MIDIEndpoint>>(endpoint);
+        boxSubscriptions += box.Changed.Connect(this, &ZBOptionsMIDIView::OnPortChange);
     }
 }
 

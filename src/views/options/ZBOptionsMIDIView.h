@@ -39,10 +39,14 @@ public:
     static v::MIDIEndpoint* GetEndpoint(const v::GUIView& box);
 
 private:
-    void FillList(v::GUIView& list, const std::vector<v::MIDIEndpoint*>& endpoints);
+    /// Replaces the list's boxes and their subscriptions.
+    void FillList(v::GUIView& list, const std::vector<v::MIDIEndpoint*>& endpoints,
+                  v::Subscriptions& boxSubscriptions);
 
     ZBOptionsHost& mHost;
     v::GUIPart<v::GUIView> mInputs;
     v::GUIPart<v::GUIView> mOutputs;
-    bool mFollowing = false;
+    v::Subscriptions mEndpointSubscriptions;
+    v::Subscriptions mInputBoxSubscriptions;
+    v::Subscriptions mOutputBoxSubscriptions;
 };

@@ -27,10 +27,6 @@
 
 namespace {
 
-using PageChange = v::EventHandler<ZBOptionsPage, v::VoidEventArg>;
-using PageConfig = v::NotificationHandler<ZBOptionsPage, v::ConfigNotification>;
-using GeneralButton = v::EventHandler<ZBOptionsGeneralView, bool>;
-
 // Rows of the interface text table.
 enum Row : std::size_t {
     FONT_SIZE = 32,
@@ -71,13 +67,6 @@ std::string Dimmed(const std::string& colour, const std::string& text) {
     return kDimStart + colour + "\x1b" + text + kDimEnd;
 }
 
-template <class T>
-T* Adopt(v::GUIView& parent, T* child) {
-    parent.AddView(child);
-    child->Release();
-    return child;
-}
-
 void FixSize(v::GUIView& view, float width, float height) {
     view.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     view.SetSize(width, height);
@@ -98,20 +87,20 @@ v::GUILayoutRows* FlowLayout(float spacing) {
 }
 
 v::GUILabel* AddLabel(v::GUIView& parent, const std::string& text, float width) {
-    auto* label = Adopt(parent, new v::GUILabel(text));
-    FixSize(*label, width, 20.0f);
-    label->SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
-    label->SetBackgroundColor(kClear);
-    return label;
+    auto& label = parent.Add<v::GUILabel>(text);
+    FixSize(label, width, 20.0f);
+    label.SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
+    label.SetBackgroundColor(kClear);
+    return &label;
 }
 
 v::GUIPopup* MakePopup(v::GUIView& parent, const std::vector<std::string>& items, float width, float height) {
-    auto* popup = Adopt(parent, new v::GUIPopup());
-    FixSize(*popup, width, height);
-    popup->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    auto& popup = parent.Add<v::GUIPopup>();
+    FixSize(popup, width, height);
+    popup.SetFlag(v::GUIViewFlag::ROUNDED, true);
     for (const std::string& item : items)
-        popup->AddItem(item, item);
-    return popup;
+        popup.AddItem(item, item);
+    return &popup;
 }
 
 } // namespace
@@ -128,32 +117,12 @@ ZBOptionsPage::ZBOptionsPage(const ZBControlEnvironment* environment) : mEnviron
     SetBackgroundColor(kClear);
 }
 
-ZBOptionsPage::~ZBOptionsPage() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(PageConfig(this, &ZBOptionsPage::OnConfigNotification));
-    for (Binding& binding : mBindings) {
-        v::GUIView* widget = binding.widget;
-        if (auto* box = dynamic_cast<v::GUICheckbox*>(widget))
-            box->Changed.RemoveHandler(PageChange(this, &ZBOptionsPage::OnChange));
-        else if (auto* popup = dynamic_cast<v::GUIPopup*>(widget))
-            popup->SelectionChanged.RemoveHandler(PageChange(this, &ZBOptionsPage::OnChange));
-        else if (auto* stepper = dynamic_cast<v::GUIStepper<int>*>(widget))
-            stepper->ValueChanged.RemoveHandler(PageChange(this, &ZBOptionsPage::OnChange));
-        else if (auto* real = dynamic_cast<v::GUIStepper<double>*>(widget))
-            real->ValueChanged.RemoveHandler(PageChange(this, &ZBOptionsPage::OnChange));
-        else if (auto* chooser = dynamic_cast<v::GUIColorChooser*>(widget))
-            chooser->ColorChanged.RemoveHandler(PageChange(this, &ZBOptionsPage::OnChange));
-        else if (auto* picker = dynamic_cast<v::GUIAlignmentPicker*>(widget))
-            picker->AlignmentChanged.RemoveHandler(PageChange(this, &ZBOptionsPage::OnChange));
-        else if (auto* link = dynamic_cast<v::GUIHyperlink*>(widget))
-            link->Clicked.RemoveHandler(PageChange(this, &ZBOptionsPage::OnChange));
-    }
-}
+ZBOptionsPage::~ZBOptionsPage() = default;
 
 void ZBOptionsPage::Follow() {
-    mQueue = mEnvironment != nullptr ? mEnvironment->GetNotificationQueue() : nullptr;
-    if (mQueue != nullptr)
-        mQueue->AddHandler(PageConfig(this, &ZBOptionsPage::OnConfigNotification));
+    if (v::NotificationQueue* queue =
+            mEnvironment != nullptr ? mEnvironment->GetNotificationQueue() : nullptr)
+        mSubscriptions += queue->Connect(this, &ZBOptionsPage::OnConfigNotification);
 }
 
 v::Config* ZBOptionsPage::GetConfig() const {
@@ -161,29 +130,29 @@ v::Config* ZBOptionsPage::GetConfig() const {
 }
 
 v::GUISection* ZBOptionsPage::AddSection(const std::string& title, v::GUIView* parent) {
-    auto* section = Adopt(parent != nullptr ? *parent : static_cast<v::GUIView&>(*this), new v::GUISection());
-    section->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    auto& section = (parent != nullptr ? *parent : static_cast<v::GUIView&>(*this)).Add<v::GUISection>();
+    section.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     if (title.empty())
-        section->GetHeader()->SetVisible(false);
+        section.GetHeader()->SetVisible(false);
     else
-        section->GetTitle()->SetText(title);
-    return section;
+        section.GetTitle()->SetText(title);
+    return &section;
 }
 
 v::GUIView* ZBOptionsPage::AddRow(v::GUIView* parent, const std::string& label, float labelWidth,
                                   float spacing) {
-    auto* row = Adopt(*parent, new v::GUIView());
-    row->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    row->SetBackgroundColor(kClear);
-    row->SetLayout(RowLayout(spacing));
+    auto& row = parent->Add<v::GUIView>();
+    row.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    row.SetBackgroundColor(kClear);
+    row.SetLayout(RowLayout(spacing));
     if (!label.empty())
-        AddLabel(*row, label, labelWidth);
-    return row;
+        AddLabel(row, label, labelWidth);
+    return &row;
 }
 
 v::GUICheckbox* ZBOptionsPage::AddCheckbox(v::GUIView* parent, const std::string& key,
                                            const std::string& text, float width) {
-    auto* box = Adopt(*parent, new v::GUICheckbox());
+    auto* box = &parent->Add<v::GUICheckbox>();
     box->SetText(text);
     if (width > 0.0f)
         FixSize(*box, width, kCheckboxHeight);
@@ -198,7 +167,7 @@ v::GUICheckbox* ZBOptionsPage::AddCheckbox(v::GUIView* parent, const std::string
 
 v::GUIStepper<int>* ZBOptionsPage::AddIntStepper(v::GUIView* parent, const std::string& key, int min, int max,
                                                  float width) {
-    auto* stepper = Adopt(*parent, new v::GUIStepper<int>());
+    auto* stepper = &parent->Add<v::GUIStepper<int>>();
     FixSize(*stepper, width, kStepperHeight);
     stepper->SetFlag(v::GUIViewFlag::ROUNDED, true);
     stepper->SetMin(min);
@@ -221,21 +190,20 @@ void ZBOptionsPage::Bind(v::GUIView* widget, const std::string& key, Kind kind) 
                                    [widget](const Binding& b) { return b.widget.Get() == widget; });
     mBindings.push_back({v::GUIPart<v::GUIView>(widget), key, kind});
     if (!known) {
-        const PageChange handler(this, &ZBOptionsPage::OnChange);
         if (auto* box = dynamic_cast<v::GUICheckbox*>(widget))
-            box->Changed.AddHandler(handler);
+            mSubscriptions += box->Changed.Connect(this, &ZBOptionsPage::OnChange);
         else if (auto* popup = dynamic_cast<v::GUIPopup*>(widget))
-            popup->SelectionChanged.AddHandler(handler);
+            mSubscriptions += popup->SelectionChanged.Connect(this, &ZBOptionsPage::OnChange);
         else if (auto* stepper = dynamic_cast<v::GUIStepper<int>*>(widget))
-            stepper->ValueChanged.AddHandler(handler);
+            mSubscriptions += stepper->ValueChanged.Connect(this, &ZBOptionsPage::OnChange);
         else if (auto* real = dynamic_cast<v::GUIStepper<double>*>(widget))
-            real->ValueChanged.AddHandler(handler);
+            mSubscriptions += real->ValueChanged.Connect(this, &ZBOptionsPage::OnChange);
         else if (auto* chooser = dynamic_cast<v::GUIColorChooser*>(widget))
-            chooser->ColorChanged.AddHandler(handler);
+            mSubscriptions += chooser->ColorChanged.Connect(this, &ZBOptionsPage::OnChange);
         else if (auto* picker = dynamic_cast<v::GUIAlignmentPicker*>(widget))
-            picker->AlignmentChanged.AddHandler(handler);
+            mSubscriptions += picker->AlignmentChanged.Connect(this, &ZBOptionsPage::OnChange);
         else if (auto* link = dynamic_cast<v::GUIHyperlink*>(widget))
-            link->Clicked.AddHandler(handler);
+            mSubscriptions += link->Clicked.Connect(this, &ZBOptionsPage::OnChange);
     }
     Show(mBindings.back());
 }
@@ -327,7 +295,7 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
     : ZBOptionsPage(environment), mHost(host) {
     v::GUISection* scale = AddSection(ZBUIText::Get(UI_SCALE) + " " +
                                       Dimmed("ffffff77", "(" + ZBUIText::Get(REQUIRES_RESTART) + ")"));
-    mScale = Adopt(*scale->GetContent(), new v::GUIStepper<double>());
+    mScale = &scale->GetContent()->Add<v::GUIStepper<double>>();
     FixSize(*mScale, 100.0f, kStepperHeight);
     mScale->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mScale->SetMin(1.0);
@@ -341,16 +309,16 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
     v::GUIView* channel = AddRow(updates->GetContent(), ZBUIText::Get(CHANNEL) + ":", 73.0f, 5.0f);
     mChannel = MakePopup(*channel, {"Stable", "Beta"}, 80.0f, 23.0f);
     Bind(mChannel, "general.update.beta", Kind::CUSTOM);
-    mUpdateButton = Adopt(*channel, new v::GUIButton());
+    mUpdateButton = &channel->Add<v::GUIButton>();
     FixSize(*mUpdateButton, 30.0f, 23.0f);
     mUpdateButton->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mUpdateButton->GetLabel()->SetText("");
     mUpdateButton->SetLayout(new v::GUILayoutStack());
-    auto* icon = Adopt(*mUpdateButton, new v::GUIStandardIcon(v::GUIStandardIcon::REFRESH));
-    icon->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    icon->SetMargins(2.5f, 2.5f, 2.5f, 2.5f);
-    icon->SetBackgroundColor(kClear);
-    mUpdateButton->Pressed.AddHandler(GeneralButton(this, &ZBOptionsGeneralView::OnButton));
+    auto& icon = mUpdateButton->Add<v::GUIStandardIcon>(v::GUIStandardIcon::REFRESH);
+    icon.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    icon.SetMargins(2.5f, 2.5f, 2.5f, 2.5f);
+    icon.SetBackgroundColor(kClear);
+    mButtonSubscriptions += mUpdateButton->Pressed.Connect(this, &ZBOptionsGeneralView::OnButton);
 
     v::GUISection* other = AddSection("");
     AddCheckbox(other->GetContent(), "general.comments.show", "Show author's comments after loading");
@@ -359,14 +327,14 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
         v::GUIView* row = AddRow(other->GetContent(), "", 0.0f, 8.0f);
         row->SetSizing(v::GUISizing::WRAP, v::GUISizing::WRAP, 1.0f, 1.0f);
         AddCheckbox(row, key, text, width);
-        auto* link = Adopt(
-            *row, new v::GUIHyperlink(linkText, 11, v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER}));
-        link->SetSizing(v::GUISizing::WRAP, v::GUISizing::FIXED, 1.0f, 1.0f);
-        link->SetHeight(kCheckboxHeight);
-        link->SetAutoWidth(true);
-        link->SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.25f));
-        link->SetBackgroundColor(kClear);
-        return link;
+        auto& link =
+            row->Add<v::GUIHyperlink>(linkText, 11, v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
+        link.SetSizing(v::GUISizing::WRAP, v::GUISizing::FIXED, 1.0f, 1.0f);
+        link.SetHeight(kCheckboxHeight);
+        link.SetAutoWidth(true);
+        link.SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.25f));
+        link.SetBackgroundColor(kClear);
+        return &link;
     };
     mPrivacyLink = addLinkRow("general.usage", ZBUIText::Get(USAGE), 207.0f, ZBUIText::Get(PRIVACY_POLICY));
     Bind(mPrivacyLink, "", Kind::CUSTOM);
@@ -375,9 +343,7 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
     Follow();
 }
 
-ZBOptionsGeneralView::~ZBOptionsGeneralView() {
-    mUpdateButton->Pressed.RemoveHandler(GeneralButton(this, &ZBOptionsGeneralView::OnButton));
-}
+ZBOptionsGeneralView::~ZBOptionsGeneralView() = default;
 
 void ZBOptionsGeneralView::WriteCustom(v::GUIView* widget) {
     if (widget == mPrivacyLink.Get()) {
@@ -408,13 +374,13 @@ ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment
     v::GUISection* appearance = AddSection(ZBUIText::Get(APPEARANCE));
     v::GUIView* gridRow = AddRow(appearance->GetContent(), "", 0.0f, 10.0f);
     AddCheckbox(gridRow, "editor.grid", "Show Grid", 90.0f);
-    auto* group = Adopt(*gridRow, new v::GUIView());
+    auto* group = &gridRow->Add<v::GUIView>();
     group->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     group->SetBackgroundColor(kClear);
     group->SetLayout(FlowLayout(10.0f));
     AddIntStepper(group, "editor.grid.step", 5, 100, 90.0f);
     AddIndexPopup(group, "editor.grid.style", {"Circle", "Grid", "Plus", "Cross"}, 90.0f, 22.0f);
-    mColor = Adopt(*group, new v::GUIColorChooser());
+    mColor = &group->Add<v::GUIColorChooser>();
     FixSize(*mColor, 45.0f, 22.0f);
     mColor->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mColor->SetFlag(v::GUIViewFlag::OUTLINE, true);
@@ -424,7 +390,7 @@ ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment
 
     v::GUISection* behaviour = AddSection(ZBUIText::Get(BEHAVIOUR));
     v::GUIView* sizeRow = AddRow(behaviour->GetContent(), "Default size:", 96.0f, 10.0f);
-    auto* sizes = Adopt(*sizeRow, new v::GUIView());
+    auto* sizes = &sizeRow->Add<v::GUIView>();
     sizes->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     sizes->SetBackgroundColor(kClear);
     sizes->SetLayout(FlowLayout(10.0f));
@@ -442,10 +408,10 @@ ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment
     AddCheckbox(script->GetContent(), "editor.script.wordWrap", ZBUIText::Get(WORD_WRAP));
     AddCheckbox(script->GetContent(), "editor.script.code.highlight", ZBUIText::Get(CODE_HIGHLIGHTING));
     AddCheckbox(script->GetContent(), "editor.script.code.complete", ZBUIText::Get(CODE_COMPLETION));
-    auto* line = Adopt(*script->GetContent(), new v::GUIView());
-    line->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    line->SetHeight(1.0f);
-    line->SetBackgroundColor(v::ColorRGBA(0.4f, 0.4f, 0.4f, 1.0f));
+    auto& line = script->GetContent()->Add<v::GUIView>();
+    line.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    line.SetHeight(1.0f);
+    line.SetBackgroundColor(v::ColorRGBA(0.4f, 0.4f, 0.4f, 1.0f));
     AddCheckbox(script->GetContent(), "editor.script.shared.display.always",
                 "Show Shared Scripts panel always");
     Follow();
@@ -503,7 +469,7 @@ ZBOptionsControlSurfaceView::ZBOptionsControlSurfaceView(const ZBControlEnvironm
 
     v::GUISection* button = AddSection("Back Button");
     v::GUIView* tapRow = AddRow(button->GetContent(), "Double-tap:", kLabel, 10.0f);
-    mTap = Adopt(*tapRow, new v::GUICheckbox());
+    mTap = &tapRow->Add<v::GUICheckbox>();
     FixSize(*mTap, 18.0f, kCheckboxHeight);
     mTap->SetFlag(v::GUIViewFlag::ROUNDED, true);
     Bind(mTap, kTapKey, Kind::CUSTOM);
@@ -512,7 +478,7 @@ ZBOptionsControlSurfaceView::ZBOptionsControlSurfaceView(const ZBControlEnvironm
     positionRow->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     positionRow->SetHeight(kPositionHeight);
     positionRow->GetChildren().front()->SetHeight(kPositionHeight);
-    mPosition = Adopt(*positionRow, new v::GUIAlignmentPicker());
+    mPosition = &positionRow->Add<v::GUIAlignmentPicker>();
     FixSize(*mPosition, 80.0f, kPositionHeight);
     mPosition->SetFlag(v::GUIViewFlag::ROUNDED, true);
     Bind(mPosition, kPositionHKey, Kind::CUSTOM);
@@ -577,14 +543,14 @@ std::string TimeoutText(int milliseconds) {
 }
 
 v::GUITextArea* AddExplanation(v::GUIView& parent, const std::string& text) {
-    auto* area = Adopt(parent, new v::GUITextArea());
-    area->SetEditable(false);
-    area->SetEnabled(false);
-    area->SetBackgroundColor(kClear);
-    area->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    area->SetScrollbarPolicy(v::GUITextArea::ScrollbarPolicy{2, 2});
-    area->SetText(text);
-    return area;
+    auto& area = parent.Add<v::GUITextArea>();
+    area.SetEditable(false);
+    area.SetEnabled(false);
+    area.SetBackgroundColor(kClear);
+    area.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    area.SetScrollbarPolicy(v::GUITextArea::ScrollbarPolicy{2, 2});
+    area.SetText(text);
+    return &area;
 }
 
 } // namespace
@@ -647,12 +613,11 @@ void ZBOptionsScriptView::ShowCustom(v::GUIView* widget, const std::string& key)
 // --- Log
 
 ZBOptionsLogView::ZBOptionsLogView(const ZBControlEnvironment* environment) : ZBOptionsPage(environment) {
-    Adopt(*this,
-          new ZBInfoTextView(environment, "help.options.log.general",
-                             "Note: When the log view is active, the application will enable a slower code "
-                             "path to format and display additional information. This will result in "
-                             "reduced run-time performance. We advise to only use the log view during "
-                             "development."));
+    Add<ZBInfoTextView>(environment, "help.options.log.general",
+                        "Note: When the log view is active, the application will enable a slower code "
+                        "path to format and display additional information. This will result in "
+                        "reduced run-time performance. We advise to only use the log view during "
+                        "development.");
     v::GUISection* sizes = AddSection("");
     AddIntStepper(AddRow(sizes->GetContent(), ZBUIText::Get(FONT_SIZE) + ":", 92.0f, 10.0f), "log.font.size",
                   8, 48, 100.0f);
@@ -706,12 +671,11 @@ const std::vector<std::string>& ZBOptionsImportView::GetKeys() {
 
 ZBOptionsImportView::ZBOptionsImportView(const ZBControlEnvironment* environment)
     : ZBOptionsPage(environment) {
-    auto* info =
-        Adopt(*this, new ZBInfoTextView(environment, "help.options.import.general",
-                                        "Options related to importing Sondrell Ancor layout files. These "
-                                        "options will only be applied once on import and not affect the "
-                                        "layout after."));
-    info->SetMargins(0.0f, -20.0f, 0.0f, 0.0f);
+    auto& info = Add<ZBInfoTextView>(environment, "help.options.import.general",
+                                     "Options related to importing Sondrell Ancor layout files. These "
+                                     "options will only be applied once on import and not affect the "
+                                     "layout after.");
+    info.SetMargins(0.0f, -20.0f, 0.0f, 0.0f);
     // Boxes per section, in the order of the table.
     const std::pair<std::string, int> sections[] = {{ZBUIText::Get(APPEARANCE), 1},
                                                     {"Global OSC Messages", 3},
@@ -737,9 +701,6 @@ ZBOptionsImportView::~ZBOptionsImportView() = default;
 
 namespace {
 
-using MCPButton = v::EventHandler<ZBOptionsMCPView, bool>;
-using MCPServerHandler = v::EventHandler<ZBOptionsMCPView, v::VoidEventArg>;
-
 constexpr const char* kMCPEnabledKey = "mcp.enabled";
 constexpr const char* kMCPPortKey = "mcp.port";
 // The icon font's copy glyph, U+E92C.
@@ -749,26 +710,24 @@ constexpr const char* kCopyGlyph = "\xEE\xA4\xAC";
 
 ZBOptionsMCPView::ZBOptionsMCPView(const ZBControlEnvironment* environment, ZBOptionsHost& host)
     : ZBOptionsPage(environment), mHost(host) {
-    Adopt(*this,
-          new ZBInfoTextView(environment, "help.options.mcp.general",
-                             "The MCP server lets AI assistants inspect and edit the documents open in "
-                             "the editor. It only accepts local connections from this computer. Every "
-                             "change made by an assistant is a regular step in the undo history."));
+    Add<ZBInfoTextView>(environment, "help.options.mcp.general",
+                        "The MCP server lets AI assistants inspect and edit the documents open in "
+                        "the editor. It only accepts local connections from this computer. Every "
+                        "change made by an assistant is a regular step in the undo history.");
     v::GUISection* server = AddSection("");
-    mEnabled = Adopt(*AddRow(server->GetContent(), ZBUIText::Get(ENABLED) + ":", 92.0f, 10.0f),
-                     new v::GUICheckbox());
+    mEnabled =
+        &AddRow(server->GetContent(), ZBUIText::Get(ENABLED) + ":", 92.0f, 10.0f)->Add<v::GUICheckbox>();
     mEnabled->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mEnabled->SetHeight(kCheckboxHeight);
     mEnabled->SetFlag(v::GUIViewFlag::ROUNDED, true);
 
-    mStatus = Adopt(*AddRow(server->GetContent(), "Status:", 92.0f, 10.0f), new v::GUILabel());
+    mStatus = &AddRow(server->GetContent(), "Status:", 92.0f, 10.0f)->Add<v::GUILabel>();
     mStatus->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mStatus->SetHeight(20.0f);
     mStatus->SetBackgroundColor(kClear);
     mStatus->SetTextAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
 
-    mPort = Adopt(*AddRow(server->GetContent(), ZBUIText::Get(PORT) + ":", 92.0f, 10.0f),
-                  new v::GUIStepper<int>());
+    mPort = &AddRow(server->GetContent(), ZBUIText::Get(PORT) + ":", 92.0f, 10.0f)->Add<v::GUIStepper<int>>();
     FixSize(*mPort, 100.0f, kStepperHeight);
     mPort->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mPort->SetMin(1024);
@@ -782,40 +741,32 @@ ZBOptionsMCPView::ZBOptionsMCPView(const ZBControlEnvironment* environment, ZBOp
 
     Bind(mEnabled, kMCPEnabledKey, Kind::CUSTOM);
     Bind(mPort, kMCPPortKey, Kind::CUSTOM);
-    if (v::Event<v::VoidEventArg>* event = mHost.GetMCPServerEvent()) {
-        event->AddHandler(MCPServerHandler(this, &ZBOptionsMCPView::OnServerChanged));
-        mServerEvent = event;
-    }
+    // The server may go before the page: its subscription then ends with nothing to do.
+    if (v::Event<v::VoidEventArg>* event = mHost.GetMCPServerEvent())
+        mMCPSubscriptions += event->Connect(this, &ZBOptionsMCPView::OnServerChanged);
     Follow();
 }
 
-ZBOptionsMCPView::~ZBOptionsMCPView() {
-    // The link is empty when the server went first, taking the handler with it.
-    if (v::AbstractEvent* event = mServerEvent.Get())
-        static_cast<v::Event<v::VoidEventArg>*>(event)->RemoveHandler(
-            MCPServerHandler(this, &ZBOptionsMCPView::OnServerChanged));
-    for (v::GUIButton* button : {mAddressCopy.Get(), mClaudeCopy.Get(), mCodexCopy.Get()})
-        button->Pressed.RemoveHandler(MCPButton(this, &ZBOptionsMCPView::OnButton));
-}
+ZBOptionsMCPView::~ZBOptionsMCPView() = default;
 
 v::GUITextField* ZBOptionsMCPView::MakeCopyRow(v::GUIView* parent, const std::string& label,
                                                v::GUIPart<v::GUIButton>& button) {
-    v::GUIView* row = Adopt(*AddRow(parent, label, 92.0f, 10.0f), new v::GUIView());
-    row->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    row->SetBackgroundColor(kClear);
-    row->SetLayout(RowLayout(5.0f));
-    auto* field = Adopt(*row, new v::GUITextField());
-    field->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    field->SetHeight(22.0f);
-    field->SetFlag(v::GUIViewFlag::ROUNDED, true);
-    field->SetEditable(false);
-    button = Adopt(*row, new v::GUIButton());
+    auto& row = AddRow(parent, label, 92.0f, 10.0f)->Add<v::GUIView>();
+    row.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
+    row.SetBackgroundColor(kClear);
+    row.SetLayout(RowLayout(5.0f));
+    auto& field = row.Add<v::GUITextField>();
+    field.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    field.SetHeight(22.0f);
+    field.SetFlag(v::GUIViewFlag::ROUNDED, true);
+    field.SetEditable(false);
+    button = &row.Add<v::GUIButton>();
     FixSize(*button, 25.0f, 22.0f);
     button->SetFlag(v::GUIViewFlag::ROUNDED, true);
     button->GetLabel()->SetFont(mHost.GetIconFont());
     button->GetLabel()->SetText(kCopyGlyph);
-    button->Pressed.AddHandler(MCPButton(this, &ZBOptionsMCPView::OnButton));
-    return field;
+    mMCPSubscriptions += button->Pressed.Connect(this, &ZBOptionsMCPView::OnButton);
+    return &field;
 }
 
 void ZBOptionsMCPView::WriteCustom(v::GUIView* widget) {

@@ -28,7 +28,6 @@ class GUIPopup;
 class GUISection;
 class GUITextArea;
 class GUITextField;
-class NotificationQueue;
 template <typename T>
 class GUIStepper;
 } // namespace v
@@ -97,7 +96,8 @@ private:
 
     const ZBControlEnvironment* mEnvironment;
     std::vector<Binding> mBindings;
-    v::NotificationQueue* mQueue = nullptr;
+    /// The widgets' change events and the store's notifications.
+    v::Subscriptions mSubscriptions;
 };
 
 /// "General": interface scale, updates, comments, usage statistics, debug logging.
@@ -127,6 +127,7 @@ private:
     v::GUIPart<v::GUIButton> mUpdateButton;
     v::GUIPart<v::GUIHyperlink> mPrivacyLink;
     v::GUIPart<v::GUIHyperlink> mLogLink;
+    v::Subscriptions mButtonSubscriptions;
 };
 
 /// "Editor": the canvas grid, rulers, new documents, what the editor creates, the script editor.
@@ -256,8 +257,6 @@ private:
                                  v::GUIPart<v::GUIButton>& button);
 
     ZBOptionsHost& mHost;
-    /// The server's event, emptied when the server goes before the page.
-    v::Link<v::AbstractEvent> mServerEvent;
     v::GUIPart<v::GUICheckbox> mEnabled;
     v::GUIPart<v::GUIStepper<int>> mPort;
     v::GUIPart<v::GUILabel> mStatus;
@@ -267,4 +266,6 @@ private:
     v::GUIPart<v::GUIButton> mAddressCopy;
     v::GUIPart<v::GUIButton> mClaudeCopy;
     v::GUIPart<v::GUIButton> mCodexCopy;
+    /// The copy buttons and the server's event.
+    v::Subscriptions mMCPSubscriptions;
 };
