@@ -11,12 +11,10 @@ ZBAppLogView::ZBAppLogView(const char* name, std::unique_ptr<v::SyntaxHighlighti
     auto* column = new v::GUILayoutVertical();
     column->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(column);
-    auto* logView = new v::GUILogView();
-    logView->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    logView->SetHighlighter(mHighlighter.get());
-    mLogView = logView;
-    AddView(logView);
-    logView->Release();
+    auto& logView = Add<v::GUILogView>();
+    logView.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    logView.SetHighlighter(mHighlighter.get());
+    mLogView = &logView;
 }
 
 ZBAppLogView::~ZBAppLogView() {

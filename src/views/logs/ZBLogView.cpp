@@ -22,11 +22,9 @@
 #include <Poco/Timestamp.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
-
-using ButtonHandler = v::EventHandler<ZBLogView, bool>;
-using ConfigHandler = v::NotificationHandler<ZBLogView, v::ConfigNotification>;
 
 constexpr const char* kFontSizeKey = "log.font.size";
 constexpr const char* kLinesKey = "log.lines";
@@ -65,6 +63,13 @@ bool ReadBool(const ZBControlEnvironment* environment, const char* key) {
     return config != nullptr && config->GetBool(key, false);
 }
 
+// A view the part alone keeps until it is handed on.
+template <class T, class... A>
+void Make(v::GUIPart<T>& part, A&&... arguments) {
+    v::RefPtr<T> made(new T(std::forward<A>(arguments)...));
+    part = made.get();
+}
+
 } // namespace
 
 ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) : mEnvironment(environment) {
@@ -73,22 +78,15 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
     stack->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(stack);
 
-    auto* tabs = new v::GUITabPanel();
+    auto* tabs = &Add<v::GUITabPanel>();
     mTabPanel = tabs;
-    AddView(tabs);
-    tabs->Release();
 
     // The connection set hands these two their traffic: they listen to no port of their own.
-    mMIDILog = new v::GUIMIDILogView(false);
-    mMIDILog->Release();
-    mOSCLog = new v::GUIOSCLogView(false);
-    mOSCLog->Release();
-    mLocalLog = new ZBLocalLogView();
-    mLocalLog->Release();
-    mGamePadLog = new ZBGamePadLogView();
-    mGamePadLog->Release();
-    mScriptLog = new ZBScriptLogView(environment);
-    mScriptLog->Release();
+    Make(mMIDILog, false);
+    Make(mOSCLog, false);
+    Make(mLocalLog);
+    Make(mGamePadLog);
+    Make(mScriptLog, environment);
     const int32_t monospaced = ZBControlFontSource::Find(environment).monospacedFont;
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         v::GUILogView* text = GetTextView(tab);
@@ -104,20 +102,19 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
     // As the editor's document tabs: the bar is black where no tab is.
     bar->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
-        auto* dot = new v::GUIStandardIcon(v::GUIStandardIcon::CIRCLE_FILLED);
-        dot->SetName("activity");
-        dot->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-        dot->SetSize(kDotSize, kDotSize);
-        dot->SetAlignment(v::GUIAlign::END, v::GUIAlign::CENTER);
-        dot->SetMargins(0.0f, 0.0f, 0.0f, kDotRightMargin);
-        dot->SetVisible(false);
-        mDots[static_cast<std::size_t>(tab)] = dot;
-        bar->GetButton(static_cast<std::size_t>(tab))->AddView(dot);
-        dot->Release();
+        auto& dot = bar->GetButton(static_cast<std::size_t>(tab))
+                        ->Add<v::GUIStandardIcon>(v::GUIStandardIcon::CIRCLE_FILLED);
+        dot.SetName("activity");
+        dot.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+        dot.SetSize(kDotSize, kDotSize);
+        dot.SetAlignment(v::GUIAlign::END, v::GUIAlign::CENTER);
+        dot.SetMargins(0.0f, 0.0f, 0.0f, kDotRightMargin);
+        dot.SetVisible(false);
+        mDots[static_cast<std::size_t>(tab)] = &dot;
     }
     tabs->SelectTab(MIDI_TAB);
 
-    auto* toolbar = new v::GUIView();
+    auto* toolbar = &Add<v::GUIView>();
     toolbar->SetName("toolbar");
     toolbar->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     toolbar->SetSizing(v::GUISizing::WRAP, v::GUISizing::FIXED, 1.0f, 1.0f);
@@ -128,14 +125,12 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
     row->SetDefaultSizing({v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f});
     toolbar->SetLayout(row);
     mToolbar = toolbar;
-    AddView(toolbar);
-    toolbar->Release();
 
     const int32_t icons = iconFont;
     v::GUIStyle& colours = v::GUIStyle::Get();
     for (int index = 0; index < BUTTON_COUNT; ++index) {
         const ButtonLook& look = kButtonLooks[index];
-        auto* button = new v::GUIButton();
+        auto* button = &toolbar->Add<v::GUIButton>();
         button->SetWidth(kButtonWidth);
         button->GetLabel()->SetText(look.label);
         if (look.icon && icons > 0)
@@ -146,23 +141,18 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
             button->SetForegroundOn(colours.GetColor("tabPanel.header.text.on"));
             button->UpdateColors();
         }
-        button->Pressed.AddHandler(ButtonHandler(this, &ZBLogView::OnButton));
+        mSubscriptions += button->Pressed.Connect(this, &ZBLogView::OnButton);
         mButtons[static_cast<std::size_t>(index)] = button;
-        toolbar->AddView(button);
-        button->Release();
     }
     mButtons[TIMESTAMPS]->SetOn(ReadBool(mEnvironment, kTimestampsKey));
 
     mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
     if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBLogView::OnConfigNotification));
+        mSubscriptions += mQueue->Connect(this, &ZBLogView::OnConfigNotification);
 }
 
 ZBLogView::~ZBLogView() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBLogView::OnConfigNotification));
-    for (const v::GUIPart<v::GUIButton>& button : mButtons)
-        button->Pressed.RemoveHandler(ButtonHandler(this, &ZBLogView::OnButton));
+    mSubscriptions.Clear();
     SetPaused(true);
 }
 

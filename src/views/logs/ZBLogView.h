@@ -124,5 +124,7 @@ private:
     std::array<v::GUIPart<v::GUIButton>, BUTTON_COUNT> mButtons;
     std::array<v::GUIPart<v::GUIStandardIcon>, TAB_COUNT> mDots;
     const ZBControlEnvironment* mEnvironment;
+    /// Where the close button posts its notification.
     v::NotificationQueue* mQueue = nullptr;
+    v::Subscriptions mSubscriptions;
 };

@@ -9,8 +9,6 @@
 
 namespace {
 
-using ConfigHandler = v::NotificationHandler<ZBScriptLogView, v::ConfigNotification>;
-
 constexpr const char* kControlPathKey = "log.control.path";
 
 } // namespace
@@ -27,15 +25,11 @@ ZBScriptLogView::ZBScriptLogView(const ZBControlEnvironment* environment)
     : ZBAppLogView("scriptLog", std::make_unique<ZBSyntaxHighlightingScriptLog>()),
       mEnvironment(environment) {
     ReadControlPath();
-    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
+    if (v::NotificationQueue* queue = environment != nullptr ? environment->GetNotificationQueue() : nullptr)
+        mSubscriptions += queue->Connect(this, &ZBScriptLogView::OnConfigNotification);
 }
 
-ZBScriptLogView::~ZBScriptLogView() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBScriptLogView::OnConfigNotification));
-}
+ZBScriptLogView::~ZBScriptLogView() = default;
 
 void ZBScriptLogView::ReadControlPath() {
     v::Config* config = mEnvironment != nullptr ? mEnvironment->GetConfig() : nullptr;

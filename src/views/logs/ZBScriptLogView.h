@@ -16,7 +16,6 @@
 
 namespace v {
 class ConfigNotification;
-class NotificationQueue;
 } // namespace v
 class ZBControl;
 class ZBControlEnvironment;
@@ -51,5 +50,5 @@ private:
 
     const ZBControlEnvironment* mEnvironment;
     bool mControlPath = false;
-    v::NotificationQueue* mQueue = nullptr;
+    v::Subscriptions mSubscriptions;
 };
