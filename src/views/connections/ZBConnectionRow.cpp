@@ -30,13 +30,6 @@ constexpr float kLineHeight = 23.0f;
 constexpr float kLabelWidth = 100.0f;
 constexpr int32_t kWaitingIcon = 23;
 
-template <class T>
-T* Adopt(v::GUIView& parent, T* view) {
-    parent.AddView(view);
-    view->Release();
-    return view;
-}
-
 } // namespace
 
 // --- Row
@@ -48,51 +41,50 @@ ZBConnectionRow::ZBConnectionRow(std::size_t index, bool collapsible) : mIndex(i
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
     SetLayout(layout);
 
-    mSection = Adopt(*this, new v::GUISection());
+    mSection = &Add<v::GUISection>();
     mSection->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     mSection->GetHeader()->SetVisible(false);
 
     mHeader = AddLine("header");
-    mCheckbox = Adopt(*mHeader.Get(), new v::GUICheckbox());
+    mCheckbox = &mHeader->Add<v::GUICheckbox>();
     mCheckbox->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mCheckbox->SetSize(100.0f, 18.0f);
     mCheckbox->SetText(ZBUIText::Get(kConnectionText) + Poco::format(" %?d", index + 1));
     if (!collapsible)
         return;
-    mExpandButton = new v::GUIButton();
+    // The check box, then the space before the button.
+    AddSpace(*mHeader.Get());
+    mExpandButton = &mHeader->Add<v::GUIButton>();
     mExpandButton->SetName("expand");
     mExpandButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mExpandButton->SetSize(kLineHeight, kLineHeight);
     mExpandButton->GetLabel()->SetVisible(false);
     mExpandButton->SetLayout(new v::GUILayoutStack());
-    mChevron = Adopt(*mExpandButton.Get(), new v::GUIStandardIcon(kChevronDown));
+    mChevron = &mExpandButton->Add<v::GUIStandardIcon>(kChevronDown);
     mChevron->SetName("icon");
     mChevron->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mChevron->SetSize(8.0f, 8.0f);
     mChevron->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
     mChevron->SetBackgroundColor(kClear);
-    // The check box, then the space before the button.
-    AddSpace(*mHeader.Get());
-    mHeader->AddView(mExpandButton);
-    mExpandButton->Release();
 }
 
 ZBConnectionRow::~ZBConnectionRow() = default;
 
 v::GUIView* ZBConnectionRow::AddLine(const std::string& name) {
-    auto* line = new v::GUIView(v::Rectangle<float>(0.0f, 0.0f, 100.0f, kLineHeight), kClear);
-    line->SetName(name);
-    line->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    auto& line =
+        mSection->GetContent()->Add<v::GUIView>(v::Rectangle<float>(0.0f, 0.0f, 100.0f, kLineHeight), kClear);
+    line.SetName(name);
+    line.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutHorizontal();
     layout->SetSpacing(10.0f, 0.0f);
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::DEFAULT, v::GUISizing::FILL, 1.0f, 1.0f});
     layout->SetDefaultAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
-    line->SetLayout(layout);
-    return Adopt(*mSection->GetContent(), line);
+    line.SetLayout(layout);
+    return &line;
 }
 
 v::GUILabel* ZBConnectionRow::AddLineLabel(v::GUIView& line, const std::string& text) {
-    auto* label = Adopt(line, new v::GUILabel(text));
+    auto* label = &line.Add<v::GUILabel>(text);
     label->SetBackgroundColor(kClear);
     label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     label->SetWidth(kLabelWidth);
@@ -101,7 +93,7 @@ v::GUILabel* ZBConnectionRow::AddLineLabel(v::GUIView& line, const std::string& 
 }
 
 v::GUITextField* ZBConnectionRow::AddField(v::GUIView& line, float width) {
-    auto* field = Adopt(line, new v::GUITextField());
+    auto* field = &line.Add<v::GUITextField>();
     field->SetFlag(v::GUIViewFlag::ROUNDED, true);
     if (width > 0.0f) {
         field->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -113,7 +105,7 @@ v::GUITextField* ZBConnectionRow::AddField(v::GUIView& line, float width) {
 }
 
 v::GUIButton* ZBConnectionRow::AddBrowseButton(v::GUIView& line, const std::string& name) {
-    auto* button = Adopt(line, new v::GUIButton());
+    auto* button = &line.Add<v::GUIButton>();
     button->SetName(name);
     button->GetLabel()->SetText(ZBUIText::Get(kBrowseText));
     button->SetFlag(v::GUIViewFlag::ROUNDED, true);
@@ -125,7 +117,7 @@ v::GUIButton* ZBConnectionRow::AddBrowseButton(v::GUIView& line, const std::stri
 }
 
 v::GUILabel* ZBConnectionRow::AddPortIcon(v::GUIView& line) {
-    auto* icon = Adopt(line, new v::GUILabel(kPortGlyph));
+    auto* icon = &line.Add<v::GUILabel>(kPortGlyph);
     icon->SetBackgroundColor(kClear);
     icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     icon->SetSize(18.0f, 18.0f);
@@ -137,7 +129,7 @@ v::GUILabel* ZBConnectionRow::AddPortIcon(v::GUIView& line) {
 }
 
 v::GUILabel* ZBConnectionRow::AddFillLabel(v::GUIView& line, int32_t alignment) {
-    auto* label = Adopt(line, new v::GUILabel());
+    auto* label = &line.Add<v::GUILabel>();
     label->SetBackgroundColor(kClear);
     label->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     label->SetTextAlignment(v::GUIAlign{alignment, v::GUIAlign::CENTER});
@@ -145,8 +137,8 @@ v::GUILabel* ZBConnectionRow::AddFillLabel(v::GUIView& line, int32_t alignment) 
 }
 
 void ZBConnectionRow::AddSpace(v::GUIView& line) {
-    auto* space = Adopt(line, new v::GUIView(v::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f), kClear));
-    space->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    line.Add<v::GUIView>(v::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f), kClear)
+        .SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
 }
 
 void ZBConnectionRow::ShowState(bool complete) {

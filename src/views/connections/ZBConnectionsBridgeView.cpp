@@ -5,14 +5,7 @@
 #include "v_gui/v_GUICheckbox.h"
 #include "views/ZBInfoTextView.h"
 
-namespace {
-
-using RowChange = v::EventHandler<ZBBridgeConnectionView, v::VoidEventArg>;
-using PageButton = v::EventHandler<ZBConnectionsBridgeView, bool>;
-using PageMenu = v::EventHandler<ZBConnectionsBridgeView, v::VoidEventArg>;
-using PageService = v::EventHandler<ZBConnectionsBridgeView, v::ZeroConfServiceInfo>;
-
-} // namespace
+namespace {} // namespace
 
 // --- Row
 
@@ -21,15 +14,13 @@ ZBBridgeConnectionView::ZBBridgeConnectionView(std::size_t index) : ZBConnection
     AddLineLabel(*line, "Host:");
     mHostField = AddField(*line, 0.0f);
     mBrowseButton = AddBrowseButton(*line, "browse");
-    GetCheckbox()->Changed.AddHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
-    mHostField->TextChanged.AddHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
+    mSubscriptions =
+        v::Subscriptions(GetCheckbox()->Changed.Connect(this, &ZBBridgeConnectionView::OnChanged),
+                         mHostField->TextChanged.Connect(this, &ZBBridgeConnectionView::OnChanged));
     Update();
 }
 
-ZBBridgeConnectionView::~ZBBridgeConnectionView() {
-    GetCheckbox()->Changed.RemoveHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
-    mHostField->TextChanged.RemoveHandler(RowChange(this, &ZBBridgeConnectionView::OnChanged));
-}
+ZBBridgeConnectionView::~ZBBridgeConnectionView() = default;
 
 void ZBBridgeConnectionView::SetConnection(const ZBBridgeConnectionDescription& connection) {
     mConnection = connection;
@@ -58,36 +49,26 @@ ZBConnectionsBridgeView::ZBConnectionsBridgeView(ZBConnections& connections,
     : mBrowser(kServiceType) {
     ZBConnectionsPage::SetUp(*this);
 
-    auto* info = new ZBInfoTextView(environment, kHelpKey, kHelpText);
-    AddView(info);
-    info->Release();
+    Add<ZBInfoTextView>(environment, kHelpKey, kHelpText);
 
     mMenu = std::make_unique<ZBServiceMenu>(ZBServiceMenu::Options{true, false}, [this](v::GUIMenu& menu) {
-        menu.ItemSelected.AddHandler(PageMenu(this, &ZBConnectionsBridgeView::OnBridgeChosen));
+        mSubscriptions += menu.ItemSelected.Connect(this, &ZBConnectionsBridgeView::OnBridgeChosen);
     });
 
     const ZBConnections::BridgeList& list = connections.GetBridgeConnections();
     for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
-        auto* row = new ZBBridgeConnectionView(i);
-        row->GetBrowseButton()->Pressed.AddHandler(PageButton(this, &ZBConnectionsBridgeView::OnBrowse));
-        row->SetConnection(list[i]);
-        AddView(row);
-        row->Release();
-        mRows[i] = row;
+        auto& row = Add<ZBBridgeConnectionView>(i);
+        mSubscriptions += row.GetBrowseButton()->Pressed.Connect(this, &ZBConnectionsBridgeView::OnBrowse);
+        row.SetConnection(list[i]);
+        mRows[i] = &row;
     }
     for (auto* event : {&mBrowser.mServiceAdded, &mBrowser.mServiceUpdated, &mBrowser.mServiceRemoved})
-        event->AddHandler(PageService(this, &ZBConnectionsBridgeView::RebuildBridgeMenu));
+        mSubscriptions += event->Connect(this, &ZBConnectionsBridgeView::RebuildBridgeMenu);
 }
 
 ZBConnectionsBridgeView::~ZBConnectionsBridgeView() {
     mBrowser.Stop();
-    for (auto* event : {&mBrowser.mServiceAdded, &mBrowser.mServiceUpdated, &mBrowser.mServiceRemoved})
-        event->RemoveHandler(PageService(this, &ZBConnectionsBridgeView::RebuildBridgeMenu));
-    for (ZBBridgeConnectionView* row : mRows) {
-        if (row != nullptr)
-            row->GetBrowseButton()->Pressed.RemoveHandler(
-                PageButton(this, &ZBConnectionsBridgeView::OnBrowse));
-    }
+    mSubscriptions.Clear();
 }
 
 void ZBConnectionsBridgeView::SetConnections(const ZBConnections::BridgeList& connections) {

@@ -40,6 +40,7 @@ private:
     ZBBridgeConnectionDescription mConnection;
     v::GUIPart<v::GUITextField> mHostField;
     v::GUIPart<v::GUIButton> mBrowseButton;
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBControlEnvironment;
@@ -80,4 +81,6 @@ private:
     std::unique_ptr<ZBServiceMenu> mMenu;
     std::array<ZBBridgeConnectionView*, kRowCount> mRows{};
     std::size_t mCurrentRow = 0;
+    /// The rows', the menus' and the browser's events.
+    v::Subscriptions mSubscriptions;
 };

@@ -13,11 +13,6 @@
 
 namespace {
 
-using RowChange = v::EventHandler<ZBGamePadConnectionView, v::VoidEventArg>;
-using RowButton = v::EventHandler<ZBGamePadConnectionView, bool>;
-using PageButton = v::EventHandler<ZBConnectionsGamePadView, bool>;
-using PageEvent = v::EventHandler<ZBConnectionsGamePadView, v::VoidEventArg>;
-
 constexpr float kClearSize = 23.0f;
 
 } // namespace
@@ -33,7 +28,7 @@ ZBGamePadConnectionView::ZBGamePadConnectionView(std::size_t index, const v::Gam
     mControllerField->SetEditable(false);
     mControllerField->SetEnabled(false);
 
-    mClearButton = new v::GUIButton();
+    mClearButton = &line->Add<v::GUIButton>();
     mClearButton->SetName("clear");
     mClearButton->GetLabel()->SetText("");
     mClearButton->SetFlag(v::GUIViewFlag::SHADING, false);
@@ -43,29 +38,22 @@ ZBGamePadConnectionView::ZBGamePadConnectionView(std::size_t index, const v::Gam
     mClearButton->SetSize(kClearSize, kClearSize);
     mClearButton->SetMargins(0.0f, 0.0f, -(10.0f + kClearSize), 0.0f);
     mClearButton->SetLayout(new v::GUILayoutStack());
-    auto* cross = new v::GUIStandardIcon(v::GUIStandardIcon::CROSS);
-    cross->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    cross->SetSize(5.0f, 5.0f);
-    cross->SetMargins(3.0f, 3.0f, 3.0f, 3.0f);
-    cross->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
-    cross->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    mClearButton->AddView(cross);
-    cross->Release();
-    line->AddView(mClearButton);
-    mClearButton->Release();
+    auto& cross = mClearButton->Add<v::GUIStandardIcon>(v::GUIStandardIcon::CROSS);
+    cross.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    cross.SetSize(5.0f, 5.0f);
+    cross.SetMargins(3.0f, 3.0f, 3.0f, 3.0f);
+    cross.SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
+    cross.SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
 
     mBrowseButton = AddBrowseButton(*line, "browse");
-    GetCheckbox()->Changed.AddHandler(RowChange(this, &ZBGamePadConnectionView::OnChanged));
-    mControllerField->TextChanged.AddHandler(RowChange(this, &ZBGamePadConnectionView::OnChanged));
-    mClearButton->Pressed.AddHandler(RowButton(this, &ZBGamePadConnectionView::OnClear));
+    mSubscriptions =
+        v::Subscriptions(GetCheckbox()->Changed.Connect(this, &ZBGamePadConnectionView::OnChanged),
+                         mControllerField->TextChanged.Connect(this, &ZBGamePadConnectionView::OnChanged),
+                         mClearButton->Pressed.Connect(this, &ZBGamePadConnectionView::OnClear));
     Update();
 }
 
-ZBGamePadConnectionView::~ZBGamePadConnectionView() {
-    GetCheckbox()->Changed.RemoveHandler(RowChange(this, &ZBGamePadConnectionView::OnChanged));
-    mControllerField->TextChanged.RemoveHandler(RowChange(this, &ZBGamePadConnectionView::OnChanged));
-    mClearButton->Pressed.RemoveHandler(RowButton(this, &ZBGamePadConnectionView::OnClear));
-}
+ZBGamePadConnectionView::~ZBGamePadConnectionView() = default;
 
 void ZBGamePadConnectionView::SetConnection(const ZBGamePadConnectionDescription& connection) {
     mConnection = connection;
@@ -109,29 +97,19 @@ ZBConnectionsGamePadView::ZBConnectionsGamePadView(ZBConnections& connections) :
     mManager = mConnections.GetHost().GetGamePads(false);
     const ZBConnections::GamePadList& list = mConnections.GetGamePadConnections();
     for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
-        auto* row = new ZBGamePadConnectionView(i, &mManager);
-        row->GetBrowseButton()->Pressed.AddHandler(PageButton(this, &ZBConnectionsGamePadView::OnBrowse));
-        row->SetConnection(list[i]);
-        AddView(row);
-        row->Release();
-        mRows[i] = row;
+        auto& row = Add<ZBGamePadConnectionView>(i, &mManager);
+        mSubscriptions += row.GetBrowseButton()->Pressed.Connect(this, &ZBConnectionsGamePadView::OnBrowse);
+        row.SetConnection(list[i]);
+        mRows[i] = &row;
     }
-    mConnections.mChanged.AddHandler(PageEvent(this, &ZBConnectionsGamePadView::RebuildControllerMenu));
+    mSubscriptions += mConnections.mChanged.Connect(this, &ZBConnectionsGamePadView::RebuildControllerMenu);
     mMenu = v::GUIMenu::Ptr(new v::GUIMenu(), false);
-    mMenu->ItemSelected.AddHandler(PageEvent(this, &ZBConnectionsGamePadView::OnControllerChosen));
+    mSubscriptions += mMenu->ItemSelected.Connect(this, &ZBConnectionsGamePadView::OnControllerChosen);
     v::VoidEventArg arg;
     RebuildControllerMenu(nullptr, arg);
 }
 
-ZBConnectionsGamePadView::~ZBConnectionsGamePadView() {
-    mConnections.mChanged.RemoveHandler(PageEvent(this, &ZBConnectionsGamePadView::RebuildControllerMenu));
-    mMenu->ItemSelected.RemoveHandler(PageEvent(this, &ZBConnectionsGamePadView::OnControllerChosen));
-    for (ZBGamePadConnectionView* row : mRows) {
-        if (row != nullptr)
-            row->GetBrowseButton()->Pressed.RemoveHandler(
-                PageButton(this, &ZBConnectionsGamePadView::OnBrowse));
-    }
-}
+ZBConnectionsGamePadView::~ZBConnectionsGamePadView() = default;
 
 void ZBConnectionsGamePadView::SetConnections(const ZBConnections::GamePadList& connections) {
     ZBConnectionsPage::Load(mRows, connections);

@@ -50,6 +50,7 @@ private:
     v::GUIPart<v::GUITextField> mControllerField;
     v::GUIPart<v::GUIButton> mClearButton;
     v::GUIPart<v::GUIButton> mBrowseButton;
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBConnectionsGamePadView : public v::GUIView {
@@ -82,4 +83,6 @@ private:
     v::GUIMenu::Ptr mMenu;
     std::array<ZBGamePadConnectionView*, kRowCount> mRows{};
     std::size_t mCurrentRow = 0;
+    /// The rows', the menu's and the connection set's events.
+    v::Subscriptions mSubscriptions;
 };

@@ -11,12 +11,6 @@
 
 namespace {
 
-using RowChange = v::EventHandler<ZBMIDIConnectionView, v::VoidEventArg>;
-using RowButton = v::EventHandler<ZBMIDIConnectionView, bool>;
-using PageButton = v::EventHandler<ZBConnectionsMIDIView, bool>;
-using PageMenu = v::EventHandler<ZBConnectionsMIDIView, v::VoidEventArg>;
-using PageEndpoint = v::EventHandler<ZBConnectionsMIDIView, v::MIDIEndpoint*>;
-
 constexpr int32_t kWaitingIcon = 23;
 
 } // namespace
@@ -39,19 +33,15 @@ ZBMIDIConnectionView::ZBMIDIConnectionView(std::size_t index) : ZBConnectionRow(
     mReceiveField = AddField(*mReceiveLine.Get(), 0.0f);
     mReceiveButton = AddBrowseButton(*mReceiveLine.Get(), "receive");
 
-    GetCheckbox()->Changed.AddHandler(RowChange(this, &ZBMIDIConnectionView::OnChange));
-    mSendField->TextChanged.AddHandler(RowChange(this, &ZBMIDIConnectionView::OnChange));
-    mReceiveField->TextChanged.AddHandler(RowChange(this, &ZBMIDIConnectionView::OnChange));
-    GetExpandButton()->Pressed.AddHandler(RowButton(this, &ZBMIDIConnectionView::OnButton));
+    mSubscriptions =
+        v::Subscriptions(GetCheckbox()->Changed.Connect(this, &ZBMIDIConnectionView::OnChange),
+                         mSendField->TextChanged.Connect(this, &ZBMIDIConnectionView::OnChange),
+                         mReceiveField->TextChanged.Connect(this, &ZBMIDIConnectionView::OnChange),
+                         GetExpandButton()->Pressed.Connect(this, &ZBMIDIConnectionView::OnButton));
     Refresh();
 }
 
-ZBMIDIConnectionView::~ZBMIDIConnectionView() {
-    GetCheckbox()->Changed.RemoveHandler(RowChange(this, &ZBMIDIConnectionView::OnChange));
-    mSendField->TextChanged.RemoveHandler(RowChange(this, &ZBMIDIConnectionView::OnChange));
-    mReceiveField->TextChanged.RemoveHandler(RowChange(this, &ZBMIDIConnectionView::OnChange));
-    GetExpandButton()->Pressed.RemoveHandler(RowButton(this, &ZBMIDIConnectionView::OnButton));
-}
+ZBMIDIConnectionView::~ZBMIDIConnectionView() = default;
 
 void ZBMIDIConnectionView::SetConnection(const ZBMIDIConnectionDescription& connection) {
     mConnection = connection;
@@ -101,43 +91,29 @@ ZBConnectionsMIDIView::ZBConnectionsMIDIView(ZBConnections& connections, BridgeS
 
     const ZBConnections::MIDIList& list = mConnections.GetMIDIConnections();
     for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
-        auto* row = new ZBMIDIConnectionView(i);
-        row->GetSendButton()->Pressed.AddHandler(PageButton(this, &ZBConnectionsMIDIView::OnButton));
-        row->GetReceiveButton()->Pressed.AddHandler(PageButton(this, &ZBConnectionsMIDIView::OnButton));
-        row->SetConnection(list[i]);
-        AddView(row);
-        row->Release();
-        mRows[i] = row;
+        auto& row = Add<ZBMIDIConnectionView>(i);
+        mSubscriptions += row.GetSendButton()->Pressed.Connect(this, &ZBConnectionsMIDIView::OnButton);
+        mSubscriptions += row.GetReceiveButton()->Pressed.Connect(this, &ZBConnectionsMIDIView::OnButton);
+        row.SetConnection(list[i]);
+        mRows[i] = &row;
     }
 
     mReceiveMenu = v::GUIMenu::Ptr(new v::GUIMenu(), false);
     mSendMenu = v::GUIMenu::Ptr(new v::GUIMenu(), false);
     for (v::GUIMenu* menu : {mReceiveMenu.get(), mSendMenu.get()}) {
         menu->SetWidth(kMenuWidth);
-        menu->ItemSelected.AddHandler(PageMenu(this, &ZBConnectionsMIDIView::OnMenuItem));
+        mSubscriptions += menu->ItemSelected.Connect(this, &ZBConnectionsMIDIView::OnMenuItem);
     }
     UpdatePortMenus();
 
+    // The manager may go before the page: its subscriptions then end with nothing to do.
     if (v::MIDI* midi = mConnections.GetHost().GetMIDI(true)) {
         for (auto* event : {&midi->mEndpointAdded, &midi->mEndpointRemoved, &midi->mEndpointChanged})
-            event->AddHandler(PageEndpoint(this, &ZBConnectionsMIDIView::OnMIDIEndpoint));
+            mSubscriptions += event->Connect(this, &ZBConnectionsMIDIView::OnMIDIEndpoint);
     }
 }
 
-ZBConnectionsMIDIView::~ZBConnectionsMIDIView() {
-    for (v::GUIMenu* menu : {mReceiveMenu.get(), mSendMenu.get()})
-        menu->ItemSelected.RemoveHandler(PageMenu(this, &ZBConnectionsMIDIView::OnMenuItem));
-    for (ZBMIDIConnectionView* row : mRows) {
-        if (row == nullptr)
-            continue;
-        row->GetSendButton()->Pressed.RemoveHandler(PageButton(this, &ZBConnectionsMIDIView::OnButton));
-        row->GetReceiveButton()->Pressed.RemoveHandler(PageButton(this, &ZBConnectionsMIDIView::OnButton));
-    }
-    if (v::MIDI* midi = mConnections.GetHost().GetMIDI(false)) {
-        for (auto* event : {&midi->mEndpointAdded, &midi->mEndpointRemoved, &midi->mEndpointChanged})
-            event->RemoveHandler(PageEndpoint(this, &ZBConnectionsMIDIView::OnMIDIEndpoint));
-    }
-}
+ZBConnectionsMIDIView::~ZBConnectionsMIDIView() = default;
 
 void ZBConnectionsMIDIView::SetConnections(const ZBConnections::MIDIList& connections) {
     ZBConnectionsPage::Load(mRows, connections);

@@ -57,6 +57,7 @@ private:
     v::GUIPart<v::GUITextField> mReceiveField;
     v::GUIPart<v::GUIButton> mSendButton;
     v::GUIPart<v::GUIButton> mReceiveButton;
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBConnectionsMIDIView : public v::GUIView {
@@ -97,4 +98,6 @@ private:
     v::GUIMenu::Ptr mSendMenu;
     std::array<ZBMIDIConnectionView*, kRowCount> mRows{};
     std::size_t mCurrentRow = 0;
+    /// The rows', the menus' and the MIDI manager's events.
+    v::Subscriptions mSubscriptions;
 };

@@ -15,27 +15,18 @@
 
 namespace {
 
-using RowChange = v::EventHandler<ZBOSCConnectionView, v::VoidEventArg>;
-using RowButton = v::EventHandler<ZBOSCConnectionView, bool>;
-using PageButton = v::EventHandler<ZBConnectionsOSCView, bool>;
-using PageMenu = v::EventHandler<ZBConnectionsOSCView, v::VoidEventArg>;
-using PageService = v::EventHandler<ZBConnectionsOSCView, v::ZeroConfServiceInfo>;
-using PageRunState = v::EventHandler<ZBConnectionsOSCView, std::size_t>;
-
 constexpr float kPopupWidth = 100.0f;
 constexpr float kPortWidth = 50.0f;
 /// U+2139, the information sign.
 constexpr const char* kInfoGlyph = "\xE2\x84\xB9";
 
 v::GUIPopup* AddPopup(v::GUIView& line, std::initializer_list<const char*> items) {
-    auto* popup = new v::GUIPopup();
-    popup->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    popup->SetWidth(kPopupWidth);
+    auto& popup = line.Add<v::GUIPopup>();
+    popup.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    popup.SetWidth(kPopupWidth);
     for (const char* item : items)
-        popup->AddItem(item, item);
-    line.AddView(popup);
-    popup->Release();
-    return popup;
+        popup.AddItem(item, item);
+    return &popup;
 }
 
 std::string PortText(int32_t port) {
@@ -76,7 +67,7 @@ ZBOSCConnectionView::ZBOSCConnectionView(std::size_t index) : ZBConnectionRow(in
     mReceivePortLine = AddLine("receive_port");
     AddLineLabel(*mReceivePortLine.Get(), "Receive Port:");
     mReceivePortField = AddField(*mReceivePortLine.Get(), kPortWidth);
-    mInfoButton = new v::GUIButton();
+    mInfoButton = &mReceivePortLine->Add<v::GUIButton>();
     mInfoButton->SetName("net_info");
     mInfoButton->GetLabel()->SetText(kInfoGlyph);
     mInfoButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -84,8 +75,6 @@ ZBOSCConnectionView::ZBOSCConnectionView(std::size_t index) : ZBConnectionRow(in
     mInfoButton->SetMargins(0.0f, 0.0f, -7.0f, 0.0f);
     mInfoButton->SetFlag(v::GUIViewFlag::SHADING, false);
     mInfoButton->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
-    mReceivePortLine->AddView(mInfoButton);
-    mInfoButton->Release();
 
     mFramingLine = AddLine("framing");
     AddLineLabel(*mFramingLine.Get(), "Framing:");
@@ -97,27 +86,18 @@ ZBOSCConnectionView::ZBOSCConnectionView(std::size_t index) : ZBConnectionRow(in
     SetComputerName(std::string());
     mCustomField = AddField(*mZeroConfLine.Get(), 0.0f);
 
-    GetCheckbox()->Changed.AddHandler(RowChange(this, &ZBOSCConnectionView::OnChange));
+    mSubscriptions += GetCheckbox()->Changed.Connect(this, &ZBOSCConnectionView::OnChange);
     for (v::GUIPopup* popup : {mTypePopup.Get(), mFramingPopup.Get(), mZeroConfPopup.Get()})
-        popup->SelectionChanged.AddHandler(RowChange(this, &ZBOSCConnectionView::OnChange));
+        mSubscriptions += popup->SelectionChanged.Connect(this, &ZBOSCConnectionView::OnChange);
     for (v::GUITextField* field :
          {mHostField.Get(), mSendPortField.Get(), mReceivePortField.Get(), mCustomField.Get()})
-        field->TextChanged.AddHandler(RowChange(this, &ZBOSCConnectionView::OnChange));
-    GetExpandButton()->Pressed.AddHandler(RowButton(this, &ZBOSCConnectionView::OnButton));
-    mInfoButton->Pressed.AddHandler(RowButton(this, &ZBOSCConnectionView::OnButton));
+        mSubscriptions += field->TextChanged.Connect(this, &ZBOSCConnectionView::OnChange);
+    mSubscriptions += GetExpandButton()->Pressed.Connect(this, &ZBOSCConnectionView::OnButton);
+    mSubscriptions += mInfoButton->Pressed.Connect(this, &ZBOSCConnectionView::OnButton);
     Refresh();
 }
 
-ZBOSCConnectionView::~ZBOSCConnectionView() {
-    GetCheckbox()->Changed.RemoveHandler(RowChange(this, &ZBOSCConnectionView::OnChange));
-    for (v::GUIPopup* popup : {mTypePopup.Get(), mFramingPopup.Get(), mZeroConfPopup.Get()})
-        popup->SelectionChanged.RemoveHandler(RowChange(this, &ZBOSCConnectionView::OnChange));
-    for (v::GUITextField* field :
-         {mHostField.Get(), mSendPortField.Get(), mReceivePortField.Get(), mCustomField.Get()})
-        field->TextChanged.RemoveHandler(RowChange(this, &ZBOSCConnectionView::OnChange));
-    GetExpandButton()->Pressed.RemoveHandler(RowButton(this, &ZBOSCConnectionView::OnButton));
-    mInfoButton->Pressed.RemoveHandler(RowButton(this, &ZBOSCConnectionView::OnButton));
-}
+ZBOSCConnectionView::~ZBOSCConnectionView() = default;
 
 void ZBOSCConnectionView::SetComputerName(const std::string& name) {
     const int selected = mZeroConfPopup->GetSelectedIndex();
@@ -297,7 +277,7 @@ ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
     ZBConnectionsPage::SetUp(*this);
 
     const auto subscribe = [this](v::GUIMenu& menu) {
-        menu.ItemSelected.AddHandler(PageMenu(this, &ZBConnectionsOSCView::OnMenuItem));
+        mSubscriptions += menu.ItemSelected.Connect(this, &ZBConnectionsOSCView::OnMenuItem);
     };
     mUDPMenu = std::make_unique<ZBServiceMenu>(ZBServiceMenu::Options{false, true}, subscribe);
     mTCPMenu = std::make_unique<ZBServiceMenu>(ZBServiceMenu::Options{false, true}, subscribe);
@@ -305,38 +285,26 @@ ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
     const std::string computer = connections.GetHost().GetComputerName();
     const ZBConnections::OSCList& list = connections.GetOSCConnections();
     for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
-        auto* row = new ZBOSCConnectionView(i);
-        row->SetComputerName(computer);
-        row->GetBrowseButton()->Pressed.AddHandler(PageButton(this, &ZBConnectionsOSCView::OnButton));
-        row->NetworkInfoRequested.AddHandler(PageMenu(this, &ZBConnectionsOSCView::OnNetworkInfo));
-        row->SetConnection(list[i]);
-        AddView(row);
-        row->Release();
-        mRows[i] = row;
+        auto& row = Add<ZBOSCConnectionView>(i);
+        row.SetComputerName(computer);
+        mSubscriptions += row.GetBrowseButton()->Pressed.Connect(this, &ZBConnectionsOSCView::OnButton);
+        mSubscriptions += row.NetworkInfoRequested.Connect(this, &ZBConnectionsOSCView::OnNetworkInfo);
+        row.SetConnection(list[i]);
+        mRows[i] = &row;
     }
 
     for (v::ZeroConfBrowser* browser : {&mUDPBrowser, &mTCPBrowser}) {
         for (auto* event : {&browser->mServiceAdded, &browser->mServiceUpdated, &browser->mServiceRemoved})
-            event->AddHandler(PageService(this, &ZBConnectionsOSCView::OnZeroConfService));
+            mSubscriptions += event->Connect(this, &ZBConnectionsOSCView::OnZeroConfService);
     }
     for (v::Event<std::size_t>* event : {&mConnections.mHostLookedUp, &mConnections.mSocketStopped})
-        event->AddHandler(PageRunState(this, &ZBConnectionsOSCView::OnRunState));
+        mSubscriptions += event->Connect(this, &ZBConnectionsOSCView::OnRunState);
 }
 
 ZBConnectionsOSCView::~ZBConnectionsOSCView() {
-    for (v::Event<std::size_t>* event : {&mConnections.mHostLookedUp, &mConnections.mSocketStopped})
-        event->RemoveHandler(PageRunState(this, &ZBConnectionsOSCView::OnRunState));
-    for (v::ZeroConfBrowser* browser : {&mUDPBrowser, &mTCPBrowser}) {
+    for (v::ZeroConfBrowser* browser : {&mUDPBrowser, &mTCPBrowser})
         browser->Stop();
-        for (auto* event : {&browser->mServiceAdded, &browser->mServiceUpdated, &browser->mServiceRemoved})
-            event->RemoveHandler(PageService(this, &ZBConnectionsOSCView::OnZeroConfService));
-    }
-    for (ZBOSCConnectionView* row : mRows) {
-        if (row == nullptr)
-            continue;
-        row->GetBrowseButton()->Pressed.RemoveHandler(PageButton(this, &ZBConnectionsOSCView::OnButton));
-        row->NetworkInfoRequested.RemoveHandler(PageMenu(this, &ZBConnectionsOSCView::OnNetworkInfo));
-    }
+    mSubscriptions.Clear();
 }
 
 void ZBConnectionsOSCView::SetConnections(const ZBConnections::OSCList& connections) {

@@ -95,6 +95,7 @@ private:
     v::GUIPart<v::GUIView> mZeroConfLine;
     v::GUIPart<v::GUIPopup> mZeroConfPopup;
     v::GUIPart<v::GUITextField> mCustomField;
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBConnectionsOSCView : public v::GUIView {
@@ -141,4 +142,6 @@ private:
     std::unique_ptr<ZBServiceMenu> mTCPMenu;
     std::array<ZBOSCConnectionView*, kRowCount> mRows{};
     std::size_t mCurrentRow = 0;
+    /// The rows', the menus', the browsers' and the connection set's events.
+    v::Subscriptions mSubscriptions;
 };

@@ -9,6 +9,8 @@
 #include "views/connections/ZBConnectionsMIDIView.h"
 #include "views/connections/ZBConnectionsOSCView.h"
 
+#include <utility>
+
 namespace {
 
 // Rows of the interface text table.
@@ -17,11 +19,10 @@ constexpr std::size_t kDoneText = 205;
 constexpr std::size_t kMIDIText = 172;
 constexpr std::size_t kOSCText = 173;
 
-using ButtonHandler = v::EventHandler<ZBConnectionsView, v::GUIDialogButton::Type>;
-using TabHandler = v::EventHandler<ZBConnectionsView, v::VoidEventArg>;
-
-template <class T>
-T* Named(T* page, const char* name) {
+// A page to hand to the tab panel, which keeps it.
+template <class T, class... A>
+v::RefPtr<T> MakePage(const char* name, A&&... arguments) {
+    v::RefPtr<T> page(new T(std::forward<A>(arguments)...));
     page->SetName(name);
     return page;
 }
@@ -34,29 +35,28 @@ ZBConnectionsView::ZBConnectionsView(const ZBControlEnvironment* environment, ZB
     if (GetOKButton() != nullptr && GetOKButton()->GetLabel() != nullptr)
         GetOKButton()->GetLabel()->SetText(ZBUIText::Get(kDoneText));
 
-    mBridgePage = Named(new ZBConnectionsBridgeView(connections, environment), "bridge");
-    mOSCPage = Named(new ZBConnectionsOSCView(connections), "osc");
-    mMIDIPage =
-        Named(new ZBConnectionsMIDIView(connections, [this] { return GetBridgeConnections(); }), "midi");
-    mGamePadPage = Named(new ZBConnectionsGamePadView(connections), "gamepad");
-    AddPage(ZBUIText::Get(kMIDIText), mMIDIPage);
-    AddPage(ZBUIText::Get(kOSCText), mOSCPage);
-    AddPage("BRIDGE", mBridgePage);
-    AddPage("GAMEPAD", mGamePadPage);
-    // The tab panel holds the pages.
-    for (v::GUIView* page :
-         std::initializer_list<v::GUIView*>{mMIDIPage, mOSCPage, mBridgePage, mGamePadPage})
-        page->Release();
+    // The MIDI page reads the bridge page's rows as soon as it is made.
+    auto bridge = MakePage<ZBConnectionsBridgeView>("bridge", connections, environment);
+    mBridgePage = bridge.get();
+    auto osc = MakePage<ZBConnectionsOSCView>("osc", connections);
+    mOSCPage = osc.get();
+    auto midi =
+        MakePage<ZBConnectionsMIDIView>("midi", connections, [this] { return GetBridgeConnections(); });
+    mMIDIPage = midi.get();
+    auto gamepad = MakePage<ZBConnectionsGamePadView>("gamepad", connections);
+    mGamePadPage = gamepad.get();
+    AddPage(ZBUIText::Get(kMIDIText), midi.get());
+    AddPage(ZBUIText::Get(kOSCText), osc.get());
+    AddPage("BRIDGE", bridge.get());
+    AddPage("GAMEPAD", gamepad.get());
     GetTabPanel()->SelectTab(0);
 
-    GetTabPanel()->SelectionChanged.AddHandler(TabHandler(this, &ZBConnectionsView::OnTabChanged));
-    ButtonPressed.AddHandler(ButtonHandler(this, &ZBConnectionsView::OnButton));
+    mSubscriptions =
+        v::Subscriptions(GetTabPanel()->SelectionChanged.Connect(this, &ZBConnectionsView::OnTabChanged),
+                         ButtonPressed.Connect(this, &ZBConnectionsView::OnButton));
 }
 
-ZBConnectionsView::~ZBConnectionsView() {
-    GetTabPanel()->SelectionChanged.RemoveHandler(TabHandler(this, &ZBConnectionsView::OnTabChanged));
-    ButtonPressed.RemoveHandler(ButtonHandler(this, &ZBConnectionsView::OnButton));
-}
+ZBConnectionsView::~ZBConnectionsView() = default;
 
 void ZBConnectionsView::OnAdded() {
     v::GUIDialogPreferences::OnAdded();

@@ -50,4 +50,5 @@ private:
     ZBConnectionsOSCView* mOSCPage = nullptr;
     ZBConnectionsBridgeView* mBridgePage = nullptr;
     ZBConnectionsGamePadView* mGamePadPage = nullptr;
+    v::Subscriptions mSubscriptions;
 };
