@@ -7,6 +7,8 @@
 #include "views/options/ZBOptionsMIDIView.h"
 #include "views/options/ZBOptionsPages.h"
 
+#include <utility>
+
 namespace {
 
 // Rows of the interface text table.
@@ -22,9 +24,11 @@ enum Row : std::size_t {
     TEXT_IMPORT = 208,
 };
 
-void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, v::GUIView* page) {
-    dialog.AddPage(title, page);
-    page->Release();
+// A page handed to the dialog, which keeps it.
+template <class T, class... A>
+void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, A&&... arguments) {
+    v::RefPtr<T> page(new T(std::forward<A>(arguments)...));
+    dialog.AddPage(title, page.get());
 }
 
 } // namespace
@@ -32,14 +36,14 @@ void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, v::GU
 ZBOptionsView::ZBOptionsView(ZBOptionsHost& host, const ZBControlEnvironment* environment) {
     SetTitle(ZBUIText::Get(TEXT_PREFERENCES));
     GetOKButton()->GetLabel()->SetText(ZBUIText::Get(TEXT_DONE));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_GENERAL), new ZBOptionsGeneralView(environment, host));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_EDITOR), new ZBOptionsEditorView(environment));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_CONTROL_SURFACE), new ZBOptionsControlSurfaceView(environment));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_SCRIPT), new ZBOptionsScriptView(environment));
-    AddOwnPage(*this, "Log View", new ZBOptionsLogView(environment));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_IMPORT), new ZBOptionsImportView(environment));
-    AddOwnPage(*this, ZBUIText::Get(TEXT_MIDI), new ZBOptionsMIDIView(environment, host));
-    AddOwnPage(*this, "MCP Server", new ZBOptionsMCPView(environment, host));
+    AddOwnPage<ZBOptionsGeneralView>(*this, ZBUIText::Get(TEXT_GENERAL), environment, host);
+    AddOwnPage<ZBOptionsEditorView>(*this, ZBUIText::Get(TEXT_EDITOR), environment);
+    AddOwnPage<ZBOptionsControlSurfaceView>(*this, ZBUIText::Get(TEXT_CONTROL_SURFACE), environment);
+    AddOwnPage<ZBOptionsScriptView>(*this, ZBUIText::Get(TEXT_SCRIPT), environment);
+    AddOwnPage<ZBOptionsLogView>(*this, "Log View", environment);
+    AddOwnPage<ZBOptionsImportView>(*this, ZBUIText::Get(TEXT_IMPORT), environment);
+    AddOwnPage<ZBOptionsMIDIView>(*this, ZBUIText::Get(TEXT_MIDI), environment, host);
+    AddOwnPage<ZBOptionsMCPView>(*this, "MCP Server", environment, host);
     GetTabPanel()->SelectTab(0);
 }
 

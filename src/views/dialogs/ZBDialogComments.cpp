@@ -31,12 +31,11 @@ constexpr const char* kCommentsProperty = "metaComments";
 constexpr const char* kDocumentGlyph = "\xEE\xA4\xA2"; // U+E922
 
 v::GUILabel* AddCaption(v::GUIView& container, const std::string& text) {
-    v::RefPtr<v::GUILabel> label(new v::GUILabel(text + ":"));
-    label->SetBackgroundColor(v::ColorRGBA(0, 0));
-    label->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    label->SetHeight(18.0f);
-    container.AddView(label.get());
-    return label.get();
+    auto& label = container.Add<v::GUILabel>(text + ":");
+    label.SetBackgroundColor(v::ColorRGBA(0, 0));
+    label.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    label.SetHeight(18.0f);
+    return &label;
 }
 
 // Stores a meta text when the trimmed edit differs from the document's; true when it did. A text
@@ -63,14 +62,14 @@ ZBDialogComments::ZBDialogComments(int32_t iconFont) {
         layout->SetSpacing(0.0f, 15.0f);
     SetTitle(ZBUIText::Get(COMMENTS));
 
-    v::RefPtr<v::GUILabel> icon(new v::GUILabel(kDocumentGlyph));
-    icon->SetFont(iconFont);
-    icon->SetAutoWidth(true);
-    GetTitleBar()->AddViewFirst(icon.get());
+    auto& icon = GetTitleBar()->AddFirst<v::GUILabel>(kDocumentGlyph);
+    icon.SetFont(iconFont);
+    icon.SetAutoWidth(true);
 
     GetCancelButton()->SetVisible(false);
     GetOtherButton()->SetVisible(false);
 
+    // Handed to the dialog, which keeps it.
     v::GUIView::Ptr container(new v::GUIView());
     container->SetName("container");
     container->SetBackgroundColor(v::ColorRGBA(0, 0));
@@ -82,36 +81,26 @@ ZBDialogComments::ZBDialogComments(int32_t iconFont) {
     container->SetLayout(layout);
 
     AddCaption(*container, ZBUIText::Get(CREATOR));
-    v::RefPtr<v::GUITextField> creator(new v::GUITextField());
-    creator->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    creator->SetHeight(25.0f);
-    container->AddView(creator.get());
-    mCreator = creator.get();
+    mCreator = &container->Add<v::GUITextField>();
+    mCreator->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    mCreator->SetHeight(25.0f);
 
     AddCaption(*container, ZBUIText::Get(COMMENTS));
-    v::RefPtr<v::GUITextArea> comments(new v::GUITextArea());
-    comments->SetWordWrap(false);
-    comments->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    container->AddView(comments.get());
-    mComments = comments.get();
+    mComments = &container->Add<v::GUITextArea>();
+    mComments->SetWordWrap(false);
+    mComments->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     SetContent(container.get());
 
-    v::RefPtr<v::GUICheckbox> show(new v::GUICheckbox());
-    show->SetText(ZBUIText::Get(SHOW_AFTER_LOADING));
-    show->SetAlignment(v::GUIAlign::START, v::GUIAlign::CENTER);
-    show->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    show->SetMargins(5.0f, 5.0f, 0.0f, 0.0f);
-    show->SetFlag(v::GUIViewFlag::ROUNDED, true);
-    show->Changed.AddHandler(
-        v::EventHandler<ZBDialogComments, v::VoidEventArg>(this, &ZBDialogComments::OnShowChanged));
-    GetButtonBar()->AddViewFirst(show.get());
-    mShow = show.get();
+    mShow = &GetButtonBar()->AddFirst<v::GUICheckbox>();
+    mShow->SetText(ZBUIText::Get(SHOW_AFTER_LOADING));
+    mShow->SetAlignment(v::GUIAlign::START, v::GUIAlign::CENTER);
+    mShow->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mShow->SetMargins(5.0f, 5.0f, 0.0f, 0.0f);
+    mShow->SetFlag(v::GUIViewFlag::ROUNDED, true);
+    mSubscription = mShow->Changed.Connect(this, &ZBDialogComments::OnShowChanged);
 }
 
-ZBDialogComments::~ZBDialogComments() {
-    mShow->Changed.RemoveHandler(
-        v::EventHandler<ZBDialogComments, v::VoidEventArg>(this, &ZBDialogComments::OnShowChanged));
-}
+ZBDialogComments::~ZBDialogComments() = default;
 
 std::string ZBDialogComments::TrimEnd(const std::string& text) {
     std::size_t end = text.size();

@@ -49,4 +49,5 @@ private:
     v::GUITextField* mCreator = nullptr;
     v::GUITextArea* mComments = nullptr;
     v::GUICheckbox* mShow = nullptr;
+    v::Subscription mSubscription;
 };

@@ -45,8 +45,6 @@ constexpr int kKeyUp = 265;
 constexpr int kKeyPageUp = 266;
 constexpr int kKeyPageDown = 267;
 
-using ConfigHandler = v::NotificationHandler<ZBDialogFontViewer, v::ConfigNotification>;
-
 bool ReadFallback(const ZBControlEnvironment* environment) {
     const v::Config* config = environment != nullptr ? environment->GetConfig() : nullptr;
     return config != nullptr && config->GetBool(kFallbackKey, false);
@@ -81,13 +79,12 @@ std::string EncodeUTF8(std::uint32_t c) {
 }
 
 v::GUIButton* MakeArrow(v::GUIView& column, const char* glyph) {
-    v::RefPtr<v::GUIButton> button(new v::GUIButton());
-    button->GetLabel()->SetText(glyph);
-    button->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    button->SetHeight(kColumnWidth);
-    button->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
-    column.AddView(button.get());
-    return button.get();
+    auto& button = column.Add<v::GUIButton>();
+    button.GetLabel()->SetText(glyph);
+    button.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    button.SetHeight(kColumnWidth);
+    button.SetFlag(v::GUIViewFlag::FOCUSABLE, false);
+    return &button;
 }
 
 } // namespace
@@ -99,29 +96,23 @@ ZBFontView::SingleCharView::SingleCharView() {
     auto* stack = new v::GUILayoutStack();
     stack->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(stack);
-    v::RefPtr<v::GUIButton> button(new v::GUIButton());
-    button->GetLabel()->SetFontSize(kGlyphSize);
-    button->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
-    button->Pressed.AddHandler(v::EventHandler<SingleCharView, bool>(this, &SingleCharView::OnButton));
-    AddView(button.get());
-    mButton = button.get();
-    v::RefPtr<v::GUILabel> code(new v::GUILabel());
-    code->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    code->SetHeight(kCodeHeight);
-    code->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::END);
-    code->SetFontSize(10);
-    code->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
-    code->SetForegroundColor(v::ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
-    code->SetBackgroundColor(v::ColorRGBA(0, 0));
-    code->SetFlag(v::GUIViewFlag::TAKES_POINTERS, false);
-    AddView(code.get());
-    mCode = code.get();
+    mButton = &Add<v::GUIButton>();
+    mButton->GetLabel()->SetFontSize(kGlyphSize);
+    mButton->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
+    mSubscription = mButton->Pressed.Connect(this, &SingleCharView::OnButton);
+    mCode = &Add<v::GUILabel>();
+    mCode->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    mCode->SetHeight(kCodeHeight);
+    mCode->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::END);
+    mCode->SetFontSize(10);
+    mCode->SetTextAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
+    mCode->SetForegroundColor(v::ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
+    mCode->SetBackgroundColor(v::ColorRGBA(0, 0));
+    mCode->SetFlag(v::GUIViewFlag::TAKES_POINTERS, false);
     mGlyphLineHeight = LineHeight(kGlyphSize, v::GUIDefaultFont);
 }
 
-ZBFontView::SingleCharView::~SingleCharView() {
-    mButton->Pressed.RemoveHandler(v::EventHandler<SingleCharView, bool>(this, &SingleCharView::OnButton));
-}
+ZBFontView::SingleCharView::~SingleCharView() = default;
 
 void ZBFontView::SingleCharView::SetGlyphFont(std::int32_t font, float lineHeight) {
     mButton->GetLabel()->SetFont(font);
@@ -158,49 +149,35 @@ ZBFontView::ZBFontView(const ZBControlEnvironment* environment) : mEnvironment(e
     layout->SetSpacing(1.0f, 1.0f);
     SetLayout(layout);
 
-    v::GUIView::Ptr grid(new v::GUIView());
-    grid->SetBackgroundColor(v::ColorRGBA(0, 0));
+    mGrid = &Add<v::GUIView>();
+    mGrid->SetBackgroundColor(v::ColorRGBA(0, 0));
     auto* gridLayout = new v::GUILayoutGrid();
     gridLayout->SetColumns(5);
     gridLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
-    grid->SetLayout(gridLayout);
-    AddView(grid.get());
-    mGrid = grid.get();
-    for (std::size_t i = 0; i < kPageSize; ++i) {
-        SingleCharView::Ptr cell(new SingleCharView());
-        mGrid->AddView(cell.get());
-        mCells[i] = cell.get();
-    }
+    mGrid->SetLayout(gridLayout);
+    for (std::size_t i = 0; i < kPageSize; ++i)
+        mCells[i] = &mGrid->Add<SingleCharView>();
 
-    v::GUIView::Ptr column(new v::GUIView());
-    column->SetBackgroundColor(v::ColorRGBA(0, 0));
-    column->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    column->SetWidth(kColumnWidth);
+    auto& column = Add<v::GUIView>();
+    column.SetBackgroundColor(v::ColorRGBA(0, 0));
+    column.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    column.SetWidth(kColumnWidth);
     auto* columnLayout = new v::GUILayoutVertical();
     columnLayout->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     columnLayout->SetSpacing(1.0f, 1.0f);
-    column->SetLayout(columnLayout);
-    AddView(column.get());
-    mUp = MakeArrow(*column, "\xE2\x96\xB2"); // U+25B2
-    v::RefPtr<v::GUIScrollbar> scrollbar(new v::GUIScrollbar());
-    scrollbar->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    scrollbar->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
-    column->AddView(scrollbar.get());
-    mScrollbar = scrollbar.get();
-    mDown = MakeArrow(*column, "\xE2\x96\xBC"); // U+25BC
+    column.SetLayout(columnLayout);
+    mUp = MakeArrow(column, "\xE2\x96\xB2"); // U+25B2
+    mScrollbar = &column.Add<v::GUIScrollbar>();
+    mScrollbar->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mScrollbar->SetFlag(v::GUIViewFlag::FOCUSABLE, false);
+    mDown = MakeArrow(column, "\xE2\x96\xBC"); // U+25BC
 
-    for (v::GUIButton* button : {mUp, mDown})
-        button->Pressed.AddHandler(v::EventHandler<ZBFontView, bool>(this, &ZBFontView::OnButton));
-    mScrollbar->Changed.AddHandler(
-        v::EventHandler<ZBFontView, v::VoidEventArg>(this, &ZBFontView::OnScrollbar));
+    mSubscriptions = v::Subscriptions(mUp->Pressed.Connect(this, &ZBFontView::OnButton),
+                                      mDown->Pressed.Connect(this, &ZBFontView::OnButton),
+                                      mScrollbar->Changed.Connect(this, &ZBFontView::OnScrollbar));
 }
 
-ZBFontView::~ZBFontView() {
-    for (v::GUIButton* button : {mUp, mDown})
-        button->Pressed.RemoveHandler(v::EventHandler<ZBFontView, bool>(this, &ZBFontView::OnButton));
-    mScrollbar->Changed.RemoveHandler(
-        v::EventHandler<ZBFontView, v::VoidEventArg>(this, &ZBFontView::OnScrollbar));
-}
+ZBFontView::~ZBFontView() = default;
 
 ZBFontView::SingleCharView* ZBFontView::GetCell(std::size_t index) const {
     return index < kPageSize ? mCells[index] : nullptr;
@@ -350,8 +327,7 @@ ZBDialogFontViewer::ZBDialogFontViewer(const ZBControlEnvironment* environment, 
     SetTitle(ZBUIText::Get(TITLE));
     v::GUITabPanel* panel = GetTabPanel();
     panel->SetTabBarPosition(0);
-    panel->SelectionChanged.AddHandler(
-        v::EventHandler<ZBDialogFontViewer, v::VoidEventArg>(this, &ZBDialogFontViewer::OnChange));
+    mSubscriptions += panel->SelectionChanged.Connect(this, &ZBDialogFontViewer::OnChange);
 
     ZBFontView::Ptr defaultPage(new ZBFontView(environment));
     defaultPage->SetFont(mDefaultFont);
@@ -362,52 +338,34 @@ ZBDialogFontViewer::ZBDialogFontViewer(const ZBControlEnvironment* environment, 
     mMonospacedPage = monospacedPage.get();
     for (ZBFontView* page : {mDefaultPage, mMonospacedPage}) {
         for (std::size_t i = 0; i < ZBFontView::kPageSize; ++i)
-            page->GetCell(i)->Pressed.AddHandler(
-                v::EventHandler<ZBDialogFontViewer, v::VoidEventArg>(this, &ZBDialogFontViewer::OnChange));
+            mSubscriptions += page->GetCell(i)->Pressed.Connect(this, &ZBDialogFontViewer::OnChange);
     }
     panel->SelectTab(0);
     FocusCurrentPage();
 
-    v::GUIView::Ptr bar(new v::GUIView());
-    bar->SetBackgroundColor(v::ColorRGBA(0, 0));
-    bar->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    bar->SetHeight(18.0f);
-    bar->SetMargins(5.0f, 0.0f, 5.0f, 5.0f);
-    bar->SetLayout(new v::GUILayoutHorizontal());
-    v::RefPtr<v::GUICheckbox> checkbox(new v::GUICheckbox(ReadFallback(environment)));
-    checkbox->SetText("Include fallback fonts");
-    checkbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    checkbox->Changed.AddHandler(
-        v::EventHandler<ZBDialogFontViewer, v::VoidEventArg>(this, &ZBDialogFontViewer::OnChange));
-    bar->AddView(checkbox.get());
-    mCheckbox = checkbox.get();
-    v::RefPtr<v::GUILabel> copied(new v::GUILabel("Copied!"));
-    copied->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    copied->SetWidth(100.0f);
-    copied->SetBackgroundColor(v::ColorRGBA(0, 0));
-    v::ColorRGBA hidden = copied->GetForegroundColor();
+    auto& bar = panel->GetParent()->Add<v::GUIView>();
+    bar.SetBackgroundColor(v::ColorRGBA(0, 0));
+    bar.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+    bar.SetHeight(18.0f);
+    bar.SetMargins(5.0f, 0.0f, 5.0f, 5.0f);
+    bar.SetLayout(new v::GUILayoutHorizontal());
+    mCheckbox = &bar.Add<v::GUICheckbox>(ReadFallback(environment));
+    mCheckbox->SetText("Include fallback fonts");
+    mCheckbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
+    mSubscriptions += mCheckbox->Changed.Connect(this, &ZBDialogFontViewer::OnChange);
+    mCopied = &bar.Add<v::GUILabel>("Copied!");
+    mCopied->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    mCopied->SetWidth(100.0f);
+    mCopied->SetBackgroundColor(v::ColorRGBA(0, 0));
+    v::ColorRGBA hidden = mCopied->GetForegroundColor();
     hidden.a = 0.0f;
-    copied->SetForegroundColor(hidden);
-    bar->AddView(copied.get());
-    mCopied = copied.get();
-    panel->GetParent()->AddView(bar.get());
+    mCopied->SetForegroundColor(hidden);
 
-    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBDialogFontViewer::OnConfigNotification));
+    if (v::NotificationQueue* queue = environment != nullptr ? environment->GetNotificationQueue() : nullptr)
+        mSubscriptions += queue->Connect(this, &ZBDialogFontViewer::OnConfigNotification);
 }
 
-ZBDialogFontViewer::~ZBDialogFontViewer() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBDialogFontViewer::OnConfigNotification));
-    const v::EventHandler<ZBDialogFontViewer, v::VoidEventArg> handler(this, &ZBDialogFontViewer::OnChange);
-    GetTabPanel()->SelectionChanged.RemoveHandler(handler);
-    mCheckbox->Changed.RemoveHandler(handler);
-    for (ZBFontView* page : {mDefaultPage, mMonospacedPage}) {
-        for (std::size_t i = 0; i < ZBFontView::kPageSize; ++i)
-            page->GetCell(i)->Pressed.RemoveHandler(handler);
-    }
-}
+ZBDialogFontViewer::~ZBDialogFontViewer() = default;
 
 void ZBDialogFontViewer::FocusCurrentPage() {
     // A modal view has no parent: the GUI is that of the current display, which shows it.

@@ -25,7 +25,6 @@ class GUIButton;
 class GUICheckbox;
 class GUILabel;
 class GUIScrollbar;
-class NotificationQueue;
 } // namespace v
 
 /// One page of the font viewer: the grid of 25 cells, and a column with the up button, the scroll
@@ -61,6 +60,7 @@ public:
         v::GUIButton* mButton = nullptr;
         v::GUILabel* mCode = nullptr;
         float mGlyphLineHeight = 0.0f;
+        v::Subscription mSubscription;
     };
 
     /// Reads "general.fontviewer.fallback" from the environment (null: none, the setting off),
@@ -112,6 +112,7 @@ private:
     std::uint32_t mFirst = 0;
     std::int32_t mFont = -1;
     std::vector<std::uint32_t> mCodePoints;
+    v::Subscriptions mSubscriptions;
 };
 
 class ZBDialogFontViewer : public v::GUIDialogPreferences {
@@ -149,5 +150,5 @@ private:
     ZBFontView* mMonospacedPage = nullptr;
     v::GUICheckbox* mCheckbox = nullptr;
     v::GUILabel* mCopied = nullptr;
-    v::NotificationQueue* mQueue = nullptr;
+    v::Subscriptions mSubscriptions;
 };

@@ -180,19 +180,14 @@ ZBDialogMappingOverview::ZBDialogMappingOverview(ZBDocumentViewSource source) : 
             list->AddColumn(kColumns[kind][column].title, true);
             list->SetColumnWidth(column, kColumns[kind][column].width);
         }
-        list->RowActivated.AddHandler(v::EventHandler<ZBDialogMappingOverview, v::VoidEventArg>(
-            this, &ZBDialogMappingOverview::OnRowActivated));
+        mSubscriptions += list->RowActivated.Connect(this, &ZBDialogMappingOverview::OnRowActivated);
         AddPage(kKindNames[kind], list.get());
         mTables[kind] = list.get();
     }
     panel->SelectTab(0);
 }
 
-ZBDialogMappingOverview::~ZBDialogMappingOverview() {
-    for (v::GUIList* list : mTables)
-        list->RowActivated.RemoveHandler(v::EventHandler<ZBDialogMappingOverview, v::VoidEventArg>(
-            this, &ZBDialogMappingOverview::OnRowActivated));
-}
+ZBDialogMappingOverview::~ZBDialogMappingOverview() = default;
 
 void ZBDialogMappingOverview::OnAdded() {
     v::GUIDialogPreferences::OnAdded();

@@ -89,4 +89,5 @@ private:
 
     ZBDocumentViewSource mSource;
     std::array<v::GUIList*, KIND_COUNT> mTables{};
+    v::Subscriptions mSubscriptions;
 };

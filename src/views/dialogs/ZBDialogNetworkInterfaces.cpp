@@ -18,9 +18,6 @@
 
 namespace {
 
-using BoxHandler = v::EventHandler<ZBDialogNetworkInterfaces, v::VoidEventArg>;
-using ConfigHandler = v::NotificationHandler<ZBDialogNetworkInterfaces, v::ConfigNotification>;
-
 /// U+2139, the information sign.
 constexpr const char* kInfoGlyph = "\xE2\x84\xB9";
 
@@ -37,17 +34,16 @@ ZBDialogNetworkInterfaces::ZBDialogNetworkInterfaces(const ZBControlEnvironment*
     if (auto* layout = GetLayout())
         layout->SetSpacing(0.0f, 15.0f);
     SetTitle("Network Info");
-    auto* mark = new v::GUILabel(kInfoGlyph);
-    mark->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    mark->SetAutoWidth(true);
-    GetTitleBar()->AddViewFirst(mark);
-    mark->Release();
+    auto& mark = GetTitleBar()->AddFirst<v::GUILabel>(kInfoGlyph);
+    mark.SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+    mark.SetAutoWidth(true);
     GetOKButton()->GetLabel()->SetText("Close");
     GetCancelButton()->SetVisible(false);
     GetOtherButton()->GetLabel()->SetText("Refresh");
 
     GetContent()->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    auto* container = new v::GUIView();
+    // Handed to the dialog, which keeps it.
+    v::GUIView::Ptr container(new v::GUIView());
     container->SetName("container");
     container->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     container->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
@@ -56,38 +52,28 @@ ZBDialogNetworkInterfaces::ZBDialogNetworkInterfaces(const ZBControlEnvironment*
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     layout->SetDefaultAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::START});
     container->SetLayout(layout);
-    SetContent(container);
-    container->Release();
+    SetContent(container.get());
 
-    mTextArea = new v::GUITextArea();
+    mTextArea = &container->Add<v::GUITextArea>();
     mTextArea->SetEditable(false);
     mTextArea->SetWordWrap(false);
     const int32_t mono = v::Graphics2DResources::GetInstance().FindFont("DejaVuSansMono");
     if (mono >= 0)
         mTextArea->SetFont(mono);
-    container->AddView(mTextArea);
-    mTextArea->Release();
 
     mIncludeIPv6 = ReadSetting();
-    mCheckbox = new v::GUICheckbox(mIncludeIPv6);
+    mCheckbox = &GetButtonBar()->AddFirst<v::GUICheckbox>(mIncludeIPv6);
     mCheckbox->SetText("Include IPv6");
     mCheckbox->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     mCheckbox->SetAlignment(v::GUIAlign::START, v::GUIAlign::CENTER);
     mCheckbox->SetMargins(5.0f, 5.0f, 0.0f, 0.0f);
-    GetButtonBar()->AddViewFirst(mCheckbox);
-    mCheckbox->Release();
-    mCheckbox->Changed.AddHandler(BoxHandler(this, &ZBDialogNetworkInterfaces::OnChange));
+    mSubscriptions += mCheckbox->Changed.Connect(this, &ZBDialogNetworkInterfaces::OnChange);
 
-    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBDialogNetworkInterfaces::OnConfigNotification));
+    if (v::NotificationQueue* queue = environment != nullptr ? environment->GetNotificationQueue() : nullptr)
+        mSubscriptions += queue->Connect(this, &ZBDialogNetworkInterfaces::OnConfigNotification);
 }
 
-ZBDialogNetworkInterfaces::~ZBDialogNetworkInterfaces() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBDialogNetworkInterfaces::OnConfigNotification));
-    mCheckbox->Changed.RemoveHandler(BoxHandler(this, &ZBDialogNetworkInterfaces::OnChange));
-}
+ZBDialogNetworkInterfaces::~ZBDialogNetworkInterfaces() = default;
 
 void ZBDialogNetworkInterfaces::OnAdded() {
     v::GUIDialog::OnAdded();

@@ -19,7 +19,6 @@
 
 namespace v {
 class GUICheckbox;
-class NotificationQueue;
 } // namespace v
 
 class ZBControlEnvironment;
@@ -68,5 +67,5 @@ private:
     const ZBControlEnvironment* mEnvironment;
     bool mIncludeIPv6 = true;
     std::string mListText;
-    v::NotificationQueue* mQueue = nullptr;
+    v::Subscriptions mSubscriptions;
 };

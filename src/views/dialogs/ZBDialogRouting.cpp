@@ -39,33 +39,30 @@ constexpr uint32_t BitOf(std::size_t kind) {
 
 // A row of the grid, centred in the section, fitting its children.
 v::GUIView* AddRow(v::GUIView& section) {
-    v::GUIView::Ptr row(new v::GUIView());
-    row->SetBackgroundColor(v::ColorRGBA(0, 0));
-    row->SetSizing(v::GUISizing::WRAP, v::GUISizing::WRAP, 1.0f, 1.0f);
-    row->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::DEFAULT);
+    auto& row = section.Add<v::GUIView>();
+    row.SetBackgroundColor(v::ColorRGBA(0, 0));
+    row.SetSizing(v::GUISizing::WRAP, v::GUISizing::WRAP, 1.0f, 1.0f);
+    row.SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::DEFAULT);
     auto* layout = new v::GUILayoutHorizontal();
     layout->SetSpacing(kGap, 0.0f);
-    row->SetLayout(layout);
-    section.AddView(row.get());
-    return row.get();
+    row.SetLayout(layout);
+    return &row;
 }
 
 // A fixed-size view in a row: an empty spacer, or a label when text is given.
 v::GUILabel* AddLabel(v::GUIView& row, const std::string& text, float w, float h) {
-    v::RefPtr<v::GUILabel> label(new v::GUILabel(text));
-    label->SetBackgroundColor(v::ColorRGBA(0, 0));
-    label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    label->SetSize(w, h);
-    row.AddView(label.get());
-    return label.get();
+    auto& label = row.Add<v::GUILabel>(text);
+    label.SetBackgroundColor(v::ColorRGBA(0, 0));
+    label.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    label.SetSize(w, h);
+    return &label;
 }
 
 void AddSpacer(v::GUIView& row, float w) {
-    v::GUIView::Ptr spacer(new v::GUIView());
-    spacer->SetBackgroundColor(v::ColorRGBA(0, 0));
-    spacer->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    spacer->SetSize(w, kCell);
-    row.AddView(spacer.get());
+    auto& spacer = row.Add<v::GUIView>();
+    spacer.SetBackgroundColor(v::ColorRGBA(0, 0));
+    spacer.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    spacer.SetSize(w, kCell);
 }
 
 v::GUILabel* AddIcon(v::GUIView& row, int32_t iconFont, const char* glyph, float w, float h) {
@@ -86,6 +83,7 @@ ZBDialogRouting::ZBDialogRouting(int32_t iconFont, ZBDocumentViewSource source) 
     GetOtherButton()->SetVisible(false);
     GetOKButton()->GetLabel()->SetText(ZBUIText::Get(CLOSE));
 
+    // Handed to the dialog, which keeps it.
     v::RefPtr<v::GUISection> section(new v::GUISection());
     section->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     section->GetHeader()->SetVisible(false);
@@ -101,14 +99,12 @@ ZBDialogRouting::ZBDialogRouting(int32_t iconFont, ZBDocumentViewSource source) 
             ->SetTextAlignment({v::GUIAlign::END, v::GUIAlign::CENTER});
         AddIcon(*row, iconFont, kArrowRight, kCell, kCell);
         for (std::size_t kind = 0; kind < kKindCount; ++kind) {
-            v::RefPtr<v::GUICheckbox> box(new v::GUICheckbox());
-            box->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-            box->SetSize(kCell, kCell);
-            box->GetIcon()->SetType(v::GUIStandardIcon::CROSS);
-            box->Changed.AddHandler(
-                v::EventHandler<ZBDialogRouting, v::VoidEventArg>(this, &ZBDialogRouting::OnCheckboxChanged));
-            row->AddView(box.get());
-            mBoxes[source][kind] = box.get();
+            auto& box = row->Add<v::GUICheckbox>();
+            box.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+            box.SetSize(kCell, kCell);
+            box.GetIcon()->SetType(v::GUIStandardIcon::CROSS);
+            mBoxSubscriptions += box.Changed.Connect(this, &ZBDialogRouting::OnCheckboxChanged);
+            mBoxes[source][kind] = &box;
         }
         AddSpacer(*row, kNameWidth);
     }
@@ -128,9 +124,7 @@ ZBDialogRouting::ZBDialogRouting(int32_t iconFont, ZBDocumentViewSource source) 
     SetContent(section.get());
 }
 
-ZBDialogRouting::~ZBDialogRouting() {
-    Unsubscribe();
-}
+ZBDialogRouting::~ZBDialogRouting() = default;
 
 v::GUICheckbox* ZBDialogRouting::GetCheckbox(std::size_t source, std::size_t kind) const {
     if (source >= kSourceCount || kind >= kKindCount)
@@ -145,25 +139,16 @@ ZBDocument* ZBDialogRouting::ActiveDocument() const {
 
 void ZBDialogRouting::OnAdded() {
     v::GUIDialog::OnAdded();
-    Unsubscribe();
-    if (ZBDocument* document = ActiveDocument()) {
-        document->RoutingChanged.AddHandler(
-            v::EventHandler<ZBDialogRouting, v::VoidEventArg>(this, &ZBDialogRouting::OnRoutingChanged));
-        mFollowed.Set(document);
-    }
+    ZBDocument* document = ActiveDocument();
+    mDocumentSubscription = document != nullptr
+                                ? document->RoutingChanged.Connect(this, &ZBDialogRouting::OnRoutingChanged)
+                                : v::Subscription();
     Refresh();
 }
 
 void ZBDialogRouting::OnRemoved() {
-    Unsubscribe();
+    mDocumentSubscription.Disconnect();
     v::GUIDialog::OnRemoved();
-}
-
-void ZBDialogRouting::Unsubscribe() {
-    if (ZBDocument* document = mFollowed.Get())
-        document->RoutingChanged.RemoveHandler(
-            v::EventHandler<ZBDialogRouting, v::VoidEventArg>(this, &ZBDialogRouting::OnRoutingChanged));
-    mFollowed.Set(nullptr);
 }
 
 void ZBDialogRouting::Refresh() {

@@ -47,12 +47,12 @@ private:
     // The document the boxes act on: that of the active document view, or null.
     ZBDocument* ActiveDocument() const;
     void Refresh();
-    void Unsubscribe();
     bool OnCheckboxChanged(void* sender, v::VoidEventArg& arg);
     bool OnRoutingChanged(void* sender, v::VoidEventArg& arg);
 
     ZBDocumentViewSource mSource;
     std::array<std::array<v::GUICheckbox*, kKindCount>, kSourceCount> mBoxes{};
-    // The document whose routing-changed event the dialog follows while shown.
-    v::Link<ZBDocument> mFollowed;
+    v::Subscriptions mBoxSubscriptions;
+    // The routing-changed event of the document the dialog follows while shown.
+    v::Subscription mDocumentSubscription;
 };

@@ -116,6 +116,26 @@ TEST_F(RoutingDialogTest, WhileShownItFollowsTheDocumentAndClosedItDoesNot) {
     EXPECT_EQ(changed.CountHandlers(), handlers + 1);
 }
 
+TEST_F(RoutingDialogTest, ShownAgainOnAnotherDocumentItLetsGoOfTheFirst) {
+    editortest::World second;
+    v::Event<v::VoidEventArg>& first = world->document->RoutingChanged;
+    const size_t firstHandlers = first.CountHandlers();
+    const size_t secondHandlers = second.document->RoutingChanged.CountHandlers();
+    Show(dialog.get());
+    EXPECT_EQ(first.CountHandlers(), firstHandlers + 1);
+
+    // The dialog is shown again while the other document is active, without being closed first.
+    activeView = second.view.get();
+    dialog->OnAdded();
+    EXPECT_EQ(first.CountHandlers(), firstHandlers);
+    EXPECT_EQ(second.document->RoutingChanged.CountHandlers(), secondHandlers + 1);
+    second.view->SetDocumentRouting(Masks{3, 3, 3, 3, 3});
+    EXPECT_EQ(Ticks(), "100100100100100");
+    Key(kEscape);
+    EXPECT_EQ(second.document->RoutingChanged.CountHandlers(), secondHandlers);
+    activeView = nullptr;
+}
+
 TEST_F(RoutingDialogTest, WithoutADocumentViewTheBoxesAreEmptyAndAClickChangesNothing) {
     activeView = nullptr;
     Show(dialog.get());
