@@ -94,21 +94,19 @@ std::string StoredDocument(const unsigned char* begin, const unsigned char* end)
 
 v::GUILabel* AddLabel(v::GUIView& parent, const std::string& text, int32_t size, float height,
                       const v::ColorRGBA& colour) {
-    v::RefPtr<v::GUILabel> label(new v::GUILabel(text));
-    label->SetFontSize(size);
-    label->SetHeight(height);
-    label->SetBackgroundColor(kClear);
-    label->SetForegroundColor(colour);
-    parent.AddView(label.get());
-    return label.get();
+    auto& label = parent.Add<v::GUILabel>(text);
+    label.SetFontSize(size);
+    label.SetHeight(height);
+    label.SetBackgroundColor(kClear);
+    label.SetForegroundColor(colour);
+    return &label;
 }
 
 v::GUIView* AddRow(v::GUIView& parent, v::GUILayout* layout) {
-    v::GUIView::Ptr row(new v::GUIView());
-    row->SetBackgroundColor(kClear);
-    row->SetLayout(layout);
-    parent.AddView(row.get());
-    return row.get();
+    auto& row = parent.Add<v::GUIView>();
+    row.SetBackgroundColor(kClear);
+    row.SetLayout(layout);
+    return &row;
 }
 
 template <typename Area>
@@ -128,14 +126,13 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     mIconTexture = StoredTexture("about_icon", zb_about_icon_png, zb_about_icon_png_end);
 
     GUIView* header = FindPart(*this, "header");
-    v::RefPtr<v::GUIImage> banner(new v::GUIImage());
-    banner->SetName("image");
-    banner->SetTexture(mHeaderTexture.get());
-    banner->SetImageMode(v::Graphics2D::FILL);
-    banner->SetImageAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
-    banner->SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
-    banner->SetFlag(v::GUIViewFlag::CLIP, true);
-    header->AddViewFirst(banner.get());
+    auto& banner = header->AddFirst<v::GUIImage>();
+    banner.SetName("image");
+    banner.SetTexture(mHeaderTexture.get());
+    banner.SetImageMode(v::Graphics2D::FILL);
+    banner.SetImageAlignment({v::GUIAlign::CENTER, v::GUIAlign::CENTER});
+    banner.SetBackgroundColor(v::ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+    banner.SetFlag(v::GUIViewFlag::CLIP, true);
 
     GUIView* left = FindPart(*this, "headerContentLeft");
     auto* nameLayout = new v::GUILayoutHorizontal();
@@ -144,12 +141,11 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     nameLayout->SetSpacing(5.0f, 0.0f);
     GUIView* nameRow = AddRow(*left, nameLayout);
     nameRow->SetHeight(33.0f);
-    v::RefPtr<v::GUIImage> icon(new v::GUIImage());
-    icon->SetTexture(mIconTexture.get());
-    icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    icon->SetSize(25.0f, 25.0f);
-    icon->SetBackgroundColor(kClear);
-    nameRow->AddView(icon.get());
+    auto& icon = nameRow->Add<v::GUIImage>();
+    icon.SetTexture(mIconTexture.get());
+    icon.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    icon.SetSize(25.0f, 25.0f);
+    icon.SetBackgroundColor(kClear);
     AddLabel(*nameRow, mFacts.appName, 27, 33.0f, kWhite);
     AddLabel(*left, mFacts.version, 14, 20.0f, kWhite);
     v::GUILabel* notice = AddLabel(*left, kNotice, 11, 15.0f, kDimWhite);
@@ -157,15 +153,14 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     notice->SetShadow(true);
     notice->SetShadowColor(kShadow);
     AddLabel(*left, "All rights reserved.", 11, 15.0f, kDimWhite);
-    v::RefPtr<v::GUIHyperlink> site(
-        new v::GUIHyperlink(SpacedHostName(kWebSite), 13, {v::GUIAlign::START, v::GUIAlign::CENTER}));
-    site->SetLink(kWebSite);
-    site->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    site->SetHeight(23.0f);
-    site->SetAutoWidth(true);
-    site->SetBackgroundColor(kClear);
-    left->AddView(site.get());
-    mSiteLink = site.get();
+    auto& site = left->Add<v::GUIHyperlink>(SpacedHostName(kWebSite), 13,
+                                            v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
+    site.SetLink(kWebSite);
+    site.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    site.SetHeight(23.0f);
+    site.SetAutoWidth(true);
+    site.SetBackgroundColor(kClear);
+    mSiteLink = &site;
 
     GUIView* right = FindPart(*this, "headerContentRight");
     auto* stack = new v::GUILayoutStack();
@@ -187,24 +182,21 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     build->SetShadowColor(kShadow);
     build->SetTextAlignment({v::GUIAlign::END, v::GUIAlign::CENTER});
     mBuildLabel = build;
-    v::RefPtr<v::GUIButton> copy(new v::GUIButton());
-    copy->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
-    copy->SetSize(17.0f, 17.0f);
-    copy->SetFlag(v::GUIViewFlag::ROUNDED, true);
-    copy->SetFlag(v::GUIViewFlag::SHADING, false);
-    copy->SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
-    copy->GetLabel()->SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
-    copy->GetLabel()->SetText(kCopyGlyph);
-    copy->GetLabel()->SetFont(mFacts.iconFont);
-    copy->GetLabel()->SetFontSize(11);
-    copy->Pressed.AddHandler(v::EventHandler<ZBAboutView, bool>(this, &ZBAboutView::OnButton));
-    buildRow->AddView(copy.get());
-    mCopyButton = copy.get();
+    auto& copy = buildRow->Add<v::GUIButton>();
+    copy.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
+    copy.SetSize(17.0f, 17.0f);
+    copy.SetFlag(v::GUIViewFlag::ROUNDED, true);
+    copy.SetFlag(v::GUIViewFlag::SHADING, false);
+    copy.SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
+    copy.GetLabel()->SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.5f));
+    copy.GetLabel()->SetText(kCopyGlyph);
+    copy.GetLabel()->SetFont(mFacts.iconFont);
+    copy.GetLabel()->SetFontSize(11);
+    mSubscriptions += copy.Pressed.Connect(this, &ZBAboutView::OnButton);
+    mCopyButton = &copy;
 
-    v::RefPtr<v::GUITabPanel> panel(new v::GUITabPanel());
-    panel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
-    FindPart(*this, "content")->AddView(panel.get());
-    mTabPanel = panel.get();
+    mTabPanel = &FindPart(*this, "content")->Add<v::GUITabPanel>();
+    mTabPanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     const v::GUIInsets documentInset{0.0f, 5.0f, 10.0f, 10.0f};
     AddTextTab<v::GUITextArea>(*mTabPanel, ZBUIText::Get(TEXT_CREDITS), 12, {10.0f, 10.0f, 10.0f, 10.0f})
         ->SetText(GetCreditsText());
@@ -218,16 +210,11 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     acknowledgements->SetText(StoredDocument(zb_about_acknowledgements_z, zb_about_acknowledgements_z_end));
     // The tabs share the bar's width once it is laid out ("Acknowledgements" was clipped at the
     // bar's default tab width, and by the scroll arrows of a row wider than the bar).
-    mTabPanel->GetTabBar()->FrameChanged.AddHandler(
-        v::EventHandler<ZBAboutView, v::VoidEventArg>(this, &ZBAboutView::OnTabBarFrameChanged));
+    mSubscriptions += mTabPanel->GetTabBar()->FrameChanged.Connect(this, &ZBAboutView::OnTabBarFrameChanged);
     mTabPanel->SelectTab(CREDITS);
 }
 
-ZBAboutView::~ZBAboutView() {
-    mCopyButton->Pressed.RemoveHandler(v::EventHandler<ZBAboutView, bool>(this, &ZBAboutView::OnButton));
-    mTabPanel->GetTabBar()->FrameChanged.RemoveHandler(
-        v::EventHandler<ZBAboutView, v::VoidEventArg>(this, &ZBAboutView::OnTabBarFrameChanged));
-}
+ZBAboutView::~ZBAboutView() = default;
 
 bool ZBAboutView::OnTabBarFrameChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
     v::GUITabBar* bar = mTabPanel->GetTabBar();

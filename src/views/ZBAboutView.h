@@ -72,4 +72,5 @@ private:
     // The pictures' textures; the images hold links to them.
     std::unique_ptr<v::Texture2D> mHeaderTexture;
     std::unique_ptr<v::Texture2D> mIconTexture;
+    v::Subscriptions mSubscriptions;
 };

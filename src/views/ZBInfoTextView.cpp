@@ -10,9 +10,6 @@
 
 namespace {
 
-using ToggleHandler = v::EventHandler<ZBInfoTextView, bool>;
-using ConfigHandler = v::NotificationHandler<ZBInfoTextView, v::ConfigNotification>;
-
 constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
 // The button's side; the text keeps this much space below it inside the view.
 constexpr float kButtonSize = 20.0f;
@@ -31,7 +28,7 @@ ZBInfoTextView::ZBInfoTextView(const ZBControlEnvironment* environment, const st
     row->SetDefaultAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::START});
     SetLayout(row);
 
-    mTextArea = new v::GUITextArea();
+    mTextArea = &Add<v::GUITextArea>();
     mTextArea->SetEnabled(false);
     mTextArea->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mTextArea->SetMargins(0.0f, kTextBottomMargin, 0.0f, 0.0f);
@@ -39,10 +36,8 @@ ZBInfoTextView::ZBInfoTextView(const ZBControlEnvironment* environment, const st
     mTextArea->SetTextColor(v::ColorRGBA::lightGray);
     // Never shown: the area is sized to its text instead (DrawContent).
     mTextArea->SetScrollbarPolicy(v::GUITextArea::ScrollbarPolicy{2, 2});
-    AddView(mTextArea);
-    mTextArea->Release();
 
-    mToggleButton = new v::GUIButton();
+    mToggleButton = &Add<v::GUIButton>();
     mToggleButton->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mToggleButton->SetSize(kButtonSize, kButtonSize);
     mToggleButton->SetMargins(1.0f, 0.0f, 0.0f, 0.0f);
@@ -54,23 +49,16 @@ ZBInfoTextView::ZBInfoTextView(const ZBControlEnvironment* environment, const st
     mToggleButton->SetFlag(v::GUIViewFlag::HOVER_TRACKING, false);
     mToggleButton->GetLabel()->SetText(kButtonLabel);
     mToggleButton->UpdateColors();
-    AddView(mToggleButton);
-    mToggleButton->Release();
 
     if (!mSettingsKey.empty())
         mTextArea->SetVisible(ReadSetting());
     mTextArea->SetText(text);
-    mToggleButton->Pressed.AddHandler(ToggleHandler(this, &ZBInfoTextView::OnToggle));
-    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBInfoTextView::OnConfigChanged));
+    mSubscriptions += mToggleButton->Pressed.Connect(this, &ZBInfoTextView::OnToggle);
+    if (v::NotificationQueue* queue = environment != nullptr ? environment->GetNotificationQueue() : nullptr)
+        mSubscriptions += queue->Connect(this, &ZBInfoTextView::OnConfigChanged);
 }
 
-ZBInfoTextView::~ZBInfoTextView() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBInfoTextView::OnConfigChanged));
-    mToggleButton->Pressed.RemoveHandler(ToggleHandler(this, &ZBInfoTextView::OnToggle));
-}
+ZBInfoTextView::~ZBInfoTextView() = default;
 
 void ZBInfoTextView::DrawContent(v::Graphics2D& /*g*/) {
     const v::GUIInsets& padding = mTextArea->GetTextPadding();

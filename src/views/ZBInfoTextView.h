@@ -19,7 +19,6 @@
 namespace v {
 class GUIButton;
 class GUITextArea;
-class NotificationQueue;
 } // namespace v
 
 class ZBControlEnvironment;
@@ -56,5 +55,5 @@ private:
     std::string mSettingsKey;
     v::GUIPart<v::GUIButton> mToggleButton;
     v::GUIPart<v::GUITextArea> mTextArea;
-    v::NotificationQueue* mQueue = nullptr;
+    v::Subscriptions mSubscriptions;
 };

@@ -22,9 +22,6 @@
 
 namespace {
 
-using ButtonHandler = v::EventHandler<ZBScriptEditorView, bool>;
-using ConfigHandler = v::NotificationHandler<ZBScriptEditorView, v::ConfigNotification>;
-
 constexpr const char* kFontSizeKey = "editor.script.font.size";
 constexpr const char* kWordWrapKey = "editor.script.wordWrap";
 constexpr const char* kHighlightKey = "editor.script.code.highlight";
@@ -77,12 +74,10 @@ bool IsOn(const v::Config* config, const std::string& key) {
 }
 
 v::GUIButton* MakeButton(v::GUIView& bar) {
-    auto* button = new v::GUIButton();
-    button->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
-    button->SetWidth(kButtonWidth);
-    bar.AddView(button);
-    button->Release();
-    return button;
+    auto& button = bar.Add<v::GUIButton>();
+    button.SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
+    button.SetWidth(kButtonWidth);
+    return &button;
 }
 
 } // namespace
@@ -108,7 +103,7 @@ ZBScriptEditorView::ZBScriptEditorView(const ZBControlEnvironment* environment, 
         start = end + 1;
     }
 
-    auto* area = new v::GUITextArea();
+    auto* area = &Add<v::GUITextArea>();
     area->SetAutoIndent(true);
     area->SetSmartHome(true);
     area->SetTabWidth(kIndentWidth);
@@ -127,15 +122,10 @@ ZBScriptEditorView::ZBScriptEditorView(const ZBControlEnvironment* environment, 
     mTextArea = area;
     for (const char* key : kKeys)
         ApplySetting(key);
-    AddView(area);
-    area->Release();
 
-    auto* search = new v::GUITextAreaSearchView(area);
-    mSearchView = search;
-    AddView(search);
-    search->Release();
+    mSearchView = &Add<v::GUITextAreaSearchView>(area);
 
-    auto* status = new v::GUIView();
+    auto* status = &Add<v::GUIView>();
     status->SetName("status");
     status->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     status->SetHeight(kStatusHeight);
@@ -143,44 +133,34 @@ ZBScriptEditorView::ZBScriptEditorView(const ZBControlEnvironment* environment, 
     row->SetSpacing(1.0f, 0.0f);
     row->SetDefaultSizing({v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f});
     status->SetLayout(row);
-    AddView(status);
-    status->Release();
 
-    auto* label = new v::GUILabel();
+    auto& label = status->Add<v::GUILabel>();
     if (monospaced > 0)
-        label->SetFont(monospaced);
-    label->SetTextAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
-    mStatusLabel = label;
-    status->AddView(label);
-    label->Release();
+        label.SetFont(monospaced);
+    label.SetTextAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
+    mStatusLabel = &label;
 
     const int32_t icons = iconFont;
     mLogButton = MakeButton(*status);
     mLogButton->GetLabel()->SetText("\uE9BD");
     mSearchButton = MakeButton(*status);
-    auto* icon = new v::GUIStandardIcon(v::GUIStandardIcon::SEARCH);
-    icon->SetInsets(v::GUIInsets{kSearchIconInset, kSearchIconInset, kSearchIconInset, kSearchIconInset});
-    mSearchButton->AddView(icon);
-    icon->Release();
+    mSearchButton->Add<v::GUIStandardIcon>(v::GUIStandardIcon::SEARCH)
+        .SetInsets(v::GUIInsets{kSearchIconInset, kSearchIconInset, kSearchIconInset, kSearchIconInset});
     mActionButton = MakeButton(*status);
     mActionButton->GetLabel()->SetText("\uEA1C");
     if (icons > 0) {
         mLogButton->GetLabel()->SetFont(icons);
         mActionButton->GetLabel()->SetFont(icons);
     }
-    mLogButton->Pressed.AddHandler(ButtonHandler(this, &ZBScriptEditorView::OnButton));
-    mSearchButton->Pressed.AddHandler(ButtonHandler(this, &ZBScriptEditorView::OnButton));
-
-    mQueue = environment != nullptr ? environment->GetNotificationQueue() : nullptr;
-    if (mQueue != nullptr)
-        mQueue->AddHandler(ConfigHandler(this, &ZBScriptEditorView::OnConfigNotification));
+    mSubscriptions += mLogButton->Pressed.Connect(this, &ZBScriptEditorView::OnButton);
+    mSubscriptions += mSearchButton->Pressed.Connect(this, &ZBScriptEditorView::OnButton);
+    if (v::NotificationQueue* queue = environment != nullptr ? environment->GetNotificationQueue() : nullptr)
+        mSubscriptions += queue->Connect(this, &ZBScriptEditorView::OnConfigNotification);
 }
 
 ZBScriptEditorView::~ZBScriptEditorView() {
-    if (mQueue != nullptr)
-        mQueue->RemoveHandler(ConfigHandler(this, &ZBScriptEditorView::OnConfigNotification));
-    mLogButton->Pressed.RemoveHandler(ButtonHandler(this, &ZBScriptEditorView::OnButton));
-    mSearchButton->Pressed.RemoveHandler(ButtonHandler(this, &ZBScriptEditorView::OnButton));
+    // No setting may bring back what is let go of below.
+    mSubscriptions.Clear();
     // The area may outlive the editor in someone else's hands: it must not keep what dies here.
     mTextArea->SetHighlighter(nullptr);
     mTextArea->SetCompletionTree(nullptr);
@@ -215,20 +195,22 @@ std::string ZBScriptEditorView::TrimEnd(const std::string& text) {
 std::pair<ZBScriptEditorView*, ZBResizeView*>
 ZBScriptEditorView::AddWithHandle(v::GUIView& parent, const ZBControlEnvironment* environment,
                                   int32_t iconFont) {
-    auto* editor = new ZBScriptEditorView(environment, iconFont);
-    v::GUIPropertyRows::MakeColumn(editor);
-    editor->SetName("script_editor");
-    editor->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    editor->SetHeight(kSidePanelHeight);
-    parent.AddView(editor);
-    editor->Release();
-    auto* handle = new ZBResizeView(editor);
-    handle->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
-    handle->SetHeight(kHandleHeight);
-    handle->SetBackgroundColor(kHandleBackground);
-    parent.AddView(handle);
-    handle->Release();
-    return {editor, handle};
+    auto& editor = parent.AddBuilt<ZBScriptEditorView>(
+        [](ZBScriptEditorView& view) {
+            v::GUIPropertyRows::MakeColumn(&view);
+            view.SetName("script_editor");
+            view.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+            view.SetHeight(kSidePanelHeight);
+        },
+        environment, iconFont);
+    auto& handle = parent.AddBuilt<ZBResizeView>(
+        [](ZBResizeView& view) {
+            view.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
+            view.SetHeight(kHandleHeight);
+            view.SetBackgroundColor(kHandleBackground);
+        },
+        &editor);
+    return {&editor, &handle};
 }
 
 bool ZBScriptEditorView::OnButton(void* sender, bool& pressed) {

@@ -16,6 +16,7 @@
 //
 // Nothing here fails. Main thread only.
 
+#include "v_events/v_Event.h"
 #include "v_gui/text/v_SyntaxHighlighters.h"
 #include "v_gui/v_GUIView.h"
 
@@ -31,7 +32,6 @@ class GUIButton;
 class GUILabel;
 class GUITextArea;
 class GUITextAreaSearchView;
-class NotificationQueue;
 } // namespace v
 class ZBControlEnvironment;
 class ZBResizeView;
@@ -104,5 +104,5 @@ private:
     v::GUIPart<v::GUIButton> mSearchButton;
     v::GUIPart<v::GUIButton> mActionButton;
     const ZBControlEnvironment* mEnvironment;
-    v::NotificationQueue* mQueue = nullptr;
+    v::Subscriptions mSubscriptions;
 };
