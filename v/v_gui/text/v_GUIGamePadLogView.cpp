@@ -10,9 +10,6 @@ namespace v {
 
 namespace {
 
-template <class T>
-using Handler = EventHandler<GUIGamePadLogView, T>;
-
 std::string Endpoint(const GamePadEventAdapter& adapter) {
     return "ENDPOINT(" + GUILogView::ForeignText(adapter.GetName()) + ")";
 }
@@ -66,13 +63,14 @@ void GUIGamePadLogView::SetActive(bool active) {
             adapter = mManager != nullptr ? std::make_unique<GamePadRawEventAdapter>(slot, *mManager)
                                           : std::make_unique<GamePadRawEventAdapter>(slot);
         }
+        mAdapterSubscriptions.Clear();
         for (const auto& adapter : mAdapters) {
-            adapter->ConnectedEvent.AddHandler(Handler<VoidEventArg>(this, &GUIGamePadLogView::OnConnect));
-            adapter->DisconnectedEvent.AddHandler(
-                Handler<VoidEventArg>(this, &GUIGamePadLogView::OnDisconnect));
-            adapter->InputEvent.AddHandler(Handler<GamePadInput::Type>(this, &GUIGamePadLogView::OnInput));
-            adapter->RawButtonEvent.AddHandler(Handler<std::uint64_t>(this, &GUIGamePadLogView::OnRawButton));
-            adapter->RawAxisEvent.AddHandler(Handler<std::uint64_t>(this, &GUIGamePadLogView::OnRawAxis));
+            mAdapterSubscriptions += adapter->ConnectedEvent.Connect(this, &GUIGamePadLogView::OnConnect);
+            mAdapterSubscriptions +=
+                adapter->DisconnectedEvent.Connect(this, &GUIGamePadLogView::OnDisconnect);
+            mAdapterSubscriptions += adapter->InputEvent.Connect(this, &GUIGamePadLogView::OnInput);
+            mAdapterSubscriptions += adapter->RawButtonEvent.Connect(this, &GUIGamePadLogView::OnRawButton);
+            mAdapterSubscriptions += adapter->RawAxisEvent.Connect(this, &GUIGamePadLogView::OnRawAxis);
         }
     } else {
         for (auto& adapter : mAdapters) {
@@ -82,6 +80,8 @@ void GUIGamePadLogView::SetActive(bool active) {
                 GetLogView()->AddLine("DISCONNECT | " + Endpoint(*adapter), Poco::Timestamp());
             adapter.reset();
         }
+        // The adapters took their events with them.
+        mAdapterSubscriptions.Clear();
     }
     NotifyActiveChanged(mActive);
 }

@@ -73,6 +73,8 @@ private:
     std::bitset<kInputCount> mInputFilter;
     std::uint32_t mRawKinds = 0b11;
     std::uint32_t mLineKinds = 0b111;
+    /// The adapters' events while active.
+    Subscriptions mAdapterSubscriptions;
 };
 
 } // namespace v

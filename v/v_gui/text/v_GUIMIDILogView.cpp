@@ -14,10 +14,6 @@ namespace v {
 
 namespace {
 
-using ManagerHandler = EventHandler<GUIMIDILogView, MIDIEndpoint*>;
-using MessageHandler = EventHandler<GUIMIDILogView, Poco::SharedPtr<MIDIMessage>>;
-using RPNHandler = EventHandler<GUIMIDILogView, MIDIRPNMessage>;
-
 const std::array<const char*, 12> kNoteNames = {"C",  "C#", "D",  "D#", "E",  "F",
                                                 "F#", "G",  "G#", "A",  "A#", "B"};
 
@@ -70,14 +66,15 @@ void GUIMIDILogView::AddEndpointLine(const char* word, const MIDIEndpoint& endpo
 }
 
 void GUIMIDILogView::Listen(MIDIEndpoint& endpoint) {
-    endpoint.mMessageReceived.AddHandler(MessageHandler(this, &GUIMIDILogView::OnMessage));
-    endpoint.mRPNReceived.AddHandler(RPNHandler(this, &GUIMIDILogView::OnRPNMessage));
+    // Listening again replaces the endpoint's subscriptions.
+    mEndpointSubscriptions[&endpoint] =
+        Subscriptions(endpoint.mMessageReceived.Connect(this, &GUIMIDILogView::OnMessage),
+                      endpoint.mRPNReceived.Connect(this, &GUIMIDILogView::OnRPNMessage));
     endpoint.SetRPNDetection(true);
 }
 
 void GUIMIDILogView::Leave(MIDIEndpoint& endpoint) {
-    endpoint.mMessageReceived.RemoveHandler(MessageHandler(this, &GUIMIDILogView::OnMessage));
-    endpoint.mRPNReceived.RemoveHandler(RPNHandler(this, &GUIMIDILogView::OnRPNMessage));
+    mEndpointSubscriptions.erase(&endpoint);
 }
 
 void GUIMIDILogView::SetActive(bool active) {
@@ -87,16 +84,16 @@ void GUIMIDILogView::SetActive(bool active) {
     if (mMonitor) {
         MIDI& midi = *Manager();
         if (mActive) {
-            midi.mEndpointAdded.AddHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointAdded));
-            midi.mEndpointRemoved.AddHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointRemoved));
+            mManagerSubscriptions =
+                Subscriptions(midi.mEndpointAdded.Connect(this, &GUIMIDILogView::OnEndpointAdded),
+                              midi.mEndpointRemoved.Connect(this, &GUIMIDILogView::OnEndpointRemoved));
             for (MIDIEndpoint* endpoint : midi.GetInputs()) {
                 if (LineKindOn(CONNECT_LINES))
                     AddEndpointLine("CONNECT    | ", *endpoint);
                 Listen(*endpoint);
             }
         } else {
-            midi.mEndpointAdded.RemoveHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointAdded));
-            midi.mEndpointRemoved.RemoveHandler(ManagerHandler(this, &GUIMIDILogView::OnEndpointRemoved));
+            mManagerSubscriptions.Clear();
             for (MIDIEndpoint* endpoint : midi.GetInputs()) {
                 if (LineKindOn(DISCONNECT_LINES))
                     AddEndpointLine("DISCONNECT | ", *endpoint);

@@ -24,6 +24,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,9 @@ private:
     std::bitset<16> mChannelFilter;
     bool mShowRPN = true;
     bool mShowNRPN = true;
+    Subscriptions mManagerSubscriptions;
+    /// Each monitored input's message events.
+    std::map<const MIDIEndpoint*, Subscriptions> mEndpointSubscriptions;
 };
 
 } // namespace v

@@ -19,7 +19,6 @@ namespace v {
 namespace {
 
 using MessagePtr = Poco::SharedPtr<OSCReceivedMessage>;
-using Handler = EventHandler<GUIOSCLogView, MessagePtr>;
 
 // The local address a registered socket writes in its connect lines; none while it has no open
 // socket.
@@ -130,14 +129,15 @@ void GUIOSCLogView::SetActive(bool active) {
     mActive = active;
     if (mMonitor)
         RestartSocket();
+    // The sockets change only while the view is inactive.
+    mSocketSubscriptions.Clear();
     for (OSCSocket* socket : mSockets) {
         const std::optional<std::string> address = LocalAddress(socket);
         if (mActive) {
-            socket->mMessage.AddHandler(Handler(this, &GUIOSCLogView::OnMessage));
+            mSocketSubscriptions += socket->mMessage.Connect(this, &GUIOSCLogView::OnMessage);
             if (address)
                 Add("CONNECT    | ENDPOINT(" + *address + ")");
         } else {
-            socket->mMessage.RemoveHandler(Handler(this, &GUIOSCLogView::OnMessage));
             if (address)
                 Add("DISCONNECT | ENDPOINT(" + *address + ")");
         }
@@ -186,7 +186,7 @@ void GUIOSCLogView::RestartSocket() {
     if (!mMonitor)
         return;
     if (mSocket != nullptr) {
-        mSocket->mMessage.RemoveAllHandlers();
+        mOwnSocketSubscription.Disconnect();
         if (mSocket->GetSocket().IsOpen() && LineKindOn(DISCONNECT_LINES))
             Add("DISCONNECT | ENDPOINT(" + EndpointText(mSocket->GetSocket().GetAddress()) + ")");
     }
@@ -195,7 +195,7 @@ void GUIOSCLogView::RestartSocket() {
     if (mActive && mPort >= 1 && mPort <= 65535) {
         mSocket = std::make_unique<OSCUDPSocket>(static_cast<Poco::UInt16>(mPort), 1);
         mSocket->mMessage.SetQueue(mQueue);
-        mSocket->mMessage.AddHandler(Handler(this, &GUIOSCLogView::OnMessage));
+        mOwnSocketSubscription = mSocket->mMessage.Connect(this, &GUIOSCLogView::OnMessage);
         if (mZeroConf) {
             mAdvertiser = std::make_unique<ZeroConfAdvertiser>(
                 "_osc._udp.", mPort, std::string(), std::string(), std::map<std::string, std::string>());

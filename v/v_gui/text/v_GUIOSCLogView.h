@@ -111,6 +111,9 @@ private:
     EventQueue* mQueue;
     std::unique_ptr<OSCUDPSocket> mSocket;
     std::unique_ptr<ZeroConfAdvertiser> mAdvertiser;
+    /// The given sockets' message events while active.
+    Subscriptions mSocketSubscriptions;
+    Subscription mOwnSocketSubscription;
 };
 
 } // namespace v

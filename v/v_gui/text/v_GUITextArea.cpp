@@ -115,63 +115,46 @@ GUITextArea::GUITextArea() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize
     SetFlag(GUIViewFlag::HOVER_COLOR, false);
     SetLayout(new GUILayoutStack());
 
-    mScrollbarV = new GUIScrollbar();
+    mScrollbarV = &Add<GUIScrollbar>();
     mScrollbarV->SetName("scrollV");
     mScrollbarV->SetSizing(GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f);
     mScrollbarV->SetAlignment(GUIAlign::END, GUIAlign::START);
     mScrollbarV->SetWidth(kBarSize);
     mScrollbarV->SetVisible(false);
-    mScrollbarV->Changed.AddHandler(
-        EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnScrollbarChanged));
-    AddView(mScrollbarV);
-    mScrollbarV->Release();
+    mSubscriptions += mScrollbarV->Changed.Connect(this, &GUITextArea::OnScrollbarChanged);
 
-    mScrollbarH = new GUIScrollbar();
+    mScrollbarH = &Add<GUIScrollbar>();
     mScrollbarH->SetName("scrollH");
     mScrollbarH->SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
     mScrollbarH->SetAlignment(GUIAlign::START, GUIAlign::END);
     mScrollbarH->SetHeight(kBarSize);
     mScrollbarH->SetVisible(false);
-    mScrollbarH->Changed.AddHandler(
-        EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnScrollbarChanged));
-    AddView(mScrollbarH);
-    mScrollbarH->Release();
+    mSubscriptions += mScrollbarH->Changed.Connect(this, &GUITextArea::OnScrollbarChanged);
     // The knob touches the bar's long sides and keeps one unit from its ends.
     mScrollbarV->Insets = GUIInsets{1.0f, 1.0f, 0.0f, 0.0f};
     mScrollbarH->Insets = GUIInsets{0.0f, 0.0f, 1.0f, 1.0f};
 
-    mScrollCorner = new GUIView();
+    mScrollCorner = &Add<GUIView>();
     mScrollCorner->SetBackgroundColor(mScrollbarV->GetBackgroundColor());
     mScrollCorner->SetSizing(GUISizing::DEFAULT, GUISizing::DEFAULT, 1.0f, 1.0f);
     mScrollCorner->SetAlignment(GUIAlign::END, GUIAlign::END);
     mScrollCorner->SetSize(kBarSize, kBarSize);
     mScrollCorner->SetVisible(false);
-    AddView(mScrollCorner);
-    mScrollCorner->Release();
 
     const Rectangle<float>& f = GetFrame();
     mTextRect = {f.x + mPadding.left, f.y + mPadding.top, f.w - mPadding.left - mPadding.right,
                  f.h - mPadding.top - mPadding.bottom};
 
-    mCompletionMenu = new GUIMenu();
+    mCompletionMenu = &Add<GUIMenu>();
     mCompletionMenu->SetName("completionMenu");
     mCompletionMenu->SetFlag(GUIViewFlag::FOCUSABLE, false);
     mCompletionMenu->SetSize(200.0f, 100.0f);
     mCompletionMenu->SetVisible(false);
     mCompletionMenu->SetFont(mFont);
-    mCompletionMenu->ItemSelected.AddHandler(
-        EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnCompletionChosen));
-    AddView(mCompletionMenu);
-    mCompletionMenu->Release();
+    mSubscriptions += mCompletionMenu->ItemSelected.Connect(this, &GUITextArea::OnCompletionChosen);
 }
 
-GUITextArea::~GUITextArea() {
-    for (GUIScrollbar* bar : {mScrollbarV, mScrollbarH})
-        bar->Changed.RemoveHandler(
-            EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnScrollbarChanged));
-    mCompletionMenu->ItemSelected.RemoveHandler(
-        EventHandler<GUITextArea, VoidEventArg>(this, &GUITextArea::OnCompletionChosen));
-}
+GUITextArea::~GUITextArea() = default;
 
 bool GUITextArea::OnScrollbarChanged(void* /*sender*/, VoidEventArg& /*arg*/) {
     mScrollbarsDirty = true;
@@ -1702,7 +1685,9 @@ void GUITextArea::UpdateCursor(Graphics2D& g) {
         Lines().push_back(Line());
     }
     if (Cursor().line >= Lines().size()) {
-        poco_debug_f2(TextLogger(), "GUITextArea::UpdateCursor: cursor line out of range (y: %z, lines: %z)",
+        poco_debug_f2(TextLogger(),
+                      "GUITextArea::UpdateCursor: cursor line out of range (y: %z, "
+                      "lines: %z)",
                       Cursor().line, Lines().size());
         Edit().SetCursor({Cursor().column, Lines().size() - 1});
     }

@@ -387,6 +387,8 @@ private:
     int32_t mWrapFontSize = -1;
     /// While an undo step replays a block command: the offset of the last line it covers.
     std::size_t mBlockLastLine = std::string::npos;
+    /// The scroll bars' and the completion menu's events.
+    Subscriptions mSubscriptions;
 };
 
 /// Undo actions of the area's own edits. Each holds a plain pointer to the area, which owns the

@@ -157,28 +157,20 @@ GUITextAreaSearchView::GUITextAreaSearchView(GUITextArea* area) : mTextArea(area
     spacer->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
     spacer->SetWidth(17.0f);
 
-    using ButtonHandler = GUIViewEventHandler<GUITextAreaSearchView, bool>;
-    using VoidHandler = GUIViewEventHandler<GUITextAreaSearchView, VoidEventArg>;
-    mMatchCaseCheckbox->Changed.AddHandler(VoidHandler(this, &GUITextAreaSearchView::OnMatchCaseChanged));
+    mSubscriptions += mMatchCaseCheckbox->Changed.Connect(this, &GUITextAreaSearchView::OnMatchCaseChanged);
     for (GUIButton* button : {mNextButton.Get(), mPreviousButton.Get(), mCloseButton.Get(),
                               mReplaceButton.Get(), mReplaceAllButton.Get()})
-        button->Pressed.AddHandler(ButtonHandler(this, &GUITextAreaSearchView::OnButton));
-    mSearchField->TextChanged.AddHandler(VoidHandler(this, &GUITextAreaSearchView::OnFieldChanged));
-    mReplaceField->TextChanged.AddHandler(VoidHandler(this, &GUITextAreaSearchView::OnFieldChanged));
+        mSubscriptions += button->Pressed.Connect(this, &GUITextAreaSearchView::OnButton);
+    mSubscriptions += mSearchField->TextChanged.Connect(this, &GUITextAreaSearchView::OnFieldChanged);
+    mSubscriptions += mReplaceField->TextChanged.Connect(this, &GUITextAreaSearchView::OnFieldChanged);
+    // The area may go first: its subscriptions then end with nothing to do.
     if (area != nullptr) {
-        area->SearchRequested.AddHandler(ButtonHandler(this, &GUITextAreaSearchView::OnSearchRequested));
-        area->SearchClosed.AddHandler(VoidHandler(this, &GUITextAreaSearchView::OnSearchClosed));
+        mSubscriptions += area->SearchRequested.Connect(this, &GUITextAreaSearchView::OnSearchRequested);
+        mSubscriptions += area->SearchClosed.Connect(this, &GUITextAreaSearchView::OnSearchClosed);
     }
 }
 
-GUITextAreaSearchView::~GUITextAreaSearchView() {
-    if (GUITextArea* area = mTextArea.Get()) {
-        area->SearchRequested.RemoveHandler(GUIViewEventHandler<GUITextAreaSearchView, bool>(
-            this, &GUITextAreaSearchView::OnSearchRequested));
-        area->SearchClosed.RemoveHandler(GUIViewEventHandler<GUITextAreaSearchView, VoidEventArg>(
-            this, &GUITextAreaSearchView::OnSearchClosed));
-    }
-}
+GUITextAreaSearchView::~GUITextAreaSearchView() = default;
 
 bool GUITextAreaSearchView::OnSearchRequested(void* /*sender*/, bool& replace) {
     GUITextArea* area = mTextArea.Get();

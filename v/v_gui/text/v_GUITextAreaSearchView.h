@@ -77,6 +77,8 @@ private:
     GUIPart<GUITextAreaSearchViewTextField> mReplaceField;
     GUIPart<GUIButton> mReplaceButton;
     GUIPart<GUIButton> mReplaceAllButton;
+    /// The parts' and the area's events.
+    Subscriptions mSubscriptions;
 };
 
 } // namespace v
