@@ -65,32 +65,21 @@ GUI::GUI(Display* display) : mDisplay(display) {
     mPopupRoot->SetFrame(GetFrame());
     mPopupRoot->mShownBy = this;
 
-    FrameChanged.AddHandler(EventHandler<GUI, VoidEventArg>(this, &GUI::OnOwnFrameChanged));
+    mSubscriptions += FrameChanged.Connect(this, &GUI::OnOwnFrameChanged);
     if (mDisplay == nullptr)
         return;
-    mDisplay->OrientationEvent.AddHandler(
-        EventHandler<GUI, DisplayOrientation::Type>(this, &GUI::OnOrientation));
-    mDisplay->KeyEvent.AddHandler(EventHandler<GUI, Display::KeyEventData>(this, &GUI::OnKey));
-    mDisplay->TextEvent.AddHandler(EventHandler<GUI, std::string>(this, &GUI::OnText));
-    mDisplay->TextEditEvent.AddHandler(EventHandler<GUI, Display::TextEditEventData>(this, &GUI::OnTextEdit));
-    mDisplay->ScrollEvent.AddHandler(EventHandler<GUI, Display::ScrollEventData>(this, &GUI::OnScroll));
-    mDisplay->PointerEvent.AddHandler(EventHandler<GUI, std::vector<Pointer>>(this, &GUI::OnPointers));
+    mSubscriptions += mDisplay->OrientationEvent.Connect(this, &GUI::OnOrientation);
+    mSubscriptions += mDisplay->KeyEvent.Connect(this, &GUI::OnKey);
+    mSubscriptions += mDisplay->TextEvent.Connect(this, &GUI::OnText);
+    mSubscriptions += mDisplay->TextEditEvent.Connect(this, &GUI::OnTextEdit);
+    mSubscriptions += mDisplay->ScrollEvent.Connect(this, &GUI::OnScroll);
+    mSubscriptions += mDisplay->PointerEvent.Connect(this, &GUI::OnPointers);
 }
 
 GUI::~GUI() {
     poco_debug_f1(GUILogger(), "Destruct: ID[%?d]", reinterpret_cast<std::uintptr_t>(this));
-    FrameChanged.RemoveHandler(EventHandler<GUI, VoidEventArg>(this, &GUI::OnOwnFrameChanged));
-    if (mDisplay != nullptr) {
-        mDisplay->OrientationEvent.RemoveHandler(
-            EventHandler<GUI, DisplayOrientation::Type>(this, &GUI::OnOrientation));
-        mDisplay->KeyEvent.RemoveHandler(EventHandler<GUI, Display::KeyEventData>(this, &GUI::OnKey));
-        mDisplay->TextEvent.RemoveHandler(EventHandler<GUI, std::string>(this, &GUI::OnText));
-        mDisplay->TextEditEvent.RemoveHandler(
-            EventHandler<GUI, Display::TextEditEventData>(this, &GUI::OnTextEdit));
-        mDisplay->ScrollEvent.RemoveHandler(
-            EventHandler<GUI, Display::ScrollEventData>(this, &GUI::OnScroll));
-        mDisplay->PointerEvent.RemoveHandler(EventHandler<GUI, std::vector<Pointer>>(this, &GUI::OnPointers));
-    }
+    // No input reaches the GUI while it lets go of its popups and modal view.
+    mSubscriptions.Clear();
     ClosePopups();
     CloseModal(nullptr);
     mModalQueue.clear();

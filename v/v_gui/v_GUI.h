@@ -184,6 +184,8 @@ private:
     bool mKeyboardMode = false;
     bool mEscapeDown = false;
     std::map<uint32_t, GUIView::Ptr> mCaptures;
+    /// Its own frame's and the display's events.
+    Subscriptions mSubscriptions;
 };
 
 } // namespace v
