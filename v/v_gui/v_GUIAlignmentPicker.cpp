@@ -11,17 +11,14 @@ GUIAlignmentPicker::GUIAlignmentPicker() {
     SetBackgroundColor(ColorRGBA(0.25f, 0.25f, 0.25f, 1.0f));
     SetFlag(GUIViewFlag::SHADING, true);
     for (std::size_t k = 0; k < mBoxes.size(); ++k) {
-        auto* box = new GUICheckbox();
+        auto* box = &Add<GUICheckbox>();
         box->SetFlag(GUIViewFlag::ROUNDED, true);
         box->SetSize(17.0f, 17.0f);
         box->SetFlag(GUIViewFlag::SHADING, false);
         box->SetFixedState(true);
         box->GetIcon()->SetType(GUIStandardIcon::CIRCLE_FILLED);
         box->GetIcon()->SetInsets({1.0f, 1.0f, 1.0f, 1.0f});
-        box->Changed.AddHandler(
-            EventHandler<GUIAlignmentPicker, VoidEventArg>(this, &GUIAlignmentPicker::OnBoxClicked));
-        AddView(box);
-        box->Release();
+        mSubscriptions += box->Changed.Connect(this, &GUIAlignmentPicker::OnBoxClicked);
         mBoxes[k] = box;
     }
     for (std::size_t k = 0; k < mBoxes.size(); ++k)
@@ -29,11 +26,7 @@ GUIAlignmentPicker::GUIAlignmentPicker() {
     SetAlignment({GUIAlign::START, GUIAlign::START});
 }
 
-GUIAlignmentPicker::~GUIAlignmentPicker() {
-    for (GUICheckbox* box : mBoxes)
-        box->Changed.RemoveHandler(
-            EventHandler<GUIAlignmentPicker, VoidEventArg>(this, &GUIAlignmentPicker::OnBoxClicked));
-}
+GUIAlignmentPicker::~GUIAlignmentPicker() = default;
 
 GUIAlign GUIAlignmentPicker::GetAlignment() const {
     for (GUICheckbox* box : mBoxes) {

@@ -39,6 +39,7 @@ private:
     bool OnBoxClicked(void* sender, VoidEventArg& arg);
 
     std::array<GUIPart<GUICheckbox>, 9> mBoxes;
+    Subscriptions mSubscriptions;
 };
 
 } // namespace v

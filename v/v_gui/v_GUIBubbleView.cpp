@@ -47,15 +47,12 @@ GUIBubbleView::GUIBubbleView() {
     mMenu->SetItemEnabled(0, false);
     mMenu->AddSeparator("");
     mMenu->AddItem("OK", nullptr, "");
-    mMenu->ItemSelected.AddHandler(
-        EventHandler<GUIBubbleView, VoidEventArg>(this, &GUIBubbleView::OnMenuItemSelected));
+    // A menu still shown stays with the GUI's popups until they close: the subscription ends with
+    // the view.
+    mMenuSubscription = mMenu->ItemSelected.Connect(this, &GUIBubbleView::OnMenuItemSelected);
 }
 
-GUIBubbleView::~GUIBubbleView() {
-    mMenu->ItemSelected.RemoveHandler(
-        EventHandler<GUIBubbleView, VoidEventArg>(this, &GUIBubbleView::OnMenuItemSelected));
-    // A menu still shown stays with the GUI's popups until they close.
-}
+GUIBubbleView::~GUIBubbleView() = default;
 
 // --- Bubbles
 
@@ -66,19 +63,19 @@ GUILabel* GUIBubbleView::GetBubble(int index) const {
 }
 
 void GUIBubbleView::AddBubble(const std::string& text) {
-    auto* bubble = new GUILabel();
-    bubble->SetPadding({0.0f, 0.0f, 7.0f, 7.0f});
-    bubble->SetAutoWidth(true);
-    bubble->SetWidth(5.0f);
-    bubble->SetHeight(mBubbleHeight);
-    bubble->SetBackgroundColor(GUILightGray);
-    bubble->Properties["bg"] = GUILightGray;
-    bubble->SetForegroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
-    bubble->SetFlag(GUIViewFlag::SHADING, true);
-    bubble->SetFlag(GUIViewFlag::ROUNDED, true);
-    bubble->SetText(text);
-    AddView(bubble);
-    bubble->Release();
+    // Set up before it is linked: the view may be scaled.
+    AddBuilt<GUILabel>([&](GUILabel& bubble) {
+        bubble.SetPadding({0.0f, 0.0f, 7.0f, 7.0f});
+        bubble.SetAutoWidth(true);
+        bubble.SetWidth(5.0f);
+        bubble.SetHeight(mBubbleHeight);
+        bubble.SetBackgroundColor(GUILightGray);
+        bubble.Properties["bg"] = GUILightGray;
+        bubble.SetForegroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
+        bubble.SetFlag(GUIViewFlag::SHADING, true);
+        bubble.SetFlag(GUIViewFlag::ROUNDED, true);
+        bubble.SetText(text);
+    });
 }
 
 void GUIBubbleView::SetBubbles(const std::vector<std::string>& texts) {

@@ -78,6 +78,7 @@ private:
     glm::vec2 mPointer{0.0f, 0.0f};
     glm::vec2 mGrab{0.0f, 0.0f};
     RefPtr<GUIMenu> mMenu;
+    Subscription mMenuSubscription;
 };
 
 } // namespace v

@@ -23,14 +23,12 @@ GUIButton::GUIButton() {
     layout->SetDefaultAlignment(GUIAlign{GUIAlign::CENTER, GUIAlign::CENTER});
     SetLayout(layout);
 
-    mLabel = new GUILabel();
+    mLabel = &Add<GUILabel>();
     mLabel->SetFlag(GUIViewFlag::USER_17, false);
     mLabel->SetName("label");
     mLabel->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     mLabel->SetForegroundColor(GetForegroundColor());
     mLabel->SetTextAlignment(GUIAlign{GUIAlign::CENTER, GUIAlign::CENTER});
-    AddView(mLabel);
-    mLabel->Release();
 }
 
 GUIButton::~GUIButton() = default;

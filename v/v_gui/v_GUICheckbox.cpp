@@ -32,11 +32,9 @@ GUICheckbox::GUICheckbox(bool checked)
     SetFlag(GUIViewFlag::TAKES_POINTERS, true);
     SetFlag(GUIViewFlag::HOVER_TRACKING, true);
     SetFlag(GUIViewFlag::SHADING, true);
-    mIcon = new GUIStandardIcon(GUIStandardIcon::CHECK);
+    mIcon = &Add<GUIStandardIcon>(GUIStandardIcon::CHECK);
     mIcon->SetName("icon");
     mIcon->SetVisible(checked);
-    AddView(mIcon);
-    mIcon->Release();
     PlaceIcon();
 }
 

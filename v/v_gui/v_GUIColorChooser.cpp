@@ -47,70 +47,52 @@ GUIColorChooserDialog::GUIColorChooserDialog() {
     SetLayout(layout);
     SetBackgroundColor(ColorRGBA(0.3f, 0.3f, 0.3f, 1.0f));
 
-    mField = new GUIView();
+    mField = &Add<GUIView>();
     mField->SetName("colorField");
     mField->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     mField->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
-    AddView(mField);
-    mField->Release();
 
     const auto makeRow = [this](const char* name, const char* caption) {
-        auto* row = new GUIView();
-        row->SetName(name);
+        auto& row = Add<GUIView>();
+        row.SetName(name);
         auto* rowLayout = new GUILayoutHorizontal();
         rowLayout->SetDefaultSizing({GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f});
         rowLayout->SetSpacing(3.0f, 0.0f);
-        row->SetLayout(rowLayout);
-        row->SetHeight(20.0f);
-        auto* label = new GUILabel();
-        label->SetWidth(15.0f);
-        label->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-        label->SetText(caption);
-        row->AddView(label);
-        label->Release();
-        AddView(row);
-        row->Release();
-        return row;
+        row.SetLayout(rowLayout);
+        row.SetHeight(20.0f);
+        auto& label = row.Add<GUILabel>();
+        label.SetWidth(15.0f);
+        label.SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+        label.SetText(caption);
+        return &row;
     };
     const char* names[4] = {"", "", "", "editAlpha"};
     const char* captions[4] = {"R", "G", "B", "A"};
     for (std::size_t i = 0; i < 4; ++i) {
         GUIView* row = makeRow(names[i], captions[i]);
-        auto* slider = new GUISlider();
-        slider->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
+        auto& slider = row->Add<GUISlider>();
+        slider.SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
         if (i == 3)
-            slider->SetValue(1.0f);
-        slider->ValueChanged.AddHandler(
-            EventHandler<GUIColorChooserDialog, VoidEventArg>(this, &GUIColorChooserDialog::OnSliderChanged));
-        row->AddView(slider);
-        slider->Release();
-        mSliders[i] = slider;
-        auto* field = new GUITextField();
-        field->SetWidth(35.0f);
-        field->SetSelectAllOnFocus(true);
-        field->SetTextAlignment({GUIAlign::END, GUIAlign::CENTER});
-        field->SetText("255");
-        field->TextChanged.AddHandler(
-            EventHandler<GUIColorChooserDialog, VoidEventArg>(this, &GUIColorChooserDialog::OnTextChanged));
-        row->AddView(field);
-        field->Release();
-        mValueFields[i] = field;
+            slider.SetValue(1.0f);
+        mSubscriptions += slider.ValueChanged.Connect(this, &GUIColorChooserDialog::OnSliderChanged);
+        mSliders[i] = &slider;
+        auto& field = row->Add<GUITextField>();
+        field.SetWidth(35.0f);
+        field.SetSelectAllOnFocus(true);
+        field.SetTextAlignment({GUIAlign::END, GUIAlign::CENTER});
+        field.SetText("255");
+        mSubscriptions += field.TextChanged.Connect(this, &GUIColorChooserDialog::OnTextChanged);
+        mValueFields[i] = &field;
     }
     GUIView* hexRow = makeRow("editHex", "#");
-    mHexField = new GUITextField();
+    mHexField = &hexRow->Add<GUITextField>();
     mHexField->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     mHexField->SetHeight(20.0f);
     mHexField->SetSelectAllOnFocus(true);
     mHexField->SetTextAlignment({GUIAlign::START, GUIAlign::CENTER});
     mHexField->SetText(ColorRGBA::ToHexString(mColor));
-    mHexField->TextChanged.AddHandler(
-        EventHandler<GUIColorChooserDialog, VoidEventArg>(this, &GUIColorChooserDialog::OnTextChanged));
-    hexRow->AddView(mHexField);
-    mHexField->Release();
-    auto* spacer = new GUIView();
-    spacer->SetWidth(35.0f);
-    hexRow->AddView(spacer);
-    spacer->Release();
+    mSubscriptions += mHexField->TextChanged.Connect(this, &GUIColorChooserDialog::OnTextChanged);
+    hexRow->Add<GUIView>().SetWidth(35.0f);
 }
 
 GUIColorChooserDialog::~GUIColorChooserDialog() {
@@ -303,19 +285,14 @@ GUIColorChooser::GUIColorChooser() {
     mDialog->SetColor(GetBackgroundColor());
     mDialog->UpdateControls();
     mDialog->SetSize(180.0f, 225.0f);
-    mDialog->ColorChanged.AddHandler(
-        EventHandler<GUIColorChooser, VoidEventArg>(this, &GUIColorChooser::OnDialogChanged));
-    mDialog->Closed.AddHandler(
-        EventHandler<GUIColorChooser, VoidEventArg>(this, &GUIColorChooser::OnDialogClosed));
+    // The dialog may still be shown and outlive the chooser in the GUI's popups: the subscriptions
+    // end with the chooser.
+    mDialogSubscriptions =
+        Subscriptions(mDialog->ColorChanged.Connect(this, &GUIColorChooser::OnDialogChanged),
+                      mDialog->Closed.Connect(this, &GUIColorChooser::OnDialogClosed));
 }
 
-GUIColorChooser::~GUIColorChooser() {
-    // The dialog may still be shown and outlive the chooser in the GUI's popups.
-    mDialog->ColorChanged.RemoveHandler(
-        EventHandler<GUIColorChooser, VoidEventArg>(this, &GUIColorChooser::OnDialogChanged));
-    mDialog->Closed.RemoveHandler(
-        EventHandler<GUIColorChooser, VoidEventArg>(this, &GUIColorChooser::OnDialogClosed));
-}
+GUIColorChooser::~GUIColorChooser() = default;
 
 void GUIColorChooser::SetColor(const ColorRGBA& colour) {
     SetBackgroundColor(colour);

@@ -79,6 +79,8 @@ private:
     glm::vec2 mPick{0.0f, 0.0f};
     /// The display whose cursor stack holds the hidden cursor of a pick.
     Display* mCursorDisplay = nullptr;
+    /// The sliders' and the fields' events.
+    Subscriptions mSubscriptions;
 };
 
 class GUIColorChooser : public GUIView {
@@ -110,6 +112,7 @@ private:
     bool FollowDialog();
 
     RefPtr<GUIColorChooserDialog> mDialog;
+    Subscriptions mDialogSubscriptions;
 };
 
 } // namespace v

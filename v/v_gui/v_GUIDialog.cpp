@@ -26,14 +26,6 @@ GUI* CurrentGUI() {
     return display != nullptr ? display->GetGUI() : nullptr;
 }
 
-// Adds a new view to a parent, which keeps the only reference.
-template <typename T>
-T* Adopt(GUIView* parent, T* child) {
-    parent->AddView(child);
-    child->Release();
-    return child;
-}
-
 } // namespace
 
 // --- Dialog
@@ -48,7 +40,7 @@ GUIDialog::GUIDialog() {
     layout->SetSpacing(0.0f, kDialogSpacing);
     SetLayout(layout);
 
-    mTitleBar = Adopt(this, new GUIView());
+    mTitleBar = &Add<GUIView>();
     mTitleBar->SetBackgroundColor(GUIStyle::Get().GetColor("label.background"));
     mTitleBar->SetHeight(30.0f);
     mTitleBar->SetFlag(GUIViewFlag::SHADING, true);
@@ -59,19 +51,19 @@ GUIDialog::GUIDialog() {
     titleLayout->SetSpacing(3.0f, 0.0f);
     mTitleBar->SetLayout(titleLayout);
 
-    mIcon = Adopt(mTitleBar, new GUIStandardIcon(GUIStandardIcon::NONE));
+    mIcon = &mTitleBar->Add<GUIStandardIcon>(GUIStandardIcon::NONE);
     mIcon->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
     mIcon->SetSize(20.0f, 20.0f);
     mIcon->SetVisible(false);
 
-    mTitle = Adopt(mTitleBar, new GUILabel());
+    mTitle = &mTitleBar->Add<GUILabel>();
     mTitle->SetBackgroundColor(kTransparent);
     mTitle->SetFontSize(GUIDefaultFontSize + 1);
     mTitle->SetAutoWidth(true);
     mTitle->SetText("Title");
     mTitle->SetName("title");
 
-    mContent = Adopt(this, new GUIView());
+    mContent = &Add<GUIView>();
     mContent->SetName("content");
     auto* contentLayout = new GUILayoutStack();
     contentLayout->SetDefaultAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
@@ -80,7 +72,7 @@ GUIDialog::GUIDialog() {
     mContent->SetMargins(0.0f, 0.0f, 20.0f, 20.0f);
     mContent->SetSize(100.0f, 100.0f);
 
-    mButtons = Adopt(this, new GUIView());
+    mButtons = &Add<GUIView>();
     mButtons->SetName("buttons");
     mButtons->SetMargins(0.0f, 15.0f, 0.0f, 0.0f);
     mButtons->SetHeight(25.0f);
@@ -91,12 +83,12 @@ GUIDialog::GUIDialog() {
     mButtons->SetLayout(buttonLayout);
 
     const auto makeButton = [this](const char* name, const char* text) {
-        auto* button = Adopt(mButtons, new GUIButton());
+        auto* button = &mButtons->Add<GUIButton>();
         button->SetName(name);
         button->SetSize(65.0f, 25.0f);
         button->SetFlag(GUIViewFlag::ROUNDED, true);
         button->GetLabel()->SetText(text);
-        button->Pressed.AddHandler(EventHandler<GUIDialog, bool>(this, &GUIDialog::OnButton));
+        mButtonSubscriptions += button->Pressed.Connect(this, &GUIDialog::OnButton);
         return button;
     };
     mCancel = makeButton("cancel", "Cancel");
@@ -104,10 +96,7 @@ GUIDialog::GUIDialog() {
     mOK = makeButton("ok", "OK");
 }
 
-GUIDialog::~GUIDialog() {
-    for (GUIButton* button : {mCancel, mOther, mOK})
-        button->Pressed.RemoveHandler(EventHandler<GUIDialog, bool>(this, &GUIDialog::OnButton));
-}
+GUIDialog::~GUIDialog() = default;
 
 void GUIDialog::DrawContent(Graphics2D& g) {
     if (mShadow)
@@ -173,34 +162,34 @@ GUIDialogPreferences::GUIDialogPreferences() {
     GetContent()->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     GetContent()->SetMargins(-kDialogSpacing, 0.0f, 0.0f, 0.0f);
 
-    auto* pages = new GUIView();
+    // Handed to the dialog, which keeps it.
+    RefPtr<GUIView> pages(new GUIView());
     auto* pagesLayout = new GUILayoutVertical();
     pages->SetLayout(pagesLayout);
     pages->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
 
-    auto* separator = Adopt(pages, new GUIView());
-    separator->SetSizing(GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f);
-    separator->SetHeight(GetScale());
-    separator->SetBackgroundColor(kDarkBar);
+    auto& separator = pages->Add<GUIView>();
+    separator.SetSizing(GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f);
+    separator.SetHeight(GetScale());
+    separator.SetBackgroundColor(kDarkBar);
 
-    mTabPanel = Adopt(pages, new GUITabPanel());
+    mTabPanel = &pages->Add<GUITabPanel>();
     mTabPanel->SetName("tabPanel");
     mTabPanel->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     mTabPanel->SetTabBarPosition(3);
     mTabPanel->GetTabBar()->SetBackgroundColor(kDarkBar);
 
-    SetContent(pages);
-    pages->Release();
+    SetContent(pages.get());
 }
 
 GUIDialogPreferences::~GUIDialogPreferences() = default;
 
 void GUIDialogPreferences::AddPage(const std::string& title, GUIView* page) {
-    auto* scroll = new GUIScrollPanel();
+    // Handed to the tab panel, which keeps it.
+    RefPtr<GUIScrollPanel> scroll(new GUIScrollPanel());
     scroll->SetName("scrollView");
     scroll->SetContentView(page);
-    mTabPanel->AddTab(title, scroll);
-    scroll->Release();
+    mTabPanel->AddTab(title, scroll.get());
 }
 
 GUIView* GUIDialogPreferences::GetPage(int index) const {
@@ -230,23 +219,23 @@ GUIDialogAlert::GUIDialogAlert() {
     GetContent()->SetHeight(75.0f);
     SetTitle("Warning");
 
-    auto* row = new GUIView();
+    // Handed to the dialog, which keeps it.
+    RefPtr<GUIView> row(new GUIView());
     row->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     auto* rowLayout = new GUILayoutHorizontal();
     rowLayout->SetSpacing(20.0f, 0.0f);
     row->SetLayout(rowLayout);
     row->SetAlignment(GUIAlign::CENTER, GUIAlign::START);
 
-    mWarningIcon = Adopt(row, new GUIStandardIcon(GUIStandardIcon::WARNING));
+    mWarningIcon = &row->Add<GUIStandardIcon>(GUIStandardIcon::WARNING);
     mWarningIcon->SetSize(37.0f, 37.0f);
 
-    mMessage = Adopt(row, new GUITextArea());
+    mMessage = &row->Add<GUITextArea>();
     mMessage->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     mMessage->SetEditable(false);
     mMessage->SetBackgroundColor(kTransparent);
 
-    SetContent(row);
-    row->Release();
+    SetContent(row.get());
 }
 
 GUIDialogAlert::~GUIDialogAlert() = default;

@@ -77,6 +77,7 @@ private:
     GUIPart<GUIButton> mCancel;
     GUIPart<GUIButton> mOther;
     bool mShadow = true;
+    Subscriptions mButtonSubscriptions;
 };
 
 /// A 550 x 500 dialog with only a "Done" button, whose content is a tab panel of scrollable

@@ -19,15 +19,13 @@ GUILayout* Layout(GUILayout* layout, const GUISizing& sizing) {
     return layout;
 }
 
-// Adds a new named view to a parent, which keeps the only reference.
+// Adds a new named view to a parent, which owns it.
 GUIView* AddPart(GUIView* parent, const char* name, GUILayout* layout) {
-    auto* view = new GUIView();
-    view->SetName(name);
+    auto& view = parent->Add<GUIView>();
+    view.SetName(name);
     if (layout != nullptr)
-        view->SetLayout(layout);
-    parent->AddView(view);
-    view->Release();
-    return view;
+        view.SetLayout(layout);
+    return &view;
 }
 
 const GUISizing kFill{GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f};

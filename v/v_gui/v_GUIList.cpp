@@ -119,7 +119,7 @@ GUIList::GUIList() : mRowHeight(static_cast<float>(GUIDefaultFontSize + 10)) {
     layout->SetSpacing(0.0f, 1.0f);
     SetLayout(layout);
 
-    mHeader = new GUIListViewHeaderView();
+    mHeader = &Add<GUIListViewHeaderView>();
     mHeader->SetName("header");
     mHeader->SetFlag(GUIViewFlag::HOVER_TRACKING, true);
     mHeader->SetFlag(GUIViewFlag::SHADING, true);
@@ -130,63 +130,53 @@ GUIList::GUIList() : mRowHeight(static_cast<float>(GUIDefaultFontSize + 10)) {
     mHeader->SetLayout(headerLayout);
     mHeader->SetSizing(GUISizing::WRAP, GUISizing::FIXED, 1.0f, 1.0f);
     mHeader->SetHeight(kHeaderHeight);
-    AddView(mHeader);
-    mHeader->Release();
 
-    mScrollPanel = new GUIScrollPanel();
+    mScrollPanel = &Add<GUIScrollPanel>();
     mScrollPanel->SetName("scrollPanel");
     mScrollPanel->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
-    AddView(mScrollPanel);
-    mScrollPanel->Release();
 
     // As wide as the columns and as tall as all rows: the list sizes it and places the row views.
-    mRows = new GUIListRowsView();
-    mRows->SetName("rows");
-    mRows->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
-    mRows->SetSize(0.0f, 0.0f);
-    mScrollPanel->SetContentView(mRows);
-    mRows->Release();
+    // The scroll panel is handed it and keeps it.
+    RefPtr<GUIListRowsView> rows(new GUIListRowsView());
+    rows->SetName("rows");
+    rows->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
+    rows->SetSize(0.0f, 0.0f);
+    mScrollPanel->SetContentView(rows.get());
+    mRows = rows.get();
 }
 
-GUIList::~GUIList() {
-    if (mSorter != nullptr)
-        mSorter->Release();
-}
+GUIList::~GUIList() = default;
 
 // --- Columns and rows
 
 void GUIList::AddColumn(const std::string& title, bool sortable) {
-    auto* cell = new GUIView();
-    cell->SetBackgroundColor(GUIStyle::Get().GetColor("button.background.off"));
-    auto* layout = new GUILayoutHorizontal();
-    layout->SetPadding({0.0f, 0.0f, 3.0f, 3.0f});
-    cell->SetLayout(layout);
-    cell->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
-    cell->SetWidth(100.0f);
+    // Built before it is linked: its measures are unscaled ones.
+    mHeader->AddBuilt<GUIView>([&](GUIView& cell) {
+        cell.SetBackgroundColor(GUIStyle::Get().GetColor("button.background.off"));
+        auto* layout = new GUILayoutHorizontal();
+        layout->SetPadding({0.0f, 0.0f, 3.0f, 3.0f});
+        cell.SetLayout(layout);
+        cell.SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
+        cell.SetWidth(100.0f);
 
-    auto* button = new GUIButton();
-    button->SetName("button");
-    button->SetBackgroundOff(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    button->UpdateColors();
-    button->SetFlag(GUIViewFlag::SHADING, false);
-    button->GetLabel()->SetText(title);
-    button->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
-    auto* icon = new GUIStandardIcon(GUIStandardIcon::TRIANGLE_DOWN);
-    icon->SetName("icon");
-    icon->SetForegroundColor(GUILightGray);
-    icon->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
-    icon->SetAlignment(GUIAlign::END, GUIAlign::CENTER);
-    icon->SetSize(3.0f, 2.0f);
-    icon->SetMargins(0.0f, 0.0f, 5.0f, 5.0f);
-    icon->SetVisible(false);
-    button->AddView(icon);
-    icon->Release();
-    cell->AddView(button);
-    button->Release();
-    button->Pressed.AddHandler(EventHandler<GUIList, bool>(this, &GUIList::OnColumnPressed));
-    cell->Properties["sort"] = sortable;
-    mHeader->AddView(cell);
-    cell->Release();
+        auto& button = cell.Add<GUIButton>();
+        button.SetName("button");
+        button.SetBackgroundOff(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+        button.UpdateColors();
+        button.SetFlag(GUIViewFlag::SHADING, false);
+        button.GetLabel()->SetText(title);
+        button.SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
+        auto& icon = button.Add<GUIStandardIcon>(GUIStandardIcon::TRIANGLE_DOWN);
+        icon.SetName("icon");
+        icon.SetForegroundColor(GUILightGray);
+        icon.SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
+        icon.SetAlignment(GUIAlign::END, GUIAlign::CENTER);
+        icon.SetSize(3.0f, 2.0f);
+        icon.SetMargins(0.0f, 0.0f, 5.0f, 5.0f);
+        icon.SetVisible(false);
+        mSubscriptions += button.Pressed.Connect(this, &GUIList::OnColumnPressed);
+        cell.Properties["sort"] = sortable;
+    });
     Refresh();
 }
 
@@ -285,9 +275,7 @@ void GUIList::Select(int32_t index) {
 }
 
 void GUIList::SetSorter(GUIListModelSorter* sorter) {
-    if (mSorter != nullptr)
-        mSorter->Release();
-    mSorter = sorter;
+    mSorter.assign(sorter);
     Refresh();
 }
 
@@ -412,12 +400,11 @@ void GUIList::UpdateRows() {
             spare.pop_back();
         }
         if (row == nullptr) {
-            row = new RowView();
-            if (row->GetScale() != GetScale())
-                row->SetScale(GetScale());
-            mRows->AddView(row);
+            row = &mRows->AddBuilt<RowView>([this](RowView& made) {
+                if (made.GetScale() != GetScale())
+                    made.SetScale(GetScale());
+            });
             mRowViews.emplace_back(row);
-            row->Release();
         }
         Bind(*row, i);
     }
@@ -441,11 +428,8 @@ void GUIList::Bind(RowView& row, std::size_t index) const {
 void GUIList::SizeRowCells(GUIView& row) const {
     const std::size_t columns = GetColumnCount();
     for (std::size_t j = 0; j < columns; ++j) {
-        if (row.GetChildCount() <= j) {
-            auto* label = new GUILabel();
-            row.AddView(label);
-            label->Release();
-        }
+        if (row.GetChildCount() <= j)
+            row.Add<GUILabel>();
         row.GetChild(j)->SetWidth(GetColumn(j)->GetFrame().w);
     }
 }

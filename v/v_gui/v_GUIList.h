@@ -79,7 +79,7 @@ public:
     int32_t GetSelectedIndex() const { return mSelected; }
     /// Adopts the caller's reference.
     void SetSorter(GUIListModelSorter* sorter);
-    GUIListModelSorter* GetSorter() const { return mSorter; }
+    GUIListModelSorter* GetSorter() const { return const_cast<GUIListModelSorter*>(mSorter.get()); }
     void SetSortingEnabled(bool enabled);
     bool IsSortingEnabled() const { return mSorting; }
     std::size_t GetSortColumn() const { return mSortColumn; }
@@ -121,12 +121,14 @@ private:
     float mRowHeight;
     int32_t mSelected = -1;
     bool mSorting = false;
-    GUIListModelSorter* mSorter = nullptr;
+    RefPtr<GUIListModelSorter> mSorter;
     std::size_t mSortColumn = 0;
     int32_t mResizeColumn = -1;
     float mResizeStartX = 0.0f;
     float mResizeStartWidth = 0.0f;
     bool mAscending = true;
+    /// The column buttons' events.
+    Subscriptions mSubscriptions;
 };
 
 } // namespace v

@@ -46,13 +46,14 @@ GUIMenu::GUIMenu() : mFont(GUIDefaultFont), mFontSize(GUIDefaultFontSize) {
     GetContainer()->SetSizing(GUISizing::FILL, GUISizing::WRAP, 1.0f, 1.0f);
     SetWidth(150.0f);
 
-    mColumn = new GUIView();
+    // Handed to the scroll panel, which keeps it.
+    RefPtr<GUIView> column(new GUIView());
+    mColumn = column.get();
     mColumn->SetSizing(GUISizing::FILL, GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new GUILayoutVertical();
     layout->SetDefaultSizing({GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f});
     mColumn->SetLayout(layout);
     SetContentView(mColumn);
-    mColumn->Release();
 }
 
 GUIMenu::~GUIMenu() = default;
@@ -64,64 +65,58 @@ void GUIMenu::AddItem(const std::string& text, GUIMenu* submenu, const std::stri
     item.hasSubmenu = submenu != nullptr;
     item.submenu = submenu;
 
-    auto* row = new GUIView();
-    row->SetName(name);
-    auto* layout = new GUILayoutHorizontal();
-    layout->SetDefaultSizing({GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f});
-    row->SetLayout(layout);
-    row->SetHeight(mItemHeight);
-    row->SetBackgroundColor(kTransparent);
-    row->SetFlag(GUIViewFlag::HOVER_TRACKING, true);
-    row->SetHoverColor(mHighlightBackground);
-    item.row = row;
+    // The row and its parts are measured before the row is linked: the menu may be scaled.
+    mColumn->AddBuilt<GUIView>([&](GUIView& row) {
+        row.SetName(name);
+        auto* layout = new GUILayoutHorizontal();
+        layout->SetDefaultSizing({GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f});
+        row.SetLayout(layout);
+        row.SetHeight(mItemHeight);
+        row.SetBackgroundColor(kTransparent);
+        row.SetFlag(GUIViewFlag::HOVER_TRACKING, true);
+        row.SetHoverColor(mHighlightBackground);
+        item.row = &row;
 
-    auto* check = new GUIStandardIcon(GUIStandardIcon::NONE);
-    check->SetName("dot");
-    check->SetWidth(5.0f);
-    check->SetMargins(10.0f, 10.0f, 7.0f, 5.0f);
-    check->SetForegroundColor(mTextColor);
-    item.check = check;
+        auto& check = row.Add<GUIStandardIcon>(GUIStandardIcon::NONE);
+        check.SetName("dot");
+        check.SetWidth(5.0f);
+        check.SetMargins(10.0f, 10.0f, 7.0f, 5.0f);
+        check.SetForegroundColor(mTextColor);
+        item.check = &check;
 
-    auto* label = new GUILabel();
-    label->SetName("label");
-    label->SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
-    label->SetBackgroundColor(kTransparent);
-    label->SetForegroundColor(mTextColor);
-    label->SetFont(mFont);
-    label->SetFontSize(mFontSize);
-    label->SetText(text);
-    item.label = label;
+        auto& label = row.Add<GUILabel>();
+        label.SetName("label");
+        label.SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
+        label.SetBackgroundColor(kTransparent);
+        label.SetForegroundColor(mTextColor);
+        label.SetFont(mFont);
+        label.SetFontSize(mFontSize);
+        label.SetText(text);
+        item.label = &label;
 
-    auto* shortcut = new GUILabel();
-    shortcut->SetName("shortcut");
-    shortcut->SetSizing(GUISizing::DEFAULT, GUISizing::DEFAULT, 1.0f, 1.0f);
-    shortcut->SetAutoWidth(true);
-    shortcut->SetWidth(5.0f);
-    shortcut->SetTextAlignment({GUIAlign::END, GUIAlign::CENTER});
-    shortcut->SetPadding({0.0f, 0.0f, 2.0f, 4.0f});
-    shortcut->SetBackgroundColor(kTransparent);
-    shortcut->SetForegroundColor(HalfAlpha(mTextColor));
-    shortcut->SetFont(mFont);
-    shortcut->SetFontSize(mFontSize - 2);
-    item.shortcut = shortcut;
+        auto& shortcut = row.Add<GUILabel>();
+        shortcut.SetName("shortcut");
+        shortcut.SetSizing(GUISizing::DEFAULT, GUISizing::DEFAULT, 1.0f, 1.0f);
+        shortcut.SetAutoWidth(true);
+        shortcut.SetWidth(5.0f);
+        shortcut.SetTextAlignment({GUIAlign::END, GUIAlign::CENTER});
+        shortcut.SetPadding({0.0f, 0.0f, 2.0f, 4.0f});
+        shortcut.SetBackgroundColor(kTransparent);
+        shortcut.SetForegroundColor(HalfAlpha(mTextColor));
+        shortcut.SetFont(mFont);
+        shortcut.SetFontSize(mFontSize - 2);
+        item.shortcut = &shortcut;
 
-    auto* arrow =
-        new GUIStandardIcon(item.hasSubmenu ? GUIStandardIcon::TRIANGLE_RIGHT : GUIStandardIcon::NONE);
-    arrow->SetName("arrow");
-    arrow->SetWidth(4.0f);
-    arrow->SetMargins(10.0f, 10.0f, 7.0f, 7.0f);
-    arrow->SetForegroundColor(mTextColor);
-    arrow->SetVisible(item.hasSubmenu);
-    item.arrow = arrow;
-
-    for (GUIView* part : {static_cast<GUIView*>(check), static_cast<GUIView*>(label),
-                          static_cast<GUIView*>(shortcut), static_cast<GUIView*>(arrow)}) {
-        row->AddView(part);
-        part->Release();
-    }
-    mItems.push_back(item);
-    mColumn->AddView(row);
-    row->Release();
+        auto& arrow = row.Add<GUIStandardIcon>(item.hasSubmenu ? GUIStandardIcon::TRIANGLE_RIGHT
+                                                               : GUIStandardIcon::NONE);
+        arrow.SetName("arrow");
+        arrow.SetWidth(4.0f);
+        arrow.SetMargins(10.0f, 10.0f, 7.0f, 7.0f);
+        arrow.SetForegroundColor(mTextColor);
+        arrow.SetVisible(item.hasSubmenu);
+        item.arrow = &arrow;
+        mItems.push_back(item);
+    });
 }
 
 void GUIMenu::AddItemWithShortcut(const std::string& text, const std::string& shortcut,
@@ -133,14 +128,13 @@ void GUIMenu::AddItemWithShortcut(const std::string& text, const std::string& sh
 void GUIMenu::AddSeparator(const std::string& name) {
     Item item;
     item.separator = true;
-    auto* row = new GUIView();
-    row->SetName(name);
-    row->SetHeight(mSeparatorHeight);
-    row->SetBackgroundColor(mSeparatorColor);
-    item.row = row;
-    mItems.push_back(item);
-    mColumn->AddView(row);
-    row->Release();
+    mColumn->AddBuilt<GUIView>([&](GUIView& row) {
+        row.SetName(name);
+        row.SetHeight(mSeparatorHeight);
+        row.SetBackgroundColor(mSeparatorColor);
+        item.row = &row;
+        mItems.push_back(item);
+    });
 }
 
 void GUIMenu::AddItemView(GUIView* view) {

@@ -27,14 +27,14 @@ GUIMenubar::~GUIMenubar() {
 }
 
 void GUIMenubar::AddMenu(const std::string& title, GUIMenu* menu) {
-    auto* label = new GUILabel();
-    label->SetAutoWidth(true);
-    label->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    label->SetText(title);
-    label->SetPadding({0.0f, 0.0f, 20.0f, 20.0f});
-    AddView(label);
-    label->Release();
-    mEntries.emplace_back(label, menu);
+    // Set up before it is linked: the bar may be scaled.
+    auto& label = AddBuilt<GUILabel>([&title](GUILabel& made) {
+        made.SetAutoWidth(true);
+        made.SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+        made.SetText(title);
+        made.SetPadding({0.0f, 0.0f, 20.0f, 20.0f});
+    });
+    mEntries.emplace_back(&label, menu);
 }
 
 GUILabel* GUIMenubar::GetTitle(std::size_t index) const {

@@ -22,13 +22,11 @@ constexpr float kHeaderLeftPadding = 7.0f;
 constexpr float kDragThreshold = 10.0f;
 
 GUIStandardIcon* MakeIcon(GUIView* header, const char* name, int32_t type, float w, float h) {
-    auto* icon = new GUIStandardIcon(type);
-    icon->SetName(name);
-    icon->SetForegroundColor(GUIStyle::Get().GetColor("panelList.header.icon"));
-    icon->SetSize(w, h);
-    header->AddView(icon);
-    icon->Release();
-    return icon;
+    auto& icon = header->Add<GUIStandardIcon>(type);
+    icon.SetName(name);
+    icon.SetForegroundColor(GUIStyle::Get().GetColor("panelList.header.icon"));
+    icon.SetSize(w, h);
+    return &icon;
 }
 
 // Changes a view's visibility only when it differs.
@@ -60,7 +58,7 @@ GUIPanelHeader::GUIPanelHeader(GUIPanelList* list, const std::string& title) : m
     mIcon = MakeIcon(this, "iconIcon", 0, 5.0f, 5.0f);
     mIcon->SetVisible(false);
     mIcon->SetMargins(0.0f, 0.0f, 2.0f, 0.0f);
-    mLabel = new GUILabel();
+    mLabel = &Add<GUILabel>();
     mLabel->SetName("label");
     mLabel->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     mLabel->SetShadow(true);
@@ -68,8 +66,6 @@ GUIPanelHeader::GUIPanelHeader(GUIPanelList* list, const std::string& title) : m
     mLabel->SetFontSize(GUIDefaultFontSize);
     mLabel->SetText(title);
     mLabel->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
-    AddView(mLabel);
-    mLabel->Release();
 }
 
 GUIPanelHeader::~GUIPanelHeader() = default;
@@ -166,15 +162,13 @@ GUIPanelList::GUIPanelList(uint32_t nestingDepth) : mNestingDepth(nestingDepth) 
     auto* layout = new GUILayoutHorizontal();
     layout->SetDefaultSizing({GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f});
     SetLayout(layout);
-    mContainer = new GUIView();
+    mContainer = &Add<GUIView>();
     mContainer->SetName("container");
     mContainer->SetSizing(GUISizing::FILL, GUISizing::WRAP, 1.0f, 1.0f);
     auto* containerLayout = new GUILayoutVertical();
     containerLayout->SetSpacing(0.0f, 1.0f);
     containerLayout->SetDefaultSizing({GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f});
     mContainer->SetLayout(containerLayout);
-    AddView(mContainer);
-    mContainer->Release();
 }
 
 GUIPanelList::~GUIPanelList() = default;
@@ -185,14 +179,15 @@ void GUIPanelList::InvalidateAround() {
 }
 
 void GUIPanelList::InsertPanel(std::size_t index, const std::string& title, GUIView* content) {
-    auto* panel = new GUIView();
+    // Built before it is linked at its place, and kept counted until then.
+    RefPtr<GUIView> panel(new GUIView());
     panel->SetSizing(GUISizing::DEFAULT, GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new GUILayoutVertical();
     layout->SetSpacing(0.0f, 1.0f);
     layout->SetDefaultSizing({GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f});
     panel->SetLayout(layout);
 
-    auto* header = new GUIPanelHeader(this, title);
+    auto* header = &panel->Add<GUIPanelHeader>(this, title);
     static_cast<GUILayout*>(header->GetLayout())
         ->SetPadding(
             {0.0f, 0.0f, static_cast<float>(mNestingDepth) * kIndentPerDepth + kHeaderLeftPadding, 0.0f});
@@ -203,14 +198,11 @@ void GUIPanelList::InsertPanel(std::size_t index, const std::string& title, GUIV
     header->Clicked.AddHandler(
         GUIViewEventHandler<GUIPanelList, VoidEventArg>(this, &GUIPanelList::OnHeaderClicked));
     header->SetName("header");
-    panel->AddView(header);
-    header->Release();
     if (content != nullptr) {
         content->SetName("content");
         panel->AddView(content);
     }
-    mContainer->InsertView(index, panel);
-    panel->Release();
+    mContainer->InsertView(index, panel.get());
     InvalidateLayouts();
 }
 

@@ -25,33 +25,26 @@ GUIPopup::GUIPopup() : mMarkIconType(GUIStandardIcon::CHECK) {
     GUIStyle& style = GUIStyle::Get();
     SetBackgroundColor(style.GetColor("popup.background"));
 
-    mLabel = new GUILabel();
+    mLabel = &Add<GUILabel>();
     mLabel->SetName("label");
     mLabel->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     mLabel->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     mLabel->SetForegroundColor(style.GetColor("popup.text"));
     mLabel->SetFontSize(GUIDefaultFontSize);
-    AddView(mLabel);
-    mLabel->Release();
 
-    mArrow = new GUIStandardIcon(GUIStandardIcon::TRIANGLE_DOWN);
+    mArrow = &Add<GUIStandardIcon>(GUIStandardIcon::TRIANGLE_DOWN);
     mArrow->SetName("arrow");
     mArrow->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
     mArrow->SetSize(4.0f, 3.0f);
     mArrow->SetForegroundColor(mLabel->GetForegroundColor());
-    AddView(mArrow);
-    mArrow->Release();
 
     mMenu = new GUIMenu();
     mMenu->SetFontSize(GUIDefaultFontSize);
-    mMenu->ItemSelected.AddHandler(EventHandler<GUIPopup, VoidEventArg>(this, &GUIPopup::OnMenuItemSelected));
+    mMenuSubscription = mMenu->ItemSelected.Connect(this, &GUIPopup::OnMenuItemSelected);
     mMenu->SetWidth(GetFrame().w);
 }
 
-GUIPopup::~GUIPopup() {
-    mMenu->ItemSelected.RemoveHandler(
-        EventHandler<GUIPopup, VoidEventArg>(this, &GUIPopup::OnMenuItemSelected));
-}
+GUIPopup::~GUIPopup() = default;
 
 void GUIPopup::AddItem(const std::string& text, const std::string& name) {
     mMenu->AddItemWithShortcut(text, std::string(), name);

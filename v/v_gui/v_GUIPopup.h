@@ -69,6 +69,8 @@ private:
     GUIPart<GUIStandardIcon> mArrow;
     int32_t mMarkIconType;
     RefPtr<GUIMenu> mMenu;
+    /// The menu may outlive the popup in the GUI's popups.
+    Subscription mMenuSubscription;
 };
 
 } // namespace v

@@ -21,11 +21,11 @@ constexpr float kCaptionWidth = 90.0f;
 
 // A further value view of the row made by AddRow under the caption.
 void AddToRow(GUIView* container, const std::string& caption, GUIView* value, const std::string& name) {
+    const RefPtr<GUIView> adopted(value); // the caller's reference
     value->SetName(name);
     value->SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
     if (GUIView* row = container->FindView(caption))
         row->AddView(value);
-    value->Release();
 }
 
 // The child of the caption's row, of the expected kind, or null.
@@ -71,26 +71,24 @@ void MakeColumn(GUIView* view) {
 void AddRow(GUIView* container, const std::string& caption, GUIView* value) {
     if (auto* layout = container->GetLayout())
         layout->SetSpacing(0.0f, 1.0f);
-    auto* row = new GUIView();
-    row->SetName(caption);
-    auto* rowLayout = new GUILayoutHorizontal();
-    rowLayout->SetSpacing(1.0f, 0.0f);
-    rowLayout->SetDefaultSizing({GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f});
-    row->SetLayout(rowLayout);
-    row->SetHeight(kRowHeight);
-    auto* label = new GUILabel();
-    label->SetName("label");
-    label->SetWidth(kCaptionWidth);
-    label->SetText(caption);
-    label->SetForegroundColor(ColorRGBA(1.0f, 1.0f, 1.0f, 0.65f));
-    row->AddView(label);
-    label->Release();
-    value->SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
-    value->SetName("value");
-    row->AddView(value);
-    value->Release();
-    container->AddView(row);
-    row->Release();
+    const RefPtr<GUIView> adopted(value); // the caller's reference
+    // Built before it is linked: the container may be scaled.
+    container->AddBuilt<GUIView>([&](GUIView& row) {
+        row.SetName(caption);
+        auto* rowLayout = new GUILayoutHorizontal();
+        rowLayout->SetSpacing(1.0f, 0.0f);
+        rowLayout->SetDefaultSizing({GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f});
+        row.SetLayout(rowLayout);
+        row.SetHeight(kRowHeight);
+        auto& label = row.Add<GUILabel>();
+        label.SetName("label");
+        label.SetWidth(kCaptionWidth);
+        label.SetText(caption);
+        label.SetForegroundColor(ColorRGBA(1.0f, 1.0f, 1.0f, 0.65f));
+        value->SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
+        value->SetName("value");
+        row.AddView(value);
+    });
 }
 
 GUIButton* AddButtonRow(GUIView* container, const std::string& caption) {

@@ -99,14 +99,14 @@ void GUIScrollbar::DrawContent(Graphics2D& g) {
 GUIScrollPanel::GUIScrollPanel() {
     SetLayout(new GUILayoutStack());
 
-    mContainer = new GUIView();
+    mContainer = &Add<GUIView>();
     mContainer->SetName("container");
     mContainer->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     auto* containerLayout = new GUILayoutStack();
     containerLayout->SetDefaultAlignment({GUIAlign::DEFAULT, GUIAlign::DEFAULT});
     mContainer->SetLayout(containerLayout);
 
-    mVertical = new GUIScrollbar();
+    mVertical = &Add<GUIScrollbar>();
     mVertical->SetName("scrollbarV");
     mVertical->SetWidth(13.0f);
     mVertical->SetMargins(0.0f, 13.0f, 0.0f, 0.0f);
@@ -114,7 +114,7 @@ GUIScrollPanel::GUIScrollPanel() {
     mVertical->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
     mVertical->Insets = {0.0f, 0.0f, 1.0f, 1.0f};
 
-    mHorizontal = new GUIScrollbar();
+    mHorizontal = &Add<GUIScrollbar>();
     mHorizontal->SetName("scrollbarH");
     mHorizontal->SetHeight(13.0f);
     mHorizontal->SetMargins(0.0f, 0.0f, 0.0f, 13.0f);
@@ -122,40 +122,23 @@ GUIScrollPanel::GUIScrollPanel() {
     mHorizontal->SetSizing(GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f);
     mHorizontal->Insets = {1.0f, 1.0f, 0.0f, 0.0f};
 
-    mCorner = new GUIView();
+    mCorner = &Add<GUIView>();
     mCorner->SetName("corner");
     mCorner->SetSize(13.0f, 13.0f);
     mCorner->SetAlignment(GUIAlign::END, GUIAlign::END);
     mCorner->SetBackgroundColor(mVertical->GetBackgroundColor());
 
-    for (GUIView* part : std::initializer_list<GUIView*>{mContainer, mVertical, mHorizontal, mCorner}) {
-        AddView(part);
-        part->Release();
-    }
-
     SetFlag(GUIViewFlag::FOCUSABLE, false);
     SetFlag(GUIViewFlag::KEYBOARD_FOCUS, false);
     SetFlag(GUIViewFlag::TAKES_SCROLL, false);
-    FrameChanged.AddHandler(
-        EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnFrameChanged));
-    mContainer->FrameChanged.AddHandler(
-        EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnFrameChanged));
-    mVertical->Changed.AddHandler(
-        EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnScrollbarChanged));
-    mHorizontal->Changed.AddHandler(
-        EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnScrollbarChanged));
+    mSubscriptions = Subscriptions(FrameChanged.Connect(this, &GUIScrollPanel::OnFrameChanged),
+                                   mContainer->FrameChanged.Connect(this, &GUIScrollPanel::OnFrameChanged),
+                                   mVertical->Changed.Connect(this, &GUIScrollPanel::OnScrollbarChanged),
+                                   mHorizontal->Changed.Connect(this, &GUIScrollPanel::OnScrollbarChanged));
     UpdateScrollbars();
 }
 
-GUIScrollPanel::~GUIScrollPanel() {
-    if (mContent != nullptr)
-        mContent->FrameChanged.RemoveHandler(
-            EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnFrameChanged));
-    mContainer->FrameChanged.RemoveHandler(
-        EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnFrameChanged));
-    FrameChanged.RemoveHandler(
-        EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnFrameChanged));
-}
+GUIScrollPanel::~GUIScrollPanel() = default;
 
 bool GUIScrollPanel::OnFrameChanged(void* /*sender*/, VoidEventArg& /*arg*/) {
     UpdateScrollbars();
@@ -175,16 +158,14 @@ GUIView* GUIScrollPanel::HitTest(const glm::vec2& point, int flag) {
 
 void GUIScrollPanel::SetContentView(GUIView* view) {
     if (mContent != nullptr) {
-        mContent->FrameChanged.RemoveHandler(
-            EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnFrameChanged));
+        mContentSubscription.Disconnect();
         GUIView* old = mContent;
         mContent = nullptr;
         mContainer->RemoveView(old);
     }
     mContent = view;
     if (mContent != nullptr) {
-        mContent->FrameChanged.AddHandler(
-            EventHandler<GUIScrollPanel, VoidEventArg>(this, &GUIScrollPanel::OnFrameChanged));
+        mContentSubscription = mContent->FrameChanged.Connect(this, &GUIScrollPanel::OnFrameChanged);
         const Rectangle<float>& c = mContent->GetFrame();
         const Rectangle<float>& box = mContainer->GetFrame();
         mVertical->SetKnobSize(c.h > 0.0f ? box.h / c.h : 0.0f);

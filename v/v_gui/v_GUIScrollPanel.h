@@ -115,6 +115,9 @@ private:
     float mExtraWidth = 0.0f;
     float mExtraHeight = 0.0f;
     bool mUpdated = false;
+    Subscriptions mSubscriptions;
+    /// The content's frame event, replaced with the content.
+    Subscription mContentSubscription;
 };
 
 } // namespace v

@@ -12,7 +12,7 @@ GUISection::GUISection() {
     layout->SetSpacing(0.0f, 3.0f);
     SetLayout(layout);
 
-    mHeader = new GUIView();
+    mHeader = &Add<GUIView>();
     mHeader->SetSizing(GUISizing::FILL, GUISizing::WRAP, 1.0f, 1.0f);
     auto* headerLayout = new GUILayoutHorizontal();
     headerLayout->SetPadding({0.0f, 0.0f, 10.0f, 0.0f});
@@ -20,17 +20,15 @@ GUISection::GUISection() {
     headerLayout->SetDefaultAlignment({GUIAlign::START, GUIAlign::CENTER});
     mHeader->SetLayout(headerLayout);
 
-    mTitle = new GUILabel();
+    mTitle = &mHeader->Add<GUILabel>();
     mTitle->SetSizing(GUISizing::FILL, GUISizing::FIXED, 1.0f, 1.0f);
     mTitle->SetHeight(20.0f);
     mTitle->SetText("Section");
     mTitle->SetTextAlignment({GUIAlign::START, GUIAlign::CENTER});
     mTitle->SetShadow(true);
     mTitle->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-    mHeader->AddView(mTitle);
-    mTitle->Release();
 
-    mContent = new GUIView();
+    mContent = &Add<GUIView>();
     mContent->SetSizing(GUISizing::FILL, GUISizing::WRAP, 1.0f, 1.0f);
     auto* contentLayout = new GUILayoutVertical();
     contentLayout->SetPadding({10.0f, 10.0f, 10.0f, 10.0f});
@@ -40,11 +38,6 @@ GUISection::GUISection() {
     mContent->SetBackgroundColor(grey);
     mContent->SetOutlineColor(grey);
     mContent->SetFlag(GUIViewFlag::ROUNDED, true);
-
-    AddView(mHeader);
-    mHeader->Release();
-    AddView(mContent);
-    mContent->Release();
 }
 
 GUISection::~GUISection() = default;

@@ -61,15 +61,15 @@ void GUISlider::SetInsets(const GUIInsets& insets) {
 
 void GUISlider::SetShowValueLabel(bool show) {
     if (show && mValueLabel == nullptr) {
-        mValueLabel = new GUILabel();
-        mValueLabel->SetFontSize(GUIDefaultFontSize - 1);
-        mValueLabel->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
-        mValueLabel->SetTextAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
-        mValueLabel->SetShadow(true);
-        mValueLabel->SetShadowColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.5f));
-        mValueLabel->SetText(FormatSliderValue(mValue));
-        AddView(mValueLabel);
-        mValueLabel->Release();
+        // Set up before it is linked: the slider may be scaled.
+        mValueLabel = &AddBuilt<GUILabel>([this](GUILabel& label) {
+            label.SetFontSize(GUIDefaultFontSize - 1);
+            label.SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
+            label.SetTextAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
+            label.SetShadow(true);
+            label.SetShadowColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.5f));
+            label.SetText(FormatSliderValue(mValue));
+        });
     } else if (!show && mValueLabel != nullptr) {
         GUILabel* label = mValueLabel;
         mValueLabel = nullptr;
@@ -161,20 +161,14 @@ GUISliderInput::GUISliderInput() {
     layout->SetSpacing(1.0f, 0.0f);
     layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
     SetLayout(layout);
-    mSlider = new GUISlider();
+    mSlider = &Add<GUISlider>();
     mSlider->SetName("slider");
-    mSlider->ValueChanged.AddHandler(
-        EventHandler<GUISliderInput, VoidEventArg>(this, &GUISliderInput::OnPartChanged));
-    AddView(mSlider);
-    mSlider->Release();
-    mTextField = new GUITextField();
+    mSubscriptions += mSlider->ValueChanged.Connect(this, &GUISliderInput::OnPartChanged);
+    mTextField = &Add<GUITextField>();
     mTextField->SetName("textField");
     mTextField->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
     mTextField->SetWidth(35.0f);
-    mTextField->TextChanged.AddHandler(
-        EventHandler<GUISliderInput, VoidEventArg>(this, &GUISliderInput::OnPartChanged));
-    AddView(mTextField);
-    mTextField->Release();
+    mSubscriptions += mTextField->TextChanged.Connect(this, &GUISliderInput::OnPartChanged);
 }
 
 GUISliderInput::~GUISliderInput() = default;

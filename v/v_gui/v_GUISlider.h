@@ -95,6 +95,7 @@ private:
 
     GUIPart<GUISlider> mSlider;
     GUIPart<GUITextField> mTextField;
+    Subscriptions mSubscriptions;
 };
 
 /// The value with exactly two digits after the point.

@@ -20,13 +20,13 @@ bool Contains(const Rectangle<float>& r, const glm::vec2& p) {
     return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.w && p.y <= r.y + r.h;
 }
 
-GUIView* MakePane(const GUISizing& sizing) {
-    auto* pane = new GUIView();
+GUIView* AddPane(GUIView& view, const GUISizing& sizing) {
+    auto& pane = view.Add<GUIView>();
     auto* layout = new GUILayoutStack();
     layout->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
-    pane->SetLayout(layout);
-    pane->SetSizing(sizing.widthMode, sizing.heightMode, sizing.widthWeight, sizing.heightWeight);
-    return pane;
+    pane.SetLayout(layout);
+    pane.SetSizing(sizing.widthMode, sizing.heightMode, sizing.widthWeight, sizing.heightWeight);
+    return &pane;
 }
 
 } // namespace
@@ -58,8 +58,8 @@ GUISplitView::GUISplitView() {
     SetFlag(GUIViewFlag::TAKES_POINTERS, true);
     SetLayout(new GUILayoutHorizontal());
 
-    mFirstPane = MakePane(mFirstSizing);
-    mSplitter = new GUISplitViewSplitter();
+    mFirstPane = AddPane(*this, mFirstSizing);
+    mSplitter = &Add<GUISplitViewSplitter>();
     mSplitter->SetFlag(GUIViewFlag::HOVER_TRACKING, true);
     auto* splitterLayout = new GUILayoutStack();
     splitterLayout->SetDefaultAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
@@ -67,12 +67,7 @@ GUISplitView::GUISplitView() {
     mSplitter->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f));
     mSplitter->SetWidth(kDivider);
     mSplitter->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
-    mSecondPane = MakePane(mSecondSizing);
-
-    for (GUIView* part : std::initializer_list<GUIView*>{mFirstPane, mSplitter, mSecondPane}) {
-        AddView(part);
-        part->Release();
-    }
+    mSecondPane = AddPane(*this, mSecondSizing);
 }
 
 GUISplitView::~GUISplitView() = default;

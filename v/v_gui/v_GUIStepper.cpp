@@ -75,40 +75,27 @@ GUIStepper<T>::GUIStepper() : mPressTime(GetMicros()) {
 
     mDownButton = MakeButton("buttonDown", GUIStandardIcon::TRIANGLE_LEFT);
 
-    mTextField = new GUITextField();
+    mTextField = &Add<GUITextField>();
     mTextField->SetName("value");
     mTextField->SetSizing(GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f);
     mTextField->SetBackgroundColor(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
     mTextField->SetForegroundColor(style.GetColor("stepper.text"));
     mTextField->SetTextAlignment({GUIAlign::CENTER, GUIAlign::CENTER});
-    mTextField->EditingBegan.AddHandler(
-        EventHandler<GUIStepper, VoidEventArg>(this, &GUIStepper::OnBeginEditing));
-    mTextField->TextChanged.AddHandler(EventHandler<GUIStepper, VoidEventArg>(this, &GUIStepper::OnTyped));
-    mTextField->EditingEnded.AddHandler(
-        EventHandler<GUIStepper, VoidEventArg>(this, &GUIStepper::OnEndEditing));
-    AddView(mTextField);
-    mTextField->Release();
+    mSubscriptions += mTextField->EditingBegan.Connect(this, &GUIStepper::OnBeginEditing);
+    mSubscriptions += mTextField->TextChanged.Connect(this, &GUIStepper::OnTyped);
+    mSubscriptions += mTextField->EditingEnded.Connect(this, &GUIStepper::OnEndEditing);
 
     mUpButton = MakeButton("buttonUp", GUIStandardIcon::TRIANGLE_RIGHT);
     SetValue(mValue);
 }
 
 template <typename T>
-GUIStepper<T>::~GUIStepper() {
-    // The parts may outlive the stepper while someone else holds them.
-    mDownButton->Pressed.RemoveHandler(EventHandler<GUIStepper, bool>(this, &GUIStepper::OnButton));
-    mUpButton->Pressed.RemoveHandler(EventHandler<GUIStepper, bool>(this, &GUIStepper::OnButton));
-    mTextField->EditingBegan.RemoveHandler(
-        EventHandler<GUIStepper, VoidEventArg>(this, &GUIStepper::OnBeginEditing));
-    mTextField->TextChanged.RemoveHandler(EventHandler<GUIStepper, VoidEventArg>(this, &GUIStepper::OnTyped));
-    mTextField->EditingEnded.RemoveHandler(
-        EventHandler<GUIStepper, VoidEventArg>(this, &GUIStepper::OnEndEditing));
-}
+GUIStepper<T>::~GUIStepper() = default;
 
 template <typename T>
 GUIButton* GUIStepper<T>::MakeButton(const char* name, int icon) {
     GUIStyle& style = GUIStyle::Get();
-    auto* button = new GUIButton();
+    GUIButton* button = &Add<GUIButton>();
     button->SetName(name);
     button->SetWidth(25.0f);
     button->SetBackgroundOff(ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f));
@@ -119,18 +106,14 @@ GUIButton* GUIStepper<T>::MakeButton(const char* name, int icon) {
     button->UpdateColors();
     button->SetForegroundOn(style.GetColor("stepper.button.text.on"));
     button->UpdateColors();
-    button->Pressed.AddHandler(EventHandler<GUIStepper, bool>(this, &GUIStepper::OnButton));
-    AddView(button);
-    button->Release();
+    mSubscriptions += button->Pressed.Connect(this, &GUIStepper::OnButton);
 
-    auto* glyph = new GUIStandardIcon(icon);
+    auto* glyph = &button->Add<GUIStandardIcon>(icon);
     glyph->SetName("icon");
     glyph->SetForegroundColor(button->GetForegroundColor());
     glyph->SetSize(4.0f, 4.0f);
     glyph->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
     glyph->SetAlignment(GUIAlign::CENTER, GUIAlign::CENTER);
-    button->AddView(glyph);
-    glyph->Release();
     return button;
 }
 

@@ -96,6 +96,8 @@ private:
     GUIPart<GUITextField> mTextField;
     GUIPart<GUIButton> mUpButton;
     GUIPart<GUIButton> mDownButton;
+    /// The buttons' and the field's events.
+    Subscriptions mSubscriptions;
 };
 
 extern template class GUIStepper<int>;

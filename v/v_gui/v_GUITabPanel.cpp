@@ -78,23 +78,21 @@ GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
     SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
 
     const auto makeScrollButton = [this](int32_t iconType, int32_t align, GUIPart<GUIStandardIcon>& icon) {
-        auto* button = new GUIButton();
-        button->SetVisible(false);
-        button->SetWidth(30.0f);
-        button->SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
-        button->SetAlignment(align, GUIAlign::CENTER);
-        icon = new GUIStandardIcon(iconType);
+        auto& button = Add<GUIButton>();
+        button.SetVisible(false);
+        button.SetWidth(30.0f);
+        button.SetSizing(GUISizing::FIXED, GUISizing::FILL, 1.0f, 1.0f);
+        button.SetAlignment(align, GUIAlign::CENTER);
+        icon = &button.Add<GUIStandardIcon>(iconType);
         icon->SetName("icon");
         icon->SetSizing(GUISizing::FIXED, GUISizing::FIXED, 1.0f, 1.0f);
         icon->SetSize(3.0f, 4.0f);
-        button->AddView(icon);
-        icon->Release();
-        button->Pressed.AddHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnScrollButton));
-        return button;
+        mSubscriptions += button.Pressed.Connect(this, &GUITabBar::OnScrollButton);
+        return &button;
     };
     mBack = makeScrollButton(GUIStandardIcon::TRIANGLE_LEFT, GUIAlign::START, mBackIcon);
 
-    mClip = new GUIView();
+    mClip = &Add<GUIView>();
     mClip->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     auto* clipLayout = new GUILayoutStack();
     clipLayout->SetDefaultAlignment({GUIAlign::DEFAULT, GUIAlign::DEFAULT});
@@ -103,31 +101,13 @@ GUITabBar::GUITabBar() : mRepeatTime(GetMicros()) {
 
     mForward = makeScrollButton(GUIStandardIcon::TRIANGLE_RIGHT, GUIAlign::END, mForwardIcon);
 
-    mRow = new GUIView();
+    mRow = &mClip->Add<GUIView>();
     mRow->SetSizing(GUISizing::WRAP, GUISizing::FILL, 1.0f, 1.0f);
     mRow->SetLayout(Linear(false, {GUISizing::DEFAULT, GUISizing::FILL, 1.0f, 1.0f}));
-    mRow->FrameChanged.AddHandler(EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnRowFrameChanged));
-    mClip->AddView(mRow);
-    mRow->Release();
-
-    for (GUIView* part : std::initializer_list<GUIView*>{mBack, mClip, mForward}) {
-        AddView(part);
-        part->Release();
-    }
+    mSubscriptions += mRow->FrameChanged.Connect(this, &GUITabBar::OnRowFrameChanged);
 }
 
-GUITabBar::~GUITabBar() {
-    mRow->FrameChanged.RemoveHandler(
-        EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnRowFrameChanged));
-    mBack->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnScrollButton));
-    mForward->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnScrollButton));
-    for (GUIView* view : mRow->GetChildren()) {
-        auto* button = static_cast<GUITabBarButton*>(view);
-        button->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnTabPressed));
-        button->CloseRequested.RemoveHandler(
-            EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnTabClose));
-    }
-}
+GUITabBar::~GUITabBar() = default;
 
 GUIView* GUITabBar::HitTest(const glm::vec2& point, int flag) {
     if (!IsVisible() || !IsEnabled())
@@ -247,16 +227,17 @@ void GUITabBar::ApplyColors(GUITabBarButton& button) const {
 }
 
 void GUITabBar::AddButton(std::size_t index, const std::string& title) {
-    auto* button = new GUITabBarButton();
+    // Sized before it is linked, at a place of the row: kept counted until then.
+    RefPtr<GUITabBarButton> button(new GUITabBarButton());
     button->SetToggleMode(true);
     button->GetLabel()->SetShadow(true);
     button->SetSize(mTabWidth, mTabHeight);
     button->GetLabel()->SetText(title);
     ApplyColors(*button);
-    button->Pressed.AddHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnTabPressed));
-    button->CloseRequested.AddHandler(EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnTabClose));
-    mRow->InsertView(index, button);
-    button->Release();
+    mTabSubscriptions[button.get()] =
+        Subscriptions(button->Pressed.Connect(this, &GUITabBar::OnTabPressed),
+                      button->CloseRequested.Connect(this, &GUITabBar::OnTabClose));
+    mRow->InsertView(index, button.get());
 }
 
 void GUITabBar::AddTab(const std::string& title) {
@@ -311,8 +292,7 @@ void GUITabBar::RemoveTab(std::size_t index) {
     } else if (i < mSelected) {
         --mSelected;
     }
-    button->Pressed.RemoveHandler(EventHandler<GUITabBar, bool>(this, &GUITabBar::OnTabPressed));
-    button->CloseRequested.RemoveHandler(EventHandler<GUITabBar, VoidEventArg>(this, &GUITabBar::OnTabClose));
+    mTabSubscriptions.erase(button);
     mRow->RemoveViewAt(index);
 }
 
@@ -460,11 +440,11 @@ bool GUITabBar::OnTabClose(void* sender, VoidEventArg& /*arg*/) {
 GUITabPanel::GUITabPanel() {
     SetLayout(Linear(true, {GUISizing::FILL, GUISizing::DEFAULT, 1.0f, 1.0f}));
 
-    mBar = new GUITabBar();
+    mBar = &Add<GUITabBar>();
     mBar->SetFlag(GUIViewFlag::USER_17, false);
     mBar->SetHeight(25.0f);
 
-    mContent = new GUIView();
+    mContent = &Add<GUIView>();
     mContent->SetFlag(GUIViewFlag::USER_17, false);
     mContent->SetSizing(GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f);
     mContent->SetBackgroundColor(GUIStyle::Get().GetColor("tabPanel.content.background"));
@@ -472,19 +452,11 @@ GUITabPanel::GUITabPanel() {
     stack->SetDefaultSizing({GUISizing::FILL, GUISizing::FILL, 1.0f, 1.0f});
     mContent->SetLayout(stack);
 
-    AddView(mBar);
-    mBar->Release();
-    AddView(mContent);
-    mContent->Release();
-    mBar->TabSelected.AddHandler(EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabSelected));
-    mBar->TabClose.AddHandler(EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabClose));
+    mSubscriptions = Subscriptions(mBar->TabSelected.Connect(this, &GUITabPanel::OnTabSelected),
+                                   mBar->TabClose.Connect(this, &GUITabPanel::OnTabClose));
 }
 
-GUITabPanel::~GUITabPanel() {
-    mBar->TabSelected.RemoveHandler(
-        EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabSelected));
-    mBar->TabClose.RemoveHandler(EventHandler<GUITabPanel, std::uint64_t>(this, &GUITabPanel::OnTabClose));
-}
+GUITabPanel::~GUITabPanel() = default;
 
 GUIView* GUITabPanel::HitTest(const glm::vec2& point, int flag) {
     if (!IsVisible() || !IsEnabled())

@@ -15,6 +15,7 @@
 #include "v_gui/v_GUIView.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,10 @@ private:
     ColorRGBA mBackgroundOn;
     ColorRGBA mTextOff;
     ColorRGBA mTextOn;
+    /// The scroll buttons' and the row's events.
+    Subscriptions mSubscriptions;
+    /// Each tab button's events, ended with its tab.
+    std::map<const GUIView*, Subscriptions> mTabSubscriptions;
 };
 
 class GUITabPanel : public GUIView {
@@ -172,6 +177,7 @@ private:
     int mBarPosition = 0;
     GUIPart<GUITabBar> mBar;
     GUIPart<GUIView> mContent;
+    Subscriptions mSubscriptions;
 };
 
 } // namespace v

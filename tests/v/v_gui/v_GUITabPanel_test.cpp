@@ -153,6 +153,21 @@ TEST_F(TabPanelTest, RemovingTabsKeepsOrMovesTheSelection) {
     }
 }
 
+TEST_F(TabPanelTest, ATabButtonKeptPastItsRemovalNoLongerReachesTheBar) {
+    AddTabs(2);
+    Layout();
+    const v::RefPtr<v::GUITabBarButton> kept(panel->GetTabBar()->GetButton(1), true);
+    ASSERT_EQ(kept->Pressed.CountHandlers(), 1u);
+    ASSERT_EQ(kept->CloseRequested.CountHandlers(), 1u);
+    panel->RemoveTab(1);
+    EXPECT_EQ(kept->Pressed.CountHandlers(), 0u);
+    EXPECT_EQ(kept->CloseRequested.CountHandlers(), 0u);
+    // The tab left keeps its own.
+    EXPECT_EQ(panel->GetTabBar()->GetButton(0)->Pressed.CountHandlers(), 1u);
+    Click(0);
+    EXPECT_EQ(changes, std::vector<int>{0});
+}
+
 TEST_F(TabPanelTest, InsertingKeepsTheSameTabSelected) {
     AddTabs(3);
     panel->SelectTab(1);
