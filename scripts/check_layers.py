@@ -26,6 +26,8 @@ Beside the link rule:
 - every file of ours is owned by a target, wherever it lies: a source some build file lists (a test
   named *_test.cpp in a folder a test binary mirrors), a header in a target's folder; one directly
   in src/ or in a new top-level folder would compile unchecked, or not at all;
+- no file of src/ releases a reference (Release()) or removes an event handler (RemoveHandler) by
+  hand: a view owns its children by type and holds its subscriptions;
 - below the shell, no layer asks for the application object (v::App::GetInstance()), and no layer
   reads a process-wide slot it has given up (RETIRED_SLOTS): a layer reaches settings and state
   through its host seam, a view through its window.
@@ -89,6 +91,15 @@ RETIRED_SLOTS = (
      "the open log view's pages", ()),
     (re.compile(r"\bZBLogView::(GetOpen|SetOpener|Open)\s*\("), "the open log view", ()),
     (re.compile(r"\bZBScript::SetAPIBinder\s*\(|\bZBInstallScriptAPI\s*\("), "the script API", ()),
+)
+# Lifetimes written out by hand, refused in the application: a view owns its children by type
+# (GUIView::Add) and holds what it listens to as Subscriptions (Event::Connect), so no reference is
+# released and no handler removed by hand. The toolkit keeps its own wiring.
+BY_HAND = (
+    (re.compile(r"\bRemoveHandler\s*\("), "removes a handler by hand (RemoveHandler)",
+     "hold the Subscription that Connect answers"),
+    (re.compile(r"(?:->|\.)\s*Release\s*\(\s*\)"), "releases a reference by hand (Release())",
+     "let the parent own the view (Add) or hold it in a RefPtr"),
 )
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
 
@@ -636,8 +647,13 @@ def check(checkout):
                 allowed |= owners.reach(name)
             with open(path, encoding="utf-8", errors="replace") as handle:
                 text = handle.read()
-            if top == "src" and own and not own & set(COMPOSITION_ROOT):
+            if top == "src" and own:
                 code = COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+                for pattern, what, instead in BY_HAND:
+                    for match in pattern.finditer(code):
+                        line = code.count("\n", 0, match.start()) + 1
+                        problems.append(f"{shown}:{line}: {what}; {instead}")
+            if top == "src" and own and not own & set(COMPOSITION_ROOT):
                 for match in APP_INSTANCE.finditer(code):
                     line = code.count("\n", 0, match.start()) + 1
                     problems.append(f"{shown}:{line}: asks for the application object "

@@ -168,6 +168,21 @@ CASES = {
     "TestSourceNoBinaryTakes": (
         {"tests/src/model/ZBScratch.cpp": '#include "model/ZBControl.h"\n'}, {},
         "tests/src/model/ZBScratch.cpp: no target builds this file"),
+    # Lifetimes by hand: a reference released, a handler removed, in any layer including the shell.
+    "ReleaseByHand": (
+        {"src/panels/ZBScratch.cpp": '#include "v_gui/v_GUILabel.h"\n\n'
+                                     "void Scratch(v::GUIView& parent) {\n    auto* label = new v::GUILabel();\n"
+                                     "    parent.AddView(label);\n    label->Release();\n}\n"}, {},
+        "src/panels/ZBScratch.cpp:6: releases a reference by hand (Release()); let the parent own the view "
+        "(Add) or hold it in a RefPtr"),
+    "RemoveHandlerByHand": (
+        {"src/shell/ZBScratch.cpp": '#include "v_events/v_Event.h"\n\n'
+                                    "struct Scratch {\n    bool On(void*, int&) { return false; }\n"
+                                    "    void Detach(v::Event<int>& event) {\n"
+                                    "        event.RemoveHandler(v::EventHandler<Scratch, int>(this, &Scratch::On));\n"
+                                    "    }\n};\n"}, {},
+        "src/shell/ZBScratch.cpp:6: removes a handler by hand (RemoveHandler); hold the Subscription that "
+        "Connect answers"),
     "TestCode": (
         {"src/editor/ZBScratch.cpp": '#include "document/ZBControl_testutil.h"\n'}, {},
         'src/editor/ZBScratch.cpp: includes test code "document/ZBControl_testutil.h"'),
