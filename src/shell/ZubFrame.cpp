@@ -770,7 +770,7 @@ void Zub::ApplyMCPSettings() {
 
 ZBConnectionsView& Zub::MakeConnectionsView() {
     if (!mConnectionsView) {
-        mConnectionsView = new ZBConnectionsView(mEditorHost.get(), *mConnections);
+        mConnectionsView = new ZBConnectionsView(mEditorHost.get(), *mConnections, GetIconFont());
         mSubscriptions +=
             mConnectionsView->GetOSCPage()->NetworkInfoRequested.Connect(this, &Zub::OnNetworkInfoRequested);
     }

@@ -3,7 +3,6 @@
 #include "model/ZBUIText.h"
 #include "v_base/v_GUISizing.h"
 #include "v_display/v_Display.h"
-#include "v_graphics2d/v_Graphics2DResources.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -116,15 +115,13 @@ v::GUIButton* ZBConnectionRow::AddBrowseButton(v::GUIView& line, const std::stri
     return button;
 }
 
-v::GUILabel* ZBConnectionRow::AddPortIcon(v::GUIView& line) {
+v::GUILabel* ZBConnectionRow::AddPortIcon(v::GUIView& line, int32_t iconFont) {
     auto* icon = &line.Add<v::GUILabel>(kPortGlyph);
     icon->SetBackgroundColor(kClear);
     icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     icon->SetSize(18.0f, 18.0f);
     icon->SetTextAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::CENTER});
-    const int32_t font = v::Graphics2DResources::GetInstance().FindFont("IcoMoonFree");
-    if (font >= 0)
-        icon->SetFont(font);
+    icon->SetFont(iconFont);
     return icon;
 }
 

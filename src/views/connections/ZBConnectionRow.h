@@ -73,8 +73,8 @@ protected:
     static v::GUITextField* AddField(v::GUIView& line, float width);
     /// The translated "Browse", 55 wide with a left margin of -5, carrying the row's index.
     v::GUIButton* AddBrowseButton(v::GUIView& line, const std::string& name);
-    /// An 18 x 18 port icon of the summary line.
-    static v::GUILabel* AddPortIcon(v::GUIView& line);
+    /// An 18 x 18 port icon of the summary line, in the icon face (a font id).
+    static v::GUILabel* AddPortIcon(v::GUIView& line, int32_t iconFont);
     /// A label that takes the rest of the line, with its text aligned as given.
     static v::GUILabel* AddFillLabel(v::GUIView& line, int32_t alignment);
     /// An empty view that takes the rest of the line.

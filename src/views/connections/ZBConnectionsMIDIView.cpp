@@ -17,12 +17,13 @@ constexpr int32_t kWaitingIcon = 23;
 
 // --- Row
 
-ZBMIDIConnectionView::ZBMIDIConnectionView(std::size_t index) : ZBConnectionRow(index, true) {
+ZBMIDIConnectionView::ZBMIDIConnectionView(std::size_t index, int32_t iconFont)
+    : ZBConnectionRow(index, true) {
     mSummary = AddLine("summary");
-    mReceiveIcon = AddPortIcon(*mSummary.Get());
+    mReceiveIcon = AddPortIcon(*mSummary.Get(), iconFont);
     mReceiveName = AddFillLabel(*mSummary.Get(), v::GUIAlign::START);
     mSendName = AddFillLabel(*mSummary.Get(), v::GUIAlign::END);
-    mSendIcon = AddPortIcon(*mSummary.Get());
+    mSendIcon = AddPortIcon(*mSummary.Get(), iconFont);
 
     mSendLine = AddLine("send");
     AddLineLabel(*mSendLine.Get(), "Send Port:");
@@ -85,13 +86,14 @@ bool ZBMIDIConnectionView::OnButton(void* sender, bool& pressed) {
 
 // --- Page
 
-ZBConnectionsMIDIView::ZBConnectionsMIDIView(ZBConnections& connections, BridgeSource bridges)
+ZBConnectionsMIDIView::ZBConnectionsMIDIView(ZBConnections& connections, BridgeSource bridges,
+                                             int32_t iconFont)
     : mConnections(connections), mBridges(std::move(bridges)) {
     ZBConnectionsPage::SetUp(*this);
 
     const ZBConnections::MIDIList& list = mConnections.GetMIDIConnections();
     for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
-        auto& row = Add<ZBMIDIConnectionView>(i);
+        auto& row = Add<ZBMIDIConnectionView>(i, iconFont);
         mSubscriptions += row.GetSendButton()->Pressed.Connect(this, &ZBConnectionsMIDIView::OnButton);
         mSubscriptions += row.GetReceiveButton()->Pressed.Connect(this, &ZBConnectionsMIDIView::OnButton);
         row.SetConnection(list[i]);

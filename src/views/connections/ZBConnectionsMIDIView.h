@@ -24,7 +24,8 @@ class ZBMIDIConnectionView : public ZBConnectionRow {
 public:
     using Ptr = v::RefPtr<ZBMIDIConnectionView>;
 
-    explicit ZBMIDIConnectionView(std::size_t index);
+    /// Its port icons in the icon face (a font id).
+    ZBMIDIConnectionView(std::size_t index, int32_t iconFont);
     ~ZBMIDIConnectionView() override;
 
     const ZBMIDIConnectionDescription& GetConnection() const { return mConnection; }
@@ -70,7 +71,7 @@ public:
     static constexpr float kMenuWidth = 180.0f;
 
     /// Rows from the set's MIDI list; the port menus filled and the endpoint events followed.
-    ZBConnectionsMIDIView(ZBConnections& connections, BridgeSource bridges);
+    ZBConnectionsMIDIView(ZBConnections& connections, BridgeSource bridges, int32_t iconFont);
     ~ZBConnectionsMIDIView() override;
 
     void SetConnections(const ZBConnections::MIDIList& connections);

@@ -37,7 +37,7 @@ std::string PortText(int32_t port) {
 
 // --- Row
 
-ZBOSCConnectionView::ZBOSCConnectionView(std::size_t index) : ZBConnectionRow(index, true) {
+ZBOSCConnectionView::ZBOSCConnectionView(std::size_t index, int32_t iconFont) : ZBConnectionRow(index, true) {
     // The type label and popup sit between the check box and the space before "expand".
     v::GUIView& header = *GetHeader();
     mTypeLabel = AddFillLabel(header, v::GUIAlign::START);
@@ -50,10 +50,10 @@ ZBOSCConnectionView::ZBOSCConnectionView(std::size_t index) : ZBConnectionRow(in
     header.InsertView(2, mTypePopup);
 
     mSummary = AddLine("summary");
-    mReceiveIcon = AddPortIcon(*mSummary.Get());
+    mReceiveIcon = AddPortIcon(*mSummary.Get(), iconFont);
     mReceiveText = AddFillLabel(*mSummary.Get(), v::GUIAlign::START);
     mSendText = AddFillLabel(*mSummary.Get(), v::GUIAlign::END);
-    mSendIcon = AddPortIcon(*mSummary.Get());
+    mSendIcon = AddPortIcon(*mSummary.Get(), iconFont);
 
     mHostLine = AddLine("host");
     AddLineLabel(*mHostLine.Get(), "Host:");
@@ -272,7 +272,7 @@ bool ZBOSCConnectionView::OnButton(void* sender, bool& pressed) {
 
 // --- Page
 
-ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
+ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections, int32_t iconFont)
     : mConnections(connections), mUDPBrowser(kUDPServiceType), mTCPBrowser(kTCPServiceType) {
     ZBConnectionsPage::SetUp(*this);
 
@@ -285,7 +285,7 @@ ZBConnectionsOSCView::ZBConnectionsOSCView(ZBConnections& connections)
     const std::string computer = connections.GetHost().GetComputerName();
     const ZBConnections::OSCList& list = connections.GetOSCConnections();
     for (std::size_t i = 0; i < list.size() && i < kRowCount; ++i) {
-        auto& row = Add<ZBOSCConnectionView>(i);
+        auto& row = Add<ZBOSCConnectionView>(i, iconFont);
         row.SetComputerName(computer);
         mSubscriptions += row.GetBrowseButton()->Pressed.Connect(this, &ZBConnectionsOSCView::OnButton);
         mSubscriptions += row.NetworkInfoRequested.Connect(this, &ZBConnectionsOSCView::OnNetworkInfo);

@@ -29,7 +29,8 @@ class ZBOSCConnectionView : public ZBConnectionRow {
 public:
     using Ptr = v::RefPtr<ZBOSCConnectionView>;
 
-    explicit ZBOSCConnectionView(std::size_t index);
+    /// Its port icons in the icon face (a font id).
+    ZBOSCConnectionView(std::size_t index, int32_t iconFont);
     ~ZBOSCConnectionView() override;
 
     const ZBOSCConnectionDescription& GetConnection() const { return mConnection; }
@@ -106,7 +107,7 @@ public:
     static constexpr const char* kUDPServiceType = "_osc._udp.";
     static constexpr const char* kTCPServiceType = "_osc._tcp.";
 
-    explicit ZBConnectionsOSCView(ZBConnections& connections);
+    ZBConnectionsOSCView(ZBConnections& connections, int32_t iconFont);
     ~ZBConnectionsOSCView() override;
 
     void SetConnections(const ZBConnections::OSCList& connections);

@@ -29,7 +29,8 @@ v::RefPtr<T> MakePage(const char* name, A&&... arguments) {
 
 } // namespace
 
-ZBConnectionsView::ZBConnectionsView(const ZBControlEnvironment* environment, ZBConnections& connections)
+ZBConnectionsView::ZBConnectionsView(const ZBControlEnvironment* environment, ZBConnections& connections,
+                                     int32_t iconFont)
     : mConnections(connections) {
     SetTitle(ZBUIText::Get(kTitleText));
     if (GetOKButton() != nullptr && GetOKButton()->GetLabel() != nullptr)
@@ -38,10 +39,10 @@ ZBConnectionsView::ZBConnectionsView(const ZBControlEnvironment* environment, ZB
     // The MIDI page reads the bridge page's rows as soon as it is made.
     auto bridge = MakePage<ZBConnectionsBridgeView>("bridge", connections, environment);
     mBridgePage = bridge.get();
-    auto osc = MakePage<ZBConnectionsOSCView>("osc", connections);
+    auto osc = MakePage<ZBConnectionsOSCView>("osc", connections, iconFont);
     mOSCPage = osc.get();
-    auto midi =
-        MakePage<ZBConnectionsMIDIView>("midi", connections, [this] { return GetBridgeConnections(); });
+    auto midi = MakePage<ZBConnectionsMIDIView>(
+        "midi", connections, [this] { return GetBridgeConnections(); }, iconFont);
     mMIDIPage = midi.get();
     auto gamepad = MakePage<ZBConnectionsGamePadView>("gamepad", connections);
     mGamePadPage = gamepad.get();

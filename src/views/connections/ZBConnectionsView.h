@@ -21,8 +21,9 @@ public:
     using Ptr = v::RefPtr<ZBConnectionsView>;
 
     /// The pages over the set; tab 0 selected. The help texts follow their settings in the
-    /// environment (null: none); the caller keeps both for the view's life.
-    ZBConnectionsView(const ZBControlEnvironment* environment, ZBConnections& connections);
+    /// environment (null: none); the caller keeps both for the view's life. The rows' port icons
+    /// are drawn in the icon face (a font id).
+    ZBConnectionsView(const ZBControlEnvironment* environment, ZBConnections& connections, int32_t iconFont);
     ~ZBConnectionsView() override;
 
     /// Shown: every page reloads from the set, and browsing starts.

@@ -72,7 +72,8 @@ TEST_F(ConnectionsScene, TheFourTabsAndTheNetworkInformation) {
     bridges[1].enabled = true;
     connections.AssignBridgeConnections(bridges);
 
-    ZBConnectionsView::Ptr view(new ZBConnectionsView(&settings, connections));
+    ZBConnectionsView::Ptr view(
+        new ZBConnectionsView(&settings, connections, OpenApplicationFont("IcoMoonFree")));
     view->OnAdded();
     const v::Rectangle<float> frame(5, 5, 550, 500);
     const char* names[] = {"connections-midi", "connections-osc", "connections-bridge",

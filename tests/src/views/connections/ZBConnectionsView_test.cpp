@@ -7,6 +7,7 @@
 
 #include "v/v_net/v_TestNetwork.h"
 #include "v_gamepad/v_GamePad.h"
+#include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUILabel.h"
 #include "v_gui/v_GUISection.h"
 #include "v_gui/v_GUITabPanel.h"
@@ -35,6 +36,28 @@ const v::ColorRGBA& StatusOf(const ZBConnectionRow& row) {
 
 // ---------------------------------------------------------------------------------------------------------
 // The view
+
+TEST_F(ConnectionsViewTest, ThePortIconsAreDrawnInTheIconFaceTheViewIsHanded) {
+    iconFont = v::GUIDefaultFont + 7;
+    ZBConnectionsView& view = MakeView();
+    for (v::GUIView* row : {static_cast<v::GUIView*>(view.GetMIDIPage()->GetRow(0)),
+                            static_cast<v::GUIView*>(view.GetOSCPage()->GetRow(0))}) {
+        ASSERT_NE(row, nullptr);
+        std::vector<const v::GUILabel*> icons;
+        std::vector<v::GUIView*> pending = {row};
+        while (!pending.empty()) {
+            v::GUIView* next = pending.back();
+            pending.pop_back();
+            if (const auto* label = dynamic_cast<const v::GUILabel*>(next);
+                label != nullptr && label->GetText() == ZBConnectionRow::kPortGlyph)
+                icons.push_back(label);
+            pending.insert(pending.end(), next->GetChildren().begin(), next->GetChildren().end());
+        }
+        ASSERT_EQ(icons.size(), 2u) << "a receive and a send icon";
+        for (const v::GUILabel* icon : icons)
+            EXPECT_EQ(icon->GetFont(), iconFont);
+    }
+}
 
 TEST_F(ConnectionsViewTest, FourTabsWhosePagesAreFoundByName) {
     ZBConnectionsView& view = MakeView();

@@ -13,6 +13,7 @@
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUICheckbox.h"
+#include "v_gui/v_GUIDefaults.h"
 #include "v_gui/v_GUIMenu.h"
 #include "v_gui/v_GUIPopup.h"
 #include "v_midi/native/v_MIDI_LOOPBACK.h"
@@ -105,10 +106,12 @@ protected:
         set = std::make_unique<ZBConnections>(std::make_unique<TestHost>(state));
         return *set;
     }
+    // The face the view is handed for its rows' port icons.
+    int32_t iconFont = v::GUIDefaultFont;
     ZBConnectionsView& MakeView() {
         if (!set)
             MakeSet();
-        view = new ZBConnectionsView(&settings, *set);
+        view = new ZBConnectionsView(&settings, *set, iconFont);
         return *view;
     }
     // Shown as the modal view, Escape closing it and an outside click not.
