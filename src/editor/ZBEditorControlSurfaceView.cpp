@@ -18,12 +18,6 @@
 
 namespace {
 
-// Key codes of the display's key table (the window system's codes).
-constexpr int kKeyLeftShift = 340;
-constexpr int kKeyLeftControl = 341;
-constexpr int kKeyRightShift = 344;
-constexpr int kKeyRightControl = 345;
-
 // Wheel zoom: the zoom is multiplied by e to the delta times this.
 constexpr float kWheelZoomRate = 0.5f;
 // At most this much of the container (in pixels at UI scale 1) must stay inside the viewport.
@@ -322,8 +316,8 @@ void ZBEditorControlSurfaceView::ZoomAbout(const glm::vec2& view, float factor) 
 
 void ZBEditorControlSurfaceView::OnScroll(float x, float y, float dx, float dy) {
     const v::Display* display = mHost.GetMainDisplay();
-    const bool shift = IsDown(display, kKeyLeftShift, kKeyRightShift);
-    const bool ctrl = IsDown(display, kKeyLeftControl, kKeyRightControl);
+    const bool shift = IsDown(display, v::Key::LEFT_SHIFT, v::Key::RIGHT_SHIFT);
+    const bool ctrl = IsDown(display, v::Key::LEFT_CONTROL, v::Key::RIGHT_CONTROL);
     if (ctrl) {
         if (!shift)
             ZoomAbout(ConvertToLocal(ConvertFromGUI({x, y})), std::exp(dy * kWheelZoomRate));

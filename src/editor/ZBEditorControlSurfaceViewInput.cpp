@@ -22,15 +22,6 @@ namespace {
 using Rect = v::Rectangle<float>;
 using Gesture = ZBCanvasGesture;
 
-// Key codes of the display's key table.
-constexpr int kKeySpace = 32;
-constexpr int kKeyBackspace = 259;
-constexpr int kKeyDelete = 261;
-constexpr int kKeyRight = 262;
-constexpr int kKeyLeft = 263;
-constexpr int kKeyDown = 264;
-constexpr int kKeyUp = 265;
-
 // Cursor kinds of the main display.
 constexpr int kCursorHand = 5;
 constexpr int kCursorResizeHorizontal = 7;
@@ -637,12 +628,12 @@ bool ZBEditorControlSurfaceView::OnKey(const v::Display::KeyEventData& key) {
     const bool down = key.action == v::Display::kKeyDown;
     ZBDocument* document = mDocument.Get();
     switch (key.key) {
-    case kKeyBackspace:
-    case kKeyDelete:
+    case v::Key::BACKSPACE:
+    case v::Key::DELETE:
         if (down && mDocumentView != nullptr)
             mDocumentView->Delete();
         break;
-    case kKeySpace:
+    case v::Key::SPACE:
         if (down) {
             if (mGestureMode == Gesture::IDLE)
                 mGestureMode = Gesture::PAN;
@@ -652,20 +643,20 @@ bool ZBEditorControlSurfaceView::OnKey(const v::Display::KeyEventData& key) {
                 display->ResetCursor();
         }
         break;
-    case kKeyRight:
-    case kKeyLeft:
-    case kKeyDown:
-    case kKeyUp: {
+    case v::Key::RIGHT:
+    case v::Key::LEFT:
+    case v::Key::DOWN:
+    case v::Key::UP: {
         if (!down || document == nullptr || document->GetSelection().IsEmpty() || mDocumentView == nullptr)
             break;
         const float step = (key.modifiers & v::KeyModifier::SHIFT) != 0 ? 5.0f : 1.0f;
         const Rect frame = document->GetSelection().GetFrame();
         glm::vec2 to{frame.x, frame.y};
-        if (key.key == kKeyRight)
+        if (key.key == v::Key::RIGHT)
             to.x += step;
-        else if (key.key == kKeyLeft)
+        else if (key.key == v::Key::LEFT)
             to.x -= step;
-        else if (key.key == kKeyDown)
+        else if (key.key == v::Key::DOWN)
             to.y += step;
         else
             to.y -= step;

@@ -42,7 +42,6 @@ namespace {
 constexpr const char* kWebAddress = "https://sondrell.app";
 constexpr const char* kManualPath = "/sondrell/manual";
 
-constexpr int kEscapeKey = 256;
 // The file kind of export dialogs: no filter.
 constexpr int32_t kNoFileKind = 0;
 // Most " (n)" suffixes tried for a screenshot name before giving up.
@@ -320,7 +319,7 @@ void Zub::OnMessageClipboardNotification(ZBMessageClipboardNotification* notific
 
 bool Zub::OnKey(void* /*sender*/, v::Display::KeyEventData& key) {
     // Presses only: the release of the Escape that ended a pick must not clear the selection.
-    if (key.key != kEscapeKey || key.action == 0)
+    if (key.key != v::Key::ESCAPE || key.action == 0)
         return false;
     v::RefPtr<ZBDocument> document = GetActiveDocument();
     if (document && document->IsPickingLocalTarget()) {

@@ -8,9 +8,6 @@ namespace v {
 
 namespace {
 
-constexpr int kFirstFunctionKey = 290; // F1
-constexpr int kLastFunctionKey = 314;  // F25
-
 Display* gCurrentDisplay = nullptr;
 
 Display::GUIHooks& HooksSlot() {
@@ -177,7 +174,7 @@ void Display::OnKeyDown(int key, int modifiers) {
     mRetiredShortcutEvents.clear();
     mKeyStates[static_cast<std::size_t>(key)] = kKeyDown;
     mInput.Notify(this, InputReport(KeyEventData{key, kKeyDown, modifiers, GetMillis()}));
-    const bool functionKey = key >= kFirstFunctionKey && key <= kLastFunctionKey;
+    const bool functionKey = key >= Key::F1 && key <= Key::F25;
     if ((modifiers & (KeyModifier::CTRL | KeyModifier::ALT | KeyModifier::CMD)) == 0 && !functionKey) {
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "v_base/v_Rectangle.h"
 #include "v_base/v_VarMap.h"
+#include "v_display/v_Key.h"
 #include "v_display/v_Pointer.h"
 #include "v_display/v_Shortcut.h"
 #include "v_events/v_Event.h"
@@ -42,8 +43,8 @@ public:
 
 class Display {
 public:
-    /// Key codes kept in the key table (GLFW 3 key codes 0 to 347) and their states.
-    static constexpr int kKeyCount = 348;
+    /// Key codes kept in the key table (v::Key codes 0 to Right Super) and their states.
+    static constexpr int kKeyCount = Key::RIGHT_SUPER + 1;
     static constexpr int kKeyDown = 2;
     static constexpr int kKeyUp = 0;
     /// Cursor kinds 0 (hidden) to 10; kind 1 is the default arrow.
@@ -51,6 +52,7 @@ public:
     static constexpr int kDefaultCursor = 1;
 
     struct KeyEventData {
+        /// A v::Key code.
         int key = 0;
         /// 2 for a press and every auto-repeat, 0 for a release.
         int action = 0;

@@ -2,6 +2,7 @@
 
 #include "v_base/v_Time.h"
 #include "v_display/v_Display.h"
+#include "v_display/v_Key.h"
 
 #include <Poco/UTF8Encoding.h>
 
@@ -12,16 +13,6 @@
 namespace v {
 
 namespace {
-
-// Key codes with a rule of their own.
-constexpr int kKeyLeftShift = 340;
-constexpr int kKeyLeftControl = 341;
-constexpr int kKeyLeftAlt = 342;
-constexpr int kKeyLeftSuper = 343;
-constexpr int kKeyRightShift = 344;
-constexpr int kKeyRightControl = 345;
-constexpr int kKeyRightAlt = 346;
-constexpr int kKeyRightSuper = 347;
 
 // Double clicks and taps.
 constexpr double kMinClickInterval = 0.001;
@@ -78,24 +69,24 @@ int DisplayInput::RemapKeypadKey(int key, bool numLock) {
         return key;
     }
     switch (key) {
-    case 321:       // keypad 1
-        return 269; // End
-    case 322:       // keypad 2
-        return 264; // Down
-    case 323:       // keypad 3
-        return 267; // Page Down
-    case 324:       // keypad 4
-        return 263; // Left
-    case 326:       // keypad 6
-        return 262; // Right
-    case 327:       // keypad 7
-        return 268; // Home
-    case 328:       // keypad 8
-        return 265; // Up
-    case 329:       // keypad 9
-        return 266; // Page Up
-    case 330:       // keypad decimal
-        return 261; // Delete
+    case Key::KEYPAD_1:
+        return Key::END;
+    case Key::KEYPAD_2:
+        return Key::DOWN;
+    case Key::KEYPAD_3:
+        return Key::PAGE_DOWN;
+    case Key::KEYPAD_4:
+        return Key::LEFT;
+    case Key::KEYPAD_6:
+        return Key::RIGHT;
+    case Key::KEYPAD_7:
+        return Key::HOME;
+    case Key::KEYPAD_8:
+        return Key::UP;
+    case Key::KEYPAD_9:
+        return Key::PAGE_UP;
+    case Key::KEYPAD_DECIMAL:
+        return Key::DELETE;
     default:
         return key;
     }
@@ -116,16 +107,16 @@ std::string DisplayInput::EncodeUTF8(unsigned int codepoint) {
 
 int DisplayInput::UpdateModifiers() {
     int modifiers = 0;
-    if (mSource->IsKeyPressed(kKeyLeftShift) || mSource->IsKeyPressed(kKeyRightShift)) {
+    if (mSource->IsKeyPressed(Key::LEFT_SHIFT) || mSource->IsKeyPressed(Key::RIGHT_SHIFT)) {
         modifiers |= KeyModifier::SHIFT;
     }
-    if (mSource->IsKeyPressed(kKeyLeftControl) || mSource->IsKeyPressed(kKeyRightControl)) {
+    if (mSource->IsKeyPressed(Key::LEFT_CONTROL) || mSource->IsKeyPressed(Key::RIGHT_CONTROL)) {
         modifiers |= KeyModifier::CTRL;
     }
-    if (mSource->IsKeyPressed(kKeyLeftAlt) || mSource->IsKeyPressed(kKeyRightAlt)) {
+    if (mSource->IsKeyPressed(Key::LEFT_ALT) || mSource->IsKeyPressed(Key::RIGHT_ALT)) {
         modifiers |= KeyModifier::ALT;
     }
-    if (mSource->IsKeyPressed(kKeyLeftSuper) || mSource->IsKeyPressed(kKeyRightSuper)) {
+    if (mSource->IsKeyPressed(Key::LEFT_SUPER) || mSource->IsKeyPressed(Key::RIGHT_SUPER)) {
         modifiers |= KeyModifier::CMD;
     }
     mModifiers = modifiers;

@@ -14,10 +14,6 @@ namespace v {
 
 namespace {
 
-constexpr int kEscapeKey = 256;
-constexpr int kTabKey = 258;
-constexpr int kShiftModifier = 1;
-
 Poco::Logger& GUILogger() {
     static Poco::Logger& logger = GetLogger("v.GUI");
     return logger;
@@ -273,7 +269,7 @@ bool GUI::OnKey(void*, Display::KeyEventData& key) {
 bool GUI::OnDisplayKey(const Display::KeyEventData& key) {
     if (!IsVisible())
         return false;
-    if (key.key == kEscapeKey) {
+    if (key.key == Key::ESCAPE) {
         // One keystroke closes one modal: only the first press acts, not its auto-repeats
         // (reported as presses) nor its release.
         const bool firstPress = key.action != Display::kKeyUp && !mEscapeDown;
@@ -297,10 +293,10 @@ bool GUI::OnDisplayKey(const Display::KeyEventData& key) {
     if (DropInvisibleFocus())
         return false;
     GUIView::Ptr focused = mFocused;
-    if (mKeyboardMode && key.key == kTabKey && key.action == Display::kKeyDown) {
+    if (mKeyboardMode && key.key == Key::TAB && key.action == Display::kKeyDown) {
         GUITextResponder* responder = AsResponder(focused.get());
         if (responder != nullptr && !responder->WantsTab()) {
-            TabNavigate((key.modifiers & kShiftModifier) == 0);
+            TabNavigate((key.modifiers & KeyModifier::SHIFT) == 0);
             return true;
         }
     }

@@ -17,9 +17,6 @@ namespace v {
 
 namespace {
 
-constexpr int kKeyDelete = 261;
-constexpr int kKeyBackspace = 259;
-constexpr int kKeyReleased = 0;
 constexpr ColorRGBA kSelectedColour(1.0f, 1.0f, 0.0f, 1.0f);
 
 // The colour a bubble returns to when it stops being selected.
@@ -249,7 +246,8 @@ void GUIBubbleView::OnPointerCancel(uint32_t, int32_t, float, float) {
 }
 
 bool GUIBubbleView::OnKey(const Display::KeyEventData& key) {
-    if (key.action != kKeyReleased || (key.key != kKeyDelete && key.key != kKeyBackspace) || mSelected < 0)
+    if (key.action != Display::kKeyUp || (key.key != Key::DELETE && key.key != Key::BACKSPACE) ||
+        mSelected < 0)
         return false;
     const Ptr self(this, true);
     EndDrag();

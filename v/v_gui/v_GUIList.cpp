@@ -23,9 +23,6 @@ namespace v {
 
 namespace {
 
-constexpr int kKeyDown = 264;
-constexpr int kKeyUp = 265;
-constexpr int kKeyPressed = 2;
 constexpr int kResizeCursor = 7;
 constexpr float kHeaderHeight = 25.0f;
 constexpr float kMinColumnWidth = 50.0f;
@@ -443,10 +440,10 @@ void GUIList::OnLayout() {
 
 bool GUIList::OnKey(const Display::KeyEventData& key) {
     const Ptr self(this, true);
-    if (key.key == kKeyDown || key.key == kKeyUp) {
-        if (key.action != kKeyPressed)
+    if (key.key == Key::DOWN || key.key == Key::UP) {
+        if (key.action != Display::kKeyDown)
             return true;
-        const int64_t next = static_cast<int64_t>(mSelected) + (key.key == kKeyDown ? 1 : -1);
+        const int64_t next = static_cast<int64_t>(mSelected) + (key.key == Key::DOWN ? 1 : -1);
         if (next >= 0 && next < static_cast<int64_t>(GetRowCount()))
             Select(static_cast<int32_t>(next));
         return true;

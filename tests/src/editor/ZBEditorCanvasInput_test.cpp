@@ -685,7 +685,7 @@ TEST_F(CanvasInput, ACancelPutsTheSavedFramesBack) {
 TEST_F(CanvasInput, ArrowsNudgeByOneOrFiveAndDeleteRemovesTheSelection) {
     ZBControl::Ptr block = Add(ZBControlType::BOX, "block", Rect(110, 110, 40, 40));
     // Without a selection the arrows do nothing; every key is taken.
-    EXPECT_TRUE(Key(262, v::Display::kKeyDown));
+    EXPECT_TRUE(Key(v::Key::RIGHT, v::Display::kKeyDown));
     EXPECT_TRUE(Key('A', v::Display::kKeyDown));
     EXPECT_EQ(Steps(), 0);
     Select({block});
@@ -702,15 +702,15 @@ TEST_F(CanvasInput, ArrowsNudgeByOneOrFiveAndDeleteRemovesTheSelection) {
         EXPECT_EQ(Steps(), before + 1) << c.key;
     }
     // A release moves nothing.
-    EXPECT_TRUE(Key(262, v::Display::kKeyUp));
+    EXPECT_TRUE(Key(v::Key::RIGHT, v::Display::kKeyUp));
     EXPECT_EQ(Steps(), 4);
-    EXPECT_TRUE(Key(261, v::Display::kKeyDown));
+    EXPECT_TRUE(Key(v::Key::DELETE, v::Display::kKeyDown));
     EXPECT_TRUE(root->GetChildren().empty());
     EXPECT_EQ(Steps(), 5);
     view->Undo();
     ASSERT_EQ(root->GetChildren().size(), 1u);
     Select({block});
-    EXPECT_TRUE(Key(259, v::Display::kKeyDown));
+    EXPECT_TRUE(Key(v::Key::BACKSPACE, v::Display::kKeyDown));
     EXPECT_TRUE(root->GetChildren().empty());
 }
 

@@ -445,9 +445,9 @@ TEST_F(Shell, ToolbarEntersAndLeavesContainersAndZooms) {
     EXPECT_EQ(document->GetCurrentContainer(), document->GetRoot());
 
     // Ctrl+wheel by 1 shows floor(164.87) %.
-    host.display.OnKeyDown(341, 2);
+    host.display.OnKeyDown(v::Key::LEFT_CONTROL, 2);
     shell->GetActiveDocumentView()->GetCanvas().OnScroll(300, 200, 0, 1);
-    host.display.OnKeyUp(341);
+    host.display.OnKeyUp(v::Key::LEFT_CONTROL);
     EXPECT_FLOAT_EQ(document->GetZoom(), std::exp(0.5f));
     EXPECT_EQ(Bar().GetZoomStepper()->GetValue(), 164);
     // Typing 2000 is clamped by the stepper to 1000 %: zoom 10.

@@ -330,8 +330,8 @@ TEST_F(OSCEditor, DeletingAndDraggingParts) {
     Delete(editor->GetArgumentBubbles(), -1);
     EXPECT_EQ(world.Steps(), after);
 
-    // The Delete and Backspace keys (GLFW 261 and 259, on release) remove the selected bubble's part.
-    for (const int key : {261, 259}) {
+    // The Delete and Backspace keys (on release) remove the selected bubble's part.
+    for (const int key : {v::Key::DELETE, v::Key::BACKSPACE}) {
         SelectBubble(editor->GetArgumentBubbles(), 0);
         const std::size_t count = shown->GetArguments().size();
         v::Display::KeyEventData release;

@@ -211,8 +211,8 @@ protected:
             } else if (step == "dontsave") {
                 Press(mZub->GetSavePrompt()->GetOtherButton());
             } else if (step == "escape") {
-                mGUI->OnDisplayKey({256, 2, 0, 0.0});
-                mGUI->OnDisplayKey({256, 0, 0, 0.0});
+                mGUI->OnDisplayKey({v::Key::ESCAPE, 2, 0, 0.0});
+                mGUI->OnDisplayKey({v::Key::ESCAPE, 0, 0, 0.0});
             } else {
                 FAIL() << "unknown step " << step;
             }
@@ -1015,8 +1015,8 @@ TEST_F(ZubDocumentsTest, DialogCommandsShowEachDialogModalAndKeepIt) {
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(mGUI->GetModalView(), shown);
         // Escape closes it; the next request shows the same object.
-        mGUI->OnDisplayKey({256, 2, 0, 0.0});
-        mGUI->OnDisplayKey({256, 0, 0, 0.0});
+        mGUI->OnDisplayKey({v::Key::ESCAPE, 2, 0, 0.0});
+        mGUI->OnDisplayKey({v::Key::ESCAPE, 0, 0, 0.0});
         EXPECT_EQ(mGUI->GetModalView(), nullptr);
         mZub->GetNotificationQueue()->Post(c.make());
         Run();
@@ -1202,10 +1202,10 @@ TEST_F(ZubDocumentsTest, EscapeEndsALocalMessageTargetPick) {
     v::RefPtr<ZBLocalMessageDesc> message(new ZBLocalMessageDesc());
     document->BeginLocalMessageTarget(source, message);
     ASSERT_TRUE(document->IsPickingLocalTarget());
-    v::Display::KeyEventData other{257, 2, 0, 0.0};
+    v::Display::KeyEventData other{v::Key::ENTER, 2, 0, 0.0};
     EXPECT_FALSE(mZub->OnKey(nullptr, other));
     EXPECT_TRUE(document->IsPickingLocalTarget());
-    v::Display::KeyEventData escape{256, 2, 0, 0.0};
+    v::Display::KeyEventData escape{v::Key::ESCAPE, 2, 0, 0.0};
     EXPECT_FALSE(mZub->OnKey(nullptr, escape));
     EXPECT_FALSE(document->IsPickingLocalTarget());
 }

@@ -107,7 +107,7 @@ TEST_F(AboutViewTest, EscapeClosesItAndAnOutsideClickDoesNot) {
     Pointer(v::Pointer::DOWN, {2.0f, 2.0f});
     Pointer(v::Pointer::UP, {2.0f, 2.0f});
     EXPECT_EQ(gui->GetModalView(), about.get());
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_EQ(gui->GetModalView(), nullptr);
 }
 

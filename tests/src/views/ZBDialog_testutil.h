@@ -75,7 +75,6 @@ protected:
         data.action = v::Display::kKeyDown;
         gui->OnDisplayKey(data);
     }
-    static constexpr int kEscape = 256;
 
     editortest::TestContext context;
     guitest::WindowlessDisplay<800, 600> display;

@@ -12,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kKeyA = 65;
-constexpr int kKeyS = 83;
-constexpr int kKeyF5 = 294;
-constexpr int kKeyLeftShift = 340;
-constexpr int kKeyRightControl = 345;
 constexpr int kGLFWPress = 1;
 constexpr int kGLFWRelease = 0;
 constexpr int kGLFWRepeat = 2;
@@ -150,31 +144,31 @@ protected:
 };
 
 TEST_F(DisplayInputTest, KeysUpdateTheTableAtOnceAndRaiseQueuedEvents) {
-    source->keys = {kKeyLeftShift};
-    input->OnKey(kKeyA, 38, kGLFWPress, 0);
-    input->OnKey(kKeyA, 38, kGLFWRepeat, 0);
+    source->keys = {v::Key::LEFT_SHIFT};
+    input->OnKey(v::Key::A, 38, kGLFWPress, 0);
+    input->OnKey(v::Key::A, 38, kGLFWRepeat, 0);
     // The table follows at once; the events wait for the flush.
-    EXPECT_EQ(display->IsKeyDown(kKeyA), 2);
+    EXPECT_EQ(display->IsKeyDown(v::Key::A), 2);
     EXPECT_TRUE(recorder->keys.empty());
-    input->OnKey(kKeyA, 38, kGLFWRelease, 0);
-    EXPECT_EQ(display->IsKeyDown(kKeyA), 0);
+    input->OnKey(v::Key::A, 38, kGLFWRelease, 0);
+    EXPECT_EQ(display->IsKeyDown(v::Key::A), 0);
     Flush();
     ASSERT_EQ(recorder->keys.size(), 3u);
     EXPECT_EQ(recorder->keys[0].action, 2);
     EXPECT_EQ(recorder->keys[0].modifiers, 1);
     EXPECT_EQ(recorder->keys[1].action, 2);
     // A release carries no modifiers even while Shift is held.
-    EXPECT_EQ(recorder->keys[2].key, kKeyA);
+    EXPECT_EQ(recorder->keys[2].key, v::Key::A);
     EXPECT_EQ(recorder->keys[2].action, 0);
     EXPECT_EQ(recorder->keys[2].modifiers, 0);
     EXPECT_LE(recorder->keys[0].time, recorder->keys[2].time);
 
     // Scan code 0: the modifiers follow, nothing else happens.
     recorder->keys.clear();
-    source->keys = {kKeyRightControl};
-    input->OnKey(kKeyA, 0, kGLFWPress, 0);
+    source->keys = {v::Key::RIGHT_CONTROL};
+    input->OnKey(v::Key::A, 0, kGLFWPress, 0);
     EXPECT_EQ(input->GetModifiers(), 2);
-    EXPECT_EQ(display->IsKeyDown(kKeyA), 0);
+    EXPECT_EQ(display->IsKeyDown(v::Key::A), 0);
     // Unknown keys and the Menu key are dropped; out-of-range reads are up.
     input->OnKey(-1, 10, kGLFWPress, 0);
     input->OnKey(348, 10, kGLFWPress, 0);
@@ -185,9 +179,9 @@ TEST_F(DisplayInputTest, KeysUpdateTheTableAtOnceAndRaiseQueuedEvents) {
     EXPECT_EQ(display->IsKeyDown(100000), 0);
 
     // Key states survive until their release or a reset.
-    input->OnKey(kKeyS, 39, kGLFWPress, 0);
+    input->OnKey(v::Key::S, 39, kGLFWPress, 0);
     display->ResetKeys();
-    EXPECT_EQ(display->IsKeyDown(kKeyS), 0);
+    EXPECT_EQ(display->IsKeyDown(v::Key::S), 0);
 }
 
 TEST_F(DisplayInputTest, KeypadKeysAreRemappedWithoutNumLock) {
@@ -197,9 +191,11 @@ TEST_F(DisplayInputTest, KeypadKeysAreRemappedWithoutNumLock) {
         int expected;
     };
     const Case cases[] = {
-        {328, false, 265}, {328, true, 328},  {320, false, 320}, {325, false, 325}, {321, false, 269},
-        {322, false, 264}, {323, false, 267}, {324, false, 263}, {326, false, 262}, {327, false, 268},
-        {329, false, 266}, {330, false, 261}, {330, true, 330},  {331, false, 331}, {kKeyA, false, kKeyA},
+        {328, false, 265}, {328, true, 328},  {320, false, 320},
+        {325, false, 325}, {321, false, 269}, {322, false, 264},
+        {323, false, 267}, {324, false, 263}, {326, false, 262},
+        {327, false, 268}, {329, false, 266}, {330, false, 261},
+        {330, true, 330},  {331, false, 331}, {v::Key::A, false, v::Key::A},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(v::DisplayInput::RemapKeypadKey(c.key, c.numLock), c.expected) << c.key;
@@ -217,10 +213,10 @@ TEST_F(DisplayInputTest, KeypadKeysAreRemappedWithoutNumLock) {
 TEST_F(DisplayInputTest, ShortcutsNeedCtrlAltCmdOrAFunctionKey) {
     using Handler = v::EventHandler<Recorder, v::Shortcut>;
     const Handler handler(recorder.get(), &Recorder::OnShortcut);
-    const v::Shortcut ctrlS(true, false, false, kKeyS);
-    const v::Shortcut f5(false, false, false, kKeyF5);
-    const v::Shortcut shiftA(false, false, true, kKeyA);
-    const v::Shortcut plainS(false, false, false, kKeyS);
+    const v::Shortcut ctrlS(true, false, false, v::Key::S);
+    const v::Shortcut f5(false, false, false, v::Key::F5);
+    const v::Shortcut shiftA(false, false, true, v::Key::A);
+    const v::Shortcut plainS(false, false, false, v::Key::S);
     ASSERT_EQ(ctrlS.GetWord(), 1330u);
     for (const v::Shortcut& s : {ctrlS, f5, shiftA, plainS}) {
         display->AddShortcutHandler(s, handler);
@@ -229,13 +225,13 @@ TEST_F(DisplayInputTest, ShortcutsNeedCtrlAltCmdOrAFunctionKey) {
     ASSERT_NE(display->GetShortcutEvent(ctrlS), nullptr);
     EXPECT_EQ(display->GetShortcutEvent(ctrlS)->CountHandlers(), 1u);
 
-    source->keys = {kKeyRightControl};
-    input->OnKey(kKeyS, 39, kGLFWPress, 0);
+    source->keys = {v::Key::RIGHT_CONTROL};
+    input->OnKey(v::Key::S, 39, kGLFWPress, 0);
     source->keys = {};
-    input->OnKey(kKeyS, 39, kGLFWPress, 0);
-    input->OnKey(kKeyF5, 71, kGLFWPress, 0);
-    source->keys = {kKeyLeftShift};
-    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnKey(v::Key::S, 39, kGLFWPress, 0);
+    input->OnKey(v::Key::F5, 71, kGLFWPress, 0);
+    source->keys = {v::Key::LEFT_SHIFT};
+    input->OnKey(v::Key::A, 38, kGLFWPress, 0);
     EXPECT_TRUE(recorder->shortcuts.empty());
     Flush();
     EXPECT_EQ(recorder->shortcuts, (std::vector<unsigned>{1330u, f5.GetWord()}));
@@ -244,9 +240,9 @@ TEST_F(DisplayInputTest, ShortcutsNeedCtrlAltCmdOrAFunctionKey) {
     display->RemoveShortcutHandler(ctrlS, handler);
     EXPECT_EQ(display->GetShortcutEvent(ctrlS), nullptr);
     display->RemoveShortcutHandler(ctrlS, handler);
-    source->keys = {kKeyRightControl};
+    source->keys = {v::Key::RIGHT_CONTROL};
     recorder->shortcuts.clear();
-    input->OnKey(kKeyS, 39, kGLFWPress, 0);
+    input->OnKey(v::Key::S, 39, kGLFWPress, 0);
     Flush();
     EXPECT_TRUE(recorder->shortcuts.empty());
 }
@@ -265,16 +261,16 @@ struct SelfRemover {
 };
 
 TEST_F(DisplayInputTest, AShortcutHandlerMayRemoveItselfDuringDelivery) {
-    SelfRemover remover{display.get(), v::Shortcut(true, false, false, kKeyS)};
+    SelfRemover remover{display.get(), v::Shortcut(true, false, false, v::Key::S)};
     display->AddShortcutHandler(
         remover.shortcut, v::EventHandler<SelfRemover, v::Shortcut>(&remover, &SelfRemover::OnShortcut));
-    source->keys = {kKeyRightControl};
-    input->OnKey(kKeyS, 39, kGLFWPress, 0);
-    input->OnKey(kKeyS, 39, kGLFWRepeat, 0);
+    source->keys = {v::Key::RIGHT_CONTROL};
+    input->OnKey(v::Key::S, 39, kGLFWPress, 0);
+    input->OnKey(v::Key::S, 39, kGLFWRepeat, 0);
     Flush();
     EXPECT_EQ(remover.calls, 1);
     EXPECT_EQ(display->GetShortcutEvent(remover.shortcut), nullptr);
-    input->OnKey(kKeyS, 39, kGLFWPress, 0);
+    input->OnKey(v::Key::S, 39, kGLFWPress, 0);
     Flush();
     EXPECT_EQ(remover.calls, 1);
 }
@@ -283,9 +279,9 @@ TEST_F(DisplayInputTest, AShortcutHandlerMayRemoveItselfDuringDelivery) {
 // delivered between them, as typed, not all before or after every key.
 TEST_F(DisplayInputTest, KeysAndCharactersOfOneFrameArriveInTheOrderTyped) {
     constexpr int kBackspace = 259;
-    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnKey(v::Key::A, 38, kGLFWPress, 0);
     input->OnCharacter('a');
-    input->OnKey(kKeyA, 38, kGLFWRelease, 0);
+    input->OnKey(v::Key::A, 38, kGLFWRelease, 0);
     input->OnCharacter('b');
     input->OnKey(kBackspace, 22, kGLFWPress, 0);
     input->OnCharacter('c');
@@ -300,15 +296,15 @@ TEST_F(DisplayInputTest, KeysAndCharactersOfOneFrameArriveInTheOrderTyped) {
 // A shortcut typed between characters in one frame reaches its handlers between them: Ctrl+A
 // typed after "a" and before "x" selects before the "x" arrives, not after the frame's input.
 TEST_F(DisplayInputTest, ShortcutsOfOneFrameArriveBetweenTheKeysAndCharactersTypedAroundThem) {
-    const v::Shortcut ctrlA(true, false, false, kKeyA);
+    const v::Shortcut ctrlA(true, false, false, v::Key::A);
     display->AddShortcutHandler(
         ctrlA, v::EventHandler<Recorder, v::Shortcut>(recorder.get(), &Recorder::OnShortcut));
-    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnKey(v::Key::A, 38, kGLFWPress, 0);
     input->OnCharacter('a');
-    source->keys = {kKeyRightControl};
-    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    source->keys = {v::Key::RIGHT_CONTROL};
+    input->OnKey(v::Key::A, 38, kGLFWPress, 0);
     source->keys = {};
-    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnKey(v::Key::A, 38, kGLFWPress, 0);
     input->OnCharacter('x');
     EXPECT_TRUE(recorder->order.empty()) << "all of it waits for the flush";
     Flush();
@@ -321,13 +317,13 @@ TEST_F(DisplayInputTest, ShortcutsOfOneFrameArriveBetweenTheKeysAndCharactersTyp
 TEST_F(DisplayInputTest, ClicksKeysScrollsAndDropsOfOneTurnArriveInTheOrderReported) {
     input->OnMouseButton(0, kGLFWPress);
     input->OnMouseButton(0, kGLFWRelease);
-    input->OnKey(kKeyA, 38, kGLFWPress, 0);
+    input->OnKey(v::Key::A, 38, kGLFWPress, 0);
     input->OnCharacter('a');
     input->OnScroll(0.0, 1.0);
     const char* paths[] = {"/tmp/one.tosc"};
     input->OnDrop(1, paths);
     input->OnMouseButton(0, kGLFWPress);
-    input->OnKey(kKeyA, 38, kGLFWRelease, 0);
+    input->OnKey(v::Key::A, 38, kGLFWRelease, 0);
     input->OnMouseButton(0, kGLFWRelease);
     EXPECT_TRUE(recorder->order.empty()) << "everything waits for the flush";
     Flush();
@@ -376,7 +372,7 @@ TEST_F(DisplayInputTest, ClickCountsFollowTimeAndDistance) {
         {2, kGLFWPress, 20.0, 10, 6, 1, 1, 1},    {2, kGLFWRelease, 20.0005, 10, 6, 1, 3, 1},
         {0, kGLFWPress, 20.0008, 10, 6, 0, 1, 1},
     };
-    source->keys = {kKeyLeftShift};
+    source->keys = {v::Key::LEFT_SHIFT};
     for (const Step& s : steps) {
         Click(s.glfwButton, s.action, s.time, s.x, s.y);
     }
@@ -405,7 +401,7 @@ TEST_F(DisplayInputTest, APressMakesTheDisplayCurrentAndMotionReportsEveryPresse
     Click(0, kGLFWPress, 50.0, 3, 4);
     EXPECT_EQ(v::Display::GetCurrent(), display.get());
     Click(1, kGLFWPress, 50.1, 3, 4);
-    source->keys = {kKeyRightControl};
+    source->keys = {v::Key::RIGHT_CONTROL};
     input->OnCursorPosition(20, 30);
     Flush();
     ASSERT_EQ(recorder->pointers.size(), 3u);

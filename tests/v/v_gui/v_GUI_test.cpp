@@ -28,9 +28,6 @@ using v::GUIView;
 using v::GUIViewFlag;
 using Rect = v::Rectangle<float>;
 
-constexpr int kEscape = 256;
-constexpr int kTab = 258;
-
 class TestDisplay : public v::Display {
 public:
     TestDisplay(int w = 800, int h = 600) : v::Display(w, h) {}
@@ -344,14 +341,14 @@ TEST_F(GUITest, ModalFittedCentredAndQueued) {
     Pointers({P(v::Pointer::DOWN, 5, 590), P(v::Pointer::UP, 5, 590)});
     EXPECT_EQ(Take(), Log{});
     // One Escape keystroke closes one modal: the press acts, repeats and the release do not.
-    EXPECT_TRUE(Key(kEscape, 2));
+    EXPECT_TRUE(Key(v::Key::ESCAPE, 2));
     EXPECT_EQ(gui->GetModalView(), second.get());
-    EXPECT_TRUE(Key(kEscape, 2));
-    EXPECT_TRUE(Key(kEscape, 0));
+    EXPECT_TRUE(Key(v::Key::ESCAPE, 2));
+    EXPECT_TRUE(Key(v::Key::ESCAPE, 0));
     EXPECT_EQ(gui->GetModalView(), second.get());
     EXPECT_EQ(second->GetScale(), 2.0f);
     EXPECT_EQ(Take(), (Log{"first:removed", "second:added@2.0"}));
-    EXPECT_TRUE(Key(kEscape, 2));
+    EXPECT_TRUE(Key(v::Key::ESCAPE, 2));
     EXPECT_EQ(gui->GetModalView(), nullptr);
     (void)under;
 }
@@ -438,7 +435,7 @@ TEST_F(GUITest, OutsideClickClosesAModalThatAllowsIt) {
     gui->Render(); // centred at (350, 250)
     Pointers({P(v::Pointer::DOWN, 360, 260)});
     EXPECT_EQ(gui->GetModalView(), modal.get()) << "a press inside the modal's frame keeps it";
-    EXPECT_FALSE(Key(kEscape, 2)) << "this modal does not close on Escape";
+    EXPECT_FALSE(Key(v::Key::ESCAPE, 2)) << "this modal does not close on Escape";
     EXPECT_EQ(gui->GetModalView(), modal.get());
     Pointers({P(v::Pointer::DOWN, 10, 10)});
     EXPECT_EQ(gui->GetModalView(), nullptr);
@@ -479,13 +476,13 @@ TEST_F(GUITest, TabMovesInsideTheScopeAndWraps) {
     };
     const Step steps[] = {{0, two}, {0, one}, {1, two}, {1, one}};
     for (const Step& step : steps) {
-        EXPECT_TRUE(Key(kTab, 2, step.modifiers));
+        EXPECT_TRUE(Key(v::Key::TAB, 2, step.modifiers));
         EXPECT_EQ(gui->GetFocusedView(), step.expected);
     }
     Take();
     // A responder that wants Tab gets the key.
     one->wantsTab = true;
-    EXPECT_TRUE(Key(kTab, 2));
+    EXPECT_TRUE(Key(v::Key::TAB, 2));
     EXPECT_EQ(gui->GetFocusedView(), one);
     EXPECT_EQ(Take(), Log{"one:key258"});
     // A focused view that became invisible loses the focus at the next key.
@@ -685,7 +682,6 @@ protected:
 };
 
 TEST_F(GUIQueuedInputTest, KeysAndCharactersOfOneFrameReachATextViewInTheOrderTyped) {
-    constexpr int kEnter = 257;
     constexpr int kBackspace = 259;
     constexpr int kLeft = 263;
     constexpr int kHome = 268;
@@ -710,12 +706,13 @@ TEST_F(GUIQueuedInputTest, KeysAndCharactersOfOneFrameReachATextViewInTheOrderTy
          "abxd"},
         {"area: end and Return three times",
          true,
-         {text("e"), text("n"), text("d"), key(kEnter), text("e"), text("n"), text("d"), key(kEnter),
-          text("e"), text("n"), text("d"), key(kEnter)},
+         {text("e"), text("n"), text("d"), key(v::Key::ENTER), text("e"), text("n"), text("d"),
+          key(v::Key::ENTER), text("e"), text("n"), text("d"), key(v::Key::ENTER)},
          "end\nend\nend\n\n"},
         {"area: BackSpace and Left between characters",
          true,
-         {text("a"), text("b"), key(kEnter), text("c"), key(kBackspace), text("d"), key(kLeft), text("x")},
+         {text("a"), text("b"), key(v::Key::ENTER), text("c"), key(kBackspace), text("d"), key(kLeft),
+          text("x")},
          "ab\nxd\n"},
     };
     for (const Row& row : rows) {

@@ -32,19 +32,6 @@ namespace {
 constexpr float kBarSize = 13.0f;
 constexpr float kMinGutterWidth = 30.0f;
 
-// Key codes of the display's key events that only the area binds.
-using namespace textkeys;
-constexpr int kKeyEscape = 256;
-constexpr int kKeyTab = 258;
-constexpr int kKeyPageUp = 266;
-constexpr int kKeyPageDown = 267;
-constexpr int kKeyF3 = 292;
-// The codes of the letter keys when the layout names none.
-constexpr int kKeySlash = 47;
-constexpr int kKeyD = 68;
-constexpr int kKeyF = 70;
-constexpr int kKeyH = 72;
-
 Poco::Logger& TextLogger() {
     return Poco::Logger::get("v");
 }
@@ -1134,30 +1121,30 @@ bool GUITextArea::OnKey(const Display::KeyEventData& key) {
         return true;
     // A handler of the search events may release the area.
     const Ptr self(this, true);
-    const bool shift = (key.modifiers & kShift) != 0;
-    const bool ctrl = (key.modifiers & kCtrl) != 0;
-    const bool super = (key.modifiers & kSuper) != 0;
+    const bool shift = (key.modifiers & KeyModifier::SHIFT) != 0;
+    const bool ctrl = (key.modifiers & KeyModifier::CTRL) != 0;
+    const bool super = (key.modifiers & KeyModifier::CMD) != 0;
     const auto move = [&](void (GUITextArea::*plain)(), void (GUITextArea::*extend)()) {
         (this->*(shift ? extend : plain))();
     };
     const auto moveLine = [&](void (GUITextArea::*plain)(bool), void (GUITextArea::*extend)(bool),
                               bool paragraph) { (this->*(shift ? extend : plain))(paragraph); };
     switch (key.key) {
-    case kKeyEscape:
+    case Key::ESCAPE:
         HideCompletionMenu();
         if (mSearchEnabled) {
             VoidEventArg arg;
             SearchClosed.Notify(this, arg);
         }
         return true;
-    case kKeyEnter:
-    case kKeyPadEnter:
+    case Key::ENTER:
+    case Key::KEYPAD_ENTER:
         if (IsMenuOpen())
             AcceptCompletion();
         else
             InsertNewline();
         return true;
-    case kKeyTab:
+    case Key::TAB:
         if (IsMenuOpen())
             AcceptCompletion();
         else if (shift)
@@ -1167,13 +1154,13 @@ bool GUITextArea::OnKey(const Display::KeyEventData& key) {
         else
             InsertTab();
         return true;
-    case kKeyBackspace:
+    case Key::BACKSPACE:
         ctrl ? DeleteWordBackward() : DeleteBackward();
         return true;
-    case kKeyDelete:
+    case Key::DELETE:
         ctrl ? DeleteWordForward() : DeleteForward();
         return true;
-    case kKeyRight:
+    case Key::RIGHT:
         if (super)
             moveLine(&GUITextArea::MoveToEndOfLine, &GUITextArea::MoveToEndOfLineAndModifySelection, false);
         else if (ctrl)
@@ -1181,7 +1168,7 @@ bool GUITextArea::OnKey(const Display::KeyEventData& key) {
         else
             move(&GUITextArea::MoveRight, &GUITextArea::MoveRightAndModifySelection);
         return true;
-    case kKeyLeft:
+    case Key::LEFT:
         if (super)
             moveLine(&GUITextArea::MoveToBeginningOfLine,
                      &GUITextArea::MoveToBeginningOfLineAndModifySelection, false);
@@ -1190,26 +1177,26 @@ bool GUITextArea::OnKey(const Display::KeyEventData& key) {
         else
             move(&GUITextArea::MoveLeft, &GUITextArea::MoveLeftAndModifySelection);
         return true;
-    case kKeyDown:
+    case Key::DOWN:
         if (super)
             move(&GUITextArea::MoveToEndOfDocument, &GUITextArea::MoveToEndOfDocumentAndModifySelection);
         else
             move(&GUITextArea::MoveDown, &GUITextArea::MoveDownAndModifySelection);
         return true;
-    case kKeyUp:
+    case Key::UP:
         if (super)
             move(&GUITextArea::MoveToBeginningOfDocument,
                  &GUITextArea::MoveToBeginningOfDocumentAndModifySelection);
         else
             move(&GUITextArea::MoveUp, &GUITextArea::MoveUpAndModifySelection);
         return true;
-    case kKeyPageUp:
+    case Key::PAGE_UP:
         move(&GUITextArea::PageUp, &GUITextArea::PageUpAndModifySelection);
         return true;
-    case kKeyPageDown:
+    case Key::PAGE_DOWN:
         move(&GUITextArea::PageDown, &GUITextArea::PageDownAndModifySelection);
         return true;
-    case kKeyHome:
+    case Key::HOME:
         if (ctrl)
             move(&GUITextArea::MoveToBeginningOfDocument,
                  &GUITextArea::MoveToBeginningOfDocumentAndModifySelection);
@@ -1217,13 +1204,13 @@ bool GUITextArea::OnKey(const Display::KeyEventData& key) {
             moveLine(&GUITextArea::MoveToBeginningOfLine,
                      &GUITextArea::MoveToBeginningOfLineAndModifySelection, true);
         return true;
-    case kKeyEnd:
+    case Key::END:
         if (ctrl)
             move(&GUITextArea::MoveToEndOfDocument, &GUITextArea::MoveToEndOfDocumentAndModifySelection);
         else
             moveLine(&GUITextArea::MoveToEndOfLine, &GUITextArea::MoveToEndOfLineAndModifySelection, true);
         return true;
-    case kKeyF3:
+    case Key::F3:
         if (mSearchEnabled)
             shift ? FindPrevious() : FindNext();
         return true;
@@ -1233,13 +1220,13 @@ bool GUITextArea::OnKey(const Display::KeyEventData& key) {
     if (!ctrl)
         return true;
     // The letter keys are found by their names on the current layout.
-    if (key.key == NamedKey("/", kKeySlash)) {
+    if (key.key == NamedKey("/", Key::SLASH)) {
         if (mCommentToggleEnabled)
             ToggleComment();
-    } else if (key.key == NamedKey("d", kKeyD)) {
+    } else if (key.key == NamedKey("d", Key::D)) {
         DuplicateLines();
-    } else if (mSearchEnabled && (key.key == NamedKey("f", kKeyF) || key.key == NamedKey("h", kKeyH))) {
-        bool replace = key.key == NamedKey("h", kKeyH);
+    } else if (mSearchEnabled && (key.key == NamedKey("f", Key::F) || key.key == NamedKey("h", Key::H))) {
+        bool replace = key.key == NamedKey("h", Key::H);
         SearchRequested.Notify(this, replace);
     }
     return true;

@@ -12,14 +12,6 @@ namespace v {
 
 namespace {
 
-constexpr int kKeyEscape = 256;
-constexpr int kKeyEnter = 257;
-constexpr int kKeyF3 = 292;
-constexpr int kKeyPadEnter = 335;
-constexpr int kKeyF = 70;
-constexpr int kKeyH = 72;
-constexpr int kCtrl = 2;
-
 // Standard icons: a cross, a triangle pointing up and one pointing down.
 constexpr int32_t kIconCross = 7;
 constexpr int32_t kIconUp = 9;
@@ -90,12 +82,12 @@ bool GUITextAreaSearchViewTextField::OnKey(const Display::KeyEventData& key) {
     TextChanged.SetEnabled(false);
     GUITextField::OnKey(key);
     TextChanged.SetEnabled(true);
-    const bool ctrl = (key.modifiers & kCtrl) != 0;
-    if (key.key == kKeyEscape || key.key == kKeyF3 || (ctrl && (key.key == kKeyF || key.key == kKeyH))) {
+    const bool ctrl = (key.modifiers & KeyModifier::CTRL) != 0;
+    if (key.key == Key::ESCAPE || key.key == Key::F3 || (ctrl && (key.key == Key::F || key.key == Key::H))) {
         GUITextArea* area = mTextArea.Get();
         return area != nullptr ? area->OnKey(key) : true;
     }
-    if (key.key == kKeyEnter || key.key == kKeyPadEnter)
+    if (key.key == Key::ENTER || key.key == Key::KEYPAD_ENTER)
         NotifyChanged();
     else if (mIsSearchField && IsEdited())
         NotifyChanged();

@@ -15,8 +15,6 @@ namespace v {
 namespace {
 
 constexpr int kIBeamCursor = 3;
-constexpr int kKeyLeftShift = 340;
-constexpr int kKeyRightShift = 344;
 
 // The caret shows steadily this long after an input, then pulses.
 constexpr double kSteadyMicros = 600000.0;
@@ -205,7 +203,7 @@ bool GUITextEditCore::IsShiftDown() const {
     const GUI* gui = mOwner.GetGUI();
     const Display* display = gui != nullptr ? gui->GetDisplay() : Display::GetCurrent();
     return display != nullptr &&
-           (display->IsKeyDown(kKeyLeftShift) != 0 || display->IsKeyDown(kKeyRightShift) != 0);
+           (display->IsKeyDown(Key::LEFT_SHIFT) != 0 || display->IsKeyDown(Key::RIGHT_SHIFT) != 0);
 }
 
 void GUITextEditCore::PointerDown(const GUITextPosition& position) {

@@ -23,23 +23,6 @@
 
 namespace v {
 
-/// Key codes and modifier bits of the display's key events that both text views bind.
-namespace textkeys {
-constexpr int kKeyEnter = 257;
-constexpr int kKeyBackspace = 259;
-constexpr int kKeyDelete = 261;
-constexpr int kKeyRight = 262;
-constexpr int kKeyLeft = 263;
-constexpr int kKeyDown = 264;
-constexpr int kKeyUp = 265;
-constexpr int kKeyHome = 268;
-constexpr int kKeyEnd = 269;
-constexpr int kKeyPadEnter = 335;
-constexpr int kShift = 1;
-constexpr int kCtrl = 2;
-constexpr int kSuper = 8;
-} // namespace textkeys
-
 class GUITextEditCore {
 public:
     /// One visual line.

@@ -19,8 +19,6 @@ namespace v {
 
 namespace {
 
-using namespace textkeys;
-
 Poco::Logger& FieldLogger() {
     static Poco::Logger& logger = GetLogger("v.GUITextField");
     return logger;
@@ -51,49 +49,49 @@ struct KeyRow {
 
 // clang-format off
 const KeyRow kKeyRows[] = {
-    {kKeyBackspace, {[](GUITextField& f) { f.DeleteBackward(); },
+    {Key::BACKSPACE, {[](GUITextField& f) { f.DeleteBackward(); },
                      [](GUITextField& f) { f.DeleteBackward(); },
                      [](GUITextField& f) { f.DeleteWordBackward(); },
                      [](GUITextField& f) { f.DeleteWordBackward(); },
                      [](GUITextField& f) { f.DeleteBackward(); },
                      [](GUITextField& f) { f.DeleteBackward(); }}},
-    {kKeyDelete, {[](GUITextField& f) { f.DeleteForward(); },
+    {Key::DELETE, {[](GUITextField& f) { f.DeleteForward(); },
                   [](GUITextField& f) { f.DeleteForward(); },
                   [](GUITextField& f) { f.DeleteWordForward(); },
                   [](GUITextField& f) { f.DeleteWordForward(); },
                   [](GUITextField& f) { f.DeleteForward(); },
                   [](GUITextField& f) { f.DeleteForward(); }}},
-    {kKeyRight, {[](GUITextField& f) { f.MoveRight(); },
+    {Key::RIGHT, {[](GUITextField& f) { f.MoveRight(); },
                  [](GUITextField& f) { f.MoveRightAndModifySelection(); },
                  [](GUITextField& f) { f.MoveWordRight(); },
                  [](GUITextField& f) { f.MoveWordRightAndModifySelection(); },
                  [](GUITextField& f) { f.MoveToEndOfLine(false); },
                  [](GUITextField& f) { f.MoveToEndOfLineAndModifySelection(false); }}},
-    {kKeyLeft, {[](GUITextField& f) { f.MoveLeft(); },
+    {Key::LEFT, {[](GUITextField& f) { f.MoveLeft(); },
                 [](GUITextField& f) { f.MoveLeftAndModifySelection(); },
                 [](GUITextField& f) { f.MoveWordLeft(); },
                 [](GUITextField& f) { f.MoveWordLeftAndModifySelection(); },
                 [](GUITextField& f) { f.MoveToBeginningOfLine(false); },
                 [](GUITextField& f) { f.MoveToBeginningOfLineAndModifySelection(false); }}},
-    {kKeyDown, {[](GUITextField& f) { f.MoveDown(); },
+    {Key::DOWN, {[](GUITextField& f) { f.MoveDown(); },
                 [](GUITextField& f) { f.MoveDownAndModifySelection(); },
                 [](GUITextField& f) { f.MoveDown(); },
                 [](GUITextField& f) { f.MoveDownAndModifySelection(); },
                 [](GUITextField& f) { f.MoveToEndOfDocument(); },
                 [](GUITextField& f) { f.MoveToEndOfDocumentAndModifySelection(); }}},
-    {kKeyUp, {[](GUITextField& f) { f.MoveUp(); },
+    {Key::UP, {[](GUITextField& f) { f.MoveUp(); },
               [](GUITextField& f) { f.MoveUpAndModifySelection(); },
               [](GUITextField& f) { f.MoveUp(); },
               [](GUITextField& f) { f.MoveUpAndModifySelection(); },
               [](GUITextField& f) { f.MoveToBeginningOfDocument(); },
               [](GUITextField& f) { f.MoveToBeginningOfDocumentAndModifySelection(); }}},
-    {kKeyHome, {[](GUITextField& f) { f.MoveToBeginningOfLine(false); },
+    {Key::HOME, {[](GUITextField& f) { f.MoveToBeginningOfLine(false); },
                 [](GUITextField& f) { f.MoveToBeginningOfLineAndModifySelection(false); },
                 [](GUITextField& f) { f.MoveToBeginningOfLine(false); },
                 [](GUITextField& f) { f.MoveToBeginningOfLineAndModifySelection(false); },
                 [](GUITextField& f) { f.MoveToBeginningOfLine(false); },
                 [](GUITextField& f) { f.MoveToBeginningOfLineAndModifySelection(false); }}},
-    {kKeyEnd, {[](GUITextField& f) { f.MoveToEndOfLine(false); },
+    {Key::END, {[](GUITextField& f) { f.MoveToEndOfLine(false); },
                [](GUITextField& f) { f.MoveToEndOfLineAndModifySelection(false); },
                [](GUITextField& f) { f.MoveToEndOfLine(false); },
                [](GUITextField& f) { f.MoveToEndOfLineAndModifySelection(false); },
@@ -430,16 +428,16 @@ bool GUITextField::OnKey(const Display::KeyEventData& key) {
         return true;
     // A handler of TextChanged may release the field.
     const Ptr self(this, true);
-    if (key.key == kKeyEnter || key.key == kKeyPadEnter) {
+    if (key.key == Key::ENTER || key.key == Key::KEYPAD_ENTER) {
         Commit();
         return true;
     }
     int column = 0;
-    if ((key.modifiers & kSuper) != 0)
+    if ((key.modifiers & KeyModifier::CMD) != 0)
         column = 4;
-    else if ((key.modifiers & kCtrl) != 0)
+    else if ((key.modifiers & KeyModifier::CTRL) != 0)
         column = 2;
-    if ((key.modifiers & kShift) != 0)
+    if ((key.modifiers & KeyModifier::SHIFT) != 0)
         column += 1;
     for (const KeyRow& row : kKeyRows) {
         if (row.key == key.key) {

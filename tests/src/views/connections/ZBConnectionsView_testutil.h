@@ -172,8 +172,8 @@ protected:
         return popups.empty() ? nullptr : popups.back();
     }
     void Escape() {
-        gui->OnDisplayKey({256, 2, 0, 0.0});
-        gui->OnDisplayKey({256, 0, 0, 0.0});
+        gui->OnDisplayKey({v::Key::ESCAPE, 2, 0, 0.0});
+        gui->OnDisplayKey({v::Key::ESCAPE, 0, 0, 0.0});
     }
 
     ZBTestEnvironment settings;

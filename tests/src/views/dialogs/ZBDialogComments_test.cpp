@@ -69,7 +69,7 @@ TEST_F(CommentsDialogTest, ItShowsTheDocumentsTextsAndTheSetting) {
     EXPECT_EQ(dialog->GetButtonBar()->GetChild(0), dialog->GetShowCheckbox());
     EXPECT_FALSE(dialog->GetCancelButton()->IsVisible());
     EXPECT_EQ(dialog->GetFrame().h, 305.0f);
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     settings->Config().SetBool("general.comments.show", false);
     Show(dialog.get());
     EXPECT_FALSE(dialog->GetShowCheckbox()->IsChecked());
@@ -116,7 +116,7 @@ TEST_F(CommentsDialogTest, ATextPastTheDocumentsLimitIsRefusedAndStaysTyped) {
     EXPECT_EQ(metaEvents, 0);
     ASSERT_EQ(context.errors.size(), 1u);
     EXPECT_EQ(context.errors[0], "Document limit reached!\n\n" + ZBDocumentLimits::TextSizeRefusal());
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     world->root->RemoveChild(filler.get());
 }
 
@@ -128,7 +128,7 @@ TEST_F(CommentsDialogTest, EscapeAndAPressSlidOffOKStoreNothing) {
     EXPECT_EQ(gui->GetModalView(), dialog.get());
     EXPECT_EQ(Stored("metaCreator"), "<none>");
     EXPECT_EQ(Stored("metaComments"), "<none>");
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_EQ(gui->GetModalView(), nullptr);
     EXPECT_EQ(Stored("metaCreator"), "<none>");
     EXPECT_EQ(metaEvents, 0);
@@ -141,7 +141,7 @@ TEST_F(CommentsDialogTest, TheCheckBoxWritesItsSettingAtOnce) {
     Show(dialog.get());
     Click(dialog->GetShowCheckbox());
     EXPECT_FALSE(settings->Config().GetBool("general.comments.show", true));
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_FALSE(settings->Config().GetBool("general.comments.show", true));
 }
 

@@ -142,8 +142,8 @@ TEST_F(FontViewerTest, PagingStopsAtBothEndsAndTheScrollBarFollows) {
     const std::string first = Code(page, 0);
     // On the first page every way up changes nothing and keeps the bar at 0.
     Click(page.GetUpButton());
-    KeyOn(265);
-    KeyOn(266);
+    KeyOn(v::Key::UP);
+    KeyOn(v::Key::PAGE_UP);
     Wheel(page, 1.0f);
     EXPECT_EQ(page.GetFirstIndex(), 0u);
     EXPECT_EQ(Code(page, 0), first);
@@ -151,9 +151,9 @@ TEST_F(FontViewerTest, PagingStopsAtBothEndsAndTheScrollBarFollows) {
     // Down by each way: button, key, repeat, page key, wheel.
     Click(page.GetDownButton());
     EXPECT_EQ(page.GetFirstIndex(), 25u);
-    KeyOn(264);
-    KeyOn(264, 2);
-    KeyOn(267);
+    KeyOn(v::Key::DOWN);
+    KeyOn(v::Key::DOWN, 2);
+    KeyOn(v::Key::PAGE_DOWN);
     Wheel(page, -1.0f);
     EXPECT_EQ(page.GetFirstIndex(), 125u);
     EXPECT_EQ(Code(page, 0), std::to_string(page.GetCodePoints()[125]));
@@ -164,15 +164,15 @@ TEST_F(FontViewerTest, PagingStopsAtBothEndsAndTheScrollBarFollows) {
     page.GetScrollbar()->Changed.Notify(page.GetScrollbar(), arg);
     EXPECT_EQ(page.GetFirstIndex(), last * 25);
     Click(page.GetDownButton());
-    KeyOn(267);
+    KeyOn(v::Key::PAGE_DOWN);
     EXPECT_EQ(page.GetFirstIndex(), last * 25);
     EXPECT_EQ(page.GetScrollbar()->GetPosition(), 1.0f);
     page.GetScrollbar()->SetPosition(0.5f);
     page.GetScrollbar()->Changed.Notify(page.GetScrollbar(), arg);
     EXPECT_EQ(page.GetFirstIndex(), last / 2 * 25);
     // Other keys and key releases pass.
-    KeyOn(264, v::Display::kKeyUp);
-    KeyOn(65);
+    KeyOn(v::Key::DOWN, v::Display::kKeyUp);
+    KeyOn(v::Key::A);
     EXPECT_EQ(page.GetFirstIndex(), last / 2 * 25);
 }
 
@@ -200,7 +200,7 @@ TEST_F(FontViewerTest, APressCopiesTheCharacterAtOnceAndCopiedFadesOver67Frames)
     // Shown again, "Copied!" is hidden.
     Pointer(v::Pointer::DOWN, Centre(page.GetCell(cell)->GetButton()));
     Pointer(v::Pointer::UP, Centre(page.GetCell(cell)->GetButton()));
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     Show(dialog.get());
     EXPECT_EQ(CopiedAlpha(), 0.0f);
 
@@ -253,8 +253,8 @@ TEST_F(FontViewerTest, MonospacedFillsAtFirstUseAndEachPageKeepsItsPosition) {
     EXPECT_EQ(Code(mono, 0), "32");
     Render();
     EXPECT_EQ(gui->GetFocusedView(), &mono);
-    KeyOn(264);
-    KeyOn(264);
+    KeyOn(v::Key::DOWN);
+    KeyOn(v::Key::DOWN);
     EXPECT_EQ(mono.GetFirstIndex(), 50u);
     Click(dialog->GetTabPanel()->GetTabBar()->GetButton(0));
     EXPECT_EQ(Page().GetFirstIndex(), 25u);

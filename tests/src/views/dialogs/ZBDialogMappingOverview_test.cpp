@@ -201,7 +201,7 @@ TEST_F(MappingOverviewTest, EveryMessageIsARowWithItsCells) {
               deep->GetID());
 
     // Closed, the tables are empty; shown again, filled again.
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_EQ(Table(ZBDialogMappingOverview::MIDI).GetRowCount(), 0u);
     Show(dialog.get());
     EXPECT_EQ(Table(ZBDialogMappingOverview::MIDI).GetRowCount(), 4u);
@@ -245,7 +245,7 @@ TEST_F(MappingOverviewTest, ATitleClickSortsASecondReversesAndMIDITiesGoByTypeCh
 
     // The tables keep their sort state when the dialog is shown again.
     Click(osc.GetColumn(0));
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     Show(dialog.get());
     EXPECT_EQ(column(osc, 0), (std::vector<std::string>{"/b", "/a10", "/a2"}));
 }
@@ -384,7 +384,7 @@ TEST_F(MappingOverviewTest, TheExportIsTheHeaderAndTheRowsWithCellsThatBreakTheF
     fader->SetName("a;b");
     ZBControl::Ptr quoted = Add(Root(), ZBControlType::FADER, "say \"hi\"\nnow", Rect(0, 0, 50, 200));
     quoted->GetMIDIMessages().push_back(MIDI(v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 1, 0)));
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     Show(dialog.get());
     const std::string csv = dialog->ToCSV();
     EXPECT_NE(csv.find("\n\"/a;b\";x;CONTROLCHANGE;1;7;x;1000000000"), std::string::npos) << csv;

@@ -137,8 +137,8 @@ TEST_F(NetworkInfoDialogTest, RefreshKeepsItOpenCloseAndEscapeClose) {
     EXPECT_FALSE(Shown());
 
     Show();
-    gui->OnDisplayKey({256, 2, 0, 0.0});
-    gui->OnDisplayKey({256, 0, 0, 0.0});
+    gui->OnDisplayKey({v::Key::ESCAPE, 2, 0, 0.0});
+    gui->OnDisplayKey({v::Key::ESCAPE, 0, 0, 0.0});
     EXPECT_FALSE(Shown());
 }
 

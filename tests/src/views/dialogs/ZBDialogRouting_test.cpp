@@ -104,7 +104,7 @@ TEST_F(RoutingDialogTest, WhileShownItFollowsTheDocumentAndClosedItDoesNot) {
     EXPECT_EQ(Ticks(), "000100010001111");
 
     // Escape closes and keeps every change; the closed dialog no longer follows.
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_EQ(gui->GetModalView(), nullptr);
     EXPECT_EQ(changed.CountHandlers(), handlers);
     EXPECT_EQ(Matrix(), (Masks{1, 3, 5, 9, 15}));
@@ -131,7 +131,7 @@ TEST_F(RoutingDialogTest, ShownAgainOnAnotherDocumentItLetsGoOfTheFirst) {
     EXPECT_EQ(second.document->RoutingChanged.CountHandlers(), secondHandlers + 1);
     second.view->SetDocumentRouting(Masks{3, 3, 3, 3, 3});
     EXPECT_EQ(Ticks(), "100100100100100");
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_EQ(second.document->RoutingChanged.CountHandlers(), secondHandlers);
     activeView = nullptr;
 }
@@ -150,7 +150,7 @@ TEST_F(RoutingDialogTest, WithoutADocumentViewTheBoxesAreEmptyAndAClickChangesNo
     EXPECT_EQ(Ticks(), "000000000000000");
     EXPECT_EQ(Matrix(), (Masks{15, 15, 15, 15, 15}));
     EXPECT_EQ(world->Steps(), before);
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
 
     // A view whose document is gone counts as none.
     ZBEditorDocumentView::Ptr unlinked(new ZBEditorDocumentView(nullptr, world->host));

@@ -205,7 +205,7 @@ TEST_F(OptionsTest, ItReopensAtItsLastTabAndATabTitleSelectsNothing) {
     ZBOptionsView& view = Dialog();
     Show(&view);
     view.GetTabPanel()->SelectTab(ZBOptionsView::SCRIPT);
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     ASSERT_EQ(gui->GetModalView(), nullptr);
     view.SelectPage("MCP Server");
     Show(&view);
@@ -220,7 +220,7 @@ TEST_F(OptionsTest, EscapeClosesAndKeepsTheChangeAndAnOutsideClickDoesNot) {
     Pointer(v::Pointer::UP, {2.0f, 2.0f});
     ASSERT_EQ(gui->GetModalView(), dialog.get());
     Toggle(Bound<v::GUICheckbox>(general, "general.debug"));
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_EQ(gui->GetModalView(), nullptr);
     EXPECT_TRUE(Config().GetBool("general.debug", false));
 }

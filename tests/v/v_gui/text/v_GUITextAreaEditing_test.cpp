@@ -36,10 +36,6 @@ namespace {
 using v::GUITextArea;
 using v::GUITextPosition;
 using Rect = v::Rectangle<float>;
-
-constexpr int kEscape = 256;
-constexpr int kEnter = 257;
-constexpr int kTab = 258;
 constexpr int kBackspace = 259;
 constexpr int kRight = 262;
 constexpr int kLeft = 263;
@@ -378,7 +374,7 @@ TEST_F(TextAreaEditTest, BlockCommandsKeepTheSelectionAndRefuseWithoutRecording)
         // Tab on a selection inside one line indents the line and keeps the same characters.
         area->SetSelectionRange(4, 3);
         gui->SetFocus(area);
-        Key(kTab);
+        Key(v::Key::TAB);
         EXPECT_EQ(area->GetText(), std::string(w, ' ') + "one two\nb\n");
         EXPECT_EQ(area->GetSelectedText(), "two");
         area->Undo();
@@ -389,13 +385,13 @@ TEST_F(TextAreaEditTest, BlockCommandsKeepTheSelectionAndRefuseWithoutRecording)
         // A refused outdent: "b" has no indentation, so nothing changes and nothing is recorded.
         area->SelectAll();
         const std::size_t steps = area->GetUndoStack().GetActions().size();
-        Key(kTab, kShift);
+        Key(v::Key::TAB, kShift);
         EXPECT_EQ(area->GetText(), std::string(w, ' ') + "one two\nb\n");
         EXPECT_EQ(area->GetUndoStack().GetActions().size(), steps);
         // Shift+Tab outdents the cursor line without a selection.
         area->Deselect();
         area->SetCursorOffset(w + 1, false);
-        Key(kTab, kShift);
+        Key(v::Key::TAB, kShift);
         EXPECT_EQ(area->GetText(), "one two\nb\n");
         EXPECT_EQ(area->GetCursorOffset(), 1u);
         gui->SetFocus(nullptr);
@@ -553,14 +549,14 @@ TEST_F(TextAreaEditTest, SearchAndCommentKeysFollowTheirFlags) {
     gui->SetFocus(area);
     Key(70, kCtrl | kShift);
     Key(47, kCtrl);
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_TRUE(counter.log.empty()) << "both flags off";
     EXPECT_EQ(area->GetText(), "a\nb\n");
     area->SetSearchEnabled(true);
     area->SetCommentToggleEnabled(true);
     Key(70, kCtrl | kShift);
     Key(72, kCtrl);
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     Key(47, kCtrl);
     EXPECT_EQ(counter.log, (std::vector<std::string>{"find", "replace", "closed"}));
     EXPECT_EQ(area->GetText(), "//a\nb\n");
@@ -589,14 +585,14 @@ TEST_F(TextAreaEditTest, AnOpenCompletionMenuTakesTabEnterAndEscape) {
     };
     open();
     Key(kDown);
-    Key(kTab);
+    Key(v::Key::TAB);
     EXPECT_EQ(area->GetText(), "private\n") << "Tab accepts and inserts no blanks";
     EXPECT_FALSE(menu->IsVisible());
     open();
-    Key(kEnter);
+    Key(v::Key::ENTER);
     EXPECT_EQ(area->GetText(), "print\n") << "Enter accepts and breaks no line";
     open();
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_FALSE(menu->IsVisible());
     EXPECT_EQ(counter.log, std::vector<std::string>{"closed"});
     gui->SetFocus(nullptr);
@@ -783,7 +779,7 @@ TEST_F(TextAreaCompletionTest, TypingAPrefixOpensTheMenuAndEnterAcceptsAsTwoUndo
     EXPECT_EQ(Rows(*area), std::vector<std::string>{"print"});
     EXPECT_EQ(menu->GetHighlightedItem(), 0);
     EXPECT_EQ(tree.GetPrefix(), "pri");
-    Key(kEnter);
+    Key(v::Key::ENTER);
     EXPECT_EQ(area->GetText(), "print\n") << "accepted without a line break";
     EXPECT_FALSE(menu->IsVisible());
     area->Undo();
@@ -799,7 +795,7 @@ TEST_F(TextAreaCompletionTest, TabAcceptsWithoutBlanksAndEscapeHides) {
     v::GUIMenu* menu = area->GetCompletionMenu();
     Type("c");
     ASSERT_TRUE(menu->IsVisible());
-    Key(kTab);
+    Key(v::Key::TAB);
     EXPECT_EQ(area->GetText(), "x = pcall\n");
     EXPECT_FALSE(menu->IsVisible());
     // A whole word typed shows itself first; accepting it changes nothing.
@@ -808,11 +804,11 @@ TEST_F(TextAreaCompletionTest, TabAcceptsWithoutBlanksAndEscapeHides) {
     Type("t");
     ASSERT_TRUE(menu->IsVisible());
     EXPECT_EQ(Rows(*area).front(), "print");
-    Key(kTab);
+    Key(v::Key::TAB);
     EXPECT_EQ(area->GetText(), "print\n");
     Type(" t");
     ASSERT_TRUE(menu->IsVisible());
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_FALSE(menu->IsVisible());
     EXPECT_EQ(area->GetText(), "print t\n");
     gui->SetFocus(nullptr);

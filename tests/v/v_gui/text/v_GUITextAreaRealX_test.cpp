@@ -31,9 +31,6 @@ namespace {
 
 using displaytest::XDoTool;
 
-constexpr int kKeyA = 65;
-constexpr int kKeyC = 67;
-
 // Stands in for the application's menu bar and clipboard service.
 struct Wiring {
     bool OnSelectAll(void*, v::Shortcut&) {
@@ -73,8 +70,8 @@ TEST_F(TextAreaRealXInputTest, TypingSelectAllAndCopyReachTheClipboard) {
     Wiring wiring;
     wiring.gui = gui;
     queue.AddHandler(v::NotificationHandler<Wiring, v::ClipboardNotification>(&wiring, &Wiring::OnClipboard));
-    const v::Shortcut selectAll(true, false, false, kKeyA);
-    const v::Shortcut copy(true, false, false, kKeyC);
+    const v::Shortcut selectAll(true, false, false, v::Key::A);
+    const v::Shortcut copy(true, false, false, v::Key::C);
     display->AddShortcutHandler(selectAll,
                                 v::EventHandler<Wiring, v::Shortcut>(&wiring, &Wiring::OnSelectAll));
     display->AddShortcutHandler(copy, v::EventHandler<Wiring, v::Shortcut>(&wiring, &Wiring::OnCopy));

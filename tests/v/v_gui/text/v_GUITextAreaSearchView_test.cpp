@@ -21,12 +21,7 @@ namespace {
 
 using v::GUITextArea;
 using v::GUITextAreaSearchView;
-
-constexpr int kEscape = 256;
-constexpr int kEnter = 257;
 constexpr int kF3 = 292;
-constexpr int kKeyF = 70;
-constexpr int kKeyH = 72;
 constexpr int kShift = 1;
 constexpr int kCtrl = 2;
 
@@ -101,7 +96,7 @@ TEST_F(SearchViewTest, CtrlFTakesTheSelectionAndEnterAndF3CycleThroughTheMatches
     area->SetText("one two one two\n");
     area->SetSelectionRange(4, 3);
     EXPECT_FALSE(bar->IsVisible());
-    Key(kKeyF, kCtrl);
+    Key(v::Key::F, kCtrl);
     ASSERT_TRUE(bar->IsVisible());
     EXPECT_FALSE(bar->GetReplaceRow()->IsVisible());
     EXPECT_EQ(bar->GetSearchField()->GetText(), "two");
@@ -110,10 +105,10 @@ TEST_F(SearchViewTest, CtrlFTakesTheSelectionAndEnterAndF3CycleThroughTheMatches
     EXPECT_TRUE(area->GetMatches().empty()) << "no search yet";
     EXPECT_EQ(area->GetSearchText(), "two");
     // The cursor was at 7: the first match at or after it, then wrapping.
-    Key(kEnter);
+    Key(v::Key::ENTER);
     EXPECT_EQ(SelectionStart(), 12u);
     EXPECT_EQ(area->GetSelectedText(), "two");
-    Key(kEnter);
+    Key(v::Key::ENTER);
     EXPECT_EQ(SelectionStart(), 4u) << "Enter on the last match selects the first";
     Key(kF3);
     EXPECT_EQ(SelectionStart(), 12u);
@@ -129,26 +124,26 @@ TEST_F(SearchViewTest, CtrlFTakesTheSelectionAndEnterAndF3CycleThroughTheMatches
 
 TEST_F(SearchViewTest, CtrlHShowsTheReplaceRowAndEscapeGivesTheFocusBack) {
     area->SetText("abc\n");
-    Key(kKeyH, kCtrl);
+    Key(v::Key::H, kCtrl);
     ASSERT_TRUE(bar->IsVisible());
     EXPECT_TRUE(bar->GetReplaceRow()->IsVisible());
     EXPECT_EQ(gui->GetFocusedView(), bar->GetSearchField());
     // Ctrl+F typed in the field reaches the area: the bar stays, without the replace row.
-    Key(kKeyF, kCtrl);
+    Key(v::Key::F, kCtrl);
     EXPECT_TRUE(bar->IsVisible());
     EXPECT_FALSE(bar->GetReplaceRow()->IsVisible());
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_FALSE(bar->IsVisible());
     EXPECT_EQ(gui->GetFocusedView(), area);
     // Escape in the replace field as well; and the close button.
-    Key(kKeyH, kCtrl);
+    Key(v::Key::H, kCtrl);
     EXPECT_TRUE(bar->IsVisible());
     gui->SetFocus(bar->GetReplaceField());
     EXPECT_EQ(gui->GetFocusedView(), bar->GetReplaceField());
-    Key(kEscape);
+    Key(v::Key::ESCAPE);
     EXPECT_FALSE(bar->IsVisible());
     EXPECT_EQ(gui->GetFocusedView(), area);
-    Key(kKeyF, kCtrl);
+    Key(v::Key::F, kCtrl);
     Press(bar->GetCloseButton());
     EXPECT_FALSE(bar->IsVisible());
     EXPECT_EQ(gui->GetFocusedView(), area);
@@ -157,7 +152,7 @@ TEST_F(SearchViewTest, CtrlHShowsTheReplaceRowAndEscapeGivesTheFocusBack) {
 TEST_F(SearchViewTest, TypingSearchesAtOnceFromWhereTheFieldTookTheFocus) {
     area->SetText("xa ab abc\n");
     area->SetCursorOffset(3, false);
-    Key(kKeyF, kCtrl);
+    Key(v::Key::F, kCtrl);
     Type("a");
     EXPECT_EQ(area->GetSearchText(), "a");
     EXPECT_EQ(SelectionStart(), 3u);
@@ -172,7 +167,7 @@ TEST_F(SearchViewTest, TypingSearchesAtOnceFromWhereTheFieldTookTheFocus) {
 
 TEST_F(SearchViewTest, MatchCaseSearchesAgainAtOnce) {
     area->SetText("Ab ab\n");
-    Key(kKeyF, kCtrl);
+    Key(v::Key::F, kCtrl);
     Click(bar->GetMatchCaseCheckbox());
     EXPECT_TRUE(area->GetMatchCase());
     EXPECT_TRUE(area->GetMatches().empty()) << "an empty field searches nothing";
@@ -189,7 +184,7 @@ TEST_F(SearchViewTest, MatchCaseSearchesAgainAtOnce) {
 
 TEST_F(SearchViewTest, ReplaceReplacesTheCurrentMatchAndSelectsTheNext) {
     area->SetText("aXbXcX\n");
-    Key(kKeyH, kCtrl);
+    Key(v::Key::H, kCtrl);
     Type("X");
     gui->SetFocus(bar->GetReplaceField());
     Type("--");
@@ -199,7 +194,7 @@ TEST_F(SearchViewTest, ReplaceReplacesTheCurrentMatchAndSelectsTheNext) {
     EXPECT_EQ(SelectionStart(), 4u);
     EXPECT_EQ(area->GetSelectedText(), "X");
     gui->SetFocus(bar->GetReplaceField());
-    Key(kEnter);
+    Key(v::Key::ENTER);
     EXPECT_EQ(area->GetText(), "a--b--cX\n") << "Enter in the replace field replaces";
     // An empty replacement deletes the match.
     bar->GetReplaceField()->SelectAll();
@@ -215,7 +210,7 @@ TEST_F(SearchViewTest, ReplaceReplacesTheCurrentMatchAndSelectsTheNext) {
 
 TEST_F(SearchViewTest, ReplaceAllAfterAnEditAndOverOverlappingMatches) {
     area->SetText("aaa\n");
-    Key(kKeyH, kCtrl);
+    Key(v::Key::H, kCtrl);
     Type("aa");
     gui->SetFocus(bar->GetReplaceField());
     Type("X");
@@ -239,7 +234,7 @@ TEST_F(SearchViewTest, ReplaceAllAfterAnEditAndOverOverlappingMatches) {
 // shows, not the matches of the text it held before.
 TEST_F(SearchViewTest, ReplaceAllReplacesTheTextTheSearchFieldShows) {
     area->SetText("foo fo foo\n");
-    Key(kKeyH, kCtrl);
+    Key(v::Key::H, kCtrl);
     Type("foo");
     ASSERT_EQ(area->GetMatches().size(), 2u);
     bar->GetSearchField()->SetSelectionRange(2, 1);

@@ -26,9 +26,6 @@ namespace {
 using v::GUITextField;
 using v::GUIViewFlag;
 using Rect = v::Rectangle<float>;
-
-constexpr int kTab = 258;
-constexpr int kEnter = 257;
 constexpr int kBackspace = 259;
 constexpr int kDelete = 261;
 constexpr int kRight = 262;
@@ -180,7 +177,7 @@ TEST_F(TextFieldTest, TabMovesBetweenTwoFieldsOfAScopeAndWraps) {
         GUITextField* expected;
     } steps[] = {{0, two}, {0, one}, {kShift, two}, {kShift, one}};
     for (const auto& step : steps) {
-        EXPECT_TRUE(Key(kTab, step.modifiers));
+        EXPECT_TRUE(Key(v::Key::TAB, step.modifiers));
         EXPECT_EQ(gui->GetFocusedView(), step.expected);
         EXPECT_EQ(step.expected->GetSelectedText(), step.expected->GetText()) << "focus selects all";
     }
@@ -267,8 +264,8 @@ TEST_F(TextFieldTest, EnterCommitsOnceAndFocusLossAddsNoSecondChange) {
     EventCounter events(*field);
     gui->SetFocus(field);
     gui->OnDisplayText("b");
-    EXPECT_TRUE(Key(kEnter));
-    EXPECT_TRUE(Key(kEnter));
+    EXPECT_TRUE(Key(v::Key::ENTER));
+    EXPECT_TRUE(Key(v::Key::ENTER));
     EXPECT_TRUE(Key(335)) << "keypad Enter";
     EXPECT_EQ(field->GetTextAtFocus(), "b");
     gui->SetFocus(nullptr);
@@ -286,7 +283,7 @@ TEST_F(TextFieldTest, EnterCommitsOnceAndFocusLossAddsNoSecondChange) {
     gui->OnDisplayText("d");
     Key(kBackspace);
     gui->OnDisplayText("c");
-    EXPECT_TRUE(Key(kEnter));
+    EXPECT_TRUE(Key(v::Key::ENTER));
     gui->SetFocus(nullptr);
     EXPECT_EQ(events.log, (Log{"began", "ended"}));
 }
