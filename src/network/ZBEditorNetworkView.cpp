@@ -23,20 +23,6 @@
 
 namespace {
 
-// Rows of the interface text table.
-enum Row : std::size_t {
-    TITLE = 76,
-    CLIENT = 77,
-    SERVER = 78,
-    HOST = 79,
-    PORT = 80,
-    MANUAL_CONNECT = 81,
-    AVAILABLE_SERVERS = 82,
-    CONNECT = 90,
-    ENABLED = 111,
-    CLOSE = 203,
-};
-
 constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr v::ColorRGBA kErrorColor{1.0f, 0.45f, 0.4f, 1.0f};
 constexpr float kRowHeight = 30.0f;
@@ -147,26 +133,26 @@ ZBEditorNetworkClientView::ZBEditorNetworkClientView(ZBEditorNetworkState& state
     : mState(state), mBrowser(ZBEditorNetwork::kServiceType) {
     MakePage(*this, environment, "help.editor.network.client.general", kClientHelp);
 
-    v::GUISection* manual = MakeSection(*this, ZBUIText::Get(MANUAL_CONNECT));
+    v::GUISection* manual = MakeSection(*this, ZBUIText::Get(ZBUITextRow::MANUAL_CONNECT));
     v::GUIView* row = MakeRow(*manual->GetContent(), kRowHeight);
     mHostField = &row->Add<v::GUITextField>();
     mHostField->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mHostField->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     mHostField->SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
-    mHostField->SetPlaceholder(ZBUIText::Get(HOST));
+    mHostField->SetPlaceholder(ZBUIText::Get(ZBUITextRow::HOST));
     mPortField = &row->Add<v::GUITextField>();
     mPortField->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mPortField->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     mPortField->SetWidth(50.0f);
     mPortField->SetTextAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::CENTER});
-    mPortField->SetPlaceholder(ZBUIText::Get(PORT));
+    mPortField->SetPlaceholder(ZBUIText::Get(ZBUITextRow::PORT));
     mPortField->SetText("6666");
-    mManualButton = &MakeButton(*row, mSubscriptions, ZBUIText::Get(CONNECT), "manual", 80.0f);
+    mManualButton = &MakeButton(*row, mSubscriptions, ZBUIText::Get(ZBUITextRow::CONNECT), "manual", 80.0f);
     row->Add<v::GUIView>(v::Rectangle<float>(0, 0, kExpandSize, kExpandSize), kClear)
         .SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mErrorLabel = MakeErrorLabel(*manual->GetContent());
 
-    mServerSection = MakeSection(*this, ZBUIText::Get(AVAILABLE_SERVERS));
+    mServerSection = MakeSection(*this, ZBUIText::Get(ZBUITextRow::AVAILABLE_SERVERS));
     auto& activity = mServerSection->GetHeader()->AddFirst<v::GUIStandardIcon>(v::GUIStandardIcon::ACTIVITY);
     activity.SetName("icon");
     activity.SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
@@ -352,7 +338,7 @@ ZBEditorNetworkServerView::ZBEditorNetworkServerView(ZBEditorNetworkState& state
     v::GUISection* section = MakeSection(*this, std::string());
     section->GetHeader()->SetVisible(false);
     v::GUIView* row = MakeRow(*section->GetContent(), 23.0f);
-    v::GUILabel* label = MakeLabel(*row, ZBUIText::Get(ENABLED) + ":");
+    v::GUILabel* label = MakeLabel(*row, ZBUIText::Get(ZBUITextRow::ENABLED) + ":");
     label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     label->SetWidth(120.0f);
     label->SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
@@ -413,16 +399,16 @@ bool ZBEditorNetworkServerView::OnStateChanged(void* /*sender*/, ZBEditorNetwork
 
 ZBEditorNetworkView::ZBEditorNetworkView(ZBEditorNetworkState& state,
                                          const ZBControlEnvironment* environment) {
-    SetTitle(ZBUIText::Get(TITLE));
-    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(CLOSE));
+    SetTitle(ZBUIText::Get(ZBUITextRow::EDITOR_NETWORK));
+    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(ZBUITextRow::CLOSE_BUTTON));
     GetCancelButton()->SetVisible(false);
     GetOtherButton()->SetVisible(false);
     v::RefPtr<ZBEditorNetworkServerView> server(new ZBEditorNetworkServerView(state, environment));
     v::RefPtr<ZBEditorNetworkClientView> client(new ZBEditorNetworkClientView(state, environment));
     mServer = server.get();
     mClient = client.get();
-    AddPage(ZBUIText::Get(CLIENT), mClient);
-    AddPage(ZBUIText::Get(SERVER), mServer);
+    AddPage(ZBUIText::Get(ZBUITextRow::CLIENT), mClient);
+    AddPage(ZBUIText::Get(ZBUITextRow::SERVER), mServer);
     GetTabPanel()->SelectTab(0);
 }
 

@@ -46,20 +46,6 @@ const v::ColorRGBA kAddButton{0.1f, 0.17f, 0.1f, 1.0f};
 const v::ColorRGBA kSharedScript{0x57 / 255.0f, 0x37 / 255.0f, 0x37 / 255.0f, 1.0f};
 const char* const kSharedAlwaysKey = "editor.script.shared.display.always";
 
-// Rows of the interface text table.
-enum Text : size_t {
-    NAVIGATOR_TEXT = 62,
-    DOCUMENT_TEXT = 63,
-    TREE_TEXT = 64,
-    PAGES_TEXT = 65,
-    CONTROL_TEXT = 66,
-    VALUES_TEXT = 68,
-    MESSAGES_TEXT = 69,
-    SCRIPT_TEXT = 70,
-    ADD_MESSAGE_TEXT = 88,
-    ADD_PAGE_TEXT = 89,
-};
-
 // The settings key of each stored section; empty where the open state is shared or not stored.
 const std::array<const char*, ZBEditorPanel::SECTION_COUNT> kExpandKeys = {
     "editor.panel.expand.navigator",
@@ -177,11 +163,11 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
         mSections[index] = section.get();
         mList->InsertPanel(index, title, section.get());
     };
-    make(NAVIGATOR, new ZBEditorPanelNavigator(mSource), t(NAVIGATOR_TEXT));
-    make(DOCUMENT, new ZBEditorPanelDocument(mHost, mSource), t(DOCUMENT_TEXT));
-    make(DOCUMENT_TREE, new ZBEditorPanelDocumentTree(mHost, mSource), t(TREE_TEXT));
-    make(PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, true), t(PAGES_TEXT));
-    make(CONTROL, new ZBEditorPanelControl(mSource), t(CONTROL_TEXT));
+    make(NAVIGATOR, new ZBEditorPanelNavigator(mSource), t(ZBUITextRow::NAVIGATOR));
+    make(DOCUMENT, new ZBEditorPanelDocument(mHost, mSource), t(ZBUITextRow::DOCUMENT));
+    make(DOCUMENT_TREE, new ZBEditorPanelDocumentTree(mHost, mSource), t(ZBUITextRow::DOCUMENT_TREE));
+    make(PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, true), t(ZBUITextRow::PAGES));
+    make(CONTROL, new ZBEditorPanelControl(mSource), t(ZBUITextRow::CONTROL));
     make(PAGER, new ZBPanelControlPager(mSource), "Pager");
     make(GRID, new ZBPanelControlGrid(mSource), "Grid");
     make(BOX, new ZBPanelControlBox(mSource), "Box");
@@ -194,14 +180,14 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     make(RADIO, new ZBPanelControlRadio(mSource), "Radio");
     make(LABEL, new ZBPanelControlLabel(mSource), "Label");
     make(TEXT, new ZBPanelControlText(mSource), "Text");
-    make(SELECTED_PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, false), t(PAGES_TEXT));
-    make(VALUES, new ZBEditorPanelValues(mHost, mSource), t(VALUES_TEXT));
+    make(SELECTED_PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, false), t(ZBUITextRow::PAGES));
+    make(VALUES, new ZBEditorPanelValues(mHost, mSource), t(ZBUITextRow::VALUES));
     make(MESSAGES, new ZBEditorPanelMapping(mHost.GetIconFont(), mSource, ZBMessageMenus::Find(mHost)),
-         t(MESSAGES_TEXT));
+         t(ZBUITextRow::MESSAGES));
     make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),
          "Shared Scripts");
     make(SCRIPT, new ZBEditorPanelScript(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),
-         t(SCRIPT_TEXT));
+         t(ZBUITextRow::SCRIPT));
 
     mTypesOpen = ReadSetting(mHost, kTypesKey, true);
     mPagesOpen = ReadSetting(mHost, kPagesKey, true);
@@ -230,7 +216,7 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     full.SetLayout(fullLayout);
     full.SetVisible(false);
     mFullSize = &full;
-    auto& header = full.Add<v::GUIPanelHeader>(nullptr, t(SCRIPT_TEXT));
+    auto& header = full.Add<v::GUIPanelHeader>(nullptr, t(ZBUITextRow::SCRIPT));
     header.SetName("header");
     header.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     header.SetHeight(kHeaderHeight);
@@ -251,7 +237,7 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
 
     mMessageMenu = v::RefPtr<v::GUIMenu>(new v::GUIMenu(), false);
     mMessageMenu->SetWidth(kMenuWidth);
-    mMessageMenu->AddItem(t(ADD_MESSAGE_TEXT) + "...", nullptr, "title");
+    mMessageMenu->AddItem(t(ZBUITextRow::ADD_MESSAGE) + "...", nullptr, "title");
     mMessageMenu->SetItemEnabled(0, false);
     mMessageMenu->AddSeparator("separator");
     for (const auto& [text, name] :
@@ -260,7 +246,7 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     mSubscriptions += mMessageMenu->ItemSelected.Connect(this, &Self::OnMenuItem);
     mAddMenu = v::RefPtr<v::GUIMenu>(new v::GUIMenu(), false);
     mAddMenu->SetWidth(kMenuWidth);
-    mAddMenu->AddItem(t(ADD_PAGE_TEXT) + "...", nullptr, "title");
+    mAddMenu->AddItem(t(ZBUITextRow::ADD_PAGE) + "...", nullptr, "title");
     mAddMenu->SetItemEnabled(0, false);
     mAddMenu->AddSeparator("separator");
     mAddMenu->AddItem("OK", nullptr, "ok");
@@ -385,12 +371,13 @@ void ZBEditorPanel::ChooseSections(ZBDocument& document) {
     const bool inPage = pager != nullptr && pager->GetType() == ZBControlType::PAGER;
     ShowSection(PAGES, inPage);
     Open(PAGES, mPagesOpen);
-    SetTitle(PAGES, ZBUIText::Get(PAGES_TEXT) + (inPage ? Grey("- " + pager->GetName()) : std::string()));
+    SetTitle(PAGES,
+             ZBUIText::Get(ZBUITextRow::PAGES) + (inPage ? Grey("- " + pager->GetName()) : std::string()));
     SetTitle(SHARED_SCRIPTS,
              "Shared Scripts" + Grey("(" + std::to_string(document.GetIncludes().size()) + ")"));
 
     const ZBSelection& selection = document.GetSelection();
-    const std::string script = ZBUIText::Get(SCRIPT_TEXT);
+    const std::string script = ZBUIText::Get(ZBUITextRow::SCRIPT);
     if (selection.IsEmpty()) {
         const bool root = container == document.GetRoot();
         ShowSection(SHARED_SCRIPTS, root);
@@ -407,7 +394,7 @@ void ZBEditorPanel::ChooseSections(ZBDocument& document) {
         const ZBControl& control = *controls.front();
         const size_t count = control.GetMIDIMessages().size() + control.GetOSCMessages().size() +
                              control.GetLocalMessages().size() + control.GetGamePadMessages().size();
-        SetTitle(MESSAGES, ZBUIText::Get(MESSAGES_TEXT) + Grey("(" + std::to_string(count) + ")"));
+        SetTitle(MESSAGES, ZBUIText::Get(ZBUITextRow::MESSAGES) + Grey("(" + std::to_string(count) + ")"));
         ShowSection(VALUES, true);
         ShowSection(MESSAGES, true);
         ShowSection(SHARED_SCRIPTS, mSharedAlways);
@@ -446,7 +433,7 @@ void ZBEditorPanel::ShowTypeSection(const ZBControl::ControlList& controls) {
 void ZBEditorPanel::UpdateFullSizeHeader(bool editable, const std::string& name) {
     if (mFullView.Get() == nullptr)
         return;
-    const std::string script = ZBUIText::Get(SCRIPT_TEXT);
+    const std::string script = ZBUIText::Get(ZBUITextRow::SCRIPT);
     v::GUIStyle& style = v::GUIStyle::Get();
     if (mFullShared) {
         mFullView->SetEnabled(true);
@@ -535,7 +522,7 @@ bool ZBEditorPanel::OnHeaderButton(void* sender, bool& pressed) {
         ZBPanelListRows::PopUpBelow(*mMessageMenu, *button);
     } else if (name == "page_add" || name == "pages_add" || name == "scripts_add") {
         mAddMenu->SetItemText(0, name == "scripts_add" ? std::string("Add Script...")
-                                                       : ZBUIText::Get(ADD_PAGE_TEXT) + "...");
+                                                       : ZBUIText::Get(ZBUITextRow::ADD_PAGE) + "...");
         mAddMenu->SetName(name);
         ZBPanelListRows::PopUpBelow(*mAddMenu, *button);
     } else if (name == "script_full") {

@@ -25,8 +25,6 @@ const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
 constexpr int kFrameMin = INT_MIN + 1;
 constexpr int kFrameMax = INT_MAX;
 // Rows of the interface text table.
-constexpr size_t kTextColor = 166;
-constexpr size_t kTextLocked = 113;
 
 int Truncate(float value) {
     if (!(value > static_cast<float>(kFrameMin)))
@@ -53,9 +51,9 @@ ZBEditorPanelControl::ZBEditorPanelControl(ZBDocumentViewSource source)
     mY = AddStepperRow("Y", kFrameMin, kFrameMax);
     mW = AddStepperRow("W", kFrameMin, kFrameMax);
     mH = AddStepperRow("H", kFrameMin, kFrameMax);
-    mColor = AddColorRow(this, ZBUIText::Get(kTextColor));
+    mColor = AddColorRow(this, ZBUIText::Get(ZBUITextRow::COLOR));
     mColor->GetDialog()->SetEditAlpha(true);
-    mLocked = AddCheckBoxRow(this, ZBUIText::Get(kTextLocked));
+    mLocked = AddCheckBoxRow(this, ZBUIText::Get(ZBUITextRow::LOCKED));
     mVisible = AddCheckBoxRow(this, "Visible");
     mInteractive = AddCheckBoxRow(this, "Interactive");
     mBackground = AddCheckBoxRow(this, "Background");

@@ -23,17 +23,6 @@ using Self = ZBEditorPanelDocument;
 const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
 const v::ColorRGBA kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
-// Rows of the interface text table.
-enum Text : size_t {
-    EDIT_TEXT = 14,
-    COMMENTS_TEXT = 71,
-    SHOW_TEXT = 73,
-    ROUTING_TEXT = 75,
-    WIDTH_TEXT = 108,
-    HEIGHT_TEXT = 109,
-    COLOR_TEXT = 166,
-};
-
 // The star after "Show" while the document carries comments, in a faint white.
 const char* const kCommentsMark = " \x1b"
                                   "cffffff77\x1b\xe2\x98\x85\x1b"
@@ -54,15 +43,15 @@ ZBEditorPanelDocument::ZBEditorPanelDocument(ZBEditorHost& host, ZBDocumentViewS
     layout->SetSpacing(0.0f, 1.0f);
     SetLayout(layout);
     const auto t = [](size_t row) { return ZBUIText::Get(row); };
-    mWidth = v::GUIPropertyRows::AddTextFieldRow(this, t(WIDTH_TEXT));
-    mHeight = v::GUIPropertyRows::AddTextFieldRow(this, t(HEIGHT_TEXT));
-    mColor = v::GUIPropertyRows::AddColorRow(this, t(COLOR_TEXT));
+    mWidth = v::GUIPropertyRows::AddTextFieldRow(this, t(ZBUITextRow::WIDTH));
+    mHeight = v::GUIPropertyRows::AddTextFieldRow(this, t(ZBUITextRow::HEIGHT));
+    mColor = v::GUIPropertyRows::AddColorRow(this, t(ZBUITextRow::COLOR));
     mColor->SetColor(kBlack);
     mColor->GetDialog()->SetEditAlpha(false);
-    mRouting = v::GUIPropertyRows::AddButtonRow(this, t(ROUTING_TEXT));
-    mRouting->GetLabel()->SetText(t(EDIT_TEXT));
-    mComments = v::GUIPropertyRows::AddButtonRow(this, t(COMMENTS_TEXT));
-    mComments->GetLabel()->SetText(t(SHOW_TEXT));
+    mRouting = v::GUIPropertyRows::AddButtonRow(this, t(ZBUITextRow::ROUTING));
+    mRouting->GetLabel()->SetText(t(ZBUITextRow::EDIT));
+    mComments = v::GUIPropertyRows::AddButtonRow(this, t(ZBUITextRow::COMMENTS));
+    mComments->GetLabel()->SetText(t(ZBUITextRow::SHOW));
     for (v::GUIButton* button : {mRouting.Get(), mComments.Get()}) {
         button->SetForegroundColor(v::ColorRGBA::lightGray);
         button->UpdateColors();
@@ -112,7 +101,7 @@ bool ZBEditorPanelDocument::OnDocumentChanged(void* /*sender*/, v::VoidEventArg&
 }
 
 void ZBEditorPanelDocument::Refresh(bool keepTyping) {
-    std::string show = ZBUIText::Get(SHOW_TEXT);
+    std::string show = ZBUIText::Get(ZBUITextRow::SHOW);
     ZBDocument* document = mDocument.Get();
     if (document == nullptr) {
         mWidth->SetText("");

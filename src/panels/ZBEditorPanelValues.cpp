@@ -28,7 +28,6 @@ constexpr int32_t kLockFontSize = 11;
 constexpr int kPullStep = 20;
 constexpr int kPullMaximum = 100;
 // The row "Locked" of the interface text table.
-constexpr size_t kTextLocked = 113;
 
 // The text as the user typed it: without the line end the area adds after the last line.
 std::string WithoutAreaLineEnd(std::string text) {
@@ -47,7 +46,7 @@ ZBEditorPanelValue::ZBEditorPanelValue(int32_t iconFont, ZBDocumentViewSource so
     SetName("value");
     MakeColumn(this);
     SetBackgroundColor(kBackground);
-    mLocked = AddCheckBoxRow(this, ZBUIText::Get(kTextLocked));
+    mLocked = AddCheckBoxRow(this, ZBUIText::Get(ZBUITextRow::LOCKED));
     mType = AddLabelRow(this, "Type");
 
     auto& pair = Add<v::GUIView>();

@@ -20,10 +20,6 @@
 namespace {
 
 // Rows of the interface text table.
-constexpr std::size_t kConnectionsText = 92;
-constexpr std::size_t kSendText = 94;
-constexpr std::size_t kReceiveText = 95;
-constexpr std::size_t kEnabledText = 111;
 
 constexpr float kLineHeight = 24.0f;
 /// U+EA2F of the icon font: the all-connections glyph.
@@ -84,14 +80,15 @@ void ZBMessageHeaderRows::AddTestRow() {
 }
 
 void ZBMessageHeaderRows::AddFlagRows() {
-    const std::string captions[FLAG_COUNT] = {ZBUIText::Get(kEnabledText), ZBUIText::Get(kSendText),
-                                              ZBUIText::Get(kReceiveText), "Feedback", "No Duplicates"};
+    const std::string captions[FLAG_COUNT] = {
+        ZBUIText::Get(ZBUITextRow::ENABLED), ZBUIText::Get(ZBUITextRow::SEND),
+        ZBUIText::Get(ZBUITextRow::RECEIVE), "Feedback", "No Duplicates"};
     for (std::size_t i = 0; i < FLAG_COUNT; ++i)
         mFlags[i] = v::GUIPropertyRows::AddCheckBoxRow(mColumn, captions[i]);
 }
 
 void ZBMessageHeaderRows::AddEnabledRow() {
-    mFlags[ENABLED] = v::GUIPropertyRows::AddCheckBoxRow(mColumn, ZBUIText::Get(kEnabledText));
+    mFlags[ENABLED] = v::GUIPropertyRows::AddCheckBoxRow(mColumn, ZBUIText::Get(ZBUITextRow::ENABLED));
 }
 
 v::GUIButton& ZBMessageHeaderRows::AddPopupButton(v::GUIView& line) {
@@ -157,7 +154,7 @@ void ZBMessageHeaderRows::AddConnectionsRow(std::size_t count) {
         for (std::size_t k = first; k < std::min(count, first + perLine); ++k)
             mConnections.emplace_back(&AddStateButton(buttons, std::to_string(k + 1)));
     }
-    v::GUIPropertyRows::AddRow(mColumn, ZBUIText::Get(kConnectionsText), line);
+    v::GUIPropertyRows::AddRow(mColumn, ZBUIText::Get(ZBUITextRow::CONNECTIONS), line);
     const std::size_t lines = (count + perLine - 1) / std::max<std::size_t>(perLine, 1);
     LastRow(mColumn)->SetHeight(static_cast<float>(lines) * kLineHeight + static_cast<float>(lines - 1));
 }

@@ -31,54 +31,7 @@ namespace {
 // The maker's web site, home of the manual and the release notes.
 constexpr const char* kWebSite = "https://sondrell.app";
 
-// Rows of the interface text table used here.
-enum TextRow : std::size_t {
-    TEXT_FILE = 1,
-    TEXT_NEW = 2,
-    TEXT_OPEN = 3,
-    TEXT_OPEN_RECENT = 4,
-    TEXT_CLEAR_MENU = 5,
-    TEXT_SAVE = 7,
-    TEXT_SAVE_AS = 8,
-    TEXT_EXPORT = 12,
-    TEXT_QUIT = 13,
-    TEXT_EDIT = 14,
-    TEXT_UNDO = 15,
-    TEXT_REDO = 16,
-    TEXT_CUT = 17,
-    TEXT_COPY = 18,
-    TEXT_PASTE = 19,
-    TEXT_DELETE = 20,
-    TEXT_SELECT = 21,
-    TEXT_DESELECT = 22,
-    TEXT_SELECT_NEXT = 23,
-    TEXT_SELECT_PREVIOUS = 24,
-    TEXT_SELECT_ALL = 25,
-    TEXT_VIEW = 36,
-    TEXT_HELP = 45,
-    TEXT_PRODUCT_HELP = 46,
-    TEXT_SCRIPTING_API = 47,
-    TEXT_CONTACT_US = 48,
-    TEXT_EXAMPLES = 49,
-    TEXT_CHECK_FOR_UPDATES = 51,
-    TEXT_WHATS_NEW = 53,
-    TEXT_ABOUT = 54,
-    TEXT_MESSAGES = 69,
-    TEXT_EDITOR_NETWORK = 76,
-    TEXT_MESSAGE_MAPPING = 84,
-    TEXT_FONT_VIEWER = 85,
-    TEXT_CONNECTIONS = 93,
-    TEXT_ALL = 104,
-    TEXT_IMAGE = 106,
-    TEXT_TOGGLE_EDITOR = 127,
-    TEXT_TOGGLE_LOG = 128,
-    TEXT_TOGGLE_FULL_SCREEN = 132,
-    TEXT_PREFERENCES = 134,
-    TEXT_UPDATE_AVAILABLE = 195,
-    TEXT_CLOSE = 203,
-};
-
-std::string T(TextRow row) {
+std::string T(ZBUITextRow::Type row) {
     return ZBUIText::Get(row);
 }
 
@@ -186,11 +139,11 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver, ZBEditorH
     }
     BuildMenus();
 
-    AddMenu(T(TEXT_FILE), mFileMenu.get());
-    AddMenu(T(TEXT_EDIT), mEditMenu.get());
-    AddMenu(T(TEXT_SELECT), mSelectMenu.get());
-    AddMenu(T(TEXT_VIEW), mViewMenu.get());
-    AddMenu(T(TEXT_HELP), mHelpMenu.get());
+    AddMenu(T(ZBUITextRow::FILE), mFileMenu.get());
+    AddMenu(T(ZBUITextRow::EDIT), mEditMenu.get());
+    AddMenu(T(ZBUITextRow::SELECT), mSelectMenu.get());
+    AddMenu(T(ZBUITextRow::VIEW), mViewMenu.get());
+    AddMenu(T(ZBUITextRow::HELP), mHelpMenu.get());
 
     auto& spacer = Add<v::GUIView>();
     spacer.SetSizing(2, 2, 1.0f, 1.0f);
@@ -198,7 +151,7 @@ ZBMenubar::ZBMenubar(v::Display* display, const KeyResolver& resolver, ZBEditorH
     spacer.SetBackgroundColor(v::ColorRGBA(0, 0, 0, 0));
 
     auto& indicator = Add<v::GUIButton>();
-    indicator.GetLabel()->SetText(T(TEXT_UPDATE_AVAILABLE));
+    indicator.GetLabel()->SetText(T(ZBUITextRow::UPDATE_AVAILABLE));
     indicator.SetWidth(140);
     indicator.SetFlag(v::GUIViewFlag::SHADING, false);
     indicator.SetBackgroundOff(v::ColorRGBA(0, 0, 0, 0));
@@ -317,23 +270,23 @@ void ZBMenubar::BuildMenus() {
 
     mExportMenu = NewMenu(140);
     mExportMenu->AddItemWithShortcut("XML", "", "export_xml");
-    item(*mExportMenu, T(TEXT_IMAGE), "export_img");
+    item(*mExportMenu, T(ZBUITextRow::IMAGE), "export_img");
 
     mFileMenu = NewMenu(195);
-    item(*mFileMenu, T(TEXT_NEW), "new");
-    item(*mFileMenu, T(TEXT_OPEN) + "...", "open");
-    mFileMenu->AddItem(T(TEXT_OPEN_RECENT), mRecentMenu.get(), "");
+    item(*mFileMenu, T(ZBUITextRow::NEW), "new");
+    item(*mFileMenu, T(ZBUITextRow::OPEN) + "...", "open");
+    mFileMenu->AddItem(T(ZBUITextRow::OPEN_RECENT), mRecentMenu.get(), "");
     mFileMenu->AddSeparator("");
-    item(*mFileMenu, T(TEXT_CLOSE), "close");
-    item(*mFileMenu, T(TEXT_SAVE) + "...", "save");
-    item(*mFileMenu, T(TEXT_SAVE_AS) + "...", "save_as");
+    item(*mFileMenu, T(ZBUITextRow::CLOSE), "close");
+    item(*mFileMenu, T(ZBUITextRow::SAVE) + "...", "save");
+    item(*mFileMenu, T(ZBUITextRow::SAVE_AS) + "...", "save_as");
     mFileMenu->AddSeparator("");
-    mFileMenu->AddItem(T(TEXT_EXPORT), mExportMenu.get(), "");
+    mFileMenu->AddItem(T(ZBUITextRow::EXPORT), mExportMenu.get(), "");
     mFileMenu->AddSeparator("");
-    item(*mFileMenu, T(TEXT_QUIT), "quit");
+    item(*mFileMenu, T(ZBUITextRow::QUIT), "quit");
 
     mMessageKindsMenu = NewMenu(95);
-    mMessageKindsMenu->AddItemWithShortcut(T(TEXT_ALL), "", "all");
+    mMessageKindsMenu->AddItemWithShortcut(T(ZBUITextRow::ALL), "", "all");
     mMessageKindsMenu->AddSeparator("");
     mMessageKindsMenu->AddItemWithShortcut("MIDI", "", "midi");
     mMessageKindsMenu->AddItemWithShortcut("OSC", "", "osc");
@@ -341,10 +294,10 @@ void ZBMenubar::BuildMenus() {
     mMessageKindsMenu->AddItemWithShortcut("GAMEPAD", "", "gamepad");
 
     mMessagesMenu = NewMenu(95);
-    mMessagesMenu->AddItem(T(TEXT_CUT), mMessageKindsMenu.get(), "cut");
-    mMessagesMenu->AddItem(T(TEXT_COPY), mMessageKindsMenu.get(), "copy");
-    mMessagesMenu->AddItem(T(TEXT_PASTE), mMessageKindsMenu.get(), "paste");
-    mMessagesMenu->AddItem(T(TEXT_DELETE), mMessageKindsMenu.get(), "delete");
+    mMessagesMenu->AddItem(T(ZBUITextRow::CUT), mMessageKindsMenu.get(), "cut");
+    mMessagesMenu->AddItem(T(ZBUITextRow::COPY), mMessageKindsMenu.get(), "copy");
+    mMessagesMenu->AddItem(T(ZBUITextRow::PASTE), mMessageKindsMenu.get(), "paste");
+    mMessagesMenu->AddItem(T(ZBUITextRow::DELETE), mMessageKindsMenu.get(), "delete");
 
     mArrangeMenu = NewMenu(170);
     item(*mArrangeMenu, "Bring to Front", "bring_to_front");
@@ -366,15 +319,15 @@ void ZBMenubar::BuildMenus() {
     item(*mDistributeMenu, "Vertical", "vertical");
 
     mEditMenu = NewMenu(170);
-    item(*mEditMenu, T(TEXT_UNDO), "undo");
-    item(*mEditMenu, T(TEXT_REDO), "redo");
+    item(*mEditMenu, T(ZBUITextRow::UNDO), "undo");
+    item(*mEditMenu, T(ZBUITextRow::REDO), "redo");
     mEditMenu->AddSeparator("");
-    item(*mEditMenu, T(TEXT_CUT), "cut");
-    item(*mEditMenu, T(TEXT_COPY), "copy");
-    item(*mEditMenu, T(TEXT_PASTE), "paste");
-    mEditMenu->AddItemWithShortcut(T(TEXT_DELETE), "", "delete");
+    item(*mEditMenu, T(ZBUITextRow::CUT), "cut");
+    item(*mEditMenu, T(ZBUITextRow::COPY), "copy");
+    item(*mEditMenu, T(ZBUITextRow::PASTE), "paste");
+    mEditMenu->AddItemWithShortcut(T(ZBUITextRow::DELETE), "", "delete");
     mEditMenu->AddSeparator("");
-    mEditMenu->AddItem(T(TEXT_MESSAGES), mMessagesMenu.get(), "messages");
+    mEditMenu->AddItem(T(ZBUITextRow::MESSAGES), mMessagesMenu.get(), "messages");
     mEditMenu->AddSeparator("");
     item(*mEditMenu, "Group", "group");
     item(*mEditMenu, "Ungroup", "ungroup");
@@ -383,43 +336,43 @@ void ZBMenubar::BuildMenus() {
     mEditMenu->AddItem("Align", mAlignMenu.get(), "align");
     mEditMenu->AddItem("Distribute", mDistributeMenu.get(), "distribute");
     mEditMenu->AddSeparator("");
-    mEditMenu->AddItemWithShortcut(T(TEXT_EDITOR_NETWORK), "", "editor_network");
-    mEditMenu->AddItemWithShortcut(T(TEXT_CONNECTIONS), "", "connections");
+    mEditMenu->AddItemWithShortcut(T(ZBUITextRow::EDITOR_NETWORK), "", "editor_network");
+    mEditMenu->AddItemWithShortcut(T(ZBUITextRow::CONNECTIONS_DIALOG), "", "connections");
     mEditMenu->AddSeparator("");
-    item(*mEditMenu, T(TEXT_PREFERENCES), "preferences");
+    item(*mEditMenu, T(ZBUITextRow::PREFERENCES), "preferences");
 
     mSelectMenu = NewMenu(170);
-    item(*mSelectMenu, T(TEXT_SELECT_ALL), "select_all");
+    item(*mSelectMenu, T(ZBUITextRow::SELECT_ALL), "select_all");
     // Escape is the application's own key.
-    mSelectMenu->AddItemWithShortcut(T(TEXT_DESELECT), "ESC", "select_none");
+    mSelectMenu->AddItemWithShortcut(T(ZBUITextRow::DESELECT), "ESC", "select_none");
     mSelectMenu->AddSeparator("");
-    item(*mSelectMenu, T(TEXT_SELECT_NEXT), "select_next");
-    item(*mSelectMenu, T(TEXT_SELECT_PREVIOUS), "select_prev");
+    item(*mSelectMenu, T(ZBUITextRow::SELECT_NEXT), "select_next");
+    item(*mSelectMenu, T(ZBUITextRow::SELECT_PREVIOUS), "select_prev");
 
     mViewMenu = NewMenu(215);
-    item(*mViewMenu, T(TEXT_TOGGLE_EDITOR), "editor");
-    item(*mViewMenu, T(TEXT_TOGGLE_LOG), "log");
+    item(*mViewMenu, T(ZBUITextRow::TOGGLE_EDITOR), "editor");
+    item(*mViewMenu, T(ZBUITextRow::TOGGLE_LOG), "log");
     mViewMenu->AddSeparator("");
-    mViewMenu->AddItemWithShortcut(T(TEXT_MESSAGE_MAPPING), "", "messages");
-    mViewMenu->AddItemWithShortcut(T(TEXT_FONT_VIEWER), "", "fonts");
+    mViewMenu->AddItemWithShortcut(T(ZBUITextRow::MESSAGE_MAPPING), "", "messages");
+    mViewMenu->AddItemWithShortcut(T(ZBUITextRow::FONT_VIEWER), "", "fonts");
     mViewMenu->AddSeparator("");
-    item(*mViewMenu, T(TEXT_TOGGLE_FULL_SCREEN), "fullscreen");
+    item(*mViewMenu, T(ZBUITextRow::TOGGLE_FULL_SCREEN), "fullscreen");
 
     mExamplesMenu = NewMenu(0);
     for (const auto& [displayName, fileName] : ZBStockLayouts::List())
         mExamplesMenu->AddItemWithShortcut(displayName, "", fileName);
 
     mHelpMenu = NewMenu(150);
-    mHelpMenu->AddItemWithShortcut(T(TEXT_PRODUCT_HELP), "", "help");
-    mHelpMenu->AddItemWithShortcut(T(TEXT_SCRIPTING_API), "", "script");
-    mHelpMenu->AddItemWithShortcut(T(TEXT_CONTACT_US), "", "contact");
+    mHelpMenu->AddItemWithShortcut(T(ZBUITextRow::PRODUCT_HELP), "", "help");
+    mHelpMenu->AddItemWithShortcut(T(ZBUITextRow::SCRIPTING_API), "", "script");
+    mHelpMenu->AddItemWithShortcut(T(ZBUITextRow::CONTACT_US), "", "contact");
     mHelpMenu->AddSeparator("");
-    mHelpMenu->AddItem(T(TEXT_EXAMPLES), mExamplesMenu.get(), "");
+    mHelpMenu->AddItem(T(ZBUITextRow::EXAMPLES), mExamplesMenu.get(), "");
     mHelpMenu->AddSeparator("");
-    mHelpMenu->AddItemWithShortcut(T(TEXT_CHECK_FOR_UPDATES), "", "update");
-    mHelpMenu->AddItemWithShortcut(T(TEXT_WHATS_NEW) + "...", "", "releases");
+    mHelpMenu->AddItemWithShortcut(T(ZBUITextRow::CHECK_FOR_UPDATES), "", "update");
+    mHelpMenu->AddItemWithShortcut(T(ZBUITextRow::WHATS_NEW) + "...", "", "releases");
     mHelpMenu->AddSeparator("");
-    mHelpMenu->AddItemWithShortcut(T(TEXT_ABOUT), "", "about");
+    mHelpMenu->AddItemWithShortcut(T(ZBUITextRow::ABOUT), "", "about");
 }
 
 bool ZBMenubar::OnMenuItem(void* sender, v::VoidEventArg& /*arg*/) {
@@ -718,6 +671,6 @@ void ZBMenubar::UpdateRecentMenu() {
         mRecentMenu->AddItemWithShortcut(LastComponent(path), "", "");
     if (!mRecentFiles.empty())
         mRecentMenu->AddSeparator("");
-    mRecentMenu->AddItemWithShortcut(T(TEXT_CLEAR_MENU), "", "clear");
+    mRecentMenu->AddItemWithShortcut(T(ZBUITextRow::CLEAR_MENU), "", "clear");
     mRecentMenu->SetItemEnabledByName("clear", !mRecentFiles.empty());
 }

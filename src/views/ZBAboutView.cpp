@@ -36,14 +36,6 @@ extern "C" const unsigned char zb_about_acknowledgements_z_end[];
 
 namespace {
 
-// Rows of the interface text table.
-enum Row : std::size_t {
-    TEXT_CREDITS = 186,
-    TEXT_LICENSE_AGREEMENT = 187,
-    TEXT_PRIVACY_POLICY = 188,
-    TEXT_ACKNOWLEDGEMENTS = 189,
-};
-
 constexpr const char* kNotice = "Copyright \xC2\xA9 The Sondrell developers";
 constexpr const char* kWebSite = SONDRELL_WEB_SITE;
 // The icon font's copy symbol on the copy button.
@@ -198,14 +190,16 @@ ZBAboutView::ZBAboutView(ZBAboutFacts facts) : mFacts(std::move(facts)) {
     mTabPanel = &FindPart(*this, "content")->Add<v::GUITabPanel>();
     mTabPanel->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     const v::GUIInsets documentInset{0.0f, 5.0f, 10.0f, 10.0f};
-    AddTextTab<v::GUITextArea>(*mTabPanel, ZBUIText::Get(TEXT_CREDITS), 12, {10.0f, 10.0f, 10.0f, 10.0f})
+    AddTextTab<v::GUITextArea>(*mTabPanel, ZBUIText::Get(ZBUITextRow::CREDITS), 12,
+                               {10.0f, 10.0f, 10.0f, 10.0f})
         ->SetText(GetCreditsText());
-    AddTextTab<v::GUITextAreaHTML>(*mTabPanel, ZBUIText::Get(TEXT_LICENSE_AGREEMENT), 11, documentInset)
+    AddTextTab<v::GUITextAreaHTML>(*mTabPanel, ZBUIText::Get(ZBUITextRow::LICENSE_AGREEMENT), 11,
+                                   documentInset)
         ->SetText(StoredDocument(zb_about_license_z, zb_about_license_z_end));
-    AddTextTab<v::GUITextAreaHTML>(*mTabPanel, ZBUIText::Get(TEXT_PRIVACY_POLICY), 11, documentInset)
+    AddTextTab<v::GUITextAreaHTML>(*mTabPanel, ZBUIText::Get(ZBUITextRow::PRIVACY_POLICY), 11, documentInset)
         ->SetText(StoredDocument(zb_about_privacy_z, zb_about_privacy_z_end));
-    v::GUITextAreaHTML* acknowledgements =
-        AddTextTab<v::GUITextAreaHTML>(*mTabPanel, ZBUIText::Get(TEXT_ACKNOWLEDGEMENTS), 11, documentInset);
+    v::GUITextAreaHTML* acknowledgements = AddTextTab<v::GUITextAreaHTML>(
+        *mTabPanel, ZBUIText::Get(ZBUITextRow::ACKNOWLEDGEMENTS), 11, documentInset);
     acknowledgements->SetPreformatted(true);
     acknowledgements->SetText(StoredDocument(zb_about_acknowledgements_z, zb_about_acknowledgements_z_end));
     // The tabs share the bar's width once it is laid out ("Acknowledgements" was clipped at the

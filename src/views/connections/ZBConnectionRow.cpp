@@ -21,8 +21,6 @@
 namespace {
 
 // Rows of the interface text table.
-constexpr std::size_t kConnectionText = 91;
-constexpr std::size_t kBrowseText = 83;
 
 constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kLineHeight = 23.0f;
@@ -48,7 +46,7 @@ ZBConnectionRow::ZBConnectionRow(std::size_t index, bool collapsible) : mIndex(i
     mCheckbox = &mHeader->Add<v::GUICheckbox>();
     mCheckbox->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mCheckbox->SetSize(100.0f, 18.0f);
-    mCheckbox->SetText(ZBUIText::Get(kConnectionText) + Poco::format(" %?d", index + 1));
+    mCheckbox->SetText(ZBUIText::Get(ZBUITextRow::CONNECTION) + Poco::format(" %?d", index + 1));
     if (!collapsible)
         return;
     // The check box, then the space before the button.
@@ -106,7 +104,7 @@ v::GUITextField* ZBConnectionRow::AddField(v::GUIView& line, float width) {
 v::GUIButton* ZBConnectionRow::AddBrowseButton(v::GUIView& line, const std::string& name) {
     auto* button = &line.Add<v::GUIButton>();
     button->SetName(name);
-    button->GetLabel()->SetText(ZBUIText::Get(kBrowseText));
+    button->GetLabel()->SetText(ZBUIText::Get(ZBUITextRow::BROWSE));
     button->SetFlag(v::GUIViewFlag::ROUNDED, true);
     button->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     button->SetWidth(55.0f);

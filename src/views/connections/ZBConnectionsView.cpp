@@ -14,10 +14,6 @@
 namespace {
 
 // Rows of the interface text table.
-constexpr std::size_t kTitleText = 93;
-constexpr std::size_t kDoneText = 205;
-constexpr std::size_t kMIDIText = 172;
-constexpr std::size_t kOSCText = 173;
 
 // A page to hand to the tab panel, which keeps it.
 template <class T, class... A>
@@ -32,9 +28,9 @@ v::RefPtr<T> MakePage(const char* name, A&&... arguments) {
 ZBConnectionsView::ZBConnectionsView(const ZBControlEnvironment* environment, ZBConnections& connections,
                                      int32_t iconFont)
     : mConnections(connections) {
-    SetTitle(ZBUIText::Get(kTitleText));
+    SetTitle(ZBUIText::Get(ZBUITextRow::CONNECTIONS_DIALOG));
     if (GetOKButton() != nullptr && GetOKButton()->GetLabel() != nullptr)
-        GetOKButton()->GetLabel()->SetText(ZBUIText::Get(kDoneText));
+        GetOKButton()->GetLabel()->SetText(ZBUIText::Get(ZBUITextRow::DONE));
 
     // The MIDI page reads the bridge page's rows as soon as it is made.
     auto bridge = MakePage<ZBConnectionsBridgeView>("bridge", connections, environment);
@@ -46,8 +42,8 @@ ZBConnectionsView::ZBConnectionsView(const ZBControlEnvironment* environment, ZB
     mMIDIPage = midi.get();
     auto gamepad = MakePage<ZBConnectionsGamePadView>("gamepad", connections);
     mGamePadPage = gamepad.get();
-    AddPage(ZBUIText::Get(kMIDIText), midi.get());
-    AddPage(ZBUIText::Get(kOSCText), osc.get());
+    AddPage(ZBUIText::Get(ZBUITextRow::MIDI), midi.get());
+    AddPage(ZBUIText::Get(ZBUITextRow::OSC), osc.get());
     AddPage("BRIDGE", bridge.get());
     AddPage("GAMEPAD", gamepad.get());
     GetTabPanel()->SelectTab(0);

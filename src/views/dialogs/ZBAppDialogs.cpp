@@ -11,19 +11,6 @@
 
 namespace {
 
-// Rows of the interface text table.
-// Rows of the interface text table; named apart from the dialog's tabs, which its members see first.
-enum Row : std::size_t {
-    TEXT_SCRIPT = 70,
-    TEXT_PREFERENCES = 134,
-    TEXT_GENERAL = 135,
-    TEXT_EDITOR = 136,
-    TEXT_CONTROL_SURFACE = 171,
-    TEXT_MIDI = 172,
-    TEXT_DONE = 205,
-    TEXT_IMPORT = 208,
-};
-
 // A page handed to the dialog, which keeps it.
 template <class T, class... A>
 void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, A&&... arguments) {
@@ -34,15 +21,15 @@ void AddOwnPage(v::GUIDialogPreferences& dialog, const std::string& title, A&&..
 } // namespace
 
 ZBOptionsView::ZBOptionsView(ZBOptionsHost& host, const ZBControlEnvironment* environment) {
-    SetTitle(ZBUIText::Get(TEXT_PREFERENCES));
-    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(TEXT_DONE));
-    AddOwnPage<ZBOptionsGeneralView>(*this, ZBUIText::Get(TEXT_GENERAL), environment, host);
-    AddOwnPage<ZBOptionsEditorView>(*this, ZBUIText::Get(TEXT_EDITOR), environment);
-    AddOwnPage<ZBOptionsControlSurfaceView>(*this, ZBUIText::Get(TEXT_CONTROL_SURFACE), environment);
-    AddOwnPage<ZBOptionsScriptView>(*this, ZBUIText::Get(TEXT_SCRIPT), environment);
+    SetTitle(ZBUIText::Get(ZBUITextRow::PREFERENCES));
+    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(ZBUITextRow::DONE));
+    AddOwnPage<ZBOptionsGeneralView>(*this, ZBUIText::Get(ZBUITextRow::GENERAL), environment, host);
+    AddOwnPage<ZBOptionsEditorView>(*this, ZBUIText::Get(ZBUITextRow::EDITOR_PREFERENCES), environment);
+    AddOwnPage<ZBOptionsControlSurfaceView>(*this, ZBUIText::Get(ZBUITextRow::CONTROL_SURFACE), environment);
+    AddOwnPage<ZBOptionsScriptView>(*this, ZBUIText::Get(ZBUITextRow::SCRIPT), environment);
     AddOwnPage<ZBOptionsLogView>(*this, "Log View", environment);
-    AddOwnPage<ZBOptionsImportView>(*this, ZBUIText::Get(TEXT_IMPORT), environment);
-    AddOwnPage<ZBOptionsMIDIView>(*this, ZBUIText::Get(TEXT_MIDI), environment, host);
+    AddOwnPage<ZBOptionsImportView>(*this, ZBUIText::Get(ZBUITextRow::IMPORT), environment);
+    AddOwnPage<ZBOptionsMIDIView>(*this, ZBUIText::Get(ZBUITextRow::MIDI), environment, host);
     AddOwnPage<ZBOptionsMCPView>(*this, "MCP Server", environment, host);
     GetTabPanel()->SelectTab(0);
 }

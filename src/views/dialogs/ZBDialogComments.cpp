@@ -17,13 +17,6 @@
 
 namespace {
 
-// Rows of the interface text table.
-enum Row : std::size_t {
-    COMMENTS = 71,
-    CREATOR = 72,
-    SHOW_AFTER_LOADING = 74,
-};
-
 constexpr const char* kShowKey = "general.comments.show";
 constexpr const char* kCreatorProperty = "metaCreator";
 constexpr const char* kCommentsProperty = "metaComments";
@@ -60,7 +53,7 @@ ZBDialogComments::ZBDialogComments(int32_t iconFont) {
     GetContent()->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     if (v::GUILayout* layout = GetLayout())
         layout->SetSpacing(0.0f, 15.0f);
-    SetTitle(ZBUIText::Get(COMMENTS));
+    SetTitle(ZBUIText::Get(ZBUITextRow::COMMENTS));
 
     auto& icon = GetTitleBar()->AddFirst<v::GUILabel>(kDocumentGlyph);
     icon.SetFont(iconFont);
@@ -80,19 +73,19 @@ ZBDialogComments::ZBDialogComments(int32_t iconFont) {
     layout->SetDefaultAlignment({v::GUIAlign::CENTER, v::GUIAlign::START});
     container->SetLayout(layout);
 
-    AddCaption(*container, ZBUIText::Get(CREATOR));
+    AddCaption(*container, ZBUIText::Get(ZBUITextRow::CREATOR));
     mCreator = &container->Add<v::GUITextField>();
     mCreator->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mCreator->SetHeight(25.0f);
 
-    AddCaption(*container, ZBUIText::Get(COMMENTS));
+    AddCaption(*container, ZBUIText::Get(ZBUITextRow::COMMENTS));
     mComments = &container->Add<v::GUITextArea>();
     mComments->SetWordWrap(false);
     mComments->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     SetContent(container.get());
 
     mShow = &GetButtonBar()->AddFirst<v::GUICheckbox>();
-    mShow->SetText(ZBUIText::Get(SHOW_AFTER_LOADING));
+    mShow->SetText(ZBUIText::Get(ZBUITextRow::SHOW_AFTER_LOADING));
     mShow->SetAlignment(v::GUIAlign::START, v::GUIAlign::CENTER);
     mShow->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     mShow->SetMargins(5.0f, 5.0f, 0.0f, 0.0f);

@@ -25,13 +25,6 @@
 
 namespace {
 
-// Rows of the interface text table.
-enum Row : std::size_t {
-    TITLE = 85,
-    DEFAULT = 86,
-    MONOSPACED = 87,
-};
-
 constexpr const char* kFallbackKey = "general.fontviewer.fallback";
 constexpr int kGlyphSize = 28;
 constexpr float kCodeHeight = 13.0f;
@@ -39,11 +32,6 @@ constexpr float kColumnWidth = 15.0f;
 constexpr float kFade = 0.015f;
 constexpr std::uint32_t kFirstCodePoint = 0x20;
 constexpr std::uint32_t kLastCodePoint = 0x10FFFE;
-// The framework's key codes.
-constexpr int kKeyDown = 264;
-constexpr int kKeyUp = 265;
-constexpr int kKeyPageUp = 266;
-constexpr int kKeyPageDown = 267;
 
 bool ReadFallback(const ZBControlEnvironment* environment) {
     const v::Config* config = environment != nullptr ? environment->GetConfig() : nullptr;
@@ -294,12 +282,12 @@ bool ZBFontView::OnKey(const v::Display::KeyEventData& key) {
     if (key.action != v::Display::kKeyDown)
         return false;
     switch (key.key) {
-    case kKeyDown:
-    case kKeyPageDown:
+    case v::Key::DOWN:
+    case v::Key::PAGE_DOWN:
         NextPage();
         return true;
-    case kKeyUp:
-    case kKeyPageUp:
+    case v::Key::UP:
+    case v::Key::PAGE_UP:
         PreviousPage();
         return true;
     default:
@@ -324,17 +312,17 @@ void ZBFontView::OnLayout() {
 ZBDialogFontViewer::ZBDialogFontViewer(const ZBControlEnvironment* environment, std::int32_t defaultFont,
                                        std::int32_t monospacedFont)
     : mEnvironment(environment), mDefaultFont(defaultFont), mMonospacedFont(monospacedFont) {
-    SetTitle(ZBUIText::Get(TITLE));
+    SetTitle(ZBUIText::Get(ZBUITextRow::FONT_VIEWER));
     v::GUITabPanel* panel = GetTabPanel();
     panel->SetTabBarPosition(0);
     mSubscriptions += panel->SelectionChanged.Connect(this, &ZBDialogFontViewer::OnChange);
 
     ZBFontView::Ptr defaultPage(new ZBFontView(environment));
     defaultPage->SetFont(mDefaultFont);
-    AddPage(ZBUIText::Get(DEFAULT), defaultPage.get());
+    AddPage(ZBUIText::Get(ZBUITextRow::DEFAULT), defaultPage.get());
     mDefaultPage = defaultPage.get();
     ZBFontView::Ptr monospacedPage(new ZBFontView(environment));
-    AddPage(ZBUIText::Get(MONOSPACED), monospacedPage.get());
+    AddPage(ZBUIText::Get(ZBUITextRow::MONOSPACED), monospacedPage.get());
     mMonospacedPage = monospacedPage.get();
     for (ZBFontView* page : {mDefaultPage, mMonospacedPage}) {
         for (std::size_t i = 0; i < ZBFontView::kPageSize; ++i)

@@ -27,13 +27,6 @@
 
 namespace {
 
-// Rows of the interface text table.
-enum Row : std::size_t {
-    CLOSE = 6,
-    EXPORT = 12,
-    TITLE = 84,
-};
-
 // What the export button asks the application for: the CSV export of the visible table.
 constexpr int32_t kExportMappingKind = 2;
 
@@ -160,9 +153,9 @@ void ZBListModelSorterMIDI::Sort(std::vector<std::size_t>& order, const std::vec
 // --- The dialog
 
 ZBDialogMappingOverview::ZBDialogMappingOverview(ZBDocumentViewSource source) : mSource(std::move(source)) {
-    SetTitle(ZBUIText::Get(TITLE));
-    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(CLOSE));
-    GetOtherButton()->GetLabel()->SetText(ZBUIText::Get(EXPORT));
+    SetTitle(ZBUIText::Get(ZBUITextRow::MESSAGE_MAPPING));
+    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(ZBUITextRow::CLOSE_BUTTON));
+    GetOtherButton()->GetLabel()->SetText(ZBUIText::Get(ZBUITextRow::EXPORT));
     GetOtherButton()->SetVisible(true);
     v::GUITabPanel* panel = GetTabPanel();
     panel->SetTabBarPosition(0);

@@ -14,12 +14,6 @@
 
 namespace {
 
-// Rows of the interface text table.
-enum Row : std::size_t {
-    CLOSE = 6,
-    TITLE = 75,
-};
-
 constexpr const char* kSourceNames[ZBDialogRouting::kSourceCount] = {"TOUCH", "MIDI", "OSC", "LOCAL",
                                                                      "GAMEPAD"};
 constexpr const char* kKindNames[ZBDialogRouting::kKindCount] = {"MIDI", "OSC", "LOCAL"};
@@ -75,13 +69,13 @@ v::GUILabel* AddIcon(v::GUIView& row, int32_t iconFont, const char* glyph, float
 } // namespace
 
 ZBDialogRouting::ZBDialogRouting(int32_t iconFont, ZBDocumentViewSource source) : mSource(std::move(source)) {
-    SetTitle(ZBUIText::Get(TITLE));
+    SetTitle(ZBUIText::Get(ZBUITextRow::ROUTING));
     if (v::GUILayout* layout = GetLayout())
         layout->SetSpacing(0.0f, 10.0f);
     GetContent()->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     GetCancelButton()->SetVisible(false);
     GetOtherButton()->SetVisible(false);
-    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(CLOSE));
+    GetOKButton()->GetLabel()->SetText(ZBUIText::Get(ZBUITextRow::CLOSE_BUTTON));
 
     // Handed to the dialog, which keeps it.
     v::RefPtr<v::GUISection> section(new v::GUISection());

@@ -27,33 +27,6 @@
 
 namespace {
 
-// Rows of the interface text table.
-enum Row : std::size_t {
-    FONT_SIZE = 32,
-    UPDATES = 52,
-    REQUIRES_RESTART = 57,
-    UI_SCALE = 58,
-    SCRIPT = 70,
-    APPEARANCE = 137,
-    BEHAVIOUR = 145,
-    WORD_WRAP = 146,
-    CODE_COMPLETION = 147,
-    CODE_HIGHLIGHTING = 148,
-    PADDING = 150,
-    TOP = 151,
-    BOTTOM = 152,
-    LEFT = 153,
-    RIGHT = 154,
-    PRIVACY_POLICY = 188,
-    AUTO_UPDATE = 194,
-    USAGE = 196,
-    DEBUG_LOG = 197,
-    SHOW_LOGS = 198,
-    CHANNEL = 236,
-    PORT = 80,
-    ENABLED = 111,
-};
-
 constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kCheckboxHeight = 18.0f;
 constexpr float kStepperHeight = 22.0f;
@@ -293,8 +266,9 @@ void ZBOptionsPage::OnConfigNotification(v::ConfigNotification* notification) {
 
 ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environment, ZBOptionsHost& host)
     : ZBOptionsPage(environment), mHost(host) {
-    v::GUISection* scale = AddSection(ZBUIText::Get(UI_SCALE) + " " +
-                                      Dimmed("ffffff77", "(" + ZBUIText::Get(REQUIRES_RESTART) + ")"));
+    v::GUISection* scale =
+        AddSection(ZBUIText::Get(ZBUITextRow::UI_SCALE) + " " +
+                   Dimmed("ffffff77", "(" + ZBUIText::Get(ZBUITextRow::REQUIRES_RESTART) + ")"));
     mScale = &scale->GetContent()->Add<v::GUIStepper<double>>();
     FixSize(*mScale, 100.0f, kStepperHeight);
     mScale->SetFlag(v::GUIViewFlag::ROUNDED, true);
@@ -304,9 +278,10 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
     mScale->SetDecimals(2);
     Bind(mScale, "general.ui.scale", Kind::DOUBLE_STEPPER);
 
-    v::GUISection* updates = AddSection(ZBUIText::Get(UPDATES));
-    AddCheckbox(updates->GetContent(), "general.update", ZBUIText::Get(AUTO_UPDATE), 200.0f);
-    v::GUIView* channel = AddRow(updates->GetContent(), ZBUIText::Get(CHANNEL) + ":", 73.0f, 5.0f);
+    v::GUISection* updates = AddSection(ZBUIText::Get(ZBUITextRow::UPDATES));
+    AddCheckbox(updates->GetContent(), "general.update", ZBUIText::Get(ZBUITextRow::AUTO_UPDATE), 200.0f);
+    v::GUIView* channel =
+        AddRow(updates->GetContent(), ZBUIText::Get(ZBUITextRow::CHANNEL) + ":", 73.0f, 5.0f);
     mChannel = MakePopup(*channel, {"Stable", "Beta"}, 80.0f, 23.0f);
     Bind(mChannel, "general.update.beta", Kind::CUSTOM);
     mUpdateButton = &channel->Add<v::GUIButton>();
@@ -336,9 +311,11 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
         link.SetBackgroundColor(kClear);
         return &link;
     };
-    mPrivacyLink = addLinkRow("general.usage", ZBUIText::Get(USAGE), 207.0f, ZBUIText::Get(PRIVACY_POLICY));
+    mPrivacyLink = addLinkRow("general.usage", ZBUIText::Get(ZBUITextRow::USAGE_STATISTICS), 207.0f,
+                              ZBUIText::Get(ZBUITextRow::PRIVACY_POLICY));
     Bind(mPrivacyLink, "", Kind::CUSTOM);
-    mLogLink = addLinkRow("general.debug", ZBUIText::Get(DEBUG_LOG), 145.0f, ZBUIText::Get(SHOW_LOGS));
+    mLogLink = addLinkRow("general.debug", ZBUIText::Get(ZBUITextRow::DEBUG_LOGGING), 145.0f,
+                          ZBUIText::Get(ZBUITextRow::SHOW_LOGS));
     mLogLink->SetLink(mHost.GetLogPath());
     Follow();
 }
@@ -371,7 +348,7 @@ bool ZBOptionsGeneralView::OnButton(void* sender, bool& pressed) {
 
 ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment)
     : ZBOptionsPage(environment) {
-    v::GUISection* appearance = AddSection(ZBUIText::Get(APPEARANCE));
+    v::GUISection* appearance = AddSection(ZBUIText::Get(ZBUITextRow::APPEARANCE));
     v::GUIView* gridRow = AddRow(appearance->GetContent(), "", 0.0f, 10.0f);
     AddCheckbox(gridRow, "editor.grid", "Show Grid", 90.0f);
     auto* group = &gridRow->Add<v::GUIView>();
@@ -388,7 +365,7 @@ ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment
     AddCheckbox(appearance->GetContent(), "editor.grid.snap", "Snap to Grid");
     AddCheckbox(appearance->GetContent(), "editor.rulers", "Show Rulers");
 
-    v::GUISection* behaviour = AddSection(ZBUIText::Get(BEHAVIOUR));
+    v::GUISection* behaviour = AddSection(ZBUIText::Get(ZBUITextRow::BEHAVIOUR));
     v::GUIView* sizeRow = AddRow(behaviour->GetContent(), "Default size:", 96.0f, 10.0f);
     auto* sizes = &sizeRow->Add<v::GUIView>();
     sizes->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
@@ -402,12 +379,15 @@ ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment
     AddCheckbox(behaviour->GetContent(), "editor.nav.group.alt", "Pager navigation only with ALT key");
     AddCheckbox(behaviour->GetContent(), "editor.warn.feedback", "Warn when enabling message feedback");
 
-    v::GUISection* script = AddSection(ZBUIText::Get(SCRIPT));
-    v::GUIView* fontRow = AddRow(script->GetContent(), ZBUIText::Get(FONT_SIZE) + ":", 95.0f, 10.0f);
+    v::GUISection* script = AddSection(ZBUIText::Get(ZBUITextRow::SCRIPT));
+    v::GUIView* fontRow =
+        AddRow(script->GetContent(), ZBUIText::Get(ZBUITextRow::FONT_SIZE) + ":", 95.0f, 10.0f);
     AddIntStepper(fontRow, "editor.script.font.size", 8, 48, 90.0f);
-    AddCheckbox(script->GetContent(), "editor.script.wordWrap", ZBUIText::Get(WORD_WRAP));
-    AddCheckbox(script->GetContent(), "editor.script.code.highlight", ZBUIText::Get(CODE_HIGHLIGHTING));
-    AddCheckbox(script->GetContent(), "editor.script.code.complete", ZBUIText::Get(CODE_COMPLETION));
+    AddCheckbox(script->GetContent(), "editor.script.wordWrap", ZBUIText::Get(ZBUITextRow::WORD_WRAP));
+    AddCheckbox(script->GetContent(), "editor.script.code.highlight",
+                ZBUIText::Get(ZBUITextRow::CODE_HIGHLIGHTING));
+    AddCheckbox(script->GetContent(), "editor.script.code.complete",
+                ZBUIText::Get(ZBUITextRow::CODE_COMPLETION));
     auto& line = script->GetContent()->Add<v::GUIView>();
     line.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     line.SetHeight(1.0f);
@@ -458,11 +438,12 @@ ZBOptionsControlSurfaceView::ZBOptionsControlSurfaceView(const ZBControlEnvironm
                         {"NONE", "INVERT", "GRAYSCALE", "HIGH CONTRAST"}, 122.0f, 22.0f);
     Bind(mFilter, "controlsurface.filter", Kind::CUSTOM);
 
-    v::GUISection* padding = AddSection(ZBUIText::Get(PADDING));
-    const std::pair<Row, const char*> sides[] = {{TOP, "controlsurface.padding.top"},
-                                                 {BOTTOM, "controlsurface.padding.bottom"},
-                                                 {LEFT, "controlsurface.padding.left"},
-                                                 {RIGHT, "controlsurface.padding.right"}};
+    v::GUISection* padding = AddSection(ZBUIText::Get(ZBUITextRow::PADDING));
+    const std::pair<ZBUITextRow::Type, const char*> sides[] = {
+        {ZBUITextRow::TOP, "controlsurface.padding.top"},
+        {ZBUITextRow::BOTTOM, "controlsurface.padding.bottom"},
+        {ZBUITextRow::LEFT, "controlsurface.padding.left"},
+        {ZBUITextRow::RIGHT, "controlsurface.padding.right"}};
     for (const auto& [row, key] : sides)
         AddIntStepper(AddRow(padding->GetContent(), ZBUIText::Get(row) + ":", kLabel, 10.0f), key, 0, 10000,
                       100.0f);
@@ -619,8 +600,8 @@ ZBOptionsLogView::ZBOptionsLogView(const ZBControlEnvironment* environment) : ZB
                         "reduced run-time performance. We advise to only use the log view during "
                         "development.");
     v::GUISection* sizes = AddSection("");
-    AddIntStepper(AddRow(sizes->GetContent(), ZBUIText::Get(FONT_SIZE) + ":", 92.0f, 10.0f), "log.font.size",
-                  8, 48, 100.0f);
+    AddIntStepper(AddRow(sizes->GetContent(), ZBUIText::Get(ZBUITextRow::FONT_SIZE) + ":", 92.0f, 10.0f),
+                  "log.font.size", 8, 48, 100.0f);
     AddIntStepper(AddRow(sizes->GetContent(), "Keep log lines:", 92.0f, 10.0f), "log.lines", 1,
                   std::numeric_limits<int>::max(), 100.0f);
     v::GUISection* display = AddSection("Display");
@@ -677,7 +658,7 @@ ZBOptionsImportView::ZBOptionsImportView(const ZBControlEnvironment* environment
                                      "layout after.");
     info.SetMargins(0.0f, -20.0f, 0.0f, 0.0f);
     // Boxes per section, in the order of the table.
-    const std::pair<std::string, int> sections[] = {{ZBUIText::Get(APPEARANCE), 1},
+    const std::pair<std::string, int> sections[] = {{ZBUIText::Get(ZBUITextRow::APPEARANCE), 1},
                                                     {"Global OSC Messages", 3},
                                                     {"Control OSC Messages", 5},
                                                     {"Control Key Messages", 1}};
@@ -715,8 +696,8 @@ ZBOptionsMCPView::ZBOptionsMCPView(const ZBControlEnvironment* environment, ZBOp
                         "the editor. It only accepts local connections from this computer. Every "
                         "change made by an assistant is a regular step in the undo history.");
     v::GUISection* server = AddSection("");
-    mEnabled =
-        &AddRow(server->GetContent(), ZBUIText::Get(ENABLED) + ":", 92.0f, 10.0f)->Add<v::GUICheckbox>();
+    mEnabled = &AddRow(server->GetContent(), ZBUIText::Get(ZBUITextRow::ENABLED) + ":", 92.0f, 10.0f)
+                    ->Add<v::GUICheckbox>();
     mEnabled->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mEnabled->SetHeight(kCheckboxHeight);
     mEnabled->SetFlag(v::GUIViewFlag::ROUNDED, true);
@@ -727,7 +708,8 @@ ZBOptionsMCPView::ZBOptionsMCPView(const ZBControlEnvironment* environment, ZBOp
     mStatus->SetBackgroundColor(kClear);
     mStatus->SetTextAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
 
-    mPort = &AddRow(server->GetContent(), ZBUIText::Get(PORT) + ":", 92.0f, 10.0f)->Add<v::GUIStepper<int>>();
+    mPort = &AddRow(server->GetContent(), ZBUIText::Get(ZBUITextRow::PORT) + ":", 92.0f, 10.0f)
+                 ->Add<v::GUIStepper<int>>();
     FixSize(*mPort, 100.0f, kStepperHeight);
     mPort->SetFlag(v::GUIViewFlag::ROUNDED, true);
     mPort->SetMin(1024);

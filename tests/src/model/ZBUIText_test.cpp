@@ -28,50 +28,54 @@ TEST_F(UIText, OnlyTheValueOneChoosesJapanese) {
     for (const auto& c : cases) {
         ZBUIText::SetLanguage(c.value);
         EXPECT_EQ(ZBUIText::GetLanguage(), c.language) << c.value;
-        EXPECT_EQ(ZBUIText::Get(1), c.language == ZBUILanguage::JAPANESE ? "ファイル" : "File") << c.value;
-        EXPECT_EQ(ZBUIText::Get(13),
+        EXPECT_EQ(ZBUIText::Get(ZBUITextRow::FILE),
+                  c.language == ZBUILanguage::JAPANESE ? "ファイル" : "File")
+            << c.value;
+        EXPECT_EQ(ZBUIText::Get(ZBUITextRow::QUIT),
                   c.language == ZBUILanguage::JAPANESE ? "Sondrellを終了" : "Quit Sondrell")
             << c.value;
     }
 }
 
-TEST_F(UIText, TheGivenRowsReadAsListed) {
+TEST_F(UIText, TheNamedRowsReadAsListed) {
     const struct {
-        size_t row;
+        ZBUITextRow::Type row;
         const char* english;
         const char* japanese;
     } rows[] = {
-        {0, "Language", "言語"},
-        {1, "File", "ファイル"},
-        {2, "New", "新規プロジェクト"},
-        {5, "Clear Menu", "メニューをクリア"},
-        {13, "Quit Sondrell", "Sondrellを終了"},
-        {60, "Name", "タイトル"},
-        {92, "Connections", "接続"},
-        {93, "Connections", "接続設定"},
-        {111, "Enabled", "オン"},
-        {112, "Disabled", "オフ"},
-        {117, "Output", "最終画像"},
-        {159, "Always", "表示"},
-        {160, "Never", "隠す"},
-        {172, "MIDI", "MIDI"},
-        {173, "OSC", "OSC"},
-        {182, "<< none >>", "<< なし >>"},
-        {184, "%s samples (%s ms)", "%s サンプル (%s ミリ秒)"},
-        {195, "Update available", "アップデートがあります"},
-        {199, "The project has been modified!\nDo you want to save your changes?",
+        {ZBUITextRow::LANGUAGE, "Language", "言語"},
+        {ZBUITextRow::FILE, "File", "ファイル"},
+        {ZBUITextRow::NEW, "New", "新規プロジェクト"},
+        {ZBUITextRow::CLEAR_MENU, "Clear Menu", "メニューをクリア"},
+        {ZBUITextRow::QUIT, "Quit Sondrell", "Sondrellを終了"},
+        {ZBUITextRow::NAME, "Name", "タイトル"},
+        {ZBUITextRow::CONNECTIONS, "Connections", "接続"},
+        {ZBUITextRow::CONNECTIONS_DIALOG, "Connections", "接続設定"},
+        {ZBUITextRow::ENABLED, "Enabled", "オン"},
+        {ZBUITextRow::DISABLED, "Disabled", "オフ"},
+        {ZBUITextRow::DISPLAY_OUTPUT, "Output", "最終画像"},
+        {ZBUITextRow::ALWAYS, "Always", "表示"},
+        {ZBUITextRow::NEVER, "Never", "隠す"},
+        {ZBUITextRow::MIDI, "MIDI", "MIDI"},
+        {ZBUITextRow::OSC, "OSC", "OSC"},
+        {ZBUITextRow::NONE, "<< none >>", "<< なし >>"},
+        {ZBUITextRow::SAMPLES_AND_MILLISECONDS, "%s samples (%s ms)", "%s サンプル (%s ミリ秒)"},
+        {ZBUITextRow::UPDATE_AVAILABLE, "Update available", "アップデートがあります"},
+        {ZBUITextRow::UNSAVED_CHANGES, "The project has been modified!\nDo you want to save your changes?",
          "プロジェクトが変更されました。\nこのプロジェクトを保存しますか？"},
-        {203, "Close", "閉じる"},
-        {206, "OK", "OK"},
-        {238, "Previous", "前へ"},
+        {ZBUITextRow::CLOSE_BUTTON, "Close", "閉じる"},
+        {ZBUITextRow::OK, "OK", "OK"},
+        {ZBUITextRow::PREVIOUS, "Previous", "前へ"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(ZBUIText::Get(r.row, ZBUILanguage::ENGLISH), r.english) << r.row;
         EXPECT_EQ(ZBUIText::Get(r.row, ZBUILanguage::JAPANESE), r.japanese) << r.row;
     }
     // One English text, two translations.
-    EXPECT_EQ(ZBUIText::Get(92, ZBUILanguage::ENGLISH), ZBUIText::Get(93, ZBUILanguage::ENGLISH));
-    EXPECT_NE(ZBUIText::Get(92, ZBUILanguage::JAPANESE), ZBUIText::Get(93, ZBUILanguage::JAPANESE));
+    EXPECT_EQ(ZBUIText::Get(ZBUITextRow::CONNECTIONS, ZBUILanguage::ENGLISH),
+              ZBUIText::Get(ZBUITextRow::CONNECTIONS_DIALOG, ZBUILanguage::ENGLISH));
+    EXPECT_NE(ZBUIText::Get(ZBUITextRow::CONNECTIONS, ZBUILanguage::JAPANESE),
+              ZBUIText::Get(ZBUITextRow::CONNECTIONS_DIALOG, ZBUILanguage::JAPANESE));
 }
 
 TEST_F(UIText, EveryRowHasBothTextsWithTheSamePlaceholdersAndLineFeeds) {
@@ -88,9 +92,9 @@ TEST_F(UIText, EveryRowHasBothTextsWithTheSamePlaceholdersAndLineFeeds) {
     }
     // Only names of formats and the like stay as they are.
     EXPECT_GT(translated, ZBUIText::kRowCount - 5);
-    EXPECT_EQ(Count(ZBUIText::Get(184, ZBUILanguage::JAPANESE), "%s"), 2u);
-    EXPECT_EQ(Count(ZBUIText::Get(101, ZBUILanguage::JAPANESE), "%s"), 3u);
-    EXPECT_EQ(Count(ZBUIText::Get(100, ZBUILanguage::JAPANESE), "\n"), 1u);
+    EXPECT_EQ(Count(ZBUIText::Get(ZBUITextRow::SAMPLES_AND_MILLISECONDS, ZBUILanguage::JAPANESE), "%s"), 2u);
+    EXPECT_EQ(Count(ZBUIText::Get(ZBUITextRow::NEWER_VERSION_DETAILS, ZBUILanguage::JAPANESE), "%s"), 3u);
+    EXPECT_EQ(Count(ZBUIText::Get(ZBUITextRow::UPDATE_INFORMATION_FAILED, ZBUILanguage::JAPANESE), "\n"), 1u);
 }
 
 TEST_F(UIText, ARowPastTheEndReadsEmpty) {

@@ -71,7 +71,7 @@ TEST_F(ZBEditorPanelDocumentTest, SizeFieldsTakeWholeNumbersAndShowTheSizeAgainO
 }
 
 TEST_F(ZBEditorPanelDocumentTest, CommentsShowAStarOnceTheDocumentHasThem) {
-    const std::string show = ZBUIText::Get(73);
+    const std::string show = ZBUIText::Get(ZBUITextRow::SHOW);
     EXPECT_EQ(Comments(), show);
     world.root->SetProperty("metaComments", std::string("Notes"));
     v::VoidEventArg arg;
@@ -116,7 +116,7 @@ TEST_F(ZBEditorPanelDocumentTest, TheButtonsAskForTheRoutingAndCommentsDialogsOn
     panel->GetCommentsButton()->Pressed.Notify(panel->GetCommentsButton(), pressed);
     EXPECT_EQ(host.Kinds(), (std::vector<const std::type_info*>{&typeid(ZBRoutingDialogNotification),
                                                                 &typeid(ZBCommentsDialogNotification)}));
-    EXPECT_EQ(panel->GetRoutingButton()->GetLabel()->GetText(), ZBUIText::Get(14));
+    EXPECT_EQ(panel->GetRoutingButton()->GetLabel()->GetText(), ZBUIText::Get(ZBUITextRow::EDIT));
 }
 
 TEST_F(ZBEditorPanelDocumentTest, AnotherActiveDocumentRefreshesEveryRow) {
@@ -128,14 +128,14 @@ TEST_F(ZBEditorPanelDocumentTest, AnotherActiveDocumentRefreshesEveryRow) {
     EXPECT_EQ(panel->GetWidthField()->GetText(), "300");
     EXPECT_EQ(panel->GetHeightField()->GetText(), "200");
     EXPECT_EQ(panel->GetColorChooser()->GetColor(), v::ColorRGBA(0.5f, 0.25f, 0.0f, 1.0f));
-    EXPECT_NE(Comments(), ZBUIText::Get(73));
+    EXPECT_NE(Comments(), ZBUIText::Get(ZBUITextRow::SHOW));
     // The old document's changes no longer reach the panel.
     world.document->SetSize(111.0f, 222.0f);
     EXPECT_EQ(panel->GetWidthField()->GetText(), "300");
     Activate(nullptr);
     EXPECT_EQ(panel->GetWidthField()->GetText(), "");
     EXPECT_EQ(panel->GetColorChooser()->GetColor(), v::ColorRGBA(0, 0, 0, 1));
-    EXPECT_EQ(Comments(), ZBUIText::Get(73));
+    EXPECT_EQ(Comments(), ZBUIText::Get(ZBUITextRow::SHOW));
     other->Clear();
 }
 

@@ -88,7 +88,7 @@ TEST_F(SidePanel, TheSelectionDecidesTheSectionsAndTheirTitles) {
     ZBControl::Ptr bare =
         editortest::Add(world.root, ZBControlType::FADER, "bare", editortest::Rect(0, 0, 10, 10));
     Make();
-    const std::string messages = ZBUIText::Get(69);
+    const std::string messages = ZBUIText::Get(ZBUITextRow::MESSAGES);
     struct Case {
         const char* name;
         std::function<void()> select;

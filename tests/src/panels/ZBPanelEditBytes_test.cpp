@@ -168,8 +168,8 @@ TEST_F(PanelEditBytes, EveryEditIsOneStepThatUndoAndRedoGiveBackByTheByte) {
         // bytes are compared without the ids.
         bool cellsMadeAgain = false;
     };
-    const std::string color = ZBUIText::Get(166);
-    const std::string locked = ZBUIText::Get(113);
+    const std::string color = ZBUIText::Get(ZBUITextRow::COLOR);
+    const std::string locked = ZBUIText::Get(ZBUITextRow::LOCKED);
     const std::vector<Case> cases = {
         // The Control section.
         {"name", fader, [&] { Type(Row<v::GUITextField>(P::CONTROL, "Name"), "fader9"); }},

@@ -627,9 +627,9 @@ TEST_F(ZBMenubarTest, JapaneseLabelsKeepTheirDotsAndTheFixedTexts) {
     EXPECT_EQ(bar->GetTitle(0)->GetText(), "ファイル");
     EXPECT_EQ(bar->GetTitle(4)->GetText(), "ヘルプ");
     v::GUIMenu* file = bar->GetFileMenu();
-    EXPECT_EQ(file->GetItemText(file->IndexOfItem("open")), ZBUIText::Get(3) + "...");
+    EXPECT_EQ(file->GetItemText(file->IndexOfItem("open")), ZBUIText::Get(ZBUITextRow::OPEN) + "...");
     EXPECT_EQ(file->GetItemText(file->IndexOfItem("quit")), "Sondrellを終了");
-    EXPECT_EQ(file->GetItemText(file->IndexOfItem("close")), ZBUIText::Get(203));
+    EXPECT_EQ(file->GetItemText(file->IndexOfItem("close")), ZBUIText::Get(ZBUITextRow::CLOSE));
     EXPECT_EQ(bar->GetEditMenu()->GetItemText(bar->GetEditMenu()->IndexOfItem("connections")), "接続設定");
     EXPECT_EQ(bar->GetEditMenu()->GetItemText(bar->GetEditMenu()->IndexOfItem("group")), "Group");
     EXPECT_EQ(bar->GetRecentMenu()->GetItemText(0), "メニューをクリア");
