@@ -4,7 +4,9 @@
 // draw with, named in one place as a look-and-feel holds them. Lengths are document units, drawn
 // times the drawing scale, unless a note says target pixels; proportions are of the circular
 // controls' radius unless a note says otherwise; angles are degrees, clockwise on screen, 0 to the
-// right. The values are the program's look: a changed value changes every document's picture.
+// right. The angles of a control's orientation, a radial's arc among them, are the control's
+// geometry (model/ZBControlGeometry.h), which the pointer handling shares. The values are the
+// program's look: a changed value changes every document's picture.
 
 struct ZBControlMetrics {
     // --- Drawing
@@ -61,10 +63,6 @@ struct ZBControlMetrics {
 
     // --- Radials, encoders and radars
 
-    /// Where a radial's arc starts for each orientation (NORTH, EAST, SOUTH, WEST), and how far it
-    /// sweeps.
-    static constexpr float kRadialStart[4] = {120.0f, 210.0f, 300.0f, 30.0f};
-    static constexpr float kRadialSweep = 300.0f;
     /// The inner radius of a radial, a proportion of its radius: its zero mark runs from there to
     /// the rim, and its outline's corner pieces mark the start of its sweep there and at the rim.
     static constexpr float kRadialInner = 0.5f;
@@ -82,6 +80,4 @@ struct ZBControlMetrics {
     static constexpr float kRadarCentreDot = 2.0f;
     /// The radius of a radar's cursor, a proportion of the control's width.
     static constexpr float kRadarCursor = 0.025f;
-    /// A whole turn.
-    static constexpr float kTurn = 360.0f;
 };

@@ -1,6 +1,7 @@
 #include "surface/ZBControlPointerHandler.h"
 
 #include "model/ZBControlEnvironment.h"
+#include "model/ZBControlGeometry.h"
 #include "model/ZBControlType.h"
 #include "model/ZBControlValue.h"
 #include "model/ZBScript.h"
@@ -16,7 +17,8 @@ namespace {
 
 using Rect = v::Rectangle<float>;
 
-constexpr float kDegreesPerRadian = 57.29578f;
+using Geometry = ZBControlGeometry;
+
 // Half the cursor of faders and XY pads: the inset of the usable area on every side.
 constexpr float kHalfCursor = 12.5f;
 // The inset of a button's position value on every side.
@@ -71,25 +73,11 @@ Rect Inset(const Rect& r, float inset) {
 
 // The angle of the sample around the frame's centre: degrees, 0 right, 90 down, in 0..360.
 float PointerAngle(const Rect& frame, const v::Pointer& sample) {
-    float a = std::atan2(sample.y - (frame.y + frame.h / 2.0f), sample.x - (frame.x + frame.w / 2.0f)) *
-              kDegreesPerRadian;
+    float a = Geometry::Degrees(
+        std::atan2(sample.y - (frame.y + frame.h / 2.0f), sample.x - (frame.x + frame.w / 2.0f)));
     if (a < 0.0f)
-        a += 360.0f;
+        a += Geometry::kTurn;
     return a;
-}
-
-// Degrees of the zero direction of an orientation for encoders and radars.
-float ZeroDirection(int32_t orientation) {
-    switch (orientation) {
-    case v::Orientation::EAST:
-        return 0.0f;
-    case v::Orientation::SOUTH:
-        return 90.0f;
-    case v::Orientation::WEST:
-        return 180.0f;
-    default:
-        return 270.0f;
-    }
 }
 
 // The shared start of a relative drag with the current position (px, py): true when the caller
@@ -267,14 +255,15 @@ void ZBControlPointerHandler::PointerFader(ZBControl& control, const v::Pointer&
 
 void ZBControlPointerHandler::PointerRadial(ZBControl& control, const v::Pointer& sample) {
     const float a = PointerAngle(FrameOf(control), sample);
-    // Turned so that the arc starts at 0 and runs to 300; 300..360 is the gap.
-    float b = a < 120.0f ? a + 240.0f : a - 120.0f;
-    const int32_t orientation = control.GetOrientation();
-    if (orientation >= v::Orientation::EAST && orientation <= v::Orientation::WEST)
-        b -= 90.0f * static_cast<float>(orientation);
+    // Turned so that the arc starts at 0 and runs to the sweep; the rest of the turn is the gap,
+    // its first half nearer the end of the arc.
+    constexpr float kNorthStart = Geometry::RadialStart(v::Orientation::NORTH);
+    constexpr float kSweep = Geometry::kRadialSweep;
+    float b = a < kNorthStart ? a + (Geometry::kTurn - kNorthStart) : a - kNorthStart;
+    b -= Geometry::Rotation(control.GetOrientation());
     if (b < 0.0f)
-        b += 360.0f;
-    float d = b <= 300.0f ? b / 300.0f : b <= 330.0f ? 1.0f : 0.0f;
+        b += Geometry::kTurn;
+    float d = b <= kSweep ? b / kSweep : b <= (kSweep + Geometry::kTurn) / 2.0f ? 1.0f : 0.0f;
     if (control.GetPropertyBool("inverted", false))
         d = 1.0f - d;
 
@@ -282,9 +271,9 @@ void ZBControlPointerHandler::PointerRadial(ZBControl& control, const v::Pointer
         if (!RelativeDragApplies(control, sample, b, control.GetPointerReferenceY()))
             return;
         float last = control.GetPointerReferenceX();
-        if (std::fabs(b - last) > 300.0f)
-            last = 360.0f - last;
-        const float next = control.GetValueFloat("x") + ResponseScale(control) * (b - last) / 300.0f;
+        if (std::fabs(b - last) > kSweep)
+            last = Geometry::kTurn - last;
+        const float next = control.GetValueFloat("x") + ResponseScale(control) * (b - last) / kSweep;
         control.SetPointerReference(b, control.GetPointerReferenceY());
         control.SetValue("x", next, ZBValueSource::TOUCH);
         return;
@@ -301,10 +290,10 @@ void ZBControlPointerHandler::PointerRadial(ZBControl& control, const v::Pointer
 }
 
 void ZBControlPointerHandler::PointerEncoder(ZBControl& control, const v::Pointer& sample) {
-    float e = PointerAngle(FrameOf(control), sample) - ZeroDirection(control.GetOrientation());
+    float e = PointerAngle(FrameOf(control), sample) - Geometry::DirectionInTurn(control.GetOrientation());
     if (e < 0.0f)
-        e += 360.0f;
-    e /= 360.0f;
+        e += Geometry::kTurn;
+    e /= Geometry::kTurn;
     const float c = control.GetValueFloat("x");
     float v = e;
     if (IsRelative(control)) {
@@ -378,16 +367,16 @@ void ZBControlPointerHandler::PointerRadar(ZBControl& control, const v::Pointer&
     const float rx = frame.w > 0.0f ? dx / frame.w : 0.0f;
     const float ry = frame.h > 0.0f ? dy / frame.h : 0.0f;
     const float distance = std::sqrt(rx * rx + ry * ry);
-    float angle = std::atan2(dy, dx) * kDegreesPerRadian;
+    float angle = Geometry::Degrees(std::atan2(dy, dx));
     if (angle < 0.0f)
-        angle += 360.0f;
-    angle -= ZeroDirection(control.GetOrientation());
+        angle += Geometry::kTurn;
+    angle -= Geometry::DirectionInTurn(control.GetOrientation());
     if (angle < 0.0f)
-        angle += 360.0f;
+        angle += Geometry::kTurn;
     if (!control.GetPropertyBool("lockX", false))
         control.SetValue("x", 2.0f * distance, ZBValueSource::TOUCH);
     if (!control.GetPropertyBool("lockY", false))
-        control.SetValue("y", angle / 360.0f, ZBValueSource::TOUCH);
+        control.SetValue("y", angle / Geometry::kTurn, ZBValueSource::TOUCH);
 }
 
 void ZBControlPointerHandler::PointerRadio(ZBControl& control, const v::Pointer& sample) {

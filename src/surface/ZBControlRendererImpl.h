@@ -8,6 +8,7 @@
 
 #include "surface/ZBControlRenderer.h"
 
+#include "model/ZBControlGeometry.h"
 #include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
 
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 /// Draws a shared text view into the program's drawing context.
 inline void ZBDrawTextView(v::Graphics2D& g, v::GUIView& view) {
@@ -158,11 +158,6 @@ inline float ValueY(const ZBControl& control, const Look& look) {
     return look.hasY ? look.y : control.GetValueFloat(kY);
 }
 
-/// The orientation of a value axis; values outside 0..3 act as NORTH.
-inline int32_t AxisOrientation(int32_t o) {
-    return o >= v::Orientation::NORTH && o <= v::Orientation::WEST ? o : v::Orientation::NORTH;
-}
-
 /// The display rule of a display property's value.
 inline bool Shown(const ZBControl& control, int32_t display) {
     switch (display) {
@@ -179,7 +174,7 @@ inline bool Shown(const ZBControl& control, int32_t display) {
 
 /// The unit direction of angle degrees (clockwise on screen).
 inline glm::vec2 Heading(float degrees) {
-    const float a = degrees * std::numbers::pi_v<float> / 180.0f;
+    const float a = ZBControlGeometry::Radians(degrees);
     return {std::cos(a), std::sin(a)};
 }
 
@@ -191,12 +186,6 @@ inline glm::vec2 Polar(const glm::vec2& centre, float radius, const glm::vec2& d
 /// The point at radius along angle degrees (clockwise on screen) from centre.
 inline glm::vec2 Polar(const glm::vec2& centre, float radius, float degrees) {
     return Polar(centre, radius, Heading(degrees));
-}
-
-/// The orientation offset of encoder cursors and radar angles, in turns.
-inline float TurnOffset(int32_t orientation) {
-    static constexpr float kOffsets[4] = {-0.25f, 0.0f, 0.25f, 0.5f};
-    return kOffsets[orientation];
 }
 
 /// The first count code points of UTF-8 text into out (continuation bytes do not count).
@@ -679,7 +668,7 @@ void ZBBasicControlRenderer<Graphics>::DrawFader(ZBControl& control, Graphics& g
     const Look& look = LookOf(control);
     const float s = mScale;
     const v::Rectangle<float> r = Scaled(look.frame, s);
-    const int32_t o = AxisOrientation(look.orientation);
+    const int32_t o = ZBControlGeometry::AxisOrientation(look.orientation);
     const int32_t orientation = look.orientation;
     const float cornerRadius = look.cornerRadius;
     const v::ColorRGBA c = look.colour;
@@ -801,7 +790,7 @@ void ZBBasicControlRenderer<Graphics>::DrawXY(ZBControl& control, Graphics& g) {
     const float y = ValueY(control, look);
     float fx = x;
     float fy = 1.0f - y;
-    switch (AxisOrientation(look.orientation)) {
+    switch (ZBControlGeometry::AxisOrientation(look.orientation)) {
     case v::Orientation::EAST:
         fy = y;
         break;
@@ -841,7 +830,7 @@ void ZBBasicControlRenderer<Graphics>::DrawRadio(ZBControl& control, Graphics& g
     const float cornerRadius = look.cornerRadius;
     const int32_t n = look.steps;
     if (n > 0) {
-        const int32_t o = AxisOrientation(look.orientation);
+        const int32_t o = ZBControlGeometry::AxisOrientation(look.orientation);
         const float d = Inset(s);
         const float innerW = std::max(0.0f, r.w - 2.0f * d);
         const float innerH = std::max(0.0f, r.h - 2.0f * d);
@@ -883,9 +872,9 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
     const float r = rect.w * 0.5f;
     const glm::vec2 centre(rect.x + r, rect.y + rect.h * 0.5f);
     const v::ColorRGBA c = look.colour;
-    const float m = M::kRadialStart[AxisOrientation(look.orientation)];
-    constexpr float kSweep = M::kRadialSweep;
-    constexpr float kHalfSweep = M::kRadialSweep * 0.5f;
+    const float m = ZBControlGeometry::RadialStart(look.orientation);
+    constexpr float kSweep = ZBControlGeometry::kRadialSweep;
+    constexpr float kHalfSweep = ZBControlGeometry::kRadialSweep * 0.5f;
     const bool inverted = look.inverted;
     const bool centered = look.centered;
     const float lw0 = RoundLineWidth(s);
@@ -919,15 +908,14 @@ void ZBBasicControlRenderer<Graphics>::DrawRadial(ZBControl& control, Graphics& 
                M::kZeroMarkWidth * lw0, c, v::Graphics2D::LineCap::BUTT);
 
     if (look.outline) {
-        const float g1 = (M::kOutlineSegment * s / r) * 180.0f / std::numbers::pi_v<float>;
+        const float g1 = ZBControlGeometry::Degrees(M::kOutlineSegment * s / r);
         switch (look.outlineStyle) {
         case ZBOutlineStyle::FULL:
             g.DrawArc(centre, r, lw0, m, kSweep, c, true);
             break;
         case ZBOutlineStyle::CORNERS:
             if (!centered) {
-                const float g2 =
-                    (M::kOutlineSegment * s / (r * M::kRadialInner)) * 180.0f / std::numbers::pi_v<float>;
+                const float g2 = ZBControlGeometry::Degrees(M::kOutlineSegment * s / (r * M::kRadialInner));
                 g.DrawArc(centre, r, lw0, inverted ? m + kSweep - g1 : m, g1, c, true);
                 g.DrawArc(centre, r * M::kRadialInner, lw0, inverted ? m + kSweep - g2 : m, g2, c, true);
             }
@@ -964,15 +952,15 @@ void ZBBasicControlRenderer<Graphics>::DrawEncoder(ZBControl& control, Graphics&
         g.DrawCircle(centre, r, r, AtFactor(c, M::kBackgroundShade), 0, v::Graphics2D::StartDirection::UP);
     }
     if (look.cursor && Shown(control, look.cursorDisplay)) {
-        const float v = ValueX(control, look) + TurnOffset(AxisOrientation(look.orientation));
-        g.DrawArc(centre, r, r, v * M::kTurn - M::kEncoderCursorSweep * 0.5f, M::kEncoderCursorSweep, c,
-                  true);
+        const float v = ValueX(control, look) + ZBControlGeometry::DirectionTurns(look.orientation);
+        g.DrawArc(centre, r, r, v * ZBControlGeometry::kTurn - M::kEncoderCursorSweep * 0.5f,
+                  M::kEncoderCursorSweep, c, true);
     }
     const int32_t steps = look.gridSteps;
     if (look.grid && steps > 0) {
         const v::ColorRGBA gridColour = look.gridColour;
         g.DrawSpokes(centre, M::kTickStart * r, M::kTickEnd * r, M::kGridStrokeWidth, 0.0f,
-                     M::kTurn / static_cast<float>(steps), steps, gridColour);
+                     ZBControlGeometry::kTurn / static_cast<float>(steps), steps, gridColour);
     }
     if (look.outline) {
         g.DrawCircle(centre, r, RoundLineWidth(s), c, 0, v::Graphics2D::StartDirection::UP);
@@ -1000,7 +988,7 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
     const int32_t stepsY = look.gridStepsY;
     if (look.gridY && stepsY > 0) {
         g.DrawSpokes(centre, M::kRadarSpokeStart * r, M::kRadarSpokeEnd * r, M::kGridStrokeWidth, 0.0f,
-                     M::kTurn / static_cast<float>(stepsY), stepsY, gridColour);
+                     ZBControlGeometry::kTurn / static_cast<float>(stepsY), stepsY, gridColour);
     }
     g.FillCircle(centre, M::kRadarCentreDot, c, 0, v::Graphics2D::StartDirection::UP);
 
@@ -1010,7 +998,8 @@ void ZBBasicControlRenderer<Graphics>::DrawRadar(ZBControl& control, Graphics& g
         return;
     }
     const float distance = ValueX(control, look) * r;
-    const float angle = (ValueY(control, look) + TurnOffset(AxisOrientation(look.orientation))) * M::kTurn;
+    const float angle = (ValueY(control, look) + ZBControlGeometry::DirectionTurns(look.orientation)) *
+                        ZBControlGeometry::kTurn;
     const glm::vec2 p = Polar(centre, distance, angle);
     if (lines && Shown(control, look.linesDisplay)) {
         g.DrawLine(centre, p, M::kHairline, c, v::Graphics2D::LineCap::BUTT);

@@ -5,6 +5,7 @@
 
 #include "document/ZBDocument.h"
 #include "model/ZBControlEnvironment.h"
+#include "model/ZBControlGeometry.h"
 #include "model/ZBControlShape.h"
 #include "model/ZBControlType.h"
 #include "v_base/v_Align.h"
@@ -63,7 +64,7 @@ bool FoldInto(v::Pointer& queued, const v::Pointer& sample) {
 bool InsidePolygon(int n, float startDegrees, float w, float h, float px, float py) {
     const float hw = w / 2.0f;
     const float hh = h / 2.0f;
-    const float t0 = startDegrees * std::numbers::pi_v<float> / 180.0f;
+    const float t0 = ZBControlGeometry::Radians(startDegrees);
     const float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(n);
     bool inside = false;
     for (int i = 0, j = n - 1; i < n; j = i++) {
@@ -75,19 +76,6 @@ bool InsidePolygon(int n, float startDegrees, float w, float h, float px, float 
             inside = !inside;
     }
     return inside;
-}
-
-float PolygonStart(int32_t orientation) {
-    switch (orientation) {
-    case v::Orientation::EAST:
-        return 0.0f;
-    case v::Orientation::SOUTH:
-        return 90.0f;
-    case v::Orientation::WEST:
-        return 180.0f;
-    default:
-        return -90.0f;
-    }
 }
 
 // The child of the GRID whose frame centre (in document space) is nearest to the point; the GRID
@@ -334,19 +322,10 @@ bool ZBControlSurfaceView::HitTestShape(const ZBControl& control, const ZBContro
     case ZBControlType::RADIAL: {
         if (d < hw / 2.0f || d > hw)
             return false;
-        float a = std::atan2(y, x) * 180.0f / std::numbers::pi_v<float>;
+        float a = ZBControlGeometry::Degrees(std::atan2(y, x));
         if (a < 0.0f)
-            a += 360.0f;
-        switch (control.GetOrientation()) {
-        case v::Orientation::EAST:
-            return !(a > 150.0f && a < 210.0f);
-        case v::Orientation::SOUTH:
-            return !(a > 240.0f && a < 300.0f);
-        case v::Orientation::WEST:
-            return !(a > 330.0f || a < 30.0f);
-        default:
-            return !(a > 60.0f && a < 120.0f);
-        }
+            a += ZBControlGeometry::kTurn;
+        return !ZBControlGeometry::InRadialGap(control.GetOrientation(), a);
     }
     case ZBControlType::ENCODER:
         return hw / 2.0f <= d && d <= hw;
@@ -359,11 +338,14 @@ bool ZBControlSurfaceView::HitTestShape(const ZBControl& control, const ZBContro
         case ZBControlShape::DIAMOND:
             return hw > 0.0f && hh > 0.0f && std::fabs(y) / hh + std::fabs(x) / hw <= 1.0f;
         case ZBControlShape::TRIANGLE:
-            return InsidePolygon(3, PolygonStart(control.GetOrientation()), frame.w, frame.h, px, py);
+            return InsidePolygon(3, ZBControlGeometry::Direction(control.GetOrientation()), frame.w, frame.h,
+                                 px, py);
         case ZBControlShape::PENTAGON:
-            return InsidePolygon(5, PolygonStart(control.GetOrientation()), frame.w, frame.h, px, py);
+            return InsidePolygon(5, ZBControlGeometry::Direction(control.GetOrientation()), frame.w, frame.h,
+                                 px, py);
         case ZBControlShape::HEXAGON:
-            return InsidePolygon(6, PolygonStart(control.GetOrientation()), frame.w, frame.h, px, py);
+            return InsidePolygon(6, ZBControlGeometry::Direction(control.GetOrientation()), frame.w, frame.h,
+                                 px, py);
         default:
             return true;
         }
