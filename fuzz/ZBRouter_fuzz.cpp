@@ -98,8 +98,7 @@ struct Fixture {
 
 class FuzzSocket : public v::OSCSocket {
 public:
-    explicit FuzzSocket(ZBRouter& router) : mRouter(router) {
-        mMessage.SetQueue(nullptr);
+    explicit FuzzSocket(ZBRouter& router) : v::OSCSocket(nullptr), mRouter(router) {
         mMessage.AddHandler(v::EventHandler<FuzzSocket, Poco::SharedPtr<v::OSCReceivedMessage>>(
             this, &FuzzSocket::OnMessage));
     }

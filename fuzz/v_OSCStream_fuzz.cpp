@@ -16,6 +16,7 @@ namespace {
 
 class FuzzSocket : public v::OSCSocket, public v::OSCPacketSink {
 public:
+    FuzzSocket() : v::OSCSocket(nullptr) {}
     void OnPacket(const char* data, std::size_t size) override {
         try {
             DispatchPacket(data, size, Poco::Net::SocketAddress(), Poco::Timestamp());

@@ -15,8 +15,7 @@ namespace {
 
 class FuzzSocket : public v::OSCSocket {
 public:
-    FuzzSocket() {
-        mMessage.SetQueue(nullptr);
+    FuzzSocket() : v::OSCSocket(nullptr) {
         mMessage.AddHandler(v::EventHandler<FuzzSocket, Poco::SharedPtr<v::OSCReceivedMessage>>(
             this, &FuzzSocket::OnMessage));
     }

@@ -536,9 +536,8 @@ v::OSCUDPSocket& ZBConnections::GetUDPSocket(int32_t key, int port) {
     auto it = mUDPSockets.find(key);
     if (it != mUDPSockets.end())
         return *it->second;
-    auto socket = std::make_unique<v::OSCUDPSocket>(static_cast<Poco::UInt16>(port), kDualStack);
-    socket->mMessage.SetQueue(mHost->GetEventQueue());
-    socket->GetSocket().mStopped.SetQueue(mHost->GetEventQueue());
+    auto socket = std::make_unique<v::OSCUDPSocket>(static_cast<Poco::UInt16>(port), kDualStack,
+                                                    mHost->GetEventQueue());
     mSocketSubscriptions[socket.get()] =
         v::Subscriptions(socket->mMessage.Connect(this, &ZBConnections::OnReceiveOSC),
                          socket->GetSocket().mStopped.Connect(this, &ZBConnections::OnUDPSocketStopped));
@@ -616,10 +615,7 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
             description.socket = it->second.get();
             break;
         }
-        auto socket = std::make_shared<v::OSCTCPClientSocket>(kDualStack, description.framing);
-        socket->mConnected.SetQueue(queue);
-        socket->mDisconnected.SetQueue(queue);
-        socket->mMessage.SetQueue(queue);
+        auto socket = std::make_shared<v::OSCTCPClientSocket>(kDualStack, description.framing, queue);
         mSocketSubscriptions[socket.get()] =
             v::Subscriptions(socket->mConnected.Connect(this, &ZBConnections::OnTCPClientConnect),
                              socket->mDisconnected.Connect(this, &ZBConnections::OnTCPClientDisconnect),
@@ -640,11 +636,7 @@ void ZBConnections::StartOSCConnection(ZBOSCConnectionDescription& description, 
             break;
         }
         auto socket = std::make_unique<v::OSCTCPServerSocket>(static_cast<Poco::UInt16>(portIn), kDualStack,
-                                                              description.framing);
-        socket->mClientConnected.SetQueue(queue);
-        socket->mDisconnected.SetQueue(queue);
-        socket->mMessage.SetQueue(queue);
-        socket->GetServer().mStopped.SetQueue(queue);
+                                                              description.framing, queue);
         mSocketSubscriptions[socket.get()] =
             v::Subscriptions(socket->mClientConnected.Connect(this, &ZBConnections::OnTCPServerConnect),
                              socket->mDisconnected.Connect(this, &ZBConnections::OnTCPServerDisconnect),

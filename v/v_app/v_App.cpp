@@ -186,6 +186,9 @@ App::App()
     mConfig.AddNotificationQueue(GetNotificationQueue());
     DisplayReleaseEvent.SetQueue(mEventQueue);
     DisplayReleaseEvent.AddHandler(EventHandler<App, Display*>(this, &App::OnDisplayRelease));
+    // The monitor list outlives application objects: it raises its events on the queue of the one
+    // that runs.
+    Monitors::SetQueue(mEventQueue);
 
     poco_information(mLogger, "Creating instance... DONE!");
 }
@@ -202,6 +205,9 @@ App::~App() {
     }
     mDisplays.clear();
     DisplayReleaseEvent.SetQueue(nullptr);
+    if (gInstance == this) {
+        Monitors::SetQueue(nullptr);
+    }
     delete mEventQueue;
     if (gInstance == this) {
         gInstance = nullptr;
@@ -398,7 +404,7 @@ void App::Exit() {
 
 Display* App::CreateDisplay(int width, int height) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    Display* display = Display::Create(width, height);
+    Display* display = Display::Create(width, height, mEventQueue);
     if (display != nullptr) {
         mDisplays.push_back(display);
         RedrawSchedule::Get().Request();

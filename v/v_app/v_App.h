@@ -6,6 +6,7 @@
 // events to the main thread and the application's own notification queue, and it
 // runs the framework half of every main-loop turn.
 
+#include "v_app/v_ApplicationEventQueue.h"
 #include "v_app/v_Updateable.h"
 #include "v_base/v_VarMap.h"
 #include "v_base/v_Version.h"

@@ -49,14 +49,14 @@ Audio* Audio::GetInstance() {
     return gInstance;
 }
 
-Audio* Audio::CreateInstance() {
+Audio* Audio::CreateInstance(EventQueue* queue) {
     std::lock_guard<std::recursive_mutex> guard(GetSingletonLock());
     if (gInstance != nullptr || gCreating)
         return gInstance;
     // A player made while this one is made gets none.
     const ScopedValue<bool> creating(gCreating, true);
     try {
-        gInstance = new Audio();
+        gInstance = new Audio(queue);
     } catch (const std::exception& e) {
         poco_error_f(GetLogger("v.Audio"), "Audio player not made: %s", std::string(e.what()));
     }
@@ -73,9 +73,9 @@ void Audio::DeleteInstance() {
 // ---------------------------------------------------------------------------------------------------------
 // Construction
 
-Audio::Audio()
-    : mDeviceChanged(GetApplicationEventQueue()), mFFT(kFFTOrder), mFIFO(3 * kFFTSize, false),
-      mWork(2 * kFFTSize, 0.0f), mScale(2.0f / static_cast<float>(kFFTSize)), mLogger(GetLogger("v.Audio")) {
+Audio::Audio(EventQueue* queue)
+    : mDeviceChanged(queue), mFFT(kFFTOrder), mFIFO(3 * kFFTSize, false), mWork(2 * kFFTSize, 0.0f),
+      mScale(2.0f / static_cast<float>(kFFTSize)), mLogger(GetLogger("v.Audio")) {
     for (auto& value : mSpectrum)
         value.store(0.0f);
     poco_notice(mLogger, kSeparator);

@@ -40,13 +40,14 @@ public:
     static std::recursive_mutex& GetSingletonLock();
     /// The player, or none.
     static Audio* GetInstance();
-    /// The player, made when there is none yet (a creation nested in the player's own construction
-    /// answers none).
-    static Audio* CreateInstance();
+    /// The player, made when there is none yet with its device-change event bound to the queue (a
+    /// creation nested in the player's own construction answers none).
+    static Audio* CreateInstance(EventQueue* queue);
     /// Takes the pointer out under the lock and deletes the player.
     static void DeleteInstance();
 
-    Audio();
+    /// The device-change event is bound to the queue (none: immediate delivery).
+    explicit Audio(EventQueue* queue);
     ~Audio() override;
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;

@@ -28,9 +28,8 @@ bool Display::WindowIcon::IsUsable() const {
            pixels.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
 }
 
-Display::Display(int width, int height)
+Display::Display(int width, int height, EventQueue* queue)
     : mWidth(width), mHeight(height), mWindowedWidth(width), mWindowedHeight(height) {
-    EventQueue* queue = GetApplicationEventQueue();
     FocusEvent.SetQueue(queue);
     ResizeEvent.SetQueue(queue);
     // Keys, characters, shortcuts, pointers, scrolls and drops share one queued event, which raises
@@ -54,8 +53,8 @@ Display::~Display() {
     }
 }
 
-Display* Display::Create(int width, int height) {
-    return new PdrDisplay(width, height);
+Display* Display::Create(int width, int height, EventQueue* queue) {
+    return new PdrDisplay(width, height, queue);
 }
 
 void Display::SetCurrent(Display* display) {

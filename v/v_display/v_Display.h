@@ -3,11 +3,11 @@
 // A display: one top-level window of the application with its render context, its GUI
 // root and the events its window produces. v::Display keeps the platform-independent
 // state and defines the virtual interface; the platform part (v::PdrDisplay) drives one
-// native window. Every event except the magnify event is delivered at the application's
-// event queue flush of the same main-loop turn. Key presses, typed characters and the shortcuts
-// the presses make travel that queue together, in the order they arrived, and are raised as the
-// key, text and shortcut events there: a frame's keys, characters and shortcuts reach their
-// handlers interleaved as they were typed.
+// native window. Every event except the magnify event is bound to the queue the display is
+// made with (the application's: delivered at its flush of the same main-loop turn). Key presses,
+// typed characters and the shortcuts the presses make travel that queue together, in the order
+// they arrived, and are raised as the key, text and shortcut events there: a frame's keys,
+// characters and shortcuts reach their handlers interleaved as they were typed.
 
 #include "v_base/v_Rectangle.h"
 #include "v_base/v_VarMap.h"
@@ -97,7 +97,8 @@ public:
         bool IsUsable() const;
     };
 
-    Display(int width, int height);
+    /// The events are bound to the queue (none: immediate delivery).
+    Display(int width, int height, EventQueue* queue);
     virtual ~Display();
 
     Display(const Display&) = delete;
@@ -124,8 +125,9 @@ public:
     /// Shows the system cursor of the current cursor kind.
     virtual void ApplyCursor() {}
 
-    /// A new platform display of that size (only v::App::CreateDisplay calls it).
-    static Display* Create(int width, int height);
+    /// A new platform display of that size whose events are bound to the queue (only
+    /// v::App::CreateDisplay calls it, with the application's).
+    static Display* Create(int width, int height, EventQueue* queue);
 
     /// The display that GUI code addresses when it has no display at hand.
     static void SetCurrent(Display* display);

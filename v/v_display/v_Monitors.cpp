@@ -4,9 +4,19 @@
 
 namespace v {
 
-namespace {} // namespace
+namespace {
 
-Monitor::Monitor() : NameChanged(GetApplicationEventQueue()), FrameChanged(GetApplicationEventQueue()) {}
+// The process-wide list and the queue it is to use, under one lock.
+std::mutex& InstanceLock() {
+    static std::mutex lock;
+    return lock;
+}
+Monitors* gInstance = nullptr;
+EventQueue* gInstanceQueue = nullptr;
+
+} // namespace
+
+Monitor::Monitor(EventQueue* queue) : NameChanged(queue), FrameChanged(queue) {}
 
 void Monitor::SetName(const std::string& name) {
     if (name == mName) {
@@ -27,9 +37,8 @@ void Monitor::SetFrame(int x, int y, int width, int height) {
     FrameChanged.Notify(this);
 }
 
-Monitors::Monitors()
-    : MonitorAdded(GetApplicationEventQueue()), MonitorRemoved(GetApplicationEventQueue()),
-      MonitorDispose(GetApplicationEventQueue()) {
+Monitors::Monitors(EventQueue* queue)
+    : MonitorAdded(queue), MonitorRemoved(queue), MonitorDispose(queue), mQueue(queue) {
     MonitorDispose.AddHandler(EventHandler<Monitors, Monitor*>(this, &Monitors::OnDispose));
 }
 
@@ -42,13 +51,19 @@ Monitors::~Monitors() {
 }
 
 Monitors* Monitors::GetInstance(bool create) {
-    static std::mutex instanceLock;
-    static Monitors* instance = nullptr;
-    std::lock_guard<std::mutex> lock(instanceLock);
-    if (instance == nullptr && create) {
-        instance = new PdrMonitors;
+    std::lock_guard<std::mutex> lock(InstanceLock());
+    if (gInstance == nullptr && create) {
+        gInstance = new PdrMonitors(gInstanceQueue);
     }
-    return instance;
+    return gInstance;
+}
+
+void Monitors::SetQueue(EventQueue* queue) {
+    std::lock_guard<std::mutex> lock(InstanceLock());
+    gInstanceQueue = queue;
+    if (gInstance != nullptr) {
+        gInstance->BindQueue(queue);
+    }
 }
 
 std::vector<Monitor*> Monitors::GetMonitors() const {
@@ -80,14 +95,14 @@ bool Monitors::ContainsPoint(int x, int y) const {
 
 void Monitors::AnnounceAll() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    FollowApplicationQueue();
     for (Monitor* monitor : mMonitors) {
         MonitorAdded.Notify(this, monitor);
     }
 }
 
-void Monitors::FollowApplicationQueue() {
-    EventQueue* queue = GetApplicationEventQueue();
+void Monitors::BindQueue(EventQueue* queue) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    mQueue = queue;
     MonitorAdded.SetQueue(queue);
     MonitorRemoved.SetQueue(queue);
     MonitorDispose.SetQueue(queue);

@@ -2,9 +2,9 @@
 
 // The list of monitors attached to the system, one v::Monitor per monitor with its
 // name and its area on the virtual desktop. Appearing, disappearing, renamed and
-// moved or resized monitors are reported through events bound to the event queue
-// of the application that runs when they are raised (none without one): the list
-// outlives an application object, never its queue.
+// moved or resized monitors are reported through events bound to the queue the
+// process-wide list is given (none until then, and again once it is taken back): the
+// application object hands its own over while it runs, as the list outlives it.
 
 #include "v_base/v_VarMap.h"
 #include "v_events/v_Event.h"
@@ -17,7 +17,8 @@ namespace v {
 
 class Monitor {
 public:
-    Monitor();
+    /// Both events are bound to the queue (none: immediate delivery).
+    explicit Monitor(EventQueue* queue);
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
 
@@ -53,6 +54,9 @@ public:
 
     /// The process-wide list; constructed on the first call with create set.
     static Monitors* GetInstance(bool create = true);
+    /// Binds the process-wide list's events and those of its monitors, the ones it finds later
+    /// included, to the queue (none: immediate delivery), whether or not the list is made yet.
+    static void SetQueue(EventQueue* queue);
 
     /// Brings the list up to date with the window system.
     virtual void Refresh() {}
@@ -72,14 +76,16 @@ public:
     Event<Monitor*> MonitorDispose;
 
 protected:
-    Monitors();
+    /// The list's events and those of the monitors it makes are bound to the queue.
+    explicit Monitors(EventQueue* queue);
 
     bool OnDispose(void* sender, Monitor*& monitor);
-    /// Binds the list's and every monitor's events to the running application's queue, or to none;
-    /// done with the lock held before events are raised.
-    void FollowApplicationQueue();
+    /// Binds the list's and every monitor's events to the queue, and the monitors made later.
+    void BindQueue(EventQueue* queue);
 
     std::vector<Monitor*> mMonitors;
+    /// The queue of the list's events and of those of the monitors it makes (under the lock).
+    EventQueue* mQueue;
     mutable std::recursive_mutex mLock;
 };
 

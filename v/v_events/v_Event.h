@@ -149,13 +149,6 @@ private:
 };
 
 /// Collects events with undelivered items and delivers them when the owning thread flushes it.
-class EventQueue;
-
-/// The event queue of the running application object, or none when there is none (a tool, a
-/// test without one): events bound to it run on the main thread. Defined with the application
-/// object (v_App.cpp).
-EventQueue* GetApplicationEventQueue();
-
 class EventQueue {
 public:
     EventQueue() = default;

@@ -12,6 +12,7 @@
 // Every event here is bound to an event queue when its owner is made (normally the application's),
 // so handlers run on the thread that flushes that queue, whatever thread raised the event.
 
+#include "v_app/v_ApplicationEventQueue.h"
 #include "v_base/v_VarMap.h"
 #include "v_events/v_Event.h"
 #include "v_events/v_Link.h"

@@ -398,9 +398,7 @@ void WriteOSCPacket(TCPServerSocket& server, const OSCOutboundPacket& packet, in
 // ---------------------------------------------------------------------------------------------
 // OSCSocket
 
-OSCSocket::OSCSocket() {
-    mMessage.SetQueue(GetApplicationEventQueue());
-}
+OSCSocket::OSCSocket(EventQueue* queue) : mMessage(queue) {}
 
 OSCSocket::~OSCSocket() = default;
 
@@ -438,13 +436,13 @@ void OSCSocket::ProcessBundle(const osc::ReceivedBundle& bundle, const Poco::Net
 // ---------------------------------------------------------------------------------------------
 // OSCUDPSocket
 
-OSCUDPSocket::OSCUDPSocket(Poco::UInt16 port, int family)
-    : mSocket(std::make_unique<UDPSocket>(port, family)) {
+OSCUDPSocket::OSCUDPSocket(Poco::UInt16 port, int family, EventQueue* queue)
+    : OSCSocket(queue), mSocket(std::make_unique<UDPSocket>(port, family, queue)) {
     Init();
 }
 
-OSCUDPSocket::OSCUDPSocket(const Poco::Net::SocketAddress& address)
-    : mSocket(std::make_unique<UDPSocket>(address)) {
+OSCUDPSocket::OSCUDPSocket(const Poco::Net::SocketAddress& address, EventQueue* queue)
+    : OSCSocket(queue), mSocket(std::make_unique<UDPSocket>(address, queue)) {
     Init();
 }
 
@@ -481,9 +479,8 @@ bool OSCUDPSocket::OnReceiveEvent(void* /*sender*/, Poco::SharedPtr<UDPReceivedP
 // ---------------------------------------------------------------------------------------------
 // OSCTCPSocket
 
-OSCTCPSocket::OSCTCPSocket(int framing) : mFraming(framing), mDecoder(framing) {
-    mDisconnected.SetQueue(GetApplicationEventQueue());
-}
+OSCTCPSocket::OSCTCPSocket(int framing, EventQueue* queue)
+    : OSCSocket(queue), mDisconnected(queue), mFraming(framing), mDecoder(framing) {}
 
 bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::SocketAddress& sender) {
     struct Sink : OSCPacketSink {
@@ -519,9 +516,9 @@ bool OSCTCPSocket::OnReceiveEvent(Poco::FIFOBuffer& buffer, const Poco::Net::Soc
 // ---------------------------------------------------------------------------------------------
 // OSCTCPClientSocket
 
-OSCTCPClientSocket::OSCTCPClientSocket(int family, int framing)
-    : OSCTCPSocket(framing), mClient(std::make_unique<TCPClientSocket>(family)) {
-    mConnected.SetQueue(GetApplicationEventQueue());
+OSCTCPClientSocket::OSCTCPClientSocket(int family, int framing, EventQueue* queue)
+    : OSCTCPSocket(framing, queue), mConnected(queue),
+      mClient(std::make_unique<TCPClientSocket>(family, queue)) {
     mClient->mData.SetQueue(nullptr);
     mClient->mConnected.SetQueue(nullptr);
     mClient->mDisconnected.SetQueue(nullptr);
@@ -564,18 +561,20 @@ bool OSCTCPClientSocket::OnClientDisconnected(void* /*sender*/, VoidEventArg& /*
 // ---------------------------------------------------------------------------------------------
 // OSCTCPServerSocket
 
-OSCTCPServerSocket::OSCTCPServerSocket(Poco::UInt16 port, int family, int framing)
-    : OSCTCPSocket(framing), mServer(std::make_unique<TCPServerSocket>(port, family)) {
+OSCTCPServerSocket::OSCTCPServerSocket(Poco::UInt16 port, int family, int framing, EventQueue* queue)
+    : OSCTCPSocket(framing, queue), mClientConnected(queue),
+      mServer(std::make_unique<TCPServerSocket>(port, family, queue)) {
     Init();
 }
 
-OSCTCPServerSocket::OSCTCPServerSocket(const Poco::Net::SocketAddress& address, int framing)
-    : OSCTCPSocket(framing), mServer(std::make_unique<TCPServerSocket>(address)) {
+OSCTCPServerSocket::OSCTCPServerSocket(const Poco::Net::SocketAddress& address, int framing,
+                                       EventQueue* queue)
+    : OSCTCPSocket(framing, queue), mClientConnected(queue),
+      mServer(std::make_unique<TCPServerSocket>(address, queue)) {
     Init();
 }
 
 void OSCTCPServerSocket::Init() {
-    mClientConnected.SetQueue(GetApplicationEventQueue());
     // The server's thread may already be accepting; a client accepted before the handlers are in
     // place is reported to nobody, as for any event without handlers.
     mServer->mData.SetQueue(nullptr);

@@ -10,10 +10,11 @@
 //   OSC_BRIDGE n as a 4-byte little-endian integer, then the n bytes
 // Every framing value other than 0 and 2 is read and written as SLIP.
 //
-// The OSC sockets receive on the threads of their inner sockets (whose events they switch to
-// immediate delivery): framing, validation and parsing run there, and only the OSC sockets' own
-// events are bound to the application's event queue. Bundle time tags are ignored: every message
-// of a bundle is raised at once, in bundle order.
+// The OSC sockets receive on the threads of their inner sockets (whose data and connection events
+// they switch to immediate delivery): framing, validation and parsing run there, and only the OSC
+// sockets' own events, and the inner sockets' stopped events, are bound to the queue given at
+// construction (the application's, or none for immediate delivery). Bundle time tags are ignored:
+// every message of a bundle is raised at once, in bundle order.
 
 #include "v_events/v_Event.h"
 #include "v_net/v_Socket.h"
@@ -197,16 +198,18 @@ public:
     Event<Poco::SharedPtr<OSCReceivedMessage>> mMessage;
 
 protected:
-    OSCSocket();
+    /// The message event is bound to the queue.
+    explicit OSCSocket(EventQueue* queue);
 };
 
 /// OSC over UDP: one packet per datagram.
 class OSCUDPSocket : public OSCSocket {
 public:
-    /// A UDP socket on the wildcard address of the family (1: IPv6 that also serves IPv4 peers).
-    OSCUDPSocket(Poco::UInt16 port, int family);
+    /// A UDP socket on the wildcard address of the family (1: IPv6 that also serves IPv4 peers); the
+    /// events are bound to the queue.
+    OSCUDPSocket(Poco::UInt16 port, int family, EventQueue* queue);
     /// A UDP socket on a given local address.
-    explicit OSCUDPSocket(const Poco::Net::SocketAddress& address);
+    OSCUDPSocket(const Poco::Net::SocketAddress& address, EventQueue* queue);
     ~OSCUDPSocket() override;
 
     /// Sends the packet as one datagram (an empty packet as an empty datagram); failures are ignored.
@@ -239,7 +242,7 @@ public:
     Event<VoidEventArg> mDisconnected;
 
 protected:
-    explicit OSCTCPSocket(int framing);
+    OSCTCPSocket(int framing, EventQueue* queue);
 
     /// Ends the current connection because its stream cannot be followed; on the receive thread.
     virtual void EndConnection() = 0;
@@ -250,7 +253,8 @@ protected:
 
 class OSCTCPClientSocket : public OSCTCPSocket {
 public:
-    OSCTCPClientSocket(int family, int framing);
+    /// The events are bound to the queue.
+    OSCTCPClientSocket(int family, int framing, EventQueue* queue);
     ~OSCTCPClientSocket() override;
 
     void Connect(const std::string& host, Poco::UInt16 port) { mClient->Connect(host, port); }
@@ -275,8 +279,9 @@ private:
 
 class OSCTCPServerSocket : public OSCTCPSocket {
 public:
-    OSCTCPServerSocket(Poco::UInt16 port, int family, int framing);
-    OSCTCPServerSocket(const Poco::Net::SocketAddress& address, int framing);
+    /// The events are bound to the queue.
+    OSCTCPServerSocket(Poco::UInt16 port, int family, int framing, EventQueue* queue);
+    OSCTCPServerSocket(const Poco::Net::SocketAddress& address, int framing, EventQueue* queue);
     ~OSCTCPServerSocket() override;
 
     /// Frames and writes the packet to the current client; nothing without one.

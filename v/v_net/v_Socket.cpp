@@ -316,17 +316,13 @@ UDPReceivedPacket::UDPReceivedPacket(const char* bytes, std::size_t length,
 // ---------------------------------------------------------------------------------------------
 // UDPSocket
 
-UDPSocket::UDPSocket(const Poco::Net::SocketAddress& address) {
-    mPacket.SetQueue(GetApplicationEventQueue());
-    mStopped.SetQueue(GetApplicationEventQueue());
+UDPSocket::UDPSocket(const Poco::Net::SocketAddress& address, EventQueue* queue)
+    : mPacket(queue), mStopped(queue) {
     Setup(address);
 }
 
-UDPSocket::UDPSocket(Poco::UInt16 port, int family) {
-    mPacket.SetQueue(GetApplicationEventQueue());
-    mStopped.SetQueue(GetApplicationEventQueue());
-    Setup(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port));
-}
+UDPSocket::UDPSocket(Poco::UInt16 port, int family, EventQueue* queue)
+    : UDPSocket(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port), queue) {}
 
 void UDPSocket::Setup(const Poco::Net::SocketAddress& address) {
     const OpenResult result = OpenFallingBackToIPv4(
@@ -466,13 +462,9 @@ void UDPSocket::run() {
 // ---------------------------------------------------------------------------------------------
 // TCPClientSocket
 
-TCPClientSocket::TCPClientSocket(int family)
-    : mReceiveBuffer(kTCPReceiveBufferSize), mReadBuffer(kTCPReceiveBufferSize), mFamily(family) {
-    EventQueue* queue = GetApplicationEventQueue();
-    mConnected.SetQueue(queue);
-    mDisconnected.SetQueue(queue);
-    mData.SetQueue(queue);
-}
+TCPClientSocket::TCPClientSocket(int family, EventQueue* queue)
+    : mConnected(queue), mDisconnected(queue), mData(queue), mReceiveBuffer(kTCPReceiveBufferSize),
+      mReadBuffer(kTCPReceiveBufferSize), mFamily(family) {}
 
 TCPClientSocket::~TCPClientSocket() {
     Disconnect();
@@ -628,21 +620,16 @@ void TCPClientSocket::run() {
 // ---------------------------------------------------------------------------------------------
 // TCPServerSocket
 
-TCPServerSocket::TCPServerSocket(Poco::UInt16 port, int family) : mReceiveBuffer(kTCPReceiveBufferSize) {
-    Setup(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port));
-}
+TCPServerSocket::TCPServerSocket(Poco::UInt16 port, int family, EventQueue* queue)
+    : TCPServerSocket(Poco::Net::SocketAddress(Poco::Net::IPAddress(ToFamily(family)), port), queue) {}
 
-TCPServerSocket::TCPServerSocket(const Poco::Net::SocketAddress& address)
-    : mReceiveBuffer(kTCPReceiveBufferSize) {
+TCPServerSocket::TCPServerSocket(const Poco::Net::SocketAddress& address, EventQueue* queue)
+    : mClientConnected(queue), mClientDisconnected(queue), mData(queue), mStopped(queue),
+      mReceiveBuffer(kTCPReceiveBufferSize) {
     Setup(address);
 }
 
 void TCPServerSocket::Setup(const Poco::Net::SocketAddress& address) {
-    EventQueue* queue = GetApplicationEventQueue();
-    mClientConnected.SetQueue(queue);
-    mClientDisconnected.SetQueue(queue);
-    mData.SetQueue(queue);
-    mStopped.SetQueue(queue);
     const OpenResult result = OpenFallingBackToIPv4(
         address, [this](const Poco::Net::SocketAddress& at) { Open(at); },
         [this] {
@@ -830,7 +817,8 @@ void TCPServerSocket::run() {
 // ---------------------------------------------------------------------------------------------
 // NetworkChannel
 
-NetworkChannel::NetworkChannel(const std::string& host, Poco::UInt16 port) : mClient(0) {
+NetworkChannel::NetworkChannel(const std::string& host, Poco::UInt16 port, EventQueue* queue)
+    : mClient(0, queue) {
     try {
         mClient.Connect(host, port);
     } catch (const Poco::Exception& e) {

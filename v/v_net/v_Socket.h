@@ -3,9 +3,10 @@
 // The framework's network transport: a bound datagram socket, one outgoing stream connection and a
 // listening socket that serves one client at a time. Each object owns one receive thread that
 // blocks in its socket and reports what arrives, and every change of connection state, through
-// events. The events are bound to the application's event queue at construction (handlers run on
-// the main thread); an owner that wants to handle bytes on the receive thread sets their queue to
-// none (immediate delivery). Sends are made on the caller's thread under the socket's lock.
+// events. The events are bound to the queue given at construction (the application's: handlers run
+// on the main thread; none: immediate delivery, on the receive thread); an owner that wants to handle
+// bytes on the receive thread sets their queue to none. Sends are made on the caller's thread under
+// the socket's lock.
 //
 // Address family: 0 IPv4, 1 IPv6. An IPv6 socket also serves IPv4 peers (IPV6_V6ONLY off); IPv4
 // addresses it sends or connects to are used in their IPv4-mapped form (::FFFF:a.b.c.d).
@@ -101,10 +102,11 @@ private:
 /// object stays valid but never receives and its sends do nothing.
 class UDPSocket : public Poco::Runnable {
 public:
-    /// Binds to the address (without address or port reuse) and starts the receive thread.
-    explicit UDPSocket(const Poco::Net::SocketAddress& address);
+    /// Binds to the address (without address or port reuse) and starts the receive thread; the
+    /// events are bound to the queue.
+    UDPSocket(const Poco::Net::SocketAddress& address, EventQueue* queue);
     /// The same with the wildcard address of the family.
-    UDPSocket(Poco::UInt16 port, int family);
+    UDPSocket(Poco::UInt16 port, int family, EventQueue* queue);
     ~UDPSocket() override;
 
     UDPSocket(const UDPSocket&) = delete;
@@ -163,7 +165,8 @@ private:
 /// buffer, which the data event's handler reads and empties.
 class TCPClientSocket : public Poco::Runnable {
 public:
-    explicit TCPClientSocket(int family);
+    /// The events are bound to the queue.
+    TCPClientSocket(int family, EventQueue* queue);
     ~TCPClientSocket() override;
 
     TCPClientSocket(const TCPClientSocket&) = delete;
@@ -220,10 +223,10 @@ private:
 class TCPServerSocket : public Poco::Runnable {
 public:
     /// Binds the wildcard address of the family at the port (address reuse on) and starts the
-    /// thread. When that fails no connection is ever accepted.
-    TCPServerSocket(Poco::UInt16 port, int family);
+    /// thread; the events are bound to the queue. When that fails no connection is ever accepted.
+    TCPServerSocket(Poco::UInt16 port, int family, EventQueue* queue);
     /// The same on a given local address.
-    explicit TCPServerSocket(const Poco::Net::SocketAddress& address);
+    TCPServerSocket(const Poco::Net::SocketAddress& address, EventQueue* queue);
     ~TCPServerSocket() override;
 
     TCPServerSocket(const TCPServerSocket&) = delete;
@@ -291,7 +294,8 @@ private:
 /// are dropped while it is not connected.
 class NetworkChannel : public Poco::Channel {
 public:
-    NetworkChannel(const std::string& host, Poco::UInt16 port);
+    /// The client's events are bound to the queue.
+    NetworkChannel(const std::string& host, Poco::UInt16 port, EventQueue* queue);
 
     void log(const Poco::Message& msg) override;
 

@@ -40,7 +40,7 @@ BENCHMARK(BM_BuildPacket);
 // (dual stack, ephemeral port).
 void BM_BuildAndSendTenDirectly(benchmark::State& state) {
     v::OSCOutboundPacket packet(ZBConnections::kPacketSize);
-    v::OSCUDPSocket socket(0, 1);
+    v::OSCUDPSocket socket(0, 1, nullptr);
     const Poco::Net::SocketAddress to = Sink();
     float value = 0.0f;
     for (auto _ : state) {

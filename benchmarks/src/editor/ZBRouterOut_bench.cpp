@@ -96,7 +96,7 @@ void BuildOSC(v::OSCOutboundPacket& packet, float value) {
 void BM_BuildAndSendDirectly(benchmark::State& state) {
     Rig rig;
     v::OSCOutboundPacket packet(ZBRouter::kPacketSize);
-    v::OSCUDPSocket socket(0, 1);
+    v::OSCUDPSocket socket(0, 1, nullptr);
     const Poco::Net::SocketAddress to = Sink();
     v::MIDIEndpoint* output = rig.midi->FindOutput("Out");
     float value = 0.0f;

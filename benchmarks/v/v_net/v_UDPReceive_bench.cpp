@@ -82,7 +82,7 @@ struct Counter {
 
 void BM_OSCUDPReceivedAndFlushed(benchmark::State& state) {
     v::EventQueue queue;
-    v::OSCUDPSocket receiver(Poco::Net::SocketAddress("127.0.0.1", 0));
+    v::OSCUDPSocket receiver(Poco::Net::SocketAddress("127.0.0.1", 0), nullptr);
     if (!receiver.GetSocket().IsOpen()) {
         state.SkipWithError("cannot bind");
         return;

@@ -84,7 +84,7 @@ enum class Mode { Cached, RawFullState, RawDrawOnly };
 // convert the viewport to pixels.
 class BenchDisplay : public v::Display {
 public:
-    BenchDisplay() : Display(64, 64) {}
+    BenchDisplay() : Display(64, 64, nullptr) {}
     void CreateRenderContext() override {}
 };
 

@@ -119,7 +119,7 @@ std::string Describe(const char* data, size_t size) {
 // A datagram peer that records what arrives, as text.
 class Peer {
 public:
-    Peer(const Poco::Net::SocketAddress& address, v::EventQueue& queue) : mSocket(address) {
+    Peer(const Poco::Net::SocketAddress& address, v::EventQueue& queue) : mSocket(address, nullptr) {
         mSocket.mPacket.SetQueue(&queue);
         mSocket.mPacket.AddHandler(
             v::EventHandler<Peer, Poco::SharedPtr<v::UDPReceivedPacket>>(this, &Peer::On));
@@ -337,7 +337,7 @@ TEST_F(ConnectionsNetwork, StartOpensOneSocketPerPortOrPeerAndAdvertisesListenin
     set.Restart();
     EXPECT_EQ(set.GetOSCConnections()[6].socket, nullptr);
     EXPECT_EQ(set.GetAdvertisers().size(), 3u);
-    v::TCPClientSocket probe(0);
+    v::TCPClientSocket probe(0, nullptr);
     probe.Connect(Poco::Net::SocketAddress("127.0.0.1", 9300));
     EXPECT_FALSE(probe.IsConnected());
 
@@ -385,8 +385,8 @@ TEST_F(ConnectionsNetwork, BadHostsAndPortsAreLoggedAndTheConnectionStillReceive
 
 TEST_F(ConnectionsNetwork, ReceivePortsThatCannotBeBoundAreLoggedAndNotListening) {
     using T = ZBOSCConnectionType;
-    v::UDPSocket takenUDP(9000, 1);
-    v::TCPServerSocket takenTCP(9300, 1);
+    v::UDPSocket takenUDP(9000, 1, nullptr);
+    v::TCPServerSocket takenTCP(9300, 1, nullptr);
     ASSERT_TRUE(takenUDP.IsOpen());
     ASSERT_TRUE(takenTCP.IsOpen());
     ZBConnections& set = MakeWith({UDP(9000), UDP(9000), TCP(T::TCP_SERVER, 9300, "", -1), UDP(9001)});
@@ -429,7 +429,7 @@ TEST_F(ConnectionsNetwork, OSCOverUDPArrivesOnEveryConnectionOfItsSocket) {
     mPacket.Clear();
     mPacket << osc::BeginBundleImmediate << osc::BeginMessage("/b1") << osc::EndMessage
             << osc::BeginMessage("/b2") << osc::EndMessage << osc::EndBundle;
-    v::UDPSocket peer6(Poco::Net::SocketAddress("::1", 0));
+    v::UDPSocket peer6(Poco::Net::SocketAddress("::1", 0), nullptr);
     peer6.Send(Poco::Net::SocketAddress("::1", 9001), mPacket.GetData(), mPacket.GetSize());
     ASSERT_TRUE(Until([&] { return mState.routed.size() == 2; }));
     EXPECT_EQ(mState.TakeRouted(),
@@ -450,7 +450,7 @@ TEST_P(ConnectionsNetworkFraming, TCPServerConnectionsReceiveAndSendInTheirFrami
     Write(mPacket, "/early");
     set.SendOSC(mPacket, ZBConnectionBits<10>::All());
 
-    v::OSCTCPClientSocket client(0, framing);
+    v::OSCTCPClientSocket client(0, framing, nullptr);
     client.mMessage.SetQueue(&mState.events);
     MessageRecorder atClient;
     atClient.Attach(client);
@@ -475,7 +475,7 @@ TEST_P(ConnectionsNetworkFraming, TCPServerConnectionsReceiveAndSendInTheirFrami
 
 TEST_P(ConnectionsNetworkFraming, TCPClientConnectionsConnectAtStartAndExchangeInTheirFraming) {
     const int framing = GetParam();
-    v::OSCTCPServerSocket peer(Poco::Net::SocketAddress("127.0.0.1", 9400), framing);
+    v::OSCTCPServerSocket peer(Poco::Net::SocketAddress("127.0.0.1", 9400), framing, nullptr);
     peer.mMessage.SetQueue(&mState.events);
     MessageRecorder atPeer;
     atPeer.Attach(peer);
@@ -575,7 +575,7 @@ protected:
 
     // Sends a packet to the set's bridge socket from a local address.
     void SendFrom(const std::string& host, const v::OSCOutboundPacket& packet) {
-        v::UDPSocket sender(Poco::Net::SocketAddress(host, 0));
+        v::UDPSocket sender(Poco::Net::SocketAddress(host, 0), nullptr);
         sender.Send(Poco::Net::SocketAddress("127.0.0.1", 12102), packet.GetData(), packet.GetSize());
     }
 
@@ -866,7 +866,7 @@ TEST_F(ConnectionsNetwork, AConnectWhoseLookupOutlastsTheRetryPeriodStaysTheOnly
     HeldLookups held;
     mState.lookUp = [&](const std::string& host) { return held.LookUp(host); };
     auto peer = std::make_unique<v::OSCTCPServerSocket>(Poco::Net::SocketAddress("127.0.0.1", 0),
-                                                        ZBOSCFraming::OSC_1_1);
+                                                        ZBOSCFraming::OSC_1_1, nullptr);
     const int port = peer->GetServer().GetAddress().port();
     ZBConnections& set = MakeWith({TCP(T::TCP_CLIENT, -1, "held.test", port)});
     set.Start();
@@ -911,7 +911,7 @@ TEST_F(ConnectionsNetwork, TCPClientsConnectOnThePoolSoStartAndRestartNeverWaitF
             set.Restart();
         // Start has returned while the attempts still run; meanwhile input is handled.
         EXPECT_GT(set.GetPendingConnects(), 0);
-        v::UDPSocket peer(Poco::Net::SocketAddress("127.0.0.1", 0));
+        v::UDPSocket peer(Poco::Net::SocketAddress("127.0.0.1", 0), nullptr);
         Write(mPacket, "/during");
         peer.Send(Poco::Net::SocketAddress("127.0.0.1", 9701), mPacket.GetData(), mPacket.GetSize());
         ASSERT_TRUE(Until([&] { return mState.routed.size() == 1; }));
@@ -945,7 +945,7 @@ TEST_F(ConnectionsNetwork, UnconnectedTCPClientsAreRetriedEveryNineSecondsOnTheP
 
     // With a server there, the next round connects.
     auto peer = std::make_unique<v::OSCTCPServerSocket>(Poco::Net::SocketAddress("127.0.0.1", 9600),
-                                                        ZBOSCFraming::OSC_1_1);
+                                                        ZBOSCFraming::OSC_1_1, nullptr);
     mState.now += ZBConnections::kTCPRetryMicros / 2;
     set.Update();
     EXPECT_EQ(mChannel->Count(trying), 1);

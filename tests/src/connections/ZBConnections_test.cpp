@@ -438,7 +438,7 @@ TEST_F(ConnectionsTest, AssignReplacesListsAndForgetsRunningStateWithoutEventsOr
     } counter{&changes};
     set.mChanged.AddHandler(v::EventHandler<Counter, v::VoidEventArg>(&counter, &Counter::On));
 
-    v::OSCUDPSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    v::OSCUDPSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), nullptr);
     ZBConnections::OSCList osc(10);
     osc[1].enabled = true;
     osc[1].host = "peer";

@@ -50,7 +50,7 @@ private:
 // The bytes of every datagram a peer receives.
 class DatagramPeer {
 public:
-    explicit DatagramPeer(v::EventQueue& queue) : mSocket(Poco::Net::SocketAddress("127.0.0.1", 0)) {
+    explicit DatagramPeer(v::EventQueue& queue) : mSocket(Poco::Net::SocketAddress("127.0.0.1", 0), nullptr) {
         mSocket.mPacket.SetQueue(&queue);
         mSocket.mPacket.AddHandler(
             v::EventHandler<DatagramPeer, Poco::SharedPtr<v::UDPReceivedPacket>>(this, &DatagramPeer::On));

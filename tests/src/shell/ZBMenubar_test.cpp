@@ -114,7 +114,7 @@ protected:
         ZBSetConfigDefaults(zub->GetConfig());
         outgoing = std::make_unique<v::NotificationQueue>();
         zub->SetNotificationQueue(outgoing.get());
-        display = std::make_unique<guitest::WindowlessDisplay<800, 600>>();
+        display = std::make_unique<guitest::WindowlessDisplay<800, 600>>(zub->GetEventQueue());
         recorder = std::make_unique<Recorder>(zub->GetNotificationQueue());
         outgoingRecorder = std::make_unique<Recorder>(outgoing.get());
     }

@@ -163,7 +163,7 @@ TEST_F(ZubTest, AHelpTextClickedAwayIsSavedHiddenAtExit) {
     mZub = std::make_unique<TestZub>();
     mZub->Init({"sondrell"});
     mZub->GetNotificationQueue()->Dispatch();
-    guitest::WindowlessDisplay<400, 300> display;
+    guitest::WindowlessDisplay<400, 300> display(mZub->GetEventQueue());
     v::GUI* gui = display.GetGUI();
     ASSERT_NE(gui, nullptr);
     ZBInfoTextView::Ptr view(

@@ -598,6 +598,21 @@ TEST_F(AppTest, DestroyedDisplayLeavesTheListAtOnceAndDiesAtTheNextFlush) {
     mApp->Render();
 }
 
+// A display the application makes raises its window's events on the application's queue, at its
+// flush.
+TEST_F(AppTest, ADisplayItMakesRaisesItsEventsAtTheFlushOfItsQueue) {
+    v::Display* display = mApp->CreateDisplay(320, 240);
+    ASSERT_NE(display, nullptr);
+    std::vector<int> widths;
+    const v::Subscription subscription = display->ResizeEvent.Connect(
+        [&](v::Display::ResizeEventData& size) { widths.push_back(size.width); });
+    display->OnResized(300, 200);
+    EXPECT_TRUE(widths.empty());
+    mApp->GetEventQueue()->Dispatch();
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.back(), 300);
+}
+
 TEST_F(AppTest, SettingsChangesReachTheOwnAndTheOutgoingQueue) {
     v::NotificationQueue first;
     v::NotificationQueue second;

@@ -62,7 +62,7 @@ protected:
         // No sound hardware here: the device is set up without channels, as the application does.
         v::Audio::GetParameters()["inputChannels"] = 0;
         v::Audio::GetParameters()["outputChannels"] = 0;
-        sAudio = new v::Audio();
+        sAudio = new v::Audio(nullptr);
     }
     static void TearDownTestSuite() {
         delete sAudio;
@@ -262,9 +262,12 @@ TEST(AudioSingletonTest, CreateAndDelete) {
     v::Audio::GetParameters()["outputChannels"] = 0;
     v::Audio::GetParameters()["deviceSetup"] = std::string("<not xml");
     EXPECT_EQ(v::Audio::GetInstance(), nullptr);
-    v::Audio* audio = v::Audio::CreateInstance();
+    v::EventQueue queue;
+    v::Audio* audio = v::Audio::CreateInstance(&queue);
     ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(v::Audio::CreateInstance(), audio);
+    // Device changes are delivered through the queue the player was made with.
+    EXPECT_EQ(audio->mDeviceChanged.GetQueue(), &queue);
+    EXPECT_EQ(v::Audio::CreateInstance(nullptr), audio);
     EXPECT_EQ(v::Audio::GetInstance(), audio);
     v::Audio::DeleteInstance();
     EXPECT_EQ(v::Audio::GetInstance(), nullptr);

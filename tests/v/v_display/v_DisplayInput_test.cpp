@@ -20,7 +20,7 @@ constexpr int kNumLock = 0x20;
 // A display without a window: it records the cursor kinds it applies.
 class TestDisplay : public v::Display {
 public:
-    TestDisplay() : v::Display(640, 480) {}
+    explicit TestDisplay(v::EventQueue* queue) : v::Display(640, 480, queue) {}
     void CreateRenderContext() override {}
     void ApplyCursor() override { applied.push_back(GetCursorKind()); }
     void SetFullscreenFlag(bool on) { mFullscreen = on; }
@@ -117,7 +117,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        display = std::make_unique<TestDisplay>();
+        display = std::make_unique<TestDisplay>(mApp->GetEventQueue());
         auto fake = std::make_unique<FakeSource>();
         source = fake.get();
         input = std::make_unique<v::DisplayInput>(*display, std::move(fake));
@@ -568,7 +568,7 @@ TEST_F(DisplayInputTest, TheGUIMakesItsDisplayCurrentWhenPointersArrive) {
     ASSERT_NE(gui, nullptr);
     EXPECT_EQ(display->GetGUI(), gui);
     EXPECT_EQ(gui->GetDisplay(), display.get());
-    TestDisplay other;
+    TestDisplay other(mApp->GetEventQueue());
     v::Display::SetCurrent(&other);
     display->OnPointers(std::vector<v::Pointer>{v::Pointer{}});
     EXPECT_EQ(v::Display::GetCurrent(), &other);
@@ -590,7 +590,7 @@ TEST_F(DisplayInputTest, TheDisplayMakesResetsAndReleasesItsGUIThroughTheHooks) 
     const v::Display::GUIHooks saved = v::Display::GetGUIHooks();
     v::Display::SetGUIHooks(v::Display::GUIHooks{});
     {
-        TestDisplay bare;
+        TestDisplay bare(mApp->GetEventQueue());
         EXPECT_EQ(bare.GetGUI(), nullptr) << "no hooks, no GUI";
         bare.OnFocusChanged(true);
         bare.OnFocusChanged(false);
@@ -611,7 +611,7 @@ TEST_F(DisplayInputTest, TheDisplayMakesResetsAndReleasesItsGUIThroughTheHooks) 
     };
     v::Display::SetGUIHooks(hooks);
     {
-        TestDisplay other;
+        TestDisplay other(mApp->GetEventQueue());
         v::GUI* gui = other.GetGUI();
         EXPECT_EQ(gui, reinterpret_cast<v::GUI*>(&gFakeGUI));
         EXPECT_EQ(other.GetGUI(), gui);

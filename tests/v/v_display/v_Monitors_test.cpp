@@ -101,7 +101,7 @@ public:
 // watched through a source that is empty at construction.
 struct MonitorsFixture : public ::testing::Test {
     void SetUp() override {
-        list = std::make_unique<v::PdrMonitors>(std::make_unique<FakeSource>(&system));
+        list = std::make_unique<v::PdrMonitors>(std::make_unique<FakeSource>(&system), nullptr);
         recorder.Watch(*list);
     }
     std::map<std::uintptr_t, FakeMonitor> system;

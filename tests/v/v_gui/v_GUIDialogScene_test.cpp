@@ -24,7 +24,7 @@ using SceneBackends = testing::Types<gltest::gl3Backend, gltest::es2Backend>;
 
 class SceneDisplay : public v::Display {
 public:
-    SceneDisplay(int w, int h) : v::Display(w, h) {}
+    SceneDisplay(int w, int h) : v::Display(w, h, nullptr) {}
     void CreateRenderContext() override {}
 };
 

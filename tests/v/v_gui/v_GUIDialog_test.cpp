@@ -38,7 +38,7 @@ GUIView* Find(const GUIView* view, const std::string& name) {
 
 class DialogDisplay : public v::Display {
 public:
-    DialogDisplay(int w, int h) : v::Display(w, h) {}
+    DialogDisplay(int w, int h) : v::Display(w, h, nullptr) {}
     void CreateRenderContext() override {}
 };
 

@@ -10,7 +10,8 @@ namespace guitest {
 template <int W, int H>
 class WindowlessDisplay : public v::Display {
 public:
-    WindowlessDisplay() : v::Display(W, H) {}
+    /// The events are bound to the queue (none: immediate delivery).
+    explicit WindowlessDisplay(v::EventQueue* queue = nullptr) : v::Display(W, H, queue) {}
     void CreateRenderContext() override {}
 };
 

@@ -23,7 +23,7 @@ using Rect = v::Rectangle<float>;
 
 class MenuDisplay : public v::Display {
 public:
-    MenuDisplay(int w, int h) : v::Display(w, h) {}
+    MenuDisplay(int w, int h) : v::Display(w, h, nullptr) {}
     void CreateRenderContext() override {}
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 class PopupDisplay : public v::Display {
 public:
-    PopupDisplay(int w, int h) : v::Display(w, h) {}
+    PopupDisplay(int w, int h) : v::Display(w, h, nullptr) {}
     void CreateRenderContext() override {}
 };
 

@@ -38,7 +38,7 @@ using displaytest::XDoTool;
 class StepperRealXInputTest : public guitest::RealXInputFixture {};
 
 TEST_F(StepperRealXInputTest, TypingIntoAStepperAndTheHexField) {
-    mDisplay.reset(v::Display::Create(320, 300));
+    mDisplay.reset(v::Display::Create(320, 300, mApp->GetEventQueue()));
     auto* display = static_cast<v::PdrDisplay*>(mDisplay.get());
     v::GUI* gui = display->GetGUI();
     ASSERT_NE(gui, nullptr);

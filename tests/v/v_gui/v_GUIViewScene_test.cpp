@@ -80,7 +80,7 @@ TYPED_TEST(GUIViewScene, RenderToTextureDrawsTheTreeAndRestoresTheContexts) {
 // A display without a window that draws with a render context lent to it.
 class LentContextDisplay : public v::Display {
 public:
-    LentContextDisplay() : v::Display(256, 192) {}
+    LentContextDisplay() : v::Display(256, 192, nullptr) {}
     void CreateRenderContext() override {}
     void Lend(v::RenderContext* context) { mRenderContext.reset(context); }
     v::RenderContext* GiveBack() { return mRenderContext.release(); }

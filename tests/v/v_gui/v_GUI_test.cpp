@@ -30,7 +30,7 @@ using Rect = v::Rectangle<float>;
 
 class TestDisplay : public v::Display {
 public:
-    TestDisplay(int w = 800, int h = 600) : v::Display(w, h) {}
+    explicit TestDisplay(v::EventQueue* queue = nullptr) : v::Display(800, 600, queue) {}
     void CreateRenderContext() override {}
     void ResetComposition() override { ++compositionResets; }
     int compositionResets = 0;
@@ -136,7 +136,7 @@ class GUITest : public g2dtest::RecordingTest {
 protected:
     void SetUp() override {
         g2dtest::RecordingTest::SetUp();
-        display = std::make_unique<TestDisplay>();
+        display = std::make_unique<TestDisplay>(displayQueue);
         gui = display->GetGUI();
         ASSERT_NE(gui, nullptr);
     }
@@ -168,6 +168,8 @@ protected:
     }
 
     std::vector<std::string> log;
+    // The queue the display's events are bound to: none, immediate delivery.
+    v::EventQueue* displayQueue = nullptr;
     std::unique_ptr<TestDisplay> display;
     v::GUI* gui = nullptr;
 };
@@ -670,6 +672,7 @@ class GUIQueuedInputTest : public GUITest {
 protected:
     void SetUp() override {
         app = std::make_unique<v::App>();
+        displayQueue = app->GetEventQueue();
         GUITest::SetUp();
     }
     void TearDown() override {

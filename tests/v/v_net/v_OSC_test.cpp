@@ -309,8 +309,8 @@ void WriteNestedBundle(v::OSCOutboundPacket& packet, const char* a, const char* 
 
 TEST(OSCUDPSocket, TakesBundlesApartAndDropsMalformedDatagrams) {
     v::EventQueue queue;
-    v::OSCUDPSocket receiver(kLoopbackAnyPort);
-    v::OSCUDPSocket sender(kLoopbackAnyPort);
+    v::OSCUDPSocket receiver(kLoopbackAnyPort, nullptr);
+    v::OSCUDPSocket sender(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(receiver.GetSocket().IsOpen());
     receiver.mMessage.SetQueue(&queue);
     Recorder<MessagePtr> messages;
@@ -347,6 +347,56 @@ TEST(OSCUDPSocket, TakesBundlesApartAndDropsMalformedDatagrams) {
     }
 }
 
+// The OSC sockets raise their own events, and their inner sockets their stopped events, on the queue
+// they are made with, at its flush; made with none, at once.
+TEST(OSCSocket, EventsArriveAtTheFlushOfTheQueueTheSocketIsMadeWith) {
+    constexpr int kFraming = int(v::OSCFraming::OSC_1_1);
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "made with a queue" : "made with none");
+        v::EventQueue queue;
+        v::EventQueue* given = queued ? &queue : nullptr;
+        Recorder<MessagePtr> messages;
+        Recorder<Poco::Net::SocketAddress> accepted;
+        Recorder<v::VoidEventArg> connected;
+        v::OSCUDPSocket receiver(kLoopbackAnyPort, given);
+        v::OSCUDPSocket sender(kLoopbackAnyPort, nullptr);
+        v::OSCTCPServerSocket server(kLoopbackAnyPort, kFraming, given);
+        v::OSCTCPClientSocket client(0, kFraming, given);
+        ASSERT_TRUE(receiver.GetSocket().IsOpen());
+        ASSERT_TRUE(server.GetServer().IsOpen());
+        EXPECT_EQ(receiver.GetSocket().mStopped.GetQueue(), given);
+        EXPECT_EQ(server.GetServer().mStopped.GetQueue(), given);
+        messages.Attach(receiver.mMessage);
+        accepted.Attach(server.mClientConnected);
+        connected.Attach(client.mConnected);
+
+        v::OSCOutboundPacket packet(64);
+        packet << osc::BeginMessage("/a") << osc::EndMessage;
+        sender.Send(receiver.GetSocket().GetAddress(), packet);
+        client.Connect(server.GetServer().GetAddress());
+        const auto delivered = [&] {
+            return messages.Count() == 1 && accepted.Count() == 1 && connected.Count() == 1;
+        };
+        if (queued) {
+            ASSERT_TRUE(testsupport::RepeatUntil([] {},
+                                                 [&] {
+                                                     return receiver.mMessage.IsPending() &&
+                                                            server.mClientConnected.IsPending() &&
+                                                            client.mConnected.IsPending();
+                                                 },
+                                                 "the three events to wait in the queue"));
+            EXPECT_EQ(messages.Count() + accepted.Count() + connected.Count(), 0u);
+            queue.Dispatch();
+            EXPECT_TRUE(delivered());
+        } else {
+            ASSERT_TRUE(testsupport::RepeatUntil([] {}, delivered, "the three events"))
+                << "messages " << messages.Count() << ", accepted " << accepted.Count() << ", connected "
+                << connected.Count();
+            EXPECT_EQ(queue.GetSize(), 0u);
+        }
+    }
+}
+
 // A message inside `levels` bundles, one inside the other.
 Bytes NestedBundles(int levels, const Bytes& message) {
     Bytes packet = message;
@@ -359,7 +409,7 @@ Bytes NestedBundles(int levels, const Bytes& message) {
 }
 
 TEST(OSCSocket, BundlesNestedDeeperThan32AreDroppedWhole) {
-    v::OSCUDPSocket socket(kLoopbackAnyPort);
+    v::OSCUDPSocket socket(kLoopbackAnyPort, nullptr);
     socket.mMessage.SetQueue(nullptr);
     Recorder<MessagePtr> messages;
     messages.Attach(socket.mMessage);
@@ -404,7 +454,7 @@ Bytes OversizedPrefix(int framing) {
 TEST_P(OSCTCPOversizedPrefix, EndsTheServersConnection) {
     const int framing = GetParam();
     v::EventQueue queue;
-    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing);
+    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing, nullptr);
     ASSERT_TRUE(server.GetServer().IsOpen());
     server.mClientConnected.SetQueue(&queue);
     server.mDisconnected.SetQueue(&queue);
@@ -412,7 +462,7 @@ TEST_P(OSCTCPOversizedPrefix, EndsTheServersConnection) {
     connected.Attach(server.mClientConnected);
     Recorder<v::VoidEventArg> disconnected;
     disconnected.Attach(server.mDisconnected);
-    v::TCPClientSocket peer(0);
+    v::TCPClientSocket peer(0, nullptr);
     peer.mDisconnected.SetQueue(&queue);
     peer.mData.SetQueue(&queue);
     Recorder<v::VoidEventArg> peerGone;
@@ -440,13 +490,13 @@ TEST_P(OSCTCPOversizedPrefix, EndsTheServersConnection) {
 TEST_P(OSCTCPOversizedPrefix, EndsTheClientsConnection) {
     const int framing = GetParam();
     v::EventQueue queue;
-    v::TCPServerSocket peer(kLoopbackAnyPort);
+    v::TCPServerSocket peer(kLoopbackAnyPort, nullptr);
     peer.mClientConnected.SetQueue(&queue);
     peer.mData.SetQueue(&queue);
     peer.mClientDisconnected.SetQueue(&queue);
     Recorder<Poco::Net::SocketAddress> accepted;
     accepted.Attach(peer.mClientConnected);
-    v::OSCTCPClientSocket client(0, framing);
+    v::OSCTCPClientSocket client(0, framing, nullptr);
     client.mDisconnected.SetQueue(&queue);
     client.mConnected.SetQueue(&queue);
     Recorder<v::VoidEventArg> disconnected;
@@ -470,9 +520,9 @@ INSTANTIATE_TEST_SUITE_P(LengthFramings, OSCTCPOversizedPrefix,
 TEST_P(OSCTCPSockets, ExchangeMessagesAndMirrorConnectionEvents) {
     const int framing = GetParam();
     v::EventQueue queue;
-    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing);
+    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing, nullptr);
     ASSERT_TRUE(server.GetServer().IsOpen());
-    v::OSCTCPClientSocket client(0, framing);
+    v::OSCTCPClientSocket client(0, framing, nullptr);
     for (auto* e : {&server.mMessage, &client.mMessage}) {
         e->SetQueue(&queue);
     }
@@ -547,10 +597,10 @@ TEST_P(OSCTCPSockets, ExchangeMessagesAndMirrorConnectionEvents) {
 TEST_P(OSCTCPSockets, FramedWritesOnTheWireAndEmptyPacketsWriteNothing) {
     const int framing = GetParam();
     v::EventQueue queue;
-    v::TCPServerSocket raw(kLoopbackAnyPort);
+    v::TCPServerSocket raw(kLoopbackAnyPort, nullptr);
     raw.mClientConnected.SetQueue(&queue);
     raw.mData.SetQueue(&queue);
-    v::OSCTCPClientSocket client(0, framing);
+    v::OSCTCPClientSocket client(0, framing, nullptr);
     client.Connect(raw.GetAddress());
     ASSERT_TRUE(client.GetClient().IsConnected());
 
@@ -576,7 +626,7 @@ TEST_P(OSCTCPSockets, FramedWritesOnTheWireAndEmptyPacketsWriteNothing) {
 TEST_P(OSCTCPSockets, APartialFrameLeftByOneConnectionNeverReachesTheNext) {
     const int framing = GetParam();
     v::EventQueue queue;
-    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing);
+    v::OSCTCPServerSocket server(kLoopbackAnyPort, framing, nullptr);
     ASSERT_TRUE(server.GetServer().IsOpen());
     server.mMessage.SetQueue(&queue);
     server.mClientConnected.SetQueue(&queue);
@@ -600,7 +650,7 @@ TEST_P(OSCTCPSockets, APartialFrameLeftByOneConnectionNeverReachesTheNext) {
         partial.resize(partial.size() - 4);
     }
     {
-        v::TCPClientSocket one(0);
+        v::TCPClientSocket one(0, nullptr);
         one.Connect(server.GetServer().GetAddress());
         ASSERT_TRUE(FlushUntil(
             queue, [&] { return connected.Count() == 1; }, "the connection"))
@@ -619,7 +669,7 @@ TEST_P(OSCTCPSockets, APartialFrameLeftByOneConnectionNeverReachesTheNext) {
         queue, [&] { return disconnected.Count() == 1; }, "the disconnection"))
         << "last saw " << disconnected.Count();
 
-    v::TCPClientSocket two(0);
+    v::TCPClientSocket two(0, nullptr);
     two.Connect(server.GetServer().GetAddress());
     ASSERT_TRUE(FlushUntil(
         queue, [&] { return connected.Count() == 2; }, "the second connection"))

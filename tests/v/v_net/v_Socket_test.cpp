@@ -50,8 +50,8 @@ std::string TakeAll(Poco::FIFOBuffer& buffer) {
 
 TEST(UDPSocket, DeliversDatagramsThroughTheQueueAndSkipsEmptyOnes) {
     v::EventQueue queue;
-    v::UDPSocket receiver(kLoopbackAnyPort);
-    v::UDPSocket sender(kLoopbackAnyPort);
+    v::UDPSocket receiver(kLoopbackAnyPort, nullptr);
+    v::UDPSocket sender(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(receiver.IsOpen());
     ASSERT_TRUE(sender.IsOpen());
     receiver.mPacket.SetQueue(&queue);
@@ -79,10 +79,10 @@ TEST(UDPSocket, DeliversDatagramsThroughTheQueueAndSkipsEmptyOnes) {
 }
 
 TEST(UDPSocket, PortInUseLeavesAClosedSocketWhoseSendsDoNothing) {
-    v::UDPSocket first(kLoopbackAnyPort);
+    v::UDPSocket first(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(first.IsOpen());
     EXPECT_TRUE(first.GetSetupError().empty());
-    v::UDPSocket second(first.GetAddress());
+    v::UDPSocket second(first.GetAddress(), nullptr);
     EXPECT_FALSE(second.IsOpen());
     EXPECT_NE(second.GetSetupError().find("in use"), std::string::npos) << second.GetSetupError();
     EXPECT_TRUE(second.GetFallbackReason().empty());
@@ -103,7 +103,7 @@ TEST(UDPSocket, AsksForALargeReceiveBuffer) {
     const int cap = MaxReceiveBuffer();
     if (cap <= 0)
         GTEST_SKIP() << "the system's receive buffer cap cannot be read";
-    v::UDPSocket socket(kLoopbackAnyPort);
+    v::UDPSocket socket(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(socket.IsOpen());
     // The system grants what was asked for up to its cap (Linux reports twice the grant).
     EXPECT_GE(socket.GetSocket()->getReceiveBufferSize(), std::min(v::kUDPReceiveBufferBytes, cap));
@@ -126,8 +126,8 @@ std::vector<std::string> ReceiveUpTo(Poco::Net::DatagramSocket& socket, std::siz
 class UDPSendBatchTest : public ::testing::TestWithParam<int> {
 protected:
     std::unique_ptr<v::UDPSocket> MakeSender() {
-        return GetParam() == 0 ? std::make_unique<v::UDPSocket>(kLoopbackAnyPort)
-                               : std::make_unique<v::UDPSocket>(0, 1);
+        return GetParam() == 0 ? std::make_unique<v::UDPSocket>(kLoopbackAnyPort, nullptr)
+                               : std::make_unique<v::UDPSocket>(0, 1, nullptr);
     }
     Poco::Net::DatagramSocket mReceiver{kLoopbackAnyPort};
     const Poco::Net::SocketAddress mTo{"127.0.0.1", mReceiver.address().port()};
@@ -220,10 +220,10 @@ struct ServerEvents {
 
 TEST(TCPSocket, ClientAndServerExchangeBytesAndReportConnectionState) {
     v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(server.IsOpen());
     ServerEvents serverEvents(server, queue);
-    v::TCPClientSocket client(0);
+    v::TCPClientSocket client(0, nullptr);
     ClientEvents clientEvents(client, queue);
 
     client.Connect(server.GetAddress());
@@ -309,8 +309,8 @@ struct StateProbe {
 };
 
 TEST(TCPSocket, StateChangesBeforeTheEventsAreRaised) {
-    v::TCPServerSocket server(kLoopbackAnyPort);
-    v::TCPClientSocket client(0);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
+    v::TCPClientSocket client(0, nullptr);
     client.mConnected.SetQueue(nullptr);
     client.mDisconnected.SetQueue(nullptr);
     StateProbe probe;
@@ -334,10 +334,10 @@ TEST(TCPSocket, RefusedConnectRaisesOnlyTheDisconnectedEvent) {
     v::EventQueue queue;
     Poco::Net::SocketAddress closedAddress;
     {
-        v::TCPServerSocket probe(kLoopbackAnyPort);
+        v::TCPServerSocket probe(kLoopbackAnyPort, nullptr);
         closedAddress = probe.GetAddress();
     }
-    v::TCPClientSocket client(0);
+    v::TCPClientSocket client(0, nullptr);
     ClientEvents events(client, queue);
     client.Connect(closedAddress);
     EXPECT_FALSE(client.IsConnected());
@@ -348,9 +348,9 @@ TEST(TCPSocket, RefusedConnectRaisesOnlyTheDisconnectedEvent) {
 
 TEST(TCPSocket, ServerServesOneClientAtATime) {
     v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
     ServerEvents events(server, queue);
-    v::TCPClientSocket first(0), second(0);
+    v::TCPClientSocket first(0, nullptr), second(0, nullptr);
     first.Connect(server.GetAddress());
     ASSERT_TRUE(FlushUntil(
         queue, [&] { return events.connected.Count() == 1; }, "the first connection"))
@@ -390,9 +390,9 @@ TEST(TCPSocket, ServerServesOneClientAtATime) {
 
 TEST(TCPSocket, FullReceiveBufferEndsTheConnection) {
     v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
     ServerEvents events(server, queue); // nobody consumes the server's buffer
-    v::TCPClientSocket client(0);
+    v::TCPClientSocket client(0, nullptr);
     ClientEvents clientEvents(client, queue);
     client.Connect(server.GetAddress());
     const std::string block(v::kTCPReceiveBufferSize + 1000, 'x');
@@ -410,10 +410,10 @@ TEST(TCPSocket, FullReceiveBufferEndsTheConnection) {
 
 TEST(TCPSocket, DestroyingTheServerClosesTheClientsConnection) {
     v::EventQueue queue;
-    v::TCPClientSocket client(0);
+    v::TCPClientSocket client(0, nullptr);
     ClientEvents events(client, queue);
     {
-        v::TCPServerSocket server(kLoopbackAnyPort);
+        v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
         client.Connect(server.GetAddress());
         ASSERT_TRUE(client.IsConnected());
     }
@@ -424,9 +424,9 @@ TEST(TCPSocket, DestroyingTheServerClosesTheClientsConnection) {
 }
 
 TEST(TCPSocket, SecondServerOnAPortInUseFails) {
-    v::TCPServerSocket first(kLoopbackAnyPort);
+    v::TCPServerSocket first(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(first.IsOpen());
-    v::TCPServerSocket second(first.GetAddress());
+    v::TCPServerSocket second(first.GetAddress(), nullptr);
     EXPECT_FALSE(second.IsOpen());
     second.Send("x", 1);
     EXPECT_FALSE(second.HasClient());
@@ -434,9 +434,10 @@ TEST(TCPSocket, SecondServerOnAPortInUseFails) {
 
 TEST(NetworkChannel, SendsEachRecordAsOneLineWhileConnected) {
     v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
     ServerEvents events(server, queue);
-    Poco::AutoPtr<v::NetworkChannel> channel(new v::NetworkChannel("127.0.0.1", server.GetAddress().port()));
+    Poco::AutoPtr<v::NetworkChannel> channel(
+        new v::NetworkChannel("127.0.0.1", server.GetAddress().port(), nullptr));
     ASSERT_TRUE(channel->GetClient().IsConnected());
     channel->log(Poco::Message("v", "first", Poco::Message::PRIO_INFORMATION));
     channel->log(Poco::Message("v", "second", Poco::Message::PRIO_ERROR));
@@ -459,6 +460,56 @@ TEST(NetworkChannel, SendsEachRecordAsOneLineWhileConnected) {
 TEST(IPv6Address, IPv4AddressesAreMapped) {
     EXPECT_EQ(v::ToIPv6Address(Poco::Net::IPAddress("10.1.2.3")), Poco::Net::IPAddress("::ffff:10.1.2.3"));
     EXPECT_EQ(v::ToIPv6Address(Poco::Net::IPAddress("fe80::1")), Poco::Net::IPAddress("fe80::1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The queue a socket is made with
+
+// Each socket raises its events on the queue it is made with, at that queue's flush; made with
+// none, it raises them at once, on the thread where they happen.
+TEST(SocketQueue, EventsArriveAtTheFlushOfTheQueueTheSocketIsMadeWith) {
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "made with a queue" : "made with none");
+        v::EventQueue queue;
+        v::EventQueue* given = queued ? &queue : nullptr;
+        Recorder<Packet> packets;
+        Recorder<Poco::Net::SocketAddress> accepted;
+        Recorder<v::VoidEventArg> connected;
+        v::UDPSocket receiver(kLoopbackAnyPort, given);
+        v::UDPSocket sender(kLoopbackAnyPort, nullptr);
+        v::TCPServerSocket server(kLoopbackAnyPort, given);
+        v::TCPClientSocket client(0, given);
+        ASSERT_TRUE(receiver.IsOpen());
+        ASSERT_TRUE(server.IsOpen());
+        EXPECT_EQ(receiver.mStopped.GetQueue(), given);
+        EXPECT_EQ(server.mStopped.GetQueue(), given);
+        packets.Attach(receiver.mPacket);
+        accepted.Attach(server.mClientConnected);
+        connected.Attach(client.mConnected);
+
+        sender.Send(receiver.GetAddress(), "hello", 5);
+        client.Connect(server.GetAddress());
+        const auto delivered = [&] {
+            return packets.Count() == 1 && accepted.Count() == 1 && connected.Count() == 1;
+        };
+        if (queued) {
+            ASSERT_TRUE(testsupport::RepeatUntil([] {},
+                                                 [&] {
+                                                     return receiver.mPacket.IsPending() &&
+                                                            server.mClientConnected.IsPending() &&
+                                                            client.mConnected.IsPending();
+                                                 },
+                                                 "the three events to wait in the queue"));
+            EXPECT_EQ(packets.Count() + accepted.Count() + connected.Count(), 0u);
+            queue.Dispatch();
+            EXPECT_TRUE(delivered());
+        } else {
+            ASSERT_TRUE(testsupport::RepeatUntil([] {}, delivered, "the three events"))
+                << "packets " << packets.Count() << ", accepted " << accepted.Count() << ", connected "
+                << connected.Count();
+            EXPECT_EQ(queue.GetSize(), 0u);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -489,7 +540,7 @@ TEST(SocketFailures, AReadEndedByAResetIsLoggedWithThePeerAndAnOrderlyCloseIsNot
         v::EventQueue queue;
         std::string expected;
         if (c.server) {
-            auto server = std::make_unique<v::TCPServerSocket>(kLoopbackAnyPort);
+            auto server = std::make_unique<v::TCPServerSocket>(kLoopbackAnyPort, nullptr);
             ASSERT_TRUE(server->IsOpen());
             Poco::Net::StreamSocket peer;
             peer.connect(server->GetAddress());
@@ -508,7 +559,7 @@ TEST(SocketFailures, AReadEndedByAResetIsLoggedWithThePeerAndAnOrderlyCloseIsNot
             server.reset();
         } else {
             Poco::Net::ServerSocket listener(kLoopbackAnyPort);
-            auto client = std::make_unique<v::TCPClientSocket>(0);
+            auto client = std::make_unique<v::TCPClientSocket>(0, nullptr);
             client->Connect(listener.address());
             ASSERT_TRUE(client->IsConnected());
             Poco::Net::StreamSocket peer = listener.acceptConnection();
@@ -539,7 +590,7 @@ TEST(SocketFailures, AReadEndedByAResetIsLoggedWithThePeerAndAnOrderlyCloseIsNot
 TEST(SocketFailures, AServerSendToAPeerThatHasGoneIsLoggedOncePerConnection) {
     testsupport::LogCapture log("v.TCPServerSocket");
     v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(server.IsOpen());
     // The receive thread is held in the data handler, so the server keeps the connection as its
     // current client after the peer has gone, as it does until its next read.
@@ -616,7 +667,7 @@ void ExpectAStopClosedUnderTheThreadIsLoggedAndAnnounced(const std::string& logg
                                                          Descriptor descriptor, Running running) {
     testsupport::LogCapture log(logger);
     v::EventQueue queue;
-    Socket socket(kLoopbackAnyPort);
+    Socket socket(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(socket.IsOpen());
     EXPECT_TRUE(running(socket));
     socket.mStopped.SetQueue(&queue);
@@ -639,7 +690,7 @@ void ExpectAStopClosedUnderTheThreadIsLoggedAndAnnounced(const std::string& logg
     log.Clear();
     Recorder<std::string> quiet;
     {
-        Socket other(kLoopbackAnyPort);
+        Socket other(kLoopbackAnyPort, nullptr);
         quiet.Attach(other.mStopped);
     }
     EXPECT_EQ(quiet.Count(), 0u);
@@ -695,7 +746,7 @@ TEST(SocketFailures, AServerShortOfDescriptorsAcceptsAgainOnceSomeAreFree) {
     testsupport::LogCapture log("v.TCPServerSocket");
     DescriptorShortage shortage; // reserved before the server's descriptors
     v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(server.IsOpen());
     ServerEvents events(server, queue);
     server.mStopped.SetQueue(&queue);
@@ -735,7 +786,7 @@ TEST(SocketsFailingForGood, Run) {
 TEST(FailingForGood, AServerWhoseAcceptsFailClosesItsSocketSoThatPeersAreRefused) {
     VTEST_REQUIRE_PRIVATE_NETWORK();
     v::EventQueue queue;
-    v::TCPServerSocket server(kLoopbackAnyPort);
+    v::TCPServerSocket server(kLoopbackAnyPort, nullptr);
     ASSERT_TRUE(server.IsOpen());
     server.mStopped.SetQueue(&queue);
     Recorder<std::string> stopped;
@@ -771,7 +822,7 @@ TEST(WithoutIPv6, DualStackSocketsFallBackToIPv4) {
     ASSERT_TRUE(vtest::RefuseIPv6Sockets());
     v::EventQueue queue;
 
-    v::UDPSocket udp(0, 1);
+    v::UDPSocket udp(0, 1, nullptr);
     ASSERT_TRUE(udp.IsOpen()) << udp.GetSetupError();
     EXPECT_EQ(udp.GetFamily(), 0);
     EXPECT_FALSE(udp.GetFallbackReason().empty());
@@ -779,19 +830,19 @@ TEST(WithoutIPv6, DualStackSocketsFallBackToIPv4) {
     udp.mPacket.SetQueue(&queue);
     Recorder<Packet> packets;
     packets.Attach(udp.mPacket);
-    v::UDPSocket sender(kLoopbackAnyPort);
+    v::UDPSocket sender(kLoopbackAnyPort, nullptr);
     sender.SendTo("127.0.0.1", udp.GetAddress().port(), "via ipv4", 8);
     ASSERT_TRUE(FlushUntil(
         queue, [&] { return packets.Count() == 1; }, "the packet"))
         << "last saw " << packets.Count();
     EXPECT_EQ(ToString(packets.Items()[0]), "via ipv4");
 
-    v::TCPServerSocket server(0, 1);
+    v::TCPServerSocket server(0, 1, nullptr);
     ASSERT_TRUE(server.IsOpen()) << server.GetSetupError();
     EXPECT_EQ(server.GetFamily(), 0);
     EXPECT_FALSE(server.GetFallbackReason().empty());
     ServerEvents events(server, queue);
-    v::TCPClientSocket client(1);
+    v::TCPClientSocket client(1, nullptr);
     client.Connect("127.0.0.1", server.GetAddress().port());
     ASSERT_TRUE(client.IsConnected());
     EXPECT_EQ(client.GetFamily(), 0);
@@ -801,7 +852,7 @@ TEST(WithoutIPv6, DualStackSocketsFallBackToIPv4) {
         << "last saw " << events.connected.Count();
 
     // A port that is taken fails on IPv4 too, and says why.
-    v::UDPSocket taken(udp.GetAddress().port(), 1);
+    v::UDPSocket taken(udp.GetAddress().port(), 1, nullptr);
     EXPECT_FALSE(taken.IsOpen());
     EXPECT_NE(taken.GetSetupError().find("in use"), std::string::npos) << taken.GetSetupError();
     EXPECT_TRUE(taken.GetFallbackReason().empty());
@@ -810,12 +861,12 @@ TEST(WithoutIPv6, DualStackSocketsFallBackToIPv4) {
 TEST(PrivateNetwork, DualStackUDPSocketServesIPv4Peers) {
     VTEST_REQUIRE_PRIVATE_NETWORK();
     v::EventQueue queue;
-    v::UDPSocket dual(0, 1);
+    v::UDPSocket dual(0, 1, nullptr);
     ASSERT_TRUE(dual.IsOpen());
     dual.mPacket.SetQueue(&queue);
     Recorder<Packet> atDual;
     atDual.Attach(dual.mPacket);
-    v::UDPSocket ipv4(kLoopbackAnyPort);
+    v::UDPSocket ipv4(kLoopbackAnyPort, nullptr);
     ipv4.mPacket.SetQueue(&queue);
     Recorder<Packet> atIPv4;
     atIPv4.Attach(ipv4.mPacket);
@@ -836,10 +887,10 @@ TEST(PrivateNetwork, DualStackUDPSocketServesIPv4Peers) {
 TEST(PrivateNetwork, DualStackTCPServerAcceptsIPv4Clients) {
     VTEST_REQUIRE_PRIVATE_NETWORK();
     v::EventQueue queue;
-    v::TCPServerSocket server(0, 1);
+    v::TCPServerSocket server(0, 1, nullptr);
     ASSERT_TRUE(server.IsOpen());
     ServerEvents events(server, queue);
-    v::TCPClientSocket client(1); // an IPv6 client connecting to an IPv4 address
+    v::TCPClientSocket client(1, nullptr); // an IPv6 client connecting to an IPv4 address
     client.Connect("127.0.0.1", server.GetAddress().port());
     ASSERT_TRUE(client.IsConnected());
     ASSERT_TRUE(FlushUntil(
@@ -851,7 +902,7 @@ TEST(PrivateNetwork, DualStackTCPServerAcceptsIPv4Clients) {
 TEST(PrivateNetwork, UnresolvableHostRaisesOnlyTheDisconnectedEvent) {
     VTEST_REQUIRE_PRIVATE_NETWORK();
     v::EventQueue queue;
-    v::TCPClientSocket client(0);
+    v::TCPClientSocket client(0, nullptr);
     ClientEvents events(client, queue);
     client.Connect("no-such-host.invalid", 1234);
     queue.Dispatch();

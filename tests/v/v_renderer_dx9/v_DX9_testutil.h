@@ -31,7 +31,7 @@ namespace dx9test {
 // A display whose content scale the test chooses; made current while it lives.
 class ScaledDisplay : public v::Display {
 public:
-    explicit ScaledDisplay(float scale) : v::Display(100, 100), mScale(scale) {
+    explicit ScaledDisplay(float scale) : v::Display(100, 100, nullptr), mScale(scale) {
         v::Display::SetCurrent(this);
     }
     ~ScaledDisplay() override { v::Display::SetCurrent(nullptr); }

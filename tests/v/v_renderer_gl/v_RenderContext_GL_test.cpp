@@ -32,7 +32,7 @@ public:
 // while it renders a window.
 class ScaledDisplay : public v::Display {
 public:
-    ScaledDisplay(int width, int height, float scale) : Display(width, height), mScale(scale) {}
+    ScaledDisplay(int width, int height, float scale) : Display(width, height, nullptr), mScale(scale) {}
     float GetScale() const override { return mScale; }
     void CreateRenderContext() override {}
 

@@ -116,8 +116,8 @@ GLFWcursor* CreateCursor(int kind) {
 
 } // namespace
 
-PdrDisplay::PdrDisplay(int width, int height)
-    : Display(width, height), mLogger(GetLogger("v.glfw.PdrDisplay")),
+PdrDisplay::PdrDisplay(int width, int height, EventQueue* queue)
+    : Display(width, height, queue), mLogger(GetLogger("v.glfw.PdrDisplay")),
       mInput(*this, std::make_unique<WindowSource>(this)) {
     // Full-screen windows stay on their monitor when they lose the focus.
     glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);

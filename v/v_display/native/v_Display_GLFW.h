@@ -27,7 +27,7 @@ public:
         int height = 0;
     };
 
-    PdrDisplay(int width, int height);
+    PdrDisplay(int width, int height, EventQueue* queue);
     ~PdrDisplay() override;
 
     void Show() override;

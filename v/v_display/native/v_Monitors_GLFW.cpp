@@ -56,10 +56,10 @@ std::size_t PdrMonitors::HandleHash::operator()(GLFWmonitor* handle) const {
     return static_cast<std::size_t>(hash);
 }
 
-PdrMonitors::PdrMonitors() : PdrMonitors(std::make_unique<GLFWSource>()) {}
+PdrMonitors::PdrMonitors(EventQueue* queue) : PdrMonitors(std::make_unique<GLFWSource>(), queue) {}
 
-PdrMonitors::PdrMonitors(std::unique_ptr<Source> source)
-    : mSource(std::move(source)), mLogger(GetLogger("v.glfw.Monitors")) {
+PdrMonitors::PdrMonitors(std::unique_ptr<Source> source, EventQueue* queue)
+    : Monitors(queue), mSource(std::move(source)), mLogger(GetLogger("v.glfw.Monitors")) {
     Refresh();
 }
 
@@ -67,13 +67,12 @@ PdrMonitors::~PdrMonitors() = default;
 
 void PdrMonitors::Refresh() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    FollowApplicationQueue();
     std::vector<Monitor*> stale = mMonitors;
 
     for (GLFWmonitor* handle : mSource->GetMonitors()) {
         const auto it = mByHandle.find(handle);
         if (it == mByHandle.end()) {
-            Monitor* monitor = new Monitor;
+            Monitor* monitor = new Monitor(mQueue);
             mByHandle.emplace(handle, monitor);
             mMonitors.push_back(monitor);
             MonitorAdded.Notify(this, monitor);

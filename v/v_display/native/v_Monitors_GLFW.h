@@ -31,10 +31,10 @@ public:
         virtual bool GetVideoMode(GLFWmonitor* monitor, int& width, int& height) = 0;
     };
 
-    /// Over GLFW (the window system must be initialised).
-    PdrMonitors();
+    /// Over GLFW (the window system must be initialised); the events are bound to the queue.
+    explicit PdrMonitors(EventQueue* queue);
     /// Over another source of monitors.
-    explicit PdrMonitors(std::unique_ptr<Source> source);
+    PdrMonitors(std::unique_ptr<Source> source, EventQueue* queue);
     ~PdrMonitors() override;
 
     void Refresh() override;

@@ -1,5 +1,6 @@
 #include "v_gui/text/v_GUILogView.h"
 
+#include "v_app/v_ApplicationEventQueue.h"
 #include "v_base/v_Text.h"
 #include "v_base/v_Time.h"
 #include "v_midi/v_MIDI.h"

@@ -193,7 +193,8 @@ void GUIOSCLogView::RestartSocket() {
     mAdvertiser.reset();
     mSocket.reset();
     if (mActive && mPort >= 1 && mPort <= 65535) {
-        mSocket = std::make_unique<OSCUDPSocket>(static_cast<Poco::UInt16>(mPort), 1);
+        mSocket =
+            std::make_unique<OSCUDPSocket>(static_cast<Poco::UInt16>(mPort), 1, GetApplicationEventQueue());
         mSocket->mMessage.SetQueue(mQueue);
         mOwnSocketSubscription = mSocket->mMessage.Connect(this, &GUIOSCLogView::OnMessage);
         if (mZeroConf) {

@@ -22,6 +22,7 @@
 // bound to the event queue given at construction (the application's), so OnMessage runs on the
 // thread that flushes it.
 
+#include "v_app/v_ApplicationEventQueue.h"
 #include "v_events/v_Event.h"
 #include "v_gui/text/v_GUITrafficLogView.h"
 #include "v_midi/v_MIDI.h"

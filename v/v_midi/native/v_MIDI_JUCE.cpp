@@ -150,7 +150,7 @@ PdrMIDI::PdrMIDI(Options options)
     mRunning.store(true);
 
     if (options.audio) {
-        Audio* audio = Audio::CreateInstance();
+        Audio* audio = Audio::CreateInstance(options.queue);
         if (audio != nullptr) {
             std::lock_guard<std::recursive_mutex> guard(Audio::GetSingletonLock());
             audio->mDeviceChanged.AddHandler(

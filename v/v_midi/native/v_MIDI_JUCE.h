@@ -14,6 +14,7 @@
 // device is closed. An endpoint that leaves its list is destroyed on the thread that flushes the
 // manager's queue, after every handler of its removed event has run.
 
+#include "v_app/v_ApplicationEventQueue.h"
 #include "v_events/v_Event.h"
 #include "v_midi/native/v_MIDI_Devices.h"
 #include "v_midi/native/v_VirtualMIDI.h"
@@ -44,7 +45,8 @@ public:
         std::unique_ptr<VirtualMIDILibrary> virtualLibrary;
         /// Where the events are delivered; the application's queue unless set.
         EventQueue* queue = GetApplicationEventQueue();
-        /// Make the audio player (its device changes trigger scans) when it does not exist yet.
+        /// Make the audio player (its device changes trigger scans, delivered through the queue)
+        /// when it does not exist yet.
         bool audio = true;
         /// The owner name of virtual ports; empty: the application identifier.
         std::string owner;

@@ -132,7 +132,8 @@ protected:
         v::RenderDevice::ReleaseDefaultRenderDevice();
     }
     v::PdrDisplay* Make(int width, int height) {
-        displays.emplace_back(static_cast<v::PdrDisplay*>(v::Display::Create(width, height)));
+        displays.emplace_back(
+            static_cast<v::PdrDisplay*>(v::Display::Create(width, height, mApp->GetEventQueue())));
         return static_cast<v::PdrDisplay*>(displays.back().get());
     }
     // Runs main-loop updates (window events, then the queue flush) until the condition

@@ -282,7 +282,7 @@ TEST_F(OSCLogViewTest, TheOwnSocketLogsRealDatagrams) {
 }
 
 TEST_F(OSCLogViewTest, RegisteredSocketsAreFollowedWhileActive) {
-    v::OSCUDPSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    v::OSCUDPSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0), nullptr);
     socket.mMessage.SetQueue(&mQueue);
     ASSERT_TRUE(socket.GetSocket().IsOpen());
     const std::string address = socket.GetSocket().GetAddress().toString();

@@ -51,7 +51,7 @@ struct Wiring {
 class TextAreaRealXInputTest : public guitest::RealXInputFixture {};
 
 TEST_F(TextAreaRealXInputTest, TypingSelectAllAndCopyReachTheClipboard) {
-    mDisplay.reset(v::Display::Create(400, 240));
+    mDisplay.reset(v::Display::Create(400, 240, mApp->GetEventQueue()));
     auto* display = static_cast<v::PdrDisplay*>(mDisplay.get());
     v::GUI* gui = display->GetGUI();
     ASSERT_NE(gui, nullptr);

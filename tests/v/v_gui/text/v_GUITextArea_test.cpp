@@ -383,7 +383,7 @@ TEST(GUITextArea, TheFactoryMakesATextArea) {
 
 class KeyDisplay : public v::Display {
 public:
-    KeyDisplay(int w, int h) : v::Display(w, h) {}
+    KeyDisplay(int w, int h) : v::Display(w, h, nullptr) {}
     void CreateRenderContext() override {}
 };
 

@@ -46,7 +46,7 @@ struct ChangeCounter {
 class TextFieldRealXInputTest : public guitest::RealXInputFixture {};
 
 TEST_F(TextFieldRealXInputTest, TypingClickingAndTabReachTheFields) {
-    mDisplay.reset(v::Display::Create(320, 200));
+    mDisplay.reset(v::Display::Create(320, 200, mApp->GetEventQueue()));
     auto* display = static_cast<v::PdrDisplay*>(mDisplay.get());
     v::GUI* gui = display->GetGUI();
     ASSERT_NE(gui, nullptr);

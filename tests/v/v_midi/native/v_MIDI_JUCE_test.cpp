@@ -40,7 +40,7 @@ TEST(MIDIJUCETest, ProcessManagerWithAudioPlayer) {
     ASSERT_NE(audio, nullptr);
     // The player was made by the manager and carries its handler.
     EXPECT_EQ(audio->mDeviceChanged.CountHandlers(), 1u);
-    EXPECT_EQ(v::Audio::CreateInstance(), audio);
+    EXPECT_EQ(v::Audio::CreateInstance(nullptr), audio);
     EXPECT_EQ(midi->GetDeviceSetupXML(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<DEVICESETUP>\n</DEVICESETUP>");
 
