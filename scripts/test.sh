@@ -69,6 +69,10 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DSONDRELL_BENCHMARKS=ON -DSONDRELL_LINKER=lld >/dev/null
 phase "build"
 cmake --build "$BUILD" -j "$JOBS"
+phase "link check"
+# No library uses a function that only a later layer's library defines: a declaration in an early
+# layer with its definition in a later one passes the include check, the built libraries show it.
+python3 scripts/check_links.py "$BUILD"
 
 # A message box in a test never waits for a user: a stand-in zenity says on the test's error
 # stream what it would have shown and answers as a closed box. Tests with their own stand-in put

@@ -211,6 +211,12 @@ def run(case):
             with open(os.path.join(scratch, path), "w", encoding="utf-8") as handle:
                 handle.write(text.replace(old, new))
         result = subprocess.run([sys.executable, CHECKER, scratch], capture_output=True, text=True)
+    return judge(case, result, expected, "layering")
+
+
+def judge(case, result, expected, prefix):
+    """0 when a check's run did as the case says: passed when nothing is expected, else failed with
+    exit status 1 and the expected line after the check's prefix."""
     lines = result.stderr.splitlines()
     if expected is None:
         if result.returncode != 0:
@@ -219,8 +225,8 @@ def run(case):
             return 1
         print(f"{case}: passed")
         return 0
-    if result.returncode != 1 or f"layering: {expected}" not in lines:
-        print(f"{case}: expected exit status 1 and the line\n  layering: {expected}\n"
+    if result.returncode != 1 or f"{prefix}: {expected}" not in lines:
+        print(f"{case}: expected exit status 1 and the line\n  {prefix}: {expected}\n"
               f"got exit status {result.returncode} and\n{result.stderr}")
         return 1
     print(f"{case}: refused with: {expected}")
