@@ -374,26 +374,14 @@ TEST(OSCSocket, EventsArriveAtTheFlushOfTheQueueTheSocketIsMadeWith) {
         packet << osc::BeginMessage("/a") << osc::EndMessage;
         sender.Send(receiver.GetSocket().GetAddress(), packet);
         client.Connect(server.GetServer().GetAddress());
-        const auto delivered = [&] {
-            return messages.Count() == 1 && accepted.Count() == 1 && connected.Count() == 1;
-        };
-        if (queued) {
-            ASSERT_TRUE(testsupport::RepeatUntil([] {},
-                                                 [&] {
-                                                     return receiver.mMessage.IsPending() &&
-                                                            server.mClientConnected.IsPending() &&
-                                                            client.mConnected.IsPending();
-                                                 },
-                                                 "the three events to wait in the queue"));
-            EXPECT_EQ(messages.Count() + accepted.Count() + connected.Count(), 0u);
-            queue.Dispatch();
-            EXPECT_TRUE(delivered());
-        } else {
-            ASSERT_TRUE(testsupport::RepeatUntil([] {}, delivered, "the three events"))
-                << "messages " << messages.Count() << ", accepted " << accepted.Count() << ", connected "
-                << connected.Count();
-            EXPECT_EQ(queue.GetSize(), 0u);
-        }
+        vtest::ExpectDeliveredAtTheFlushOrAtOnce(
+            queued, queue,
+            [&] {
+                return receiver.mMessage.IsPending() && server.mClientConnected.IsPending() &&
+                       client.mConnected.IsPending();
+            },
+            [&] { return messages.Count() + accepted.Count() + connected.Count(); },
+            [&] { return messages.Count() == 1 && accepted.Count() == 1 && connected.Count() == 1; });
     }
 }
 

@@ -489,26 +489,14 @@ TEST(SocketQueue, EventsArriveAtTheFlushOfTheQueueTheSocketIsMadeWith) {
 
         sender.Send(receiver.GetAddress(), "hello", 5);
         client.Connect(server.GetAddress());
-        const auto delivered = [&] {
-            return packets.Count() == 1 && accepted.Count() == 1 && connected.Count() == 1;
-        };
-        if (queued) {
-            ASSERT_TRUE(testsupport::RepeatUntil([] {},
-                                                 [&] {
-                                                     return receiver.mPacket.IsPending() &&
-                                                            server.mClientConnected.IsPending() &&
-                                                            client.mConnected.IsPending();
-                                                 },
-                                                 "the three events to wait in the queue"));
-            EXPECT_EQ(packets.Count() + accepted.Count() + connected.Count(), 0u);
-            queue.Dispatch();
-            EXPECT_TRUE(delivered());
-        } else {
-            ASSERT_TRUE(testsupport::RepeatUntil([] {}, delivered, "the three events"))
-                << "packets " << packets.Count() << ", accepted " << accepted.Count() << ", connected "
-                << connected.Count();
-            EXPECT_EQ(queue.GetSize(), 0u);
-        }
+        vtest::ExpectDeliveredAtTheFlushOrAtOnce(
+            queued, queue,
+            [&] {
+                return receiver.mPacket.IsPending() && server.mClientConnected.IsPending() &&
+                       client.mConnected.IsPending();
+            },
+            [&] { return packets.Count() + accepted.Count() + connected.Count(); },
+            [&] { return packets.Count() == 1 && accepted.Count() == 1 && connected.Count() == 1; });
     }
 }
 

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
@@ -49,6 +50,26 @@ inline void FlushFor(v::EventQueue& queue, std::chrono::milliseconds time) {
     while (std::chrono::steady_clock::now() < end) {
         queue.Dispatch();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Where the events that sockets made with the queue, or with none, raise on their threads arrive:
+// made with the queue, each waits there (pending holds) and none is delivered (count stays 0) before
+// the queue's flush, after which all are (delivered holds); made with none, all are delivered at
+// once and nothing waits in the queue.
+inline void ExpectDeliveredAtTheFlushOrAtOnce(bool queued, v::EventQueue& queue,
+                                              const std::function<bool()>& pending,
+                                              const std::function<std::size_t()>& count,
+                                              const std::function<bool()>& delivered) {
+    if (queued) {
+        ASSERT_TRUE(testsupport::RepeatUntil([] {}, pending, "the events to wait in the queue"))
+            << "delivered " << count();
+        EXPECT_EQ(count(), 0u);
+        queue.Dispatch();
+        EXPECT_TRUE(delivered());
+    } else {
+        ASSERT_TRUE(testsupport::RepeatUntil([] {}, delivered, "the events")) << "delivered " << count();
+        EXPECT_EQ(queue.GetSize(), 0u);
     }
 }
 
