@@ -1,10 +1,8 @@
 #include "network/ZBEditorServer.h"
 
 #include "editor/undo/ZBUAControlGroup.h"
-#include "editor/undo/ZBUAControlPages.h"
-#include "editor/undo/ZBUAControlStructure.h"
 #include "editor/undo/ZBUAControlValues.h"
-#include "editor/undo/ZBUADocument.h"
+#include "editor/undo/ZBUAStep.h"
 #include "network/ZBEditorNetworkProtocol.h"
 #include "v_base/v_Text.h"
 
@@ -16,34 +14,6 @@
 namespace {
 
 constexpr size_t kOutputCapacity = 8192;
-
-// How one control step inside a command's group reaches the clients.
-enum class StepPayload { VALUE, CONTROL, SNAPSHOT };
-
-StepPayload PayloadOf(const ZBUARoot& step) {
-    // Steps that change the tree's structure: only a whole document carries them.
-    if (dynamic_cast<const ZBUAControlInsert*>(&step) != nullptr ||
-        dynamic_cast<const ZBUAControlDelete*>(&step) != nullptr ||
-        dynamic_cast<const ZBUAControlPageAdd*>(&step) != nullptr ||
-        dynamic_cast<const ZBUAControlPageDelete*>(&step) != nullptr ||
-        dynamic_cast<const ZBUAControlPageSwap*>(&step) != nullptr)
-        return StepPayload::SNAPSHOT;
-    if (dynamic_cast<const ZBUAControlValueCurrentEdit*>(&step) != nullptr)
-        return StepPayload::VALUE;
-    // A default tied to the current slot changed the current slot as well.
-    if (const auto* edit = dynamic_cast<const ZBUAControlValueDefaultEdit*>(&step)) {
-        const ZBControl::ValueMap& values = edit->GetTarget()->GetValueMap();
-        const auto found = values.find(edit->GetValueName());
-        if (found != values.end() && found->second.IsLockedDefaultCurrent())
-            return StepPayload::VALUE;
-    }
-    return StepPayload::CONTROL;
-}
-
-bool IsScriptIncludeStep(const v::UndoableAction& action) {
-    return dynamic_cast<const ZBUADocumentScriptIncludeRoot*>(&action) != nullptr ||
-           dynamic_cast<const ZBUADocumentScriptIncludeSwap*>(&action) != nullptr;
-}
 
 std::string Hex(const std::string& bytes) {
     return v::BytesToHexString(bytes);
@@ -223,7 +193,7 @@ void ZBEditorServer::SendUndoAction(const v::UndoableAction::Ptr& action) {
         SendControlPayloads(*group);
         return;
     }
-    if (action && IsScriptIncludeStep(*action)) {
+    if (ZBUAStep::KindOf(action.get()) == ZBUAStep::StepKind::INCLUDE) {
         SendScriptIncludes();
         return;
     }
@@ -232,17 +202,20 @@ void ZBEditorServer::SendUndoAction(const v::UndoableAction::Ptr& action) {
 
 void ZBEditorServer::SendControlPayloads(const v::UndoableActionGroup& group) {
     for (const v::UndoableAction::Ptr& step : group.GetActions()) {
-        const auto* control = dynamic_cast<const ZBUARoot*>(step.get());
-        const StepPayload payload = control != nullptr ? PayloadOf(*control) : StepPayload::SNAPSHOT;
-        if (payload == StepPayload::SNAPSHOT) {
+        // A step on one control sends its value or the control; any other step (a change of
+        // structure, a plain group, a document step) a whole document.
+        const ZBUAStep::StepKind kind = ZBUAStep::KindOf(step.get());
+        if (kind != ZBUAStep::StepKind::VALUE && kind != ZBUAStep::StepKind::CONTROL) {
             // What the steps before it sent stays sent.
             SendSnapshot(std::string());
             return;
         }
-        const ZBControl& target = *control->GetTarget();
+        // Only a step on one control answers VALUE or CONTROL, and only a value's step VALUE.
+        const ZBUARoot& control = static_cast<const ZBUARoot&>(*step);
+        const ZBControl& target = *control.GetTarget();
         mOutput.clear();
-        if (payload == StepPayload::VALUE) {
-            const std::string& name = static_cast<const ZBUAControlValueRoot*>(control)->GetValueName();
+        if (kind == ZBUAStep::StepKind::VALUE) {
+            const std::string& name = static_cast<const ZBUAControlValueRoot&>(control).GetValueName();
             const auto found = target.GetValueMap().find(name);
             if (found == target.GetValueMap().end())
                 continue;

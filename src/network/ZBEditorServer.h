@@ -4,8 +4,9 @@
 // while started listens on a ROUTER socket (the first free port from 6666), advertises itself by
 // zero-conf, keeps a table of the clients it hears from, sends a joining client the whole document
 // and turns every step of the followed document's undo history into the smallest payload that
-// carries it: 'v' for a value's current text, 'u' for one control without its children, 'i' for
-// the shared scripts, and 's' (the whole document) for structural and document-level steps.
+// carries it, chosen by what the step says it changes (ZBUAStep): 'v' for a value's current text,
+// 'u' for one control without its children, 'i' for the shared scripts, and 's' (the whole
+// document) for structural and document-level steps.
 //
 // Main thread only: the handlers run inside the calls that change the active document or the undo
 // history, Update in the per-frame update. Failures never leave Update or a handler: a failed start

@@ -4,10 +4,8 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/undo/ZBUAControlGroup.h"
-#include "editor/undo/ZBUAControlPages.h"
 #include "editor/undo/ZBUAControlProperty.h"
-#include "editor/undo/ZBUAControlStructure.h"
-#include "editor/undo/ZBUADocument.h"
+#include "editor/undo/ZBUAStep.h"
 #include "model/ZBControlType.h"
 #include "v_base/v_Color.h"
 #include "v_base/v_Scope.h"
@@ -78,13 +76,6 @@ void SetToggle(ZBTreeViewNode* row, const std::string& name, bool on) {
 
 bool ShowsChildren(const ZBControl& control) {
     return control.IsGroupOrPager();
-}
-
-// Actions that never change which rows there are nor their titles and toggles: every other
-// action on one control or on the document.
-bool LeavesRowsAlone(const v::UndoableAction* action) {
-    return dynamic_cast<const ZBUARoot*>(action) != nullptr ||
-           dynamic_cast<const ZBUADocumentRoot*>(action) != nullptr;
 }
 
 } // namespace
@@ -397,18 +388,6 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
                 return false;
         return true;
     }
-    if (auto* flag = dynamic_cast<const ZBUAControlProperty<bool>*>(action)) {
-        if (flag->GetName() == "visible" || flag->GetName() == "locked")
-            SetToggle(RowOf(*flag->GetTarget()), flag->GetName(),
-                      flag->GetTarget()->GetPropertyBool(flag->GetName(), false));
-        return true;
-    }
-    if (auto* text = dynamic_cast<const ZBUAControlProperty<std::string>*>(action)) {
-        if (text->GetName() == "name")
-            if (ZBTreeViewNode* row = RowOf(*text->GetTarget()))
-                row->SetText(RowTitle(*text->GetTarget()));
-        return true;
-    }
     // Structure: rows are added and removed by their control, never by an index alone, and
     // take their parent's order once the whole step is mirrored. A GRID's cells have no rows.
     const auto place = [&](const ZBControl::Ptr& control, const ZBControl::Ptr& parent, bool present) {
@@ -430,19 +409,38 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
         mReordered.push_back(parent);
         return true;
     };
-    if (auto* insert = dynamic_cast<const ZBUAControlInsert*>(action))
-        return place(insert->GetTarget(), insert->GetParent(), !backward);
-    if (auto* remove = dynamic_cast<const ZBUAControlDelete*>(action))
-        return place(remove->GetTarget(), remove->GetParent(), backward);
-    if (auto* add = dynamic_cast<const ZBUAControlPageAdd*>(action))
-        return place(add->GetPage(), add->GetTarget(), !backward);
-    if (auto* drop = dynamic_cast<const ZBUAControlPageDelete*>(action))
-        return place(drop->GetPage(), drop->GetTarget(), backward);
-    if (auto* swap = dynamic_cast<const ZBUAControlPageSwap*>(action)) {
-        mReordered.push_back(swap->GetTarget());
-        return true;
+    switch (ZBUAStep::KindOf(action)) {
+    case ZBUAStep::StepKind::STRUCTURE: {
+        // Only a step on one control answers STRUCTURE.
+        const ZBUARoot::Placement placed = static_cast<const ZBUARoot*>(action)->GetPlacement();
+        if (placed.control == nullptr) {
+            mReordered.push_back(placed.container);
+            return true;
+        }
+        return place(placed.control, placed.container, placed.inAfterRedo != backward);
     }
-    return LeavesRowsAlone(action);
+    case ZBUAStep::StepKind::CONTROL:
+        // Of a control's other steps only its name and the two toggles show in its row.
+        if (auto* flag = dynamic_cast<const ZBUAControlProperty<bool>*>(action)) {
+            if (flag->GetName() == "visible" || flag->GetName() == "locked")
+                SetToggle(RowOf(*flag->GetTarget()), flag->GetName(),
+                          flag->GetTarget()->GetPropertyBool(flag->GetName(), false));
+        } else if (auto* text = dynamic_cast<const ZBUAControlProperty<std::string>*>(action)) {
+            if (text->GetName() == "name")
+                if (ZBTreeViewNode* row = RowOf(*text->GetTarget()))
+                    row->SetText(RowTitle(*text->GetTarget()));
+        }
+        return true;
+    case ZBUAStep::StepKind::VALUE:
+    case ZBUAStep::StepKind::INCLUDE:
+    case ZBUAStep::StepKind::DOCUMENT:
+        // Never changes which rows there are, nor their titles and toggles.
+        return true;
+    case ZBUAStep::StepKind::OTHER:
+        break;
+    }
+    // A step the tree does not know.
+    return false;
 }
 
 bool ZBEditorPanelDocumentTree::MatchChildOrder() {

@@ -3,8 +3,9 @@
 // The side panel's document tree: one row for the active document and below it one row per
 // control, nested as in the document, each with a visible and a locked toggle (pages have none,
 // grids show no cells). The rows are built once per active document and then kept in step with
-// every step of its history by mirroring the step's actions; a step holding an action of a class
-// the rows do not mirror rebuilds every row instead, so the rows never drift from the document.
+// every step of its history by mirroring the step's actions by what each says it changes
+// (ZBUAStep); a step holding an action that is no step of the editor rebuilds every row instead,
+// so the rows never drift from the document.
 // Row clicks select controls (Ctrl toggles, Shift adds a range of unlocked siblings), a click with
 // button 2 opens the canvas's context menu, and a selection made elsewhere highlights the rows and
 // scrolls to the first. The tree widget makes row views only for the rows in view; a row view's

@@ -23,6 +23,8 @@ public:
 
     bool Redo() override;
     bool Undo() override;
+    StepKind GetKind() const override { return StepKind::STRUCTURE; }
+    Placement GetPlacement() const override { return {mPage, mTarget, true}; }
 
     const ZBControl::Ptr& GetPage() const { return mPage; }
 
@@ -40,6 +42,8 @@ public:
 
     bool Redo() override;
     bool Undo() override;
+    StepKind GetKind() const override { return StepKind::STRUCTURE; }
+    Placement GetPlacement() const override { return {mPage, mTarget, false}; }
 
     const ZBControl::Ptr& GetPage() const { return mPage; }
 
@@ -58,6 +62,8 @@ public:
 
     bool Redo() override;
     bool Undo() override;
+    StepKind GetKind() const override { return StepKind::STRUCTURE; }
+    Placement GetPlacement() const override { return {nullptr, mTarget, false}; }
 
 private:
     size_t mFrom;

@@ -26,6 +26,8 @@ public:
 
     bool Redo() override;
     bool Undo() override;
+    StepKind GetKind() const override { return StepKind::STRUCTURE; }
+    Placement GetPlacement() const override { return {mTarget, mParent, true}; }
 
     const ZBControl::Ptr& GetParent() const { return mParent; }
     size_t GetChildIndex() const { return mIndex; }
@@ -53,6 +55,8 @@ public:
 
     bool Redo() override;
     bool Undo() override;
+    StepKind GetKind() const override { return StepKind::STRUCTURE; }
+    Placement GetPlacement() const override { return {mTarget, mParent, false}; }
 
     const ZBControl::Ptr& GetParent() const { return mParent; }
     int GetChildIndex() const { return mIndex; }

@@ -58,6 +58,13 @@ ZBUAControlValueDefaultEdit::ZBUAControlValueDefaultEdit(const ZBControl::Ptr& c
                                                          const std::string& name, const std::string& text)
     : ZBUAControlValueSlotEdit(control, name, ValueField::DEFAULT, text) {}
 
+ZBUAStep::StepKind ZBUAControlValueDefaultEdit::GetKind() const {
+    const ZBControl::ValueMap& values = mTarget->GetValueMap();
+    const auto found = values.find(mName);
+    return found != values.end() && found->second.IsLockedDefaultCurrent() ? StepKind::VALUE
+                                                                           : StepKind::CONTROL;
+}
+
 // --- Flags and pull
 
 ZBUAControlValueLockedEdit::ZBUAControlValueLockedEdit(const ZBControl::Ptr& control, const std::string& name,

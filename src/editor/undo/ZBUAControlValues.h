@@ -57,12 +57,18 @@ class ZBUAControlValueCurrentEdit : public ZBUAControlValueSlotEdit {
 public:
     ZBUAControlValueCurrentEdit(const ZBControl::Ptr& control, const std::string& name,
                                 const std::string& text);
+
+    StepKind GetKind() const override { return StepKind::VALUE; }
 };
 
 class ZBUAControlValueDefaultEdit : public ZBUAControlValueSlotEdit {
 public:
     ZBUAControlValueDefaultEdit(const ZBControl::Ptr& control, const std::string& name,
                                 const std::string& text);
+
+    /// VALUE while the value ties its DEFAULT slot to CURRENT (the write changed the current value
+    /// too), CONTROL otherwise: read from the value as it is when asked.
+    StepKind GetKind() const override;
 };
 
 /// Sets the value's locked flag.

@@ -12,18 +12,20 @@
 
 #include "document/ZBDocument.h"
 #include "editor/undo/ZBUAKeptProperty.h"
-#include "v_base/v_UndoableAction.h"
+#include "editor/undo/ZBUAStep.h"
 
 #include <cstddef>
 #include <string>
 #include <utility>
 
-/// Base of the document actions: the document.
-class ZBUADocumentRoot : public v::UndoableAction {
+/// Base of the document actions: the document. They answer DOCUMENT, the shared-script actions
+/// INCLUDE.
+class ZBUADocumentRoot : public ZBUAStep {
 public:
     explicit ZBUADocumentRoot(const ZBDocument::Ptr& document) : mDocument(document) {}
 
     const ZBDocument::Ptr& GetDocument() const { return mDocument; }
+    StepKind GetKind() const override { return StepKind::DOCUMENT; }
 
 protected:
     ZBDocument::Ptr mDocument;
@@ -73,6 +75,8 @@ class ZBUADocumentScriptIncludeRoot : public ZBUADocumentRoot {
 public:
     using ZBUADocumentRoot::ZBUADocumentRoot;
 
+    StepKind GetKind() const override { return StepKind::INCLUDE; }
+
 protected:
     /// Every control recorded under either name, once each, reloads and runs its script.
     void ReloadRequirers(const std::string& name, const std::string& otherName = std::string());
@@ -121,6 +125,7 @@ public:
 
     bool Redo() override;
     bool Undo() override;
+    StepKind GetKind() const override { return StepKind::INCLUDE; }
 
 private:
     size_t mFrom;

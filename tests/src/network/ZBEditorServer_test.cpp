@@ -306,7 +306,22 @@ TEST_F(ServerEditFixture, EachEditGoesAsTheSmallestPayload) {
              view->RenameScriptInclude(document->GetIncludes().at(0), "lib");
          },
          "ii"},
+        {"a second shared script and a move of the two",
+         [&] {
+             view->AddScriptInclude();
+             view->SwapScriptIncludes(0, 1);
+         },
+         "ii"},
+        {"a value's lock", [&] { view->SetValueLocked(fader, "x", true); }, "u"},
+        {"a page",
+         [&] {
+             const ZBControl::Ptr pager = ZBControlFactory::CreateControl(ZBControlType::PAGER);
+             document->GetRoot()->AddChild(pager);
+             view->AddPage(pager);
+         },
+         "s"},
         {"the document size", [&] { view->SetDocumentSize(500, 400); }, "s"},
+        {"the document colour", [&] { view->SetDocumentColor(v::ColorRGBA(0, 0, 1, 1)); }, "s"},
         {"another active document", [&] { host.ReplaceActiveDocument(other); }, "rs"},
     };
     for (const Edit& edit : edits) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,35 @@ TEST_F(ZBEditorPanelDocumentTreeTest, StepsTheRowsCannotMirrorRebuildThem) {
     world.document->GetUndoManager().Undo();
     EXPECT_EQ(All(), DocumentOutline());
     EXPECT_EQ(Row(world.button)->GetParentNode(), Root());
+}
+
+// Steps that change no row, on a control or on the document, leave every row as it is, done and
+// undone: none is made anew.
+TEST_F(ZBEditorPanelDocumentTreeTest, StepsThatChangeNoRowKeepEveryRow) {
+    const ZBTreeViewNode::Ptr row(Row(world.fader), true);
+    ASSERT_FALSE(row.isNull());
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    } steps[] = {
+        {"a frame",
+         [&] {
+             world.Select({world.fader});
+             world.view->SetSelectionX(7);
+         }},
+        {"a current value", [&] { world.view->SetValueCurrent(world.fader, "x", "0.5"); }},
+        {"a default", [&] { world.view->SetValueDefault(world.fader, "x", "0.25"); }},
+        {"a value's lock", [&] { world.view->SetValueLocked(world.fader, "x", true); }},
+        {"the document colour", [&] { world.view->SetDocumentColor(v::ColorRGBA(0, 0, 1, 1)); }},
+        {"the document size", [&] { world.view->SetDocumentSize(500, 400); }},
+        {"a shared script", [&] { world.view->AddScriptInclude(); }},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(Row(world.fader), row.get()) << step.what;
+        world.view->Undo();
+        EXPECT_EQ(Row(world.fader), row.get()) << step.what << " undone";
+    }
 }
 
 TEST_F(ZBEditorPanelDocumentTreeTest, NarrowRowsHideTheToggles) {
