@@ -19,6 +19,7 @@
 #include "v_base/v_Color.h"
 #include "v_base/v_Rectangle.h"
 #include "v_display/v_Display.h"
+#include "v_display/v_Pointer.h"
 #include "v_events/v_Event.h"
 #include "v_events/v_Link.h"
 #include "v_gui/v_GUIMenu.h"
@@ -30,6 +31,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -382,6 +384,20 @@ private:
     void Pinch();
     /// The view point of a sample's window position.
     glm::vec2 SampleToView(const v::Pointer& sample) const;
+
+    /// The pointers of this canvas, so that each window keeps its own gestures: the candidates of
+    /// a pinch (at most two, entered on their press), the latest sample of every pointer that is
+    /// down, and the start of a pinch in progress.
+    struct PointerTable {
+        std::map<int, v::Pointer> candidates;
+        std::map<int, v::Pointer> live;
+        float pinchDistance = -1.0f;
+        float pinchZoom = 1.0f;
+
+        /// Enters the sample: an UP or CANCEL takes its pointer out.
+        void Update(const v::Pointer& sample);
+    };
+    PointerTable mPointers;
 
     // Context menu: building the menus; Lock; the canvas's menu and its five submenus; the shell's
     // Create menu while this canvas was the last to take over its item event.

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -28,31 +27,6 @@ constexpr int kCursorResizeHorizontal = 7;
 constexpr int kCursorResizeVertical = 8;
 constexpr int kCursorResizeDiagonalDown = 9; // top-left to bottom-right
 constexpr int kCursorResizeDiagonalUp = 10;  // top-right to bottom-left
-
-// The pointers of every canvas: the candidates of a pinch (at most two, entered on their press),
-// the latest sample of every pointer that is down, and the start of a pinch in progress.
-struct PointerTable {
-    std::map<int, v::Pointer> candidates;
-    std::map<int, v::Pointer> live;
-    float pinchDistance = -1.0f;
-    float pinchZoom = 1.0f;
-};
-
-PointerTable& GetPointerTable() {
-    static PointerTable table;
-    return table;
-}
-
-void UpdatePointerTable(PointerTable& table, const v::Pointer& sample) {
-    if (sample.phase == v::Pointer::UP || sample.phase == v::Pointer::CANCEL) {
-        table.candidates.erase(sample.id);
-        table.live.erase(sample.id);
-        return;
-    }
-    if (sample.phase == v::Pointer::DOWN && table.candidates.size() <= 1)
-        table.candidates[sample.id] = sample;
-    table.live[sample.id] = sample;
-}
 
 bool Contains(const Rect& frame, const glm::vec2& point) {
     return frame.x <= point.x && point.x <= frame.x + frame.w && frame.y <= point.y &&
@@ -264,8 +238,19 @@ bool ZBEditorControlSurfaceView::OnSelectionChanged(void* /*sender*/, v::VoidEve
     return false;
 }
 
+void ZBEditorControlSurfaceView::PointerTable::Update(const v::Pointer& sample) {
+    if (sample.phase == v::Pointer::UP || sample.phase == v::Pointer::CANCEL) {
+        candidates.erase(sample.id);
+        live.erase(sample.id);
+        return;
+    }
+    if (sample.phase == v::Pointer::DOWN && candidates.size() <= 1)
+        candidates[sample.id] = sample;
+    live[sample.id] = sample;
+}
+
 void ZBEditorControlSurfaceView::Pinch() {
-    PointerTable& table = GetPointerTable();
+    PointerTable& table = mPointers;
     // A second finger cancels a move or resize: the frames go back to where the press found them.
     CancelGesture();
     const v::Pointer& first = table.live.begin()->second;
@@ -292,9 +277,9 @@ void ZBEditorControlSurfaceView::Pinch() {
 }
 
 void ZBEditorControlSurfaceView::OnPointers(const std::vector<v::Pointer>& pointers) {
-    PointerTable& table = GetPointerTable();
+    PointerTable& table = mPointers;
     for (const v::Pointer& sample : pointers)
-        UpdatePointerTable(table, sample);
+        table.Update(sample);
     if (table.candidates.size() == 2 && table.live.size() == 2) {
         Pinch();
         return;

@@ -53,9 +53,6 @@ struct CanvasInput : ::testing::Test {
         ASSERT_EQ(canvas->GetGridOrigin(), glm::vec2(0, 0));
     }
     void TearDown() override {
-        // The pointer table is shared by every canvas: no pointer of a test outlives it.
-        for (int id = 0; id < 4; ++id)
-            Send(v::Pointer::CANCEL, {0, 0}, 0, id);
         view = nullptr;
         document->Clear();
     }
@@ -657,6 +654,47 @@ TEST_F(CanvasInput, TwoFingersPinchZoomAboutTheirCentroid) {
     p1.phase = p2.phase = v::Pointer::UP;
     canvas->OnPointers({p1, p2});
     EXPECT_TRUE(document->GetSelection().IsEmpty());
+}
+
+// Each canvas keeps its own pointers: a finger on another window's canvas while a block is dragged
+// here pinches neither canvas, and both gestures carry on as if alone.
+TEST_F(CanvasInput, TwoCanvasesKeepTheirOwnGestures) {
+    ZBControl::Ptr block = Add(ZBControlType::BOX, "block", Rect(110, 110, 40, 40));
+    Select({block});
+    ZBDocument::Ptr otherDocument{host.MakeDocument()};
+    otherDocument->SetSize(400, 300);
+    ZBEditorDocumentView::Ptr otherView(new ZBEditorDocumentView(otherDocument, host));
+    otherView->SetFrame(Rect(0, 0, 800, 600));
+    ZBEditorControlSurfaceView& other = otherView->GetCanvas();
+    other.SetFrame(Rect(0, 0, 800, 600));
+    other.UpdateLayout();
+
+    Send(v::Pointer::DOWN, {130, 130}, 0, 1);
+    ASSERT_EQ(canvas->GetGestureMode(), Gesture::MOVE);
+    // A finger pans the other canvas's empty space.
+    v::Pointer finger = Sample(v::Pointer::DOWN, {300, 250}, 0, 2);
+    other.OnPointers({finger});
+    const int otherMode = other.GetGestureMode();
+    finger.phase = v::Pointer::MOVE;
+    finger.x += 60;
+    other.OnPointers({finger});
+    EXPECT_FLOAT_EQ(otherDocument->GetZoom(), 1);
+    EXPECT_EQ(other.GetGestureMode(), otherMode);
+
+    Send(v::Pointer::MOVE, {170, 130}, 0, 1);
+    EXPECT_EQ(canvas->GetGestureMode(), Gesture::MOVE);
+    EXPECT_EQ(block->GetFrame(), Rect(150, 110, 40, 40));
+    EXPECT_FLOAT_EQ(document->GetZoom(), 1);
+    Send(v::Pointer::UP, {170, 130}, 0, 1);
+    EXPECT_EQ(block->GetFrame(), Rect(150, 110, 40, 40));
+    EXPECT_EQ(Steps(), 1);
+
+    finger.phase = v::Pointer::UP;
+    other.OnPointers({finger});
+    EXPECT_FLOAT_EQ(otherDocument->GetZoom(), 1);
+    EXPECT_EQ(other.GetGestureMode(), Gesture::IDLE);
+    otherView = nullptr;
+    otherDocument->Clear();
 }
 
 TEST_F(CanvasInput, ACancelPutsTheSavedFramesBack) {
