@@ -41,10 +41,6 @@ std::optional<std::string> ZBDocumentEnvironment::ResolveRequire(const std::stri
     return document->AddRequire(name, requester);
 }
 
-const ZBDocumentEnvironment* ZBDocumentEnvironment::From(const ZBControlEnvironment& environment) {
-    return dynamic_cast<const ZBDocumentEnvironment*>(&environment);
-}
-
 const ZBDocumentEnvironment& ZBDocumentEnvironment::NoApplication() {
     static const NoApplicationEnvironment none;
     return none;

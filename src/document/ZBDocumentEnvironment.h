@@ -2,7 +2,7 @@
 
 // The document layer has no slot of its own: a document is handed its environment by its owner and
 // sets it on its root, where its controls and scripts find it; a view finds the one its window
-// carries (Find) or is handed it. A document made without one works as without an application
+// carries (v::FindRole) or is handed it. A document made without one works as without an application
 // (NoApplication).
 
 #include "model/ZBControlEnvironment.h"
@@ -36,13 +36,6 @@ public:
     std::optional<std::string> ResolveRequire(const std::string& name,
                                               const std::string& requester) const override;
 
-    /// The document environment that the GUI showing the view carries; null outside a window or
-    /// when that GUI carries none (see ZBControlEnvironment::Find).
-    template <typename View>
-    static const ZBDocumentEnvironment* Find(const View& view) {
-        return dynamic_cast<const ZBDocumentEnvironment*>(view.GetGUIContext());
-    }
-
     /// The connection set the routers of the documents and their scripts send through; none by
     /// default, and then nothing is sent.
     virtual ZBConnections* GetConnections() const { return nullptr; }
@@ -55,6 +48,4 @@ public:
     /// active document and no connection set: what a document made without an environment
     /// reads. Lives as long as the process.
     static const ZBDocumentEnvironment& NoApplication();
-    /// The environment as a document environment, or null.
-    static const ZBDocumentEnvironment* From(const ZBControlEnvironment& environment);
 };

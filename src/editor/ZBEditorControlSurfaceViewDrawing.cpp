@@ -12,6 +12,7 @@
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
 #include "v_base/v_Align.h"
+#include "v_base/v_Role.h"
 #include "v_graphics2d/v_Graphics2D.h"
 
 #include <algorithm>
@@ -145,6 +146,11 @@ bool ShowsGuides(int mode) {
     return mode >= ZBCanvasGesture::MOVE && mode <= ZBCanvasGesture::RESIZE_BOTTOM_RIGHT;
 }
 
+// The faces the host answers as a font source; none (-1) when it is none.
+ZBControlFonts HostFonts(const ZBEditorHost& host) {
+    return ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(&host));
+}
+
 } // namespace
 
 // --- Drawing
@@ -159,31 +165,31 @@ void ZBEditorControlSurfaceView::SetGestureForTesting(int mode, const glm::vec2&
 }
 
 void ZBEditorControlSurfaceView::DrawContent(v::Graphics2D& g) {
-    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    mRenderer.SetFonts(HostFonts(mHost));
     Graphics2DTarget target(g, mRenderer);
     DrawContent(target);
 }
 
 void ZBEditorControlSurfaceView::DrawGrid(v::Graphics2D& g) {
-    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    mRenderer.SetFonts(HostFonts(mHost));
     Graphics2DTarget target(g, mRenderer);
     DrawGrid(target);
 }
 
 void ZBEditorControlSurfaceView::DrawSelection(v::Graphics2D& g) {
-    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    mRenderer.SetFonts(HostFonts(mHost));
     Graphics2DTarget target(g, mRenderer);
     DrawSelection(target);
 }
 
 void ZBEditorControlSurfaceView::DrawRulers(v::Graphics2D& g) {
-    mRenderer.SetFonts(ZBControlFontSource::Find(&mHost));
+    mRenderer.SetFonts(HostFonts(mHost));
     Graphics2DTarget target(g, mRenderer);
     DrawRulers(target);
 }
 
 int32_t ZBEditorControlSurfaceView::LabelFont() const {
-    return ZBControlFontSource::Find(&mHost).monospacedFont;
+    return HostFonts(mHost).monospacedFont;
 }
 
 void ZBEditorControlSurfaceView::DrawContent(DrawingTarget& g) {

@@ -59,7 +59,3 @@ v::GUIView::Ptr ZBEditorHost::MakeFileBrowser(ZBEditorView& /*shell*/) {
 v::GUIView::Ptr ZBEditorHost::MakeStockBrowser(ZBEditorView& /*shell*/) {
     return MakeEmptySideView("stock_browser");
 }
-
-ZBEditorHost* ZBEditorHost::Find(const v::GUIView& view) {
-    return dynamic_cast<ZBEditorHost*>(view.GetGUIContext());
-}

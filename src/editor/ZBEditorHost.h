@@ -1,11 +1,11 @@
 #pragma once
 
 // What the editor and the views above it reach of the application. The application hangs its
-// host on each window's GUI root, and a view asks the GUI that shows it (ZBEditorHost::Find); a
-// view that needs the host while it is built or torn down is handed it by its owner. The host the
-// application hangs there is also its environment (GetEnvironment, ZBControlEnvironment::Find): the
-// views read settings, the queue and the active document through it. There is no process-wide
-// host. The editor draws with the surface layer's renderer.
+// host on each window's GUI root, and a view asks the GUI that shows it (v::FindRole); a view that
+// needs the host while it is built or torn down is handed it by its owner. A host serves the
+// environment it is made with (GetEnvironment): the views read settings, the queue and the active
+// document through it. There is no process-wide host. The editor draws with the surface layer's
+// renderer.
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
@@ -51,28 +51,27 @@ struct ZBMessageClipboard {
 /// the main window, the notification queue and the views of the side area (which live in later
 /// layers). The application hangs its own host on its windows and hands it to what it builds. This
 /// base holds the clipboards and three events of its own, shows errors in the platform's message
-/// box, has no main window and no panel, and posts to the notification queue of its own
-/// environment when it is one (GetEnvironment). Main thread only.
+/// box, has no main window and no panel, and posts to the notification queue of the environment
+/// it serves (GetEnvironment). Main thread only.
+///
+/// The host found on a window (v::FindRole<ZBEditorHost>) is null while no GUI shows the view
+/// (before it is added, after it is removed, in a closed modal view) or when that GUI carries no
+/// editor host. There is no fallback: a caller decides what a view outside a window does.
 class ZBEditorHost : public v::GUIContext {
 public:
+    /// A host alone, whose views work as without an application (no settings store, no queue, no
+    /// active document).
     ZBEditorHost() = default;
+    /// A host serving the environment, which outlives it: the application's one object is both and
+    /// hands itself, constructed as an environment first.
+    explicit ZBEditorHost(const ZBDocumentEnvironment& environment) : mEnvironment(&environment) {}
     ZBEditorHost(const ZBEditorHost&) = delete;
     ZBEditorHost& operator=(const ZBEditorHost&) = delete;
     ~ZBEditorHost() override = default;
 
-    /// The host that the GUI showing the view carries (v::GUIView::GetGUIContext): null while no
-    /// GUI shows the view (before it is added, after it is removed, in a closed modal view) or
-    /// when that GUI carries no editor host. There is no fallback: a caller decides what a view
-    /// outside a window does.
-    static ZBEditorHost* Find(const v::GUIView& view);
-
-    /// The environment of the application this host belongs to: the application hangs one object
-    /// on its windows that is both, and a view handed the host reads the settings, the queue and
-    /// the active document through it. Null for a host alone, whose views then work as without
-    /// an application (no settings store, no queue, no active document).
-    const ZBDocumentEnvironment* GetEnvironment() const {
-        return dynamic_cast<const ZBDocumentEnvironment*>(this);
-    }
+    /// The environment of the application this host serves, through which a view handed the host
+    /// reads the settings, the queue and the active document; null for a host alone.
+    const ZBDocumentEnvironment* GetEnvironment() const { return mEnvironment; }
     /// The environment's settings store, queue and active document; null without an environment.
     v::Config* GetEnvironmentConfig() const {
         const ZBDocumentEnvironment* environment = GetEnvironment();
@@ -146,6 +145,7 @@ public:
     virtual void SaveSidePanelState(v::GUIView& /*panel*/) {}
 
 private:
+    const ZBDocumentEnvironment* mEnvironment = nullptr;
     ZBSelection mControlClipboard;
     ZBMessageClipboard mMessageClipboard;
     v::Event<v::VoidEventArg> mActiveDocumentChanged;

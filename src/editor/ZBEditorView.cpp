@@ -7,6 +7,7 @@
 #include "editor/ZBFileRequestView.h"
 #include "model/ZBControlEnvironment.h"
 #include "model/ZBControlType.h"
+#include "v_base/v_Role.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -89,12 +90,12 @@ ZBDialogWarningFeedback::~ZBDialogWarningFeedback() = default;
 
 void ZBDialogWarningFeedback::OnAdded() {
     v::GUIDialogAlert::OnAdded();
-    mCheckbox->SetChecked(!ReadFeedbackWarning(ZBControlEnvironment::Find(*this)));
+    mCheckbox->SetChecked(!ReadFeedbackWarning(v::FindRole<const ZBControlEnvironment>(this)));
 }
 
 bool ZBDialogWarningFeedback::OnDontShowAgain(void* sender, v::VoidEventArg& /*arg*/) {
     if (sender == mCheckbox) {
-        if (v::Config* config = GetConfig(ZBControlEnvironment::Find(*this)))
+        if (v::Config* config = GetConfig(v::FindRole<const ZBControlEnvironment>(this)))
             config->SetBool(kFeedbackKey, !mCheckbox->IsChecked());
     }
     return true;
@@ -435,7 +436,7 @@ ZBDialogWarningFeedback* ZBEditorView::GetFeedbackWarning() {
 }
 
 void ZBEditorView::ShowFeedbackWarning(const v::GUIView& from) {
-    if (!ReadFeedbackWarning(ZBControlEnvironment::Find(from)))
+    if (!ReadFeedbackWarning(v::FindRole<const ZBControlEnvironment>(&from)))
         return;
     v::GUI* gui = from.GetGUI();
     if (gui == nullptr)

@@ -33,7 +33,7 @@ using ZBScriptAPIBinder = void (*)(lua_State*);
 /// queue that carries the store's change notifications and the application's commands, and the
 /// program's version. The controls of a document reach it through their root (ZBControl::
 /// GetEnvironment), where the document sets the one its owner handed it; the application hangs
-/// the same object on each window's GUI, where a view finds it (Find), and hands it to a view
+/// the same object on each window's GUI, where a view finds it (v::FindRole), and hands it to a view
 /// that needs it while it is built. There is no process-wide one. Without one, the
 /// model works as without an application: the editor is shown, nothing is loading, there is no
 /// route index and no shared script, no settings store (every setting reads its default) and no
@@ -72,16 +72,6 @@ public:
     /// environment after the vector and framework bindings; none by default (a script then sees
     /// only those).
     virtual ZBScriptAPIBinder GetScriptAPI() const { return nullptr; }
-
-    /// The environment that the GUI showing the view carries (v::GUIView::GetGUIContext): null
-    /// while no GUI shows the view or when that GUI carries no environment. There is no fallback:
-    /// the caller decides what a view outside a window does. View is the toolkit's view; the
-    /// lookup is written out where it is used (which includes v_gui/v_GUIContext.h), so that the
-    /// model needs no toolkit.
-    template <typename View>
-    static const ZBControlEnvironment* Find(const View& view) {
-        return dynamic_cast<const ZBControlEnvironment*>(view.GetGUIContext());
-    }
 };
 
 /// The answers of working without an application: the editor is shown, nothing is loading, there is

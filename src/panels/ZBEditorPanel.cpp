@@ -18,6 +18,7 @@
 #include "panels/ZBPanelControlPages.h"
 #include "panels/ZBPanelControlSections.h"
 #include "panels/ZBPanelListRows.h"
+#include "v_base/v_Role.h"
 #include "v_gamepad/v_GamePadInput.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -182,7 +183,10 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
     make(TEXT, new ZBPanelControlText(mSource), "Text");
     make(SELECTED_PAGES, new ZBPanelControlPages(mHost.GetIconFont(), mSource, false), t(ZBUITextRow::PAGES));
     make(VALUES, new ZBEditorPanelValues(mHost, mSource), t(ZBUITextRow::VALUES));
-    make(MESSAGES, new ZBEditorPanelMapping(mHost.GetIconFont(), mSource, ZBMessageMenus::Find(mHost)),
+    ZBMessageMenusOwner* menus = v::FindRole<ZBMessageMenusOwner>(&mHost);
+    make(MESSAGES,
+         new ZBEditorPanelMapping(mHost.GetIconFont(), mSource,
+                                  menus != nullptr ? menus->GetMessageMenus() : nullptr),
          t(ZBUITextRow::MESSAGES));
     make(SHARED_SCRIPTS, new ZBEditorPanelScriptInclude(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),
          "Shared Scripts");

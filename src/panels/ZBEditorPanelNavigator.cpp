@@ -4,6 +4,7 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
+#include "v_base/v_Role.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/v_GUIContext.h"
 
@@ -97,7 +98,7 @@ ZBEditorPanelNavigator::Plan(float width, float height, const ZBDocument* docume
 
 void ZBEditorPanelNavigator::DrawContent(v::Graphics2D& g) {
     const Rect& frame = GetFrame();
-    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    const ZBDocumentEnvironment* environment = v::FindRole<const ZBDocumentEnvironment>(this);
     ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr;
     ZBEditorDocumentView* view = ActiveView();
     const Rect visible = view != nullptr ? view->GetCanvas().GetVisibleRect() : Rect();
@@ -114,7 +115,7 @@ void ZBEditorPanelNavigator::DrawContent(v::Graphics2D& g) {
                                          static_cast<int>(t.h)));
         const Translation corner(g, {t.x, t.y});
         ZBControlRenderer& renderer = mRenderer;
-        renderer.SetFonts(ZBControlFontSource::Find(GetGUIContext()));
+        renderer.SetFonts(ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(this)));
         const ZBControlRenderer::PreviewScope preview(renderer);
         const ZBControl::Ptr container = document->GetCurrentContainer();
         const ZBControl::Point size = container->GetSize();

@@ -3,6 +3,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
+#include "v_base/v_Role.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIPropertyRows.h"
@@ -90,7 +91,7 @@ bool ZBEditorPanelScript::OnRunButton(void* /*sender*/, bool& pressed) {
     if (pressed)
         return true;
     ApplyScript(true);
-    if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+    if (ZBEditorHost* host = v::FindRole<ZBEditorHost>(this))
         host->RefreshPanel();
     return true;
 }

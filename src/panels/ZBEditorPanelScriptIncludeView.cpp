@@ -3,6 +3,7 @@
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
 #include "editor/ZBEditorDocumentView.h"
+#include "v_base/v_Role.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
@@ -80,7 +81,7 @@ void ZBEditorPanelScriptIncludeView::Refresh(bool keepTyping) {
 }
 
 ZBDocument* ZBEditorPanelScriptIncludeView::ActiveDocument() const {
-    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    const ZBDocumentEnvironment* environment = v::FindRole<const ZBDocumentEnvironment>(this);
     return environment != nullptr ? environment->GetActiveDocument() : nullptr;
 }
 

@@ -19,8 +19,3 @@ v::GUIMenu* ZBMessageMenus::GetAddPartMenu() {
     mAddPartMenu->AddItem("PROPERTY", mProperties.get(), "");
     return mAddPartMenu.get();
 }
-
-ZBMessageMenus* ZBMessageMenus::Find(v::GUIContext& context) {
-    auto* owner = dynamic_cast<ZBMessageMenusOwner*>(&context);
-    return owner != nullptr ? owner->GetMessageMenus() : nullptr;
-}

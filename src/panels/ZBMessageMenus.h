@@ -12,7 +12,6 @@
 #include "menus/ZBMenuProperties.h"
 #include "menus/ZBMenuValues.h"
 #include "v_base/v_RefCounted.h"
-#include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUIMenu.h"
 
 #include <map>
@@ -46,10 +45,6 @@ public:
         last = answer;
         return answer;
     }
-
-    /// The set the context holds (a window's editor host, the context a view is handed), or null
-    /// when it holds none.
-    static ZBMessageMenus* Find(v::GUIContext& context);
 
 private:
     v::RefPtr<ZBMenuValues> mValues;

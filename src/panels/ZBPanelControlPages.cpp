@@ -4,6 +4,7 @@
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "panels/ZBPanelListRows.h"
+#include "v_base/v_Role.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIColorChooser.h"
@@ -244,7 +245,7 @@ bool ZBPanelControlPages::OnPageButton(void* sender, bool& pressed) {
     if (button->GetName() == "sel") {
         mPager->SetCurrentPage(index, ZBValueSource::NONE);
         FollowCurrentPage();
-        if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+        if (ZBEditorHost* host = v::FindRole<ZBEditorHost>(this))
             host->RefreshPanel();
     } else if (button->GetName() == "rem" && index >= 0 &&
                static_cast<size_t>(index) < mPager->GetChildren().size()) {
@@ -275,7 +276,7 @@ bool ZBPanelControlPages::OnMenuItemOrToggle(void* sender, v::VoidEventArg& /*ar
         view->DeletePage(pager, static_cast<size_t>(index));
         mPager = pager;
         FollowCurrentPage();
-        if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+        if (ZBEditorHost* host = v::FindRole<ZBEditorHost>(this))
             host->RefreshPanel();
     } else if (sender == mList.Get()) {
         const size_t k = mList->GetLastToggled();

@@ -1,6 +1,7 @@
 #include "panels/ZBPanelListRows.h"
 
 #include "editor/ZBEditorHost.h"
+#include "v_base/v_Role.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUILabel.h"
@@ -98,7 +99,7 @@ v::RefPtr<v::GUIMenu> NewConfirmation(const std::string& title) {
 
 void PopUpBelow(v::GUIMenu& menu, v::GUIView& button) {
     v::GUI* gui = button.GetGUI();
-    ZBEditorHost* host = gui == nullptr ? ZBEditorHost::Find(button) : nullptr;
+    ZBEditorHost* host = gui == nullptr ? v::FindRole<ZBEditorHost>(&button) : nullptr;
     if (host != nullptr)
         gui = host->GetMainGUI();
     if (gui == nullptr)

@@ -17,15 +17,11 @@ public:
 };
 
 /// What answers a router the open LOCAL page: the application's environment is one. A router
-/// finds it through the environment its document hands it (Find); there is no process-wide page.
+/// finds it as a part of the environment its document hands it (v::FindRole); there is no process-wide page.
 class ZBLocalLogSource {
 public:
     virtual ~ZBLocalLogSource() = default;
 
     /// The open log view's LOCAL page, or null while no log view is open.
     virtual ZBLocalLogSink* GetLocalLog() const = 0;
-
-    /// The environment as a source of the page, or null when it answers none (an environment
-    /// without an application): its routers then write no local lines.
-    static const ZBLocalLogSource* Find(const ZBControlEnvironment& environment);
 };

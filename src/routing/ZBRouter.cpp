@@ -7,6 +7,7 @@
 #include "model/ZBLocalMessageDesc.h"
 #include "model/ZBScript.h"
 #include "routing/ZBLocalLogSink.h"
+#include "v_base/v_Role.h"
 #include "v_base/v_Scope.h"
 #include "v_settings/v_Config.h"
 #include "v_settings/v_Log.h"
@@ -181,7 +182,8 @@ void SetPropertyFrom(ZBControl& control, const std::string& name, int component,
 // --- Construction
 
 ZBRouter::ZBRouter(const ZBControlEnvironment& environment, ZBConnections* connections)
-    : mEnvironment(environment), mConnections(connections), mLocalLog(ZBLocalLogSource::Find(environment)),
+    : mEnvironment(environment), mConnections(connections),
+      mLocalLog(v::FindRole<const ZBLocalLogSource>(&environment)),
       mPacket(std::make_unique<v::OSCOutboundPacket>(kPacketSize)), mLogger(v::GetLogger("zb.Router")) {
     mRouting.fill(ROUTE_ALL);
     mLogControlPath = ReadLogControlPath(mEnvironment);

@@ -78,7 +78,7 @@ public:
     /// Empty routes, all masks 15; follows "log.control.path" through the environment's
     /// notification queue when it has one. The environment answers the mode and the settings;
     /// outgoing traffic goes through the connection set (none: nothing is sent). Local lines go to
-    /// the LOCAL page the environment answers (ZBLocalLogSource::Find; none: no lines are made).
+    /// the LOCAL page the environment answers (a ZBLocalLogSource; none: no lines are made).
     /// The owner keeps both alive as long as the router.
     ZBRouter(const ZBControlEnvironment& environment, ZBConnections* connections);
     ZBRouter(const ZBRouter&) = delete;

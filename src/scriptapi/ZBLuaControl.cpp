@@ -7,6 +7,7 @@
 #include "scriptapi/ZBCopyLuaValue.h"
 #include "scriptapi/ZBLuaMessages.h"
 #include "scriptapi/ZBPointerSource.h"
+#include "v_base/v_Role.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,7 +21,8 @@ using Rect = v::Rectangle<float>;
 // A new array table of the pointers on the control: ended, held, new, each oldest first, as the
 // source of its environment answers them.
 void PushPointers(lua_State* L, const ZBControl& control) {
-    const ZBPointerSource* source = ZBPointerSourceOwner::Find(control.GetEnvironment());
+    const auto* owner = v::FindRole<const ZBPointerSourceOwner>(&control.GetEnvironment());
+    const ZBPointerSource* source = owner != nullptr ? owner->GetPointerSource() : nullptr;
     ZBPointersToLua(L, control,
                     source != nullptr ? source->GetPointers(control) : ZBPointerSource::PointerList());
 }

@@ -7,6 +7,7 @@
 #include "model/ZBScript.h"
 #include "routing/ZBRouter.h"
 #include "scriptapi/ZBLuaControl.h"
+#include "v_base/v_Role.h"
 #include "v_net/v_OSC.h"
 
 #include <osc/OscOutboundPacketStream.h>
@@ -102,7 +103,7 @@ void Trigger(D& description) {
     }
     // The active document of the environment the control's document was made in.
     const ZBDocumentEnvironment* environment =
-        ZBDocumentEnvironment::From(description.GetOwner()->GetEnvironment());
+        v::FindRole<const ZBDocumentEnvironment>(&description.GetOwner()->GetEnvironment());
     ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr;
     if (document == nullptr)
         return;

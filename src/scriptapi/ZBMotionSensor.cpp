@@ -6,11 +6,6 @@
 
 ZBMotionSensor::ZBMotionSensor() : mLogger(v::GetLogger("zb.MotionSensor")) {}
 
-ZBMotionSensor* ZBMotionSensorOwner::Find(const ZBControlEnvironment& environment) {
-    const auto* owner = dynamic_cast<const ZBMotionSensorOwner*>(&environment);
-    return owner != nullptr ? &owner->GetMotionSensor() : nullptr;
-}
-
 bool ZBMotionSensor::HasSensor(int index) const {
     return index >= 0 && index < static_cast<int>(mSensors.size()) &&
            mSensors[static_cast<size_t>(index)].available;

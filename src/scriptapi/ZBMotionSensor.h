@@ -58,8 +58,4 @@ public:
 
     /// The owner's sensor; it lives as long as the owner.
     virtual ZBMotionSensor& GetMotionSensor() const = 0;
-
-    /// The sensor of the environment, or null when the environment owns none (a control in no
-    /// document, an environment without an application): scripts there see no sensor.
-    static ZBMotionSensor* Find(const ZBControlEnvironment& environment);
 };

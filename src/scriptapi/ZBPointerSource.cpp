@@ -26,11 +26,6 @@ int32_t ZBPointerStateForScript(int32_t state) {
     }
 }
 
-const ZBPointerSource* ZBPointerSourceOwner::Find(const ZBControlEnvironment& environment) {
-    const auto* owner = dynamic_cast<const ZBPointerSourceOwner*>(&environment);
-    return owner != nullptr ? owner->GetPointerSource() : nullptr;
-}
-
 void ZBPointersToLua(lua_State* L, const ZBControl& control, const ZBPointerSource::PointerList& pointers) {
     const v::Rectangle<float> frame = control.GetFrame();
     lua_createtable(L, static_cast<int>(pointers.size()), 0);

@@ -52,10 +52,6 @@ public:
 
     /// The source the owner's scripts read now (kept by the owner); null while it has none.
     virtual const ZBPointerSource* GetPointerSource() const = 0;
-
-    /// The source of the environment, or null when the environment answers none (a control in no
-    /// document, an environment without a play view): no control there has pointers.
-    static const ZBPointerSource* Find(const ZBControlEnvironment& environment);
 };
 
 /// Pushes a new array table of the records in the shape of a control's `pointers`: the list is

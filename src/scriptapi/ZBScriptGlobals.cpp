@@ -7,6 +7,7 @@
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptJSON.h"
 #include "scriptapi/ZBScriptSend.h"
+#include "v_base/v_Role.h"
 #include "v_system/v_Platform.h"
 #include "v_system/v_PowerState.h"
 
@@ -49,7 +50,9 @@ uint32_t PackBytes(double a, double b, double c, double d) {
 ZBMotionSensor* RunningSensor() {
     const ZBScript* script = ZBScript::GetCurrent();
     const ZBControl* owner = script != nullptr ? script->GetOwner() : nullptr;
-    return owner != nullptr ? ZBMotionSensorOwner::Find(owner->GetEnvironment()) : nullptr;
+    const auto* sensors =
+        owner != nullptr ? v::FindRole<const ZBMotionSensorOwner>(&owner->GetEnvironment()) : nullptr;
+    return sensors != nullptr ? &sensors->GetMotionSensor() : nullptr;
 }
 
 bool HasSensor(int index) {

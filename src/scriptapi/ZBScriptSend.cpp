@@ -5,6 +5,7 @@
 #include "lua/ZBLua.h"
 #include "model/ZBControl.h"
 #include "model/ZBScript.h"
+#include "v_base/v_Role.h"
 #include "v_midi/v_MIDIMessage.h"
 #include "v_net/v_OSC.h"
 
@@ -177,7 +178,8 @@ ZBConnections* ConnectionSet() {
     const ZBControl* owner = script != nullptr ? script->GetOwner() : nullptr;
     if (owner == nullptr)
         return nullptr;
-    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::From(owner->GetEnvironment());
+    const ZBDocumentEnvironment* environment =
+        v::FindRole<const ZBDocumentEnvironment>(&owner->GetEnvironment());
     return environment != nullptr ? environment->GetConnections() : nullptr;
 }
 

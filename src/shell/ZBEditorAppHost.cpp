@@ -12,7 +12,8 @@
 
 #include <vector>
 
-ZBEditorAppHost::ZBEditorAppHost(Zub& app) : ZBAppEnvironment(app), mApp(app) {}
+ZBEditorAppHost::ZBEditorAppHost(Zub& app)
+    : ZBAppEnvironment(app), ZBEditorHost(static_cast<const ZBDocumentEnvironment&>(*this)), mApp(app) {}
 
 ZBEditorAppHost::~ZBEditorAppHost() {
     SetEditorNetworkState(nullptr);

@@ -13,6 +13,7 @@
 #include "network/ZBEditorNetworkState.h"
 #include "panels/ZBMessageMenus.h"
 #include "shell/ZBAppEnvironment.h"
+#include "v_base/v_Role.h"
 
 #include <cstddef>
 #include <functional>
@@ -21,7 +22,7 @@
 
 class Zub;
 
-class ZBEditorAppHost : public ZBEditorHost, public ZBAppEnvironment, public ZBMessageMenusOwner {
+class ZBEditorAppHost : public ZBAppEnvironment, public ZBEditorHost, public ZBMessageMenusOwner {
 public:
     explicit ZBEditorAppHost(Zub& app);
     ~ZBEditorAppHost() override;
@@ -66,3 +67,9 @@ private:
     /// The state's changes; re-assigned with the state.
     v::Subscription mNetworkStateSubscription;
 };
+
+// Every part the application's context promises, which the views on its windows and the documents
+// it is handed to find by their interface (v::FindRole): a part it stops playing fails here.
+static_assert(v::kPlaysRoles<ZBEditorAppHost, ZBEditorHost, ZBControlEnvironment, ZBDocumentEnvironment,
+                             ZBMessageMenusOwner, ZBControlFontSource, ZBLocalLogSource, ZBMotionSensorOwner,
+                             ZBPointerSourceOwner>);

@@ -49,11 +49,9 @@ public:
     virtual ~ZBControlFontSource() = default;
     virtual ZBControlFonts GetControlFonts() const = 0;
 
-    /// The faces the context answers (any polymorphic type: an environment, a host, a window's
-    /// context); none (-1) when it is null or answers no faces.
-    template <typename Context>
-    static ZBControlFonts Find(const Context* context) {
-        const auto* source = dynamic_cast<const ZBControlFontSource*>(context);
+    /// The faces the source answers (found as a context's part, v::FindRole); none (-1) without
+    /// one.
+    static ZBControlFonts FontsOf(const ZBControlFontSource* source) {
         return source != nullptr ? source->GetControlFonts() : ZBControlFonts();
     }
 };

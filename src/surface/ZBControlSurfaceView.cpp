@@ -5,6 +5,7 @@
 #include "surface/ZBControlRenderer.h"
 
 #include "v_base/v_Align.h"
+#include "v_base/v_Role.h"
 #include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_graphics2d/v_TextureUtil.h"
@@ -394,7 +395,7 @@ void ZBControlSurfaceView::RenderDocument(v::RenderContext* context, v::Graphics
     const ZBControl::Ptr root = document->GetRoot();
     const v::ColorRGBA rootColour = root->GetColor();
     ZBControlRenderer& renderer = mRenderer;
-    renderer.SetFonts(ZBControlFontSource::Find(&mEnvironment));
+    renderer.SetFonts(ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(&mEnvironment)));
     DrawnState now;
     now.root = root.get();
     now.pixelScale = pixelScale;

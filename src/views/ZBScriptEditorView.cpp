@@ -3,6 +3,7 @@
 #include "editor/ZBEditorHost.h"
 #include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
+#include "v_base/v_Role.h"
 #include "v_gui/text/v_CompletionTree.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextAreaSearchView.h"
@@ -113,7 +114,8 @@ ZBScriptEditorView::ZBScriptEditorView(const ZBControlEnvironment* environment, 
     area->SetHighlightCurrentLine(true);
     area->SetPulseCurrentLine(true);
     area->SetShowLineNumbers(true);
-    const int32_t monospaced = ZBControlFontSource::Find(environment).monospacedFont;
+    const int32_t monospaced =
+        ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(environment)).monospacedFont;
     if (monospaced > 0)
         area->SetFont(monospaced);
     area->SetFlag(v::GUIViewFlag::USER_16, true);
@@ -227,7 +229,7 @@ bool ZBScriptEditorView::OnButton(void* sender, bool& pressed) {
         }
     } else if (sender == mLogButton.Get()) {
         // The log of the application whose window shows the editor.
-        ZBEditorHost* host = ZBEditorHost::Find(*this);
+        ZBEditorHost* host = v::FindRole<ZBEditorHost>(this);
         if (auto* log = dynamic_cast<ZBLogView*>(host != nullptr ? host->OpenLogView() : nullptr))
             log->ShowScriptTab();
     }

@@ -6,6 +6,7 @@
 #include "files/ZBDocumentLoader.h"
 #include "model/ZBUIText.h"
 #include "v_base/v_GUISizing.h"
+#include "v_base/v_Role.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
@@ -109,7 +110,7 @@ std::string ZBDialogComments::TrimEnd(const std::string& text) {
 void ZBDialogComments::OnAdded() {
     v::GUIDialog::OnAdded();
     // Shown in a window: the document and the setting are those of that window's environment.
-    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    const ZBDocumentEnvironment* environment = v::FindRole<const ZBDocumentEnvironment>(this);
     ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr;
     mCreator->SetText(document != nullptr ? document->GetRoot()->GetPropertyString(kCreatorProperty, "")
                                           : std::string());
@@ -124,7 +125,7 @@ void ZBDialogComments::OnAdded() {
 bool ZBDialogComments::OnButton(void* sender, bool& pressed) {
     // Applied on the click only: a press slid off the button changes nothing.
     if (sender == GetOKButton() && !pressed) {
-        const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+        const ZBDocumentEnvironment* environment = v::FindRole<const ZBDocumentEnvironment>(this);
         if (ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr) {
             std::string refusal;
             bool changed = Apply(*document, kCreatorProperty, mCreator->GetText(), refusal);
@@ -134,7 +135,7 @@ bool ZBDialogComments::OnButton(void* sender, bool& pressed) {
                 document->MetaChanged.Notify(document);
             if (!refusal.empty()) {
                 // The dialog stays open with the typed texts.
-                if (ZBEditorHost* host = ZBEditorHost::Find(*this))
+                if (ZBEditorHost* host = v::FindRole<ZBEditorHost>(this))
                     host->ShowErrorDialog("Document limit reached!\n\n" + refusal);
                 return true;
             }
@@ -145,7 +146,7 @@ bool ZBDialogComments::OnButton(void* sender, bool& pressed) {
 
 bool ZBDialogComments::OnShowChanged(void* sender, v::VoidEventArg& /*arg*/) {
     if (sender == mShow) {
-        const ZBControlEnvironment* environment = ZBControlEnvironment::Find(*this);
+        const ZBControlEnvironment* environment = v::FindRole<const ZBControlEnvironment>(this);
         if (v::Config* config = environment != nullptr ? environment->GetConfig() : nullptr)
             config->SetBool(kShowKey, mShow->IsChecked());
     }

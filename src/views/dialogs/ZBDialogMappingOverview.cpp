@@ -11,6 +11,7 @@
 #include "model/ZBOSCMessageDesc.h"
 #include "model/ZBUIText.h"
 #include "v_base/v_GUISizing.h"
+#include "v_base/v_Role.h"
 #include "v_gamepad/v_GamePadInput.h"
 #include "v_gui/v_GUIButton.h"
 #include "v_gui/v_GUIContext.h"
@@ -198,7 +199,7 @@ bool ZBDialogMappingOverview::OnButton(void* sender, bool& pressed) {
         return v::GUIDialogPreferences::OnButton(sender, pressed);
     // The export keeps the dialog open.
     if (!pressed) {
-        const ZBControlEnvironment* environment = ZBControlEnvironment::Find(*this);
+        const ZBControlEnvironment* environment = v::FindRole<const ZBControlEnvironment>(this);
         if (v::NotificationQueue* queue =
                 environment != nullptr ? environment->GetNotificationQueue() : nullptr)
             queue->Post(new ZBExportNotification(kExportMappingKind));
@@ -214,7 +215,7 @@ void ZBDialogMappingOverview::Refresh() {
     }
     Tables tables;
     // The active document of the window that shows the dialog; none outside a window.
-    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*this);
+    const ZBDocumentEnvironment* environment = v::FindRole<const ZBDocumentEnvironment>(this);
     if (const ZBDocument* document = environment != nullptr ? environment->GetActiveDocument() : nullptr)
         tables = CollectRows(*document->GetRoot());
     for (std::size_t kind = 0; kind < KIND_COUNT; ++kind) {

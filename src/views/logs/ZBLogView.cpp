@@ -3,6 +3,7 @@
 #include "editor/ZBNotifications.h"
 #include "model/ZBControlEnvironment.h"
 #include "surface/ZBControlRenderer.h"
+#include "v_base/v_Role.h"
 #include "v_base/v_Time.h"
 #include "v_display/v_Redraw.h"
 #include "v_gui/text/v_GUIMIDILogView.h"
@@ -87,7 +88,8 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
     Make(mLocalLog);
     Make(mGamePadLog);
     Make(mScriptLog, environment);
-    const int32_t monospaced = ZBControlFontSource::Find(environment).monospacedFont;
+    const int32_t monospaced =
+        ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(environment)).monospacedFont;
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         v::GUILogView* text = GetTextView(tab);
         if (monospaced > 0)

@@ -3,6 +3,7 @@
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "document/ZBTestEnvironment_testutil.h"
+#include "v_base/v_Role.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ TEST(ZBDocumentEnvironment, TheActiveDocumentIsTheEnvironments) {
     EXPECT_EQ(environment.GetLiveRouteIndex(), &document->GetRouter());
     // An environment that knows no documents is no document environment.
     const ModelOnly model;
-    EXPECT_EQ(ZBDocumentEnvironment::From(model), nullptr);
-    EXPECT_EQ(ZBDocumentEnvironment::From(environment), &environment);
+    EXPECT_EQ(v::FindRole<const ZBDocumentEnvironment>(&model), nullptr);
+    EXPECT_EQ(v::FindRole<const ZBDocumentEnvironment>(&environment), &environment);
     environment.SetActiveDocument(nullptr);
     EXPECT_EQ(environment.GetLiveRouteIndex(), nullptr);
     EXPECT_EQ(environment.ResolveRequire("lib", "id"), std::nullopt);

@@ -22,9 +22,11 @@ namespace editortest {
 // The main GUI is the one a test sets, none by default. As the application's, its documents' scripts
 // get the script API; they and their routers write to the log pages a test gives it (none by
 // default), and the log view it opens is the one openLog answers (none without it).
-class TestContext : public ZBEditorHost, public ZBTestEnvironment, public ZBLocalLogSource {
+class TestContext : public ZBTestEnvironment, public ZBEditorHost, public ZBLocalLogSource {
 public:
-    using ZBTestEnvironment::ZBTestEnvironment;
+    explicit TestContext(ZBDocument* activeDocument = nullptr, bool editorShown = true)
+        : ZBTestEnvironment(activeDocument, editorShown),
+          ZBEditorHost(static_cast<const ZBDocumentEnvironment&>(*this)) {}
 
     void ShowErrorDialog(const std::string& text) override { errors.push_back(text); }
     void RefreshPanel() override { ++refreshes; }

@@ -10,6 +10,7 @@
 #include "editor/ZBEditorView.h"
 #include "model/ZBControlEnvironment.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
+#include "v_base/v_Role.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIContext.h"
 #include "v_gui/v_GUIMenu.h"
@@ -60,22 +61,22 @@ struct TwoWindows : ::testing::Test {
 TEST_F(TwoWindows, EachViewFindsTheHostOfTheWindowThatShowsIt) {
     v::GUIView::Ptr inner = NewView("inner");
     a->AddView(inner.get());
-    EXPECT_EQ(ZBEditorHost::Find(*first), &firstHost);
-    EXPECT_EQ(ZBEditorHost::Find(*a), &firstHost);
-    EXPECT_EQ(ZBEditorHost::Find(*inner), &firstHost);
-    EXPECT_EQ(ZBEditorHost::Find(*b), &secondHost);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(first), &firstHost);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(a.get()), &firstHost);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(inner.get()), &firstHost);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(b.get()), &secondHost);
 
     // A view moved to the other window finds that window's host.
     first->RemoveView(a.get());
     second->AddView(a.get());
-    EXPECT_EQ(ZBEditorHost::Find(*inner), &secondHost);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(inner.get()), &secondHost);
 
     // So does a view in the other window's modal view.
     v::GUIView::Ptr dialog = NewView("dialog");
     v::GUIView::Ptr field = NewView("field");
     dialog->AddView(field.get());
     first->ShowModal(dialog.get(), false, false);
-    EXPECT_EQ(ZBEditorHost::Find(*field), &firstHost);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(field.get()), &firstHost);
     first->CloseModal(dialog.get());
 }
 
@@ -83,13 +84,13 @@ TEST_F(TwoWindows, AViewOutsideAWindowWithAnEditorHostFindsNone) {
     struct OtherContext : v::GUIContext {};
     OtherContext other;
     v::GUIView::Ptr loose = NewView("loose");
-    EXPECT_EQ(ZBEditorHost::Find(*loose), nullptr) << "never added";
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(loose.get()), nullptr) << "never added";
     first->RemoveView(a.get());
-    EXPECT_EQ(ZBEditorHost::Find(*a), nullptr) << "removed";
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(a.get()), nullptr) << "removed";
     second->SetContext(&other);
-    EXPECT_EQ(ZBEditorHost::Find(*b), nullptr) << "a context that is no editor host";
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(b.get()), nullptr) << "a context that is no editor host";
     second->SetContext(nullptr);
-    EXPECT_EQ(ZBEditorHost::Find(*b), nullptr) << "no context";
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(b.get()), nullptr) << "no context";
 }
 
 // Two windows whose GUIs carry contexts that are both host and environment, as the
@@ -129,21 +130,23 @@ TEST_F(TwoContexts, EachViewFindsTheEnvironmentOfItsWindow) {
     second->AddView(b.get());
     const ZBControlEnvironment* firstEnvironment = &firstContext;
     const ZBDocumentEnvironment* secondEnvironment = &secondContext;
-    EXPECT_EQ(ZBControlEnvironment::Find(*inner), firstEnvironment);
-    EXPECT_EQ(ZBControlEnvironment::Find(*b), static_cast<const ZBControlEnvironment*>(secondEnvironment));
-    ASSERT_NE(ZBDocumentEnvironment::Find(*inner), nullptr);
-    EXPECT_EQ(ZBDocumentEnvironment::Find(*inner)->GetActiveDocument(), firstDocument.get());
-    ASSERT_NE(ZBDocumentEnvironment::Find(*b), nullptr);
-    EXPECT_EQ(ZBDocumentEnvironment::Find(*b)->GetActiveDocument(), secondDocument.get());
-    EXPECT_EQ(ZBEditorHost::Find(*b), &secondContext);
+    EXPECT_EQ(v::FindRole<const ZBControlEnvironment>(inner.get()), firstEnvironment);
+    EXPECT_EQ(v::FindRole<const ZBControlEnvironment>(b.get()),
+              static_cast<const ZBControlEnvironment*>(secondEnvironment));
+    ASSERT_NE(v::FindRole<const ZBDocumentEnvironment>(inner.get()), nullptr);
+    EXPECT_EQ(v::FindRole<const ZBDocumentEnvironment>(inner.get())->GetActiveDocument(),
+              firstDocument.get());
+    ASSERT_NE(v::FindRole<const ZBDocumentEnvironment>(b.get()), nullptr);
+    EXPECT_EQ(v::FindRole<const ZBDocumentEnvironment>(b.get())->GetActiveDocument(), secondDocument.get());
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(b.get()), &secondContext);
     EXPECT_EQ(secondContext.GetEnvironment(), secondEnvironment);
 
     // A host that is no environment is found as a host only.
     ZBEditorHost bare;
     second->SetContext(&bare);
-    EXPECT_EQ(ZBEditorHost::Find(*b), &bare);
-    EXPECT_EQ(ZBControlEnvironment::Find(*b), nullptr);
-    EXPECT_EQ(ZBDocumentEnvironment::Find(*b), nullptr);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(b.get()), &bare);
+    EXPECT_EQ(v::FindRole<const ZBControlEnvironment>(b.get()), nullptr);
+    EXPECT_EQ(v::FindRole<const ZBDocumentEnvironment>(b.get()), nullptr);
     EXPECT_EQ(bare.GetEnvironment(), nullptr);
     EXPECT_EQ(bare.GetEnvironmentConfig(), nullptr);
     EXPECT_EQ(bare.GetEnvironmentQueue(), nullptr);
@@ -152,8 +155,8 @@ TEST_F(TwoContexts, EachViewFindsTheEnvironmentOfItsWindow) {
 
     // Outside a window there is none.
     first->RemoveView(a.get());
-    EXPECT_EQ(ZBControlEnvironment::Find(*inner), nullptr);
-    EXPECT_EQ(ZBDocumentEnvironment::Find(*inner), nullptr);
+    EXPECT_EQ(v::FindRole<const ZBControlEnvironment>(inner.get()), nullptr);
+    EXPECT_EQ(v::FindRole<const ZBDocumentEnvironment>(inner.get()), nullptr);
 }
 
 TEST_F(TwoContexts, ShellsReadTheSettingsAndTheDocumentOfTheirOwnContext) {
@@ -192,23 +195,30 @@ TEST_F(TwoContexts, ShellsReadTheSettingsAndTheDocumentOfTheirOwnContext) {
     EXPECT_EQ(second->GetModalView(), ZBEditorView::GetFeedbackWarning());
 }
 
-// A host that is also an environment posts its commands on that environment's queue, never on
-// another host's; a host alone has no queue and drops them.
-TEST(ZBEditorHost, CommandsGoToTheQueueOfTheHostsOwnEnvironment) {
-    struct HostAndEnvironment : ZBEditorHost, ZBTestEnvironment {};
+// A host posts its commands on the queue of the environment it serves, never on another host's:
+// its own object's as the application's, or another object's it is handed. A host alone has no
+// queue and drops them.
+TEST(ZBEditorHost, CommandsGoToTheQueueOfTheEnvironmentTheHostServes) {
+    struct HostAndEnvironment : ZBTestEnvironment, ZBEditorHost {
+        HostAndEnvironment() : ZBEditorHost(static_cast<const ZBDocumentEnvironment&>(*this)) {}
+    };
     HostAndEnvironment first;
-    HostAndEnvironment second;
+    ZBTestEnvironment elsewhere;
+    ZBEditorHost second(elsewhere);
+    EXPECT_EQ(first.GetEnvironment(), &first);
+    EXPECT_EQ(second.GetEnvironment(), &elsewhere);
+    EXPECT_EQ(second.GetEnvironmentConfig(), &elsewhere.Config());
     first.LoadStock("a.xml");
-    EXPECT_EQ(second.Queue().Dispatch(), 0u);
+    EXPECT_EQ(elsewhere.Queue().Dispatch(), 0u);
     EXPECT_EQ(first.Queue().Dispatch(), 1u);
     second.LoadStock("b.xml");
     second.LoadStock("c.xml");
     EXPECT_EQ(first.Queue().Dispatch(), 0u);
-    EXPECT_EQ(second.Queue().Dispatch(), 2u);
+    EXPECT_EQ(elsewhere.Queue().Dispatch(), 2u);
     ZBEditorHost alone;
     alone.LoadStock("d.xml");
     EXPECT_EQ(first.Queue().Dispatch(), 0u);
-    EXPECT_EQ(second.Queue().Dispatch(), 0u);
+    EXPECT_EQ(elsewhere.Queue().Dispatch(), 0u);
 }
 
 } // namespace

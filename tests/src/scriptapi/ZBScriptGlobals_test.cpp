@@ -3,6 +3,7 @@
 #include "document/ZBTestEnvironment_testutil.h"
 #include "scriptapi/ZBMotionSensor.h"
 #include "scriptapi/ZBScriptRun_testutil.h"
+#include "v_base/v_Role.h"
 #include "v_base/v_Time.h"
 
 #include <Poco/Environment.h>
@@ -93,8 +94,10 @@ TEST(ZBScriptGlobals, ScriptsReadTheSensorOfTheirOwnEnvironment) {
     {
         SensorEnvironment owner;
         ZBNoApplicationEnvironment none;
-        EXPECT_EQ(ZBMotionSensorOwner::Find(owner), &owner.GetMotionSensor());
-        EXPECT_EQ(ZBMotionSensorOwner::Find(none), nullptr);
+        const ZBMotionSensorOwner* found = v::FindRole<const ZBMotionSensorOwner>(&owner);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(&found->GetMotionSensor(), &owner.GetMotionSensor());
+        EXPECT_EQ(v::FindRole<const ZBMotionSensorOwner>(&none), nullptr);
     }
     // The script's control answers to one of two environments that own a sensor, to one that owns
     // none, or to none at all; only the sensor the script asked records the request.

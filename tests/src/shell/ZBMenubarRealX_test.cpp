@@ -73,9 +73,10 @@ protected:
 // The bar posts its commands through the editor host it is handed; as in the program, that one
 // object is also the environment that answers the app's settings and queue, so the commands
 // arrive on the app's queue.
-class BarEnvironment : public ZBEditorHost, public ZBDocumentEnvironment {
+class BarEnvironment : public ZBDocumentEnvironment, public ZBEditorHost {
 public:
-    explicit BarEnvironment(v::App& app) : mApp(app) {}
+    explicit BarEnvironment(v::App& app)
+        : ZBEditorHost(static_cast<const ZBDocumentEnvironment&>(*this)), mApp(app) {}
     bool IsEditorShown() const override { return true; }
     bool IsLoading() const override { return false; }
     bool IsEditorNetworkClient() const override { return false; }

@@ -23,6 +23,7 @@
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
+#include "v_base/v_Role.h"
 #include "v_base/v_Scope.h"
 #include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
@@ -198,9 +199,10 @@ TEST_F(ZubFrameTest, StartUpBuildsTheWindowTheViewsAndTheMenus) {
     EXPECT_EQ(v::GUIDefaultFontSize, 12);
     // Controls draw their texts in the interface and the monospaced face, which the views that
     // draw them find through the environment the application hands them and hangs on its window.
-    for (const ZBControlFonts fonts :
-         {ZBControlFontSource::Find(&zub.GetActiveDocument()->GetEnvironment()),
-          ZBControlFontSource::Find(zub.GetControlSurfaceView()->GetGUIContext())}) {
+    for (const ZBControlFonts fonts : {ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(
+                                           &zub.GetActiveDocument()->GetEnvironment())),
+                                       ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(
+                                           zub.GetControlSurfaceView()->GetGUIContext()))}) {
         EXPECT_EQ(fonts.defaultFont, zub.GetFontId("UbuntuRegular"));
         EXPECT_EQ(fonts.monospacedFont, zub.GetFontId("DejaVuSansMono"));
     }
@@ -719,15 +721,15 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     EXPECT_TRUE(split->GetSecondPane()->IsVisible());
     EXPECT_TRUE(split->GetSplitter()->IsVisible());
     // The views of the main window reach the application's editor host through their window.
-    ZBEditorHost* host = ZBEditorHost::Find(*zub.GetEditorView());
+    ZBEditorHost* host = v::FindRole<ZBEditorHost>(zub.GetEditorView());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host, &zub.GetEditorHost());
-    EXPECT_EQ(ZBEditorHost::Find(*zub.GetLogView()), host);
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(zub.GetLogView()), host);
     // The same object answers as the application's environment: its settings, its queue and its
     // active document.
-    const ZBDocumentEnvironment* environment = ZBDocumentEnvironment::Find(*zub.GetEditorView());
+    const ZBDocumentEnvironment* environment = v::FindRole<const ZBDocumentEnvironment>(zub.GetEditorView());
     ASSERT_NE(environment, nullptr);
-    EXPECT_EQ(ZBControlEnvironment::Find(*zub.GetLogView()), environment);
+    EXPECT_EQ(v::FindRole<const ZBControlEnvironment>(zub.GetLogView()), environment);
     EXPECT_EQ(host->GetEnvironment(), environment);
     EXPECT_EQ(environment->GetConfig(), &zub.GetConfig());
     EXPECT_EQ(environment->GetNotificationQueue(), zub.GetNotificationQueue());
@@ -740,7 +742,7 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetTitle(), "Log");
     EXPECT_EQ(zub.GetLogView()->GetGUI(), window->GetGUI());
-    EXPECT_EQ(ZBEditorHost::Find(*zub.GetLogView()), host) << "the log window carries the same host";
+    EXPECT_EQ(v::FindRole<ZBEditorHost>(zub.GetLogView()), host) << "the log window carries the same host";
     EXPECT_TRUE(Settle(zub, window, 40, 60, 600, 350));
     EXPECT_EQ(window->GetMinimumWidth(), 600);
     EXPECT_EQ(window->GetMinimumHeight(), 300);

@@ -18,6 +18,7 @@
 #include "surface/ZBControlSurfaceView.h"
 #include "v/v_gui/v_GUIDisplay_testutil.h"
 #include "v_base/v_File.h"
+#include "v_base/v_Role.h"
 #include "v_gui/text/v_GUITextArea.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
@@ -441,10 +442,13 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
     EXPECT_EQ(mZub->GetConnections()->GetHost().GetConfig(), &mZub->GetConfig());
     EXPECT_EQ(document->GetEnvironment().GetConnections(), mZub->GetConnections());
     ASSERT_NE(mZub->GetControlSurfaceView(), nullptr);
-    EXPECT_EQ(ZBPointerSourceOwner::Find(document->GetEnvironment()),
-              &mZub->GetControlSurfaceView()->GetPointerHandler());
+    const auto* pointers = v::FindRole<const ZBPointerSourceOwner>(&document->GetEnvironment());
+    ASSERT_NE(pointers, nullptr);
+    EXPECT_EQ(pointers->GetPointerSource(), &mZub->GetControlSurfaceView()->GetPointerHandler());
     // The side panel's message editors pick names from the application's menus.
-    ZBMessageMenus* menus = ZBMessageMenus::Find(mZub->GetEditorHost());
+    ZBMessageMenusOwner* owner = v::FindRole<ZBMessageMenusOwner>(&mZub->GetEditorHost());
+    ASSERT_NE(owner, nullptr);
+    ZBMessageMenus* menus = owner->GetMessageMenus();
     ASSERT_NE(menus, nullptr);
     EXPECT_EQ(menus, mZub->GetMessageMenus());
     EXPECT_NE(menus->GetValueMenu(), nullptr);
