@@ -337,10 +337,12 @@ TEST(TCPSocket, RefusedConnectRaisesOnlyTheDisconnectedEvent) {
         v::TCPServerSocket probe(kLoopbackAnyPort, nullptr);
         closedAddress = probe.GetAddress();
     }
-    v::TCPClientSocket client(0, nullptr);
-    ClientEvents events(client, queue);
-    client.Connect(closedAddress);
-    EXPECT_FALSE(client.IsConnected());
+    // On the heap: the next test's clients lie at this one's stack address, and ThreadSanitizer took
+    // their socket and peer locks, taken in that order, for this client's event locks.
+    const auto client = std::make_unique<v::TCPClientSocket>(0, nullptr);
+    ClientEvents events(*client, queue);
+    client->Connect(closedAddress);
+    EXPECT_FALSE(client->IsConnected());
     queue.Dispatch();
     EXPECT_EQ(events.connected.Count(), 0u);
     EXPECT_EQ(events.disconnected.Count(), 1u);
