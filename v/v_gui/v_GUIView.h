@@ -142,7 +142,8 @@ public:
     /// the caller gets it to set up. How a view builds its own tree.
     template <class T, class... A>
     T& Add(A&&... arguments) {
-        return MakeChild<T>(mChildren.size(), std::forward<A>(arguments)...);
+        return MakeChild<T>(
+            mChildren.size(), [](T&) {}, std::forward<A>(arguments)...);
     }
     /// Like Add, but build sets the child up before it is linked. Linking gives a child its parent's
     /// scale, so sizes, places and margins set here are unscaled ones, scaled with the child as a
@@ -150,21 +151,19 @@ public:
     /// added once the parent may be scaled (anywhere but the parent's own constructor).
     template <class T, class Build, class... A>
     T& AddBuilt(Build&& build, A&&... arguments) {
-        static_assert(std::is_base_of_v<GUIView, T>, "a child is a view");
-        RefPtr<T> child(new T(std::forward<A>(arguments)...)); // the one reference until linked
-        std::forward<Build>(build)(*child.get());
-        Link(mChildren.size(), child.get());
-        return *child.get();
+        return MakeChild<T>(mChildren.size(), std::forward<Build>(build), std::forward<A>(arguments)...);
     }
     /// Like Add, but the child goes before every other child.
     template <class T, class... A>
     T& AddFirst(A&&... arguments) {
-        return MakeChild<T>(0, std::forward<A>(arguments)...);
+        return MakeChild<T>(
+            0, [](T&) {}, std::forward<A>(arguments)...);
     }
     /// Like Add, but the child goes before position index (at the end when past it).
     template <class T, class... A>
     T& Insert(std::size_t index, A&&... arguments) {
-        return MakeChild<T>(index, std::forward<A>(arguments)...);
+        return MakeChild<T>(
+            index, [](T&) {}, std::forward<A>(arguments)...);
     }
 
     /// Links a child made elsewhere at the end; the parent takes a reference of its own. A child
@@ -284,10 +283,11 @@ private:
     void SwapFrameForDrawing(const Rectangle<float>& frame);
     void Link(std::size_t index, GUIView* child);
     void Unlink(std::size_t index);
-    template <class T, class... A>
-    T& MakeChild(std::size_t index, A&&... arguments) {
+    template <class T, class Build, class... A>
+    T& MakeChild(std::size_t index, Build&& build, A&&... arguments) {
         static_assert(std::is_base_of_v<GUIView, T>, "a child is a view");
         RefPtr<T> child(new T(std::forward<A>(arguments)...)); // the one reference until linked
+        std::forward<Build>(build)(*child.get());
         Link(std::min(index, mChildren.size()), child.get());
         return *child.get();
     }
