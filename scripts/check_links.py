@@ -15,13 +15,11 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_layers import FRAMEWORK_LAYER_FILE, LAYER_FILE, read_layers  # noqa: E402
+
 CHECKOUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 STRONG = set("TDBRGS")
-
-
-def read_layers(path):
-    with open(path, encoding="utf-8") as handle:
-        return [line.strip() for line in handle if line.strip() and not line.startswith("#")]
 
 
 def libraries(build, checkout):
@@ -35,12 +33,12 @@ def libraries(build, checkout):
             if name.startswith("lib") and name.endswith(".a"):
                 archives.setdefault(name[3:-2], os.path.join(folder, name))
     ordered = []
-    for layer in read_layers(os.path.join(checkout, "v", "layers.txt")):
+    for layer in read_layers(checkout, FRAMEWORK_LAYER_FILE, r"v_[a-z0-9_]+"):
         folder = os.path.join(build, "v", layer)
         found = sorted(path for stem, path in archives.items()
                        if os.path.dirname(path) == folder or stem in (layer, layer + "_archive"))
         ordered.append((layer, found))
-    for layer in read_layers(os.path.join(checkout, "src", "layers.txt")):
+    for layer in read_layers(checkout, LAYER_FILE):
         ordered.append((f"zb_{layer}", [archives[f"zb_{layer}"]] if f"zb_{layer}" in archives else []))
     return ordered
 
