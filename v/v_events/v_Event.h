@@ -187,7 +187,10 @@ public:
     explicit Event(EventQueue* queue) : mQueue(queue) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
-    ~Event() override { mList->Clear(); }
+    ~Event() override {
+        if (HandlerList* list = FoundList())
+            list->Clear();
+    }
 
     /// Binds the event to a queue (or none for immediate delivery). Done by the owner before the
     /// event is raised for the first time.
@@ -247,30 +250,40 @@ public:
     void AddHandlerFirst(const Handler& handler) { Insert(handler, true); }
     /// Destroys and removes the first registered handler equal to the given one.
     void RemoveHandler(const Handler& handler) {
-        std::lock_guard<std::recursive_mutex> guard(mList->lock);
-        auto& entries = mList->entries;
+        HandlerList* list = FoundList();
+        if (list == nullptr)
+            return;
+        std::lock_guard<std::recursive_mutex> guard(list->lock);
+        auto& entries = list->entries;
         for (auto it = entries.begin(); it != entries.end(); ++it) {
             if ((*it)->handler->Equals(handler)) {
                 (*it)->Destroy();
                 entries.erase(it);
-                mList->Recount();
+                list->Recount();
                 return;
             }
         }
     }
-    void RemoveAllHandlers() { mList->Clear(); }
+    void RemoveAllHandlers() {
+        if (HandlerList* list = FoundList())
+            list->Clear();
+    }
     bool HasHandler(const Handler& handler) const {
-        std::lock_guard<std::recursive_mutex> guard(mList->lock);
-        for (const auto& entry : mList->entries) {
+        HandlerList* list = FoundList();
+        if (list == nullptr)
+            return false;
+        std::lock_guard<std::recursive_mutex> guard(list->lock);
+        for (const auto& entry : list->entries) {
             if (entry->handler->Equals(handler))
                 return true;
         }
         return false;
     }
     /// Lock-free: worker threads ask it before they raise, and must not wait for a delivery.
-    size_t CountHandlers() const { return mList->count.load(std::memory_order_acquire); }
-    /// The lock held while handlers are registered and while they run.
-    std::recursive_mutex& GetHandlerLock() const { return mList->lock; }
+    size_t CountHandlers() const {
+        HandlerList* list = FoundList();
+        return list == nullptr ? 0 : list->count.load(std::memory_order_acquire);
+    }
 
     void Dispatch() override {
         if (!IsEnabled()) {
@@ -288,8 +301,11 @@ public:
             items.swap(mPending);
             mPendingFlag.store(false);
         }
-        std::lock_guard<std::recursive_mutex> guard(mList->lock);
-        const auto handlers = mList->entries;
+        HandlerList* list = FoundList();
+        if (list == nullptr)
+            return;
+        std::lock_guard<std::recursive_mutex> guard(list->lock);
+        const auto handlers = list->entries;
         for (auto& item : items)
             Run(handlers, item.first, item.second);
     }
@@ -377,31 +393,45 @@ private:
         std::function<bool(void*, T&)> mFunction;
     };
 
+    /// The handler list, made when the first handler comes: most events of a document or a view
+    /// never get one, and they are made by the ten thousand.
+    HandlerList& List() {
+        std::call_once(mListMade, [this] {
+            mListOwner = std::make_shared<HandlerList>();
+            mList.store(mListOwner.get(), std::memory_order_release);
+        });
+        return *mListOwner;
+    }
+    /// The handler list, or null while no handler ever came.
+    HandlerList* FoundList() const { return mList.load(std::memory_order_acquire); }
+
     void Insert(const Handler& handler, bool first) {
-        std::lock_guard<std::recursive_mutex> guard(mList->lock);
-        for (const auto& entry : mList->entries) {
+        HandlerList& list = List();
+        std::lock_guard<std::recursive_mutex> guard(list.lock);
+        for (const auto& entry : list.entries) {
             if (entry->handler->Equals(handler))
                 return;
         }
-        Append(handler, first);
+        Append(list, handler, first);
     }
 
-    Entry* Append(const Handler& handler, bool first) {
-        std::lock_guard<std::recursive_mutex> guard(mList->lock);
+    static Entry* Append(HandlerList& list, const Handler& handler, bool first) {
+        std::lock_guard<std::recursive_mutex> guard(list.lock);
         auto entry = std::make_shared<Entry>();
         entry->handler.reset(handler.Clone());
         Entry* added = entry.get();
-        auto& entries = mList->entries;
+        auto& entries = list.entries;
         if (first)
             entries.insert(entries.begin(), std::move(entry));
         else
             entries.push_back(std::move(entry));
-        mList->Recount();
+        list.Recount();
         return added;
     }
 
     Subscription Subscribe(const Handler& handler, bool first) {
-        return Subscription(std::weak_ptr<SubscriptionSource>(mList), Append(handler, first));
+        HandlerList& list = List();
+        return Subscription(std::weak_ptr<SubscriptionSource>(mListOwner), Append(list, handler, first));
     }
 
     /// Stores a copy of the payload when the event is bound to a queue; false when it is immediate.
@@ -421,8 +451,11 @@ private:
     }
 
     void Deliver(const void* sender, T& payload) {
-        std::lock_guard<std::recursive_mutex> guard(mList->lock);
-        const auto handlers = mList->entries;
+        HandlerList* list = FoundList();
+        if (list == nullptr)
+            return;
+        std::lock_guard<std::recursive_mutex> guard(list->lock);
+        const auto handlers = list->entries;
         Run(handlers, const_cast<void*>(sender), payload);
     }
 
@@ -436,7 +469,10 @@ private:
     }
 
     EventQueue* mQueue = nullptr;
-    std::shared_ptr<HandlerList> mList = std::make_shared<HandlerList>();
+    /// Made once (List), then kept until the event dies.
+    std::shared_ptr<HandlerList> mListOwner;
+    std::atomic<HandlerList*> mList{nullptr};
+    std::once_flag mListMade;
     std::vector<std::pair<void*, T>> mPending;
     std::recursive_mutex mPendingLock;
     std::recursive_mutex mNotifyLock;
