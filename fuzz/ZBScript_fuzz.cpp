@@ -15,21 +15,20 @@
 
 namespace {
 
-// A BOX inside a GROUP, kept for the whole run; its scripts run with the application's script API,
-// as in the program's documents.
-ZBControl& Host() {
-    static const zbtest::ScriptAPIEnvironment environment;
-    static ZBControl::Ptr root(
-        new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 200, 200), v::ColorRGBA(0.5f, 1.0f)));
-    static ZBControl::Ptr box = [] {
+// A BOX inside a GROUP, made for each input: a script may change its control and its parent, and
+// the next input must not find them changed. The scripts run with the application's script API, as
+// in the program's documents.
+struct Host {
+    Host() {
+        static const zbtest::ScriptAPIEnvironment environment;
         root->SetEnvironment(&environment);
-        ZBControl::Ptr control(
-            new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 20, 20), v::ColorRGBA(1.0f, 1.0f)));
-        root->AddChild(control);
-        return control;
-    }();
-    return *box;
-}
+        root->AddChild(box);
+    }
+    ZBControl::Ptr root{
+        new ZBControl(ZBControlType::GROUP, v::Rectangle<float>(0, 0, 200, 200), v::ColorRGBA(0.5f, 1.0f))};
+    ZBControl::Ptr box{
+        new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 20, 20), v::ColorRGBA(1.0f, 1.0f))};
+};
 
 } // namespace
 
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZBScript::TimeLimitMs = 5;
     ZBScript::MemoryLimit = size_t(8) * 1024 * 1024;
 
-    ZBScript script(&Host(), true);
+    Host host;
+    ZBScript script(host.box.get(), true);
     script.SetSource(std::string(reinterpret_cast<const char*>(data), size));
     script.Compile(true);
     FuzzCheck(script.GetErrorStatus() < 0 || !script.GetErrorText().empty());
