@@ -25,6 +25,7 @@
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -233,29 +234,42 @@ void SendEmpty(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse:
 // sends a byte now and then holds a handler thread no longer than the time-out; past the deadline
 // bytes that have already arrived are still taken, so a request that waited for a free thread is
 // read whole. Only the connection's own handler thread arms it and reads.
+//
+// The library deletes it on the thread that drops the last reference to it, often the accepting
+// thread once the handler thread is done with it, through a reference count of its own that
+// ThreadSanitizer cannot see (the library is not built with it). Each use of the members here ends
+// with a release of mUses and the destructor begins with an acquire of it, so that this order, which
+// the library's count gives, is visible to the sanitizer as well.
 class RequestDeadlineSocketImpl : public Poco::Net::StreamSocketImpl {
 public:
     RequestDeadlineSocketImpl(poco_socket_t socket, std::chrono::milliseconds limit)
         : Poco::Net::StreamSocketImpl(socket), mLimit(limit) {
         Arm();
     }
+    ~RequestDeadlineSocketImpl() override { (void)mUses.load(std::memory_order_acquire); }
 
     /// Starts the time for the next request.
     void Arm() {
         mDeadline = Clock::now() + mLimit;
         mArmed = true;
+        Used();
     }
     /// Lifts the deadline once the request is read: answering it is not limited here.
-    void Disarm() { mArmed = false; }
+    void Disarm() {
+        mArmed = false;
+        Used();
+    }
 
     using Poco::Net::StreamSocketImpl::receiveBytes;
     int receiveBytes(void* buffer, int length, int flags) override {
+        const v::ScopeExit used([this] { Used(); });
         if (mArmed)
             setReceiveTimeout(Poco::Timespan(std::max<Poco::Timespan::TimeDiff>(Left(), 1)));
         return Poco::Net::StreamSocketImpl::receiveBytes(buffer, length, flags);
     }
 
     bool poll(const Poco::Timespan& timeout, int mode) override {
+        const v::ScopeExit used([this] { Used(); });
         if (mArmed && (mode & SELECT_READ) != 0)
             return Poco::Net::StreamSocketImpl::poll(
                 Poco::Timespan(std::clamp<Poco::Timespan::TimeDiff>(Left(), 0, timeout.totalMicroseconds())),
@@ -269,10 +283,12 @@ private:
     Poco::Timespan::TimeDiff Left() const {
         return std::chrono::duration_cast<std::chrono::microseconds>(mDeadline - Clock::now()).count();
     }
+    void Used() { mUses.fetch_add(1, std::memory_order_release); }
 
     const std::chrono::milliseconds mLimit;
     Clock::time_point mDeadline;
     bool mArmed = false;
+    std::atomic<uint32_t> mUses{0};
 };
 
 // The listening socket: each connection it accepts reads its requests under a deadline.
