@@ -66,8 +66,13 @@ Var ZBMCPDocumentTools::GetDocument(ZBMCPServer& server, const ZBDocument::Ptr& 
     const ZBControl::Ptr container = document->GetCurrentContainer();
     result->set("topLevelControlID", container ? container->GetID() : root->GetID());
     result->set("history", ZBMCPForms::UndoStateToJSON(*document));
-    result->set("root", ZBMCPForms::ControlTreeToJSON(*root, depth));
-    return result;
+    // The tree, the answer's last member and nearly all of it, is written as text after the rest.
+    std::string text = S::ToJSONText(result);
+    text.pop_back();
+    text += R"(,"root":)";
+    ZBMCPForms::AppendControlTree(text, *root, depth);
+    text += '}';
+    return S::WrittenJSON{std::move(text)};
 }
 
 Var ZBMCPDocumentTools::GetControl(ZBMCPServer&, const ZBDocument::Ptr& document, const Args& args) {

@@ -3,7 +3,8 @@
 // The MCP tools that read the documents and those that change the document itself. The read tools
 // change nothing and run in either mode; the document tools change the active document's size,
 // colour, routing and meta data. Each takes the server, the active document and the "arguments"
-// object, answers a JSON value and raises ZBMCPError with a text for the assistant. Size, colour
+// object, answers a JSON value (get_document its text, written without building the control tree
+// as objects) and raises ZBMCPError with a text for the assistant. Size, colour
 // and routing are one undo step each when they change something and none when they do not; a
 // refused call changes nothing. The meta data is written outside the history, as the editor's
 // comments dialog does, and "comments" is written after "creator", so a refused comment leaves a

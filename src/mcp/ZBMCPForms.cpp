@@ -4,6 +4,7 @@
 #include "mcp/ZBMCPMessageForms.h"
 #include "mcp/ZBMCPServer.h"
 
+#include <Poco/NumberFormatter.h>
 #include <Poco/String.h>
 
 #include <algorithm>
@@ -30,6 +31,121 @@ float Clamp01(float component) {
     return std::clamp(component, 0.0f, 1.0f);
 }
 
+// The forms written to either of two writers: the library's objects (ObjectWriter), or the text the
+// JSON writer makes of those objects, appended without them (TextWriter). Each form is said once,
+// as its members in order; the writers agree byte for byte because the text writer formats each
+// value with the library's own number formatter and string escapes.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(Poco::JSON::Object& object) : mObject(object) {}
+    void Member(const char* key, const std::string& value) { mObject.set(key, value); }
+    void Member(const char* key, int32_t value) { mObject.set(key, value); }
+    void Member(const char* key, float value) { mObject.set(key, value); }
+    template <typename Fill>
+    void Nested(const char* key, Fill fill) {
+        Object nested = ZBMCPServer::NewObject();
+        ObjectWriter writer(*nested);
+        fill(writer);
+        mObject.set(key, nested);
+    }
+    template <typename List, typename Fill>
+    void NestedList(const char* key, const List& list, Fill fill) {
+        Array array(new Poco::JSON::Array());
+        for (const auto& item : list) {
+            Object nested = ZBMCPServer::NewObject();
+            ObjectWriter writer(*nested);
+            fill(writer, item);
+            array->add(nested);
+        }
+        mObject.set(key, array);
+    }
+
+private:
+    Poco::JSON::Object& mObject;
+};
+
+class TextWriter {
+public:
+    explicit TextWriter(std::string& out) : mOut(out) {}
+    void Member(const char* key, const std::string& value) {
+        Key(key);
+        ZBMCPServer::AppendJSONString(mOut, value);
+    }
+    void Member(const char* key, int32_t value) {
+        Key(key);
+        mOut += Poco::NumberFormatter::format(value);
+    }
+    void Member(const char* key, float value) {
+        Key(key);
+        mOut += Poco::NumberFormatter::format(value);
+    }
+    template <typename Fill>
+    void Nested(const char* key, Fill fill) {
+        Key(key);
+        Write(mOut, fill);
+    }
+    template <typename List, typename Fill>
+    void NestedList(const char* key, const List& list, Fill fill) {
+        Key(key);
+        mOut += '[';
+        bool first = true;
+        for (const auto& item : list) {
+            if (!first)
+                mOut += ',';
+            first = false;
+            Write(mOut, [&](TextWriter& writer) { fill(writer, item); });
+        }
+        mOut += ']';
+    }
+    /// One object: its braces around the members the fill writes.
+    template <typename Fill>
+    static void Write(std::string& out, Fill fill) {
+        out += '{';
+        TextWriter writer(out);
+        fill(writer);
+        out += '}';
+    }
+
+private:
+    void Key(const char* key) {
+        if (!mFirst)
+            mOut += ',';
+        mFirst = false;
+        ZBMCPServer::AppendJSONString(mOut, key);
+        mOut += ':';
+    }
+
+    std::string& mOut;
+    bool mFirst = true;
+};
+
+template <typename Writer>
+void WriteRectangle(Writer& writer, const v::Rectangle<float>& rectangle) {
+    writer.Member("x", rectangle.x);
+    writer.Member("y", rectangle.y);
+    writer.Member("w", rectangle.w);
+    writer.Member("h", rectangle.h);
+}
+
+template <typename Writer>
+void WriteControlTree(Writer& writer, const ZBControl& control, int32_t depth) {
+    writer.Member("id", control.GetID());
+    writer.Member("name", control.GetName());
+    writer.Member("type", ZBControlType::ToString(control.GetType()));
+    writer.Nested("frame", [&](Writer& frame) { WriteRectangle(frame, control.GetFrame()); });
+    if (!control.IsContainer())
+        return;
+    if (control.GetType() == ZBControlType::PAGER)
+        writer.Member("page", control.HasValue("page") ? control.GetValueInt("page") : 0);
+    if (depth == 0) {
+        writer.Member("childCount", static_cast<int32_t>(control.GetChildren().size()));
+        return;
+    }
+    writer.NestedList("children", control.GetChildren(), [&](Writer& child, const ZBControl::Ptr& each) {
+        WriteControlTree(child, *each, depth - 1);
+    });
+}
+
 } // namespace
 
 // --- Values
@@ -45,10 +161,8 @@ Object ZBMCPForms::ColorToJSON(const v::ColorRGBA& color) {
 
 Object ZBMCPForms::RectangleToJSON(const v::Rectangle<float>& rectangle) {
     Object object = ZBMCPServer::NewObject();
-    object->set("x", rectangle.x);
-    object->set("y", rectangle.y);
-    object->set("w", rectangle.w);
-    object->set("h", rectangle.h);
+    ObjectWriter writer(*object);
+    WriteRectangle(writer, rectangle);
     return object;
 }
 
@@ -117,23 +231,13 @@ Object ZBMCPForms::ScriptStatusToJSON(const ZBControl& control) {
 
 Object ZBMCPForms::ControlTreeToJSON(const ZBControl& control, int32_t depth) {
     Object object = ZBMCPServer::NewObject();
-    object->set("id", control.GetID());
-    object->set("name", control.GetName());
-    object->set("type", ZBControlType::ToString(control.GetType()));
-    object->set("frame", RectangleToJSON(control.GetFrame()));
-    if (!control.IsContainer())
-        return object;
-    if (control.GetType() == ZBControlType::PAGER)
-        object->set("page", control.HasValue("page") ? control.GetValueInt("page") : 0);
-    if (depth == 0) {
-        object->set("childCount", static_cast<int32_t>(control.GetChildren().size()));
-        return object;
-    }
-    Array children(new Poco::JSON::Array());
-    for (const ZBControl::Ptr& child : control.GetChildren())
-        children->add(ControlTreeToJSON(*child, depth - 1));
-    object->set("children", children);
+    ObjectWriter writer(*object);
+    WriteControlTree(writer, control, depth);
     return object;
+}
+
+void ZBMCPForms::AppendControlTree(std::string& out, const ZBControl& control, int32_t depth) {
+    TextWriter::Write(out, [&](TextWriter& writer) { WriteControlTree(writer, control, depth); });
 }
 
 Object ZBMCPForms::ControlToJSON(const ZBControl& control) {

@@ -51,6 +51,10 @@ public:
     /// id, name, type, frame; a PAGER's "page"; a container's "childCount" at depth 0 or its
     /// "children" one level less deep (a negative depth writes the whole subtree).
     static Poco::JSON::Object::Ptr ControlTreeToJSON(const ZBControl& control, int32_t depth);
+    /// ControlTreeToJSON as ZBMCPServer::ToJSONText writes it (before its UTF-8 repair), appended
+    /// to the text without the objects: a document of 10,000 controls is some 200,000 small
+    /// blocks as objects, made, written and freed for one answer.
+    static void AppendControlTree(std::string& out, const ZBControl& control, int32_t depth);
     /// The compact form at depth 1, then parentID and index (below the root), path, properties,
     /// scriptStatus, values and messages.
     static Poco::JSON::Object::Ptr ControlToJSON(const ZBControl& control);

@@ -25,6 +25,7 @@
 #include <Poco/URI.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -120,7 +121,7 @@ void AppendIDText(std::string& out, const Poco::Dynamic::Var& id) {
     if (id.isEmpty())
         out += "null";
     else if (id.type() == typeid(std::string))
-        out += Poco::toJSON(id.extract<std::string>(), Poco::JSON_WRAP_STRINGS);
+        ZBMCPServer::AppendJSONString(out, id.extract<std::string>());
     else if (id.isInteger() && id.type() != typeid(char))
         out += id.convert<std::string>();
     else
@@ -698,7 +699,9 @@ std::string ZBMCPServer::CallTool(const Poco::Dynamic::Var& id, const Poco::JSON
             throw ZBMCPError("No active document");
         if (tool->kind == ZBMCPTool::EDIT && !mHost.IsEditorMode())
             throw ZBMCPError(kControlSurfaceText);
-        text = ToJSONText(tool->handler(*this, document, args));
+        const Poco::Dynamic::Var answer = tool->handler(*this, document, args);
+        text = answer.type() == typeid(WrittenJSON) ? ValidUTF8(answer.extract<WrittenJSON>().text)
+                                                    : ToJSONText(answer);
         failed = false;
     } catch (const ZBMCPError& error) {
         text = error.what();
@@ -721,9 +724,43 @@ std::string ZBMCPServer::ToolResponseText(const Poco::Dynamic::Var& id, const st
     std::string out = R"({"jsonrpc":"2.0","id":)";
     AppendIDText(out, id);
     out += R"(,"result":{"content":[{"type":"text","text":)";
-    out += Poco::toJSON(text, Poco::JSON_WRAP_STRINGS);
+    AppendJSONString(out, text);
     out += failed ? R"(}],"isError":true}})" : R"(}],"isError":false}})";
     return ValidUTF8(std::move(out));
+}
+
+// The library escapes byte by byte and appends each byte on its own, growing its text as it goes:
+// a whole document's answer took tens of milliseconds that way. Here each byte's escape is taken
+// from the library once, the room is made once, and the runs between escapes are copied whole.
+void ZBMCPServer::AppendJSONString(std::string& out, const std::string& text) {
+    static const std::array<std::string, 256> kEscapes = [] {
+        std::array<std::string, 256> escapes;
+        for (size_t byte = 0; byte < escapes.size(); ++byte) {
+            const std::string alone(1, static_cast<char>(byte));
+            std::string written = Poco::toJSON(alone, 0);
+            if (written != alone)
+                escapes[byte] = std::move(written);
+        }
+        return escapes;
+    }();
+    size_t size = text.size() + 2;
+    for (const char c : text) {
+        const std::string& escape = kEscapes[static_cast<unsigned char>(c)];
+        size += escape.empty() ? 0 : escape.size() - 1;
+    }
+    out.reserve(out.size() + size);
+    out += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::string& escape = kEscapes[static_cast<unsigned char>(text[i])];
+        if (escape.empty())
+            continue;
+        out.append(text, run, i - run);
+        out += escape;
+        run = i + 1;
+    }
+    out.append(text, run, text.size() - run);
+    out += '"';
 }
 
 Poco::JSON::Object::Ptr ZBMCPServer::MakeResultResponse(const Poco::Dynamic::Var& id,

@@ -104,6 +104,11 @@ public:
     /// A tool's response: its answer as the text of the one content item, and whether it failed;
     /// the same text as MakeResultResponse of that result written by ToJSONText.
     static std::string ToolResponseText(const Poco::Dynamic::Var& id, const std::string& text, bool failed);
+    /// A tool's answer already written as JSON text, as ToJSONText would write its tree: the call
+    /// passes the text on as it is (made valid UTF-8) instead of writing a value.
+    struct WrittenJSON {
+        std::string text;
+    };
 
     static Poco::JSON::Object::Ptr MakeResultResponse(const Poco::Dynamic::Var& id,
                                                       const Poco::JSON::Object::Ptr& result);
@@ -143,6 +148,8 @@ public:
                                   int32_t count);
     /// The value as compact JSON text.
     static std::string ToJSONText(const Poco::Dynamic::Var& value);
+    /// Appends the text as a JSON string, in quotes, the same bytes as the JSON writer writes it.
+    static void AppendJSONString(std::string& out, const std::string& text);
     /// The text with every invalid UTF-8 sequence replaced by U+FFFD.
     static std::string ValidUTF8(std::string text);
     /// The control carrying the id (the root included), compared exactly.

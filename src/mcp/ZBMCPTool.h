@@ -3,7 +3,8 @@
 // One entry of the MCP server's constant tool table: its name, the description the assistant
 // reads, the JSON Schema of its arguments as text, its kind (which decides whether it runs while
 // the control surface plays) and its handler. Handlers run on the main thread; they report a
-// refusal by raising ZBMCPError.
+// refusal by raising ZBMCPError. A handler answers a JSON value, or its answer already written
+// (ZBMCPServer::WrittenJSON) where building the value would cost more than writing it.
 
 #include "document/ZBDocument.h"
 

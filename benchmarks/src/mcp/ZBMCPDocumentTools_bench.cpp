@@ -1,7 +1,7 @@
 // get_document of a document of 1,000 to 10,000 faders (flat, or in groups of 20 as the argument
-// nested says) answered through the message handler (the request parsed, the tree built, the
-// answer written twice as the protocol nests it), beside its floor: writing the same answer from a
-// JSON tree built once before the run.
+// nested says) answered through the message handler (the request parsed, the answer written, then
+// written again as the text of the protocol's response), beside its floor: writing the same answer
+// from a JSON tree built once before the run, as the tool once built it on each call.
 #include "ZBMCPBench_util.h"
 #include "editor/ZBLargeDocument_testutil.h"
 #include "mcp/ZBMCPDocumentTools.h"
@@ -9,6 +9,8 @@
 
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
+#include <Poco/JSON/ParseHandler.h>
+#include <Poco/JSON/Parser.h>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -42,8 +44,11 @@ void GetDocumentPrebuiltTreeWritten(benchmark::State& state) {
     BenchHost host;
     Fill(*host.document, state);
     ZBMCPServer server(host);
-    const Poco::Dynamic::Var result =
+    // The tool's answer read back into objects that keep the order of their members.
+    const Poco::Dynamic::Var written =
         ZBMCPDocumentTools::GetDocument(server, host.document, ZBMCPServer::NewObject());
+    Poco::JSON::Parser parser(new Poco::JSON::ParseHandler(true));
+    const Poco::Dynamic::Var result = parser.parse(written.extract<ZBMCPServer::WrittenJSON>().text);
     Poco::JSON::Object::Ptr item = ZBMCPServer::NewObject();
     item->set("type", std::string("text"));
     Poco::JSON::Array::Ptr content(new Poco::JSON::Array());

@@ -73,6 +73,50 @@ TEST_F(ZBMCPReadToolsTest, WritesTheTreeToTheDepthAsked) {
     EXPECT_EQ(Call("get_document", R"({"depth":"x"})").text, R"(Invalid value for 'depth': "x")");
 }
 
+// The tree is written as text, not as objects: the whole response has the same bytes as when the
+// tree form's objects are written by the JSON writer, at every depth, for names of every byte,
+// frames far from the origin, a pager on its second page, a grid and an empty group; a refused depth
+// answers as before.
+TEST_F(ZBMCPReadToolsTest, WritesTheTreeAsTheWriterWritesItsObjects) {
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
+    fader->SetName(everyByte);
+    nested->SetName(R"(q"\/ é)");
+    box->SetFrame(v::Rectangle<float>(-40, 1234567, 3, 1));
+    ASSERT_FALSE(Call("add_page", R"({"pagerID":"p"})").failed);
+    pager->SetCurrentPage(1, -1);
+    ASSERT_EQ(pager->GetCurrentPage(), 1);
+    const auto request = [](const std::string& args) {
+        return R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_document","arguments":)" +
+               args + "}}";
+    };
+    const struct {
+        const char* args;
+        int32_t depth;
+    } cases[] = {{"{}", -1},
+                 {R"({"depth":0})", 0},
+                 {R"({"depth":1})", 1},
+                 {R"({"depth":2})", 2},
+                 {R"({"depth":-3})", -1},
+                 {R"({"depth":null})", -1}};
+    for (const auto& c : cases) {
+        const std::string response = server.HandleMessage(request(c.args));
+        const ToolAnswer answer = CallTool(server, "get_document", c.args);
+        ASSERT_FALSE(answer.failed) << answer.text;
+        // The members before the tree are written from objects as they always were.
+        const size_t tree = answer.text.find(R"(,"root":)");
+        ASSERT_NE(tree, std::string::npos) << answer.text;
+        const std::string objects = answer.text.substr(0, tree) + R"(,"root":)" +
+                                    ZBMCPServer::ToJSONText(ZBMCPForms::ControlTreeToJSON(*root, c.depth)) +
+                                    "}";
+        EXPECT_EQ(response, ZBMCPServer::ToolResponseText(7, objects, false)) << c.args;
+    }
+    EXPECT_EQ(
+        server.HandleMessage(request(R"({"depth":"x"})")),
+        R"({"jsonrpc":"2.0","id":7,"result":{"content":[{"type":"text","text":"Invalid value for 'depth': \"x\""}],"isError":true}})");
+}
+
 TEST_F(ZBMCPReadToolsTest, FindsControlsByIDNameAndType) {
     AddControl(group, ZBControlType::BOX, "5", "five");
     const ToolCase cases[] = {

@@ -187,12 +187,17 @@ TEST_F(ZBMCPJSONRPCTest, ListsTheToolsOfItsTableInOrder) {
 }
 
 // A tool's response is written without building its tree of objects: the same bytes as the tree
-// written by the JSON writer, for ids and texts of every kind.
+// written by the JSON writer, for ids and texts of every kind, every byte value among them.
 TEST(ZBMCPToolResponse, IsTheTextOfTheResponseTree) {
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
     const Poco::Dynamic::Var ids[] = {
-        Poco::Dynamic::Var(),   0, -17, 2.5, true, std::string("id"), std::string("q\"\\/\n\x01é"),
-        std::string("\xff\xc3")};
+        Poco::Dynamic::Var(),    0,        -17, 2.5, true, std::string("id"), std::string("q\"\\/\n\x01é"),
+        std::string("\xff\xc3"), everyByte};
     const std::string texts[] = {"",
+                                 everyByte,
+                                 "\\\\//\"\"" + everyByte.substr(0, 32) + "\x7f",
                                  "plain",
                                  R"({"name":"renamed","frame":{"x":1,"y":2}})",
                                  "quote \" backslash \\ slash / tab \t nul " + std::string(1, '\0'),
