@@ -443,7 +443,7 @@ void BM_Felt_Input(benchmark::State& state) {
 }
 
 // The model-level actions behind the input, in this process as the editor's benchmarks make them:
-// select all, the selection of the range's rows, and the undo of a paste of everything cut.
+// select all, the selection of the range's rows, and the paste of everything cut and its undo.
 void BM_Floor_Editing(benchmark::State& state) {
     std::map<std::string, double> times;
     const int64_t kind = state.range(0);
@@ -462,7 +462,9 @@ void BM_Floor_Editing(benchmark::State& state) {
         times["range_s"] = Seconds(start, Clock::now());
         large.view->SelectAll();
         large.view->Cut();
+        start = Clock::now();
         large.view->Paste();
+        times["paste_s"] = Seconds(start, Clock::now());
         start = Clock::now();
         large.view->Undo();
         times["undo_paste_s"] = Seconds(start, Clock::now());

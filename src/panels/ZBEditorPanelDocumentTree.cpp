@@ -446,7 +446,12 @@ bool ZBEditorPanelDocumentTree::ApplyAction(ZBTreeViewNode* documentRow, const v
 bool ZBEditorPanelDocumentTree::MatchChildOrder() {
     std::vector<ZBControl::Ptr> parents;
     parents.swap(mReordered);
+    // A step names a container once per control it places there (a paste of ten thousand names the
+    // root ten thousand times): each is ordered once, after the whole step.
+    std::unordered_set<const ZBControl*> ordered;
     for (const ZBControl::Ptr& parent : parents) {
+        if (!ordered.insert(parent.get()).second)
+            continue;
         ZBTreeViewNode* parentRow = RowOf(*parent);
         // A container removed by the same step has no row left to order, an unmade branch no rows.
         if (parentRow == nullptr || parentRow->HasPendingChildren())

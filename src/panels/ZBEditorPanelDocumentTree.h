@@ -106,8 +106,9 @@ private:
     void FocusCanvas();
 
     ZBEditorHost& mHost;
-    /// Puts the child rows of every container a structure action touched in their controls' order;
-    /// false when the rows and the children differ.
+    /// Puts the child rows of every container a structure action touched in their controls' order,
+    /// each container once however many of the step's actions named it; false when the rows and
+    /// the children differ.
     bool MatchChildOrder();
     /// Shift-click: the unlocked siblings between the control and the selection.
     void ExtendSelection(ZBDocument& document, const ZBControl::Ptr& control);
@@ -140,7 +141,8 @@ private:
     /// whose control died answers nothing, also for a new control at the same address, and a row
     /// whose entry a later row of its control took stands for nothing.
     std::unordered_map<const ZBControl*, MadeRow> mRows;
-    /// The containers whose rows the step being mirrored added, removed or moved.
+    /// The containers whose rows the step being mirrored added, removed or moved, named once per
+    /// action.
     std::vector<ZBControl::Ptr> mReordered;
     /// The tree's clicks and the host's document changes.
     v::Subscriptions mSubscriptions;

@@ -128,7 +128,9 @@ BENCHMARK(BM_DocumentTree_SyncFloor)->Unit(benchmark::kMicrosecond);
 //   with a copy of the selected ids;
 // - a shift-click on the last child's row with the first one selected against that same floor;
 // - rebuilding the rows, opening every branch and laying the tree out against the walk that reads
-//   what every row shows.
+//   what every row shows;
+// - a paste of everything cut with the tree following the step against the same paste with no
+//   tree shown.
 
 struct Large : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
@@ -207,5 +209,38 @@ void BM_LargeRebuildFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LargeRebuildFloor)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+// Everything cut first; each round pastes it back, and an undo outside the timing takes it out
+// again. With the tree, its rows follow both steps.
+void PasteEverythingCut(benchmark::State& state, bool withTree) {
+    Large large(state);
+    const ZBEditorPanelDocumentTree::Ptr tree =
+        withTree ? large.MakeTree() : ZBEditorPanelDocumentTree::Ptr();
+    const size_t count = large.TopLevelCount();
+    large.view->SelectAll();
+    large.view->Cut();
+    for (auto _ : state) {
+        large.view->Paste();
+        state.PauseTiming();
+        large.view->Undo();
+        state.ResumeTiming();
+    }
+    large.view->Paste();
+    if (large.TopLevelCount() != count)
+        state.SkipWithError("the paste did not put every control back");
+    else if (withTree && tree->GetDocumentRow()->GetChildNodeCount() != count)
+        state.SkipWithError("the rows did not follow the paste");
+    large.context.GetControlClipboard().Clear();
+}
+
+void BM_LargePasteWithTree(benchmark::State& state) {
+    PasteEverythingCut(state, true);
+}
+BENCHMARK(BM_LargePasteWithTree)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+void BM_LargePasteFloor(benchmark::State& state) {
+    PasteEverythingCut(state, false);
+}
+BENCHMARK(BM_LargePasteFloor)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -525,6 +526,88 @@ TEST_F(ZBEditorPanelDocumentTreeTest, AnotherActiveDocumentRebuildsTheRows) {
 }
 
 } // namespace
+
+namespace {
+
+// The controls that have rows below the control, depth first: children of the root, of groups and
+// of pagers.
+void CollectRowed(const ZBControl& control, ZBControl::ControlList& out) {
+    if (control.GetParent() != nullptr && !control.IsGroupOrPager())
+        return;
+    for (const ZBControl::Ptr& child : control.GetChildren()) {
+        out.push_back(child);
+        CollectRowed(*child, out);
+    }
+}
+
+} // namespace
+
+// Steps that place many siblings name their container once per control (a paste, a delete of
+// scattered siblings and its undo, a move to the back, a group): the container's rows follow each
+// whole step in the document's order, done, undone and redone, the rows of the controls the step
+// leaves alone stay the rows they were (nothing is rebuilt), and the selection's rows, only they,
+// are highlighted. On the root, in a group and on a page; the second paste's copies carry the
+// names of the first's and of their originals.
+TEST_F(ZBEditorPanelDocumentTreeTest, StepsOnManySiblingsKeepTheRowsInStepWithoutARebuild) {
+    const ZBControl::Ptr page = world.pager->GetChildren().front();
+    for (const ZBControl::Ptr& parent : {world.root, world.group, page}) {
+        SCOPED_TRACE(parent == page ? "page" : parent->GetName());
+        ZBControl::ControlList many;
+        for (int i = 0; i < 12; ++i)
+            many.push_back(editortest::Add(parent, ZBControlType::FADER, "many" + std::to_string(i),
+                                           editortest::Rect(i * 10, 0, 5, 5)));
+        panel->RebuildTree();
+        world.document->SetCurrentContainer(parent);
+        const ZBControl::ControlList scattered = {many[1], many[4], many[5], many[10]};
+        struct Step {
+            const char* what;
+            ZBControl::ControlList selected;
+            int times;
+            std::function<void()> apply;
+        } steps[] = {
+            {"paste", many, 2, [&] { world.view->Paste(); }},
+            {"delete", scattered, 1, [&] { world.view->Delete(); }},
+            {"send to back", scattered, 1, [&] { world.view->SendToBack(); }},
+            {"group", scattered, 1, [&] { world.view->Group(); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            world.Select(step.selected);
+            world.view->Copy();
+            ZBControl::ControlList rowed;
+            CollectRowed(*world.root, rowed);
+            std::vector<std::pair<ZBControl::Ptr, ZBTreeViewNode*>> kept;
+            for (const ZBControl::Ptr& control : rowed)
+                if (std::find(step.selected.begin(), step.selected.end(), control) == step.selected.end())
+                    kept.emplace_back(control, Row(control));
+            const auto check = [&](const char* when) {
+                SCOPED_TRACE(when);
+                EXPECT_EQ(All(), DocumentOutline());
+                for (const auto& [control, row] : kept)
+                    EXPECT_EQ(Row(control), row) << control->GetName();
+                std::vector<ZBTreeViewNode*> rows;
+                for (const ZBControl::Ptr& control : world.Selection().GetControls())
+                    rows.push_back(Row(control));
+                EXPECT_EQ(Highlighted(), rows);
+            };
+            for (int i = 0; i < step.times; ++i) {
+                step.apply();
+                check("done");
+            }
+            for (int i = 0; i < step.times; ++i) {
+                world.view->Undo();
+                check("undone");
+            }
+            for (int i = 0; i < step.times; ++i) {
+                world.view->Redo();
+                check("redone");
+            }
+            for (int i = 0; i < step.times; ++i)
+                world.view->Undo();
+            check("undone again");
+        }
+    }
+}
 
 // A shift-click across a few hundred siblings, some locked, in a group and on the root: the unlocked
 // ones between join the selection in their order as one change, every one of their rows is
