@@ -27,6 +27,7 @@
 // from the toolbar), and the model-level actions in this process as the editor's own benchmarks
 // make them (BM_Floor_Editing). An action's floor is the frame and its model-level action together.
 
+#include "BuildPaths.h"
 #include "app/ZBProgramRun.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
@@ -151,14 +152,14 @@ public:
         ZBDocumentLoader::SaveDocumentToXML(document, mDocument, true);
         document->Clear();
         mStart = Clock::now();
-        mProgram = zbbench::Spawn({zbbench::ProgramBinary(SONDRELL_BINARY), "--general.renderer.noprobe=true",
-                                   "--general.usage=false", "--general.debug=true",
-                                   std::string("--general.ui.editor=") + (editor ? "true" : "false"),
-                                   "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-                                   "--general.ui.window.size.width=" + std::to_string(kWidth),
-                                   "--general.ui.window.size.height=" + std::to_string(kHeight), mDocument},
-                                  zbbench::ProgramEnvironment(mRoot.path(), mServer->Display()),
-                                  Folder("program.txt"));
+        mProgram = zbbench::Spawn(
+            {zbbench::ProgramBinary(buildpaths::ProgramBinary()), "--general.renderer.noprobe=true",
+             "--general.usage=false", "--general.debug=true",
+             std::string("--general.ui.editor=") + (editor ? "true" : "false"),
+             "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+             "--general.ui.window.size.width=" + std::to_string(kWidth),
+             "--general.ui.window.size.height=" + std::to_string(kHeight), mDocument},
+            zbbench::ProgramEnvironment(mRoot.path(), mServer->Display()), Folder("program.txt"));
     }
     ~FeltProgram() {
         zbbench::Stop(mProgram);

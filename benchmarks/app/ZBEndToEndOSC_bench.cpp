@@ -32,6 +32,7 @@
 // round of the same stream, which starts their threads and fills their sockets and buffers once.
 // SONDRELL_PROGRAM names another build of the program to play (to compare two builds).
 
+#include "BuildPaths.h"
 #include "ZBNullConnectionsHost.h"
 #include "app/ZBFloorRatios.h"
 #include "app/ZBProgramRun.h"
@@ -628,12 +629,13 @@ public:
         // Read only by builds older than the per-user hand-off socket, which SONDRELL_PROGRAM may
         // name for a comparison: two of them at once must not share the fixed port.
         environment.push_back("SONDRELL_HANDOFF_PORT=" + std::to_string(FreePort()));
-        mProgram = Spawn({zbbench::ProgramBinary(SONDRELL_BINARY), "--general.renderer.noprobe=true",
-                          "--general.usage=false", "--general.ui.editor=false",
-                          "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-                          "--general.ui.window.size.width=" + std::to_string(kPlayedWidth),
-                          "--general.ui.window.size.height=" + std::to_string(kPlayedHeight), document},
-                         environment, Folder("program.txt"));
+        mProgram =
+            Spawn({zbbench::ProgramBinary(buildpaths::ProgramBinary()), "--general.renderer.noprobe=true",
+                   "--general.usage=false", "--general.ui.editor=false", "--general.ui.window.position.x=0",
+                   "--general.ui.window.position.y=0",
+                   "--general.ui.window.size.width=" + std::to_string(kPlayedWidth),
+                   "--general.ui.window.size.height=" + std::to_string(kPlayedHeight), document},
+                  environment, Folder("program.txt"));
     }
     ~PlayedProgram() {
         Stop(mProgram);

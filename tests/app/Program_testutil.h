@@ -4,6 +4,7 @@
 // with an argument vector, asking the program's MCP endpoint, capturing the X screen, and a
 // fixture whose programs run in folders of their own.
 
+#include "BuildPaths.h"
 #include "TestSupport.h"
 #include "app/ZBProgramRun.h"
 #include "v_base/v_File.h"
@@ -286,7 +287,7 @@ inline bool ShowsMenuBar(const Capture& capture) {
 
 // Writes the capture as "<name>.png" into the capture folder of the build.
 inline void SaveCapture(const Capture& capture, const std::string& name) {
-    const std::string dir = PLAY_CAPTURE_DIR;
+    const std::string dir = buildpaths::PlayCaptureDir();
     Poco::File(dir).createDirectories();
     std::vector<uint8_t> rgba;
     rgba.reserve(capture.rgb.size() / 3 * 4);
@@ -344,7 +345,8 @@ protected:
         }
         for (const auto& [key, value] : mEnv)
             envText.push_back(key + "=" + value);
-        std::vector<std::string> argText = {program.empty() ? std::string(SONDRELL_BINARY) : program};
+        std::vector<std::string> argText = {program.empty() ? std::string(buildpaths::ProgramBinary())
+                                                            : program};
         argText.insert(argText.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : argText)

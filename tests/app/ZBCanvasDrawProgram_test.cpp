@@ -1,7 +1,7 @@
 // The editor started with a grid step the option page never gives (0 and -5) on its command line:
 // the program comes up under Xvfb, draws its grid at the smallest step, takes clicks and keys and
 // ends cleanly. The screen is read back through Xlib and kept as PNG for people to look at
-// (PLAY_CAPTURE_DIR).
+// (buildpaths::PlayCaptureDir).
 
 #include "TestSupport.h"
 

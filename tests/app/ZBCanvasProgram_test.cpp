@@ -1,7 +1,7 @@
 // The editor canvas as a user meets it: the program starts under Xvfb in the editor with a
 // document holding one button, xdotool drags the button with the mouse and presses Ctrl+Z. The
 // screen is read back through Xlib after each step and kept as PNG for people to look at
-// (PLAY_CAPTURE_DIR); Ctrl+S writes the document so that the file shows the frames too.
+// (buildpaths::PlayCaptureDir); Ctrl+S writes the document so that the file shows the frames too.
 
 #include "TestSupport.h"
 

@@ -3,7 +3,7 @@
 // hand-off port of its own. xdotool opens the client's editor network dialog from its toolbar,
 // types the server's address into "Manual Connect" and connects; the client then plays the server's
 // document, and an edit made on the server shows on the client. The screen is read back through
-// Xlib; every capture is kept as PNG for people to look at (PLAY_CAPTURE_DIR).
+// Xlib; every capture is kept as PNG for people to look at (buildpaths::PlayCaptureDir).
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The editor as a user meets it: the program starts under Xvfb in the editor with two documents in
 // tabs. The screen is read back through Xlib and kept as PNG for people to look at
-// (PLAY_CAPTURE_DIR). xdotool drags the divider between the canvas and the side area; the ratio is
+// (buildpaths::PlayCaptureDir). xdotool drags the divider between the canvas and the side area; the ratio is
 // stored at exit and read back at the next start.
 
 #include "TestSupport.h"

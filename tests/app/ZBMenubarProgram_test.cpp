@@ -2,8 +2,9 @@
 // folders and a stand-in "zenity" first on PATH that keeps its arguments and answers with a path.
 // xdotool presses the keys over the window; the log, the files written and the settings saved at
 // exit show what each shortcut did. Captures are kept as PNG for people to look at
-// (PLAY_CAPTURE_DIR).
+// (buildpaths::PlayCaptureDir).
 
+#include "BuildPaths.h"
 #include "TestSupport.h"
 
 #include "document/ZBDocument.h"
@@ -248,8 +249,8 @@ TEST_F(MenubarProgram, SaveAsAsksTheDialogAndScreenshotsHaveTheDocumentsSizeInEi
         EXPECT_EQ(name.rfind("Sondrell ", 0), 0u) << name;
         EXPECT_NE(name.find(" at "), std::string::npos) << name;
         EXPECT_EQ(PNGSize(shots[i]), (std::pair<uint32_t, uint32_t>(640, 860))) << shots[i];
-        Poco::File(PLAY_CAPTURE_DIR).createDirectories();
-        Poco::File(shots[i]).copyTo(std::string(PLAY_CAPTURE_DIR) + "/menubar-screenshot-" +
+        Poco::File(buildpaths::PlayCaptureDir()).createDirectories();
+        Poco::File(shots[i]).copyTo(std::string(buildpaths::PlayCaptureDir()) + "/menubar-screenshot-" +
                                     std::to_string(i) + ".png");
     }
     // Back to the editor.

@@ -2,7 +2,7 @@
 // and an OSC connection file, in play mode. xdotool drags a fader, clicks a toggle button and the
 // button that returns to the editor, oscdump hears what the program sends and oscsend moves the
 // fader from outside. The screen is read back through Xlib; every capture is kept as PNG for
-// people to look at (PLAY_CAPTURE_DIR).
+// people to look at (buildpaths::PlayCaptureDir).
 
 #include "TestSupport.h"
 

@@ -3,7 +3,7 @@
 // each back end, each run with settings of its own. Once the window shows the document the screen is
 // read back through Xlib and the two captures must match within a small tolerance: text drawn as boxes, a
 // missing menu bar or a blank canvas differ by far more. Both captures and their differences are
-// kept as PNG for people to look at (PLAY_CAPTURE_DIR). Nothing is sent to the X server.
+// kept as PNG for people to look at (buildpaths::PlayCaptureDir). Nothing is sent to the X server.
 
 #include "TestSupport.h"
 

@@ -1,6 +1,7 @@
 // Starts the program binary with its user folders in a temporary folder and
 // checks single instance, hand-off, command-line settings and the exit path.
 
+#include "BuildPaths.h"
 #include "TestSupport.h"
 
 #include "document/ZBDocument.h"
@@ -145,7 +146,7 @@ protected:
         for (const auto& [key, value] : mEnv) {
             envText.push_back(key + "=" + value);
         }
-        std::vector<std::string> argText = {SONDRELL_BINARY};
+        std::vector<std::string> argText = {buildpaths::ProgramBinary()};
         argText.insert(argText.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& a : argText) {
@@ -168,7 +169,8 @@ protected:
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         posix_spawn_file_actions_addchdir_np(&actions, Folder("work").c_str());
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, SONDRELL_BINARY, &actions, nullptr, argv.data(), envp.data());
+        const int rc =
+            posix_spawn(&pid, buildpaths::ProgramBinary(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0);
         mRunning.push_back(pid);
@@ -347,7 +349,7 @@ constexpr double kFloorResolution = 0.01;
 
 TEST_F(IdleProgram, DoesNotSpin) {
     // Below the program's window, which covers it.
-    const pid_t floor = Spawn(IDLE_FLOOR_BINARY, {"0", "0", "1024", "768"}, Folder("floor.txt"));
+    const pid_t floor = Spawn(buildpaths::IdleFloorBinary(), {"0", "0", "1024", "768"}, Folder("floor.txt"));
     ASSERT_TRUE(
         WaitFor([&] { return ReadText(Folder("floor.txt")).find("floor ready") != std::string::npos; },
                 "the floor's first frame"))

@@ -3,6 +3,7 @@
 // the same run: FreeType's own walk of the charmaps of the same faces. SetFont also filters, sorts
 // and merges the lists, fills them up to whole pages and writes the first page's 25 cells.
 
+#include "BuildPaths.h"
 #include "views/dialogs/ZBDialogFontViewer.h"
 
 #include "document/ZBTestEnvironment_testutil.h"
@@ -24,9 +25,9 @@ struct Faces {
         static const Faces faces = [] {
             v::Graphics2DResources& resources = v::Graphics2DResources::GetInstance();
             Faces f;
-            f.ubuntu = resources.OpenFontFile(ZB_BENCH_FONT_DIR "/UbuntuRegular.ttf");
+            f.ubuntu = resources.OpenFontFile(std::string(buildpaths::FontDir()) + "/UbuntuRegular.ttf");
             for (const char* path :
-                 {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", ZB_BENCH_EMOJI_FONT,
+                 {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", buildpaths::EmojiFont(),
                   "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
                 f.fallbacks.push_back(resources.OpenFontFile(path));
                 v::Graphics2D::AddFallbackFont(f.fallbacks.back());

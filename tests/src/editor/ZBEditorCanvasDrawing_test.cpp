@@ -6,6 +6,7 @@
 // references in tests/data/editor, the one with rulers and guides is only kept for people to look
 // at.
 
+#include "BuildPaths.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorContext_testutil.h"
@@ -732,7 +733,7 @@ private:
 
 // Compares a scene with its reference in tests/data/editor.
 void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name) {
-    g2dtest::ExpectMatchesReference(scene, std::string(SONDRELL_SOURCE_DIR) + "/tests/data/editor", name);
+    g2dtest::ExpectMatchesReference(scene, std::string(buildpaths::SourceDir()) + "/tests/data/editor", name);
 }
 
 template <typename B>

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "TestSupport.h"
 #include "document/ZBControl_testutil.h"
 #include "files/ZBDocumentLoader.h"
@@ -1505,8 +1506,8 @@ TEST_F(DocumentLoaderTest, StockLayoutsAreListedFoundAndReadable) {
         EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<zubml version='", 0), 0u);
 
         // The embedded bytes are the resource file of the same name.
-        const std::string source =
-            std::string(SONDRELL_SOURCE_DIR) + "/resources/stock/" + file.substr(0, file.size() - 5) + ".xml";
+        const std::string source = std::string(buildpaths::SourceDir()) + "/resources/stock/" +
+                                   file.substr(0, file.size() - 5) + ".xml";
         EXPECT_EQ(text, ReadAll(source));
 
         ZBDocumentLoader loader;

@@ -2,6 +2,7 @@
 // tests/mcp_sdk/client.mjs against a server on a free loopback port while this thread, standing in
 // for the main loop, answers the queue; the script's report says what the client saw. The SDK is
 // installed by scripts/setup.sh (npm ci in tests/mcp_sdk).
+#include "BuildPaths.h"
 #include "ZBMCPLink_testutil.h"
 #include "ZBMCP_testutil.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-const std::string kClientDir = std::string(SONDRELL_SOURCE_DIR) + "/tests/mcp_sdk";
+const std::string kClientDir = std::string(buildpaths::SourceDir()) + "/tests/mcp_sdk";
 
 struct ClientRun {
     int exitCode = -1;

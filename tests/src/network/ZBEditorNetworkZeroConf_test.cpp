@@ -2,6 +2,7 @@
 // started server is announced with its protocol version, and the dialog's client page lists the
 // editor servers of other programs but never this run's own.
 
+#include "BuildPaths.h"
 #include "network/ZBEditorNetworkView.h"
 
 #include "TestSupport.h"
@@ -20,8 +21,8 @@ namespace {
 
 TEST(EditorNetworkZeroConf, InPrivateNetwork) {
     VTEST_RUN_IN_PRIVATE_NETWORK("EditorNetworkZeroConfInside.*",
-                                 ". " SONDRELL_SOURCE_DIR
-                                 "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
+                                 std::string(". ") + buildpaths::SourceDir() +
+                                     "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
 }
 
 // What the system's browser lists of the service type, resolved.

@@ -3,6 +3,7 @@
 // The editor network's test ground: a host whose clock the test sets, a scripted ZeroMQ peer (a
 // python3-zmq DEALER or ROUTER driven over pipes, started by the test) and small helpers.
 
+#include "BuildPaths.h"
 #include "network/ZBEditorNetworkHost.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -87,7 +88,7 @@ class ScriptedPeer {
 public:
     ScriptedPeer()
         : mInput(new Poco::Pipe), mOutput(new Poco::Pipe),
-          mProcess(Poco::Process::launch("/usr/bin/python3", {EDITOR_NETWORK_PEER}, mInput.get(),
+          mProcess(Poco::Process::launch("/usr/bin/python3", {buildpaths::EditorNetworkPeer()}, mInput.get(),
                                          mOutput.get(), nullptr)),
           mWriter(*mInput), mReader(*mOutput) {}
     ~ScriptedPeer() {

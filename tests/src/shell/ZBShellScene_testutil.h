@@ -4,6 +4,7 @@
 // read back and written as PNG for people to look at. A test draws a view into the target of the
 // fixture's size and asserts on the pixels read back.
 
+#include "BuildPaths.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorHost.h"
 #include "shell/ZBApplicationFonts.h"
@@ -115,7 +116,7 @@ protected:
         }
         g2dtest::Scene scene{kWidth, kHeight,
                              gltest::ReadTextureRGBA<B>(mDevice, mContext.get(), mTexture->GetResource())};
-        const std::string dir = std::string(G2D_SCENE_DIR) + "/" + B::key;
+        const std::string dir = std::string(buildpaths::SceneDir()) + "/" + B::key;
         Poco::File(dir).createDirectories();
         const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(scene.rgba.data(), kWidth, kHeight, 4);
         EXPECT_NE(png, nullptr);

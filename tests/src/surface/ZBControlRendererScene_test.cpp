@@ -3,6 +3,7 @@
 // Scenes without text are compared with the references kept in tests/data/surface (a small
 // per-channel tolerance); scenes with text only show the text.
 
+#include "BuildPaths.h"
 #include "surface/ZBControlRenderer.h"
 
 #include "model/ZBControl.h"
@@ -182,7 +183,8 @@ ZBControl::ChildList MakeTexts(int32_t orientation) {
 
 // Compares a scene with its reference in tests/data/surface.
 void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name) {
-    g2dtest::ExpectMatchesReference(scene, std::string(SONDRELL_SOURCE_DIR) + "/tests/data/surface", name);
+    g2dtest::ExpectMatchesReference(scene, std::string(buildpaths::SourceDir()) + "/tests/data/surface",
+                                    name);
 }
 
 TYPED_TEST(ZBControlRendererScene, EveryTypeInEveryOrientationNormalAndPreview) {

@@ -5,15 +5,17 @@
 // printing ASCII glyph a box of exactly 10 px advance at pixel size 20 (8 px at 16). One variant
 // lacks '?'.
 
+#include "BuildPaths.h"
+
 #include <string>
 
 namespace g2dtest {
 
 inline std::string TestFacePath() {
-    return std::string(G2D_TEST_FACES) + "/g2d-test.ttf";
+    return std::string(buildpaths::TestFaces()) + "/g2d-test.ttf";
 }
 inline std::string TestFaceWithoutQuestionMarkPath() {
-    return std::string(G2D_TEST_FACES) + "/g2d-test-noq.ttf";
+    return std::string(buildpaths::TestFaces()) + "/g2d-test-noq.ttf";
 }
 
 } // namespace g2dtest

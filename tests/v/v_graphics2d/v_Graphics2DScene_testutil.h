@@ -6,6 +6,7 @@
 // for people to look at. Use as a typed fixture over gltest::gl3Backend, gltest::es2Backend, ...;
 // the test binary registers gltest::WindowSystem once.
 
+#include "BuildPaths.h"
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 #include "v/v_renderer_gl/v_RenderContext_GL_testutil.h"
 
@@ -26,13 +27,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The folder scenes are written to: a setting of the test binary, or, in test objects that two
-// binaries share, asked of the binary they are linked into.
-#ifndef G2D_SCENE_DIR
-const char* G2DSceneDir();
-#define G2D_SCENE_DIR G2DSceneDir()
-#endif
 
 namespace g2dtest {
 
@@ -110,7 +104,7 @@ protected:
         mGraphics->Flush();
         Scene scene{kWidth, kHeight,
                     gltest::ReadTextureRGBA<B>(mDevice, mContext.get(), mTargetTexture->GetResource())};
-        const std::string dir = std::string(G2D_SCENE_DIR) + "/" + B::key;
+        const std::string dir = std::string(buildpaths::SceneDir()) + "/" + B::key;
         Poco::File(dir).createDirectories();
         const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(scene.rgba.data(), kWidth, kHeight, 4);
         EXPECT_NE(png, nullptr);

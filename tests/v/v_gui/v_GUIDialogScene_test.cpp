@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "v/v_graphics2d/v_Graphics2DScene_testutil.h"
 
 #include <v_display/v_Display.h>
@@ -87,7 +88,7 @@ protected:
         }
         g2dtest::Scene scene{
             kW, kH, gltest::ReadTextureRGBA<B>(this->mDevice, this->mContext.get(), mTexture->GetResource())};
-        const std::string dir = std::string(G2D_SCENE_DIR) + "/" + B::key;
+        const std::string dir = std::string(buildpaths::SceneDir()) + "/" + B::key;
         Poco::File(dir).createDirectories();
         const std::unique_ptr<v::ByteBuffer> png = v::EncodePNG(scene.rgba.data(), kW, kH, 4);
         EXPECT_NE(png, nullptr);

@@ -4,6 +4,7 @@
 // to a receiver on 9000, and its file holds the values; services published with avahi-publish
 // appear in the OSC and bridge Browse menus and fill the row whose button was pressed.
 
+#include "BuildPaths.h"
 #include "views/connections/ZBConnectionsView_testutil.h"
 
 #include "v/v_net/v_TestNetwork.h"
@@ -25,8 +26,8 @@ using zbtest::ConnectionsViewTest;
 
 TEST(ConnectionsDialogNetwork, InPrivateNetwork) {
     VTEST_RUN_IN_PRIVATE_NETWORK("ConnectionsDialogNetworkInside.*",
-                                 ". " SONDRELL_SOURCE_DIR
-                                 "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
+                                 std::string(". ") + buildpaths::SourceDir() +
+                                     "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
 }
 
 class ConnectionsDialogNetworkInside : public ConnectionsViewTest {

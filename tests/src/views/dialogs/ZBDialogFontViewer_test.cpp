@@ -3,6 +3,7 @@
 // character on the press, "Copied!" fading, the fallback setting, the monospaced page filled on
 // first use, and fonts with one page or no character at all. Input goes through the GUI.
 
+#include "BuildPaths.h"
 #include "views/dialogs/ZBDialogFontViewer.h"
 
 #include "views/ZBDialog_testutil.h"
@@ -44,10 +45,10 @@ struct Faces {
     static const Faces& Get() {
         static const Faces faces = [] {
             Faces f;
-            f.ubuntu = OpenFont(ZB_TEST_FONT_DIR "/UbuntuRegular.ttf");
+            f.ubuntu = OpenFont(std::string(buildpaths::FontDir()) + "/UbuntuRegular.ttf");
             f.mono = OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
             f.cjk = OpenFont("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
-            f.emoji = OpenFont(ZB_TEST_EMOJI_FONT);
+            f.emoji = OpenFont(buildpaths::EmojiFont());
             for (std::int32_t id : {f.cjk, f.emoji})
                 v::Graphics2D::AddFallbackFont(id);
             return f;
@@ -265,8 +266,8 @@ TEST_F(FontViewerTest, MonospacedFillsAtFirstUseAndEachPageKeepsItsPosition) {
 // A face with exactly one page, a face with no character from U+0020 on, and a font id that names
 // no face: nothing pages, the scroll bar stays at its start, nothing breaks.
 TEST_F(FontViewerTest, AFontWithOnePageOrNoCharacterPagesNothing) {
-    const std::int32_t onePage = OpenFont(ZB_TEST_FACES "/one-page.ttf");
-    const std::int32_t noText = OpenFont(ZB_TEST_FACES "/no-text.ttf");
+    const std::int32_t onePage = OpenFont(std::string(buildpaths::TestFaces()) + "/one-page.ttf");
+    const std::int32_t noText = OpenFont(std::string(buildpaths::TestFaces()) + "/no-text.ttf");
     for (const std::int32_t font : {onePage, noText, std::int32_t{12345}}) {
         SCOPED_TRACE(font);
         ZBFontView::Ptr page(new ZBFontView(&context));

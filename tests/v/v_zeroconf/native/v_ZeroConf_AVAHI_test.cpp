@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "v_zeroconf/v_ZeroConf.h"
 
 #include "v/v_net/v_TestNetwork.h"
@@ -29,8 +30,8 @@ using Info = v::ZeroConfServiceInfo;
 // announce on the loopback interface only.
 TEST(ZeroConfAvahi, InPrivateNetwork) {
     VTEST_RUN_IN_PRIVATE_NETWORK("ZeroConfAvahiInside.*",
-                                 ". " SONDRELL_SOURCE_DIR
-                                 "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
+                                 std::string(". ") + buildpaths::SourceDir() +
+                                     "/tests/v/v_zeroconf/native/v_ZeroConf_AVAHI_daemon.sh");
 }
 
 // Collects the texts of the records logged on one logger.
