@@ -1,0 +1,274 @@
+// The document's count for its limits keeps what it read of each control's property and value
+// texts, by the control's revision. After every edit, every undo and every redo it answers as a
+// fresh count does, one that reads every control again, on flat and nested documents and at and
+// just past each limit the count guards (controls, levels, messages).
+#include "document/ZBDocumentLimits.h"
+
+#include "document/ZBDocument.h"
+#include "model/ZBControl.h"
+#include "model/ZBMIDIMessageDesc.h"
+#include "v_base/v_UndoableAction.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Limits = ZBDocumentLimits;
+
+ZBControl::Ptr Make(ZBControlType::Type type) {
+    return ZBControl::Ptr(new ZBControl(type, v::Rectangle<float>(0, 0, 20, 50), v::ColorRGBA(1, 1, 1, 1)));
+}
+
+void AddMessages(ZBControl& control, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        control.GetMIDIMessages().push_back(
+            v::RefPtr<ZBMIDIMessageDesc>(new ZBMIDIMessageDesc(v::MIDIMessage::CONTROLCHANGE)));
+}
+
+void Collect(const ZBControl& control, std::vector<ZBControl::TextTally>& kept) {
+    kept.push_back(control.GetTextTally());
+    control.GetTextTally() = ZBControl::TextTally();
+    for (const ZBControl::Ptr& child : control.GetChildren())
+        Collect(*child, kept);
+}
+
+void Restore(const ZBControl& control, const std::vector<ZBControl::TextTally>& kept, size_t& at) {
+    control.GetTextTally() = kept[at++];
+    for (const ZBControl::Ptr& child : control.GetChildren())
+        Restore(*child, kept, at);
+}
+
+// The count of a document that has kept nothing; what the controls kept is left as it was, so the
+// next count of the live document reads it.
+Limits::Tally Fresh(const ZBDocument& document) {
+    std::vector<ZBControl::TextTally> kept;
+    Collect(*document.GetRoot(), kept);
+    const Limits::Tally tally = Limits::Count(document);
+    size_t at = 0;
+    Restore(*document.GetRoot(), kept, at);
+    return tally;
+}
+
+std::string Describe(const Limits::Tally& tally) {
+    return std::to_string(tally.controls) + " controls, " + std::to_string(tally.messages) + " messages, " +
+           std::to_string(tally.depth) + " levels, " + std::to_string(tally.textBytes) + " text bytes, " +
+           std::to_string(tally.textElements) + " text elements";
+}
+
+// An edit of the table as one step of the history, made and taken back by its two halves.
+class Step : public v::UndoableAction {
+public:
+    Step(std::function<void()> redo, std::function<void()> undo)
+        : mRedo(std::move(redo)), mUndo(std::move(undo)) {}
+    bool Redo() override {
+        mRedo();
+        return true;
+    }
+    bool Undo() override {
+        mUndo();
+        return true;
+    }
+
+private:
+    std::function<void()> mRedo;
+    std::function<void()> mUndo;
+};
+
+// The documents of the table: faders with their messages, on the root or in groups, or a chain
+// of groups of a given depth.
+struct Shape {
+    const char* name;
+    size_t faders;
+    size_t groupSize; // 0: the faders sit on the root
+    size_t messagesEach;
+    size_t chain; // levels of a chain of groups below the root, the faders at its end
+    size_t rootMessages;
+};
+
+ZBDocument::Ptr Build(const Shape& shape) {
+    ZBDocument::Ptr document(new ZBDocument());
+    ZBControl::Ptr end = document->GetRoot();
+    AddMessages(*end, shape.rootMessages);
+    for (size_t level = 0; level < shape.chain; ++level) {
+        ZBControl::Ptr group = Make(ZBControlType::GROUP);
+        end->AddChild(group);
+        end = group;
+    }
+    ZBControl::Ptr group;
+    for (size_t i = 0; i < shape.faders; ++i) {
+        ZBControl::Ptr parent = end;
+        if (shape.groupSize != 0) {
+            if (i % shape.groupSize == 0) {
+                group = Make(ZBControlType::GROUP);
+                end->AddChild(group);
+            }
+            parent = group;
+        }
+        ZBControl::Ptr fader = Make(ZBControlType::FADER);
+        fader->SetName("fader" + std::to_string(i));
+        AddMessages(*fader, shape.messagesEach);
+        parent->AddChild(fader);
+    }
+    return document;
+}
+
+// The deepest control: the last one made.
+ZBControl::Ptr Deepest(const ZBDocument& document) {
+    ZBControl::Ptr control = document.GetRoot();
+    while (!control->GetChildren().empty())
+        control = control->GetChildren().back();
+    return control;
+}
+
+// The edits of the table, each on the deepest control or its parent.
+struct Edit {
+    const char* name;
+    std::function<v::UndoableAction::Ptr(const ZBDocument&)> make;
+};
+
+std::vector<Edit> Edits() {
+    return {
+        {"a long name",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             const std::string was = control->GetName();
+             return v::UndoableAction::Ptr(
+                 new Step([control]() mutable { control->SetName(std::string(5000, '\'')); },
+                          [control, was]() mutable { control->SetName(was); }));
+         }},
+        {"an added property",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             return v::UndoableAction::Ptr(
+                 new Step([control]() mutable { control->SetProperty("added", std::string(300, 'a')); },
+                          [control]() mutable { control->GetProperties().erase("added"); }));
+         }},
+        {"a string value",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             ZBControlValue value(ValueType::STRING);
+             value.Set(std::string(700, 't'), ValueField::DEFAULT);
+             return v::UndoableAction::Ptr(
+                 new Step([control, value]() mutable { control->GetValueMap().emplace("text", value); },
+                          [control]() mutable { control->GetValueMap().erase("text"); }));
+         }},
+        {"a new id",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             const std::string was = control->GetID();
+             return v::UndoableAction::Ptr(
+                 new Step([control]() mutable { control->SetID(std::string(900, 'i')); },
+                          [control, was]() mutable { control->SetID(was); }));
+         }},
+        {"a message more",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             return v::UndoableAction::Ptr(
+                 new Step([control]() mutable { AddMessages(*control, 1); },
+                          [control]() mutable { control->GetMIDIMessages().pop_back(); }));
+         }},
+        {"a control more beside",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr parent(Deepest(document)->GetParent(), true);
+             ZBControl::Ptr added = Make(ZBControlType::LABEL);
+             added->SetName(std::string(100, 'n'));
+             return v::UndoableAction::Ptr(
+                 new Step([parent, added]() mutable { parent->AddChild(added); },
+                          [parent, added]() mutable { parent->RemoveChild(added.get()); }));
+         }},
+        {"a level more",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             ZBControl::Ptr added = Make(ZBControlType::FADER);
+             return v::UndoableAction::Ptr(
+                 new Step([control, added]() mutable { control->AddChild(added); },
+                          [control, added]() mutable { control->RemoveChild(added.get()); }));
+         }},
+        {"the deepest control removed",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             ZBControl::Ptr parent(control->GetParent(), true);
+             return v::UndoableAction::Ptr(
+                 new Step([parent, control]() mutable { parent->RemoveChild(control.get()); },
+                          [parent, control]() mutable { parent->AddChild(control); }));
+         }},
+    };
+}
+
+// The root, 762 groups and 15,237 faders make 16,000 controls, their messages and the root's 32,000.
+constexpr size_t kFadersAtTheLimit = 15237;
+constexpr size_t kRootMessagesAtTheLimit = Limits::kMaxMessages - 2 * kFadersAtTheLimit;
+
+const Shape kShapes[] = {
+    {"flat", 200, 0, 2, 0, 0},
+    {"nested", 200, 20, 2, 0, 0},
+    {"at the level limit", 1, 0, 0, Limits::kMaxControlDepth - 2, 0},
+    {"past the level limit", 1, 0, 0, Limits::kMaxControlDepth - 1, 0},
+    {"at the control and message limits", kFadersAtTheLimit, 20, 2, 0, kRootMessagesAtTheLimit},
+    {"past the control limit", Limits::kMaxControls, 0, 0, 0, 0},
+    {"past the message limit", kFadersAtTheLimit, 20, 2, 0, kRootMessagesAtTheLimit + 1},
+};
+
+TEST(ZBDocumentLimits, CountAfterEditsUndosAndRedosIsTheFreshCount) {
+    for (const Shape& shape : kShapes) {
+        ZBDocument::Ptr document = Build(shape);
+        const auto same = [&](const std::string& when) {
+            const Limits::Tally fresh = Fresh(*document);
+            const Limits::Tally counted = Limits::Count(*document);
+            EXPECT_EQ(Describe(counted), Describe(fresh)) << shape.name << ": " << when;
+            EXPECT_EQ(Limits::CheckDocument(counted), Limits::CheckDocument(fresh))
+                << shape.name << ": " << when;
+            EXPECT_EQ(Limits::MayPassTextLimits(counted), Limits::MayPassTextLimits(fresh))
+                << shape.name << ": " << when;
+            return counted;
+        };
+        same("as built");
+        for (const Edit& edit : Edits()) {
+            const Limits::Tally before = same(std::string("before ") + edit.name);
+            v::UndoableAction::Ptr step = edit.make(*document);
+            step->Redo();
+            document->GetUndoManager().Push(step);
+            const Limits::Tally after = same(std::string("after ") + edit.name);
+            document->GetUndoManager().Undo();
+            EXPECT_EQ(Describe(same(std::string("after undoing ") + edit.name)), Describe(before))
+                << shape.name;
+            document->GetUndoManager().Redo();
+            EXPECT_EQ(Describe(same(std::string("after redoing ") + edit.name)), Describe(after))
+                << shape.name;
+            document->GetUndoManager().Undo();
+            same(std::string("after undoing ") + edit.name + " again");
+        }
+        document->Clear();
+    }
+}
+
+// The table's documents lie where they are named: within each limit or just past one.
+TEST(ZBDocumentLimits, TheTableReachesEachLimit) {
+    const struct {
+        size_t shape;
+        size_t controls, messages, depth;
+        bool refused;
+    } cases[] = {
+        {2, Limits::kMaxControlDepth, 0, Limits::kMaxControlDepth, false},
+        {3, Limits::kMaxControlDepth + 1, 0, Limits::kMaxControlDepth + 1, true},
+        {4, Limits::kMaxControls, Limits::kMaxMessages, 3, false},
+        {5, Limits::kMaxControls + 1, 0, 2, true},
+        {6, Limits::kMaxControls, Limits::kMaxMessages + 1, 3, true},
+    };
+    for (const auto& c : cases) {
+        ZBDocument::Ptr document = Build(kShapes[c.shape]);
+        const Limits::Tally tally = Limits::Count(*document);
+        EXPECT_EQ(tally.controls, c.controls) << kShapes[c.shape].name;
+        EXPECT_EQ(tally.messages, c.messages) << kShapes[c.shape].name;
+        EXPECT_EQ(tally.depth, c.depth) << kShapes[c.shape].name;
+        EXPECT_EQ(Limits::CheckDocument(tally).empty(), !c.refused) << kShapes[c.shape].name;
+        document->Clear();
+    }
+}
+
+} // namespace
