@@ -50,8 +50,11 @@ def read_runs(paths):
     """{(case, document, mode): {counter: [values]}} from the runs' repetitions."""
     samples = {}
     for path in paths:
-        with open(path) as f:
-            benchmarks = json.load(f)["benchmarks"]
+        try:
+            with open(path) as f:
+                benchmarks = json.load(f)["benchmarks"]
+        except (OSError, ValueError, KeyError) as error:
+            sys.exit(f"{path}: not a finished run of a benchmark program ({error})")
         for b in benchmarks:
             if b.get("run_type") != "iteration" or b.get("error_occurred"):
                 continue
