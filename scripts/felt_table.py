@@ -15,7 +15,7 @@ its cell says so when no repetition showed it.
 Floors, each measured in the same run: opening against reading the document file; the settled
 canvas against reading and one frame of the whole canvas; quitting against saving the document; the
 actions in the editor against that frame, and where the editor has a model-level action of its own
-(select all, the range, the undo of the paste) against the frame and that action together.
+(select all, the range, the paste and its undo) against the frame and that action together.
 """
 
 import json
@@ -40,7 +40,7 @@ STEPS = [
     ("Ctrl+E to play mode", ("BM_Felt_Input", "play_s"), [FRAME]),
     ("Ctrl+E back", ("BM_Felt_Input", "back_s"), [FRAME]),
     ("cut everything", ("BM_Felt_Input", "cut_s"), [FRAME]),
-    ("paste everything", ("BM_Felt_Input", "paste_s"), [FRAME]),
+    ("paste everything", ("BM_Felt_Input", "paste_s"), [FRAME, ("BM_Floor_Editing", "paste_s")]),
     ("undo of the paste", ("BM_Felt_Input", "undo_paste_s"), [FRAME, ("BM_Floor_Editing", "undo_paste_s")]),
     ("quit", ("BM_Felt_OpenAndQuit", "quit_s"), [SAVE]),
 ]
