@@ -3,8 +3,10 @@
 // mode, and the cases report what the user waits for and what an idle machine spends.
 //
 // Documents: empty; one fader beside one PAGER of three pages; a PAGER whose every page holds a
-// PAGER with a fader on each of its pages; and 1,000 and 10,000 faders, flat on the root or nested
-// in groups of 20 (the large documents of the editing benchmarks).
+// PAGER with a fader on each of its pages; and 1,000, 5,000 and 10,000 faders, flat on the root or
+// nested in groups of 20 (the large documents of the editing benchmarks). The two larger sizes show
+// how each step grows with the document: scripts/felt_table.py reads a run's repetitions into a
+// table of medians, their ratios to the floors and their growth from 5,000 to 10,000.
 //
 // BM_Felt_Idle: the processor time of the whole process and of its main thread per second over
 // 10 idle seconds (1.0 is one core), once the document is open and its first frames are drawn. No
@@ -74,22 +76,47 @@ constexpr auto kSettleRound = std::chrono::milliseconds(500);
 constexpr double kSettledCores = 0.2;
 constexpr int kMostSettleRounds = 20;
 
-enum Kind : int64_t { EMPTY, PAGER, PAGERS, FLAT_1000, NESTED_1000, FLAT_10000, NESTED_10000 };
+// The benchmarks' arguments: the 5,000-control documents came last, so the earlier kinds keep their
+// numbers in the runs kept from before.
+enum Kind : int64_t {
+    EMPTY,
+    PAGER,
+    PAGERS,
+    FLAT_1000,
+    NESTED_1000,
+    FLAT_10000,
+    NESTED_10000,
+    FLAT_5000,
+    NESTED_5000
+};
+
+// Each kind's name in the runs' labels, its faders and whether they stand in groups of 20.
+struct KindInfo {
+    const char* name;
+    int faders;
+    bool nested;
+};
+constexpr KindInfo kKinds[] = {
+    {"empty", 0, false},           {"pager", 0, false},         {"pagers", 0, false},
+    {"flat_1000", 1000, false},    {"nested_1000", 1000, true}, {"flat_10000", 10000, false},
+    {"nested_10000", 10000, true}, {"flat_5000", 5000, false},  {"nested_5000", 5000, true}};
 
 bool Nested(int64_t kind) {
-    return kind == NESTED_1000 || kind == NESTED_10000;
+    return kKinds[kind].nested;
 }
 
 // The faders of a large document; a tenth in the smoke run.
 int Faders(int64_t kind) {
-    return (kind == FLAT_1000 || kind == NESTED_1000 ? 1000 : 10000) / (Smoke() ? 10 : 1);
+    return kKinds[kind].faders / (Smoke() ? 10 : 1);
 }
 
 const char* KindName(int64_t kind) {
-    static const char* const names[] = {"empty",       "pager",      "pagers",      "flat_1000",
-                                        "nested_1000", "flat_10000", "nested_10000"};
-    return names[kind];
+    return kKinds[kind].name;
 }
+
+// The large documents in the order of their size.
+const std::vector<int64_t> kLargeKinds = {FLAT_1000,   NESTED_1000, FLAT_5000,
+                                          NESTED_5000, FLAT_10000,  NESTED_10000};
 
 ZBControl::Ptr Fader(const std::string& name, float x) {
     ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
@@ -126,14 +153,9 @@ ZBDocument::Ptr MakeDocument(int64_t kind) {
             }));
         }));
         break;
-    case FLAT_1000:
-    case NESTED_1000:
-    case FLAT_10000:
-    case NESTED_10000: {
-        FillLargeDocument(*document, Faders(kind), Nested(kind));
-        break;
-    }
     default:
+        if (Faders(kind) > 0)
+            FillLargeDocument(*document, Faders(kind), Nested(kind));
         break;
     }
     return document;
@@ -510,7 +532,8 @@ void BM_Floor_ReadAndSaveDocument(benchmark::State& state) {
 
 // The kinds of documents, a smaller set in the smoke run of a sanitized build.
 void Kinds(benchmark::internal::Benchmark* b, bool modes) {
-    std::vector<int64_t> kinds = {EMPTY, PAGER, PAGERS, FLAT_1000, NESTED_1000, FLAT_10000, NESTED_10000};
+    std::vector<int64_t> kinds = {EMPTY, PAGER, PAGERS};
+    kinds.insert(kinds.end(), kLargeKinds.begin(), kLargeKinds.end());
     if (Smoke())
         kinds = {EMPTY, PAGER};
     for (int64_t kind : kinds) {
@@ -528,7 +551,7 @@ BENCHMARK(BM_Felt_Idle)->Apply([](benchmark::internal::Benchmark* b) { Kinds(b, 
 BENCHMARK(BM_Felt_OpenAndQuit)->Apply([](benchmark::internal::Benchmark* b) { Kinds(b, false); });
 // The large documents, one small one in the smoke run.
 void LargeKinds(benchmark::internal::Benchmark* b) {
-    std::vector<int64_t> kinds = {FLAT_1000, NESTED_1000, FLAT_10000, NESTED_10000};
+    std::vector<int64_t> kinds = kLargeKinds;
     if (Smoke())
         kinds = {FLAT_1000};
     for (int64_t kind : kinds)

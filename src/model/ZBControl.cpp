@@ -469,6 +469,11 @@ bool ZBControl::GetPropertyBool(const ZBPropertyKey& key, bool fallback) const {
         [&](bool f) { return GetPropertyBool(key.GetName(), f); });
 }
 
+bool ZBControl::IsLocked() const {
+    static const ZBPropertyKey key("locked");
+    return GetPropertyBool(key, false);
+}
+
 int32_t ZBControl::GetPropertyInt(const ZBPropertyKey& key, int32_t fallback) const {
     return ReadKeyed(
         key, fallback, kKeyedInt, [](const ZBTypedVar& cell, int32_t& value) { return cell.GetInt(value); },

@@ -322,8 +322,10 @@ public:
     /// The text of the property "script".
     std::string GetScript() const { return GetPropertyString("script", ""); }
     v::Rectangle<float> GetFrame() const { return GetPropertyRectangle("frame", v::Rectangle<float>()); }
-    /// The bool property "locked"; false when absent.
-    bool IsLocked() const { return GetPropertyBool("locked", false); }
+    /// The bool property "locked"; false when absent. Read through a key: the editor asks it of
+    /// every child of a container for a range or a selection of all, where a search of each
+    /// control's names misses the cache once a document outgrows it.
+    bool IsLocked() const;
     /// Sets the COLOR property "color" (whole value).
     void SetColor(const v::ColorRGBA& color) { SetProperty("color", color); }
 

@@ -25,11 +25,18 @@ bool MainLoop::FrameWanted(double now) const {
     return !mSteps.frameWanted || mSteps.frameWanted(now);
 }
 
+bool MainLoop::QuitIfRequested() {
+    if (!mSteps.quitRequested || !mSteps.quitRequested()) {
+        return false;
+    }
+    if (mSteps.quit) {
+        mSteps.quit();
+    }
+    return true;
+}
+
 bool MainLoop::RunTurn() {
-    if (mSteps.quitRequested && mSteps.quitRequested()) {
-        if (mSteps.quit) {
-            mSteps.quit();
-        }
+    if (QuitIfRequested()) {
         return false;
     }
 
@@ -39,6 +46,11 @@ bool MainLoop::RunTurn() {
     }
     if (mSteps.update) {
         mSteps.update();
+    }
+    // A quit that this turn's work asked for ends the run before the turn's frame: a frame of a
+    // large document takes as long as saving it, and nobody looks at the window that goes.
+    if (QuitIfRequested()) {
+        return false;
     }
 
     if (!mSteps.canRender || mSteps.canRender()) {

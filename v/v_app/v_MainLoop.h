@@ -1,7 +1,8 @@
 #pragma once
 
 // The turn of the program's main loop: quit check, global notification queue, application update,
-// the render gate, the hand-off receive and the wait for the next turn. Every step is a function,
+// the quit check again (a quit the turn's work asked for draws no frame), the render gate, the
+// hand-off receive and the wait for the next turn. Every step is a function,
 // so that the entry point wires the real services and tests can drive the loop by hand, with a
 // clock and a wait of their own.
 //
@@ -86,6 +87,8 @@ public:
 
 private:
     bool FrameWanted(double now) const;
+    /// Runs the quit step when a quit was requested: true when it ran.
+    bool QuitIfRequested();
 
     Steps mSteps;
     bool mLimiter;

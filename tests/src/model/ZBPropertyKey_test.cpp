@@ -122,6 +122,37 @@ TEST(ZBPropertyKey, GridCellsFollowTheirTemplate) {
     EXPECT_EQ(cell->GetPropertyInt(kOrientation, -1), after);
 }
 
+// IsLocked reads "locked" through a key: after a read it still answers the property by name
+// whatever changes it, a text that reads as a truth value included, and a copy answers its own.
+TEST(ZBPropertyKey, IsLockedFollowsEveryChangeOfLocked) {
+    const std::vector<std::pair<const char*, std::function<void(ZBControl&)>>> changes = {
+        {"set", [](ZBControl& c) { c.SetProperty("locked", true); }},
+        {"set back", [](ZBControl& c) { c.SetProperty("locked", false); }},
+        {"cell changed through the map", [](ZBControl& c) { c.GetProperties().at("locked").Set(true); }},
+        {"cell removed", [](ZBControl& c) { c.GetProperties().erase("locked"); }},
+        {"added as text", [](ZBControl& c) { c.SetProperty("locked", std::string("true")); }},
+        {"replaced through the map",
+         [](ZBControl& c) { c.GetProperties().at("locked") = ZBTypedVar(false); }},
+    };
+    ZBControl::Ptr c = MakeBox();
+    c->SetProperty("locked", false);
+    EXPECT_FALSE(c->IsLocked());
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        // Read before the change, so that a kept read stands to be forgotten.
+        c->IsLocked();
+        change(*c);
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(c->IsLocked(), c->GetPropertyBool("locked", false));
+    }
+    c->SetProperty("locked", true);
+    ASSERT_TRUE(c->IsLocked());
+    ZBControl copy(*c);
+    copy.SetProperty("locked", false);
+    EXPECT_FALSE(copy.IsLocked());
+    EXPECT_TRUE(c->IsLocked());
+}
+
 // The revision moves on with every change of a property (by any of the ways a kept read is
 // forgotten), of a value and of the child list, and with nothing else; a copy has its own.
 TEST(ZBControlRevision, MovesOnWithEveryChangeAndOnlyThen) {

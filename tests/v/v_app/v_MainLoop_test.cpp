@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,45 @@ TEST(MainLoop, QuitTakesEffectAtTheStartOfTheNextTurn) {
     h.calls.clear();
     EXPECT_FALSE(loop.RunTurn());
     EXPECT_EQ(h.calls, std::vector<std::string>{"quit"});
+}
+
+// A quit asked for by the turn's own work (a notification of the global queue, a key in the
+// update) ends the run once that work is done, before the turn draws a frame; a request after the frame (in
+// the receive) waits for the next turn's start as before.
+TEST(MainLoop, AQuitAskedForByTheTurnsWorkDrawsNoFrame) {
+    struct Case {
+        const char* step;
+        std::vector<std::string> calls;
+        bool turnRuns;
+    };
+    const Case cases[] = {
+        {"global", {"global", "update", "quit"}, false},
+        {"update", {"global", "update", "quit"}, false},
+        {"receive", {"global", "update", "render", "receive", "handoff", "wait", "receive"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Harness h;
+        v::MainLoop::Steps steps = h.Steps();
+        const auto asking = [&h, &c](std::function<void()>& step, const char* name) {
+            step = [&h, inner = step, name, &c] {
+                inner();
+                if (std::string(name) == c.step)
+                    h.quit = true;
+            };
+        };
+        asking(steps.dispatchGlobalQueue, "global");
+        asking(steps.update, "update");
+        asking(steps.receive, "receive");
+        v::MainLoop loop(std::move(steps), false);
+        EXPECT_EQ(loop.RunTurn(), c.turnRuns);
+        EXPECT_EQ(h.calls, c.calls);
+        if (c.turnRuns) {
+            h.calls.clear();
+            EXPECT_FALSE(loop.RunTurn());
+            EXPECT_EQ(h.calls, std::vector<std::string>{"quit"});
+        }
+    }
 }
 
 TEST(MainLoop, PausesWhileTheDisplayIsUnavailableAndLogsEachChangeOnce) {
