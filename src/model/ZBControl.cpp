@@ -1019,11 +1019,13 @@ bool ZBControl::OnCellValueChanged(void* sender, ZBValueEventData& data) {
 
 // --- Lifecycle
 
-void ZBControl::Update() {
+bool ZBControl::Update() {
+    bool work = false;
     if (mTouchCount == 0) {
         for (auto& value : mValues) {
             if (!value.second.PullToDefault())
                 continue;
+            work = true;
             NoteChange();
             if (!mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, value.first, ZBValueSource::NONE)) {
                 ZBValueEventData data;
@@ -1033,11 +1035,16 @@ void ZBControl::Update() {
             }
         }
     }
-    mScript->Call(ZBScript::UPDATE);
+    if (mScript->HasCallback(ZBScript::UPDATE)) {
+        work = true;
+        mScript->Call(ZBScript::UPDATE);
+    }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         Ptr child = mChildren[i];
-        child->Update();
+        if (child->Update())
+            work = true;
     }
+    return work;
 }
 
 void ZBControl::PreFlight() {
