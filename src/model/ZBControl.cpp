@@ -1027,6 +1027,8 @@ bool ZBControl::Update() {
                 continue;
             work = true;
             NoteChange();
+            // Each step of the way back is shown, as any other value change.
+            v::RequestRedraw();
             if (!mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, value.first, ZBValueSource::NONE)) {
                 ZBValueEventData data;
                 data.key = value.first;

@@ -133,12 +133,14 @@ public:
         mMinHeight = height;
     }
     int32_t GetTouchCount() const { return mTouchCount; }
-    /// Drawing shows some elements only while the control is touched, so a new count is a change.
+    /// Drawing shows some elements only while the control is touched, so a new count is a change,
+    /// and the next frame shows it.
     void SetTouchCount(int32_t count) {
         if (count == mTouchCount)
             return;
         mTouchCount = count;
         NoteChange();
+        v::RequestRedraw();
     }
     bool IsSquare() const { return mSquare; }
     void SetSquare(bool square) { mSquare = square; }
