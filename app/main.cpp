@@ -179,7 +179,11 @@ int main(int argc, char** argv) {
     };
     steps.update = [app] { app->Update(); };
     steps.canRender = [&power] { return power.CanRender(); };
-    steps.refreshMonitors = [] { v::Monitors::GetInstance(true)->Refresh(); };
+    steps.refreshMonitors = [] {
+        v::Monitors::GetInstance(true)->Refresh();
+        // The display came back: what it shows is drawn again, whether or not anything changed.
+        v::RequestRedraw();
+    };
     steps.render = [app] { app->Render(); };
     steps.frameWanted = [](double micros) { return v::RedrawSchedule::Get().IsDue(micros / 1000.0); };
     steps.refreshMicros = [app] { return app->GetRefreshMicros(); };

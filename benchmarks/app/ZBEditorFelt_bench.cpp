@@ -11,7 +11,7 @@
 // BM_Felt_Idle: the processor time of the whole process and of its main thread per second over
 // 10 idle seconds (1.0 is one core), once the document is open and its first frames are drawn. No
 // input reaches the program and no traffic. The empty document is the floor: the main loop's own
-// wake-ups and its slow refresh.
+// wake-ups.
 //
 // BM_Felt_OpenAndQuit: from the start of the program to its log line of the loaded document, and
 // from the quit key (Alt+F4, through the X server as a user's) to the end of the process. Their

@@ -199,7 +199,7 @@ public:
     // Waits until no frame changed the rectangle's pixels for the quiet time, up to the deadline:
     // the time of the last frame that changed them since the call (the call's time when none did),
     // or a default time point when the screen did not come to rest. Frames that change nothing
-    // there (a slow refresh) do not count.
+    // there do not count.
     Clock::time_point WaitForRest(const ScreenRect& rect, std::chrono::milliseconds quiet,
                                   std::chrono::milliseconds deadline) {
         const Clock::time_point end = Clock::now() + deadline;

@@ -106,8 +106,16 @@ void ZBDocument::PreFlight() {
     mRoot->PreFlight();
 }
 
-void ZBDocument::Update() {
-    mRoot->Update();
+bool ZBDocument::Update() {
+    if (!mUpdateWork && mUpdatedRevision == ZBControl::GetLatestRevision() &&
+        mUpdatedScripts == ZBScript::GetCallbackGeneration())
+        return false;
+    // The root is held for the walk: a script may replace it.
+    ZBControl::Ptr root = mRoot;
+    mUpdateWork = root->Update();
+    mUpdatedRevision = ZBControl::GetLatestRevision();
+    mUpdatedScripts = ZBScript::GetCallbackGeneration();
+    return true;
 }
 
 void ZBDocument::RebuildRoutes() {

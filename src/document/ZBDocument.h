@@ -60,8 +60,10 @@ public:
     void PreFlight();
     /// The router emptied and filled again from the tree; the routing matrix read from the root.
     void RebuildRoutes();
-    /// One frame of the tree.
-    void Update();
+    /// One frame of the tree (ZBControl::Update). The tree is walked only when a frame may have
+    /// work: the last walk found some, or a control changed or a script loaded since. An idle
+    /// document of any size costs a frame two comparisons. True when the tree was walked.
+    bool Update();
 
     /// The next default name for a new control of a type ("fader3").
     std::string MakeControlName(int32_t type);
@@ -208,5 +210,10 @@ private:
     v::RefPtr<ZBLocalMessageDesc> mPickMessage;
     std::vector<char> mSavedSnapshot;
     mutable TextRoom mTextRoom;
+    // What the last walk of Update found and when: whether it had work, the latest control
+    // revision and the script callback generation after it.
+    bool mUpdateWork = true;
+    std::uint64_t mUpdatedRevision = 0;
+    std::uint64_t mUpdatedScripts = 0;
     Poco::Logger& mLogger;
 };

@@ -1024,12 +1024,16 @@ bool ZBControl::OnCellValueChanged(void* sender, ZBValueEventData& data) {
 
 // --- Lifecycle
 
-void ZBControl::Update() {
+bool ZBControl::Update() {
+    bool work = false;
     if (mTouchCount == 0) {
         for (auto& value : mValues) {
             if (!value.second.PullToDefault())
                 continue;
+            work = true;
             NoteChange();
+            // Each step of the way back is shown, as any other value change.
+            v::RequestRedraw();
             if (!mScript->CallWithStringInt(ZBScript::ON_VALUE_CHANGED, value.first, ZBValueSource::NONE)) {
                 ZBValueEventData data;
                 data.key = value.first;
@@ -1038,11 +1042,16 @@ void ZBControl::Update() {
             }
         }
     }
-    mScript->Call(ZBScript::UPDATE);
+    if (mScript->HasCallback(ZBScript::UPDATE)) {
+        work = true;
+        mScript->Call(ZBScript::UPDATE);
+    }
     for (size_t i = 0; i < mChildren.size(); ++i) {
         Ptr child = mChildren[i];
-        child->Update();
+        if (child->Update())
+            work = true;
     }
+    return work;
 }
 
 void ZBControl::PreFlight() {

@@ -133,12 +133,14 @@ public:
         mMinHeight = height;
     }
     int32_t GetTouchCount() const { return mTouchCount; }
-    /// Drawing shows some elements only while the control is touched, so a new count is a change.
+    /// Drawing shows some elements only while the control is touched, so a new count is a change,
+    /// and the next frame shows it.
     void SetTouchCount(int32_t count) {
         if (count == mTouchCount)
             return;
         mTouchCount = count;
         NoteChange();
+        v::RequestRedraw();
     }
     bool IsSquare() const { return mSquare; }
     void SetSquare(bool square) { mSquare = square; }
@@ -464,8 +466,11 @@ public:
     // --- Lifecycle
 
     /// One frame of the subtree: values pulled toward their defaults (not while touched), the
-    /// script's update, then the children.
-    void Update();
+    /// script's update, then the children. True when the subtree had per-frame work: a value that
+    /// moved toward its default or a script with an update callback. Without any, a next frame
+    /// does nothing until a control of the subtree changes (its revision) or a script loads
+    /// (ZBScript::GetCallbackGeneration).
+    bool Update();
     /// ResetDuplicateState, then CallInit.
     void PreFlight();
     /// Forgets the last sent messages of noDuplicates messages and compiles changed scripts, over

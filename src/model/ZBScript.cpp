@@ -55,6 +55,8 @@ ZBScript* gCurrentScript = nullptr;
 // When the outermost run of script code began. Runs nested in it (other scripts' callbacks, loads)
 // share its time: a run that keeps calling into other scripts cannot outlast the limit.
 double gRunStart = 0.0;
+// Moves on with every look-up of a script's callbacks (GetCallbackGeneration).
+std::uint64_t gCallbackGeneration = 0;
 // Scripts interrupted by the current one, innermost last; a script that dies while interrupted
 // leaves a null entry.
 std::deque<ZBScript*> gInterruptedScripts;
@@ -437,6 +439,7 @@ void ZBScript::Setup(lua_State* L) {
 }
 
 void ZBScript::LookUpCallbacks(lua_State* L) {
+    ++gCallbackGeneration;
     for (int32_t id = 0; id < CALLBACK_COUNT; ++id) {
         const uint32_t bit = 1u << id;
         mDefinedCallbacks &= ~bit;
@@ -485,6 +488,10 @@ bool ZBScript::HasCallback(int32_t id) const {
     const uint32_t bit = 1u << id;
     return mState != nullptr && mErrorStatus < 0 && (mDefinedCallbacks & bit) != 0 &&
            (mRunningCallbacks & bit) == 0;
+}
+
+std::uint64_t ZBScript::GetCallbackGeneration() {
+    return gCallbackGeneration;
 }
 
 bool ZBScript::BeginCall(int32_t id) const {

@@ -78,6 +78,10 @@ public:
 
     /// True when a state exists without a recorded error and the callback is defined and not running.
     bool HasCallback(int32_t id) const;
+    /// A number that moves on whenever any script of the process looks its callbacks up (a load):
+    /// readers that found no script with a callback know that none gained one while it stays.
+    /// Main thread only.
+    static std::uint64_t GetCallbackGeneration();
 
     /// Call a callback; false (doing nothing) without a state, after an error, for an undefined or
     /// running callback; otherwise true only when the callback's first result is the boolean true.

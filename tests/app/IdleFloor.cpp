@@ -1,14 +1,13 @@
 // The floor an idle program's share of a processor is measured against: a bare program with a window
-// of the program's size and an OpenGL context, which wakes as often as the program's main loop does
-// when nothing happens (every turn) and presents a frame as often as the idle program draws its slow
-// refresh, and does nothing else. Both run side by side, so that what the rest of the machine adds
-// to their wake-ups it adds to both.
+// of the program's size and an OpenGL context, which presents its first frame, then wakes as often
+// as the program's main loop does when nothing happens (every turn) and does nothing else: an idle
+// program draws no frame. Both run side by side, so that what the rest of the machine adds to their
+// wake-ups it adds to both.
 //
 // idle_floor X Y WIDTH HEIGHT: places the window, says "floor ready" on its output once the first
 // frame is presented and runs until it is terminated.
 
 #include "v_app/v_MainLoop.h"
-#include "v_display/v_Redraw.h"
 
 #include <epoxy/gl.h>
 
@@ -72,15 +71,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const double pace = v::MainLoop::kPaceTurnMicros / 1e6;
-    const double refresh = v::RedrawSchedule::kIdleRefreshMillis / 1e3;
-    double nextFrame = glfwGetTime() + refresh;
     while (gTerminated == 0 && glfwWindowShouldClose(window) == GLFW_FALSE) {
         const double turn = glfwGetTime();
-        if (turn >= nextFrame) {
-            Present(window);
-            nextFrame = turn + refresh;
-        }
-        glfwWaitEventsTimeout(std::max(0.0, std::min(turn + pace, nextFrame) - glfwGetTime()));
+        glfwWaitEventsTimeout(std::max(0.0, turn + pace - glfwGetTime()));
     }
     glfwDestroyWindow(window);
     glfwTerminate();

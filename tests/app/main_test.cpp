@@ -335,10 +335,10 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
 }
 
 // The idle program's share of a processor is measured beside its floor, a bare program with a window
-// of the same size that wakes as often and presents a frame as often as the idle program draws its
-// slow refresh (idle_floor), over the same minute. What the rest of the machine adds to their
-// wake-ups it adds to both, so the bound is on the ratio: alone the program took 0.03 of a core,
-// beside a busy machine 0.10-0.13, while a program that draws every turn takes a core or more.
+// of the same size that wakes as often and draws nothing either (idle_floor), over the same minute. What the
+// rest of the machine adds to their wake-ups it adds to both, so the bound is on the ratio: alone the program
+// took 0.03 of a core, beside a busy machine 0.10-0.13, while a program that draws every turn takes a core or
+// more.
 class IdleProgram : public programtest::ProgramTest {};
 
 // How many times its floor an idle program may spend.
@@ -374,7 +374,7 @@ TEST_F(IdleProgram, DoesNotSpin) {
     ASSERT_GE(loop, 0.0);
     ASSERT_GE(bare, 0.0);
     // Drawing the editor 120 times a second in the software rasteriser took 1.8 cores for the whole
-    // process; an idle program draws only its slow refresh and waits out its turns.
+    // process; an idle program draws nothing and waits out its turns.
     EXPECT_LT(process, kIdleToFloor * std::max(bare, kFloorResolution))
         << "share of one core while idle: " << process << " (main thread " << loop << "), the floor's "
         << bare;

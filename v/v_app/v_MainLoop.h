@@ -45,6 +45,7 @@ public:
         std::function<void()> update;
         /// The render gate: display on, not suspended, long enough since it came on.
         std::function<bool()> canRender;
+        /// Runs when rendering resumes after a pause (the display came back).
         std::function<void()> refreshMonitors;
         /// Draws and presents one frame, receiving what arrives while the driver draws it; presenting
         /// may block until the display's refresh.

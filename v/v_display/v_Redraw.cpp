@@ -27,8 +27,7 @@ void RedrawSchedule::RequestBy(double dueMillis) {
 }
 
 bool RedrawSchedule::IsDue(double nowMillis) const {
-    return mRequested.load() || mSettleLeft > 0 || mDue.load() <= nowMillis ||
-           nowMillis - mLastFrame >= kIdleRefreshMillis;
+    return mRequested.load() || mSettleLeft > 0 || mDue.load() <= nowMillis;
 }
 
 bool RedrawSchedule::TakeFrame(double nowMillis) {
@@ -46,10 +45,6 @@ bool RedrawSchedule::TakeFrame(double nowMillis) {
     }
     if (when <= nowMillis)
         due = true;
-    if (nowMillis - mLastFrame >= kIdleRefreshMillis)
-        due = true;
-    if (due)
-        mLastFrame = nowMillis;
     return due;
 }
 
@@ -60,7 +55,6 @@ void RedrawSchedule::SetWakeUp(void (*wakeUp)()) {
 void RedrawSchedule::Reset() {
     mRequested = true;
     mDue = kNever;
-    mLastFrame = -kNever;
     mSettleLeft = 0;
 }
 

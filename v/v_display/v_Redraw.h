@@ -1,10 +1,10 @@
 #pragma once
 
 // When the program draws a frame. A frame whose picture cannot have changed is neither drawn nor
-// presented: anything that may change the picture asks for the next frame (window-system input,
-// events and notifications handled, document changes, log lines), a view whose look follows the
-// clock asks for a frame within its animation step while it draws, and a slow idle refresh stands
-// in for a change that nobody announced.
+// presented: anything that may change the picture asks for the next frame (window-system input and
+// exposes, events and notifications handled, document changes, log lines), and a view whose look
+// follows the clock asks for a frame within its animation step while it draws. Nothing else draws:
+// an idle program draws no frame at all.
 
 #include <atomic>
 #include <limits>
@@ -13,8 +13,6 @@ namespace v {
 
 class RedrawSchedule {
 public:
-    /// The longest time between two frames of an idle program.
-    static constexpr double kIdleRefreshMillis = 3000.0;
     /// A frame drawn for a request is followed by this many more, so that what a frame's layout
     /// changes is on screen as well.
     static constexpr int kSettleFrames = 1;
@@ -32,7 +30,7 @@ public:
     void RequestBy(double dueMillis);
 
     /// Main thread: whether the turn at that time draws a frame. When it does, the requests it
-    /// serves are taken and the idle refresh counts from now.
+    /// serves are taken.
     bool TakeFrame(double nowMillis);
     /// Whether a frame is asked for (by a request or a due time at that time), without taking it.
     bool IsDue(double nowMillis) const;
@@ -49,7 +47,6 @@ private:
     std::atomic<bool> mRequested{true};
     std::atomic<double> mDue{kNever};
     std::atomic<void (*)()> mWakeUp{nullptr};
-    double mLastFrame = -kNever;
     int mSettleLeft = 0;
 };
 

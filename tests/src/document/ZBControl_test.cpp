@@ -770,7 +770,13 @@ TEST(ZBControl, ChangesOfValuesPropertiesAndChildrenAskForTheNextFrame) {
         {"child added", [&] { group->AddChild(fader); }},
         {"child moved", [&] { group->MoveChild(0, 0); }},
         {"child removed", [&] { group->RemoveChild(fader.get()); }},
+        // The value of 0.5 back to its default in one frame's step, and pulled no more while touched.
+        {"value pulled", [&] { fader->Update(); }},
+        {"touched", [&] { fader->SetTouchCount(1); }},
+        {"let go", [&] { fader->SetTouchCount(0); }},
+        {"value again", [&] { fader->SetValue("x", 0.5f, ZBValueSource::OSC); }},
     };
+    fader->GetValueMap().at("x").SetDefaultPull(100);
     for (const auto& [name, change] : changes) {
         drawn();
         ASSERT_FALSE(schedule.IsDue(v::GetMillis())) << name;

@@ -164,6 +164,58 @@ TEST(ZBDocument, InitResetsTheTree) {
     document->PreFlight();
 }
 
+// The frames of a playing document walk its tree only while it has per-frame work (a value pulled
+// toward its default, a script's update) or after a change; an idle one of a thousand controls is
+// not walked at all, and what the walks do is what they did.
+TEST(ZBDocument, AnIdleDocumentIsNotWalkedEachFrame) {
+    ZBTestEnvironment environment(nullptr, false);
+    ZBDocument::Ptr document = environment.MakeDocument();
+    ZBControl::ControlList faders = FillLargeDocument(*document, 1000, true);
+    document->PreFlight();
+    // The frames, of at most `most`, until one that does not walk the tree; -1 when all walked.
+    const auto walkedFrames = [&](int most) {
+        for (int frame = 0; frame < most; ++frame) {
+            if (!document->Update())
+                return frame;
+        }
+        return -1;
+    };
+    EXPECT_EQ(walkedFrames(10), 1);
+    EXPECT_EQ(walkedFrames(100), 0);
+
+    // A change anywhere: one walk, which finds nothing to do.
+    faders[700]->SetValue("x", 0.5f, ZBValueSource::OSC);
+    EXPECT_EQ(walkedFrames(10), 1);
+    EXPECT_EQ(faders[700]->GetValueFloat("x"), 0.5f);
+
+    // A value pulled toward its default: a walk each frame until it arrives, then one more.
+    ZBControl& pulled = *faders[300];
+    pulled.GetValueMap().at("x").SetDefaultPull(50);
+    pulled.SetValue("x", 1.0f, ZBValueSource::TOUCH);
+    // A pull of 50 moves 0.125 a frame: eight frames to the default.
+    EXPECT_EQ(walkedFrames(100), 9);
+    EXPECT_EQ(pulled.GetValueFloat("x"), 0.0f);
+    // Held while touched, pulled again once let go.
+    pulled.SetValue("x", 1.0f, ZBValueSource::TOUCH);
+    pulled.SetTouchCount(1);
+    EXPECT_EQ(walkedFrames(10), 1);
+    EXPECT_EQ(pulled.GetValueFloat("x"), 1.0f);
+    pulled.SetTouchCount(0);
+    EXPECT_EQ(walkedFrames(100), 9);
+    EXPECT_EQ(pulled.GetValueFloat("x"), 0.0f);
+
+    // A script with an update callback: every frame walks and runs it, until its error ends it.
+    ZBControl& scripted = *faders[999];
+    scripted.SetProperty("script", std::string("n = 0\nfunction update()\n  n = n + 1\n  if n == 5 then "
+                                               "error('fifth') end\nend"));
+    document->PreFlight();
+    EXPECT_EQ(walkedFrames(100), 6);
+    EXPECT_NE(scripted.GetScriptRuntime().GetErrorText().find("fifth"), std::string::npos)
+        << scripted.GetScriptRuntime().GetErrorText();
+    EXPECT_EQ(walkedFrames(100), 0);
+    document->Clear();
+}
+
 TEST(ZBDocument, ClearKeepsTheRootItself) {
     ZBDocument::Ptr document(new ZBDocument());
     ZBControl::Ptr root = document->GetRoot();

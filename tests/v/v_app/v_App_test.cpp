@@ -379,7 +379,7 @@ TEST_F(AppRedrawTest, FramesAreDrawnOnlyWhenThePictureMayHaveChanged) {
     EXPECT_EQ(FramesIn(60), 0);
 }
 
-TEST_F(AppRedrawTest, AnAnimationGetsItsStepsAndAnIdleProgramItsSlowRefresh) {
+TEST_F(AppRedrawTest, AnAnimationGetsItsStepsAndAnIdleProgramDrawsNothing) {
     EXPECT_TRUE(Turn());
     Settle();
     // A view that reads the clock while it draws asks for its next frame 50 ms ahead, each time.
@@ -394,10 +394,9 @@ TEST_F(AppRedrawTest, AnAnimationGetsItsStepsAndAnIdleProgramItsSlowRefresh) {
     // One second of turns: a frame every 56 ms (the first turn after each step), not 125.
     EXPECT_GE(frames, 16);
     EXPECT_LE(frames, 20);
-    // Once it stops, only the slow refresh is left: one frame per refresh period (turns of 8 ms).
+    // Once it stops and its last step is drawn, a minute of turns of 8 ms draws nothing.
     FramesIn(10);
-    const int turnsPerRefresh = static_cast<int>(v::RedrawSchedule::kIdleRefreshMillis / 8.0);
-    EXPECT_EQ(FramesIn(4 * turnsPerRefresh), 4);
+    EXPECT_EQ(FramesIn(60 * 125), 0);
 }
 
 TEST_F(AppRedrawTest, ARedrawAskedForByAnotherThreadEndsTheMainLoopsWait) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr double kRefresh = v::RedrawSchedule::kIdleRefreshMillis;
+// A minute, in milliseconds.
+constexpr double kMinute = 60000.0;
 
 std::atomic<int> gWakeUps{0};
 void CountWakeUp() {
@@ -41,11 +42,11 @@ protected:
     v::RedrawSchedule mSchedule;
 };
 
-TEST_F(RedrawScheduleTest, AnIdleProgramDrawsOnlyItsSlowRefresh) {
+TEST_F(RedrawScheduleTest, AnIdleProgramDrawsNothing) {
     EXPECT_FALSE(mSchedule.IsDue(8.0));
-    // Three seconds of turns: one frame a refresh period.
-    EXPECT_EQ(FramesBetween(8.0, 3 * kRefresh + 1.0),
-              (std::vector<double>{kRefresh, 2 * kRefresh, 3 * kRefresh}));
+    // A minute of turns without a request: no frame at all.
+    EXPECT_EQ(FramesBetween(8.0, kMinute), std::vector<double>{});
+    EXPECT_FALSE(mSchedule.IsDue(kMinute));
 }
 
 TEST_F(RedrawScheduleTest, ARequestDrawsTheNextTurnAndTheFramesThatSettleIt) {
@@ -77,14 +78,16 @@ TEST_F(RedrawScheduleTest, AnAnimationStepDrawsWhenItIsDueAndTheEarliestWins) {
     EXPECT_FALSE(mSchedule.IsDue(904.0));
 }
 
-TEST_F(RedrawScheduleTest, AFrameDrawnForAnyReasonRestartsTheIdleRefresh) {
+TEST_F(RedrawScheduleTest, AFrameAskedForIsFollowedOnlyByTheFramesThatSettleIt) {
+    // A request and an animation step, then a minute without any.
     mSchedule.Request();
-    EXPECT_TRUE(mSchedule.TakeFrame(0.8 * kRefresh));
-    const std::vector<double> frames = FramesBetween(0.8 * kRefresh + 8.0, 2.0 * kRefresh);
-    ASSERT_FALSE(frames.empty());
-    // The settle frame, then nothing until a whole period after it.
-    EXPECT_GE(frames.back(), frames.front() + kRefresh);
-    EXPECT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(mSchedule.TakeFrame(2400.0));
+    mSchedule.RequestBy(2600.0);
+    std::vector<double> expected;
+    for (int i = 1; i <= v::RedrawSchedule::kSettleFrames; ++i)
+        expected.push_back(2400.0 + 8.0 * i);
+    expected.push_back(2600.0);
+    EXPECT_EQ(FramesBetween(2408.0, 2400.0 + kMinute), expected);
 }
 
 TEST_F(RedrawScheduleTest, OnlyANewRequestWakesTheMainLoopAndAnyThreadMayAsk) {
