@@ -46,9 +46,12 @@ def check(build):
         entries = json.load(commands)
     faults = []
     checked = 0
+    headers = []
     for entry in entries:
         path = entry["file"]
         args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+        if "-emit-pch" in args and "-o" in args[:-1]:
+            headers.append(os.path.join(entry["directory"], args[args.index("-o") + 1]))
         if "-emit-pch" in args or re.search(r"_paths/[A-Za-z]+\.cpp$", path):
             continue
         checked += 1
@@ -67,14 +70,14 @@ def check(build):
                 continue
             if build in arg or source in arg:
                 faults.append(f"{path}: {arg}")
+    # The headers the build makes; one left in the folder by an earlier configuration is not looked at.
     if cache_value(build, "CCACHE_PROGRAM") not in (None, "", "CCACHE_PROGRAM-NOTFOUND"):
-        for folder, _, files in os.walk(build):
-            for name in files:
-                if name.endswith(".pch"):
-                    header = os.path.join(folder, name)
-                    checksum = header + ".sum"
-                    if not os.path.exists(checksum) or os.path.getmtime(checksum) < os.path.getmtime(header):
-                        faults.append(f"{header}: no checksum made after it")
+        for header in headers:
+            checksum = header + ".sum"
+            if not os.path.exists(header):
+                continue
+            if not os.path.exists(checksum) or os.path.getmtime(checksum) < os.path.getmtime(header):
+                faults.append(f"{header}: no checksum made after it")
     for fault in faults:
         print(fault)
     print(f"{checked} compiles checked, {len(faults)} with the checkout's or the build's path")
