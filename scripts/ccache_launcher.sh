@@ -14,6 +14,11 @@ ccache=$1
 checkout=$2
 build=$3
 shift 3
+# A file embedded by the assembler (.incbin, cmake/Sondrell.cmake) is in no depfile, so ccache
+# would hand back the old bytes after the file changed: such a compile bypasses the cache.
+for arg in "$@"; do
+  [ "$arg" = "-DSONDRELL_UNCACHED" ] && exec "$@"
+done
 CCACHE_PCH_EXTSUM=true
 export CCACHE_PCH_EXTSUM
 "$ccache" "$@"

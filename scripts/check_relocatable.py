@@ -13,7 +13,8 @@ the file prefix maps name it. So every compile of the build must:
   - name neither of them in any other argument,
 except the files that hold such paths on purpose (the programs' generated path files, see
 sondrell_build_paths) and the compiles that make precompiled headers (which are made per checkout).
-A precompiled header holds the paths it was made from; where the build goes through ccache, each
+A stub that embeds files through the assembler (.incbin) must bypass the cache (SONDRELL_UNCACHED):
+the embedded files are in no depfile. A precompiled header holds the paths it was made from; where the build goes through ccache, each
 made header must have the checksum beside it that leaves them out (scripts/ccache_launcher.sh).
 Each compile or header that breaks this is printed; the exit status is 1 if any does.
 """
@@ -37,6 +38,15 @@ def cache_value(build, name):
     return None
 
 
+def embeds(path):
+    """Whether the source embeds files through the assembler, which no depfile lists."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            return ".incbin" in source.read()
+    except OSError:
+        return False
+
+
 def check(build):
     build = os.path.realpath(build)
     source = os.path.realpath(cache_value(build, "CMAKE_HOME_DIRECTORY"))
@@ -52,6 +62,8 @@ def check(build):
         args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
         if "-emit-pch" in args and "-o" in args[:-1]:
             headers.append(os.path.join(entry["directory"], args[args.index("-o") + 1]))
+        if "-DSONDRELL_UNCACHED" not in args and embeds(path):
+            faults.append(f"{path}: embeds files by .incbin but goes through the compiler cache")
         if "-emit-pch" in args or re.search(r"_paths/[A-Za-z]+\.cpp$", path):
             continue
         checked += 1
