@@ -727,18 +727,23 @@ def unowned(checkout, owners):
     return problems
 
 
+def report(check, problems, subject, fine):
+    """Prints the problems of a check, or that it found none; the exit status."""
+    for problem in problems:
+        print(f"{check}: {problem}", file=sys.stderr)
+    if problems:
+        print(f"{check}: {len(problems)} problem(s) with {subject}", file=sys.stderr)
+        return 1
+    print(f"{check}: {fine}")
+    return 0
+
+
 def main():
     checkout = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     problems, uses = check(os.path.abspath(checkout))
     for user in sorted(uses):
         print(f"{user}: {' '.join(sorted(uses[user]))}")
-    for problem in problems:
-        print(f"layering: {problem}", file=sys.stderr)
-    if problems:
-        print(f"layering: {len(problems)} problem(s) with the layers", file=sys.stderr)
-        return 1
-    print("layering: every include is of a target its includer links")
-    return 0
+    return report("layering", problems, "the layers", "every include is of a target its includer links")
 
 
 if __name__ == "__main__":

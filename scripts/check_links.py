@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_layers import FRAMEWORK_LAYER_FILE, LAYER_FILE, read_layers  # noqa: E402
+from check_layers import FRAMEWORK_LAYER_FILE, LAYER_FILE, read_layers, report  # noqa: E402
 
 CHECKOUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 STRONG = set("TDBRGS")
@@ -91,13 +91,7 @@ def main():
         return 2
     checkout = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else CHECKOUT
     problems = check(os.path.abspath(sys.argv[1]), checkout)
-    for problem in problems:
-        print(f"links: {problem}", file=sys.stderr)
-    if problems:
-        print(f"links: {len(problems)} problem(s) with the layers' links", file=sys.stderr)
-        return 1
-    print("links: no library uses what only a later layer defines")
-    return 0
+    return report("links", problems, "the layers' links", "no library uses what only a later layer defines")
 
 
 if __name__ == "__main__":

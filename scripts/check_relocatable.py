@@ -92,7 +92,7 @@ def check(build):
                 faults.append(f"{header}: no checksum made after it")
     for fault in faults:
         print(fault)
-    print(f"{checked} compiles checked, {len(faults)} with the checkout's or the build's path")
+    print(f"{checked} compiles checked, {len(faults)} fault(s)")
     return 1 if faults or checked == 0 else 0
 
 
