@@ -160,7 +160,8 @@ function(sondrell_add_tests name)
   file(WRITE ${include_file}
     "if(EXISTS [==[${exe}]==])\n"
     "  if(NOT EXISTS [==[${list_file}]==] OR NOT [==[${list_file}]==] IS_NEWER_THAN [==[${exe}]==] OR\n"
-    "     NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "     NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR\n"
+    "     NOT [==[${list_file}]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/tests/test_costs.txt]==])\n"
     "    include([==[${PROJECT_SOURCE_DIR}/cmake/SondrellSuitesAddTests.cmake]==])\n"
     "    sondrell_suites_add_tests(EXECUTABLE [==[${exe}]==] PREFIX [==[${ARG_PREFIX}]==] OWN_X ${own_x}\n"
     "      CTEST_FILE [==[${list_file}]==] WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"

@@ -8,6 +8,7 @@
 # sondrell_suites_add_tests(EXECUTABLE path PREFIX text OWN_X ON|OFF CTEST_FILE path
 #                           WORKING_DIR path ISOLATED suite... PROPERTIES key;value...)
 get_filename_component(SONDRELL_OWN_X_SERVER "${CMAKE_CURRENT_LIST_DIR}/../scripts/own_x_server.sh" ABSOLUTE)
+include("${CMAKE_CURRENT_LIST_DIR}/SondrellTestCosts.cmake")
 
 function(sondrell_suites_add_tests)
   cmake_parse_arguments(ARG "" "EXECUTABLE;PREFIX;OWN_X;CTEST_FILE;WORKING_DIR" "ISOLATED;PROPERTIES" ${ARGN})
@@ -58,8 +59,9 @@ function(sondrell_suites_add_tests)
     "endforeach()\n")
   foreach(suite ${suites})
     string(MAKE_C_IDENTIFIER "${suite}" suite_id)
-    # A suite's tests run one after another: its time limit grows with their number, and so does
-    # its cost, by which CTest starts the longest first when it has no times of its own yet.
+    # A suite's tests run one after another: its time limit grows with their number. Its cost, by
+    # which CTest starts the longest first, is its time in the kept table, or a second per test for a
+    # suite the table does not list yet.
     list(LENGTH tests_${suite_id} count)
     math(EXPR timeout "300 + 20 * ${count}")
     set(parts "")
@@ -108,6 +110,7 @@ function(sondrell_suites_add_tests)
       if(labels)
         set(command "[==[${SONDRELL_OWN_X_SERVER}]==] ${command}")
       endif()
+      sondrell_test_cost("${name}" ${cost} cost)
       string(APPEND script "add_test([==[${name}]==] ${command})\n")
       # Every test also carries its binary's name as a label, by which a run can pick binaries.
       set(all_labels ${binary} ${labels})
