@@ -90,15 +90,22 @@ using T = ValueType;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFaders = 16;
-constexpr auto kRunTime = std::chrono::seconds(2);
+using zbbench::Smoke;
+
+// A case's measured run; a quarter of it in the smoke run, which only shows that the cases run.
+Clock::duration RunTime(std::chrono::milliseconds full) {
+    return Smoke() ? full / 4 : full;
+}
+const Clock::duration kRunTime = RunTime(std::chrono::seconds(2));
 // Sequence numbers travel as the float value seq / 2^24, which the faders store and send back
 // exactly.
 constexpr double kSequenceScale = 16777216.0;
 constexpr uint32_t kMaxSequence = 1u << 24;
 
 constexpr auto kWarmUpRound = std::chrono::milliseconds(250);
-// A program that keeps taking new pages is measured after this many rounds all the same.
-constexpr int kMostWarmUpRounds = 12;
+// A program that keeps taking new pages is measured after this many rounds all the same (in the
+// smoke run after one).
+const int kMostWarmUpRounds = Smoke() ? 1 : 12;
 
 double MicrosSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -532,13 +539,16 @@ void Report(benchmark::State& state, const Figures& f) {
     state.counters["p99_us"] = f.p99;
     state.counters["max_us"] = f.max;
     state.SetItemsProcessed(static_cast<int64_t>(f.replies));
+    // The smoke run only shows that the case ran: one that heard no reply did not.
+    if (Smoke() && f.replies <= 0)
+        state.SkipWithError("no reply came back");
 }
 
 // --- The played program
 
 constexpr int kPlayedWidth = 1280;
 constexpr int kPlayedHeight = 1024;
-constexpr auto kPlayedRunTime = std::chrono::seconds(4);
+const Clock::duration kPlayedRunTime = RunTime(std::chrono::seconds(4));
 
 using zbbench::ProcessSeconds;
 using zbbench::ReadText;

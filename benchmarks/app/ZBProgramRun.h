@@ -21,6 +21,12 @@ extern char** environ;
 
 namespace zbbench {
 
+// The smoke run of a sanitized build (SONDRELL_BENCH_SMOKE, set by CTest), which only shows that
+// every case runs: the cases measure for a shorter time, on smaller documents where they offer them.
+inline bool Smoke() {
+    return std::getenv("SONDRELL_BENCH_SMOKE") != nullptr;
+}
+
 // Starts a program with the arguments and environment, its output into the file; -1 when it does
 // not start.
 inline pid_t Spawn(std::vector<std::string> arguments, std::vector<std::string> environment,
