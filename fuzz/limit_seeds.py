@@ -9,7 +9,8 @@ would take a run's time if they were mutated: they are written only with --heavy
 runs of scripts/test.sh run each of them once before the fuzzing.
 
     python3 fuzz/limit_seeds.py fuzz/corpus          # the cheap seeds, as committed
-    python3 fuzz/limit_seeds.py --heavy OUT          # the heavy seeds
+    python3 fuzz/limit_seeds.py --heavy OUT [TARGET] # the heavy seeds (of one target)
+    python3 fuzz/limit_seeds.py --list-heavy OUT     # the targets that have heavy seeds
 """
 
 import argparse
@@ -90,6 +91,20 @@ def nested_record(depth):
 
 def snapshot(root):
     return mp_array([mp_text("zb"), mp_int(5), root, mp_array([])])
+
+
+def padded_stream(head, pad, count, tail):
+    """head, `count` bytes of pad and tail, compressed by zlib at level 9 as they are made: a text of
+    hundreds of megabytes is never held whole."""
+    out = [b""]
+    packer = zlib.compressobj(9)
+    out.append(packer.compress(head))
+    chunk = pad * (1 << 20)
+    for _ in range(count >> 20):
+        out.append(packer.compress(chunk))
+    out.append(packer.compress(pad * (count & ((1 << 20) - 1)) + tail))
+    out.append(packer.flush())
+    return b"".join(out)
 
 
 # --- The seeds of each target
@@ -178,14 +193,14 @@ def document_loader(seeds):
     seeds["documents_at"] = lambda: compressed(one * documents)
     seeds["documents_past"] = lambda: compressed(one * (documents + 1))
 
-    def sized(size):
-        head = start + "<node type='GROUP'/><!--"
-        tail = "-->" + end
-        return head + " " * (size - len(head) - len(tail)) + tail
+    def sized_compressed(size):
+        head = (start + "<node type='GROUP'/><!--").encode()
+        tail = ("-->" + end).encode()
+        return padded_stream(head, b" ", size - len(head) - len(tail), tail)
 
     # A text of the full size takes longer than a run (a comment of 64 MB did not read within 20 minutes
     # under the sanitizers): only the one just past, refused by its size, is written.
-    seeds["text_past"] = lambda: compressed(sized(text_size + 1))
+    seeds["text_past"] = lambda: sized_compressed(text_size + 1)
 
 
 def legacy(seeds):
@@ -201,10 +216,19 @@ def legacy(seeds):
     control = '<control name="Zg==" type="faderv" x="0" y="0" w="10" h="10" color="red"/>'
 
     def archive(files, method=zipfile.ZIP_DEFLATED):
+        # An entry's data is text, bytes, or a list of parts written one after another (a text of many
+        # megabytes is then never held whole).
         out = io.BytesIO()
         with zipfile.ZipFile(out, "w", method, compresslevel=9 if method == zipfile.ZIP_DEFLATED else None) as z:
             for name, data in files:
-                z.writestr(zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0)), data, compress_type=method)
+                info = zipfile.ZipInfo(name, (1980, 1, 1, 0, 0, 0))
+                if not isinstance(data, list):
+                    z.writestr(info, data, compress_type=method)
+                    continue
+                info.compress_type = method
+                with z.open(info, "w") as entry:
+                    for part in data:
+                        entry.write(part)
         return out.getvalue()
 
     def nested(levels):
@@ -229,9 +253,11 @@ def legacy(seeds):
     seeds["controls_past.sondrell"] = lambda: archive([("index.xml", with_controls(controls - 1))])
 
     def sized(size):
-        head = start + '<tabpage name="VA==">' + control + "</tabpage><!--"
-        tail = "-->" + end
-        return head + " " * (size - len(head) - len(tail)) + tail
+        head = (start + '<tabpage name="VA==">' + control + "</tabpage><!--").encode()
+        tail = ("-->" + end).encode()
+        pad = size - len(head) - len(tail)
+        chunk = b" " * (1 << 20)
+        return [head] + [chunk] * (pad >> 20) + [b" " * (pad & ((1 << 20) - 1)), tail]
 
     # As for the document reader, only the text just past the size.
     seeds["text_past.sondrell"] = lambda: archive([("index.xml", sized(text_size + 1))])
@@ -353,15 +379,15 @@ def shader_resource(seeds):
     seeds["compressed_at.bin"] = lambda: compressed(text, levels)
     seeds["compressed_past.bin"] = lambda: compressed(text, levels + 1)
 
-    def sized(n):
+    def sized_compressed(n):
         head = b"<root>" + shader.encode() + b"<!--"
         tail = b"--></root>"
-        return head + b" " * (n - len(head) - len(tail)) + tail
+        return padded_stream(head, b" ", n - len(head) - len(tail), tail)
 
     # Compressed twice, so that the seed stays small; the inner stream inflates to the size. A text of
     # the full size takes longer than a run (a comment of 256 MB had not been read after 4 minutes under
     # the sanitizers): only the one just past, refused by its size, is written.
-    seeds["inflated_past.bin"] = lambda: compressed(sized(inflated + 1), 2)
+    seeds["inflated_past.bin"] = lambda: compressed(sized_compressed(inflated + 1), 1)
 
 
 # The seeds of each target that take long to run: run once, never mutated.
@@ -400,9 +426,13 @@ TARGETS = {
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--heavy", action="store_true", help="write only the heavy seeds")
+    parser.add_argument("--list-heavy", action="store_true", help="name the targets that have heavy seeds")
     parser.add_argument("out", help="the folder that holds one folder of seeds per target")
     parser.add_argument("targets", nargs="*", help="only these targets")
     arguments = parser.parse_args()
+    if arguments.list_heavy:
+        print("\n".join(HEAVY_SEEDS))
+        return
     for target, make in TARGETS.items():
         if arguments.targets and target not in arguments.targets:
             continue

@@ -186,36 +186,46 @@ run_tests --build "$TSAN_BUILD" "${TSAN_ENV[@]}" -- -j "$JOBS" -L "$TSAN_LABELS"
 # (fuzz/<target>.dict) where there is one, as many at once as there are processors. Before that, each
 # target runs once on every one of its seeds at the readers' limits that would take the run's time
 # if they were mutated (tens of thousands of controls, megabytes of text: fuzz/limit_seeds.py writes
-# them for the run). A failed run prints the end of its log and fails the phase once all have ended.
+# them for the run, each target's in its own job, beside the other targets' runs). The targets with
+# such seeds start first, as the longest. A failed run prints the end of its log and fails the phase
+# once all have ended; each line of a run says how long it took.
 df -h "$ROOT" | sed 's/^/disk: /'
 phase "fuzz runs"
 HEAVY_SEEDS="$BUILD/fuzz/heavy-seeds"
 rm -rf "$HEAVY_SEEDS"
-python3 fuzz/limit_seeds.py --heavy "$HEAVY_SEEDS"
-# fuzz_smoke NAME: runs one target on its heavy seeds, then on a copy of its seeds.
+mapfile -t HEAVY_TARGETS < <(python3 fuzz/limit_seeds.py --list-heavy "$HEAVY_SEEDS")
+# fuzz_smoke NAME: writes the target's heavy seeds and runs it on them, then on a copy of its seeds.
 fuzz_smoke() {
-  local name=$1 work corpus="$ROOT/fuzz/corpus/$1" options=() heavy=()
+  local name=$1 work corpus="$ROOT/fuzz/corpus/$1" options=() heavy=() start
+  start=$(cut -d' ' -f1 /proc/uptime)
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   [ -f "$ROOT/fuzz/$name.dict" ] && options+=("-dict=$ROOT/fuzz/$name.dict")
-  [ -d "$HEAVY_SEEDS/$name" ] && heavy=("$HEAVY_SEEDS/$name"/*)
-  if { [ ${#heavy[@]} -eq 0 ] || "$BUILD/fuzz/$name" -rss_limit_mb=4096 "${heavy[@]}"; } >"$work.log" 2>&1 &&
-    "$BUILD/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "${options[@]}" "$work" \
-      >>"$work.log" 2>&1; then
-    echo "fuzz smoke: $name"
-    rm -rf "$work" "$work.log"
-    return 0
+  if python3 fuzz/limit_seeds.py --heavy "$HEAVY_SEEDS" "$name" >"$work.log" 2>&1; then
+    [ -d "$HEAVY_SEEDS/$name" ] && heavy=("$HEAVY_SEEDS/$name"/*)
+    if { [ ${#heavy[@]} -eq 0 ] || "$BUILD/fuzz/$name" -rss_limit_mb=4096 "${heavy[@]}"; } >>"$work.log" 2>&1 &&
+      "$BUILD/fuzz/$name" -max_total_time=5 -rss_limit_mb=4096 -print_final_stats=0 "${options[@]}" "$work" \
+        >>"$work.log" 2>&1; then
+      echo "fuzz smoke: $name ($(awk -v a="$start" -v b="$(cut -d' ' -f1 /proc/uptime)" 'BEGIN { printf "%.1f s", b - a }'))"
+      rm -rf "$work" "$work.log" "$HEAVY_SEEDS/$name"
+      return 0
+    fi
   fi
   echo "fuzz smoke FAILED: $name"
   tail -50 "$work.log"
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$HEAVY_SEEDS/$name"
   return 1
 }
 shopt -s nullglob
-fuzz_pids=()
+fuzz_targets=("${HEAVY_TARGETS[@]}")
 for src in fuzz/*_fuzz.cpp; do
+  name=$(basename "$src" .cpp)
+  [[ " ${HEAVY_TARGETS[*]} " == *" $name "* ]] || fuzz_targets+=("$name")
+done
+fuzz_pids=()
+for name in "${fuzz_targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
-  fuzz_smoke "$(basename "$src" .cpp)" &
+  fuzz_smoke "$name" &
   fuzz_pids+=($!)
 done
 fuzz_failed=0
