@@ -142,6 +142,9 @@ mkdir -p "$TMPDIR"
 # runs on an X server of its own (scripts/own_x_server.sh). So do the program tests. They run
 # afterwards, one per processor. Each waits for what it looks for (a drawn widget or region, a log
 # line, a file, a message) with a generous deadline, never for a fixed time.
+# In every phase CTest starts the longest tests first, by their times on two cores kept in
+# tests/test_costs.txt (scripts/test_costs.py writes it from a run's log), so that no phase ends with
+# one long test running alone.
 phase "tests"
 run_tests SONDRELL_REQUIRE_GL=all -- -j "$JOBS" -LE own_x
 phase "tests with X input, each on its own X server"
