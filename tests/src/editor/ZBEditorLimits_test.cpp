@@ -4,6 +4,7 @@
 #include "ZBEditorContext_testutil.h"
 
 #include "document/ZBDocumentLimits.h"
+#include "document/ZBTextRoom.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "files/ZBSavedText_testutil.h"
@@ -256,6 +257,45 @@ TEST(EditorLimits, TheRoomFoundByATextStepHoldsOnlyUntilTheHistoryMoves) {
     EXPECT_EQ(w.context.errors[0], "Document limit reached!\n\n" + Limits::TextSizeRefusal());
     EXPECT_EQ(savedtext::Measure(w.document), ZBDocumentLoader::kMaxTextSize);
     w.document->Clear();
+}
+
+// A text step's room is carried across its undo and redo: each spends the bound the step kept, so
+// the room stays known without counting the document, and a long name given back by an undo at
+// the limit is in it: a tag set after finds no room.
+TEST(EditorLimits, TheRoomFollowsATextStepTakenBackAndAppliedAgain) {
+    {
+        TextWorld w;
+        const ZBTextRoom& room = w.document->GetTextRoom();
+        // The first step counts the document; the second keeps its bound.
+        w.view->SetControlStringProperty(w.target, "name", "first");
+        w.view->SetControlStringProperty(w.target, "name", "renamed");
+        ASSERT_TRUE(room.HoldsSince(ZBControl::GetLatestRevision()));
+        w.view->Undo();
+        ASSERT_EQ(w.target->GetName(), "first");
+        EXPECT_TRUE(room.HoldsSince(ZBControl::GetLatestRevision()));
+        w.view->Redo();
+        ASSERT_EQ(w.target->GetName(), "renamed");
+        EXPECT_TRUE(room.HoldsSince(ZBControl::GetLatestRevision()));
+        w.document->Clear();
+    }
+    {
+        TextWorld w;
+        w.target->SetName(std::string(20000, 'n'));
+        savedtext::LeaveRoom(w.document, *w.filler, 0);
+        // The first step counts the document; the second keeps its bound.
+        const std::string name(20000, 'm');
+        w.view->SetControlStringProperty(w.target, "name", name);
+        w.view->SetControlStringProperty(w.target, "name", "z");
+        ASSERT_TRUE(w.context.errors.empty());
+        w.view->Undo();
+        ASSERT_EQ(w.target->GetName(), name);
+        w.view->SetControlStringProperty(w.target, "tag", "b");
+        EXPECT_EQ(w.target->GetPropertyString("tag", ""), "");
+        ASSERT_EQ(w.context.errors.size(), 1u);
+        EXPECT_EQ(w.context.errors[0], "Document limit reached!\n\n" + Limits::TextSizeRefusal());
+        EXPECT_EQ(savedtext::Measure(w.document), ZBDocumentLoader::kMaxTextSize);
+        w.document->Clear();
+    }
 }
 
 // A snapshot from the editor link past a limit leaves the document as it was.
