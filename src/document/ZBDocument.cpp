@@ -44,6 +44,7 @@ std::string LowerTypeName(uint32_t type) {
 ZBDocument::ZBDocument(const ZBDocumentEnvironment& environment)
     : mEnvironment(environment), mRouter(environment, environment.GetConnections()),
       mLogger(v::GetLogger("zb.Document")) {
+    mUndoManager.SetKeeper(&mTextRoom);
     mRequires.rehash(8);
     mRequires.max_load_factor(1.0f);
     for (int32_t type = 0; type <= 102; ++type)

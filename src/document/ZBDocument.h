@@ -4,6 +4,7 @@
 #include "document/ZBDocumentEnvironment.h"
 #include "document/ZBScriptInclude.h"
 #include "document/ZBSelection.h"
+#include "document/ZBTextRoom.h"
 #include "document/ZBUndoManager.h"
 #include "model/ZBControl.h"
 #include "model/ZBLocalMessageDesc.h"
@@ -156,21 +157,10 @@ public:
     ZBUndoManager& GetUndoManager() { return mUndoManager; }
     const ZBUndoManager& GetUndoManager() const { return mUndoManager; }
 
-    /// What the last count of the document's saved text against its limits found: the room left
-    /// below the size and element limits, what the text steps let through since without a count
-    /// may have added, and the state it holds for (the history's moves and the controls' latest
-    /// revision when it was counted). Kept by the limits checks of the files layer; main thread
+    /// What the last count of the document's saved text against its limits found, carried across
+    /// the history's steps (ZBTextRoom). Kept by the limits checks of the files layer; main thread
     /// only.
-    struct TextRoom {
-        bool known = false;
-        std::uint64_t moves = 0;
-        std::uint64_t revision = 0;
-        std::size_t bytes = 0;
-        std::size_t elements = 0;
-        std::size_t spentBytes = 0;
-        std::size_t spentElements = 0;
-    };
-    TextRoom& GetTextRoom() const { return mTextRoom; }
+    ZBTextRoom& GetTextRoom() const { return mTextRoom; }
     ZBScript& GetScript() { return *mScript; }
     ZBControl& GetScriptHost() { return *mScriptHost; }
 
@@ -209,7 +199,7 @@ private:
     ZBControl::Ptr mPickSource;
     v::RefPtr<ZBLocalMessageDesc> mPickMessage;
     std::vector<char> mSavedSnapshot;
-    mutable TextRoom mTextRoom;
+    mutable ZBTextRoom mTextRoom{mUndoManager};
     // What the last walk of Update found and when: whether it had work, the latest control
     // revision and the script callback generation after it.
     bool mUpdateWork = true;

@@ -116,6 +116,9 @@ public:
     static Growth TextGrowth(size_t length) {
         return Growth{kEscapeFactor * length + kBytesPerPiece, kElementsPerPiece};
     }
+    /// A property's text set from one length to another: what setting it or setting it back may add,
+    /// the bound a step of the history keeps for both ways (ZBTextRoom).
+    static Growth TextChange(size_t was, size_t now) { return TextGrowth(was > now ? was : now); }
 
     /// The refusals of a measured saved text past the text limits, in words for the user.
     static std::string TextSizeRefusal();

@@ -5,6 +5,7 @@
 
 #include <Poco/Logger.h>
 
+#include <cstddef>
 #include <cstdint>
 
 /// What happened to an undo history.
@@ -16,6 +17,23 @@ public:
         UNDO = 2,
         REDO = 3,
     };
+};
+
+/// Told by a history of its steps and moves, before the history's listeners: what a reader keeps
+/// of the document it can carry across a step taken back or applied again instead of reading the
+/// document anew. A step is named by its place in the history and its address, which the history
+/// holds while the step is in it.
+class ZBUndoKeeper {
+public:
+    virtual ~ZBUndoKeeper() = default;
+    /// The step was added as the newest one, at this place (the steps after it are gone).
+    virtual void Pushed(const v::UndoableAction& step, std::size_t index) = 0;
+    /// The step at this place is about to be taken back or applied again.
+    virtual void Moving(const v::UndoableAction& step, std::size_t index) = 0;
+    /// The step announced by Moving was taken back or applied again, and the moves counted.
+    virtual void Moved() = 0;
+    /// Every step is gone.
+    virtual void Cleared() = 0;
 };
 
 /// The undo history of a document, shared by everything that edits it, so that every edit is one
@@ -48,11 +66,15 @@ public:
     /// the document's content between steps holds only while this stays.
     std::uint64_t GetMoves() const { return mMoves; }
 
+    /// The one keeper told of the steps and moves (null: none); it outlives the manager's use.
+    void SetKeeper(ZBUndoKeeper* keeper) { mKeeper = keeper; }
+
     v::UndoStack& GetStack() { return mStack; }
     const v::UndoStack& GetStack() const { return mStack; }
 
 private:
     v::UndoStack mStack;
     std::uint64_t mMoves = 0;
+    ZBUndoKeeper* mKeeper = nullptr;
     Poco::Logger& mLogger;
 };

@@ -591,13 +591,16 @@ void ZBEditorDocumentView::RecordProperty(const ZBControl::ControlList& listed, 
     const ZBDocument::Ptr keep(document, true);
     ZBUAControlGroup::Ptr group = MakeGroup(*document, false);
     ZBUAControlGroup::AddPropertyChange<T>(*group, controls, name, value);
-    const std::uint64_t since = ZBControl::GetLatestRevision();
-    group->Redo();
-    // Only a text can grow the saved document.
+    // Only a text can grow the saved document, set or set back.
+    TextStep step{ZBDocumentLimits::Growth(), 0};
     if constexpr (std::is_same_v<T, std::string>) {
-        TextStep step{ZBDocumentLimits::Growth(), since};
-        for (size_t i = 0; i < controls.size(); ++i)
-            step.grown += ZBDocumentLimits::TextGrowth(value.size());
+        for (const ZBControl::Ptr& control : controls)
+            step.grown += ZBDocumentLimits::TextChange(ZBSelection::ReadProperty<T>(*control, name).size(),
+                                                       value.size());
+    }
+    step.since = ZBControl::GetLatestRevision();
+    group->Redo();
+    if constexpr (std::is_same_v<T, std::string>) {
         if (!KeepsTextLimits(*document, *group, step))
             return;
     }
@@ -616,7 +619,7 @@ void ZBEditorDocumentView::RecordControlProperty(const ZBControl::Ptr& control, 
     const ZBDocument::Ptr keep(document, true);
     v::UndoableAction::Ptr action(new ZBUAControlProperty<T>(control, name, old, value));
     if constexpr (std::is_same_v<T, std::string>)
-        RecordTextAction(*document, action, ZBDocumentLimits::TextGrowth(value.size()));
+        RecordTextAction(*document, action, ZBDocumentLimits::TextChange(old.size(), value.size()));
     else
         RecordAction(*document, action);
 }

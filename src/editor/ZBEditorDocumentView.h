@@ -284,7 +284,7 @@ private:
     /// that takes the saved text past its limit is taken back and refused as KeepsTextLimits says.
     void RecordTextAction(ZBDocument& document, v::UndoableAction::Ptr action,
                           const std::optional<ZBDocumentLimits::Growth>& grown = std::nullopt);
-    /// What a text step may have added, with the controls' latest revision before it.
+    /// What a text step may add, made or taken back, with the controls' latest revision before it.
     struct TextStep {
         ZBDocumentLimits::Growth grown;
         std::uint64_t since = 0;

@@ -593,49 +593,41 @@ std::string CheckText(const Tree& tree, const ZBDocumentLimits::Tally& tally,
 
 // CheckText for a document, which keeps the room left when it passes.
 std::string CheckDocumentText(const ZBDocument& document, const ZBDocumentLimits::Tally& tally) {
-    ZBDocument::TextRoom& room = document.GetTextRoom();
-    room = ZBDocument::TextRoom();
+    ZBTextRoom& room = document.GetTextRoom();
+    room.Forget();
     ZBDocumentLoader::WrittenSize found;
     const std::string refusal =
         CheckText(Tree{document.GetRoot().get(), &document.GetIncludes()}, tally, found);
     // Without a refusal, what was found (the bound or the measure) lies within the limits.
-    if (refusal.empty()) {
-        room.known = true;
-        room.moves = document.GetUndoManager().GetMoves();
-        room.revision = ZBControl::GetLatestRevision();
-        room.bytes = ZBDocumentLoader::kMaxTextSize - found.bytes;
-        room.elements = ZBDocumentLoader::kMaxElements - found.elements;
-    }
+    if (refusal.empty())
+        room.Set(ZBDocumentLoader::kMaxTextSize - found.bytes,
+                 ZBDocumentLoader::kMaxElements - found.elements);
     return refusal;
 }
 
 } // namespace
 
 std::string ZBDocumentLoader::CheckStep(const ZBDocument& document, const ZBDocumentLimits::Tally& before) {
+    document.GetTextRoom().Unbounded();
     const ZBDocumentLimits::Tally after = ZBDocumentLimits::Count(document);
     const std::string refusal = ZBDocumentLimits::CheckGrowth(before, after);
     if (!refusal.empty()) {
-        document.GetTextRoom() = ZBDocument::TextRoom();
+        document.GetTextRoom().Forget();
         return refusal;
     }
     return CheckDocumentText(document, after);
 }
 
 std::string ZBDocumentLoader::CheckTexts(const ZBDocument& document) {
+    document.GetTextRoom().Unbounded();
     return CheckDocumentText(document, ZBDocumentLimits::Count(document));
 }
 
 std::string ZBDocumentLoader::CheckTexts(const ZBDocument& document, const ZBDocumentLimits::Growth& grown,
                                          std::uint64_t since) {
-    ZBDocument::TextRoom& room = document.GetTextRoom();
-    if (room.known && room.moves == document.GetUndoManager().GetMoves() && room.revision == since &&
-        grown.bytes <= room.bytes - room.spentBytes && grown.elements <= room.elements - room.spentElements) {
-        room.spentBytes += grown.bytes;
-        room.spentElements += grown.elements;
-        room.revision = ZBControl::GetLatestRevision();
+    if (document.GetTextRoom().Spend(grown, since))
         return std::string();
-    }
-    return CheckTexts(document);
+    return CheckDocumentText(document, ZBDocumentLimits::Count(document));
 }
 
 std::string ZBDocumentLoader::SetRootText(ZBDocument& document, const std::string& property,
@@ -645,7 +637,8 @@ std::string ZBDocumentLoader::SetRootText(ZBDocument& document, const std::strin
     const std::string was = root.GetPropertyString(property, "");
     const std::uint64_t since = ZBControl::GetLatestRevision();
     root.SetProperty<std::string>(property, text, -1);
-    const std::string refusal = CheckTexts(document, ZBDocumentLimits::TextGrowth(text.size()), since);
+    const std::string refusal =
+        CheckTexts(document, ZBDocumentLimits::TextChange(was.size(), text.size()), since);
     if (refusal.empty())
         return refusal;
     if (had)

@@ -106,10 +106,10 @@ public:
     /// CheckStep for a step that changed only texts (no control, level or message added): the
     /// saved text alone is checked, with one count of the document.
     static std::string CheckTexts(const ZBDocument& document);
-    /// CheckTexts for a step whose texts added at most this much, applied when the controls' latest
-    /// revision was `since`. The document keeps the room its last count found
-    /// (ZBDocument::TextRoom): while nothing else changed (no control, no move of the history)
-    /// and the steps since fit in it, nothing is counted again.
+    /// CheckTexts for a step whose texts add at most this much, made or taken back, applied when
+    /// the controls' latest revision was `since`. The document keeps the room its last count found
+    /// (ZBTextRoom): while nothing else changed (no control, no move of the history but an undo or
+    /// redo of such steps) and the steps since fit in it, nothing is counted again.
     static std::string CheckTexts(const ZBDocument& document, const ZBDocumentLimits::Growth& grown,
                                   std::uint64_t since);
     /// Sets a text property of the document's root outside its history (the creator, the

@@ -126,7 +126,7 @@ void ZBMCPEditScope::SetControlProperty(const ZBControl::Ptr& control, const std
         const std::string was = control->GetPropertyString(name, "");
         action = Change(control, name, was, now, was == now);
         if (action)
-            mTextGrowth += ZBDocumentLimits::TextGrowth(now.size());
+            mTextGrowth += ZBDocumentLimits::TextChange(was.size(), now.size());
         break;
     }
     case ValueType::COLOR: {

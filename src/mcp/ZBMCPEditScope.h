@@ -79,8 +79,8 @@ private:
     /// The document's count before the first action that may grow it; none while only
     /// properties changed.
     std::optional<ZBDocumentLimits::Tally> mBefore;
-    /// What the properties' texts set so far may add to the saved text, and the controls' latest
-    /// revision when the scope opened.
+    /// What the properties' texts set so far may add to the saved text, set or set back, and the
+    /// controls' latest revision when the scope opened.
     ZBDocumentLimits::Growth mTextGrowth;
     std::uint64_t mSince = 0;
 };

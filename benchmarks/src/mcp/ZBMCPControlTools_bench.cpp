@@ -167,7 +167,7 @@ void SetControlPropertiesThroughTheEditorView(benchmark::State& state) {
 
 // Renames one after another as the user makes them, none taken back: each run gives the fader
 // one of two names. The limits check of such a step counts the document only when the room its
-// last count found is used up; a rename taken back (above) counts it each time.
+// last count found is used up; a rename taken back (above) spends its bound again on the undo.
 void SetControlPropertiesRenamedAgainThroughTheEditorView(benchmark::State& state) {
     Ground ground(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     const ZBControl::Ptr& fader = ground.faders[7];

@@ -5,6 +5,7 @@
 #include "document/ZBDocumentLimits.h"
 
 #include "document/ZBDocument.h"
+#include "document/ZBTextRoom.h"
 #include "model/ZBControl.h"
 #include "model/ZBMIDIMessageDesc.h"
 #include "v_base/v_UndoableAction.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,11 +127,21 @@ ZBControl::Ptr Deepest(const ZBDocument& document) {
     return control;
 }
 
-// The edits of the table, each on the deepest control or its parent.
+// The edits of the table, each on the deepest control or its parent. A text edit of what the
+// program sets as a text step has the bound its check gives, made or taken back (TextChange); the
+// others are checked by counting the document, as the files layer checks steps that add controls,
+// levels or messages (an added property counts every property's name).
 struct Edit {
     const char* name;
     std::function<v::UndoableAction::Ptr(const ZBDocument&)> make;
+    std::function<std::optional<Limits::Growth>(const ZBDocument&)> grown = [](const ZBDocument&) {
+        return std::optional<Limits::Growth>();
+    };
 };
+
+std::optional<Limits::Growth> Bound(size_t was, size_t now) {
+    return Limits::TextChange(was, now);
+}
 
 std::vector<Edit> Edits() {
     return {
@@ -140,7 +152,16 @@ std::vector<Edit> Edits() {
              return v::UndoableAction::Ptr(
                  new Step([control]() mutable { control->SetName(std::string(5000, '\'')); },
                           [control, was]() mutable { control->SetName(was); }));
-         }},
+         },
+         [](const ZBDocument& document) { return Bound(Deepest(document)->GetName().size(), 5000); }},
+        {"a name shortened",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             const std::string was = control->GetName();
+             return v::UndoableAction::Ptr(new Step([control]() mutable { control->SetName("f"); },
+                                                    [control, was]() mutable { control->SetName(was); }));
+         },
+         [](const ZBDocument& document) { return Bound(Deepest(document)->GetName().size(), 1); }},
         {"an added property",
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
@@ -156,7 +177,8 @@ std::vector<Edit> Edits() {
              return v::UndoableAction::Ptr(
                  new Step([control, value]() mutable { control->GetValueMap().emplace("text", value); },
                           [control]() mutable { control->GetValueMap().erase("text"); }));
-         }},
+         },
+         [](const ZBDocument&) { return Bound(std::string("text").size() + 700, 0); }},
         {"a new id",
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
@@ -164,7 +186,8 @@ std::vector<Edit> Edits() {
              return v::UndoableAction::Ptr(
                  new Step([control]() mutable { control->SetID(std::string(900, 'i')); },
                           [control, was]() mutable { control->SetID(was); }));
-         }},
+         },
+         [](const ZBDocument& document) { return Bound(Deepest(document)->GetID().size(), 900); }},
         {"a message more",
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
@@ -196,6 +219,45 @@ std::vector<Edit> Edits() {
              return v::UndoableAction::Ptr(
                  new Step([parent, control]() mutable { parent->RemoveChild(control.get()); },
                           [parent, control]() mutable { parent->AddChild(control); }));
+         }},
+        {"the deepest control moved to the first group",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr control = Deepest(document);
+             ZBControl::Ptr from(control->GetParent(), true);
+             ZBControl::Ptr to = document.GetRoot();
+             while (!to->GetChildren().empty() &&
+                    to->GetChildren().front()->GetType() == ZBControlType::GROUP &&
+                    to->GetChildren().front() != from)
+                 to = to->GetChildren().front();
+             return v::UndoableAction::Ptr(new Step(
+                 [from, to, control]() mutable {
+                     from->RemoveChild(control.get());
+                     to->InsertChild(control, 0);
+                 },
+                 [from, to, control]() mutable {
+                     to->RemoveChild(control.get());
+                     from->AddChild(control);
+                 }));
+         }},
+        {"a paste of three named controls",
+         [](const ZBDocument& document) {
+             ZBControl::Ptr parent(Deepest(document)->GetParent(), true);
+             ZBControl::ControlList pasted;
+             for (int i = 0; i < 3; ++i) {
+                 ZBControl::Ptr control = Make(ZBControlType::FADER);
+                 control->SetName(std::string(400, '<'));
+                 AddMessages(*control, 2);
+                 pasted.push_back(control);
+             }
+             return v::UndoableAction::Ptr(new Step(
+                 [parent, pasted]() mutable {
+                     for (const ZBControl::Ptr& control : pasted)
+                         parent->AddChild(control);
+                 },
+                 [parent, pasted]() mutable {
+                     for (const ZBControl::Ptr& control : pasted)
+                         parent->RemoveChild(control.get());
+                 }));
          }},
     };
 }
@@ -243,6 +305,69 @@ TEST(ZBDocumentLimits, CountAfterEditsUndosAndRedosIsTheFreshCount) {
             document->GetUndoManager().Undo();
             same(std::string("after undoing ") + edit.name + " again");
         }
+        document->Clear();
+    }
+}
+
+// The room a document's check keeps for its saved text, checked as the files layer checks steps:
+// a text edit spends its bound from the room while the room holds, else the document is counted
+// (its bound past the text limits leaves the room unknown, as a refusal or a measure would); an
+// edit of controls, levels or messages is counted. Wherever the room holds, after the edit, its
+// undo, its redo and its undo again, it may leave no more than a fresh count of the document as it
+// is: each edit is made once from the room the last one left and once from an unknown room (a step
+// made while the room was not known, its bound kept for the undo and redo that follow).
+void Check(const ZBDocument& document, const Edit& edit, v::UndoableAction::Ptr step) {
+    ZBTextRoom& room = document.GetTextRoom();
+    const std::optional<Limits::Growth> grown = edit.grown(document);
+    const std::uint64_t since = ZBControl::GetLatestRevision();
+    step->Redo();
+    if (grown && room.Spend(*grown, since))
+        return;
+    if (!grown)
+        room.Unbounded();
+    const Limits::Tally tally = Limits::Count(document);
+    if (Limits::MayPassTextLimits(tally))
+        room.Forget();
+    else
+        room.Set(Limits::kMaxTextSize - Limits::BoundBytes(tally),
+                 Limits::kMaxElements - Limits::BoundElements(tally));
+}
+
+TEST(ZBDocumentLimits, TheTextRoomLeavesNoMoreThanAFreshCount) {
+    for (const Shape& shape : kShapes) {
+        ZBDocument::Ptr document = Build(shape);
+        const ZBTextRoom& room = document->GetTextRoom();
+        int held = 0;
+        const auto same = [&](const std::string& when) {
+            if (!room.HoldsSince(ZBControl::GetLatestRevision()))
+                return;
+            ++held;
+            const Limits::Tally fresh = Fresh(*document);
+            ASSERT_FALSE(Limits::MayPassTextLimits(fresh)) << shape.name << ": " << when;
+            EXPECT_LE(room.GetLeft().bytes, Limits::kMaxTextSize - Limits::BoundBytes(fresh))
+                << shape.name << ": " << when;
+            EXPECT_LE(room.GetLeft().elements, Limits::kMaxElements - Limits::BoundElements(fresh))
+                << shape.name << ": " << when;
+        };
+        for (const bool forgotten : {false, true}) {
+            for (const Edit& edit : Edits()) {
+                const std::string name = std::string(edit.name) + (forgotten ? " from an unknown room" : "");
+                if (forgotten)
+                    document->GetTextRoom().Forget();
+                const v::UndoableAction::Ptr step = edit.make(*document);
+                Check(*document, edit, step);
+                document->GetUndoManager().Push(step);
+                same("after " + name);
+                document->GetUndoManager().Undo();
+                same("after undoing " + name);
+                document->GetUndoManager().Redo();
+                same("after redoing " + name);
+                document->GetUndoManager().Undo();
+                same("after undoing " + name + " again");
+            }
+        }
+        // A document within the limits keeps its room known.
+        EXPECT_EQ(held > 0, !Limits::MayPassTextLimits(Limits::Count(*document))) << shape.name;
         document->Clear();
     }
 }

@@ -85,4 +85,55 @@ TEST(ZBUndoManager, EventsFireAlsoWhenNothingHappens) {
     EXPECT_TRUE(h.manager.GetStack().GetActions().empty());
 }
 
+// The keeper hears each step with its place, and each move around the step's call (the journal
+// shows the call between), before the listeners; a disabled history holds and moves nothing.
+class Keeper : public ZBUndoKeeper {
+public:
+    explicit Keeper(std::string& journal) : mJournal(journal) {}
+    void Pushed(const v::UndoableAction&, std::size_t index) override {
+        mJournal += " pushed@" + std::to_string(index);
+    }
+    void Moving(const v::UndoableAction&, std::size_t index) override {
+        mJournal += " moving@" + std::to_string(index) + " ";
+    }
+    void Moved() override { mJournal += " moved"; }
+    void Cleared() override { mJournal += " cleared"; }
+
+private:
+    std::string& mJournal;
+};
+
+TEST(ZBUndoManager, TheKeeperHearsStepsAndMovesBeforeTheListeners) {
+    History h;
+    Keeper keeper(h.journal);
+    h.manager.SetKeeper(&keeper);
+    struct Listener {
+        std::string& journal;
+        bool On(void*, ZBUndoAction::Type&) {
+            journal += " heard";
+            return false;
+        }
+    } listener{h.journal};
+    h.manager.AddHandler(v::EventHandler<Listener, ZBUndoAction::Type>(&listener, &Listener::On));
+    h.Push('A');
+    h.Push('B');
+    h.manager.Undo();
+    h.manager.Undo();
+    h.manager.Undo(); // nothing to take back: no move to hear of
+    h.manager.Redo();
+    h.Push('C');
+    h.manager.Clear();
+    EXPECT_EQ(h.journal,
+              " pushed@0 heard pushed@1 heard moving@1 -B moved heard moving@0 -A moved heard heard"
+              " moving@0 +A moved heard pushed@1 heard cleared heard");
+
+    h.journal.clear();
+    h.manager.GetStack().SetEnabled(false);
+    h.Push('D');
+    h.manager.Undo();
+    h.manager.Redo();
+    EXPECT_EQ(h.journal, " heard heard heard");
+    h.manager.RemoveHandler(v::EventHandler<Listener, ZBUndoAction::Type>(&listener, &Listener::On));
+}
+
 } // namespace

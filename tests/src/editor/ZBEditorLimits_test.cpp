@@ -4,6 +4,7 @@
 #include "ZBEditorContext_testutil.h"
 
 #include "document/ZBDocumentLimits.h"
+#include "document/ZBTextRoom.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "files/ZBSavedText_testutil.h"
@@ -239,22 +240,61 @@ TEST(EditorLimits, NoTextStepTakesTheSavedTextPastItsLimit) {
     }
 }
 
-// The room a text step found is not taken for the document's after an undo: a long shared script
-// shortened and given back by undo leaves no room for a tag, however short.
-TEST(EditorLimits, TheRoomFoundByATextStepHoldsOnlyUntilTheHistoryMoves) {
-    TextWorld w;
+// An undo at the limit that gives back a long text leaves no room for a tag, however short: a
+// long shared script shortened (a step checked by counting the document) and a long name
+// shortened (a step that keeps its bound, after a first one that counts) and given back by undo.
+TEST(EditorLimits, AnUndoThatGivesBackALongTextLeavesNoRoom) {
     const std::string source(20000, 's');
-    w.include->SetSource(source);
-    savedtext::LeaveRoom(w.document, *w.filler, 0);
-    w.view->SetScriptIncludeSource(w.include, "z");
-    ASSERT_TRUE(w.context.errors.empty());
+    const std::string name(20000, 'm');
+    const struct {
+        const char* name;
+        std::function<void(TextWorld&)> make;
+        std::function<void(TextWorld&)> shorten;
+        std::function<bool(TextWorld&)> givenBack;
+    } cases[] = {
+        {"shared script", [&](TextWorld& w) { w.include->SetSource(source); },
+         [](TextWorld& w) { w.view->SetScriptIncludeSource(w.include, "z"); },
+         [&](TextWorld& w) { return w.include->GetSource() == source; }},
+        {"name", [](TextWorld& w) { w.target->SetName(std::string(20000, 'n')); },
+         [&](TextWorld& w) {
+             w.view->SetControlStringProperty(w.target, "name", name);
+             w.view->SetControlStringProperty(w.target, "name", "z");
+         },
+         [&](TextWorld& w) { return w.target->GetName() == name; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextWorld w;
+        c.make(w);
+        savedtext::LeaveRoom(w.document, *w.filler, 0);
+        c.shorten(w);
+        ASSERT_TRUE(w.context.errors.empty());
+        w.view->Undo();
+        ASSERT_TRUE(c.givenBack(w));
+        w.view->SetControlStringProperty(w.target, "tag", "b");
+        EXPECT_EQ(w.target->GetPropertyString("tag", ""), "");
+        ASSERT_EQ(w.context.errors.size(), 1u);
+        EXPECT_EQ(w.context.errors[0], "Document limit reached!\n\n" + Limits::TextSizeRefusal());
+        EXPECT_EQ(savedtext::Measure(w.document), ZBDocumentLoader::kMaxTextSize);
+        w.document->Clear();
+    }
+}
+
+// A text step's room is carried across its undo and redo: each spends the bound the step kept, so
+// the room stays known without counting the document.
+TEST(EditorLimits, TheRoomFollowsATextStepTakenBackAndAppliedAgain) {
+    TextWorld w;
+    const ZBTextRoom& room = w.document->GetTextRoom();
+    // The first step counts the document; the second keeps its bound.
+    w.view->SetControlStringProperty(w.target, "name", "first");
+    w.view->SetControlStringProperty(w.target, "name", "renamed");
+    ASSERT_TRUE(room.HoldsSince(ZBControl::GetLatestRevision()));
     w.view->Undo();
-    ASSERT_EQ(w.include->GetSource(), source);
-    w.view->SetControlStringProperty(w.target, "tag", "b");
-    EXPECT_EQ(w.target->GetPropertyString("tag", ""), "");
-    ASSERT_EQ(w.context.errors.size(), 1u);
-    EXPECT_EQ(w.context.errors[0], "Document limit reached!\n\n" + Limits::TextSizeRefusal());
-    EXPECT_EQ(savedtext::Measure(w.document), ZBDocumentLoader::kMaxTextSize);
+    ASSERT_EQ(w.target->GetName(), "first");
+    EXPECT_TRUE(room.HoldsSince(ZBControl::GetLatestRevision()));
+    w.view->Redo();
+    ASSERT_EQ(w.target->GetName(), "renamed");
+    EXPECT_TRUE(room.HoldsSince(ZBControl::GetLatestRevision()));
     w.document->Clear();
 }
 
