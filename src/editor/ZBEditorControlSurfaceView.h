@@ -14,6 +14,7 @@
 // settings file or the command line is clamped into that range, with one log line, so the grid
 // never divides by zero. Main thread only.
 
+#include "editor/ZBEditorCanvasPicture.h"
 #include "model/ZBControl.h"
 #include "surface/ZBControlRenderer.h"
 #include "v_base/v_Color.h"
@@ -254,6 +255,11 @@ public:
     /// coordinates the canvas's frame lives in.
     void DrawRulers(v::Graphics2D& g);
     void DrawRulers(DrawingTarget& g);
+    /// The picture the canvas keeps of its area, grid and controls between frames.
+    const ZBEditorCanvasPicture& GetPicture() const { return mPicture; }
+    ZBEditorCanvasPicture& GetPicture() { return mPicture; }
+    /// Test seam: off, the canvas draws everything straight into its target every frame.
+    void SetPictureForTesting(bool on) { mPictureOn = on; }
     /// Test seam: the gesture mode and the press and pointer points in view coordinates (their
     /// container points follow from the origin and zoom).
     void SetGestureForTesting(int mode, const glm::vec2& pressView, const glm::vec2& pointerView);
@@ -303,12 +309,26 @@ private:
     /// the view point.
     void ZoomAbout(const glm::vec2& view, float factor);
     bool OnScrollbarChanged(void* sender, v::VoidEventArg& arg);
+    /// The layers of DrawContent, beneath the selection (the area, the grid and the controls)
+    /// only with base: the picture draws them otherwise.
+    void DrawLayers(DrawingTarget& g, bool base);
+    /// The container's area and background, the grid and the controls within part (view units,
+    /// from a target in view coordinates), the controls culled to part grown by reach
+    /// (container units).
+    void DrawBase(DrawingTarget& g, const v::Rectangle<float>& part, float reach);
+    /// DrawGrid within part (view units).
+    void DrawGrid(DrawingTarget& g, const v::Rectangle<float>& part);
+    /// Draws the picture of the base layers, up to date; false where the picture cannot stand in
+    /// for them and DrawContent draws them straight.
+    bool DrawPicture(v::Graphics2D& g);
     /// One axis of UpdateLayout: the scroll position, the origin and the bar of that axis.
     void LayoutAxis(bool horizontal, float extent, float limitLow, float limitHigh, bool canScroll);
 
     ZBEditorHost& mHost;
     /// Draws the controls, in the faces the host answers (ZBControlFontSource).
     ZBControlRenderer mRenderer;
+    ZBEditorCanvasPicture mPicture;
+    bool mPictureOn = true;
     ZBEditorDocumentView* mDocumentView;
     v::Link<ZBDocument> mDocument;
     glm::vec2 mOrigin{100.0f, 100.0f};

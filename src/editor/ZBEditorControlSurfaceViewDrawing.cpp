@@ -1,13 +1,15 @@
 // Drawing of the editor canvas: the current container's area, the grid in its four styles, the
 // controls through the control renderer, the selection with its handles, the band or link line of
 // a gesture in progress, the dimension guides while the block moves or resizes, and the rulers
-// with their markers. Everything is drawn anew every frame from the canvas's fields, the
-// document and the selection; nothing is kept between frames but scratch space.
+// with their markers. The area, the grid and the controls are kept in the canvas's picture
+// (ZBEditorCanvasPicture), drawn again where they changed; what lies over them is drawn anew
+// every frame from the canvas's fields, the document and the selection.
 
 #include "editor/ZBEditorControlSurfaceView.h"
 
 #include "document/ZBDocument.h"
 #include "document/ZBSelection.h"
+#include "editor/ZBEditorCanvasPicture.h"
 #include "editor/ZBEditorHost.h"
 #include "model/ZBControlType.h"
 #include "surface/ZBControlRenderer.h"
@@ -167,7 +169,10 @@ void ZBEditorControlSurfaceView::SetGestureForTesting(int mode, const glm::vec2&
 void ZBEditorControlSurfaceView::DrawContent(v::Graphics2D& g) {
     mRenderer.SetFonts(HostFonts(mHost));
     Graphics2DTarget target(g, mRenderer);
-    DrawContent(target);
+    // The hover cursor follows the mouse and the gesture once per frame.
+    UpdateCursor();
+    const bool pictured = DrawPicture(g);
+    DrawLayers(target, !pictured);
 }
 
 void ZBEditorControlSurfaceView::DrawGrid(v::Graphics2D& g) {
@@ -195,34 +200,22 @@ int32_t ZBEditorControlSurfaceView::LabelFont() const {
 void ZBEditorControlSurfaceView::DrawContent(DrawingTarget& g) {
     // The hover cursor follows the mouse and the gesture once per frame.
     UpdateCursor();
+    DrawLayers(g, true);
+}
+
+void ZBEditorControlSurfaceView::DrawLayers(DrawingTarget& g, bool base) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr)
         return;
     const ZBDocument::Ptr keep(document, true);
-    const ZBControl::Ptr container = document->GetCurrentContainer();
-    const ZBControl::Ptr root = document->GetRoot();
-    if (container.isNull() || root.isNull())
+    if (document->GetCurrentContainer().isNull() || document->GetRoot().isNull())
         return;
-    const float z = mZoom;
     const Rect& frame = GetFrame();
-    const ZBControl::Point size = container->GetSize();
     {
         // View coordinates from here on.
         TranslationScope view(g, {frame.x, frame.y});
-        const Rect area(mOrigin.x, mOrigin.y, z * size.x, z * size.y);
-        g.FillRect(area, root->GetColor());
-        if (container.get() != root.get()) {
-            const ZBControl* parent = container->GetParent();
-            if (parent != nullptr && parent->GetType() == ZBControlType::PAGER &&
-                parent->GetPropertyBool("background", false))
-                g.FillRect(area, Dimmed(parent->GetColor()));
-            if (container->GetPropertyBool("background", false))
-                g.FillRect(area, Dimmed(container->GetColor()));
-        }
-        if (mGridVisible)
-            DrawGrid(g);
-        g.DrawControls(container->GetChildren(), z, mOrigin,
-                       Rect(-mOrigin.x / z, -mOrigin.y / z, frame.w / z, frame.h / z));
+        if (base)
+            DrawBase(g, Rect(0.0f, 0.0f, frame.w, frame.h), 0.0f);
         if (mGestureMode < ZBCanvasGesture::MOVE)
             DrawSelection(g);
         DrawGesture(g);
@@ -233,7 +226,85 @@ void ZBEditorControlSurfaceView::DrawContent(DrawingTarget& g) {
         DrawRulers(g);
 }
 
+void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, float reach) {
+    ZBDocument* document = mDocument.Get();
+    const ZBControl::Ptr container = document->GetCurrentContainer();
+    const ZBControl::Ptr root = document->GetRoot();
+    const float z = mZoom;
+    const ZBControl::Point size = container->GetSize();
+    const Rect area(mOrigin.x, mOrigin.y, z * size.x, z * size.y);
+    g.FillRect(area, root->GetColor());
+    if (container.get() != root.get()) {
+        const ZBControl* parent = container->GetParent();
+        if (parent != nullptr && parent->GetType() == ZBControlType::PAGER &&
+            parent->GetPropertyBool("background", false))
+            g.FillRect(area, Dimmed(parent->GetColor()));
+        if (container->GetPropertyBool("background", false))
+            g.FillRect(area, Dimmed(container->GetColor()));
+    }
+    if (mGridVisible)
+        DrawGrid(g, part);
+    const Rect clip((part.x - mOrigin.x) / z, (part.y - mOrigin.y) / z, part.w / z, part.h / z);
+    g.DrawControls(container->GetChildren(), z, mOrigin,
+                   Rect(clip.x - reach, clip.y - reach, clip.w + 2.0f * reach, clip.h + 2.0f * reach));
+}
+
+bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g) {
+    ZBDocument* document = mDocument.Get();
+    const ZBControl::Ptr container = document != nullptr ? document->GetCurrentContainer() : ZBControl::Ptr();
+    const ZBControl::Ptr root = document != nullptr ? document->GetRoot() : ZBControl::Ptr();
+    if (!mPictureOn || container.isNull() || root.isNull() || !(mZoom > 0.0f) || !std::isfinite(mZoom)) {
+        mPicture.Forget();
+        return false;
+    }
+    const ZBDocument::Ptr keep(document, true);
+    const Rect& frame = GetFrame();
+    const ZBControl* parent = container->GetParent();
+    const v::ColorRGBA background = GetBackgroundColor();
+    ZBEditorCanvasPicture::Look look;
+    look.container = container.get();
+    look.document = document;
+    look.numbers = {frame.w,
+                    frame.h,
+                    mZoom,
+                    mOrigin.x,
+                    mOrigin.y,
+                    mGridVisible ? 1.0f : 0.0f,
+                    static_cast<float>(mGridStyle),
+                    mGridStep,
+                    mGridOrigin.x,
+                    mGridOrigin.y,
+                    mGridColor.r,
+                    mGridColor.g,
+                    mGridColor.b,
+                    mGridColor.a,
+                    background.r,
+                    background.g,
+                    background.b,
+                    background.a,
+                    static_cast<float>(mRenderer.GetFontId(0)),
+                    static_cast<float>(mRenderer.GetFontId(1))};
+    ZBEditorCanvasPicture::Content content;
+    content.controls = &container->GetChildren();
+    content.zoom = mZoom;
+    content.origin = mOrigin;
+    content.layoutRevision = std::max(container->GetLayoutRevision(), root->GetLayoutRevision());
+    if (parent != nullptr)
+        content.layoutRevision = std::max(content.layoutRevision, parent->GetLayoutRevision());
+    return mPicture.Draw(g, frame, background, look, content, mRenderer,
+                         [this](v::Graphics2D& graphics, const Rect& part, float reach) {
+                             Graphics2DTarget target(graphics, mRenderer);
+                             TranslationScope view(target, {GetFrame().x, GetFrame().y});
+                             DrawBase(target, part, reach);
+                         });
+}
+
 void ZBEditorControlSurfaceView::DrawGrid(DrawingTarget& g) {
+    const Rect& frame = GetFrame();
+    DrawGrid(g, Rect(0.0f, 0.0f, frame.w, frame.h));
+}
+
+void ZBEditorControlSurfaceView::DrawGrid(DrawingTarget& g, const Rect& part) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr)
         return;
@@ -269,10 +340,11 @@ void ZBEditorControlSurfaceView::DrawGrid(DrawingTarget& g) {
     else if (style != 1)
         reach = z + 1.0f;
 
-    // Only the points whose marks reach into the canvas: the canvas clips its content to its frame.
-    const Rect& frame = GetFrame();
-    const IndexRange xs = GridIndices(x0, e, width - 1.0f, -mOrigin.x, frame.w - mOrigin.x, reach);
-    const IndexRange ys = GridIndices(y0, e, height - 1.0f, -mOrigin.y, frame.h - mOrigin.y, reach);
+    // Only the points whose marks reach into the part: the canvas clips its content to its frame.
+    const IndexRange xs =
+        GridIndices(x0, e, width - 1.0f, part.x - mOrigin.x, part.x + part.w - mOrigin.x, reach);
+    const IndexRange ys =
+        GridIndices(y0, e, height - 1.0f, part.y - mOrigin.y, part.y + part.h - mOrigin.y, reach);
     const auto X = [&](long i) { return x0 + static_cast<float>(i) * e; };
     const auto Y = [&](long j) { return y0 + static_cast<float>(j) * e; };
 

@@ -68,23 +68,33 @@ struct ZBControlLook {
 
 class ZBControlLookCache {
 public:
+    /// A look a record held before it was read anew.
+    struct Previous {
+        bool known = false;
+        ZBControlLook look{};
+    };
+
     /// Starts a walk over controls: the looks asked for next are looked for in the order of the
     /// walks before.
     void StartWalk() { mPlace = 0; }
 
     /// The look of the control: the kept one while the control's revision is the one it was read
     /// at, else fill()'s, kept from now on.
+    /// With previous, it also takes the look the record held before: its known is false when
+    /// none was kept for the control.
     template <typename Fill>
-    const ZBControlLook& Get(const ZBControl& control, Fill&& fill) {
+    const ZBControlLook& Get(const ZBControl& control, Fill&& fill, Previous* previous = nullptr) {
         const std::uint64_t latest = ZBControl::GetLatestRevision();
         // A control's routines ask again for the look its list just found.
         if (&control == mLastControl) {
+            Keep(*mLast, previous);
             if (latest != mLast->checked) {
                 Check(*mLast, control, latest, fill);
             }
             return mLast->look;
         }
         Entry& entry = Find(control);
+        Keep(entry, previous);
         if (latest != entry.checked) {
             Check(entry, control, latest, fill);
         }
@@ -147,6 +157,14 @@ private:
             mOrder.push_back({&control, &entry});
         }
         return entry;
+    }
+
+    /// What the record holds before a check, for a caller that asks for it.
+    static void Keep(const Entry& entry, Previous* previous) {
+        if (previous != nullptr) {
+            previous->known = entry.revision != 0;
+            previous->look = entry.look;
+        }
     }
 
     /// Fills the record anew unless its revision is still the control's; it fits from now on.

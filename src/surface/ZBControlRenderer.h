@@ -152,8 +152,13 @@ public:
     };
     /// Fills damage for the controls drawn at the last DrawControls of the list, when everything
     /// up to the revision since is in the picture. Only what DrawControls would draw counts
-    /// (visible controls, the current page of a PAGER).
-    void FindDamage(const ControlList& controls, std::uint64_t since, Damage& damage);
+    /// (visible controls, the current page of a PAGER). With leavesByFrame, a control other than
+    /// a container whose properties changed (moved, shown, hidden, restyled) damages the frame
+    /// it had when the renderer last met it and the frame it has, in place of the whole picture;
+    /// only a walk every frame, which meets every control the picture shows, keeps those frames
+    /// the picture's.
+    void FindDamage(const ControlList& controls, std::uint64_t since, Damage& damage,
+                    bool leavesByFrame = false);
     /// Draws the list anew within each rectangle (target pixels, at scale from the origin): the
     /// rectangle is filled with background (replacing what is there), then every control whose
     /// frame grown by reach (document units) and kBleedPixels overlaps it is drawn clipped to it,
@@ -213,7 +218,7 @@ private:
                   const v::Rectangle<float>& clip);
     /// FindDamage over a run of controls whose list lies at origin.
     void FindDamageIn(std::span<const ZBControl::Ptr> controls, std::uint64_t since, const glm::vec2& origin,
-                      Damage& damage);
+                      bool leavesByFrame, Damage& damage);
     void DrawBoxFull(ZBControl& control, Graphics& g) { DrawBox(control, g, 1.0f); }
     void DrawBoxHalf(ZBControl& control, Graphics& g) {
         DrawBox(control, g, ZBControlMetrics::kPreviewShade);

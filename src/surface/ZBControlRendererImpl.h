@@ -347,28 +347,40 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::FindDamage(const ControlList& controls, std::uint64_t since,
-                                                  Damage& damage) {
+                                                  Damage& damage, bool leavesByFrame) {
     damage = Damage{};
     mLooks.StartWalk();
     FindDamageIn(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), since, {0.0f, 0.0f},
-                 damage);
+                 leavesByFrame, damage);
 }
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::Ptr> controls,
                                                     std::uint64_t since, const glm::vec2& origin,
-                                                    Damage& damage) {
+                                                    bool leavesByFrame, Damage& damage) {
     using namespace ZBRender;
+    const auto shown = [](const Look& look) {
+        return look.visible && look.frame.w >= 0.0f && look.frame.h >= 0.0f;
+    };
     for (const ZBControl::Ptr& entry : controls) {
         if (!entry) {
             continue;
         }
         const ZBControl& control = *entry;
-        // Shown, hidden, moved or restyled: its old pixels may lie anywhere.
-        if (control.GetLayoutRevision() > since) {
+        // Shown, hidden, moved or restyled: its old pixels may lie anywhere, unless they lie in the
+        // frame the renderer last met it in.
+        const bool laidOut = control.GetLayoutRevision() > since;
+        ZBControlLookCache::Previous before;
+        const bool byFrame = laidOut && leavesByFrame && !control.IsContainer();
+        const Look& look = mLooks.Get(
+            control, [&control] { return ReadLook(control); }, byFrame ? &before : nullptr);
+        if (laidOut && !(byFrame && before.known)) {
             damage.whole = true;
+        } else if (laidOut && shown(before.look)) {
+            const v::Rectangle<float>& old = before.look.frame;
+            damage.reach = std::max(damage.reach, Reach(before.look.type, before.look));
+            damage.frames.push_back({origin.x + old.x, origin.y + old.y, old.w, old.h});
         }
-        const Look& look = LookOf(control);
         const v::Rectangle<float>& frame = look.frame;
         if (!look.visible || frame.w < 0.0f || frame.h < 0.0f) {
             continue;
@@ -400,11 +412,11 @@ void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::P
             const int page = control.GetCurrentPage();
             if (page >= 0 && static_cast<std::size_t>(page) < children.size()) {
                 FindDamageIn(std::span<const ZBControl::Ptr>(&children[static_cast<std::size_t>(page)], 1),
-                             since, inner, damage);
+                             since, inner, leavesByFrame, damage);
             }
         } else {
             FindDamageIn(std::span<const ZBControl::Ptr>(children.data(), children.size()), since, inner,
-                         damage);
+                         leavesByFrame, damage);
         }
     }
 }

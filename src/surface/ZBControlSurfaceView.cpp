@@ -88,16 +88,15 @@ int TextureSideCap(v::RenderContext* context) {
     return cap;
 }
 
-// Whether the default render device stores render textures bottom-up (the OpenGL family).
-bool RenderTexturesBottomUp() {
+} // namespace
+
+bool ZBControlSurfaceView::RenderTexturesBottomUp() {
     v::RenderDevice* device = v::RenderDevice::GetDefaultRenderDevice(false);
     if (device == nullptr)
         return false;
     const std::string& name = device->GetName();
     return name.rfind("GL", 0) == 0 || name.rfind("ES", 0) == 0;
 }
-
-} // namespace
 
 // --- The toggle button
 

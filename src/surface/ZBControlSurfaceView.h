@@ -122,6 +122,9 @@ public:
     static Placement ComputePlacement(float viewWidth, float viewHeight, float docWidth, float docHeight,
                                       int orientation);
     /// The document point at (px, py) relative to the content rectangle's top-left corner.
+    /// Whether the render device the program runs on stores render textures bottom-up (the
+    /// OpenGL family, whose names begin with "GL" or "ES"): a view drawing one flips its rows.
+    static bool RenderTexturesBottomUp();
     static ZBControl::Point MapToDocument(const Placement& placement, int orientation, float px, float py);
     /// The document point under a GUI point (as pointers carry it), with the placement of the current
     /// frame, document size and orientation. Points outside the content map outside the document;

@@ -404,6 +404,26 @@ void Graphics2D::Begin() {
     mBoundsCulling = false;
 }
 
+Graphics2D::FrameState Graphics2D::SaveFrameState() const {
+    return {mViewport, mScale,     mOrigin,       mTranslationStack, mClipEnabled,
+            mClipRect, mClipStack, mBlendEnabled, mBoundsCulling};
+}
+
+void Graphics2D::RestoreFrameState(FrameState state) {
+    Flush();
+    SetViewport(state.viewport);
+    if (state.scale != mScale) {
+        SetScale(state.scale);
+    }
+    mOrigin = state.origin;
+    mTranslationStack = std::move(state.translations);
+    mClipEnabled = state.clipEnabled;
+    mClipRect = state.clipRect;
+    mClipStack = std::move(state.clips);
+    mBlendEnabled = state.blending;
+    mBoundsCulling = state.boundsCulling;
+}
+
 void Graphics2D::Flush() {
     if (mBuffersLocked) {
         mBuffersLocked = false;

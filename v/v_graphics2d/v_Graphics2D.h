@@ -171,6 +171,23 @@ public:
     void Begin();
     /// Draws the pending batches in order and resets the counts.
     void Flush();
+    /// What Begin resets, with the viewport and the scale: a view that draws into a target of its
+    /// own in the middle of a frame flushes, takes this, begins anew on its target, flushes again
+    /// and restores it to go on where the frame stood.
+    struct FrameState {
+        Rectangle<int> viewport;
+        float scale = 1.0f;
+        glm::vec2 origin{0.0f, 0.0f};
+        std::deque<glm::vec2> translations;
+        bool clipEnabled = false;
+        Rectangle<int> clipRect;
+        std::deque<Rectangle<int>> clips;
+        bool blending = true;
+        bool boundsCulling = false;
+    };
+    FrameState SaveFrameState() const;
+    /// Takes back a state from SaveFrameState; the pending batches are flushed first.
+    void RestoreFrameState(FrameState state);
 
     // --- Clipping
 

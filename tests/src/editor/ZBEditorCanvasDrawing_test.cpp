@@ -9,6 +9,7 @@
 #include "BuildPaths.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorCanvasPicture.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorHost.h"
@@ -814,6 +815,76 @@ TYPED_TEST(CanvasScene, RulersAndGuidesWithText) {
     // The ruler band's colour over the canvas's background at the top-left corner.
     const g2dtest::Pixel corner = scene.At(5, 5);
     EXPECT_NEAR(corner.r, 0.22 * 0.88 * 255 + 0.1 * 0.12 * 255, 3);
+}
+
+// The canvas's kept picture, drawn again only where controls changed, equals the canvas drawn
+// straight every frame, pixel for pixel: at a zoom that leaves one control partly in view and one
+// just outside, after a selection change, a changed value, a move out of view and into it, a
+// restyle and a control hidden; the changes that touch one control are drawn in parts.
+TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
+    ZBControl::ChildList& boxes = const_cast<ZBControl::ChildList&>(this->document->GetRoot()->GetChildren());
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    fader->SetFrame(Rect(10, 20, 20, 60));
+    this->document->GetRoot()->AddChild(fader);
+    this->document->SetZoom(1.5f);
+    this->canvas->UpdateLayout();
+    const glm::vec2 origin = this->canvas->GetOrigin();
+    const Rect visible = this->canvas->GetVisibleRect();
+    // One box across the canvas's right edge, one just past its bottom edge.
+    ZBControl::Ptr across = boxes[1];
+    across->SetFrame(Rect(visible.x + visible.w - 15, 30, 40, 20));
+    ZBControl::Ptr outside = boxes[2];
+    outside->SetFrame(Rect(40, visible.y + visible.h + 1, 60, 20));
+    ZBEditorControlSurfaceView::Ptr straight =
+        new ZBEditorControlSurfaceView(this->settings, nullptr, this->document.get());
+    straight->SetFrame(Rect(0, 0, this->kWidth, this->kHeight));
+    straight->UpdateLayout();
+    straight->SetPictureForTesting(false);
+    ASSERT_EQ(straight->GetOrigin(), origin);
+
+    const ZBEditorCanvasPicture& picture = this->canvas->GetPicture();
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        // How the picture is drawn: not at all, in parts, whole.
+        int parts;
+        int wholes;
+    } steps[] = {
+        {"the first frame", [] {}, 0, 1},
+        {"a selection change", [&] { this->document->GetSelection().Add(boxes[0]); }, 0, 0},
+        {"a value", [&] { fader->SetValue("x", 0.8f, ZBValueSource::TOUCH); }, 1, 0},
+        {"a move out of view", [&] { fader->SetFrame(Rect(visible.x + visible.w + 5, 20, 20, 60)); }, 1, 0},
+        {"a move into view across the edge",
+         [&] { outside->SetFrame(Rect(40, visible.y + visible.h - 10, 60, 20)); }, 1, 0},
+        {"a restyle", [&] { boxes[0]->SetProperty("color", v::ColorRGBA(0.2f, 0.9f, 0.3f, 1)); }, 1, 0},
+        {"hidden", [&] { across->SetProperty("visible", false); }, 1, 0},
+        {"a zoom", [&] { this->document->SetZoom(1.0f); }, 0, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        this->canvas->UpdateLayout();
+        straight->UpdateLayout();
+        const std::uint64_t parts = picture.GetPartDraws();
+        const std::uint64_t wholes = picture.GetWholeDraws();
+        const g2dtest::Scene kept =
+            this->Render("canvas-kept", [&](v::Graphics2D& g) { this->canvas->Draw(g); });
+        const g2dtest::Scene drawn =
+            this->Render("canvas-straight", [&](v::Graphics2D& g) { straight->Draw(g); });
+        EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
+        EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
+        int differing = 0;
+        int first = -1;
+        for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
+            if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
+                if (first < 0)
+                    first = static_cast<int>(i / 4);
+                ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
+    }
+    straight = nullptr;
 }
 
 // A canvas whose picture does not change asks for no further frame once drawn: for each kind of

@@ -241,6 +241,84 @@ TEST(ZBControlRenderer, DamageNamesChangedFramesOrAsksForAWholeRedraw) {
     }
 }
 
+// With leaves by frame (the editor canvas, whose walk meets every control each frame), a control
+// other than a container whose properties changed names the frame it was last met in and the
+// frame it has; containers, the child lists and a control never met still ask for the whole.
+TEST(ZBControlRenderer, DamageOfLeavesByFrameNamesTheOldAndTheNewFrame) {
+    Renderer r;
+    ZBControl::Ptr fader = Make(ZBControlType::FADER, {10, 5, 20, 60});
+    ZBControl::Ptr radial = Make(ZBControlType::RADIAL, {40, 0, 34, 30});
+    ZBControl::Ptr group = Make(ZBControlType::GROUP, {100, 0, 80, 80});
+    ZBControl::Ptr inner = Make(ZBControlType::FADER, {10, 10, 20, 40});
+    group->AddChild(inner);
+    const ZBControl::ChildList list{fader, radial, group};
+    Renderer::Damage damage;
+    // Drawing lays the group out; the walk every frame meets each control.
+    Draw(r, list, 1.0f);
+    r.FindDamage(list, 0, damage, true);
+
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool whole;
+        std::vector<v::Rectangle<float>> frames;
+        float reach;
+    } cases[] = {
+        {"nothing", [] {}, false, {}, 2.0f},
+        {"a move",
+         [&] { fader->SetProperty("frame", v::Rectangle<float>(50, 70, 20, 60)); },
+         false,
+         {{10, 5, 20, 60}, {50, 70, 20, 60}},
+         2.0f},
+        {"a colour",
+         [&] { fader->SetProperty("color", kRed); },
+         false,
+         {{50, 70, 20, 60}, {50, 70, 20, 60}},
+         2.0f},
+        {"a move in a group",
+         [&] { inner->SetProperty("frame", v::Rectangle<float>(0, 0, 20, 40)); },
+         false,
+         {{110, 10, 20, 40}, {100, 0, 20, 40}},
+         2.0f},
+        {"hiding", [&] { inner->SetProperty("visible", false); }, false, {{100, 0, 20, 40}}, 2.0f},
+        {"showing", [&] { inner->SetProperty("visible", true); }, false, {{100, 0, 20, 40}}, 2.0f},
+        // The circle it drew past its old frame is damaged with it.
+        {"a circular control made square",
+         [&] { radial->SetProperty("frame", v::Rectangle<float>(40, 0, 30, 30)); },
+         false,
+         {{40, 0, 34, 30}, {40, 0, 30, 30}},
+         2.0f},
+        {"a container's property", [&] { group->SetProperty("color", kRed); }, true, {}, 0.0f},
+        {"a child list",
+         [&] {
+             group->AddChild(Make(ZBControlType::BOX, {0, 0, 10, 10}));
+         },
+         true,
+         {},
+         0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t since = ZBControl::GetLatestRevision();
+        c.change();
+        r.FindDamage(list, since, damage, true);
+        EXPECT_EQ(damage.whole, c.whole);
+        if (!c.whole) {
+            EXPECT_FLOAT_EQ(damage.reach, c.reach);
+            ASSERT_EQ(damage.frames.size(), c.frames.size());
+            for (std::size_t k = 0; k < c.frames.size(); ++k)
+                ExpectRect(damage.frames[k], c.frames[k], "frame");
+        }
+    }
+
+    // A control the renderer never met has no frame it was drawn in.
+    Renderer fresh;
+    const std::uint64_t since = ZBControl::GetLatestRevision();
+    fader->SetProperty("frame", v::Rectangle<float>(0, 0, 20, 60));
+    fresh.FindDamage(list, since, damage, true);
+    EXPECT_TRUE(damage.whole);
+}
+
 // What draws past its frame: the circular controls' circle past a frame narrower than wide, the
 // radar's cursor, and (spilling) values out of 0..1 and unclipped text.
 TEST(ZBControlRenderer, DamageKnowsWhatDrawsPastItsFrame) {

@@ -251,6 +251,40 @@ TEST_F(Graphics2DRecording, ClipStackIntersectsAndRestores) {
     EXPECT_EQ(g->PushClipRect({20, 20, 30, 30}), (IRect{30, 17, 30, 30}));
 }
 
+// A view that draws into a target of its own in the middle of a frame takes the frame's state,
+// begins anew and comes back to the translations, clips, blending, viewport and scale it left.
+TEST_F(Graphics2DRecording, AFrameStateTakenComesBackWhole) {
+    g->SetScale(2.0f);
+    g->PushTranslation();
+    g->Translate({5.0f, 7.0f});
+    g->PushClipRectAbsolute({10, 20, 300, 200});
+    g->PushClipRectAbsolute({50, 60, 100, 100});
+    g->SetBlending(false);
+    g->SetBoundsCulling(true);
+    v::Graphics2D::FrameState saved = g->SaveFrameState();
+
+    g->Begin();
+    g->SetViewport({0, 0, 64, 32});
+    g->SetScale(1.0f);
+    g->PushClipRectAbsolute({1, 1, 2, 2});
+    g->FillRect({0, 0, 10, 10}, kRed);
+    g->RestoreFrameState(std::move(saved));
+
+    EXPECT_EQ(g->GetVertexCount(), 0u) << "the other target's shapes are flushed first";
+    EXPECT_EQ(g->GetViewport(), (IRect{0, 0, 640, 480}));
+    EXPECT_EQ(g->GetScale(), 2.0f);
+    EXPECT_EQ(g->GetOrigin(), glm::vec2(5.0f, 7.0f));
+    EXPECT_FALSE(g->IsBlending());
+    EXPECT_TRUE(g->IsBoundsCulling());
+    EXPECT_EQ(g->GetClipRect(), (IRect{50, 60, 100, 100}));
+    g->PopClipRect();
+    EXPECT_EQ(g->GetClipRect(), (IRect{10, 20, 300, 200}));
+    g->PopClipRect();
+    EXPECT_FALSE(g->IsClipEnabled());
+    g->PopTranslation();
+    EXPECT_EQ(g->GetOrigin(), glm::vec2(0.0f, 0.0f));
+}
+
 TEST_F(Graphics2DRecording, ShapesOutsideTheClipAreSkipped) {
     g->PushClipRectAbsolute({100, 100, 50, 50});
     g->FillRect({0, 0, 100, 100}, kRed); // touches the clip's left-top corner from outside

@@ -1,0 +1,102 @@
+#pragma once
+
+// The editor canvas's picture of what lies beneath the selection and the gestures: the canvas's
+// background, the container's area, the grid and the controls, kept between frames in a texture
+// of the canvas's size in pixels. A frame draws into it again only where controls changed (the
+// renderer's damage, found by a walk of the container's controls) and draws it all when anything
+// else it shows changed (its look: size, zoom, origin, grid, colours, container) or too much
+// changed to be worth drawing in parts; then the texture is drawn where the canvas stands, one
+// texel to a pixel. So a frame that changes one control or the selection does not draw the
+// thousands of controls beneath it again.
+//
+// The picture equals a drawing of the same things straight into the window pixel for pixel: it
+// is drawn with the same operations over the same opaque background, and a part drawn again
+// takes everything that reaches into it, in order. Where that cannot hold (no render context,
+// a UI scale other than one pixel to a unit, a canvas not on whole pixels, a translucent
+// background) Draw answers false and draws nothing,
+// and the caller draws straight into the window.
+//
+// Main thread only, inside a frame of the window's graphics. Failures have no results: a texture
+// that does not come up leaves Draw answering false.
+
+#include "model/ZBControl.h"
+#include "surface/ZBControlRenderer.h"
+
+#include "v_base/v_Color.h"
+#include "v_base/v_Rectangle.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace v {
+class Graphics2D;
+class RenderTarget;
+class Texture2D;
+} // namespace v
+
+class ZBEditorCanvasPicture {
+public:
+    /// Everything but the controls that the picture shows, compared as a whole: the numbers
+    /// (sizes, zoom, origin, grid, colours, faces) and the container and document.
+    struct Look {
+        std::vector<float> numbers;
+        const void* container = nullptr;
+        const void* document = nullptr;
+        bool operator==(const Look&) const = default;
+    };
+    /// What the canvas shows of the picture: the current container's controls, at zoom from the
+    /// origin (view units), and the revision that changes everything (the latest layout revision
+    /// of the container, its parent and the root: their colours and the child list).
+    struct Content {
+        const ZBControl::ChildList* controls = nullptr;
+        float zoom = 1.0f;
+        glm::vec2 origin{0.0f, 0.0f};
+        std::uint64_t layoutRevision = 0;
+    };
+    /// Draws the canvas's area, grid and controls within part (view units, the coordinates of the
+    /// translation in force being those of the canvas's frame), taking every control whose frame
+    /// grown by reach (container units) overlaps it; the graphics clip to the part already.
+    using DrawPart = std::function<void(v::Graphics2D& g, const v::Rectangle<float>& part, float reach)>;
+
+    ZBEditorCanvasPicture();
+    ~ZBEditorCanvasPicture();
+    ZBEditorCanvasPicture(const ZBEditorCanvasPicture&) = delete;
+    ZBEditorCanvasPicture& operator=(const ZBEditorCanvasPicture&) = delete;
+
+    /// Brings the picture up to date and draws it over frame (the canvas's frame, in the
+    /// coordinates of the translation in force). False, with nothing drawn, where the picture
+    /// cannot equal a drawing straight into the window.
+    bool Draw(v::Graphics2D& g, const v::Rectangle<float>& frame, const v::ColorRGBA& background,
+              const Look& look, const Content& content, ZBControlRenderer& renderer, const DrawPart& draw);
+    /// The next Draw draws everything (the renderer drew elsewhere since).
+    void Forget() { mKept = false; }
+
+    /// How often the picture was drawn whole and in parts, for tests.
+    std::uint64_t GetWholeDraws() const { return mWholeDraws; }
+    std::uint64_t GetPartDraws() const { return mPartDraws; }
+
+private:
+    /// A texture of width x height pixels, kept while it is that size; false when none came up.
+    bool Reserve(int width, int height);
+    /// The damaged frames as rectangles of pixels; false when there are too many to be worth it.
+    bool DamagedRects(const Content& content, float scale, int width, int height);
+
+    std::string mTextureId;
+    std::unique_ptr<v::RenderTarget> mTarget;
+    std::unique_ptr<v::Texture2D> mTexture;
+    int mWidth = 0;
+    int mHeight = 0;
+    bool mKept = false;
+    Look mLook;
+    std::uint64_t mRevision = 0;
+    bool mSpills = false;
+    ZBControlRenderer::Damage mDamage;
+    std::vector<v::Rectangle<int>> mRects;
+    std::uint64_t mWholeDraws = 0;
+    std::uint64_t mPartDraws = 0;
+};
