@@ -330,9 +330,11 @@ int ZBLua::EnumerationNewIndex(lua_State* L) {
 
 void ZBLua::SetEnumeration(lua_State* L, const char* name,
                            std::initializer_list<std::pair<const char*, lua_Number>> members) {
-    lua_newtable(L); // what scripts see: always empty
-    lua_newtable(L); // its metatable
-    lua_newtable(L); // the members
+    // Each table made at its final size: a table filled key by key grows in steps, and states are
+    // made often (every script load).
+    lua_newtable(L);                                         // what scripts see: always empty
+    lua_createtable(L, 0, 2);                                // its metatable
+    lua_createtable(L, 0, static_cast<int>(members.size())); // the members
     for (const auto& member : members) {
         lua_pushnumber(L, member.second);
         lua_setfield(L, -2, member.first);

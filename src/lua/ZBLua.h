@@ -305,6 +305,16 @@ private:
     static int CallChecked(lua_State* L, F& f);
     template <class F>
     static int TryCall(lua_State* L, F& f, int top);
+    /// A callable without state (a lambda capturing nothing) is made afresh for each call, so its
+    /// Lua function needs no userdata: a new state allocates and finalises none for the hundreds
+    /// of such functions the script API binds.
+    template <class F>
+    static constexpr bool kStateless =
+        std::is_empty_v<F>&& std::is_default_constructible_v<F>&& std::is_trivially_destructible_v<F>;
+    template <class F>
+    static void PushBound(lua_State* L, lua_CFunction thunk, F f);
+    template <class F, class Body>
+    static int WithBound(lua_State* L, Body&& body);
     template <class F>
     static int FunctionThunk(lua_State* L);
     template <class F>
@@ -637,10 +647,32 @@ int ZBLua::TryCall(lua_State* L, F& f, int top) {
     return Apply(L, f, static_cast<Args*>(nullptr), std::make_index_sequence<std::tuple_size_v<Args>>());
 }
 
+// Pushes a thunk as a Lua function bound to the callable: a stateful callable becomes a userdata
+// owned by Lua in upvalue 1, a stateless one takes no upvalue.
+template <class F>
+void ZBLua::PushBound(lua_State* L, lua_CFunction thunk, F f) {
+    if constexpr (kStateless<F>) {
+        lua_pushcclosure(L, thunk, 0);
+    } else {
+        PushValue<F>(L, std::move(f));
+        lua_pushcclosure(L, thunk, 1);
+    }
+}
+
+// Runs body with the callable of the running thunk, as PushBound bound it.
+template <class F, class Body>
+int ZBLua::WithBound(lua_State* L, Body&& body) {
+    if constexpr (kStateless<F>) {
+        F fresh{};
+        return body(fresh);
+    } else {
+        return body(*Payload<F>(static_cast<Header*>(lua_touserdata(L, lua_upvalueindex(1)))));
+    }
+}
+
 template <class F>
 int ZBLua::FunctionThunk(lua_State* L) {
-    F& f = *Payload<F>(static_cast<Header*>(lua_touserdata(L, lua_upvalueindex(1))));
-    return Guarded(L, [&]() -> int { return CallChecked(L, f); });
+    return WithBound<F>(L, [L](F& f) { return Guarded(L, [&]() -> int { return CallChecked(L, f); }); });
 }
 
 template <class F>
@@ -662,17 +694,18 @@ constexpr bool ZBLua::TakesObjectFirst() {
 template <class... F>
 int ZBLua::OverloadThunk(lua_State* L) {
     using Set = std::tuple<F...>;
-    Set& set = *Payload<Set>(static_cast<Header*>(lua_touserdata(L, lua_upvalueindex(1))));
-    return Guarded(L, [&]() -> int {
-        const int top = lua_gettop(L);
-        int result = -1;
-        std::apply([&](auto&... f) { (void)(((result = TryCall(L, f, top)) >= 0) || ...); }, set);
-        // Methods (every form takes an object first) called on nothing, or with '.' for ':'.
-        if (result < 0 && (TakesObjectFirst<F>() && ...) && lua_isnoneornil(L, 1))
-            Error(L, kNilSelf);
-        if (result < 0)
-            Error(L, kNoMatchingFunction);
-        return result;
+    return WithBound<Set>(L, [L](Set& set) {
+        return Guarded(L, [&]() -> int {
+            const int top = lua_gettop(L);
+            int result = -1;
+            std::apply([&](auto&... f) { (void)(((result = TryCall(L, f, top)) >= 0) || ...); }, set);
+            // Methods (every form takes an object first) called on nothing, or with '.' for ':'.
+            if (result < 0 && (TakesObjectFirst<F>() && ...) && lua_isnoneornil(L, 1))
+                Error(L, kNilSelf);
+            if (result < 0)
+                Error(L, kNoMatchingFunction);
+            return result;
+        });
     });
 }
 
@@ -682,16 +715,13 @@ void ZBLua::PushFunction(lua_State* L, F f) {
         // A raw Lua C function: pushed as it is (it must not throw C++ exceptions).
         lua_pushcfunction(L, static_cast<lua_CFunction>(f));
     } else {
-        PushValue<F>(L, std::move(f));
-        lua_pushcclosure(L, &FunctionThunk<F>, 1);
+        PushBound(L, &FunctionThunk<F>, std::move(f));
     }
 }
 
 template <class... F>
 void ZBLua::PushOverloads(lua_State* L, F... f) {
-    using Set = std::tuple<F...>;
-    PushValue<Set>(L, Set(std::move(f)...));
-    lua_pushcclosure(L, &OverloadThunk<F...>, 1);
+    PushBound(L, &OverloadThunk<F...>, std::tuple<F...>(std::move(f)...));
 }
 
 template <class... F>

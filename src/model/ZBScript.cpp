@@ -75,27 +75,12 @@ print = function(...)
 end
 )";
 
-// Removes the base functions scripts must not reach.
-const char* const kSandboxPrelude = R"(assert = nil
-collectgarbage = nil
-dofile = nil
-getfenv = nil
-getmetatable = nil
-load = nil
-loadfile = nil
-loadstring = nil
-module = nil
-pcall = nil
-rawequal = nil
-rawget = nil
-rawset = nil
-setfenv = nil
-setmetatable = nil
-xpcall = nil
-gcinfo = nil
-newproxy = nil
-_G = nil
-)";
+// The base functions scripts must not reach.
+const char* const kRemovedGlobals[] = {
+    "assert",       "collectgarbage", "dofile", "getfenv",  "getmetatable", "load",   "loadfile",
+    "loadstring",   "module",         "pcall",  "rawequal", "rawget",       "rawset", "setfenv",
+    "setmetatable", "xpcall",         "gcinfo", "newproxy", "_G",
+};
 
 // The operating-system functions beyond the clock and date ones.
 const char* const kRemovedOSFunctions[] = {"execute", "exit",      "getenv", "remove",
@@ -235,10 +220,43 @@ const ZBControlEnvironment& EnvironmentOf(const ZBControl* owner) {
     return owner != nullptr ? owner->GetEnvironment() : ZBNoApplicationEnvironment::Shared();
 }
 
-void RunPrelude(lua_State* L, const char* text) {
-    if (ZBLua::Load(L, text) != 0)
+int AppendChunk(lua_State*, const void* data, size_t size, void* code) {
+    static_cast<std::string*>(code)->append(static_cast<const char*>(data), size);
+    return 0;
+}
+
+// The print prelude as byte code, compiled once in a state of its own: a new state loads its
+// functions (with their chunk name and lines) without parsing the text again. Empty when it could
+// not be compiled; each state then compiles the text.
+const std::string& PrintPreludeCode() {
+    static const std::string code = [] {
+        std::string dumped;
+        ZBLua::Budget budget;
+        lua_State* L = ZBLua::NewState(&budget);
+        if (L == nullptr)
+            return dumped;
+        if (ZBLua::Load(L, kPrintPrelude) != 0 || lua_dump(L, &AppendChunk, &dumped) != 0)
+            dumped.clear();
+        lua_close(L);
+        return dumped;
+    }();
+    return code;
+}
+
+void RunPrintPrelude(lua_State* L) {
+    const std::string& code = PrintPreludeCode();
+    const int status = code.empty() ? ZBLua::Load(L, kPrintPrelude)
+                                    : luaL_loadbuffer(L, code.data(), code.size(), "=print prelude");
+    if (status != 0)
         lua_error(L);
     lua_call(L, 0, 0);
+}
+
+void RemoveGlobals(lua_State* L) {
+    for (const char* name : kRemovedGlobals) {
+        lua_pushnil(L);
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
 }
 
 // The error text without the chunk name, the binding's "sol: " and the traceback.
@@ -425,8 +443,8 @@ void ZBScript::Setup(lua_State* L) {
             state->owner->OnPrint(text);
     });
 
-    RunPrelude(L, kPrintPrelude);
-    RunPrelude(L, kSandboxPrelude);
+    RunPrintPrelude(L);
+    RemoveGlobals(L);
 
     state->budget.watch = [](ZBLua::Budget* budget) {
         // A long library call: have the hook look at the clock at the next instruction.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -141,6 +142,49 @@ TEST_F(ZBLuaTest, TypedFunctionsConvertArgumentsAndResults) {
     // Errors carry the position of the calling Lua code.
     EXPECT_EQ(Run("\n\ngreet(5)").rfind("[string \"", 0), 0u);
     EXPECT_NE(Run("\n\ngreet(5)").find("]:3: "), std::string::npos);
+}
+
+int PlainFunction(lua_State*) {
+    return 0;
+}
+
+// A function capturing nothing (as almost every function of the script API) is made afresh for
+// each call: its Lua function costs the state what a plain C function does, with no userdata of its
+// own to allocate and finalise. One capturing something keeps its own copy for its lifetime.
+TEST_F(ZBLuaTest, StatelessFunctionsCostWhatPlainFunctionsDo) {
+    // The bytes one push adds to the state, the collector stopped.
+    auto cost = [&](const std::function<void(lua_State*)>& push) {
+        size_t bytes = 0;
+        Register([&](lua_State* S) {
+            lua_gc(S, LUA_GCSTOP, 0);
+            const size_t before = mBudget.used;
+            push(S);
+            bytes = mBudget.used - before;
+            lua_pop(S, 1);
+            lua_gc(S, LUA_GCRESTART, 0);
+        });
+        return bytes;
+    };
+    const size_t plain = cost([](lua_State* S) { lua_pushcfunction(S, &PlainFunction); });
+    EXPECT_EQ(cost([](lua_State* S) { ZBLua::PushFunction(S, [](int a) { return a + 1; }); }), plain);
+    EXPECT_EQ(cost([](lua_State* S) {
+                  ZBLua::PushOverloads(
+                      S, [](int a) { return a + 1; }, [](const std::string& t) { return t + "!"; });
+              }),
+              plain);
+    int calls = 0;
+    EXPECT_GT(cost([&calls](lua_State* S) { ZBLua::PushFunction(S, [&calls]() { ++calls; }); }), plain);
+
+    Register([&calls](lua_State* S) {
+        ZBLua::SetGlobalFunction(S, "next1", [](int a) { return a + 1; });
+        ZBLua::SetGlobalFunction(
+            S, "either", [](int a) { return a + 1; }, [](const std::string& t) { return t + "!"; });
+        ZBLua::SetGlobalFunction(S, "count", [&calls]() { return ++calls; });
+    });
+    EXPECT_EQ(Eval("next1(41)"), "42");
+    EXPECT_EQ(Eval("either(1) .. either('a')"), "2a!");
+    EXPECT_EQ(Eval("count() + count()"), "3");
+    EXPECT_EQ(calls, 2);
 }
 
 TEST_F(ZBLuaTest, OverloadsChooseByCountAndType) {

@@ -214,6 +214,14 @@ TEST_F(ZBScriptTest, PrintGoesToTheScriptLog) {
     EXPECT_TRUE(Lines().empty());
 }
 
+// print is Lua code of the sandbox, compiled once and loaded into every state: an error inside it
+// names print's own line, as the same text compiled in the state does.
+TEST_F(ZBScriptTest, ErrorsInsidePrintNameItsLine) {
+    auto script = Load("tostring = nil\nprint(1)");
+    EXPECT_EQ(script->GetErrorText(), "RUNTIME ERROR: 8: attempt to call global 'tostring' (a nil value)");
+    EXPECT_EQ(script->GetErrorLine(), 7);
+}
+
 TEST_F(ZBScriptTest, CallbacksAndResults) {
     // Only the boolean true counts as true.
     const struct {
