@@ -805,7 +805,9 @@ bool Zub::OnDisplayClose(void* sender, v::VoidEventArg& /*argument*/) {
     if (sender != nullptr && sender == mLogDisplay) {
         ToggleLogView();
     } else if (sender == mMainDisplay) {
-        GetNotificationQueue()->Post(new v::QuitNotification(1));
+        // Handled at once, as the quit shortcut is: a quit with nothing to save ends the main loop
+        // before this turn's frame.
+        GetNotificationQueue()->Deliver(new v::QuitNotification(1));
     }
     return false;
 }

@@ -779,6 +779,9 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     v::Display* main = zub.GetMainDisplay();
     main->CloseEvent.Notify(main, none);
     zub.Update();
+    // Answered within the turn that handled it: the main loop, which looks for a quit after the
+    // turn's work, draws no frame of the window that goes.
+    EXPECT_EQ(quits.count, 1);
     zub.GetNotificationQueue()->Dispatch();
     outgoing.Dispatch();
     EXPECT_EQ(quits.count, 1);
