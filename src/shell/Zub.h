@@ -300,6 +300,7 @@ public:
 protected:
     void OnInit() override;
     void OnUpdate() override;
+    double OnNextUpdateDue(double now) override;
     bool OnPrepareDisplay(v::Display* display) override;
     void OnRenderDisplay(v::Display* display) override;
     void OnExit() override;
