@@ -196,6 +196,16 @@ int main(int argc, char** argv) {
     };
     steps.waitMicros = [app](double micros) { return app->WaitForEvents(micros); };
     steps.clockMicros = [] { return v::GetMicros(); };
+    // An idle program sleeps until its periodic work, a frame asked for by a time or the monitor
+    // refresh is due; input, posted events and a hand-off wake it. While rendering waits for the
+    // display, the gate is looked at every turn.
+    steps.nextDueMicros = [app, &power] {
+        if (!power.CanRender())
+            return 0.0;
+        const double now = v::GetMillis();
+        return std::min(app->GetNextUpdateDue(now), v::RedrawSchedule::Get().GetDueMillis()) * 1000.0;
+    };
+    app->WatchDescriptor(handOff.GetDescriptor());
 
     v::MainLoop loop(std::move(steps), limiter);
     loop.Run();

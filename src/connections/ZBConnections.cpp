@@ -29,6 +29,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -861,6 +862,23 @@ void ZBConnections::Update() {
                       description.portOut);
         StartConnectTask(description);
     }
+}
+
+double ZBConnections::GetMillisUntilUpdate() const {
+    {
+        std::lock_guard<std::mutex> lock(mConnectLock);
+        if (mPendingLookups > 0 || !mFinishedLookups.empty())
+            return 0.0;
+    }
+    const bool clients =
+        !mRetiredClients.empty() ||
+        std::any_of(mOSCConnections.begin(), mOSCConnections.end(), [](const auto& description) {
+            return description.type == ZBOSCConnectionType::TCP_CLIENT && description.socket != nullptr;
+        });
+    if (!clients)
+        return std::numeric_limits<double>::infinity();
+    const Poco::Timestamp::TimeDiff left = mLastTCPRetry + kTCPRetryMicros - mHost->GetMonotonicMicros();
+    return std::max(0.0, static_cast<double>(left) / 1000.0);
 }
 
 void ZBConnections::StartConnectTask(const ZBOSCConnectionDescription& description) {

@@ -158,6 +158,10 @@ public:
     /// every 9 seconds, a connect attempt for each unconnected TCP client that has no attempt in
     /// flight.
     void Update();
+    /// How long until Update has work, in milliseconds: none while a host lookup is under way (its
+    /// result is taken by the next Update), the rest of the retry interval while a TCP client
+    /// exists, infinity otherwise. An idle program sleeps that long.
+    double GetMillisUntilUpdate() const;
     bool IsStarted() const { return mStarted.load() != 0; }
     /// Whether the OSC connection at the index (0..9) receives: started, with a local port whose
     /// socket could be bound (a UDP socket or a TCP server) and has not stopped on an error since.

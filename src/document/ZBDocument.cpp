@@ -107,9 +107,13 @@ void ZBDocument::PreFlight() {
     mRoot->PreFlight();
 }
 
+bool ZBDocument::HasUpdateWork() const {
+    return mUpdateWork || mUpdatedRevision != ZBControl::GetLatestRevision() ||
+           mUpdatedScripts != ZBScript::GetCallbackGeneration();
+}
+
 bool ZBDocument::Update() {
-    if (!mUpdateWork && mUpdatedRevision == ZBControl::GetLatestRevision() &&
-        mUpdatedScripts == ZBScript::GetCallbackGeneration())
+    if (!HasUpdateWork())
         return false;
     // The root is held for the walk: a script may replace it.
     ZBControl::Ptr root = mRoot;

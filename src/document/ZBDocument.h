@@ -65,6 +65,8 @@ public:
     /// work: the last walk found some, or a control changed or a script loaded since. An idle
     /// document of any size costs a frame two comparisons. True when the tree was walked.
     bool Update();
+    /// Whether the next Update walks the tree: the two comparisons it makes.
+    bool HasUpdateWork() const;
 
     /// The next default name for a new control of a type ("fader3").
     std::string MakeControlName(int32_t type);

@@ -210,12 +210,16 @@ public:
     void SaveDocument(const std::string& path);
     /// Starts closing one document (CLOSE) or the program (QUIT) through the prompt.
     void CloseDocument(PendingCloseAction action, size_t index);
-    /// Runs the pending close one step further: closes, prompts or posts the quit.
+    /// Runs the pending close one step further: closes, prompts or answers the quit.
     void ContinuePendingClose();
     /// Closes the document at the index without asking; the list never ends up empty.
     void CloseDocumentAt(size_t index);
     /// Ends the pending close; a pending quit is withdrawn on the outgoing queue.
     void CancelPendingClose();
+    /// Hands the quit answer (1 quits, 0 withdraws) to the handlers of the outgoing queue at once,
+    /// not at its next dispatch: the main loop, which checks for a quit after the turn's work,
+    /// ends before the turn's frame, which nobody would see.
+    void AnswerQuit(int kind);
     /// Puts the document into the active slot (the old one is released, not cleared).
     void ReplaceActiveDocument(const v::RefPtr<ZBDocument>& document);
     /// Save (2) and save as (3) of the active document.
@@ -296,6 +300,7 @@ public:
 protected:
     void OnInit() override;
     void OnUpdate() override;
+    double OnNextUpdateDue(double now) override;
     bool OnPrepareDisplay(v::Display* display) override;
     void OnRenderDisplay(v::Display* display) override;
     void OnExit() override;

@@ -374,7 +374,7 @@ void Zub::ContinuePendingClose() {
         const auto modified = std::find_if(mDocuments.begin(), mDocuments.end(),
                                            [](const v::RefPtr<ZBDocument>& d) { return d->HasChanges(); });
         if (modified == mDocuments.end()) {
-            PostNotification(new v::QuitNotification(1));
+            AnswerQuit(1);
             return;
         }
         mPendingIndex = static_cast<size_t>(modified - mDocuments.begin());
@@ -431,8 +431,14 @@ bool Zub::OnSavePromptButton(void* /*sender*/, v::GUIDialogButton::Type& button)
 
 void Zub::CancelPendingClose() {
     if (mPendingCloseAction == QUIT)
-        PostNotification(new v::QuitNotification(0));
+        AnswerQuit(0);
     mPendingCloseAction = NONE;
+}
+
+void Zub::AnswerQuit(int kind) {
+    v::NotificationQueue* queue = GetOutgoingNotificationQueue();
+    if (queue != nullptr)
+        queue->Deliver(new v::QuitNotification(kind));
 }
 
 void Zub::CloseDocumentAt(size_t index) {

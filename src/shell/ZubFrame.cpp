@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -404,6 +405,24 @@ void Zub::OnUpdate() {
         mEditorNetworkState->Update();
     if (mMCPServer != nullptr)
         mMCPServer->ProcessRequests();
+}
+
+double Zub::OnNextUpdateDue(double now) {
+    // What polls or runs a pass every turn while it works: the play view's pointers and the
+    // document's per-frame pass, the editor link's sockets and the MCP request queue.
+    if (!mEditor) {
+        if (mControlSurfaceView && mControlSurfaceView->HasPointerWork())
+            return now;
+        v::RefPtr<ZBDocument> document = GetActiveDocument();
+        if (document && document->HasUpdateWork())
+            return now;
+    }
+    if (mEditorNetworkState != nullptr && mEditorNetworkState->GetState() != ZBEditorNetworkState::OFF)
+        return now;
+    if (mMCPServer != nullptr && mMCPServer->IsRunning())
+        return now;
+    return mConnections != nullptr ? now + mConnections->GetMillisUntilUpdate()
+                                   : std::numeric_limits<double>::infinity();
 }
 
 bool Zub::OnPrepareDisplay(v::Display* display) {
@@ -805,7 +824,9 @@ bool Zub::OnDisplayClose(void* sender, v::VoidEventArg& /*argument*/) {
     if (sender != nullptr && sender == mLogDisplay) {
         ToggleLogView();
     } else if (sender == mMainDisplay) {
-        GetNotificationQueue()->Post(new v::QuitNotification(1));
+        // Handled at once, as the quit shortcut is: a quit with nothing to save ends the main loop
+        // before this turn's frame.
+        GetNotificationQueue()->Deliver(new v::QuitNotification(1));
     }
     return false;
 }

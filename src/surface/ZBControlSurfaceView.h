@@ -81,6 +81,11 @@ public:
     void OnPointers(const std::vector<v::Pointer>& pointers) override;
     /// The per-frame pointer pass.
     void Update();
+    /// Whether a pointer is queued, deferred to a later pass or holds a control: the passes go on
+    /// every turn until none is.
+    bool HasPointerWork() const {
+        return !mPendingPointers.empty() || !mLaterPointers.empty() || !mPointerCaptures.empty();
+    }
     /// Forgets every queued and bound pointer; creation times, touch counts and `touch` values
     /// stay.
     void ResetPointers();

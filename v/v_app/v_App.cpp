@@ -312,6 +312,22 @@ bool App::WaitForEvents(double micros) {
     return MainThreadWake().Wait(micros, gWindowSystemUp.load());
 }
 
+void App::WatchDescriptor(int descriptor) {
+    MainThreadWake().Watch(descriptor);
+}
+
+void App::UnwatchDescriptor(int descriptor) {
+    MainThreadWake().Unwatch(descriptor);
+}
+
+double App::GetNextUpdateDue(double now) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    double due = mLastMonitorRefresh < 0.0 ? now : mLastMonitorRefresh + kMonitorRefreshMillis;
+    for (const Updateable* updateable : mUpdateables)
+        due = std::min(due, updateable->GetNextDue(now));
+    return std::min(due, OnNextUpdateDue(now));
+}
+
 void App::Render() {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     // A frame whose picture cannot have changed is neither drawn nor presented.

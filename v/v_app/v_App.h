@@ -65,6 +65,16 @@ public:
     /// True when only a posted event ended the wait (ReceiveEvents handles it; no window-system
     /// input came and the time was not up).
     bool WaitForEvents(double micros);
+    /// Input on the descriptor (a socket the main loop reads itself) ends WaitForEvents as
+    /// window-system input does. Main thread.
+    void WatchDescriptor(int descriptor);
+    /// Stops watching the descriptor (before it is closed).
+    void UnwatchDescriptor(int descriptor);
+    /// When the periodic work of Update is next due (milliseconds of v::GetMillis): the monitor
+    /// refresh, the updateables' and the application's own (OnNextUpdateDue), whichever is first.
+    /// Input, posted events and notifications end the main loop's wait by themselves; until this
+    /// time nothing else needs a turn.
+    double GetNextUpdateDue(double now);
     /// Runs OnExit, shuts the window system down and ends the process with code 0.
     [[noreturn]] void Exit();
 
@@ -123,6 +133,9 @@ public:
 protected:
     virtual void OnInit() {}
     virtual void OnUpdate() {}
+    /// When OnUpdate next has periodic work (milliseconds of v::GetMillis); by default `now`, every
+    /// turn.
+    virtual double OnNextUpdateDue(double now) { return now; }
     /// Draws what the display's frame will compose but not show as it is (a view's offscreen
     /// picture), before OnRenderDisplay; true when it drew anything. Handlers may run between the
     /// two: OnRenderDisplay takes what they changed as it finds it.

@@ -14,11 +14,12 @@ double MainLoop::FrameInterval(double refreshMicros, bool limiter) {
     return limiter ? std::max(interval, kLimiterFrameMicros) : interval;
 }
 
-double MainLoop::WaitBefore(double now, double turnStart, bool frameWanted, double nextFrame) {
-    double until = turnStart + kPaceTurnMicros;
+double MainLoop::WaitBefore(double now, double turnStart, bool frameWanted, double nextFrame,
+                            double nextDue) {
+    double until = std::max(turnStart + kPaceTurnMicros, nextDue);
     if (frameWanted)
         until = std::min(until, nextFrame);
-    return std::max(0.0, until - now);
+    return std::clamp(until - now, 0.0, kLongestWaitMicros);
 }
 
 bool MainLoop::FrameWanted(double now) const {
@@ -89,7 +90,8 @@ bool MainLoop::RunTurn() {
         // A paused loop draws nothing, so it waits for no frame.
         const double now = mSteps.clockMicros();
         const bool frameWanted = !mPaused && FrameWanted(now);
-        const double wait = WaitBefore(now, start, frameWanted, mNextFrame);
+        const double due = mSteps.nextDueMicros ? mSteps.nextDueMicros() : 0.0;
+        const double wait = WaitBefore(now, start, frameWanted, mNextFrame, due);
         if (wait <= 0.0) {
             break;
         }

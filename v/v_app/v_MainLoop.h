@@ -7,8 +7,9 @@
 // clock and a wait of their own.
 //
 // Incoming messages never wait for a frame. The loop waits on two things at once: the time of the
-// next frame and the arrival of something for the main thread (the wait step ends early when a
-// receive thread posts an event). A message that ends the wait is routed at once, right after it,
+// next frame or of the next periodic work that is due (an idle loop sleeps until then, not for a
+// pace of its own) and the arrival of something for the main thread (the wait step ends early when
+// a receive thread posts an event). A message that ends the wait is routed at once, right after it,
 // before the next turn's work, and the wait then goes on to the turn's end: the turn's work keeps
 // its pace however many messages come, while window-system input ends the turn; frames are drawn no more
 // often than the frame interval and only when the picture may have changed, so a burst of value changes
@@ -26,9 +27,13 @@ namespace v {
 
 class MainLoop {
 public:
-    /// The longest wait of a turn that has no frame to wait for: 120 turns a second, so that
-    /// periodic work (updateables, scripts' update callbacks, animations) keeps its pace.
+    /// The shortest time between the starts of two turns that no input or frame asks for: periodic
+    /// work that is due every turn (updateables, scripts' update callbacks, animations) runs 120
+    /// times a second.
     static constexpr double kPaceTurnMicros = 8333.0;
+    /// The longest wait of an idle loop, when nothing is due before: the wait's own bound, not a
+    /// pace; what needs a turn says when (nextDueMicros) or wakes the loop.
+    static constexpr double kLongestWaitMicros = 1000000.0;
     /// The frame interval where the display tells no refresh rate: 60 frames a second.
     static constexpr double kDefaultFrameMicros = 16667.0;
     /// The shortest frame interval with the frame limiter on: 120 frames a second.
@@ -65,6 +70,11 @@ public:
         std::function<bool(double)> waitMicros;
         /// A monotonic clock in microseconds.
         std::function<double()> clockMicros;
+        /// When periodic work next needs a turn (microseconds of clockMicros): a due timer, a
+        /// running animation, a poll; infinity when nothing is due, so that an idle loop sleeps
+        /// until input, a posted event or a wanted frame wakes it. Turns due this way come at most
+        /// every kPaceTurnMicros. Unset: every turn is due (the pace).
+        std::function<double()> nextDueMicros;
     };
 
     MainLoop(Steps steps, bool limiter);
@@ -82,9 +92,12 @@ public:
     /// than kLimiterFrameMicros.
     static double FrameInterval(double refreshMicros, bool limiter);
     /// How long a turn that started at `turnStart` waits at `now`: until the next frame when one
-    /// is wanted (at once when it is due), otherwise the rest of kPaceTurnMicros; 0 when that time
-    /// has passed.
-    static double WaitBefore(double now, double turnStart, bool frameWanted, double nextFrame);
+    /// is wanted (at once when it is due), otherwise until the periodic work is due (`nextDue`),
+    /// but not before kPaceTurnMicros from the turn's start nor longer than kLongestWaitMicros;
+    /// 0 when that time has passed. With `nextDue` 0 (due at once) the wait is the rest of the
+    /// pace.
+    static double WaitBefore(double now, double turnStart, bool frameWanted, double nextFrame,
+                             double nextDue = 0.0);
 
 private:
     bool FrameWanted(double now) const;

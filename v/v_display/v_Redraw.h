@@ -34,6 +34,9 @@ public:
     bool TakeFrame(double nowMillis);
     /// Whether a frame is asked for (by a request or a due time at that time), without taking it.
     bool IsDue(double nowMillis) const;
+    /// The time a frame is asked for by (milliseconds of v::GetMillis), infinity when none is: an
+    /// idle main loop sleeps until then.
+    double GetDueMillis() const { return mDue.load(); }
 
     /// Called, on the requesting thread, when a request is new; the application sets the main
     /// loop's wake-up here.

@@ -115,6 +115,14 @@ GamePads::~GamePads() {
     UnregisterUpdateable(this);
 }
 
+double GamePads::GetNextDue(double now) const {
+    for (const std::unique_ptr<GamePadState>& state : mStates) {
+        if (state->IsConnected())
+            return now;
+    }
+    return GetLastUpdate() + kPlugLookMillis;
+}
+
 const unsigned char* GamePads::GetButtons(int, int& count) {
     count = 0;
     return nullptr;
@@ -198,6 +206,12 @@ float GamePadEventAdapter::GetValue(int id) const {
         return 0.0f;
     }
     return mValues[static_cast<std::size_t>(id)];
+}
+
+double GamePadEventAdapter::GetNextDue(double now) const {
+    if (mState == nullptr || (!mConnected && !mState->IsConnected()))
+        return kNever;
+    return now;
 }
 
 void GamePadEventAdapter::Update() {

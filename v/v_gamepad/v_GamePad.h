@@ -88,8 +88,15 @@ public:
     GamePads(const GamePads&) = delete;
     GamePads& operator=(const GamePads&) = delete;
 
+    /// How often the slots are looked at while none holds a joystick: a plugged one is noticed
+    /// within this time, and an idle program does not wake every turn for it.
+    static constexpr double kPlugLookMillis = 250.0;
+
     /// Follows the slots: plugs, unplugs and the input values.
     void Update() override = 0;
+    /// Every turn while a slot holds a joystick (its input is read each turn); otherwise the
+    /// next look for a plugged one.
+    double GetNextDue(double now) const override;
     /// The raw joystick buttons and axes of a slot; none in the base.
     virtual const unsigned char* GetButtons(int slot, int& count);
     virtual const float* GetAxes(int slot, int& count);
@@ -133,6 +140,9 @@ public:
     GamePadEventAdapter& operator=(const GamePadEventAdapter&) = delete;
 
     void Update() override;
+    /// Every turn while its slot holds a joystick or its connection changed; never otherwise (the
+    /// manager's look at the slots brings the next turn).
+    double GetNextDue(double now) const override;
 
     int GetSlot() const { return mSlot; }
     bool IsConnected() const { return mConnected; }

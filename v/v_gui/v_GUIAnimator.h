@@ -49,6 +49,8 @@ public:
     /// Advances every animation to the current time; finished ones reach their targets and their
     /// completions run after the map is updated, so they may start new animations.
     void Update() override;
+    /// Every turn while an animation runs; never without one.
+    double GetNextDue(double now) const override { return mAnimations.empty() ? kNever : now; }
 
     bool IsAnimating(const GUIView* view) const { return mAnimations.count(const_cast<GUIView*>(view)) != 0; }
     std::size_t GetCount() const { return mAnimations.size(); }

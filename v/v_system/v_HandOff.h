@@ -50,6 +50,8 @@ public:
     /// the socket cannot be made.
     bool Bind(const std::string& folder, const std::string& name);
     bool IsBound() const { return mFd >= 0; }
+    /// The socket, readable when a datagram waits; -1 while not bound.
+    int GetDescriptor() const { return mFd; }
     /// The socket file's path; empty while not bound.
     const std::string& GetPath() const { return mPath; }
     /// The user whose datagrams are taken: by default the process's own.

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -919,6 +920,31 @@ TEST_F(ConnectionsNetwork, TCPClientsConnectOnThePoolSoStartAndRestartNeverWaitF
         ASSERT_TRUE(Until([&] { return set.GetPendingConnects() == 0; }));
         EXPECT_TRUE(Until([&] { return mChannel->Count("OnTCPClientDisconnect") == 9 * (round + 1); }));
     }
+}
+
+// An idle program sleeps until the set's update has work: never for a set of UDP connections,
+// until the next retry round while a TCP client exists, at once when that time has come.
+TEST_F(ConnectionsNetwork, TheSetTellsWhenItsUpdateHasWorkAgain) {
+    using T = ZBOSCConnectionType;
+    constexpr double kRetryMillis = ZBConnections::kTCPRetryMicros / 1000.0;
+    ZBConnections& udp = MakeWith({UDP(-1, "127.0.0.1", 9601)});
+    udp.Start();
+    EXPECT_EQ(udp.GetMillisUntilUpdate(), std::numeric_limits<double>::infinity());
+    udp.Stop();
+
+    ZBConnections& set = MakeWith({TCP(T::TCP_CLIENT, -1, "127.0.0.1", 9600)});
+    set.Start();
+    ASSERT_TRUE(Until([&] { return set.GetPendingConnects() == 0; }));
+    EXPECT_EQ(set.GetMillisUntilUpdate(), kRetryMillis);
+    mState.now += ZBConnections::kTCPRetryMicros - 2000;
+    EXPECT_EQ(set.GetMillisUntilUpdate(), 2.0);
+    mState.now += 5000;
+    EXPECT_EQ(set.GetMillisUntilUpdate(), 0.0);
+    // The round runs and the next one is a full interval away.
+    set.Update();
+    ASSERT_TRUE(Until([&] { return set.GetPendingConnects() == 0; }));
+    EXPECT_EQ(set.GetMillisUntilUpdate(), kRetryMillis);
+    set.Stop();
 }
 
 TEST_F(ConnectionsNetwork, UnconnectedTCPClientsAreRetriedEveryNineSecondsOnThePool) {

@@ -486,6 +486,26 @@ TEST_F(ZubDocumentsTest, CloseAndQuitFollowTheStateTable) {
     }
 }
 
+// The quit shortcut acts where it was typed (the menu bar delivers it to the application at
+// once); its answer reaches the entry point's helper within the same turn, before the main loop
+// looks for a quit, so the loop draws no frame of the window that goes. Cancel's withdrawal
+// follows the same road, so the two keep their order.
+TEST_F(ZubDocumentsTest, TheQuitAnswerReachesTheLoopsOwnerWithinTheTurn) {
+    MakeDocuments("A*,B", 0);
+    mZub->GetNotificationQueue()->Deliver(new v::QuitNotification(1));
+    EXPECT_EQ(mQuits.kinds, std::vector<int>{}) << "a modified document prompts first";
+    Press(mZub->GetSavePrompt()->GetCancelButton());
+    EXPECT_EQ(mQuits.kinds, std::vector<int>{0});
+    EXPECT_FALSE(mHelper->IsQuitRequested());
+
+    ZBDocument::Ptr first = mZub->GetDocuments()[0];
+    first->StoreSnapshot(false);
+    mZub->GetNotificationQueue()->Deliver(new v::QuitNotification(1));
+    EXPECT_EQ(mQuits.kinds, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(mHelper->IsQuitRequested());
+    EXPECT_TRUE(mHelper->GetNotificationQueue()->IsEmpty()) << "nothing waits for the next dispatch";
+}
+
 TEST_F(ZubDocumentsTest, AFailedSaveKeepsThePathsAndTheChanges) {
     MakeDocuments("A*!,B", 0);
     const std::string path = mDir + "missing/A.sndr";

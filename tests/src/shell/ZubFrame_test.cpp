@@ -9,12 +9,14 @@
 
 #include "document/ZBDocument.h"
 #include "document/ZBDocumentEnvironment.h"
+#include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorHost.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
 #include "mcp/ZBMCPServer.h"
 #include "model/ZBControlEnvironment.h"
+#include "model/ZBControlType.h"
 #include "model/ZBScript.h"
 #include "model/ZBUIText.h"
 #include "network/ZBEditorNetworkState.h"
@@ -86,6 +88,7 @@ int FreeTCPPort() {
 class TestZub : public Zub {
 public:
     using Zub::OnExit;
+    using Zub::OnNextUpdateDue;
     using Zub::OnPrepareDisplay;
     using Zub::OnRenderDisplay;
     using Zub::OnUpdate;
@@ -394,6 +397,31 @@ TEST_F(ZubFrameTest, InPlayModeAFramePreparesTheDocumentTextureAndInTheEditorNot
         EXPECT_EQ(zub.OnPrepareDisplay(display), !editor);
         context->EndFrame();
     }
+}
+
+// The main loop sleeps until the application's periodic work is due: the idle editor and an idle
+// play mode poll nothing, while a document whose per-frame pass has work (a control changed since
+// the last pass) and a running MCP server (its request queue) want every turn.
+TEST_F(ZubFrameTest, PeriodicWorkIsDueEveryTurnOnlyWhileSomethingPolls) {
+    TestZub& zub = Start({"--mcp.port=" + std::to_string(FreeTCPPort())});
+    zub.Update();
+    const double now = v::GetMillis();
+    EXPECT_GT(zub.OnNextUpdateDue(now), now) << "the idle editor";
+    zub.ToggleEditor();
+    v::RefPtr<ZBDocument> document = zub.GetActiveDocument();
+    ASSERT_TRUE(document);
+    document->GetRoot()->AddChild(ZBControlFactory::CreateControl(ZBControlType::FADER));
+    EXPECT_EQ(zub.OnNextUpdateDue(now), now) << "a control changed since the document's last pass";
+    zub.Update();
+    EXPECT_FALSE(document->HasUpdateWork());
+    EXPECT_GT(zub.OnNextUpdateDue(now), now) << "idle play mode";
+    zub.ToggleEditor();
+    zub.GetConfig().SetBool("mcp.enabled", true);
+    zub.GetNotificationQueue()->Dispatch();
+    ASSERT_TRUE(zub.GetMCPServer()->IsRunning());
+    EXPECT_EQ(zub.OnNextUpdateDue(now), now) << "the MCP server's queue";
+    zub.GetConfig().SetBool("mcp.enabled", false);
+    zub.GetNotificationQueue()->Dispatch();
 }
 
 TEST_F(ZubFrameTest, LeavingTheEditorClearsAnOpenLogOnlyWhenAsked) {
@@ -779,6 +807,9 @@ TEST_F(ZubFrameTest, TheLogDocksByDefaultAndOpensInAWindowThatKeepsItsGeometry) 
     v::Display* main = zub.GetMainDisplay();
     main->CloseEvent.Notify(main, none);
     zub.Update();
+    // Answered within the turn that handled it: the main loop, which looks for a quit after the
+    // turn's work, draws no frame of the window that goes.
+    EXPECT_EQ(quits.count, 1);
     zub.GetNotificationQueue()->Dispatch();
     outgoing.Dispatch();
     EXPECT_EQ(quits.count, 1);

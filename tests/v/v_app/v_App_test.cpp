@@ -7,6 +7,7 @@
 #include "v_display/v_Monitors.h"
 #include "v_display/v_Redraw.h"
 #include "v_events/v_Event.h"
+#include "v_gui/v_GUIAnimator.h"
 #include "v_render/v_RenderDevice.h"
 
 #include <Poco/File.h>
@@ -62,6 +63,13 @@ protected:
         probe.join();
     }
     void OnUpdate() override { ++updates; }
+    double OnNextUpdateDue(double now) override {
+        return ownDue ? ownDue(now) : v::App::OnNextUpdateDue(now);
+    }
+
+public:
+    // When the application's own periodic work is due; unset: the framework's default.
+    std::function<double(double)> ownDue;
 };
 
 // One user folder for the whole program; the application object is made per test.
@@ -153,6 +161,75 @@ TEST_F(AppTest, UpdateablesRunInListOrderWhenDue) {
     mApp->RemoveUpdateable(&every);
     mApp->RunUpdateables(200.0);
     EXPECT_EQ(log, (std::vector<std::string>{"every", "every", "slow", "every", "slow"}));
+}
+
+// The main loop sleeps until the earliest periodic work: the monitor refresh, each updateable's
+// next update and the application's own. An updateable with nothing to do (the animator without an
+// animation) and an application that says nothing is due keep no turn coming.
+TEST_F(AppTest, TheNextUpdateIsDueWithTheEarliestPeriodicWork) {
+    constexpr double kNever = v::Updateable::kNever;
+    std::vector<std::string> log;
+    Counter every(&log, "every", 0.0);
+    v::GUIAnimator& animator = v::GUIAnimator::Get();
+    ASSERT_EQ(animator.GetCount(), 0u);
+
+    // Before the first update the monitor list is due at once; after it, a refresh interval later.
+    mApp->ownDue = [](double) { return kNever; };
+    const double before = v::GetMillis();
+    EXPECT_EQ(mApp->GetNextUpdateDue(before), before);
+    mApp->Update();
+    const double now = v::GetMillis();
+    const double refresh = mApp->GetNextUpdateDue(now);
+    EXPECT_GE(refresh, before + v::App::kMonitorRefreshMillis);
+    EXPECT_LE(refresh, now + v::App::kMonitorRefreshMillis);
+    Counter slow(&log, "slow", 500.0);
+    slow.SetLastUpdate(now - 100.0);
+
+    struct Case {
+        const char* what;
+        std::vector<v::Updateable*> updateables;
+        double own;
+        double due;
+    };
+    const Case cases[] = {
+        {"nothing but the monitor refresh", {&animator}, kNever, refresh},
+        {"the application's own work", {&animator}, now + 40.0, now + 40.0},
+        {"an updateable's interval", {&animator, &slow}, kNever, now + 400.0},
+        {"an updateable due every turn", {&animator, &slow, &every}, kNever, now},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (v::Updateable* updateable : c.updateables)
+            mApp->AddUpdateable(updateable);
+        mApp->ownDue = [&c](double) { return c.own; };
+        EXPECT_EQ(mApp->GetNextUpdateDue(now), c.due);
+        for (v::Updateable* updateable : c.updateables)
+            mApp->RemoveUpdateable(updateable);
+    }
+    // The framework's default for an application that tells nothing: every turn.
+    mApp->ownDue = nullptr;
+    EXPECT_EQ(mApp->GetNextUpdateDue(now), now);
+}
+
+// A socket the main loop reads itself (the hand-off) ends its wait as input does.
+TEST_F(AppTest, InputOnAWatchedDescriptorEndsTheWait) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    mApp->WatchDescriptor(ends[0]);
+    mApp->Update();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(write(ends[1], "x", 1), 1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    // A wait of a minute that the descriptor ends (far) earlier, as input, not as a posted event.
+    EXPECT_FALSE(mApp->WaitForEvents(60.0 * 1000000.0));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    writer.join();
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    mApp->UnwatchDescriptor(ends[0]);
+    close(ends[1]);
+    close(ends[0]);
 }
 
 class EventSink {

@@ -1,5 +1,6 @@
 #include "v_app/v_MainLoop.h"
 
+#include "v_base/v_Time.h"
 #include "v_display/v_Redraw.h"
 #include "v_settings/v_Log.h"
 
@@ -9,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,6 +62,71 @@ TEST(MainLoop, ATurnWaitsForItsNextFrameOrTheRestOfItsPace) {
     for (const Case& c : cases)
         EXPECT_EQ(v::MainLoop::WaitBefore(c.now, c.turnStart, c.frameWanted, c.nextFrame), c.wait)
             << c.now << " " << c.turnStart << " " << c.frameWanted << " " << c.nextFrame;
+}
+
+TEST(MainLoop, AnIdleTurnWaitsUntilItsPeriodicWorkIsDue) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    constexpr double kPace = v::MainLoop::kPaceTurnMicros;
+    struct Case {
+        double now;
+        bool frameWanted;
+        double nextFrame;
+        double nextDue;
+        double wait;
+    };
+    // Every turn starts at 0.
+    const Case cases[] = {
+        // Work due every turn, or overdue: the pace.
+        {1000.0, false, 0.0, 0.0, kPace - 1000.0},
+        {1000.0, false, 0.0, 500.0, kPace - 1000.0},
+        // Work due later: until then, not the pace.
+        {1000.0, false, 0.0, 250000.0, 249000.0},
+        // A wanted frame comes first when it is sooner, and not when it is later.
+        {1000.0, true, 16667.0, 250000.0, 15667.0},
+        {1000.0, true, 300000.0, 250000.0, 249000.0},
+        // Nothing due: the longest wait, which input or a wake-up ends sooner.
+        {1000.0, false, 0.0, kNever, v::MainLoop::kLongestWaitMicros},
+        {1000.0, true, 5000.0, kNever, 4000.0},
+        // Due time passed during the turn: at once.
+        {300000.0, false, 0.0, 250000.0, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v::MainLoop::WaitBefore(c.now, 0.0, c.frameWanted, c.nextFrame, c.nextDue), c.wait)
+            << c.now << " " << c.frameWanted << " " << c.nextFrame << " " << c.nextDue;
+}
+
+// On the real clock: an idle loop whose only periodic work is a timer a second away sleeps until
+// then instead of turning at its pace (about 120 turns in that second), and the timer's turn comes
+// once its time has come, never before. The test waits for the timer's turn, however late a busy
+// machine lets it come.
+TEST(MainLoop, AnIdleLoopSleepsUntilItsTimerIsDue) {
+    constexpr double kTimerMicros = 1000000.0;
+    const double due = v::GetMicros() + kTimerMicros;
+    double ranAt = -1.0;
+    int turnsBefore = 0;
+    v::MainLoop::Steps s;
+    s.clockMicros = [] { return v::GetMicros(); };
+    s.update = [&] {
+        const double now = v::GetMicros();
+        if (ranAt >= 0.0)
+            return;
+        if (now >= due)
+            ranAt = now;
+        else
+            ++turnsBefore;
+    };
+    s.frameWanted = [](double) { return false; };
+    s.nextDueMicros = [&] { return ranAt < 0.0 ? due : std::numeric_limits<double>::infinity(); };
+    s.waitMicros = [](double micros) {
+        std::this_thread::sleep_for(std::chrono::microseconds(std::llround(micros)));
+        return false;
+    };
+    v::MainLoop loop(std::move(s), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ranAt < 0.0 && std::chrono::steady_clock::now() < deadline)
+        loop.RunTurn();
+    ASSERT_GE(ranAt, 0.0) << "the timer's turn did not come";
+    EXPECT_LE(turnsBefore, 5);
 }
 
 // Collects the texts logged on the channel chain.

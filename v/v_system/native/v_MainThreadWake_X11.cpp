@@ -23,6 +23,10 @@ namespace v {
 
 namespace {
 
+// Without an X display the wait is GLFW's own, which sees neither the eventfd nor watched
+// descriptors: it is cut into pieces this long, between which they are looked at.
+constexpr double kLookMicros = 8333.0;
+
 timespec TimespecOf(double micros) {
     const double clamped = std::max(0.0, micros);
     timespec time{};
@@ -67,6 +71,8 @@ bool PdrMainThreadWake::Wait(double micros, bool windowSystemUp) {
     ::Display* display = windowSystemUp && mEvent >= 0 ? glfwGetX11Display() : nullptr;
     if (display == nullptr) {
         if (windowSystemUp) {
+            if (mEvent >= 0 || !mWatched.empty())
+                micros = std::min(micros, kLookMicros);
             // GLFW's wait does not tell what ended it.
             glfwWaitEventsTimeout(micros / 1000000.0);
             Drain();
@@ -80,11 +86,27 @@ bool PdrMainThreadWake::Wait(double micros, bool windowSystemUp) {
         Drain();
         return false;
     }
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {mEvent, POLLIN, 0}};
+    std::vector<pollfd> fds = {{ConnectionNumber(display), POLLIN, 0}, {mEvent, POLLIN, 0}};
+    for (const int watched : mWatched)
+        fds.push_back({watched, POLLIN, 0});
     const timespec timeout = TimespecOf(micros);
-    const int ready = ppoll(fds, 2, &timeout, nullptr);
+    const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
     Drain();
-    return ready > 0 && (fds[1].revents & POLLIN) != 0 && (fds[0].revents & POLLIN) == 0;
+    if (ready <= 0 || (fds[1].revents & POLLIN) == 0)
+        return false;
+    // Only the wake-up: nothing came from the display server or a watched descriptor.
+    return std::none_of(fds.begin(), fds.end(), [&fds](const pollfd& fd) {
+        return &fd != &fds[1] && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+    });
+}
+
+void PdrMainThreadWake::Watch(int descriptor) {
+    if (descriptor >= 0 && std::find(mWatched.begin(), mWatched.end(), descriptor) == mWatched.end())
+        mWatched.push_back(descriptor);
+}
+
+void PdrMainThreadWake::Unwatch(int descriptor) {
+    mWatched.erase(std::remove(mWatched.begin(), mWatched.end(), descriptor), mWatched.end());
 }
 
 bool PdrMainThreadWake::WaitForWake(double micros) {

@@ -13,6 +13,8 @@
 
 #include <Poco/Logger.h>
 
+#include <vector>
+
 namespace v {
 
 class PdrMainThreadWake {
@@ -32,12 +34,18 @@ public:
     /// Waits up to that many microseconds for a wake-up only; window-system input waits for the
     /// next Wait or glfwPollEvents. True when woken.
     bool WaitForWake(double micros);
+    /// Input on the descriptor ends Wait as window-system input does (a socket the main loop reads
+    /// itself); a negative one is ignored. Main thread.
+    void Watch(int descriptor);
+    /// Stops watching the descriptor. Main thread.
+    void Unwatch(int descriptor);
 
 private:
     /// Takes the wake-ups written so far, so that the next wait does not end for them.
     void Drain();
 
     int mEvent = -1;
+    std::vector<int> mWatched;
     Poco::Logger& mLogger;
 };
 
