@@ -1,8 +1,8 @@
 // The floor an idle program's share of a processor is measured against: a bare program with a window
-// of the program's size and an OpenGL context, which presents its first frame, then wakes as often
-// as the program's main loop does when nothing happens (every turn) and does nothing else: an idle
-// program draws no frame. Both run side by side, so that what the rest of the machine adds to their
-// wake-ups it adds to both.
+// of the program's size and an OpenGL context, which presents its first frame, then wakes at the
+// fastest pace of the program's main loop (every turn) and does nothing else. An idle program draws no
+// frame and sleeps until something is due, so it wakes less often than its floor. Both run side by
+// side, so that what the rest of the machine adds to their wake-ups it adds to both.
 //
 // idle_floor X Y WIDTH HEIGHT: places the window, says "floor ready" on its output once the first
 // frame is presented and runs until it is terminated.

@@ -335,10 +335,10 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
 }
 
 // The idle program's share of a processor is measured beside its floor, a bare program with a window
-// of the same size that wakes as often and draws nothing either (idle_floor), over the same minute. What the
-// rest of the machine adds to their wake-ups it adds to both, so the bound is on the ratio: alone the program
-// took 0.03 of a core, beside a busy machine 0.10-0.13, while a program that draws every turn takes a core or
-// more.
+// of the same size that wakes at the main loop's fastest pace and draws nothing (idle_floor), over the same
+// minute. What the rest of the machine adds to their wake-ups it adds to both, so the bound is on the ratio:
+// alone the program took 0.03 of a core, beside a busy machine 0.10-0.13, while a program that draws every
+// turn takes a core or more.
 class IdleProgram : public programtest::ProgramTest {};
 
 // How many times its floor an idle program may spend.
