@@ -228,11 +228,14 @@ bool ZBPanelControlSection::MayHaveTargets() const {
     if (document == nullptr)
         return false;
     const ZBSelection& selection = document->GetSelection();
-    if (selection.IsEmpty() || !selection.AllSameType())
+    if (selection.IsEmpty())
         return false;
     const uint32_t type = selection.GetControls().front()->GetType();
     // Selected grids stand for their cells in the other sections; only the cells tell their type.
-    return type == mType || (type == ZBControlType::GRID && mType != ZBControlType::GRID);
+    // The first control's type rules out the other sections before the type of every control is
+    // looked at.
+    return (type == mType || (type == ZBControlType::GRID && mType != ZBControlType::GRID)) &&
+           selection.AllSameType();
 }
 
 void ZBPanelControlSection::Update() {
