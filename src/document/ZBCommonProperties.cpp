@@ -1,6 +1,7 @@
 #include "document/ZBCommonProperties.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -28,35 +29,32 @@ T ConvertCell(const ZBTypedVar* cell) {
 
 } // namespace
 
-ZBCommonProperties::Value ZBCommonProperties::ReadCell(const ZBTypedVar* cell, std::size_t kind) {
+template <typename Read>
+ZBCommonProperties::Value ZBCommonProperties::ReadAs(std::size_t kind, const Read& read) {
     switch (kind) {
     case KindOf<bool>():
-        return ConvertCell<bool>(cell);
+        return read(std::type_identity<bool>());
     case KindOf<int32_t>():
-        return ConvertCell<int32_t>(cell);
+        return read(std::type_identity<int32_t>());
     case KindOf<float>():
-        return ConvertCell<float>(cell);
+        return read(std::type_identity<float>());
     case KindOf<std::string>():
-        return ConvertCell<std::string>(cell);
+        return read(std::type_identity<std::string>());
     default:
-        return ConvertCell<v::ColorRGBA>(cell);
+        return read(std::type_identity<v::ColorRGBA>());
     }
+}
+
+ZBCommonProperties::Value ZBCommonProperties::ReadCell(const ZBTypedVar* cell, std::size_t kind) {
+    return ReadAs(kind,
+                  [cell](auto type) { return Value(ConvertCell<typename decltype(type)::type>(cell)); });
 }
 
 ZBCommonProperties::Value ZBCommonProperties::ReadByName(const ZBControl& control, const std::string& name,
                                                          std::size_t kind) {
-    switch (kind) {
-    case KindOf<bool>():
-        return ZBSelection::ReadProperty<bool>(control, name);
-    case KindOf<int32_t>():
-        return ZBSelection::ReadProperty<int32_t>(control, name);
-    case KindOf<float>():
-        return ZBSelection::ReadProperty<float>(control, name);
-    case KindOf<std::string>():
-        return ZBSelection::ReadProperty<std::string>(control, name);
-    default:
-        return ZBSelection::ReadProperty<v::ColorRGBA>(control, name);
-    }
+    return ReadAs(kind, [&](auto type) {
+        return Value(ZBSelection::ReadProperty<typename decltype(type)::type>(control, name));
+    });
 }
 
 void ZBCommonProperties::AskKind(const std::string& name, std::size_t kind) {

@@ -69,6 +69,9 @@ private:
         Value first;
     };
     void AskKind(const std::string& name, std::size_t kind);
+    /// What read(std::type_identity<T>()) gives for the kind's type T.
+    template <typename Read>
+    static Value ReadAs(std::size_t kind, const Read& read);
     /// The cell read as the kind, as ZBSelection::ReadProperty reads a property (null: no cell).
     static Value ReadCell(const ZBTypedVar* cell, std::size_t kind);
     /// The property read by name as the kind, paths resolved.
