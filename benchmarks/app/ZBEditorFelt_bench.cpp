@@ -22,7 +22,9 @@
 // frame whose pixels show its result (ZBScreenWatch), in the editor of a large document: the canvas
 // settled after the start, the tree scrolled by a page (ten wheel steps), select all (Ctrl+A until
 // the tree shows the selection), a shift-click range of rows in the tree, one control dragged on
-// the canvas, Ctrl+E to play mode and Ctrl+E back, and the undo of a paste of everything (cut
+// the canvas (its view a step of the wheel to the left, where every large document has a control
+// under the pointer; a drag that the Undo button does not show as a step moved nothing and reports
+// no time), Ctrl+E to play mode and Ctrl+E back, and the undo of a paste of everything (cut
 // first; the cut and the paste, until the window shows them, are timed too). Between two actions
 // the screen comes to rest and the program to idle. Floors: the same program drawing one frame of
 // the whole canvas with the document for the least input that changes all of it (the grid hidden
@@ -318,10 +320,17 @@ constexpr int kRangeRows = 4;
 // The toolbar's button that shows and hides the canvas's grid.
 constexpr int kGridX = 476;
 constexpr int kToolbarY = 40;
-// A place on the canvas inside a fader of the large documents (the top one of those stacked there),
-// at the zoom and scroll the canvas opens with.
+// A place on the canvas inside the top control of every large document, at the zoom the canvas
+// opens with and its view one step of the wheel to the left (kWheelLeft) of where it opens, on the
+// document's middle, where the nested documents show no control: flat, the top of the faders stacked
+// at (200, 0); nested, the last of the groups, which all stand at the document's corner, 240 wide.
 constexpr int kFaderX = 34;
 constexpr int kFaderY = 130;
+// The mouse's buttons of a step of the wheel to the left and to the right.
+constexpr unsigned int kWheelLeft = 6;
+constexpr unsigned int kWheelRight = 7;
+// The toolbar's Undo button, brighter once there is a step to undo: the drag moved its control.
+const zbbench::ScreenRect kUndo{5, 28, 25, 24};
 
 constexpr auto kActionDeadline = std::chrono::minutes(1);
 // The screen is at rest when no frame changed it for this long.
@@ -383,6 +392,8 @@ int TreeRowY(int row) {
 
 void BM_Felt_Input(benchmark::State& state) {
     std::map<std::string, double> times;
+    // The drag when it took no control.
+    std::string missed;
     for (auto _ : state) {
         FeltEditor editor(state.range(0));
         zbbench::ScreenWatch& watch = editor.Watch();
@@ -419,14 +430,23 @@ void BM_Felt_Input(benchmark::State& state) {
         });
 
         // The top control at the first fader's place, taken and moved past the drag's threshold
-        // first, then moved on.
+        // first, then moved on. A press beside every control would draw a band of selection
+        // instead, a cheaper frame: the drag counts only when the Undo button shows a step.
+        watch.Click(kCanvas.x + kCanvas.w / 2, kCanvas.y + kCanvas.h / 2, {}, kWheelLeft);
+        editor.Rest();
+        const zbbench::ScreenPixels undoBefore = watch.ReadSettled(kUndo);
         watch.Move(kFaderX, kFaderY);
         watch.Button(1, true);
         editor.Rest();
         watch.Move(kFaderX + 8, kFaderY + 8);
         times["drag_s"] = editor.Time(kCanvas, 0.0, [&] { return watch.Move(kFaderX + 40, kFaderY + 40); });
         watch.Button(1, false);
+        if (watch.WaitForFrame(kUndo, Differs(undoBefore, 0.0), kActionDeadline) == Clock::time_point{}) {
+            times["drag_s"] = -1.0;
+            missed = " drag_s";
+        }
         editor.Key({"Control_L"}, "z");
+        watch.Click(kCanvas.x + kCanvas.w / 2, kCanvas.y + kCanvas.h / 2, {}, kWheelRight);
 
         editor.Rest();
         zbbench::ScreenPixels editing = watch.ReadSettled(kSide);
@@ -461,7 +481,8 @@ void BM_Felt_Input(benchmark::State& state) {
         state.SkipWithError(("no frame showed the result of" + missing).c_str());
         return;
     }
-    state.SetLabel(KindName(state.range(0)) + (missing.empty() ? "" : " no frame:" + missing));
+    state.SetLabel(KindName(state.range(0)) + (missing.empty() ? "" : " no frame:" + missing) +
+                   (missed.empty() ? "" : " moved no control:" + missed));
 }
 
 // The model-level actions behind the input, in this process as the editor's benchmarks make them:

@@ -13,6 +13,7 @@
 // controls it started on stay its targets even if the selection changes meanwhile. Main thread
 // only; without an active document view nothing is shown or edited.
 
+#include "document/ZBCommonProperties.h"
 #include "document/ZBSelection.h"
 #include "panels/ZBEditorPanelBase.h"
 #include "v_base/v_Color.h"
@@ -61,4 +62,6 @@ private:
     v::GUIPart<v::GUIPopup> mOrientation;
     /// The controls the fields show, as of the last Update.
     ZBControl::ControlList mShown;
+    /// The properties the rows show, read over the selection at each Update.
+    ZBCommonProperties mCommon;
 };

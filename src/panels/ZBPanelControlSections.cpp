@@ -74,6 +74,36 @@ v::GUIPopup* AddPopup(v::GUIView& pair, const std::vector<std::string>& items) {
     return &popup;
 }
 
+// Asks for the properties the row shows, each as the type ShowRow reads it.
+void AskRow(ZBCommonProperties& common, const Row& row) {
+    switch (row.kind) {
+    case Row::CHECK:
+        common.Ask<bool>(row.property);
+        break;
+    case Row::CHECK_INDEX:
+    case Row::CHECK_STEPPER:
+        common.Ask<bool>(row.property);
+        common.Ask<int32_t>(row.property2);
+        break;
+    case Row::STEPPER_PAIR:
+    case Row::ALIGNMENT:
+        common.Ask<int32_t>(row.property);
+        common.Ask<int32_t>(row.property2);
+        break;
+    case Row::COLOR:
+        common.Ask<v::ColorRGBA>(row.property);
+        break;
+    case Row::INDEX:
+    case Row::STEPPER:
+    case Row::SHAPE:
+    case Row::GRID_TYPE:
+        common.Ask<int32_t>(row.property);
+        break;
+    }
+    if (row.property == "responseFactor")
+        common.Ask<int32_t>("response");
+}
+
 // Shows a name pop-up: the common value's item, no item where the controls disagree; a name no
 // item has leaves the pop-up as it was.
 void ShowName(v::GUIPopup& popup, int32_t common, const std::string& name) {
@@ -92,8 +122,10 @@ ZBPanelControlSection::ZBPanelControlSection(ZBDocumentViewSource source, ZBCont
     v::GUIPropertyRows::MakeColumn(this);
     SetBackgroundColor(kBackground);
     mWidgets.reserve(mRows.size());
-    for (const Row& row : mRows)
+    for (const Row& row : mRows) {
         AddRow(row);
+        AskRow(mCommon, row);
+    }
 }
 
 ZBPanelControlSection::~ZBPanelControlSection() = default;
@@ -196,11 +228,14 @@ bool ZBPanelControlSection::MayHaveTargets() const {
     if (document == nullptr)
         return false;
     const ZBSelection& selection = document->GetSelection();
-    if (selection.IsEmpty() || !selection.AllSameType())
+    if (selection.IsEmpty())
         return false;
     const uint32_t type = selection.GetControls().front()->GetType();
     // Selected grids stand for their cells in the other sections; only the cells tell their type.
-    return type == mType || (type == ZBControlType::GRID && mType != ZBControlType::GRID);
+    // The first control's type rules out the other sections before the type of every control is
+    // looked at.
+    return (type == mType || (type == ZBControlType::GRID && mType != ZBControlType::GRID)) &&
+           selection.AllSameType();
 }
 
 void ZBPanelControlSection::Update() {
@@ -212,14 +247,13 @@ void ZBPanelControlSection::Update() {
     // Typing in a stepper for the same controls stays.
     const bool same = targets.GetControls() == mShown;
     mShown = targets.GetControls();
+    mCommon.Read(targets);
     for (size_t i = 0; i < mRows.size(); ++i)
-        ShowRow(targets, mRows[i], mWidgets[i], same);
+        ShowRow(mCommon, mRows[i], mWidgets[i], same);
 }
 
-void ZBPanelControlSection::ShowRow(const ZBSelection& targets, const Row& row, Widgets& w, bool same) {
-    const auto common = [&targets](const std::string& name) {
-        return targets.GetCommonProperty<int32_t>(name, kMixed);
-    };
+void ZBPanelControlSection::ShowRow(const ZBCommonProperties& read, const Row& row, Widgets& w, bool same) {
+    const auto common = [&read](const std::string& name) { return read.Get<int32_t>(name, kMixed); };
     const auto showIndex = [](v::GUIPopup& popup, int32_t value) {
         popup.SetSelectedIndex(value == kMixed ? -1 : value);
     };
@@ -228,7 +262,7 @@ void ZBPanelControlSection::ShowRow(const ZBSelection& targets, const Row& row, 
     };
     switch (row.kind) {
     case Row::CHECK:
-        w.check->SetChecked(targets.GetCommonProperty<bool>(row.property, false));
+        w.check->SetChecked(read.Get<bool>(row.property, false));
         break;
     case Row::INDEX:
         showIndex(*w.popup, common(row.property));
@@ -237,11 +271,11 @@ void ZBPanelControlSection::ShowRow(const ZBSelection& targets, const Row& row, 
         showSteps(*w.stepper, common(row.property));
         break;
     case Row::CHECK_INDEX:
-        w.check->SetChecked(targets.GetCommonProperty<bool>(row.property, false));
+        w.check->SetChecked(read.Get<bool>(row.property, false));
         showIndex(*w.popup, common(row.property2));
         break;
     case Row::CHECK_STEPPER:
-        w.check->SetChecked(targets.GetCommonProperty<bool>(row.property, false));
+        w.check->SetChecked(read.Get<bool>(row.property, false));
         showSteps(*w.stepper, common(row.property2));
         break;
     case Row::STEPPER_PAIR:
@@ -265,7 +299,7 @@ void ZBPanelControlSection::ShowRow(const ZBSelection& targets, const Row& row, 
         break;
     }
     case Row::COLOR:
-        w.color->SetColor(targets.GetCommonProperty<v::ColorRGBA>(row.property, v::ColorRGBA(0, 0, 0, 0)));
+        w.color->SetColor(read.Get<v::ColorRGBA>(row.property, v::ColorRGBA(0, 0, 0, 0)));
         break;
     }
     // The factor of a relative response only.

@@ -13,6 +13,7 @@
 // A colour row previews live and records one step when its dialog closes, on the controls it
 // started on. Main thread only; without an active document view nothing is shown or edited.
 
+#include "document/ZBCommonProperties.h"
 #include "document/ZBSelection.h"
 #include "model/ZBControlType.h"
 #include "panels/ZBEditorPanelBase.h"
@@ -95,7 +96,7 @@ private:
     /// A stepper of the row's range at the end of the pair.
     static v::GUIStepper<int>* AddStepper(v::GUIView& pair, const Row& row);
     /// Same: the targets are those the row showed last, so typing in its stepper stays.
-    void ShowRow(const ZBSelection& targets, const Row& row, Widgets& widgets, bool same);
+    void ShowRow(const ZBCommonProperties& read, const Row& row, Widgets& widgets, bool same);
     void EditRow(const ZBControl::ControlList& targets, const Row& row, Widgets& widgets, void* sender);
 
     ZBControlType::Type mType;
@@ -106,6 +107,8 @@ private:
     std::vector<v::ColorRGBA> mSavedColors;
     /// The controls the rows show, as of the last Update.
     ZBControl::ControlList mShown;
+    /// The properties the rows show, read over the targets at each Update.
+    ZBCommonProperties mCommon;
 };
 
 // The sections under their own names, each its table of rows.

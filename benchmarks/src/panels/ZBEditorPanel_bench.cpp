@@ -4,6 +4,7 @@
 // - on a document of 1000 faders, selecting one fader after another;
 // - with four 20 x 20 grids of faders, selecting all four (the Control, Grid and Fader sections,
 //   the Fader section reading all 1600 cells) after three of them.
+#include "document/ZBCommonProperties.h"
 #include "document/ZBControl_testutil.h"
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
@@ -135,8 +136,9 @@ void BM_FloorReadFourGrids(benchmark::State& state) {
 BENCHMARK(BM_FloorReadFourGrids)->Unit(benchmark::kMicrosecond);
 
 // --- At scale: every fader of a document of 1,000 to 10,000 faders selected, flat on the root or in
-// groups of 20 (the argument nested), after all but the last; beside the floor that reads what the
-// Control and Fader sections show from the same selection.
+// groups of 20 (the argument nested), after all but the last; beside the floors that read what the
+// Control and Fader sections show from the same selection, by name one property at a time and in one
+// walk of each control's properties.
 
 struct Large : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
@@ -167,5 +169,31 @@ void BM_LargeFloorReadAllFaders(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LargeFloorReadAllFaders)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
+
+// The same rows read as the sections read them: every property in one walk of each control's map.
+void BM_LargeFloorReadAllFadersInOneWalk(benchmark::State& state) {
+    Large large(state);
+    ZBCommonProperties read;
+    for (const char* name : {"name", "tag"})
+        read.Ask<std::string>(name);
+    for (const char* name : {"color", "gridColor"})
+        read.Ask<v::ColorRGBA>(name);
+    for (const char* name : {"locked", "visible", "interactive", "background", "outline", "grabFocus",
+                             "cursor", "bar", "centered", "grid"})
+        read.Ask<bool>(name);
+    for (const char* name : {"outlineStyle", "pointerPriority", "orientation", "cursorDisplay", "barDisplay",
+                             "response", "responseFactor", "gridSteps"})
+        read.Ask<int32_t>(name);
+    read.Ask<float>("cornerRadius");
+    for (auto _ : state) {
+        large.SelectAllAfterOneLess(state);
+        const ZBSelection& s = large.document->GetSelection();
+        benchmark::DoNotOptimize(s.GetCommonType());
+        benchmark::DoNotOptimize(s.GetFrame());
+        read.Read(s);
+        benchmark::DoNotOptimize(read.Get<bool>("grid", false));
+    }
+}
+BENCHMARK(BM_LargeFloorReadAllFadersInOneWalk)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCommands_testutil.h"
+#include "panels/ZBEditorPanelControl.h"
 #include "panels/ZBPanelSection_testutil.h"
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUIButton.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -425,6 +428,144 @@ TEST_F(Sections, AColourDialogWhoseControlIsGoneChangesNothing) {
         // The preview is taken back: the control is as it was before the dialog opened.
         EXPECT_EQ(f1->GetPropertyColor("gridColor", {}), red);
     }
+}
+
+// The rows show, after a selection of faders that agree, disagree, lack a property or hold it as
+// another type, what the per-name read of the selection's common properties gives: the Control
+// section and the Fader section, row by row; an empty selection leaves the rows as they were.
+TEST_F(Sections, TheRowsShowWhatThePerNameReadOfTheSelectionGives) {
+    ZBPanelControlFader::Ptr fader{new ZBPanelControlFader(source), false};
+    ZBEditorPanelControl::Ptr control{new ZBEditorPanelControl(source), false};
+    ZBControl::Ptr f1 = New(ZBControlType::FADER, 0), f2 = New(ZBControlType::FADER, 50),
+                   f3 = New(ZBControlType::FADER, 100);
+    const auto common = [&](const std::string& name) {
+        return world.Selection().GetCommonProperty<int32_t>(name, INT32_MIN);
+    };
+    const auto flag = [&](const std::string& name) {
+        return world.Selection().GetCommonProperty<bool>(name, false);
+    };
+    // An index pop-up's item, -1 where the controls disagree; a stepper's value, its minimum there.
+    const auto index = [&](const std::string& name) { return common(name) == INT32_MIN ? -1 : common(name); };
+    const auto steps = [&](const std::string& name, int minimum) {
+        return common(name) == INT32_MIN ? minimum : common(name);
+    };
+    const auto expectRows = [&] {
+        const ZBSelection& s = world.Selection();
+        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Cursor", 0)->IsChecked(), flag("cursor"));
+        EXPECT_EQ(Widget<v::GUIPopup>(*fader, "Cursor", 1)->GetSelectedIndex(), index("cursorDisplay"));
+        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Bar", 0)->IsChecked(), flag("bar"));
+        EXPECT_EQ(Widget<v::GUIPopup>(*fader, "Bar", 1)->GetSelectedIndex(), index("barDisplay"));
+        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Centered")->IsChecked(), flag("centered"));
+        EXPECT_EQ(Widget<v::GUIPopup>(*fader, "Response")->GetSelectedIndex(), index("response"));
+        EXPECT_EQ(Widget<v::GUIStepper<int>>(*fader, "Factor")->GetValue(), steps("responseFactor", 1));
+        EXPECT_EQ(fader->FindView("Factor")->IsVisible(), common("response") == 1);
+        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Grid", 0)->IsChecked(), flag("grid"));
+        EXPECT_EQ(Widget<v::GUIStepper<int>>(*fader, "Grid", 1)->GetValue(), steps("gridSteps", 2));
+        EXPECT_EQ(Widget<v::GUIColorChooser>(*fader, "Grid Color")->GetColor(),
+                  s.GetCommonProperty<v::ColorRGBA>("gridColor", v::ColorRGBA(0, 0, 0, 0)));
+
+        EXPECT_EQ(Widget<v::GUITextField>(*control, "Name")->GetText(),
+                  s.GetCommonProperty<std::string>("name", ""));
+        EXPECT_EQ(Widget<v::GUITextField>(*control, "Tag")->GetText(),
+                  s.GetCommonProperty<std::string>("tag", ""));
+        EXPECT_EQ(Widget<v::GUIColorChooser>(*control, "Color")->GetColor(),
+                  s.GetCommonProperty<v::ColorRGBA>("color", v::ColorRGBA(0, 0, 0, 1)));
+        for (const auto& [row, name, fallback] : {std::tuple{"Locked", "locked", true},
+                                                  {"Visible", "visible", true},
+                                                  {"Interactive", "interactive", true},
+                                                  {"Background", "background", false},
+                                                  {"Grab Focus", "grabFocus", false}})
+            EXPECT_EQ(Widget<v::GUICheckbox>(*control, row)->IsChecked(),
+                      s.GetCommonProperty<bool>(name, fallback))
+                << row;
+        EXPECT_EQ(Widget<v::GUICheckbox>(*control, "Outline", 0)->IsChecked(), flag("outline"));
+        EXPECT_EQ(Widget<v::GUIPopup>(*control, "Outline", 1)->GetSelectedIndex(), index("outlineStyle"));
+        EXPECT_EQ(Widget<v::GUIPopup>(*control, "Pointer")->GetSelectedIndex(), index("pointerPriority"));
+        EXPECT_EQ(Widget<v::GUIPopup>(*control, "Orientation")->GetSelectedIndex(), index("orientation"));
+        EXPECT_EQ(Widget<v::GUIStepper<int>>(*control, "Corner")->GetValue(),
+                  static_cast<int>(s.GetCommonProperty<float>("cornerRadius", 0.0f)));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        ZBControl::ControlList selection;
+    };
+    const Case cases[] = {
+        {"one fader with a tag, a relative response and its own colours",
+         [&] {
+             f1->SetProperty("tag", std::string("t"));
+             f1->SetProperty("response", 1);
+             f1->SetProperty("responseFactor", 40);
+             f1->SetProperty("gridColor", v::ColorRGBA(0, 1, 0, 1));
+             f1->SetProperty("cornerRadius", 3.0f);
+         },
+         {f1}},
+        {"faders that agree but for their names", [] {}, {f2, f3}},
+        {"faders that disagree in every row",
+         [&] {
+             f1->SetProperty("cursor", false);
+             f1->SetProperty("cursorDisplay", 2);
+             f1->SetProperty("bar", false);
+             f1->SetProperty("barDisplay", 1);
+             f1->SetProperty("centered", true);
+             f1->SetProperty("grid", false);
+             f1->SetProperty("gridSteps", 7);
+             f1->SetProperty("locked", true);
+             f1->SetProperty("visible", false);
+             f1->SetProperty("interactive", false);
+             f1->SetProperty("background", false);
+             f1->SetProperty("outline", false);
+             f1->SetProperty("outlineStyle", 2);
+             f1->SetProperty("grabFocus", false);
+             f1->SetProperty("pointerPriority", 1);
+             f1->SetProperty("orientation", 3);
+             f1->SetColor(v::ColorRGBA(0, 0, 1, 1));
+         },
+         {f1, f2, f3}},
+        {"a relative response on all, factors that differ",
+         [&] {
+             f2->SetProperty("response", 1);
+             f3->SetProperty("response", 1);
+             f2->SetProperty("responseFactor", 20);
+             f3->SetProperty("responseFactor", 40);
+         },
+         {f1, f2, f3}},
+        {"faders lacking a property: false or zero where the others hold one, which is common",
+         [&] {
+             for (const char* name : {"centered", "grid", "gridColor", "responseFactor", "tag", "locked"})
+                 f3->GetProperties().erase(name);
+             f2->SetProperty("grid", false);
+             f2->SetProperty("centered", false);
+             f2->SetProperty("locked", false);
+         },
+         {f2, f3}},
+        {"properties held as text and as another number",
+         [&] {
+             f2->SetProperty("grid", std::string("true"));
+             f3->SetProperty("grid", 1);
+             f2->SetProperty("gridSteps", std::string("7"));
+             f3->SetProperty("gridSteps", 7.0f);
+             f2->SetProperty("tag", 5);
+             f3->SetProperty("tag", std::string("5"));
+         },
+         {f2, f3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        world.Select(c.selection);
+        fader->Update();
+        control->Update();
+        expectRows();
+    }
+    // Nothing selected: each section keeps the rows of the last selection.
+    const int factor = Widget<v::GUIStepper<int>>(*fader, "Grid", 1)->GetValue();
+    const std::string tag = Widget<v::GUITextField>(*control, "Tag")->GetText();
+    world.Select({});
+    fader->Update();
+    control->Update();
+    EXPECT_EQ(Widget<v::GUIStepper<int>>(*fader, "Grid", 1)->GetValue(), factor);
+    EXPECT_EQ(Widget<v::GUITextField>(*control, "Tag")->GetText(), tag);
 }
 
 } // namespace
