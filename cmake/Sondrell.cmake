@@ -1,5 +1,7 @@
 # Common settings for the project's own targets.
 
+include(${CMAKE_CURRENT_LIST_DIR}/SondrellUnity.cmake)
+
 function(sondrell_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(SONDRELL_WERROR)
@@ -9,6 +11,7 @@ function(sondrell_target_defaults target)
     SONDRELL_PRODUCT_NAME="${SONDRELL_PRODUCT_NAME}"
     SONDRELL_VERSION="${PROJECT_VERSION}"
     SONDRELL_ANALYTICS_APP_KEY="${SONDRELL_ANALYTICS_APP_KEY}")
+  sondrell_unity(${target})
 endfunction()
 
 # The headers that most files of every target include. A precompiled header must be built with
