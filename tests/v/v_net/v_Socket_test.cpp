@@ -242,16 +242,17 @@ TEST(TCPSocket, ClientAndServerExchangeBytesAndReportConnectionState) {
     std::string atServer;
     client.Send("ping ", 5);
     client.Send("pong", 4);
+    // The bytes are in the receive buffer before the event that tells of them has gone through the
+    // queue: the wait is for both.
     ASSERT_TRUE(FlushUntil(
         queue,
         [&] {
             atServer += TakeAll(server.GetReceiveBuffer());
-            return atServer.size() >= 9;
+            return atServer.size() >= 9 && serverEvents.data.Count() >= 1;
         },
-        "nine bytes at the server"))
-        << "last saw " << atServer;
+        "nine bytes at the server and the event of their arrival"))
+        << "last saw " << atServer << " and " << serverEvents.data.Count() << " data events";
     EXPECT_EQ(atServer, "ping pong");
-    EXPECT_GE(serverEvents.data.Count(), 1u);
 
     server.Send("back", 4);
     std::string atClient;
