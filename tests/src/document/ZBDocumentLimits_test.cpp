@@ -143,25 +143,24 @@ std::optional<Limits::Growth> Bound(size_t was, size_t now) {
     return Limits::TextChange(was, now);
 }
 
+// The deepest control renamed, a text step of the name's bound.
+Edit Rename(const char* title, const std::string& name) {
+    return {title,
+            [name](const ZBDocument& document) {
+                ZBControl::Ptr control = Deepest(document);
+                const std::string was = control->GetName();
+                return v::UndoableAction::Ptr(new Step([control, name]() mutable { control->SetName(name); },
+                                                       [control, was]() mutable { control->SetName(was); }));
+            },
+            [size = name.size()](const ZBDocument& document) {
+                return Bound(Deepest(document)->GetName().size(), size);
+            }};
+}
+
 std::vector<Edit> Edits() {
     return {
-        {"a long name",
-         [](const ZBDocument& document) {
-             ZBControl::Ptr control = Deepest(document);
-             const std::string was = control->GetName();
-             return v::UndoableAction::Ptr(
-                 new Step([control]() mutable { control->SetName(std::string(5000, '\'')); },
-                          [control, was]() mutable { control->SetName(was); }));
-         },
-         [](const ZBDocument& document) { return Bound(Deepest(document)->GetName().size(), 5000); }},
-        {"a name shortened",
-         [](const ZBDocument& document) {
-             ZBControl::Ptr control = Deepest(document);
-             const std::string was = control->GetName();
-             return v::UndoableAction::Ptr(new Step([control]() mutable { control->SetName("f"); },
-                                                    [control, was]() mutable { control->SetName(was); }));
-         },
-         [](const ZBDocument& document) { return Bound(Deepest(document)->GetName().size(), 1); }},
+        Rename("a long name", std::string(5000, '\'')),
+        Rename("a name shortened", "f"),
         {"an added property",
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
