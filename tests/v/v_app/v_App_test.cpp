@@ -183,7 +183,8 @@ TEST_F(AppTest, TheNextUpdateIsDueWithTheEarliestPeriodicWork) {
     EXPECT_GE(refresh, before + v::App::kMonitorRefreshMillis);
     EXPECT_LE(refresh, now + v::App::kMonitorRefreshMillis);
     Counter slow(&log, "slow", 500.0);
-    slow.SetLastUpdate(now - 100.0);
+    const double slowLast = now - 100.0;
+    slow.SetLastUpdate(slowLast);
 
     struct Case {
         const char* what;
@@ -194,7 +195,8 @@ TEST_F(AppTest, TheNextUpdateIsDueWithTheEarliestPeriodicWork) {
     const Case cases[] = {
         {"nothing but the monitor refresh", {&animator}, kNever, refresh},
         {"the application's own work", {&animator}, now + 40.0, now + 40.0},
-        {"an updateable's interval", {&animator, &slow}, kNever, now + 400.0},
+        // Computed as the updateable computes it: rounding makes (now - 100) + 500 and now + 400 differ.
+        {"an updateable's interval", {&animator, &slow}, kNever, slowLast + 500.0},
         {"an updateable due every turn", {&animator, &slow, &every}, kNever, now},
     };
     for (const Case& c : cases) {
