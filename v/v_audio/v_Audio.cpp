@@ -84,10 +84,7 @@ Audio::Audio(EventQueue* queue)
     mDeviceManager = std::make_unique<juce::AudioDeviceManager>();
     JUCEMessageThread::GetInstance().Acquire();
     mMessageThread = true;
-    {
-        const juce::MessageManagerLock lock;
-        mDeviceManager->addChangeListener(this);
-    }
+    JUCEMessageThread::GetInstance().Call([this] { mDeviceManager->addChangeListener(this); });
 
     std::string setup;
     int inputs = 2;
@@ -143,11 +140,9 @@ Audio::Audio(EventQueue* queue)
 }
 
 Audio::~Audio() {
-    {
-        // With the message manager locked no change notification is being delivered to us.
-        const juce::MessageManagerLock lock;
-        mDeviceManager->removeChangeListener(this);
-    }
+    // On the message thread, which delivers the change notifications: none is being delivered to us
+    // once this returns.
+    JUCEMessageThread::GetInstance().Call([this] { mDeviceManager->removeChangeListener(this); });
     mDeviceManager->removeAudioCallback(&mSourcePlayer);
     Stop();
     mMixer.removeAllInputs();

@@ -1,3 +1,4 @@
+#include "v_audio/native/v_JUCE.h"
 #include "v_audio/v_Audio.h"
 #include "v_settings/v_Log.h"
 
@@ -273,6 +274,27 @@ TEST(AudioSingletonTest, CreateAndDelete) {
     EXPECT_EQ(v::Audio::GetInstance(), nullptr);
     v::Audio::DeleteInstance();
     v::Audio::GetParameters().clear();
+}
+
+// What JUCE wants done with its message manager locked (the audio player's change listener) is handed
+// to the message thread: it runs there, and is over when the call returns. The calls come in a quick
+// row, as a locking thread that goes on at once would leave its lock's event to a message thread still
+// signalling it (ThreadSanitizer reports that as the use of an invalid mutex).
+TEST(JUCEMessageThread, ACallRunsOnTheMessageThreadAndIsOverWhenItReturns) {
+    v::JUCEMessageThread& thread = v::JUCEMessageThread::GetInstance();
+    thread.Acquire();
+    int ran = 0;
+    int elsewhere = 0;
+    for (int i = 0; i < 5000; ++i) {
+        thread.Call([&] {
+            if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++elsewhere;
+            ++ran;
+        });
+        ASSERT_EQ(ran, i + 1) << "the call returned before its work ran";
+    }
+    EXPECT_EQ(elsewhere, 0) << "work ran outside the message thread";
+    thread.Release();
 }
 
 } // namespace

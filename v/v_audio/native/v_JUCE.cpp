@@ -49,6 +49,20 @@ bool JUCEMessageThread::IsRunning() const {
     return mRunning;
 }
 
+void JUCEMessageThread::Call(const std::function<void()>& work) {
+    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr) {
+        work();
+        return;
+    }
+    manager->callFunctionOnMessageThread(
+        [](void* data) -> void* {
+            (*static_cast<const std::function<void()>*>(data))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*>(&work));
+}
+
 void JUCEMessageThread::Run() {
     juce::Thread::setCurrentThreadName("JUCE Message Thread");
     auto* manager = juce::MessageManager::getInstance();

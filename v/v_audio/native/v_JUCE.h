@@ -15,6 +15,7 @@
 #include <juce_events/juce_events.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +33,13 @@ public:
     void Release();
 
     bool IsRunning() const;
+
+    /// Runs work on the message thread (at once when called there, or when no message manager
+    /// exists) and returns once it has run: what JUCE asks to be done with its message manager
+    /// locked. Not a juce::MessageManagerLock: the message thread signals that lock's event after the
+    /// locking thread may already have gone on and left the frame that holds it. Here the message
+    /// and its event are shared by a count, so the message thread never touches the caller's stack.
+    void Call(const std::function<void()>& work);
 
 private:
     JUCEMessageThread() = default;
