@@ -65,17 +65,17 @@ constexpr int kHeight = 1024;
 
 using zbbench::Smoke;
 
-// The idle time measured; a second in the smoke run of a sanitized build, which only shows that the
-// cases run.
-std::chrono::seconds IdleTime() {
-    return std::chrono::seconds(Smoke() ? 1 : 10);
+// The idle time measured; a quarter of a second in the smoke run of a sanitized build, which only
+// shows that the cases run.
+std::chrono::milliseconds IdleTime() {
+    return std::chrono::milliseconds(Smoke() ? 250 : 10000);
 }
 // The first frames after the load compile shaders and fill caches: the idle time is measured once a
 // round of this length spent less than kSettledCores, or after kMostSettleRounds rounds (fewer in
 // the smoke run, whose figures no one reads).
 constexpr auto kSettleRound = std::chrono::milliseconds(500);
 constexpr double kSettledCores = 0.2;
-const int kMostSettleRounds = Smoke() ? 4 : 20;
+const int kMostSettleRounds = Smoke() ? 2 : 20;
 
 // The benchmarks' arguments: the 5,000-control documents came last, so the earlier kinds keep their
 // numbers in the runs kept from before.

@@ -92,9 +92,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFaders = 16;
 using zbbench::Smoke;
 
-// A case's measured run; a quarter of it in the smoke run, which only shows that the cases run.
+// A case's measured run; a tenth of it in the smoke run, which only shows that the cases run and
+// hear replies.
 Clock::duration RunTime(std::chrono::milliseconds full) {
-    return Smoke() ? full / 4 : full;
+    return Smoke() ? full / 10 : full;
 }
 const Clock::duration kRunTime = RunTime(std::chrono::seconds(2));
 // Sequence numbers travel as the float value seq / 2^24, which the faders store and send back
@@ -103,9 +104,9 @@ constexpr double kSequenceScale = 16777216.0;
 constexpr uint32_t kMaxSequence = 1u << 24;
 
 constexpr auto kWarmUpRound = std::chrono::milliseconds(250);
-// A program that keeps taking new pages is measured after this many rounds all the same (in the
-// smoke run after one).
-const int kMostWarmUpRounds = Smoke() ? 1 : 12;
+// A program that keeps taking new pages is measured after this many rounds all the same. The smoke
+// run, whose figures no one reads, measures without a warm-up.
+const int kMostWarmUpRounds = Smoke() ? 0 : 12;
 
 double MicrosSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -187,9 +188,10 @@ public:
     Poco::UInt16 ReceiverPort() const { return mReceiver.address().port(); }
 
     // Sends to the peer for the run time at the rate (0: as fast as possible) while `turn` runs on
-    // this thread, then waits a little for late replies.
+    // this thread, then waits a little for late replies; with awaitFirstReply, first for one reply
+    // (up to a minute).
     Figures Run(Poco::UInt16 peerPort, double rate, const std::function<void()>& turn,
-                Clock::duration runTime = kRunTime) {
+                Clock::duration runTime = kRunTime, bool awaitFirstReply = Smoke()) {
         const Packets& packets = GetPackets(mFaders);
         if (mSentAt == nullptr) {
             mSentAtSize = packets.Count();
@@ -287,10 +289,14 @@ public:
         sending = false;
         sender.join();
         const double seconds = MicrosSince(start) / 1e6;
-        // Late replies: keep turning until nothing has come for a while.
+        // Late replies: keep turning until nothing has come for a while. The smoke run, which only
+        // asks that replies come, first waits for one: a program that has just started may still be
+        // drawing its first frames, and its short run has ended by then.
         uint64_t seen = mReplies.load();
         Clock::time_point quietSince = Clock::now();
-        while (Clock::now() - quietSince < std::chrono::milliseconds(200)) {
+        const Clock::time_point firstReplyDeadline = quietSince + std::chrono::minutes(1);
+        while (Clock::now() - quietSince < std::chrono::milliseconds(200) ||
+               (awaitFirstReply && mReplies.load() == 0 && Clock::now() < firstReplyDeadline)) {
             turn();
             if (mReplies.load() != seen) {
                 seen = mReplies.load();
@@ -570,8 +576,8 @@ double PageFaults(pid_t pid) {
 
 // The unmeasured warm-up before a case's measured run: the case's own stream at its rate, in rounds
 // of kWarmUpRound. Given the process that answers, the rounds go on until one in which it took no new
-// page, at most kMostWarmUpRounds; otherwise there is one round. None at full speed: there the
-// measured run may need every sequence number. Returns the rounds run.
+// page, at most kMostWarmUpRounds; otherwise there is one round. None at full speed, where the
+// measured run may need every sequence number, nor in the smoke run. Returns the rounds run.
 int WarmUp(Traffic& traffic, Poco::UInt16 port, double rate, const std::function<void()>& turn,
            pid_t answering = -1) {
     if (rate <= 0)
@@ -657,9 +663,10 @@ public:
     bool WaitUntilPlaying(Traffic& traffic) {
         const auto end = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < end) {
+            // A probe sent before the program listens is lost: it waits for no reply.
             const Figures probe = traffic.Run(
                 mPort, 100, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-                std::chrono::milliseconds(300));
+                std::chrono::milliseconds(300), false);
             if (probe.replies > 0)
                 return true;
         }

@@ -336,9 +336,10 @@ TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
 
 // The idle program's share of a processor is measured beside its floor, a bare program with a window
 // of the same size that wakes at the main loop's fastest pace and draws nothing (idle_floor), over the same
-// minute. What the rest of the machine adds to their wake-ups it adds to both, so the bound is on the ratio:
-// alone the program took 0.03 of a core, beside a busy machine 0.10-0.13, while a program that draws every
-// turn takes a core or more.
+// ten seconds. What the rest of the machine adds to their wake-ups it adds to both, so the bound is on the
+// ratio: alone the program took 0.03 of a core, beside a busy machine 0.10-0.13, while a program that draws
+// every turn takes a core or more. Over ten seconds on two busy cores the program took 1.2 to 1.8 times its
+// floor, well inside the bound, and one that draws every turn nearly forty times.
 class IdleProgram : public programtest::ProgramTest {};
 
 // How many times its floor an idle program may spend.
@@ -362,13 +363,13 @@ TEST_F(IdleProgram, DoesNotSpin) {
     ASSERT_TRUE(WaitFor([&] { return LogText().find("[zb] Init... DONE!") != std::string::npos; },
                         "the program's start"))
         << ReadText(Folder("run.txt"));
-    // The first frames compile shaders and fill caches; the idle minute is measured once the window
+    // The first frames compile shaders and fill caches; the idle seconds are measured once the window
     // shows them.
     ASSERT_TRUE(programtest::WaitForScreen(640, programtest::kMenuBarHeight, programtest::ShowsMenuBar,
                                            "the menu bar"))
         << "the window shows no menu bar";
     std::vector<programtest::ProcessorShare> shares = {{pid, false}, {pid, true}, {floor, false}};
-    programtest::MeasureProcessorShares(shares, std::chrono::seconds(60));
+    programtest::MeasureProcessorShares(shares, std::chrono::seconds(10));
     const double process = shares[0].share, loop = shares[1].share, bare = shares[2].share;
     ASSERT_GE(process, 0.0);
     ASSERT_GE(loop, 0.0);

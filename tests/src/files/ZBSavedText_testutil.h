@@ -21,8 +21,11 @@ inline void LeaveRoom(const ZBDocument::Ptr& document, ZBControl& filler, size_t
     filler.SetProperty<std::string>("tag", "a", -1);
     const size_t now = Measure(document);
     ASSERT_LE(now + room, ZBDocumentLoader::kMaxTextSize);
-    filler.SetProperty<std::string>("tag", std::string(1 + ZBDocumentLoader::kMaxTextSize - room - now, 'a'),
-                                    -1);
+    // The tag is nearly the whole limit, over a hundred megabytes: one buffer of it serves every
+    // call, cut or grown to the length, instead of a new one filled each time.
+    static std::string tag;
+    tag.resize(1 + ZBDocumentLoader::kMaxTextSize - room - now, 'a');
+    filler.SetProperty<std::string>("tag", tag, -1);
     ASSERT_EQ(Measure(document), ZBDocumentLoader::kMaxTextSize - room);
 }
 
