@@ -19,10 +19,6 @@ namespace {
 // Past this many damaged frames one whole drawing costs less than drawing each.
 constexpr std::size_t kMostRects = 32;
 
-bool Whole(float value) {
-    return std::isfinite(value) && std::trunc(value) == value;
-}
-
 } // namespace
 
 ZBEditorCanvasPicture::ZBEditorCanvasPicture() {
@@ -66,22 +62,26 @@ bool ZBEditorCanvasPicture::Reserve(int width, int height) {
     return true;
 }
 
-bool ZBEditorCanvasPicture::DamagedRects(const Content& content, float scale, int width, int height) {
+bool ZBEditorCanvasPicture::DamagedRects(const Content& content, const glm::vec2& at,
+                                         const v::Rectangle<int>& inside) {
     mRects.clear();
     if (mDamage.frames.size() > kMostRects)
         return false;
-    // Grown by the reach and the bleed, in pixels: the bleed is in target pixels at least a unit.
-    const float z = content.zoom * scale;
-    const float grow = mDamage.reach * z + ZBControlRenderer::kBleedPixels * std::max(1.0f, scale);
-    const auto edge = [](float value, int limit) {
-        return static_cast<int>(std::clamp(value, 0.0f, static_cast<float>(limit)));
+    // Grown by the reach and the bleed, and out to whole pixels: a part covers every pixel a
+    // damaged control touches, its smoothed edges and outlines included.
+    const float z = content.zoom;
+    const float grow = mDamage.reach * z + ZBControlRenderer::kBleedPixels;
+    const auto edge = [](float value, int low, int high) {
+        return static_cast<int>(std::clamp(value, static_cast<float>(low), static_cast<float>(high)));
     };
-    const glm::vec2 o = content.origin * scale;
+    const int right = inside.x + inside.w;
+    const int bottom = inside.y + inside.h;
+    const glm::vec2 o = at + content.origin;
     for (const v::Rectangle<float>& f : mDamage.frames) {
-        const int x0 = edge(std::floor(o.x + f.x * z - grow), width);
-        const int y0 = edge(std::floor(o.y + f.y * z - grow), height);
-        const int x1 = edge(std::ceil(o.x + (f.x + f.w) * z + grow), width);
-        const int y1 = edge(std::ceil(o.y + (f.y + f.h) * z + grow), height);
+        const int x0 = edge(std::floor(o.x + f.x * z - grow), inside.x, right);
+        const int y0 = edge(std::floor(o.y + f.y * z - grow), inside.y, bottom);
+        const int x1 = edge(std::ceil(o.x + (f.x + f.w) * z + grow), inside.x, right);
+        const int y1 = edge(std::ceil(o.y + (f.y + f.h) * z + grow), inside.y, bottom);
         if (x1 > x0 && y1 > y0)
             mRects.push_back({x0, y0, x1 - x0, y1 - y0});
     }
@@ -92,26 +92,49 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
                                  const v::ColorRGBA& background, const Look& look, const Content& content,
                                  ZBControlRenderer& renderer, const DrawPart& draw) {
     v::RenderContext* context = v::RenderContext::GetCurrent();
-    const float scale = g.GetScale();
+    // The picture is a render target, which the render context fills at one pixel to a drawing
+    // unit, while it draws the window at the display's content scale: only at a content scale of
+    // one do the picture's texels fall on the window's pixels. (The UI scale lays the views out
+    // larger and leaves the content scale alone; the display answers one on every monitor here.)
+    // The picture has the window's size and is drawn with the window's viewport and translation:
+    // every point lands on the same place of the same pixel as in the window, through the same
+    // arithmetic, so every smoothed edge takes the same shade.
+    const v::Rectangle<int> window = g.GetViewport();
+    if (context == nullptr || content.controls == nullptr || background.a < 1.0f || g.GetScale() != 1.0f ||
+        window.x != 0 || window.y != 0) {
+        mKept = false;
+        return false;
+    }
+    // The canvas's top-left corner in window pixels, and the pixels wholly inside its frame and
+    // the window: those the canvas's background covers whole, where the picture stands in for the
+    // drawing. A frame off whole pixels (a layout at a UI scale such as 1.25) leaves a column or
+    // row of pixels along its edges that the background covers in part or not at all: they are
+    // drawn straight.
     const glm::vec2 at = g.GetOrigin() + glm::vec2(frame.x, frame.y);
-    const float pixelWidth = frame.w * scale;
-    const float pixelHeight = frame.h * scale;
-    // One texel to a pixel and to a unit (the clip rectangles that draw the parts are in both), and an
-    // opaque background that the picture replaces.
-    if (context == nullptr || content.controls == nullptr || background.a < 1.0f || scale != 1.0f ||
-        !Whole(at.x * scale) || !Whole(at.y * scale) || !Whole(pixelWidth) || !Whole(pixelHeight) ||
-        pixelWidth < 1.0f || pixelHeight < 1.0f ||
-        !Reserve(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight))) {
+    const glm::vec2 end = at + glm::vec2(frame.w, frame.h);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) {
+        mKept = false;
+        return false;
+    }
+    const auto pixel = [](float value, int limit) {
+        return static_cast<int>(std::clamp(value, 0.0f, static_cast<float>(limit)));
+    };
+    const int left = pixel(std::ceil(at.x), window.w);
+    const int top = pixel(std::ceil(at.y), window.h);
+    const v::Rectangle<int> inside(left, top, pixel(std::floor(end.x), window.w) - left,
+                                   pixel(std::floor(end.y), window.h) - top);
+    if (inside.w < 1 || inside.h < 1 || !Reserve(window.w, window.h)) {
         mKept = false;
         return false;
     }
 
-    const bool whole = !mKept || !(look == mLook) || content.layoutRevision > mRevision;
+    const bool whole = !mKept || !(look == mLook) || at != mCorner || content.layoutRevision > mRevision;
+    mCorner = at;
     bool drawWhole = whole;
     if (!whole) {
         renderer.FindDamage(*content.controls, mRevision, mDamage, true);
         drawWhole = mDamage.whole || (!mDamage.frames.empty() && (mDamage.spills || mSpills)) ||
-                    !DamagedRects(content, scale, mWidth, mHeight);
+                    !DamagedRects(content, at, inside);
     }
 
     if (drawWhole || !mRects.empty()) {
@@ -123,29 +146,26 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
         const std::int32_t savedViewport[4] = {viewport[0], viewport[1], viewport[2], viewport[3]};
         context->SetViewport(0, 0, mWidth, mHeight);
         g.Begin();
-        g.SetViewport({0, 0, mWidth, mHeight});
-        // The canvas's top-left corner at the texture's.
-        g.Translate({-frame.x, -frame.y});
-        const auto drawPart = [&](const v::Rectangle<float>& part, float reach) {
+        g.Translate(saved.origin);
+        const auto drawPart = [&](const v::Rectangle<int>& rect, float reach) {
+            g.PushClipRectAbsolute(rect);
             g.SetBlending(false);
-            g.FillRect({frame.x + part.x, frame.y + part.y, part.w, part.h}, background);
+            g.FillRect(frame, background);
             g.SetBlending(true);
-            draw(g, part, reach);
+            draw(g,
+                 drawWhole ? v::Rectangle<float>(0.0f, 0.0f, frame.w, frame.h)
+                           : v::Rectangle<float>(static_cast<float>(rect.x) - at.x,
+                                                 static_cast<float>(rect.y) - at.y,
+                                                 static_cast<float>(rect.w), static_cast<float>(rect.h)),
+                 reach);
+            g.PopClipRect();
         };
         if (drawWhole) {
-            drawPart({0.0f, 0.0f, frame.w, frame.h}, 0.0f);
+            drawPart(inside, 0.0f);
             ++mWholeDraws;
         } else {
-            // What reaches into a part from outside it: the controls' reach and the bleed.
-            const float reach = mDamage.reach + ZBControlRenderer::kBleedPixels * std::max(1.0f, scale) /
-                                                    (scale * content.zoom);
-            for (const v::Rectangle<int>& rect : mRects) {
-                g.PushClipRectAbsolute(rect);
-                drawPart({static_cast<float>(rect.x) / scale, static_cast<float>(rect.y) / scale,
-                          static_cast<float>(rect.w) / scale, static_cast<float>(rect.h) / scale},
-                         reach);
-                g.PopClipRect();
-            }
+            for (const v::Rectangle<int>& rect : mRects)
+                drawPart(rect, Reach(content));
             ++mPartDraws;
         }
         g.Flush();
@@ -163,14 +183,72 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
     mKept = true;
     mRevision = ZBControl::GetLatestRevision();
 
-    // Render textures of the OpenGL family are stored bottom-up.
-    const bool flipped = ZBControlSurfaceView::RenderTexturesBottomUp();
-    const float top = flipped ? 1.0f : 0.0f;
-    const float bottom = flipped ? 0.0f : 1.0f;
+    // The inside of the picture over the same pixels, one texel to a pixel; render textures of the
+    // OpenGL family are stored bottom-up.
+    const float u0 = static_cast<float>(inside.x) / static_cast<float>(mWidth);
+    const float u1 = static_cast<float>(inside.x + inside.w) / static_cast<float>(mWidth);
+    float v0 = static_cast<float>(inside.y) / static_cast<float>(mHeight);
+    float v1 = static_cast<float>(inside.y + inside.h) / static_cast<float>(mHeight);
+    if (ZBControlSurfaceView::RenderTexturesBottomUp()) {
+        v0 = 1.0f - v0;
+        v1 = 1.0f - v1;
+    }
     const bool blending = g.IsBlending();
     g.SetBlending(false);
-    g.DrawTexture(frame, v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f), mTexture.get(), {0.0f, top}, {1.0f, top},
-                  {0.0f, bottom}, {1.0f, bottom});
+    g.PushTranslation();
+    g.Translate(-g.GetOrigin());
+    g.DrawTexture({static_cast<float>(inside.x), static_cast<float>(inside.y), static_cast<float>(inside.w),
+                   static_cast<float>(inside.h)},
+                  v::ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f), mTexture.get(), {u0, v0}, {u1, v0}, {u0, v1},
+                  {u1, v1});
+    g.PopTranslation();
     g.SetBlending(blending);
+    DrawEdges(g, frame, inside, at, content, draw);
     return true;
+}
+
+float ZBEditorCanvasPicture::Reach(const Content& content) const {
+    // What reaches into a part from outside it: the controls' reach and the bleed.
+    return mDamage.reach + ZBControlRenderer::kBleedPixels / content.zoom;
+}
+
+void ZBEditorCanvasPicture::DrawEdges(v::Graphics2D& g, const v::Rectangle<float>& frame,
+                                      const v::Rectangle<int>& inside, const glm::vec2& at,
+                                      const Content& content, const DrawPart& draw) {
+    // The pixels the canvas may draw into (its clip) outside the picture: the rows above and below
+    // it, then the columns beside it.
+    const v::Rectangle<int> clip = g.IsClipEnabled() ? g.GetClipRect() : g.GetViewport();
+    const std::int64_t left = clip.x;
+    const std::int64_t top = clip.y;
+    const std::int64_t right = left + clip.w;
+    const std::int64_t bottom = top + clip.h;
+    const std::int64_t insideRight = static_cast<std::int64_t>(inside.x) + inside.w;
+    const std::int64_t insideBottom = static_cast<std::int64_t>(inside.y) + inside.h;
+    const std::int64_t middleTop = std::max<std::int64_t>(top, inside.y);
+    const std::int64_t middleBottom = std::min(bottom, insideBottom);
+    const std::int64_t edges[4][4] = {
+        {left, top, right, std::min<std::int64_t>(bottom, inside.y)},
+        {left, std::max(top, insideBottom), right, bottom},
+        {left, middleTop, std::min<std::int64_t>(right, inside.x), middleBottom},
+        {std::max(left, insideRight), middleTop, right, middleBottom},
+    };
+    // A control that spills may draw anywhere: the edges then take every control, as the canvas
+    // drawn straight does.
+    const bool spills = mSpills || mDamage.spills;
+    for (const auto& e : edges) {
+        if (e[2] <= e[0] || e[3] <= e[1])
+            continue;
+        const v::Rectangle<int> rect(static_cast<int>(e[0]), static_cast<int>(e[1]),
+                                     static_cast<int>(e[2] - e[0]), static_cast<int>(e[3] - e[1]));
+        g.PushClipRectAbsolute(rect);
+        if (spills) {
+            draw(g, {0.0f, 0.0f, frame.w, frame.h}, 0.0f);
+        } else {
+            draw(g,
+                 {static_cast<float>(rect.x) - at.x, static_cast<float>(rect.y) - at.y,
+                  static_cast<float>(rect.w), static_cast<float>(rect.h)},
+                 Reach(content));
+        }
+        g.PopClipRect();
+    }
 }

@@ -2,19 +2,24 @@
 
 // The editor canvas's picture of what lies beneath the selection and the gestures: the canvas's
 // background, the container's area, the grid and the controls, kept between frames in a texture
-// of the canvas's size in pixels. A frame draws into it again only where controls changed (the
+// of the window's size, drawn there as in the window and used where the window's pixels lie
+// wholly inside the canvas's frame. A frame draws into it again only where controls changed (the
 // renderer's damage, found by a walk of the container's controls) and draws it all when anything
-// else it shows changed (its look: size, zoom, origin, grid, colours, container) or too much
-// changed to be worth drawing in parts; then the texture is drawn where the canvas stands, one
-// texel to a pixel. So a frame that changes one control or the selection does not draw the
-// thousands of controls beneath it again.
+// else it shows changed (its look: size, zoom, origin, grid, colours, container, the canvas's
+// place in the window) or too much changed to be worth drawing in parts; then the texture is
+// drawn over those pixels, one texel to a pixel. So a frame that changes one control or the
+// selection does not draw the thousands of controls beneath it again.
 //
 // The picture equals a drawing of the same things straight into the window pixel for pixel: it
-// is drawn with the same operations over the same opaque background, and a part drawn again
-// takes everything that reaches into it, in order. Where that cannot hold (no render context,
-// a UI scale other than one pixel to a unit, a canvas not on whole pixels, a translucent
-// background) Draw answers false and draws nothing,
-// and the caller draws straight into the window.
+// is drawn with the same operations over the same opaque background, with the window's viewport
+// and translation (each point lands on the same place of the same pixel through the same
+// arithmetic), and a part drawn again takes everything that reaches into it, in order. A canvas
+// off whole pixels (laid out at a UI scale such as 1.25) has a column or row of pixels along its
+// edges that its background covers in part; they are drawn straight every frame, with the
+// controls that reach into them. Where the picture cannot hold (no render context, a content
+// scale other than one pixel to a drawing unit, a viewport not at the window's corner, a
+// translucent background) Draw answers false and draws nothing, and the caller draws straight
+// into the window.
 //
 // Main thread only, inside a frame of the window's graphics. Failures have no results: a texture
 // that does not come up leaves Draw answering false.
@@ -69,8 +74,9 @@ public:
     ZBEditorCanvasPicture& operator=(const ZBEditorCanvasPicture&) = delete;
 
     /// Brings the picture up to date and draws it over frame (the canvas's frame, in the
-    /// coordinates of the translation in force). False, with nothing drawn, where the picture
-    /// cannot equal a drawing straight into the window.
+    /// coordinates of the translation in force), with the pixels of the clip in force around it
+    /// drawn straight. False, with nothing drawn, where the picture cannot equal a drawing
+    /// straight into the window.
     bool Draw(v::Graphics2D& g, const v::Rectangle<float>& frame, const v::ColorRGBA& background,
               const Look& look, const Content& content, ZBControlRenderer& renderer, const DrawPart& draw);
     /// The next Draw draws everything (the renderer drew elsewhere since).
@@ -81,16 +87,26 @@ public:
     std::uint64_t GetPartDraws() const { return mPartDraws; }
 
 private:
-    /// A texture of width x height pixels, kept while it is that size; false when none came up.
+    /// A texture of width x height pixels (the window's), kept while it is that size; false when
+    /// none came up.
     bool Reserve(int width, int height);
-    /// The damaged frames as rectangles of pixels; false when there are too many to be worth it.
-    bool DamagedRects(const Content& content, float scale, int width, int height);
+    /// The damaged frames as rectangles of window pixels within inside, with the canvas's corner at
+    /// at; false when there are too many to be worth it.
+    bool DamagedRects(const Content& content, const glm::vec2& at, const v::Rectangle<int>& inside);
+    /// How far, in container units, what a part shows may have been drawn from outside it.
+    float Reach(const Content& content) const;
+    /// Draws straight the pixels of the clip in force that the picture, inside (window pixels),
+    /// leaves out: the edges of a frame off whole pixels; at (window pixels) is the frame's corner.
+    void DrawEdges(v::Graphics2D& g, const v::Rectangle<float>& frame, const v::Rectangle<int>& inside,
+                   const glm::vec2& at, const Content& content, const DrawPart& draw);
 
     std::string mTextureId;
     std::unique_ptr<v::RenderTarget> mTarget;
     std::unique_ptr<v::Texture2D> mTexture;
     int mWidth = 0;
     int mHeight = 0;
+    /// The canvas's top-left corner in the window when the picture was drawn.
+    glm::vec2 mCorner{0.0f, 0.0f};
     bool mKept = false;
     Look mLook;
     std::uint64_t mRevision = 0;

@@ -242,11 +242,26 @@ void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, fl
         if (container->GetPropertyBool("background", false))
             g.FillRect(area, Dimmed(container->GetColor()));
     }
+    // The part, and the controls that reach into it, within the canvas: what the canvas drawn
+    // whole leaves out, a part leaves out too.
+    const Rect& frame = GetFrame();
+    const float left = std::max(part.x, 0.0f);
+    const float top = std::max(part.y, 0.0f);
+    const Rect within(left, top, std::min(part.x + part.w, frame.w) - left,
+                      std::min(part.y + part.h, frame.h) - top);
+    if (!(within.w > 0.0f) || !(within.h > 0.0f))
+        return;
     if (mGridVisible)
-        DrawGrid(g, part);
-    const Rect clip((part.x - mOrigin.x) / z, (part.y - mOrigin.y) / z, part.w / z, part.h / z);
-    g.DrawControls(container->GetChildren(), z, mOrigin,
-                   Rect(clip.x - reach, clip.y - reach, clip.w + 2.0f * reach, clip.h + 2.0f * reach));
+        DrawGrid(g, within);
+    const Rect clip((within.x - mOrigin.x) / z, (within.y - mOrigin.y) / z, within.w / z, within.h / z);
+    const Rect grown(clip.x - reach, clip.y - reach, clip.w + 2.0f * reach, clip.h + 2.0f * reach);
+    const Rect whole(-mOrigin.x / z, -mOrigin.y / z, frame.w / z, frame.h / z);
+    const float cullLeft = std::max(grown.x, whole.x);
+    const float cullTop = std::max(grown.y, whole.y);
+    const Rect cull(cullLeft, cullTop, std::min(grown.x + grown.w, whole.x + whole.w) - cullLeft,
+                    std::min(grown.y + grown.h, whole.y + whole.h) - cullTop);
+    if (cull.w > 0.0f && cull.h > 0.0f)
+        g.DrawControls(container->GetChildren(), z, mOrigin, cull);
 }
 
 bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g) {

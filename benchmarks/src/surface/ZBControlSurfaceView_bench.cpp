@@ -12,8 +12,6 @@
 
 #include <epoxy/gl.h>
 
-#include "v_renderer_gl3/v_RenderDevice_GL3.h"
-
 #include "document/ZBDocument.h"
 #include "model/ZBControl.h"
 #include "model/ZBControlType.h"
@@ -25,9 +23,6 @@
 
 #include <v_graphics2d/v_Graphics2D.h>
 #include <v_render/v_RenderContext.h>
-#include <v_render/v_RenderDevice.h>
-#include <v_render/v_Resource.h>
-#include <v_render/v_ShaderBuiltins.h>
 
 #include <benchmark/benchmark.h>
 
@@ -72,21 +67,13 @@ ZBDocument::Ptr MakeDocument(const ZBDocumentEnvironment& environment, bool mixe
 enum Mode { PLAY_BOXES = 0, FLOOR_RECTS = 1, PLAY_MIXED = 2, DIRECT_MIXED = 3, PLAY_MIXED_VALUE = 4 };
 
 void BM_ControlSurfaceFrame(benchmark::State& state) {
-    if (!glbench::WindowSystem() || !v::gl3::CheckAndRegisterRenderDevice(false)) {
+    const glbench::GL3Frame gl;
+    if (gl.Get() == nullptr) {
         state.SkipWithError("no GL3 context on this display");
         return;
     }
+    v::RenderContext* context = gl.Get();
     const auto mode = static_cast<Mode>(state.range(0));
-    v::RenderDevice::ReleaseDefaultRenderDevice();
-    auto* device = v::RenderDevice::GetRenderDevice("GL3");
-    std::unique_ptr<v::RenderContext> context(device->CreateRenderContext(v::VarMap()));
-    context->BeginFrame();
-    static const bool shadersLoaded = [] {
-        const v::EmbeddedDocument framework = v::GetFrameworkShaderDocument();
-        v::Resources::GetInstance().LoadFromMemory(framework.data, framework.size);
-        return true;
-    }();
-    (void)shadersLoaded;
     {
         const glbench::WindowTarget window(*context, "bench.surface.window", kWidth, kHeight);
         v::Graphics2D g(kWidth, kHeight, 16384, 65536);
@@ -127,7 +114,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
                 pointer.y = 100.0f;
                 view->OnPointers({pointer});
                 view->Update();
-                view->RenderDocument(context.get(), g);
+                view->RenderDocument(context, g);
                 view->DrawContent(g);
             }
             g.Flush();
@@ -141,9 +128,6 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         view->ResetPointers();
         view = nullptr;
     }
-    context->EndFrame();
-    context.reset();
-    v::RenderDevice::ReleaseDefaultRenderDevice();
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

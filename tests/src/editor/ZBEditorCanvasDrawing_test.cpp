@@ -744,24 +744,37 @@ protected:
         g2dtest::SceneTest<B>::SetUp();
         if (this->IsSkipped())
             return;
-        // A 200 x 140 document of three boxes in a canvas the size of the scene.
-        document->SetSize(200, 140);
-        document->GetRoot()->SetProperty("color", v::ColorRGBA(0.15f, 0.2f, 0.3f, 1.0f));
+        document = ThreeBoxes();
+        canvas = MakeCanvas(*document, 1.0f, Rect(0, 0, this->kWidth, this->kHeight));
+    }
+    // A 200 x 140 document of three boxes, the second selected.
+    static ZBDocument::Ptr ThreeBoxes() {
+        ZBDocument::Ptr made(new ZBDocument());
+        made->SetSize(200, 140);
+        made->GetRoot()->SetProperty("color", v::ColorRGBA(0.15f, 0.2f, 0.3f, 1.0f));
         const Rect frames[] = {{20, 20, 60, 40}, {100, 30, 70, 30}, {40, 80, 120, 40}};
         for (const Rect& frame : frames) {
             ZBControl::Ptr c(new ZBControl(ZBControlType::BOX, frame, v::ColorRGBA(1.0f, 0.6f, 0.1f, 1)));
             c->SetProperty("visible", true);
             c->SetProperty("frame", frame);
-            document->GetRoot()->AddChild(c);
+            made->GetRoot()->AddChild(c);
         }
-        document->GetSelection().Add(document->GetRoot()->GetChildren()[1]);
-        canvas = new ZBEditorControlSurfaceView(settings, nullptr, document.get());
-        canvas->SetFrame(Rect(0, 0, this->kWidth, this->kHeight));
-        canvas->UpdateLayout();
+        made->GetSelection().Add(made->GetRoot()->GetChildren()[1]);
+        return made;
+    }
+    // A canvas of the document at a UI scale, laid out in frame (scene units) as a layout at that
+    // scale places it.
+    ZBEditorControlSurfaceView::Ptr MakeCanvas(ZBDocument& shown, float scale, const Rect& frame) {
+        ZBEditorControlSurfaceView::Ptr made = new ZBEditorControlSurfaceView(settings, nullptr, &shown);
+        made->SetScale(scale);
+        made->SetFrame(frame);
+        made->UpdateLayout();
+        return made;
     }
     void TearDown() override {
         canvas = nullptr;
-        document->Clear();
+        if (document)
+            document->Clear();
         g2dtest::SceneTest<B>::TearDown();
     }
     void Set(const char* key, int value) {
@@ -775,7 +788,7 @@ protected:
 
     StillClock clock;
     FacesContext settings;
-    ZBDocument::Ptr document{new ZBDocument()};
+    ZBDocument::Ptr document;
     ZBEditorControlSurfaceView::Ptr canvas;
 };
 using Backends = testing::Types<gltest::gl3Backend>;
@@ -820,71 +833,92 @@ TYPED_TEST(CanvasScene, RulersAndGuidesWithText) {
 // The canvas's kept picture, drawn again only where controls changed, equals the canvas drawn
 // straight every frame, pixel for pixel: at a zoom that leaves one control partly in view and one
 // just outside, after a selection change, a changed value, a move out of view and into it, a
-// restyle and a control hidden; the changes that touch one control are drawn in parts.
+// restyle, a control hidden and a zoom; the changes that touch one control are drawn in parts. At
+// each UI scale the canvas stands where a layout at that scale puts it: on whole pixels, or off
+// them as at 1.25 and 1.5 and at a monitor's 1.1458 (the program's canvas at y = 93.664).
 TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
-    ZBControl::ChildList& boxes = const_cast<ZBControl::ChildList&>(this->document->GetRoot()->GetChildren());
-    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
-    fader->SetFrame(Rect(10, 20, 20, 60));
-    this->document->GetRoot()->AddChild(fader);
-    this->document->SetZoom(1.5f);
-    this->canvas->UpdateLayout();
-    const glm::vec2 origin = this->canvas->GetOrigin();
-    const Rect visible = this->canvas->GetVisibleRect();
-    // One box across the canvas's right edge, one just past its bottom edge.
-    ZBControl::Ptr across = boxes[1];
-    across->SetFrame(Rect(visible.x + visible.w - 15, 30, 40, 20));
-    ZBControl::Ptr outside = boxes[2];
-    outside->SetFrame(Rect(40, visible.y + visible.h + 1, 60, 20));
-    ZBEditorControlSurfaceView::Ptr straight =
-        new ZBEditorControlSurfaceView(this->settings, nullptr, this->document.get());
-    straight->SetFrame(Rect(0, 0, this->kWidth, this->kHeight));
-    straight->UpdateLayout();
-    straight->SetPictureForTesting(false);
-    ASSERT_EQ(straight->GetOrigin(), origin);
-
-    const ZBEditorCanvasPicture& picture = this->canvas->GetPicture();
-    const struct Step {
-        const char* what;
-        std::function<void()> change;
-        // How the picture is drawn: not at all, in parts, whole.
-        int parts;
-        int wholes;
-    } steps[] = {
-        {"the first frame", [] {}, 0, 1},
-        {"a selection change", [&] { this->document->GetSelection().Add(boxes[0]); }, 0, 0},
-        {"a value", [&] { fader->SetValue("x", 0.8f, ZBValueSource::TOUCH); }, 1, 0},
-        {"a move out of view", [&] { fader->SetFrame(Rect(visible.x + visible.w + 5, 20, 20, 60)); }, 1, 0},
-        {"a move into view across the edge",
-         [&] { outside->SetFrame(Rect(40, visible.y + visible.h - 10, 60, 20)); }, 1, 0},
-        {"a restyle", [&] { boxes[0]->SetProperty("color", v::ColorRGBA(0.2f, 0.9f, 0.3f, 1)); }, 1, 0},
-        {"hidden", [&] { across->SetProperty("visible", false); }, 1, 0},
-        {"a zoom", [&] { this->document->SetZoom(1.0f); }, 0, 1},
+    const struct Case {
+        float scale;
+        Rect frame;
+    } cases[] = {
+        {1.0f, {0, 0, 256, 192}}, {1.25f, {3.75f, 2.5f, 248.5f, 187.5f}}, {1.5f, {4.5f, 1.5f, 247, 189}},
+        {2.0f, {6, 4, 244, 184}}, {1.1458f, {0, 5.664f, 256, 180}},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        this->canvas->UpdateLayout();
-        straight->UpdateLayout();
-        const std::uint64_t parts = picture.GetPartDraws();
-        const std::uint64_t wholes = picture.GetWholeDraws();
-        const g2dtest::Scene kept =
-            this->Render("canvas-kept", [&](v::Graphics2D& g) { this->canvas->Draw(g); });
-        const g2dtest::Scene drawn =
-            this->Render("canvas-straight", [&](v::Graphics2D& g) { straight->Draw(g); });
-        EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
-        EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
-        int differing = 0;
-        int first = -1;
-        for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
-            if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
-                if (first < 0)
-                    first = static_cast<int>(i / 4);
-                ++differing;
+    for (const Case& k : cases) {
+        SCOPED_TRACE("UI scale " + std::to_string(k.scale));
+        ZBDocument::Ptr document = this->ThreeBoxes();
+        ZBControl::ChildList& boxes = const_cast<ZBControl::ChildList&>(document->GetRoot()->GetChildren());
+        ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        fader->SetFrame(Rect(10, 20, 20, 60));
+        document->GetRoot()->AddChild(fader);
+        document->SetZoom(1.5f);
+        ZBEditorControlSurfaceView::Ptr canvas = this->MakeCanvas(*document, k.scale, k.frame);
+        ZBEditorControlSurfaceView::Ptr straight = this->MakeCanvas(*document, k.scale, k.frame);
+        straight->SetPictureForTesting(false);
+        ASSERT_EQ(straight->GetOrigin(), canvas->GetOrigin());
+        const Rect visible = canvas->GetVisibleRect();
+        // One box across the canvas's right edge, one just past its bottom edge.
+        ZBControl::Ptr across = boxes[1];
+        across->SetFrame(Rect(visible.x + visible.w - 15, 30, 40, 20));
+        ZBControl::Ptr outside = boxes[2];
+        outside->SetFrame(Rect(40, visible.y + visible.h + 1, 60, 20));
+
+        const ZBEditorCanvasPicture& picture = canvas->GetPicture();
+        const struct Step {
+            const char* what;
+            std::function<void()> change;
+            // How the picture is drawn: not at all, in parts, whole.
+            int parts;
+            int wholes;
+        } steps[] = {
+            {"the first frame", [] {}, 0, 1},
+            {"a selection change", [&] { document->GetSelection().Add(boxes[0]); }, 0, 0},
+            {"a value", [&] { fader->SetValue("x", 0.8f, ZBValueSource::TOUCH); }, 1, 0},
+            {"a move out of view", [&] { fader->SetFrame(Rect(visible.x + visible.w + 5, 20, 20, 60)); }, 1,
+             0},
+            {"a move into view across the edge",
+             [&] { outside->SetFrame(Rect(40, visible.y + visible.h - 10, 60, 20)); }, 1, 0},
+            {"a restyle", [&] { boxes[0]->SetProperty("color", v::ColorRGBA(0.2f, 0.9f, 0.3f, 1)); }, 1, 0},
+            {"hidden", [&] { across->SetProperty("visible", false); }, 1, 0},
+            // Wholly left of the canvas, its smoothed edge half a pixel from it: the canvas drawn
+            // whole leaves it out, and so does the part drawn where it was.
+            {"a move to just before the canvas's left edge",
+             [&] {
+                 const float x = (-0.5f - canvas->GetOrigin().x) / 1.5f - 60.0f;
+                 boxes[0]->SetFrame(Rect(x, 20, 60, 40));
+             },
+             1, 0},
+            {"a zoom", [&] { document->SetZoom(1.0f); }, 0, 1},
+            {"a value at the new zoom", [&] { fader->SetValue("x", 0.3f, ZBValueSource::TOUCH); }, 1, 0},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            canvas->UpdateLayout();
+            straight->UpdateLayout();
+            const std::uint64_t parts = picture.GetPartDraws();
+            const std::uint64_t wholes = picture.GetWholeDraws();
+            const g2dtest::Scene kept =
+                this->Render("canvas-kept", [&](v::Graphics2D& g) { canvas->Draw(g); });
+            const g2dtest::Scene drawn =
+                this->Render("canvas-straight", [&](v::Graphics2D& g) { straight->Draw(g); });
+            EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
+            EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
+            int differing = 0;
+            int first = -1;
+            for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
+                if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
+                    if (first < 0)
+                        first = static_cast<int>(i / 4);
+                    ++differing;
+                }
             }
+            EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
         }
-        EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
+        canvas = nullptr;
+        straight = nullptr;
+        document->Clear();
     }
-    straight = nullptr;
 }
 
 // A canvas whose picture does not change asks for no further frame once drawn: for each kind of
