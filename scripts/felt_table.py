@@ -15,7 +15,9 @@ its cell says so when no repetition showed it.
 Floors, each measured in the same run: opening against reading the document file; the settled
 canvas against reading and one frame of the whole canvas; quitting against saving the document; the
 actions in the editor against that frame, and where the editor has a model-level action of its own
-(select all, the range, the paste and its undo) against the frame and that action together.
+(select all, the range, the paste and its undo) against the frame and that action together. The
+switch to play mode draws the whole document once in play mode: it is compared with one play-mode
+frame that does so (the play frame floor), and in a second row, as before, with the editor's frame.
 """
 
 import json
@@ -27,6 +29,7 @@ LAYOUTS = ["flat", "nested"]
 READ = ("BM_Floor_ReadAndSaveDocument", "read_s")
 SAVE = ("BM_Floor_ReadAndSaveDocument", "save_s")
 FRAME = ("BM_Felt_Input", "frame_floor_s")
+PLAY_FRAME = ("BM_Felt_Input", "play_frame_floor_s")
 
 # (row title, the step's case and counter, the floor's parts)
 STEPS = [
@@ -37,7 +40,10 @@ STEPS = [
     ("select all", ("BM_Felt_Input", "select_all_s"), [FRAME, ("BM_Floor_Editing", "select_all_s")]),
     ("shift-click range", ("BM_Felt_Input", "range_s"), [FRAME, ("BM_Floor_Editing", "range_s")]),
     ("drag one control", ("BM_Felt_Input", "drag_s"), [FRAME]),
-    ("Ctrl+E to play mode", ("BM_Felt_Input", "play_s"), [FRAME]),
+    ("play frame floor", PLAY_FRAME, []),
+    ("Ctrl+E to play mode", ("BM_Felt_Input", "play_s"), [PLAY_FRAME]),
+    ("  the same, vs the editor frame", ("BM_Felt_Input", "play_s"), [FRAME]),
+    ("  its first changed frame", ("BM_Felt_Input", "play_first_s"), [FRAME]),
     ("Ctrl+E back", ("BM_Felt_Input", "back_s"), [FRAME]),
     ("cut everything", ("BM_Felt_Input", "cut_s"), [FRAME]),
     ("paste everything", ("BM_Felt_Input", "paste_s"), [FRAME, ("BM_Floor_Editing", "paste_s")]),

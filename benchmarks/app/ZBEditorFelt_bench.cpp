@@ -30,6 +30,16 @@
 // the whole canvas with the document for the least input that changes all of it (the grid hidden
 // from the toolbar), and the model-level actions in this process as the editor's own benchmarks
 // make them (BM_Floor_Editing). An action's floor is the frame and its model-level action together.
+//
+// Ctrl+E to play mode ends at the first frame whose window shows the picture it then stays at: a
+// frame before it that changed the window but showed something else (a picture drawn for another
+// size) does not count; the first frame that changed the window is kept beside it (play_first_s). Its floor
+// is one frame of play mode that draws the whole document anew, timed the same way (play_frame_floor_s): in
+// play mode, the window made a little wider (a client's resize through the X server, as a user's drag of its
+// edge), which places the document at a new scale, so the play view draws all of it once and the window shows
+// it. The picture is kept between frames, so no smaller input draws the whole document, and the switch must:
+// the table compares the switch with this floor. The editor's frame floor, which draws the kept canvas
+// picture and not the document, stays beside it as a second ratio.
 
 #include "BuildPaths.h"
 #include "app/ZBProgramRun.h"
@@ -374,6 +384,80 @@ public:
         return Seconds(start, mWatch.WaitForFrame(rect, Differs(std::move(before), share), kActionDeadline));
     }
 
+    // What TimeToFinal answers: the seconds from the input to the first frame that showed the
+    // picture the rectangle came to rest at, and to the first that changed the share of it; each
+    // negative when no frame did.
+    struct Shown {
+        double final = -1.0;
+        double changed = -1.0;
+    };
+
+    // Gives the input once the screen and program rest, follows every frame until the
+    // rectangle's pixels and the program rest (no frame changed them for the rest time, over which
+    // the program spent little: a program still drawing its picture presents it later), and times
+    // the first frame that already showed the picture they rest at (a frame between that shows
+    // something else does not count) and the first that changed more than the share of them. A
+    // picture at rest that equals the one before the input shows no result.
+    template <typename Input>
+    Shown TimeToFinal(const zbbench::ScreenRect& rect, double share, const Input& input) {
+        Rest();
+        const zbbench::ScreenPixels before = mWatch.ReadSettled(rect);
+        const Clock::time_point start = input();
+        const Clock::time_point end = start + kActionDeadline;
+        std::vector<std::pair<Clock::time_point, zbbench::ScreenPixels>> frames;
+        // The quiet time so far: since the last change, or since the last look at a busy program.
+        Clock::time_point quiet = start;
+        double spent = zbbench::ProcessSeconds(mProgram.Pid());
+        bool rest = false;
+        while (!rest && Clock::now() < end) {
+            const Clock::time_point until = std::min(end, quiet + kRestTime);
+            zbbench::ScreenPixels seen;
+            const Clock::time_point arrived =
+                Clock::now() >= until
+                    ? Clock::time_point{}
+                    : mWatch.WaitForFrame(
+                          rect,
+                          [&seen](const zbbench::ScreenPixels& now) {
+                              seen = now;
+                              return true;
+                          },
+                          std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) +
+                              std::chrono::milliseconds(1));
+            if (arrived != Clock::time_point{}) {
+                if (seen.Differences(frames.empty() ? before : frames.back().second) > 0) {
+                    frames.emplace_back(arrived, std::move(seen));
+                    quiet = arrived;
+                    spent = zbbench::ProcessSeconds(mProgram.Pid());
+                }
+                continue;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now < until)
+                continue;
+            const double seconds = zbbench::ProcessSeconds(mProgram.Pid());
+            rest = (seconds - spent) / std::chrono::duration<double>(now - quiet).count() < kSettledCores;
+            quiet = now;
+            spent = seconds;
+        }
+        if (!rest || frames.empty())
+            return {};
+        Shown shown;
+        const zbbench::ScreenPixels& settled = frames.back().second;
+        const auto alike = [](const zbbench::ScreenPixels& a, const zbbench::ScreenPixels& b) {
+            return a.Differences(b) <= 20;
+        };
+        if (alike(settled, before))
+            return shown;
+        const auto differs = Differs(before, share);
+        for (const auto& [arrived, pixels] : frames) {
+            if (shown.changed < 0 && differs(pixels))
+                shown.changed = Seconds(start, arrived);
+            if (shown.final < 0 && alike(pixels, settled))
+                shown.final = Seconds(start, arrived);
+        }
+        return shown;
+    }
+
     Clock::time_point Key(const std::vector<std::string>& modifiers, const std::string& key) {
         // The pointer over the canvas's empty corner, where keys reach the editor.
         mWatch.Move(kCanvas.x + kCanvas.w - 30, kCanvas.y + kCanvas.h - 30);
@@ -383,6 +467,61 @@ public:
 private:
     FeltProgram mProgram;
     zbbench::ScreenWatch mWatch;
+};
+
+// The units the play-mode floor widens the window by: the document, 1280 x 924 in a window of 1280
+// x 1024, is then placed at a scale a little above one, drawn at nearly the size it had.
+constexpr int kWiden = 20;
+
+// The program's window on its X server, resized as a user's drag of its edge would (the server
+// has no window manager): the largest mapped window on the root.
+class ProgramWindow {
+public:
+    explicit ProgramWindow(int display) {
+        mDisplay = XOpenDisplay((":" + std::to_string(display)).c_str());
+        if (mDisplay == nullptr)
+            return;
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count) == 0)
+            return;
+        long largest = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(mDisplay, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable)
+                continue;
+            const long area = static_cast<long>(attributes.width) * attributes.height;
+            if (area > largest) {
+                largest = area;
+                mWindow = children[i];
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    ~ProgramWindow() {
+        if (mDisplay != nullptr)
+            XCloseDisplay(mDisplay);
+    }
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    // Resizes the window: the time the request reached the server.
+    Clock::time_point Resize(int width, int height) {
+        if (mWindow != 0) {
+            XResizeWindow(mDisplay, mWindow, static_cast<unsigned int>(width),
+                          static_cast<unsigned int>(height));
+            XSync(mDisplay, False);
+        }
+        return Clock::now();
+    }
+
+private:
+    ::Display* mDisplay = nullptr;
+    ::Window mWindow = 0;
 };
 
 // The centre of the tree's row at that index (0 is the document's row).
@@ -450,7 +589,10 @@ void BM_Felt_Input(benchmark::State& state) {
 
         editor.Rest();
         zbbench::ScreenPixels editing = watch.ReadSettled(kSide);
-        times["play_s"] = editor.Time(kSide, 0.3, [&] { return editor.Key({"Control_L"}, "e"); });
+        const FeltEditor::Shown play =
+            editor.TimeToFinal(kWindow, 0.0, [&] { return editor.Key({"Control_L"}, "e"); });
+        times["play_s"] = play.final;
+        times["play_first_s"] = play.changed;
         editor.Rest();
         Clock::time_point start = editor.Key({"Control_L"}, "e");
         times["back_s"] = Seconds(start, watch.WaitForFrame(
@@ -459,6 +601,17 @@ void BM_Felt_Input(benchmark::State& state) {
                                                  return now.Differences(editing) < editing.Size() / 20;
                                              },
                                              kActionDeadline));
+
+        // The floor of the switch to play mode: in play mode again (the unchanged document keeps
+        // its picture), the window made wider by a few units and back.
+        editor.Rest();
+        editor.Key({"Control_L"}, "e");
+        ProgramWindow window(editor.Program().Display());
+        times["play_frame_floor_s"] =
+            editor.TimeToFinal(kWindow, 0.0, [&] { return window.Resize(kWidth + kWiden, kHeight); }).final;
+        window.Resize(kWidth, kHeight);
+        editor.Rest();
+        editor.Key({"Control_L"}, "e");
 
         // Everything cut and pasted back (a paste beside the originals would pass the document's
         // limit of controls at 10,000), then the paste undone. The whole window is watched: the
