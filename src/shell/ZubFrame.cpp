@@ -431,6 +431,10 @@ bool Zub::OnPrepareDisplay(v::Display* display) {
     v::GUI* gui = display != nullptr ? display->GetGUI() : nullptr;
     if (mEditor || !mControlSurfaceView || gui == nullptr || gui->GetGraphics() == nullptr)
         return false;
+    // The texture is drawn at the scale of the view's frame: a view just shown (the switch to play
+    // mode) or a window just resized is laid out first, so the document is drawn once, at the size
+    // this frame shows, and not once more in the next.
+    gui->LayoutIfNeeded();
     mControlSurfaceView->RenderDocument(display->GetRenderContext(), *gui->GetGraphics());
     return true;
 }

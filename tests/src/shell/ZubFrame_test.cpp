@@ -399,6 +399,55 @@ TEST_F(ZubFrameTest, InPlayModeAFramePreparesTheDocumentTextureAndInTheEditorNot
     }
 }
 
+// The switch to play mode draws the document once, at the size the window shows it: the first
+// frame lays out the play view, hidden until then, before its texture is drawn, so the texture
+// holds the picture the frames after it keep. Drawn at the hidden view's old frame, it held a
+// picture of another scale, which the window showed for a frame and the next frame drew anew.
+TEST_F(ZubFrameTest, TheFirstPlayFrameDrawsTheDocumentAtTheSizeTheWindowShows) {
+    TestZub& zub = Start();
+    ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    fader->SetFrame(v::Rectangle<float>(10.0f, 10.0f, 50.0f, 200.0f));
+    zub.GetActiveDocument()->GetRoot()->AddChild(fader);
+    v::Display* display = zub.GetMainDisplay();
+    ASSERT_NE(display, nullptr);
+    v::RenderContext* context = display->GetRenderContext();
+    ASSERT_NE(context, nullptr);
+    ZBControlSurfaceView* surface = zub.GetControlSurfaceView();
+    ASSERT_NE(surface, nullptr);
+    zub.Update();
+    zub.Render();
+    // The play view's texture as a frame leaves it.
+    const auto texture = [&](bool prepare) {
+        std::vector<unsigned char> pixels;
+        if (!context->BeginFrame())
+            return pixels;
+        if (!prepare || zub.OnPrepareDisplay(display)) {
+            std::unique_ptr<Poco::Buffer<unsigned char>> data(
+                context->ReadTexture(surface->GetTexture()->GetResource()));
+            if (data)
+                pixels.assign(data->begin(), data->end());
+        }
+        context->EndFrame();
+        return pixels;
+    };
+
+    zub.ToggleEditor();
+    const std::vector<unsigned char> first = texture(true);
+    ASSERT_FALSE(first.empty());
+    for (int frame = 0; frame < 2; ++frame) {
+        zub.Update();
+        zub.Render();
+    }
+    const std::vector<unsigned char> later = texture(false);
+    EXPECT_TRUE(first == later) << "the first frame's texture differs from the next frames'";
+    // The picture shows the fader beside the root's colour.
+    ASSERT_GE(first.size(), 4u);
+    bool drawn = false;
+    for (size_t i = 4; i + 4 <= first.size() && !drawn; i += 4)
+        drawn = !std::equal(first.begin(), first.begin() + 4, first.begin() + static_cast<std::ptrdiff_t>(i));
+    EXPECT_TRUE(drawn);
+}
+
 // The main loop sleeps until the application's periodic work is due: the idle editor and an idle
 // play mode poll nothing, while a document whose per-frame pass has work (a control changed since
 // the last pass) and a running MCP server (its request queue) want every turn.
