@@ -345,6 +345,9 @@ const zbbench::ScreenRect kUndo{5, 28, 25, 24};
 constexpr auto kActionDeadline = std::chrono::minutes(1);
 // The screen is at rest when no frame changed it for this long.
 constexpr auto kRestTime = std::chrono::milliseconds(500);
+// A picture is final when this many rest times in a row passed without a change, with the program
+// idle over each.
+constexpr int kRestRounds = 2;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return to == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(to - from).count();
@@ -393,11 +396,11 @@ public:
     };
 
     // Gives the input once the screen and program rest, follows every frame until the
-    // rectangle's pixels and the program rest (no frame changed them for the rest time, over which
-    // the program spent little: a program still drawing its picture presents it later), and times
-    // the first frame that already showed the picture they rest at (a frame between that shows
-    // something else does not count) and the first that changed more than the share of them. A
-    // picture at rest that equals the one before the input shows no result.
+    // rectangle's pixels and the program rest (no frame changed them for kRestRounds rest times,
+    // over each of which the program spent little: a program still drawing its picture presents it
+    // later), and times the first frame that already showed the picture they rest at (a frame
+    // between that shows something else does not count) and the first that changed more than the
+    // share of them. A picture at rest that equals the one before the input shows no result.
     template <typename Input>
     Shown TimeToFinal(const zbbench::ScreenRect& rect, double share, const Input& input) {
         Rest();
@@ -408,6 +411,9 @@ public:
         // The quiet time so far: since the last change, or since the last look at a busy program.
         Clock::time_point quiet = start;
         double spent = zbbench::ProcessSeconds(mProgram.Pid());
+        // Quiet rounds in a row over which the program spent little; a program kept from its
+        // processor under load may spend little in one before it presents its picture.
+        int restRounds = 0;
         bool rest = false;
         while (!rest && Clock::now() < end) {
             const Clock::time_point until = std::min(end, quiet + kRestTime);
@@ -428,6 +434,7 @@ public:
                     frames.emplace_back(arrived, std::move(seen));
                     quiet = arrived;
                     spent = zbbench::ProcessSeconds(mProgram.Pid());
+                    restRounds = 0;
                 }
                 continue;
             }
@@ -435,7 +442,10 @@ public:
             if (now < until)
                 continue;
             const double seconds = zbbench::ProcessSeconds(mProgram.Pid());
-            rest = (seconds - spent) / std::chrono::duration<double>(now - quiet).count() < kSettledCores;
+            const bool idle =
+                (seconds - spent) / std::chrono::duration<double>(now - quiet).count() < kSettledCores;
+            restRounds = idle ? restRounds + 1 : 0;
+            rest = restRounds >= kRestRounds;
             quiet = now;
             spent = seconds;
         }
