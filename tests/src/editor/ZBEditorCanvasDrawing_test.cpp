@@ -751,6 +751,15 @@ void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name
     g2dtest::ExpectMatchesReference(scene, std::string(buildpaths::SourceDir()) + "/tests/data/editor", name);
 }
 
+// A change to a document, and how the canvas's kept picture is drawn in the frame after it: not at
+// all, in parts, whole.
+struct PictureStep {
+    std::string what;
+    std::function<void()> change;
+    int parts;
+    int wholes;
+};
+
 template <typename B>
 class CanvasScene : public g2dtest::SceneTest<B> {
 protected:
@@ -798,6 +807,28 @@ protected:
     void Set(const char* key, bool value) {
         settings.Config().SetBool(key, value);
         settings.Dispatch();
+    }
+    // Makes each change and draws a frame of kept, a canvas that keeps its picture, and of
+    // straight, a canvas of the same document that draws without one: the picture is drawn as the
+    // step says, and the two frames are equal pixel for pixel.
+    void ExpectDrawnAsStraight(ZBEditorControlSurfaceView& kept, ZBEditorControlSurfaceView& straight,
+                               const std::vector<PictureStep>& steps) {
+        const ZBEditorCanvasPicture& picture = kept.GetPicture();
+        for (const PictureStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            kept.UpdateLayout();
+            straight.UpdateLayout();
+            const std::uint64_t parts = picture.GetPartDraws();
+            const std::uint64_t wholes = picture.GetWholeDraws();
+            const g2dtest::Scene keptScene =
+                this->Render("canvas-kept", [&](v::Graphics2D& g) { kept.Draw(g); });
+            const g2dtest::Scene drawnScene =
+                this->Render("canvas-straight", [&](v::Graphics2D& g) { straight.Draw(g); });
+            EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
+            EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
+            ExpectSamePixels(keptScene, drawnScene);
+        }
     }
 
     StillClock clock;
@@ -877,14 +908,7 @@ TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
         ZBControl::Ptr outside = boxes[2];
         outside->SetFrame(Rect(40, visible.y + visible.h + 1, 60, 20));
 
-        const ZBEditorCanvasPicture& picture = canvas->GetPicture();
-        const struct Step {
-            const char* what;
-            std::function<void()> change;
-            // How the picture is drawn: not at all, in parts, whole.
-            int parts;
-            int wholes;
-        } steps[] = {
+        const std::vector<PictureStep> steps = {
             {"the first frame", [] {}, 0, 1},
             {"a selection change", [&] { document->GetSelection().Add(boxes[0]); }, 0, 0},
             {"a value", [&] { fader->SetValue("x", 0.8f, ZBValueSource::TOUCH); }, 1, 0},
@@ -905,30 +929,7 @@ TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
             {"a zoom", [&] { document->SetZoom(1.0f); }, 0, 1},
             {"a value at the new zoom", [&] { fader->SetValue("x", 0.3f, ZBValueSource::TOUCH); }, 1, 0},
         };
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.what);
-            step.change();
-            canvas->UpdateLayout();
-            straight->UpdateLayout();
-            const std::uint64_t parts = picture.GetPartDraws();
-            const std::uint64_t wholes = picture.GetWholeDraws();
-            const g2dtest::Scene kept =
-                this->Render("canvas-kept", [&](v::Graphics2D& g) { canvas->Draw(g); });
-            const g2dtest::Scene drawn =
-                this->Render("canvas-straight", [&](v::Graphics2D& g) { straight->Draw(g); });
-            EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
-            EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
-            int differing = 0;
-            int first = -1;
-            for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
-                if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
-                    if (first < 0)
-                        first = static_cast<int>(i / 4);
-                    ++differing;
-                }
-            }
-            EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
-        }
+        this->ExpectDrawnAsStraight(*canvas, *straight, steps);
         canvas = nullptr;
         straight = nullptr;
         document->Clear();
@@ -965,7 +966,6 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
     ZBEditorControlSurfaceView::Ptr straight =
         this->MakeCanvas(document, 1.0f, Rect(0, 0, this->kWidth, this->kHeight));
     straight->SetPictureForTesting(false);
-    const ZBEditorCanvasPicture& picture = this->canvas->GetPicture();
     // Both canvases take the same input; the one drawn straight finds each move made already.
     const auto send = [&](int phase, const glm::vec2& at) {
         v::Pointer sample;
@@ -987,13 +987,7 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
             {std::string(what) + ": release", [=] { send(v::Pointer::UP, to); }},
         };
     };
-    struct Step {
-        std::string what;
-        std::function<void()> change;
-        int parts;
-        int wholes;
-    };
-    std::vector<Step> steps = {{"the first frame", [] {}, 0, 1}};
+    std::vector<PictureStep> steps = {{"the first frame", [] {}, 0, 1}};
     // A drag's frames draw the picture: nothing at the press, the parts the moved controls leave,
     // nothing while they move on (or, under too many, the parts they were and are in), the parts
     // they join.
@@ -1029,21 +1023,7 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
                      0, 1});
     add("a child of the group", {15, 20}, {35, 40}, 0);
 
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        this->canvas->UpdateLayout();
-        straight->UpdateLayout();
-        const std::uint64_t parts = picture.GetPartDraws();
-        const std::uint64_t wholes = picture.GetWholeDraws();
-        const g2dtest::Scene kept =
-            this->Render("canvas-drag-kept", [&](v::Graphics2D& g) { this->canvas->Draw(g); });
-        const g2dtest::Scene drawn =
-            this->Render("canvas-drag-straight", [&](v::Graphics2D& g) { straight->Draw(g); });
-        EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
-        EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
-        ExpectSamePixels(kept, drawn);
-    }
+    this->ExpectDrawnAsStraight(*this->canvas, *straight, steps);
     straight = nullptr;
 }
 
