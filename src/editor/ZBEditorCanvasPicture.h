@@ -10,6 +10,11 @@
 // drawn over those pixels, one texel to a pixel. So a frame that changes one control or the
 // selection does not draw the thousands of controls beneath it again.
 //
+// While a drag moves controls, the picture holds only the controls beneath the lowest of them
+// (Content::held); the canvas draws that one and those above it over the picture every frame.
+// So the frames of a drag draw the picture again only where those controls leave it at the start
+// and where they join it at the end.
+//
 // The picture equals a drawing of the same things straight into the window pixel for pixel: it
 // is drawn with the same operations over the same opaque background, with the window's viewport
 // and translation (each point lands on the same place of the same pixel through the same
