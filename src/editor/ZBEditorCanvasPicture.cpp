@@ -128,11 +128,12 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
         return false;
     }
 
+    const std::size_t held = std::min(content.held, content.controls->size());
     const bool whole = !mKept || !(look == mLook) || at != mCorner || content.layoutRevision > mRevision;
     mCorner = at;
     bool drawWhole = whole;
     if (!whole) {
-        renderer.FindDamage(*content.controls, mRevision, mDamage, true);
+        renderer.FindDamage(*content.controls, mRevision, mDamage, true, {mHeld, held});
         drawWhole = mDamage.whole || (!mDamage.frames.empty() && (mDamage.spills || mSpills)) ||
                     !DamagedRects(content, at, inside);
     }
@@ -176,9 +177,10 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
     if (drawWhole) {
         // Drawing lays out changed containers, and what spills is read from what was drawn; the
         // walk also meets every control, so that the next one knows the frames drawn.
-        renderer.FindDamage(*content.controls, 0, mDamage, true);
+        renderer.FindDamage(*content.controls, 0, mDamage, true, {held, held});
         mSpills = mDamage.spills;
     }
+    mHeld = held;
     mLook = look;
     mKept = true;
     mRevision = ZBControl::GetLatestRevision();

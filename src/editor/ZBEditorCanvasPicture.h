@@ -10,6 +10,11 @@
 // drawn over those pixels, one texel to a pixel. So a frame that changes one control or the
 // selection does not draw the thousands of controls beneath it again.
 //
+// While a drag moves controls, the picture holds only the controls beneath the lowest of them
+// (Content::held); the canvas draws that one and those above it over the picture every frame.
+// So the frames of a drag draw the picture again only where those controls leave it at the start
+// and where they join it at the end.
+//
 // The picture equals a drawing of the same things straight into the window pixel for pixel: it
 // is drawn with the same operations over the same opaque background, with the window's viewport
 // and translation (each point lands on the same place of the same pixel through the same
@@ -32,6 +37,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,16 +62,21 @@ public:
     };
     /// What the canvas shows of the picture: the current container's controls, at zoom from the
     /// origin (view units), and the revision that changes everything (the latest layout revision
-    /// of the container, its parent and the root: their colours and the child list).
+    /// of the container, its parent and the root: their colours and the child list). The picture
+    /// holds the first `held` controls; the canvas draws the others over it every frame (those
+    /// from the lowest one a drag moves on, so that the drag does not draw again what lies
+    /// beneath them).
     struct Content {
         const ZBControl::ChildList* controls = nullptr;
         float zoom = 1.0f;
         glm::vec2 origin{0.0f, 0.0f};
         std::uint64_t layoutRevision = 0;
+        std::size_t held = SIZE_MAX;
     };
-    /// Draws the canvas's area, grid and controls within part (view units, the coordinates of the
-    /// translation in force being those of the canvas's frame), taking every control whose frame
-    /// grown by reach (container units) overlaps it; the graphics clip to the part already.
+    /// Draws the canvas's area, grid and the controls the picture holds within part (view units,
+    /// the coordinates of the translation in force being those of the canvas's frame), taking
+    /// every control whose frame grown by reach (container units) overlaps it; the graphics clip
+    /// to the part already.
     using DrawPart = std::function<void(v::Graphics2D& g, const v::Rectangle<float>& part, float reach)>;
 
     ZBEditorCanvasPicture();
@@ -110,6 +121,8 @@ private:
     bool mKept = false;
     Look mLook;
     std::uint64_t mRevision = 0;
+    /// The Content::held of the controls in the picture.
+    std::size_t mHeld = SIZE_MAX;
     bool mSpills = false;
     ZBControlRenderer::Damage mDamage;
     std::vector<v::Rectangle<int>> mRects;

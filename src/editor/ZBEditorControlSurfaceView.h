@@ -31,6 +31,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -175,6 +176,10 @@ public:
     static constexpr float kHandleHitRadius = 8.0f;
     /// A drag shorter than this (container units) leaves the controls where they were.
     static constexpr float kMinDragDistance = 3.0f;
+    /// A drag draws at most this many controls (their descendants counted) over the canvas's
+    /// picture every frame: the ones it moves and those above them. Past it, the picture is drawn
+    /// again where they were and are, with all that lies beneath and above them.
+    static constexpr std::size_t kMostDrawnOver = 256;
 
     // --- Context menu
 
@@ -235,8 +240,8 @@ public:
                                           const v::ColorRGBA& shadowColour) = 0;
         /// The controls through the control renderer at scale, shifted by offset, culled to clip
         /// (in the controls' own units).
-        virtual void DrawControls(const ZBControl::ChildList& controls, float scale, const glm::vec2& offset,
-                                  const v::Rectangle<float>& clip) = 0;
+        virtual void DrawControls(std::span<const ZBControl::Ptr> controls, float scale,
+                                  const glm::vec2& offset, const v::Rectangle<float>& clip) = 0;
     };
 
     /// The container's area and background, the grid, the controls, the selection or the
@@ -309,18 +314,25 @@ private:
     /// the view point.
     void ZoomAbout(const glm::vec2& view, float factor);
     bool OnScrollbarChanged(void* sender, v::VoidEventArg& arg);
-    /// The layers of DrawContent, beneath the selection (the area, the grid and the controls)
-    /// only with base: the picture draws them otherwise.
-    void DrawLayers(DrawingTarget& g, bool base);
-    /// The container's area and background, the grid and the controls within part (view units,
-    /// from a target in view coordinates), the controls culled to part grown by reach
-    /// (container units).
-    void DrawBase(DrawingTarget& g, const v::Rectangle<float>& part, float reach);
+    /// The layers of DrawContent. Beneath the selection: with base, the area, the grid and the
+    /// controls; without, only the controls the picture, which draws the rest, does not hold
+    /// (those from the index held on).
+    void DrawLayers(DrawingTarget& g, bool base, std::size_t held);
+    /// The container's area and background, the grid and the first held controls within part
+    /// (view units, from a target in view coordinates), the controls culled to part grown by
+    /// reach (container units).
+    void DrawBase(DrawingTarget& g, const v::Rectangle<float>& part, float reach, std::size_t held);
+    /// How many of the container's first controls the picture holds: all but those from the
+    /// lowest one a drag has moved on, when those are few (kMostDrawnOver, their descendants
+    /// counted); the canvas draws them over the picture every frame while the drag goes on.
+    std::size_t HeldControls(const ZBControl::ChildList& children) const;
+    /// The canvas's area in container units: the clip the controls drawn are culled to.
+    v::Rectangle<float> ViewClip() const;
     /// DrawGrid within part (view units).
     void DrawGrid(DrawingTarget& g, const v::Rectangle<float>& part);
     /// Draws the picture of the base layers, up to date; false where the picture cannot stand in
     /// for them and DrawContent draws them straight.
-    bool DrawPicture(v::Graphics2D& g);
+    bool DrawPicture(v::Graphics2D& g, std::size_t held);
     /// One axis of UpdateLayout: the scroll position, the origin and the bar of that axis.
     void LayoutAxis(bool horizontal, float extent, float limitLow, float limitHigh, bool canScroll);
 
@@ -365,6 +377,8 @@ private:
     v::Rectangle<float> mSavedFrame;
     std::vector<v::Rectangle<float>> mSavedFrames;
     ZBControl::ControlList mDraggedControls;
+    /// Whether the move or resize in progress has moved the dragged controls yet.
+    bool mDragMoved = false;
     glm::vec2 mGrabOffset{0.0f, 0.0f};
     int mCursorKind = 0;
 

@@ -81,9 +81,9 @@ public:
                               const v::ColorRGBA& shadowColour) override {
         mG.DrawTextAtWithShadow(point, size, colour, text, font, 0, shadowOffset, &shadowColour);
     }
-    void DrawControls(const ZBControl::ChildList& controls, float scale, const glm::vec2& offset,
+    void DrawControls(std::span<const ZBControl::Ptr> controls, float scale, const glm::vec2& offset,
                       const Rect& clip) override {
-        mRenderer.DrawControls(controls, mG, scale, offset, clip);
+        mRenderer.DrawControlRun(controls, mG, scale, offset, clip);
     }
 
 private:
@@ -171,8 +171,12 @@ void ZBEditorControlSurfaceView::DrawContent(v::Graphics2D& g) {
     Graphics2DTarget target(g, mRenderer);
     // The hover cursor follows the mouse and the gesture once per frame.
     UpdateCursor();
-    const bool pictured = DrawPicture(g);
-    DrawLayers(target, !pictured);
+    ZBDocument* document = mDocument.Get();
+    const std::size_t held = document != nullptr && !document->GetCurrentContainer().isNull()
+                                 ? HeldControls(document->GetCurrentContainer()->GetChildren())
+                                 : 0;
+    const bool pictured = DrawPicture(g, held);
+    DrawLayers(target, !pictured, held);
 }
 
 void ZBEditorControlSurfaceView::DrawGrid(v::Graphics2D& g) {
@@ -200,10 +204,10 @@ int32_t ZBEditorControlSurfaceView::LabelFont() const {
 void ZBEditorControlSurfaceView::DrawContent(DrawingTarget& g) {
     // The hover cursor follows the mouse and the gesture once per frame.
     UpdateCursor();
-    DrawLayers(g, true);
+    DrawLayers(g, true, SIZE_MAX);
 }
 
-void ZBEditorControlSurfaceView::DrawLayers(DrawingTarget& g, bool base) {
+void ZBEditorControlSurfaceView::DrawLayers(DrawingTarget& g, bool base, std::size_t held) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr)
         return;
@@ -214,8 +218,14 @@ void ZBEditorControlSurfaceView::DrawLayers(DrawingTarget& g, bool base) {
     {
         // View coordinates from here on.
         TranslationScope view(g, {frame.x, frame.y});
-        if (base)
-            DrawBase(g, Rect(0.0f, 0.0f, frame.w, frame.h), 0.0f);
+        if (base) {
+            DrawBase(g, Rect(0.0f, 0.0f, frame.w, frame.h), 0.0f, SIZE_MAX);
+        } else {
+            const ZBControl::ChildList& children = document->GetCurrentContainer()->GetChildren();
+            if (held < children.size())
+                g.DrawControls(std::span<const ZBControl::Ptr>(children).subspan(held), mZoom, mOrigin,
+                               ViewClip());
+        }
         if (mGestureMode < ZBCanvasGesture::MOVE)
             DrawSelection(g);
         DrawGesture(g);
@@ -226,7 +236,7 @@ void ZBEditorControlSurfaceView::DrawLayers(DrawingTarget& g, bool base) {
         DrawRulers(g);
 }
 
-void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, float reach) {
+void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, float reach, std::size_t held) {
     ZBDocument* document = mDocument.Get();
     const ZBControl::Ptr container = document->GetCurrentContainer();
     const ZBControl::Ptr root = document->GetRoot();
@@ -255,16 +265,23 @@ void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, fl
         DrawGrid(g, within);
     const Rect clip((within.x - mOrigin.x) / z, (within.y - mOrigin.y) / z, within.w / z, within.h / z);
     const Rect grown(clip.x - reach, clip.y - reach, clip.w + 2.0f * reach, clip.h + 2.0f * reach);
-    const Rect whole(-mOrigin.x / z, -mOrigin.y / z, frame.w / z, frame.h / z);
+    const Rect whole = ViewClip();
     const float cullLeft = std::max(grown.x, whole.x);
     const float cullTop = std::max(grown.y, whole.y);
     const Rect cull(cullLeft, cullTop, std::min(grown.x + grown.w, whole.x + whole.w) - cullLeft,
                     std::min(grown.y + grown.h, whole.y + whole.h) - cullTop);
+    const ZBControl::ChildList& children = container->GetChildren();
     if (cull.w > 0.0f && cull.h > 0.0f)
-        g.DrawControls(container->GetChildren(), z, mOrigin, cull);
+        g.DrawControls(std::span<const ZBControl::Ptr>(children).first(std::min(held, children.size())), z,
+                       mOrigin, cull);
 }
 
-bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g) {
+Rect ZBEditorControlSurfaceView::ViewClip() const {
+    const Rect& frame = GetFrame();
+    return Rect(-mOrigin.x / mZoom, -mOrigin.y / mZoom, frame.w / mZoom, frame.h / mZoom);
+}
+
+bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g, std::size_t held) {
     ZBDocument* document = mDocument.Get();
     const ZBControl::Ptr container = document != nullptr ? document->GetCurrentContainer() : ZBControl::Ptr();
     const ZBControl::Ptr root = document != nullptr ? document->GetRoot() : ZBControl::Ptr();
@@ -303,14 +320,15 @@ bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g) {
     content.controls = &container->GetChildren();
     content.zoom = mZoom;
     content.origin = mOrigin;
+    content.held = held;
     content.layoutRevision = std::max(container->GetLayoutRevision(), root->GetLayoutRevision());
     if (parent != nullptr)
         content.layoutRevision = std::max(content.layoutRevision, parent->GetLayoutRevision());
     return mPicture.Draw(g, frame, background, look, content, mRenderer,
-                         [this](v::Graphics2D& graphics, const Rect& part, float reach) {
+                         [this, held](v::Graphics2D& graphics, const Rect& part, float reach) {
                              Graphics2DTarget target(graphics, mRenderer);
                              TranslationScope view(target, {GetFrame().x, GetFrame().y});
-                             DrawBase(target, part, reach);
+                             DrawBase(target, part, reach, held);
                          });
 }
 

@@ -79,6 +79,18 @@ bool IsDragMode(int mode) {
     return mode >= Gesture::MOVE && mode <= Gesture::RESIZE_BOTTOM_RIGHT;
 }
 
+// The control and its descendants, counted up to a little past limit.
+std::size_t CountUpTo(const ZBControl& control, std::size_t limit) {
+    std::size_t count = 1;
+    for (const ZBControl::Ptr& child : control.GetChildren()) {
+        if (count > limit)
+            break;
+        if (!child.isNull())
+            count += CountUpTo(*child, limit - count);
+    }
+    return count;
+}
+
 // The remainder of a coordinate's distance from the grid origin by the step, in [0, step).
 float GridRemainder(float value, float origin, float step) {
     const float offset = value - origin;
@@ -216,6 +228,29 @@ glm::vec2 ZBEditorControlSurfaceView::SampleToView(const v::Pointer& sample) con
     return ConvertToLocal(ConvertFromGUI({sample.x, sample.y}));
 }
 
+std::size_t ZBEditorControlSurfaceView::HeldControls(const ZBControl::ChildList& children) const {
+    const std::size_t all = children.size();
+    if (!mDragMoved || !IsDragMode(mGestureMode) || mDraggedControls.empty() ||
+        mDraggedControls.size() > kMostDrawnOver)
+        return all;
+    // From the top down to the lowest dragged control, while few enough are drawn over.
+    std::size_t left = mDraggedControls.size();
+    std::size_t counted = 0;
+    for (std::size_t i = all; i-- > 0;) {
+        const ZBControl::Ptr& child = children[i];
+        if (child.isNull())
+            continue;
+        counted += CountUpTo(*child, kMostDrawnOver - counted);
+        if (counted > kMostDrawnOver)
+            return all;
+        if (std::find(mDraggedControls.begin(), mDraggedControls.end(), child) != mDraggedControls.end() &&
+            --left == 0)
+            return i;
+    }
+    // A dragged control that is not the container's moves nothing the picture shows.
+    return all;
+}
+
 void ZBEditorControlSurfaceView::RestoreDraggedFrames() {
     if (!IsDragMode(mGestureMode))
         return;
@@ -228,6 +263,7 @@ void ZBEditorControlSurfaceView::CancelGesture() {
     RestoreDraggedFrames();
     mGestureMode = Gesture::IDLE;
     mDraggedControls.clear();
+    mDragMoved = false;
 }
 
 bool ZBEditorControlSurfaceView::OnSelectionChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
@@ -317,6 +353,7 @@ void ZBEditorControlSurfaceView::PressSample(const std::vector<v::Pointer>& poin
     const v::Pointer& sample = pointers.front();
     mPressView = mPointerView;
     mPressContainer = mPointerContainer;
+    mDragMoved = false;
     if (mGestureMode == Gesture::PAN) {
         mPanStartOrigin = mOrigin;
         UpdateLayout();
@@ -466,6 +503,7 @@ void ZBEditorControlSurfaceView::DragSample(bool shift, bool ctrl, bool alt) {
                 x = mSavedFrame.x;
         }
         selection.MoveTo({x, y});
+        mDragMoved = true;
         mHost.RefreshPanel();
         return;
     }
@@ -532,6 +570,7 @@ void ZBEditorControlSurfaceView::ResizeSelection(bool shift, bool ctrl) {
             y = Y0 + (H0 - sized.h) / 2.0f;
     }
     selection.MoveTo({x, y});
+    mDragMoved = true;
     mHost.RefreshPanel();
 }
 
@@ -590,6 +629,7 @@ void ZBEditorControlSurfaceView::FinishDrag() {
     ZBDocument* document = mDocument.Get();
     if (!IsDragMode(mGestureMode) || document == nullptr) {
         mDraggedControls.clear();
+        mDragMoved = false;
         return;
     }
     // Any change of the selection since the press has ended the gesture, so the selection still
@@ -602,6 +642,7 @@ void ZBEditorControlSurfaceView::FinishDrag() {
     // Idle before the step is recorded: what recording does to the selection finds no gesture.
     mGestureMode = Gesture::IDLE;
     mDraggedControls.clear();
+    mDragMoved = false;
     if (changed && glm::distance(mPressContainer, mPointerContainer) >= kMinDragDistance &&
         mDocumentView != nullptr)
         mDocumentView->SetSelectionFrames(frames);

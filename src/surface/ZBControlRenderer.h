@@ -124,6 +124,10 @@ public:
     /// context's tolerance and its shaded-curve setting are the same afterwards.
     void DrawControls(const ControlList& controls, Graphics& g, float scale, const glm::vec2& offset,
                       const v::Rectangle<float>& clip);
+    /// DrawControls over a run of a list's controls (the part of the list a picture does not
+    /// hold).
+    void DrawControlRun(std::span<const ZBControl::Ptr> controls, Graphics& g, float scale,
+                        const glm::vec2& offset, const v::Rectangle<float>& clip);
     // --- Redrawing what changed
     //
     // A picture drawn with DrawControls at one scale stays right where the controls did not
@@ -150,15 +154,25 @@ public:
         /// The frames, in the list's coordinates, of the drawn controls whose look changed.
         std::vector<v::Rectangle<float>> frames;
     };
+    /// What a picture holds of a list: its first `now` controls, and its first `before` when it
+    /// was last drawn; its owner draws the rest over it every frame. By default all of them.
+    struct Held {
+        std::size_t before = SIZE_MAX;
+        std::size_t now = SIZE_MAX;
+    };
     /// Fills damage for the controls drawn at the last DrawControls of the list, when everything
     /// up to the revision since is in the picture. Only what DrawControls would draw counts
     /// (visible controls, the current page of a PAGER). With leavesByFrame, a control other than
     /// a container whose properties changed (moved, shown, hidden, restyled) damages the frame
     /// it had when the renderer last met it and the frame it has, in place of the whole picture;
-    /// only a walk every frame, which meets every control the picture shows, keeps those frames
-    /// the picture's.
+    /// so does a GROUP whose properties, values or child list changed, whose children it clips
+    /// to its frame (then what changed within it damages nothing more). Only a walk every frame,
+    /// which meets every control the picture shows, keeps those frames the picture's.
+    /// With leavesByFrame and held, a control of the list that joins the picture or leaves it
+    /// damages its frames the same way, and the controls the picture holds neither before nor
+    /// now are met (their looks kept) and damage nothing.
     void FindDamage(const ControlList& controls, std::uint64_t since, Damage& damage,
-                    bool leavesByFrame = false);
+                    bool leavesByFrame = false, const Held& held = Held());
     /// Draws the list anew within each rectangle (target pixels, at scale from the origin): the
     /// rectangle is filled with background (replacing what is there), then every control whose
     /// frame grown by reach (document units) and kBleedPixels overlaps it is drawn clipped to it,
@@ -216,9 +230,10 @@ private:
     /// DrawControls over any run of controls (a PAGER passes its one current page).
     void DrawList(std::span<const ZBControl::Ptr> controls, Graphics& g, float scale, const glm::vec2& offset,
                   const v::Rectangle<float>& clip);
-    /// FindDamage over a run of controls whose list lies at origin.
+    /// FindDamage over a run of controls whose list lies at origin. Without report only the
+    /// reach and the spills are taken: something around the run damages all it draws.
     void FindDamageIn(std::span<const ZBControl::Ptr> controls, std::uint64_t since, const glm::vec2& origin,
-                      bool leavesByFrame, Damage& damage);
+                      bool leavesByFrame, bool report, Damage& damage);
     void DrawBoxFull(ZBControl& control, Graphics& g) { DrawBox(control, g, 1.0f); }
     void DrawBoxHalf(ZBControl& control, Graphics& g) {
         DrawBox(control, g, ZBControlMetrics::kPreviewShade);

@@ -297,8 +297,15 @@ template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::DrawControls(const ControlList& controls, Graphics& g, float scale,
                                                     const glm::vec2& offset,
                                                     const v::Rectangle<float>& clip) {
+    DrawControlRun(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), g, scale, offset, clip);
+}
+
+template <typename Graphics>
+void ZBBasicControlRenderer<Graphics>::DrawControlRun(std::span<const ZBControl::Ptr> controls, Graphics& g,
+                                                      float scale, const glm::vec2& offset,
+                                                      const v::Rectangle<float>& clip) {
     mLooks.StartFrame();
-    DrawList(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), g, scale, offset, clip);
+    DrawList(controls, g, scale, offset, clip);
 }
 
 template <typename Graphics>
@@ -347,17 +354,29 @@ void ZBBasicControlRenderer<Graphics>::DrawList(std::span<const ZBControl::Ptr> 
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::FindDamage(const ControlList& controls, std::uint64_t since,
-                                                  Damage& damage, bool leavesByFrame) {
+                                                  Damage& damage, bool leavesByFrame, const Held& held) {
     damage = Damage{};
     mLooks.StartWalk();
-    FindDamageIn(std::span<const ZBControl::Ptr>(controls.data(), controls.size()), since, {0.0f, 0.0f},
-                 leavesByFrame, damage);
+    const std::span<const ZBControl::Ptr> all(controls.data(), controls.size());
+    if (!leavesByFrame) {
+        FindDamageIn(all, since, {0.0f, 0.0f}, false, true, damage);
+        return;
+    }
+    // One walk in the list's order: what the picture held and holds, what joins or leaves it
+    // (changed since anything, so that each damages where it was and where it is), and what it
+    // holds at no time.
+    const std::size_t low = std::min({held.before, held.now, all.size()});
+    const std::size_t high = std::min(std::max(held.before, held.now), all.size());
+    FindDamageIn(all.first(low), since, {0.0f, 0.0f}, true, true, damage);
+    FindDamageIn(all.subspan(low, high - low), 0, {0.0f, 0.0f}, true, true, damage);
+    Damage unheld;
+    FindDamageIn(all.subspan(high), since, {0.0f, 0.0f}, true, false, unheld);
 }
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::Ptr> controls,
                                                     std::uint64_t since, const glm::vec2& origin,
-                                                    bool leavesByFrame, Damage& damage) {
+                                                    bool leavesByFrame, bool report, Damage& damage) {
     using namespace ZBRender;
     const auto shown = [](const Look& look) {
         return look.visible && look.frame.w >= 0.0f && look.frame.h >= 0.0f;
@@ -367,16 +386,19 @@ void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::P
             continue;
         }
         const ZBControl& control = *entry;
+        const uint32_t type = control.GetType();
+        // A GROUP draws its children clipped to its frame, so by frame it damages like a leaf.
+        const bool framed = !control.IsContainer() || type == ZBControlType::GROUP;
         // Shown, hidden, moved or restyled: its old pixels may lie anywhere, unless they lie in the
         // frame the renderer last met it in.
         const bool laidOut = control.GetLayoutRevision() > since;
         ZBControlLookCache::Previous before;
-        const bool byFrame = laidOut && leavesByFrame && !control.IsContainer();
+        const bool byFrame = laidOut && leavesByFrame && framed;
         const Look& look = mLooks.Get(
             control, [&control] { return ReadLook(control); }, byFrame ? &before : nullptr);
-        if (laidOut && !(byFrame && before.known)) {
+        if (report && laidOut && !(byFrame && before.known)) {
             damage.whole = true;
-        } else if (laidOut && shown(before.look)) {
+        } else if (report && laidOut && shown(before.look)) {
             const v::Rectangle<float>& old = before.look.frame;
             damage.reach = std::max(damage.reach, Reach(before.look.type, before.look));
             damage.frames.push_back({origin.x + old.x, origin.y + old.y, old.w, old.h});
@@ -385,19 +407,30 @@ void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::P
         if (!look.visible || frame.w < 0.0f || frame.h < 0.0f) {
             continue;
         }
-        const uint32_t type = control.GetType();
         damage.reach = std::max(damage.reach, Reach(type, look));
         damage.spills = damage.spills || Spills(control, look);
         const bool changed = control.GetRevision() > since;
+        if (leavesByFrame && framed) {
+            if (report && changed) {
+                damage.frames.push_back({origin.x + frame.x, origin.y + frame.y, frame.w, frame.h});
+            }
+            if (control.IsContainer()) {
+                // Laying a GROUP out moves nothing; its frame, damaged, holds all its children
+                // draw.
+                FindDamageIn(std::span<const ZBControl::Ptr>(control.GetChildren()), since,
+                             {origin.x + frame.x, origin.y + frame.y}, true, report && !changed, damage);
+            }
+            continue;
+        }
         if (!control.IsContainer()) {
-            if (changed) {
+            if (report && changed) {
                 damage.frames.push_back({origin.x + frame.x, origin.y + frame.y, frame.w, frame.h});
             }
             continue;
         }
         // A container's values choose what it shows (a PAGER's page), and one still to be laid
         // out moves its children when it is drawn.
-        if (changed || control.IsChanged()) {
+        if (report && (changed || control.IsChanged())) {
             damage.whole = true;
         }
         const ControlList& children = control.GetChildren();
@@ -405,18 +438,18 @@ void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::P
         if (type == ZBControlType::PAGER) {
             // The tab bar shows every page's tab.
             for (const ZBControl::Ptr& tab : children) {
-                if (tab && tab->GetLayoutRevision() > since) {
+                if (report && tab && tab->GetLayoutRevision() > since) {
                     damage.whole = true;
                 }
             }
             const int page = control.GetCurrentPage();
             if (page >= 0 && static_cast<std::size_t>(page) < children.size()) {
                 FindDamageIn(std::span<const ZBControl::Ptr>(&children[static_cast<std::size_t>(page)], 1),
-                             since, inner, leavesByFrame, damage);
+                             since, inner, leavesByFrame, report, damage);
             }
         } else {
             FindDamageIn(std::span<const ZBControl::Ptr>(children.data(), children.size()), since, inner,
-                         leavesByFrame, damage);
+                         leavesByFrame, report, damage);
         }
     }
 }

@@ -134,7 +134,7 @@ public:
         EXPECT_EQ(shadowOffset, glm::vec2(1, 1));
         EXPECT_EQ(shadowColour, kBlack);
     }
-    void DrawControls(const ZBControl::ChildList& controls, float scale, const glm::vec2& offset,
+    void DrawControls(std::span<const ZBControl::Ptr> controls, float scale, const glm::vec2& offset,
                       const Rect& clip) override {
         Call& c = Add("DrawControls", {}, {});
         c.point = offset + mOrigin;
@@ -732,10 +732,33 @@ private:
     v::MicrosSource mPrevious;
 };
 
+// Every pixel of the kept canvas's scene equals the straight canvas's.
+void ExpectSamePixels(const g2dtest::Scene& kept, const g2dtest::Scene& drawn) {
+    int differing = 0;
+    int first = -1;
+    for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
+        if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
+            if (first < 0)
+                first = static_cast<int>(i / 4);
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
+}
+
 // Compares a scene with its reference in tests/data/editor.
 void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name) {
     g2dtest::ExpectMatchesReference(scene, std::string(buildpaths::SourceDir()) + "/tests/data/editor", name);
 }
+
+// A change to a document, and how the canvas's kept picture is drawn in the frame after it: not at
+// all, in parts, whole.
+struct PictureStep {
+    std::string what;
+    std::function<void()> change;
+    int parts;
+    int wholes;
+};
 
 template <typename B>
 class CanvasScene : public g2dtest::SceneTest<B> {
@@ -784,6 +807,28 @@ protected:
     void Set(const char* key, bool value) {
         settings.Config().SetBool(key, value);
         settings.Dispatch();
+    }
+    // Makes each change and draws a frame of kept, a canvas that keeps its picture, and of
+    // straight, a canvas of the same document that draws without one: the picture is drawn as the
+    // step says, and the two frames are equal pixel for pixel.
+    void ExpectDrawnAsStraight(ZBEditorControlSurfaceView& kept, ZBEditorControlSurfaceView& straight,
+                               const std::vector<PictureStep>& steps) {
+        const ZBEditorCanvasPicture& picture = kept.GetPicture();
+        for (const PictureStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            kept.UpdateLayout();
+            straight.UpdateLayout();
+            const std::uint64_t parts = picture.GetPartDraws();
+            const std::uint64_t wholes = picture.GetWholeDraws();
+            const g2dtest::Scene keptScene =
+                this->Render("canvas-kept", [&](v::Graphics2D& g) { kept.Draw(g); });
+            const g2dtest::Scene drawnScene =
+                this->Render("canvas-straight", [&](v::Graphics2D& g) { straight.Draw(g); });
+            EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
+            EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
+            ExpectSamePixels(keptScene, drawnScene);
+        }
     }
 
     StillClock clock;
@@ -863,14 +908,7 @@ TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
         ZBControl::Ptr outside = boxes[2];
         outside->SetFrame(Rect(40, visible.y + visible.h + 1, 60, 20));
 
-        const ZBEditorCanvasPicture& picture = canvas->GetPicture();
-        const struct Step {
-            const char* what;
-            std::function<void()> change;
-            // How the picture is drawn: not at all, in parts, whole.
-            int parts;
-            int wholes;
-        } steps[] = {
+        const std::vector<PictureStep> steps = {
             {"the first frame", [] {}, 0, 1},
             {"a selection change", [&] { document->GetSelection().Add(boxes[0]); }, 0, 0},
             {"a value", [&] { fader->SetValue("x", 0.8f, ZBValueSource::TOUCH); }, 1, 0},
@@ -891,34 +929,102 @@ TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
             {"a zoom", [&] { document->SetZoom(1.0f); }, 0, 1},
             {"a value at the new zoom", [&] { fader->SetValue("x", 0.3f, ZBValueSource::TOUCH); }, 1, 0},
         };
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.what);
-            step.change();
-            canvas->UpdateLayout();
-            straight->UpdateLayout();
-            const std::uint64_t parts = picture.GetPartDraws();
-            const std::uint64_t wholes = picture.GetWholeDraws();
-            const g2dtest::Scene kept =
-                this->Render("canvas-kept", [&](v::Graphics2D& g) { canvas->Draw(g); });
-            const g2dtest::Scene drawn =
-                this->Render("canvas-straight", [&](v::Graphics2D& g) { straight->Draw(g); });
-            EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
-            EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
-            int differing = 0;
-            int first = -1;
-            for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
-                if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
-                    if (first < 0)
-                        first = static_cast<int>(i / 4);
-                    ++differing;
-                }
-            }
-            EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
-        }
+        this->ExpectDrawnAsStraight(*canvas, *straight, steps);
         canvas = nullptr;
         straight = nullptr;
         document->Clear();
     }
+}
+
+// A drag draws the controls it moves, and those above them, over the kept picture, which holds
+// what lies beneath: the picture is drawn again, in parts, where they leave it at the first move
+// and where they join it at the release, and not at all in between; every frame equals the canvas
+// drawn straight, pixel for pixel. For a group dragged and resized under a control above it, a
+// control beneath all others, a control under too many others to draw every frame (the picture is
+// drawn again where it was and is at every move), and a child of a group entered; and a group
+// moved outside a drag damages the picture only where it was and is.
+TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight) {
+    ZBDocument& document = *this->document;
+    ZBControl::Ptr root = document.GetRoot();
+    document.GetSelection().Clear();
+    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+    group->SetFrame(Rect(60, 10, 90, 80));
+    group->SetProperty("background", true);
+    group->SetProperty("color", v::ColorRGBA(0.3f, 0.8f, 0.9f, 1));
+    ZBControl::Ptr inner = ZBControlFactory::CreateControl(ZBControlType::FADER);
+    inner->SetFrame(Rect(10, 10, 20, 60));
+    group->AddChild(inner);
+    // Half outside the group, which cuts it at its edge.
+    ZBControl::Ptr cut = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+    cut->SetFrame(Rect(70, 50, 40, 40));
+    group->AddChild(cut);
+    root->AddChild(group);
+    ZBControl::Ptr above = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+    above->SetFrame(Rect(120, 60, 50, 40));
+    root->AddChild(above);
+
+    ZBEditorControlSurfaceView::Ptr straight =
+        this->MakeCanvas(document, 1.0f, Rect(0, 0, this->kWidth, this->kHeight));
+    straight->SetPictureForTesting(false);
+    // Both canvases take the same input; the one drawn straight finds each move made already.
+    const auto send = [&](int phase, const glm::vec2& at) {
+        v::Pointer sample;
+        const glm::vec2 view = this->canvas->ContainerToView(at);
+        sample.x = view.x;
+        sample.y = view.y;
+        sample.phase = phase;
+        sample.clickCount = 1;
+        this->canvas->OnPointers({sample});
+        straight->OnPointers({sample});
+    };
+    const auto drag = [&](const char* what, const glm::vec2& from, const glm::vec2& to) {
+        const glm::vec2 middle = (from + to) * 0.5f;
+        using S = std::pair<std::string, std::function<void()>>;
+        return std::vector<S>{
+            {std::string(what) + ": press", [=] { send(v::Pointer::DOWN, from); }},
+            {std::string(what) + ": first move", [=] { send(v::Pointer::MOVE, middle); }},
+            {std::string(what) + ": second move", [=] { send(v::Pointer::MOVE, to); }},
+            {std::string(what) + ": release", [=] { send(v::Pointer::UP, to); }},
+        };
+    };
+    std::vector<PictureStep> steps = {{"the first frame", [] {}, 0, 1}};
+    // A drag's frames draw the picture: nothing at the press, the parts the moved controls leave,
+    // nothing while they move on (or, under too many, the parts they were and are in), the parts
+    // they join.
+    const auto add = [&](const char* what, const glm::vec2& from, const glm::vec2& to, int everyMove) {
+        const int parts[] = {0, 1, everyMove, 1};
+        int k = 0;
+        for (const auto& [name, change] : drag(what, from, to))
+            steps.push_back({name, change, parts[k++], 0});
+    };
+    add("the group", {70, 20}, {95, 40}, 0);
+    // Its top-middle handle, where no other control lies.
+    add("the group resized", {105, 10}, {105, 30}, 0);
+    add("the control beneath all", {30, 30}, {50, 45}, 0);
+    steps.push_back({"a group of many controls above all",
+                     [&] {
+                         ZBControl::Ptr many = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+                         many->SetFrame(Rect(0, 0, 10, 10));
+                         for (std::size_t i = 0; i < ZBEditorControlSurfaceView::kMostDrawnOver; ++i) {
+                             ZBControl::Ptr box = ZBControlFactory::CreateControl(ZBControlType::BOX);
+                             box->SetFrame(Rect(0, 0, 5, 5));
+                             many->AddChild(box);
+                         }
+                         root->AddChild(many);
+                     },
+                     0, 1});
+    add("the control beneath too many", {30, 30}, {50, 45}, 1);
+    steps.push_back({"a group moved", [&] { group->SetFrame(Rect(50, 20, 90, 80)); }, 1, 0});
+    steps.push_back({"the group entered",
+                     [&] {
+                         document.GetSelection().Clear();
+                         document.SetCurrentContainer(group);
+                     },
+                     0, 1});
+    add("a child of the group", {15, 20}, {35, 40}, 0);
+
+    this->ExpectDrawnAsStraight(*this->canvas, *straight, steps);
+    straight = nullptr;
 }
 
 // A canvas whose picture does not change asks for no further frame once drawn: for each kind of

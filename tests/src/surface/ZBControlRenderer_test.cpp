@@ -243,7 +243,8 @@ TEST(ZBControlRenderer, DamageNamesChangedFramesOrAsksForAWholeRedraw) {
 
 // With leaves by frame (the editor canvas, whose walk meets every control each frame), a control
 // other than a container whose properties changed names the frame it was last met in and the
-// frame it has; containers, the child lists and a control never met still ask for the whole.
+// frame it has, and so does a GROUP, which clips all its children draw to its frame, for any
+// change of its own; the other containers, and a control never met, still ask for the whole.
 TEST(ZBControlRenderer, DamageOfLeavesByFrameNamesTheOldAndTheNewFrame) {
     Renderer r;
     ZBControl::Ptr fader = Make(ZBControlType::FADER, {10, 5, 20, 60});
@@ -251,7 +252,8 @@ TEST(ZBControlRenderer, DamageOfLeavesByFrameNamesTheOldAndTheNewFrame) {
     ZBControl::Ptr group = Make(ZBControlType::GROUP, {100, 0, 80, 80});
     ZBControl::Ptr inner = Make(ZBControlType::FADER, {10, 10, 20, 40});
     group->AddChild(inner);
-    const ZBControl::ChildList list{fader, radial, group};
+    ZBControl::Ptr pager = Make(ZBControlType::PAGER, {0, 100, 100, 80});
+    const ZBControl::ChildList list{fader, radial, group, pager};
     Renderer::Damage damage;
     // Drawing lays the group out; the walk every frame meets each control.
     Draw(r, list, 1.0f);
@@ -288,10 +290,31 @@ TEST(ZBControlRenderer, DamageOfLeavesByFrameNamesTheOldAndTheNewFrame) {
          false,
          {{40, 0, 34, 30}, {40, 0, 30, 30}},
          2.0f},
-        {"a container's property", [&] { group->SetProperty("color", kRed); }, true, {}, 0.0f},
-        {"a child list",
+        {"a group's property",
+         [&] { group->SetProperty("color", kRed); },
+         false,
+         {{100, 0, 80, 80}, {100, 0, 80, 80}},
+         0.0f},
+        // What changes within a group lies within its damaged frames.
+        {"a group moved with a child",
+         [&] {
+             group->SetProperty("frame", v::Rectangle<float>(90, 10, 80, 80));
+             inner->SetProperty("frame", v::Rectangle<float>(30, 30, 20, 40));
+         },
+         false,
+         {{100, 0, 80, 80}, {90, 10, 80, 80}},
+         0.0f},
+        {"a group's child list",
          [&] {
              group->AddChild(Make(ZBControlType::BOX, {0, 0, 10, 10}));
+         },
+         false,
+         {{90, 10, 80, 80}, {90, 10, 80, 80}},
+         0.0f},
+        {"a pager's property", [&] { pager->SetProperty("color", kRed); }, true, {}, 0.0f},
+        {"a pager's child list",
+         [&] {
+             pager->AddChild(Make(ZBControlType::GROUP, {0, 0, 10, 10}));
          },
          true,
          {},
@@ -317,6 +340,68 @@ TEST(ZBControlRenderer, DamageOfLeavesByFrameNamesTheOldAndTheNewFrame) {
     fader->SetProperty("frame", v::Rectangle<float>(0, 0, 20, 60));
     fresh.FindDamage(list, since, damage, true);
     EXPECT_TRUE(damage.whole);
+}
+
+// A picture that holds only the first controls of a list (its owner draws the rest over it): a
+// control that leaves or joins it names the frame it was last met in and the frame it has, a
+// PAGER the whole; the controls it holds neither before nor now name nothing, whatever changes.
+TEST(ZBControlRenderer, DamageOfWhatJoinsOrLeavesAPictureNamesItsFrames) {
+    Renderer r;
+    ZBControl::Ptr fader = Make(ZBControlType::FADER, {10, 5, 20, 60});
+    ZBControl::Ptr group = Make(ZBControlType::GROUP, {100, 0, 80, 80});
+    group->AddChild(Make(ZBControlType::FADER, {10, 10, 20, 40}));
+    group->AddChild(Make(ZBControlType::BUTTON, {40, 10, 20, 20}));
+    ZBControl::Ptr radial = Make(ZBControlType::RADIAL, {40, 0, 34, 30});
+    ZBControl::Ptr pager = Make(ZBControlType::PAGER, {0, 100, 100, 80});
+    const ZBControl::ChildList list{pager, fader, group, radial};
+    constexpr std::size_t kAll = SIZE_MAX;
+    Renderer::Damage damage;
+    Draw(r, list, 1.0f);
+    r.FindDamage(list, 0, damage, true, {kAll, kAll});
+
+    using Held = Renderer::Held;
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        Held held;
+        bool whole;
+        std::vector<v::Rectangle<float>> frames;
+    } cases[] = {
+        {"the radial leaves", [] {}, {kAll, 3}, false, {{40, 0, 34, 30}, {40, 0, 34, 30}}},
+        {"the group leaves, moved in the same frame",
+         [&] { group->SetProperty("frame", v::Rectangle<float>(110, 10, 80, 80)); },
+         {3, 2},
+         false,
+         {{100, 0, 80, 80}, {110, 10, 80, 80}}},
+        {"moves and a child list change of what the picture does not hold",
+         [&] {
+             group->SetProperty("frame", v::Rectangle<float>(120, 20, 80, 80));
+             group->AddChild(Make(ZBControlType::BOX, {0, 0, 10, 10}));
+             radial->SetProperty("frame", v::Rectangle<float>(50, 0, 30, 30));
+         },
+         {2, 2},
+         false,
+         {}},
+        {"a change of what it holds",
+         [&] { fader->SetValue("x", 0.5f, ZBValueSource::TOUCH); },
+         {2, 2},
+         false,
+         {{10, 5, 20, 60}}},
+        {"the group joins again", [] {}, {2, 3}, false, {{120, 20, 80, 80}, {120, 20, 80, 80}}},
+        {"a pager leaves", [] {}, {3, 0}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t since = ZBControl::GetLatestRevision();
+        c.change();
+        r.FindDamage(list, since, damage, true, c.held);
+        EXPECT_EQ(damage.whole, c.whole);
+        if (!c.whole) {
+            ASSERT_EQ(damage.frames.size(), c.frames.size());
+            for (std::size_t k = 0; k < c.frames.size(); ++k)
+                ExpectRect(damage.frames[k], c.frames[k], "frame");
+        }
+    }
 }
 
 // What draws past its frame: the circular controls' circle past a frame narrower than wide, the
