@@ -100,7 +100,7 @@ void Zub::SaveConfig() {
         // The MIDI setup is not essential; the other settings are saved all the same.
         const std::string path = v::JoinPath(GetConfPath(), "midi.cfg");
         std::string reason;
-        if (!v::ReplaceFile(path, midi->GetDeviceSetupXML(), reason)) {
+        if (!v::ReplaceFileIfChanged(path, midi->GetDeviceSetupXML(), reason)) {
             poco_error_f2(mLogger, "Cannot write the MIDI device setup '%s': %s", path, reason);
         }
     }
