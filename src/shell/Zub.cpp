@@ -62,6 +62,9 @@ Zub::~Zub() {
     ReleaseWindowViews();
     mEditorNetworkSubscriptions.Clear();
     delete mEditorNetworkState;
+    mEditorNetworkState = nullptr;
+    // The main loop's wait outlives this object: it no longer waits on the link's closed sockets.
+    WatchEditorNetwork();
     delete mMCPServer;
     // Forgotten once deleted: what is released after this body finds no server.
     mMCPServer = nullptr;
