@@ -13,7 +13,8 @@ count alike. A step whose result no frame showed (a negative counter) is left ou
 its cell says so when no repetition showed it.
 
 Floors, each measured in the same run: opening against reading the document file; the settled
-canvas against reading and one frame of the whole canvas; quitting against saving the document; the
+canvas against reading and one frame of the whole canvas; quitting (a first run's, with no settings
+of an earlier run, and the next run's) against saving the document; the
 actions in the editor against that frame, and where the editor has a model-level action of its own
 (select all, the range, the paste and its undo) against the frame and that action together. The
 switch to play mode draws the whole document once in play mode: it is compared with one play-mode
@@ -48,8 +49,11 @@ STEPS = [
     ("cut everything", ("BM_Felt_Input", "cut_s"), [FRAME]),
     ("paste everything", ("BM_Felt_Input", "paste_s"), [FRAME, ("BM_Floor_Editing", "paste_s")]),
     ("undo of the paste", ("BM_Felt_Input", "undo_paste_s"), [FRAME, ("BM_Floor_Editing", "undo_paste_s")]),
+    ("quit, first run", ("BM_Felt_OpenAndQuit", "first_quit_s"), [SAVE]),
     ("quit", ("BM_Felt_OpenAndQuit", "quit_s"), [SAVE]),
 ]
+# The documents of a few controls, whose open and quit are shown apart.
+SMALL = ["empty", "pager", "pagers"]
 
 
 def read_runs(paths):
@@ -143,6 +147,16 @@ def main():
     for title, parts in [("floor: read", [READ]), ("floor: save", [SAVE])]:
         rows.append([title] + [cell(floor_of(samples, d, parts), None) for d in documents] + ["", ""])
     print_table(header, rows)
+
+    small = [d for d in SMALL if ("BM_Felt_OpenAndQuit", d, "") in samples]
+    if small:
+        print("\nThe small documents: opening, quitting (first run and next run) and their floors:\n")
+        rows = []
+        for title, step, parts in [s for s in STEPS if s[1][0] == "BM_Felt_OpenAndQuit"]:
+            rows.append([title] + [cell(median(samples, step[0], d, step[1]), floor_of(samples, d, parts)) for d in small])
+        for title, parts in [("floor: read", [READ]), ("floor: save", [SAVE])]:
+            rows.append([title] + [cell(floor_of(samples, d, parts), None) for d in small])
+        print_table(["step"] + small, rows)
 
     idle = sorted({(d, m) for (c, d, m) in samples if c == "BM_Felt_Idle"})
     if idle:

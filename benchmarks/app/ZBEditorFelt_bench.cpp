@@ -14,7 +14,8 @@
 // wake-ups.
 //
 // BM_Felt_OpenAndQuit: from the start of the program to its log line of the loaded document, and
-// from the quit key (Alt+F4, through the X server as a user's) to the end of the process. Their
+// from the quit key (Alt+F4, through the X server as a user's) to the end of the process, for a
+// first run and for the next run on the same document (which finds the first one's settings). Their
 // floors in the same run, in this process: reading the document file into a document, and writing
 // it (BM_Floor_ReadAndSaveDocument), the least opening and quitting need.
 //
@@ -184,15 +185,8 @@ public:
         ZBDocument::Ptr document = MakeDocument(kind);
         ZBDocumentLoader::SaveDocumentToXML(document, mDocument, true);
         document->Clear();
-        mStart = Clock::now();
-        mProgram = zbbench::Spawn(
-            {zbbench::ProgramBinary(buildpaths::ProgramBinary()), "--general.renderer.noprobe=true",
-             "--general.usage=false", "--general.debug=true",
-             std::string("--general.ui.editor=") + (editor ? "true" : "false"),
-             "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-             "--general.ui.window.size.width=" + std::to_string(kWidth),
-             "--general.ui.window.size.height=" + std::to_string(kHeight), mDocument},
-            zbbench::ProgramEnvironment(mRoot.path(), mServer->Display()), Folder("program.txt"));
+        mEditor = editor;
+        Launch();
     }
     ~FeltProgram() {
         zbbench::Stop(mProgram);
@@ -231,13 +225,25 @@ public:
         }
     }
 
+    // Starts the program again once its last run ended, in the same folders on the same document:
+    // a user's next run, which finds the settings the last one saved. The last run's log is kept
+    // apart, so that WaitUntilOpen reads this run's.
+    void Restart() {
+        Poco::File log(Folder("config/Sondrell/app.log"));
+        if (log.exists())
+            log.renameTo(Folder("last_run.log"));
+        Launch();
+    }
+
     // Presses the quit key over the window and waits for the program's end: the seconds it took,
-    // negative when it did not end within two minutes.
+    // negative when it did not end within two minutes. The pointer is brought over the window
+    // first and the program left to draw what that changed, so that the time is the quit's.
     double Quit() {
         zbbench::ScreenWatch watch(Display());
         if (!watch.Ok())
             return -1.0;
         watch.Move(kWidth / 3, kHeight / 2);
+        Settle();
         const Clock::time_point start = watch.Key({"Alt_L"}, "F4");
         while (Clock::now() - start < std::chrono::minutes(2)) {
             if (waitpid(mProgram, nullptr, WNOHANG) == mProgram) {
@@ -258,9 +264,22 @@ public:
 private:
     std::string Folder(const std::string& name) const { return mRoot.path() + "/" + name; }
 
+    void Launch() {
+        mStart = Clock::now();
+        mProgram = zbbench::Spawn(
+            {zbbench::ProgramBinary(buildpaths::ProgramBinary()), "--general.renderer.noprobe=true",
+             "--general.usage=false", "--general.debug=true",
+             std::string("--general.ui.editor=") + (mEditor ? "true" : "false"),
+             "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+             "--general.ui.window.size.width=" + std::to_string(kWidth),
+             "--general.ui.window.size.height=" + std::to_string(kHeight), mDocument},
+            zbbench::ProgramEnvironment(mRoot.path(), mServer->Display()), Folder("program.txt"));
+    }
+
     Poco::TemporaryFile mRoot;
     std::unique_ptr<zbbench::XServer> mServer;
     std::string mDocument;
+    bool mEditor = true;
     pid_t mProgram = -1;
     Clock::time_point mStart;
 };
@@ -291,26 +310,36 @@ void BM_Felt_Idle(benchmark::State& state) {
 }
 
 // Opening and quitting in the editor: the times from the start to the loaded document and from the
-// quit request to the end.
+// quit request to the end. The first run opens the document with no settings of earlier runs
+// (open_s) and its quit writes every settings file anew (first_quit_s); the next run on the same
+// document, as a user's next day's, quits with the settings the first one saved (quit_s).
 void BM_Felt_OpenAndQuit(benchmark::State& state) {
     double open = 0;
+    double firstQuit = 0;
     double quit = 0;
     for (auto _ : state) {
         FeltProgram program(state.range(0), true);
-        open = program.WaitUntilOpen();
-        if (open < 0) {
-            state.SkipWithError(("the program did not open the document: " + program.Output()).c_str());
-            return;
-        }
-        program.Settle();
-        quit = program.Quit();
-        if (quit < 0) {
-            state.SkipWithError("the program did not quit");
-            return;
+        for (double* time : {&firstQuit, &quit}) {
+            const double opened = program.WaitUntilOpen();
+            if (opened < 0) {
+                state.SkipWithError(("the program did not open the document: " + program.Output()).c_str());
+                return;
+            }
+            if (time == &firstQuit)
+                open = opened;
+            program.Settle();
+            *time = program.Quit();
+            if (*time < 0) {
+                state.SkipWithError("the program did not quit");
+                return;
+            }
+            if (time == &firstQuit)
+                program.Restart();
         }
         state.SetIterationTime(open + quit);
     }
     state.counters["open_s"] = open;
+    state.counters["first_quit_s"] = firstQuit;
     state.counters["quit_s"] = quit;
     state.SetLabel(KindName(state.range(0)));
 }

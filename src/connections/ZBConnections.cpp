@@ -485,7 +485,7 @@ bool ZBConnections::SaveFile(const std::string& path, const std::string& text) {
         return false;
     }
     std::string reason;
-    if (v::ReplaceFile(path, text, reason))
+    if (v::ReplaceFileIfChanged(path, text, reason))
         return true;
     poco_error_f2(mLogger, "Cannot write the connection file '%s': %s", path, reason);
     return false;

@@ -110,7 +110,8 @@ public:
     void AssignGamePadConnections(const GamePadList& connections);
 
     /// The four connection files: read (the good connections of each file replace their
-    /// entries) and written (each replaced whole, see v::ReplaceFile). A file that does not
+    /// entries) and written (each replaced whole, see v::ReplaceFile, unless it already holds
+    /// exactly what would be written: see v::ReplaceFileIfChanged). A file that does not
     /// read whole is logged with its line and value and copied to "<name>.bak" before anything
     /// can replace it; when that copy fails the file is never written over. Failures are logged
     /// with their reason; the writes say whether every file was written.

@@ -4,7 +4,7 @@
 // the editor is open (documents change only there), the name and version it announces to a
 // client, and the application state its application tools read and switch (the active document,
 // the mode, a modal dialog, the editor network client, the log view, the editor's document view,
-// the settings store).
+// the settings store), and the main thread's event queue, which a queued request wakes.
 // The defaults are those of a host without a window: nothing to switch and no dialog. Asked on the
 // main thread only, while a request is answered.
 
@@ -18,7 +18,8 @@ class ZBEditorDocumentView;
 class ZBLogView;
 namespace v {
 class Config;
-}
+class EventQueue;
+} // namespace v
 
 class ZBMCPHost {
 public:
@@ -64,4 +65,7 @@ public:
     /// The application's settings store, which the log view's tools read and write; none by
     /// default.
     virtual v::Config* GetConfig() const { return nullptr; }
+    /// The main thread's event queue: the server's request event is bound to it, so that a request
+    /// a handler thread queues ends the main loop's wait. None by default (nothing is woken).
+    virtual v::EventQueue* GetEventQueue() { return nullptr; }
 };

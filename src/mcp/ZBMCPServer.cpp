@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -187,6 +188,9 @@ struct ZBMCPServer::Shared {
     std::chrono::milliseconds timeout{30000};
     /// How long a connection may take to deliver a request; set before a start.
     std::chrono::milliseconds readTimeout{5000};
+    /// Called under the lock after a request is queued: the server's RequestQueued, which lives as
+    /// long as a thread can find the server running.
+    std::function<void()> queued;
 
     /// Queues the body and waits for its answer; false when stopped, or timed out while queued.
     bool Submit(const std::string& body, std::string& response) {
@@ -196,6 +200,8 @@ struct ZBMCPServer::Shared {
         if (!running)
             return false;
         queue.push_back(request);
+        if (queued)
+            queued();
         auto done = [&] {
             return request->state == ZBMCPRequest::ANSWERED || request->state == ZBMCPRequest::WITHDRAWN;
         };
@@ -423,6 +429,8 @@ bool IsLocalHostName(const std::string& host) {
 ZBMCPServer::ZBMCPServer(ZBMCPHost& host, std::span<const ZBMCPTool> tools)
     : mHost(host), mShared(std::make_shared<Shared>()), mTools(tools), mToolList(new Poco::JSON::Array()) {
     poco_notice_f1(Log(), "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
+    RequestQueued.SetQueue(host.GetEventQueue());
+    mShared->queued = [this] { RequestQueued.Notify(this); };
     Poco::JSON::Parser parser;
     for (const ZBMCPTool& tool : mTools) {
         Poco::JSON::Object::Ptr annotations = NewObject();
@@ -441,6 +449,8 @@ ZBMCPServer::ZBMCPServer(ZBMCPHost& host, std::span<const ZBMCPTool> tools)
 
 ZBMCPServer::~ZBMCPServer() {
     Stop();
+    std::lock_guard<std::mutex> held(mShared->lock);
+    mShared->queued = nullptr;
 }
 
 // --- Endpoint

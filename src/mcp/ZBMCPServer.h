@@ -3,8 +3,10 @@
 // The MCP server: an HTTP endpoint on 127.0.0.1 whose requests the main thread answers each frame,
 // and the JSON-RPC layer that turns one request body into the text of its answer. Start, Stop,
 // ProcessRequests and HandleMessage run on the main thread only; the HTTP library's handler threads
-// only queue a body and wait for its answer, holding the queue through a shared pointer so that a
-// thread outliving the server touches nothing freed. A request is answered 503 when the server
+// only queue a body, raise RequestQueued and wait for its answer, holding the queue through a shared
+// pointer so that a thread outliving the server touches nothing freed. RequestQueued is bound to the
+// host's event queue: it ends the main loop's wait, and the next update answers the request, so an
+// idle program with a running server sleeps until a request comes. A request is answered 503 when the server
 // stops or its wait times out while it is still queued (it then never runs); one already running is
 // waited for. A connection must deliver each request whole, head and body, within the read time-out
 // of its accept (or of the end of its previous request): one whose body is late is answered 408,
@@ -61,6 +63,9 @@ public:
     void Stop();
     /// Answers the requests queued when it begins, in arrival order.
     void ProcessRequests();
+    /// Raised on a handler thread each time it queues a request (while the server runs), bound to
+    /// the host's event queue (none: delivered on that thread).
+    v::Event<v::VoidEventArg> RequestQueued;
 
     bool IsRunning() const { return mRunning; }
     /// The port of the running endpoint, or 0.

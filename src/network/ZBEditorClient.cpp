@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -162,6 +163,20 @@ void ZBEditorClient::Update() {
         // A payload that does not decode is dropped; the link stays up.
         poco_debug_f1(mLogger, "Receiving ended for this turn: %s", std::string(error.what()));
     }
+}
+
+int ZBEditorClient::GetDescriptor() {
+    return mStarted ? ZBEditorNetwork::Descriptor(*mSocket) : -1;
+}
+
+double ZBEditorClient::GetMillisUntilUpdate() {
+    if (!mStarted)
+        return std::numeric_limits<double>::infinity();
+    if (ZBEditorNetwork::Readable(*mSocket))
+        return 0.0;
+    if (!mConnected)
+        return std::numeric_limits<double>::infinity();
+    return ZBEditorNetwork::MillisUntilPast(mLastHeard, ZBEditorNetwork::kTimeout, mNetworkHost.Now());
 }
 
 // --- Payloads

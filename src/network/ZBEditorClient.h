@@ -53,6 +53,13 @@ public:
     void SendHeartbeat();
     /// Declares a silent server lost, reads the waiting messages and applies their payloads.
     void Update();
+    /// The socket's descriptor while started (see ZBEditorNetwork::Descriptor), else -1: a wait
+    /// on it ends when the server's message arrives.
+    int GetDescriptor();
+    /// Milliseconds until Update has work: 0 while a message waits, else until a connected
+    /// server's time-out; infinity while stopped or not yet connected. Asked just before a wait on
+    /// the descriptor, so that a message arriving later ends the wait.
+    double GetMillisUntilUpdate();
 
     bool IsStarted() const { return mStarted; }
     bool IsConnected() const { return mConnected; }

@@ -74,4 +74,27 @@ void AppendValuePayload(msgpack::sbuffer& out, const std::string& controlID, con
     packer.pack_text(text);
 }
 
+int Descriptor(zmq::socket_t& socket) {
+    try {
+        return static_cast<int>(socket.get(zmq::sockopt::fd));
+    } catch (const zmq::error_t&) {
+        return -1;
+    }
+}
+
+bool Readable(zmq::socket_t& socket) {
+    try {
+        return (socket.get(zmq::sockopt::events) & ZMQ_POLLIN) != 0;
+    } catch (const zmq::error_t&) {
+        return true;
+    }
+}
+
+double MillisUntilPast(const Poco::Timestamp& since, std::chrono::milliseconds period,
+                       const Poco::Timestamp& now) {
+    // One microsecond past the period: the checks ask for more than it.
+    const Poco::Timestamp::TimeDiff left = since + period.count() * 1000 + 1 - now;
+    return left > 0 ? static_cast<double>(left) / 1000.0 : 0.0;
+}
+
 } // namespace ZBEditorNetwork

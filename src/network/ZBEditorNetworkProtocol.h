@@ -14,6 +14,8 @@
 
 #include <msgpack.hpp>
 
+#include <Poco/Timestamp.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -70,6 +72,20 @@ bool ReadMessage(zmq::socket_t& socket, zmq::message_t& frame, size_t wanted,
 /// Sends the frames of one message, all but the last with ZMQ_SNDMORE, each with ZMQ_DONTWAIT; a
 /// frame the socket cannot take now (EAGAIN) is passed over.
 void SendMessage(zmq::socket_t& socket, const std::vector<std::string_view>& frames);
+
+/// The descriptor that becomes readable when the socket's state changes (a message arrived), for
+/// a wait on it; -1 when the socket cannot tell. The descriptor signals a change once: after it,
+/// Readable tells whether a message waits, and reading until none is left lets it signal the
+/// next one.
+int Descriptor(zmq::socket_t& socket);
+/// Whether a message waits to be read, looked at now (also true when the socket cannot tell, so
+/// that a reader tries).
+bool Readable(zmq::socket_t& socket);
+
+/// Milliseconds from `now` until a time of `period` after `since` has passed (the moment the
+/// checks of "more than the period since" first hold); 0 when it has.
+double MillisUntilPast(const Poco::Timestamp& since, std::chrono::milliseconds period,
+                       const Poco::Timestamp& now);
 
 /// Whether a frame is exactly the text.
 inline bool Is(const std::string& frame, std::string_view text) {

@@ -3,6 +3,8 @@
 #include "network/ZBEditorClient.h"
 #include "network/ZBEditorServer.h"
 
+#include <algorithm>
+
 ZBEditorNetworkState::ZBEditorNetworkState()
     : mOwnHost(std::make_unique<ZBEditorNetworkHost>()), mHost(*mOwnHost) {
     Build();
@@ -55,6 +57,19 @@ void ZBEditorNetworkState::SetClientAddress(const std::string& host, int port) {
 void ZBEditorNetworkState::Update() {
     mServer->Update();
     mClient->Update();
+}
+
+std::vector<int> ZBEditorNetworkState::GetDescriptors() {
+    std::vector<int> descriptors;
+    for (const int descriptor : {mServer->GetDescriptor(), mClient->GetDescriptor()}) {
+        if (descriptor >= 0)
+            descriptors.push_back(descriptor);
+    }
+    return descriptors;
+}
+
+double ZBEditorNetworkState::GetMillisUntilUpdate() {
+    return std::min(mServer->GetMillisUntilUpdate(), mClient->GetMillisUntilUpdate());
 }
 
 void ZBEditorNetworkState::SetConnected(bool connected) {

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ZBEditorClient;
 class ZBEditorServer;
@@ -44,6 +45,12 @@ public:
     void SetClientAddress(const std::string& host, int port);
     /// The per-frame poll of the server, then the client.
     void Update();
+    /// The descriptors of the server's and the client's sockets while they run, for the main loop
+    /// to wait on: a message for either ends the wait.
+    std::vector<int> GetDescriptors();
+    /// Milliseconds until Update has work: the sooner of the server's and the client's (infinity
+    /// while both are stopped).
+    double GetMillisUntilUpdate();
     /// Records the client's connection and fires ConnectionChanged when it changes.
     void SetConnected(bool connected);
     /// Fires ErrorOccurred with the text of a client error.

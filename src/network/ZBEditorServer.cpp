@@ -8,8 +8,10 @@
 
 #include <Poco/Format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -140,6 +142,22 @@ void ZBEditorServer::Update() {
             ++it;
         }
     }
+}
+
+int ZBEditorServer::GetDescriptor() {
+    return mStarted ? ZBEditorNetwork::Descriptor(*mSocket) : -1;
+}
+
+double ZBEditorServer::GetMillisUntilUpdate() {
+    if (!mStarted)
+        return std::numeric_limits<double>::infinity();
+    if (ZBEditorNetwork::Readable(*mSocket))
+        return 0.0;
+    const Poco::Timestamp now = mHost.Now();
+    double millis = ZBEditorNetwork::MillisUntilPast(mLastHeartbeat, ZBEditorNetwork::kHeartbeatPeriod, now);
+    for (const auto& [identity, heard] : mClients)
+        millis = std::min(millis, ZBEditorNetwork::MillisUntilPast(heard, ZBEditorNetwork::kTimeout, now));
+    return millis;
 }
 
 // --- Following the active document

@@ -49,6 +49,13 @@ public:
     void Stop();
     /// Heartbeats, reads the clients' heartbeats (a new client gets a snapshot), drops the silent.
     void Update();
+    /// The socket's descriptor while started (see ZBEditorNetwork::Descriptor), else -1: a wait
+    /// on it ends when a client's message arrives.
+    int GetDescriptor();
+    /// Milliseconds until Update has work: 0 while a message waits, else until the next heartbeat
+    /// or the earliest time-out of a client; infinity while stopped. Asked just before a wait on
+    /// the descriptor, so that a message arriving later ends the wait.
+    double GetMillisUntilUpdate();
 
     bool IsStarted() const { return mStarted; }
     /// The bound port, 0 while stopped.

@@ -74,3 +74,7 @@ ZBEditorDocumentView* ZBMCPAppHost::GetEditorDocumentView() {
 v::Config* ZBMCPAppHost::GetConfig() const {
     return &mApp.GetConfig();
 }
+
+v::EventQueue* ZBMCPAppHost::GetEventQueue() {
+    return mApp.GetEventQueue();
+}

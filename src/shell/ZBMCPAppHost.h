@@ -27,6 +27,7 @@ public:
     ZBLogView* GetLogView() override;
     ZBEditorDocumentView* GetEditorDocumentView() override;
     v::Config* GetConfig() const override;
+    v::EventQueue* GetEventQueue() override;
 
 private:
     Zub& mApp;

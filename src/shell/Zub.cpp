@@ -62,6 +62,9 @@ Zub::~Zub() {
     ReleaseWindowViews();
     mEditorNetworkSubscriptions.Clear();
     delete mEditorNetworkState;
+    mEditorNetworkState = nullptr;
+    // The main loop's wait outlives this object: it no longer waits on the link's closed sockets.
+    WatchEditorNetwork();
     delete mMCPServer;
     // Forgotten once deleted: what is released after this body finds no server.
     mMCPServer = nullptr;
@@ -100,7 +103,7 @@ void Zub::SaveConfig() {
         // The MIDI setup is not essential; the other settings are saved all the same.
         const std::string path = v::JoinPath(GetConfPath(), "midi.cfg");
         std::string reason;
-        if (!v::ReplaceFile(path, midi->GetDeviceSetupXML(), reason)) {
+        if (!v::ReplaceFileIfChanged(path, midi->GetDeviceSetupXML(), reason)) {
             poco_error_f2(mLogger, "Cannot write the MIDI device setup '%s': %s", path, reason);
         }
     }

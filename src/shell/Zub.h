@@ -307,6 +307,9 @@ protected:
 
 private:
     void LoadSettings();
+    /// Lets the main loop's wait end for the editor link's sockets as they are now: watches the
+    /// descriptors of those that run and stops watching those that went.
+    void WatchEditorNetwork();
 
     // --- Start-up, frame, mode switch, log view, settings changes
     void OpenFonts();
@@ -368,6 +371,8 @@ private:
     v::RefPtr<ZBMenuValues> mMenuValues;
     v::RefPtr<ZBMessageMenus> mMessageMenus;
     ZBEditorNetworkState* mEditorNetworkState = nullptr;
+    /// The editor link's socket descriptors the main loop waits on (WatchEditorNetwork).
+    std::vector<int> mWatchedNetworkDescriptors;
     ZBMCPServer* mMCPServer = nullptr;
     ZBUpdater* mUpdater = nullptr;
 

@@ -403,13 +403,29 @@ void Zub::OnUpdate() {
     }
     if (mEditorNetworkState != nullptr)
         mEditorNetworkState->Update();
+    WatchEditorNetwork();
     if (mMCPServer != nullptr)
         mMCPServer->ProcessRequests();
 }
 
+void Zub::WatchEditorNetwork() {
+    std::vector<int> descriptors;
+    if (mEditorNetworkState != nullptr)
+        descriptors = mEditorNetworkState->GetDescriptors();
+    if (descriptors == mWatchedNetworkDescriptors)
+        return;
+    for (const int descriptor : mWatchedNetworkDescriptors)
+        UnwatchDescriptor(descriptor);
+    for (const int descriptor : descriptors)
+        WatchDescriptor(descriptor);
+    mWatchedNetworkDescriptors = std::move(descriptors);
+}
+
 double Zub::OnNextUpdateDue(double now) {
     // What polls or runs a pass every turn while it works: the play view's pointers and the
-    // document's per-frame pass, the editor link's sockets and the MCP request queue.
+    // document's per-frame pass. The editor link's sockets end the loop's wait (their descriptors
+    // are watched) and their heartbeats and time-outs come when due; a request to the MCP server
+    // wakes the loop through its event.
     if (!mEditor) {
         if (mControlSurfaceView && mControlSurfaceView->HasPointerWork())
             return now;
@@ -417,12 +433,11 @@ double Zub::OnNextUpdateDue(double now) {
         if (document && document->HasUpdateWork())
             return now;
     }
-    if (mEditorNetworkState != nullptr && mEditorNetworkState->GetState() != ZBEditorNetworkState::OFF)
-        return now;
-    if (mMCPServer != nullptr && mMCPServer->IsRunning())
-        return now;
-    return mConnections != nullptr ? now + mConnections->GetMillisUntilUpdate()
-                                   : std::numeric_limits<double>::infinity();
+    double due = mConnections != nullptr ? now + mConnections->GetMillisUntilUpdate()
+                                         : std::numeric_limits<double>::infinity();
+    if (mEditorNetworkState != nullptr)
+        due = std::min(due, now + mEditorNetworkState->GetMillisUntilUpdate());
+    return due;
 }
 
 bool Zub::OnPrepareDisplay(v::Display* display) {
@@ -711,6 +726,7 @@ void Zub::OnExit() {
     mEditorHost->SetEditorNetworkState(nullptr);
     delete mEditorNetworkState;
     mEditorNetworkState = nullptr;
+    WatchEditorNetwork();
     delete mMCPServer;
     mMCPServer = nullptr;
     poco_information(mLogger, "Exit... DONE!");

@@ -349,6 +349,40 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string&
     return true;
 }
 
+namespace {
+
+// True when the path names a regular file that holds exactly the bytes; false when it differs or
+// cannot be read.
+bool HoldsExactly(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<uint64_t>(info.st_size) == bytes.size();
+    char buffer[kCopyBufferSize];
+    size_t done = 0;
+    while (same && done < bytes.size()) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0 && std::memcmp(buffer, bytes.data() + done, static_cast<size_t>(n)) == 0;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    // A file that grew while it was read holds more than the bytes.
+    same = same && ::read(fd, buffer, 1) == 0;
+    ::close(fd);
+    return same;
+}
+
+} // namespace
+
+bool ReplaceFileIfChanged(const std::string& path, const std::string& bytes, std::string& reason) {
+    if (!path.empty() && HoldsExactly(path, bytes))
+        return true;
+    return ReplaceFile(path, bytes, reason);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Compression
 

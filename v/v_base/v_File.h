@@ -33,6 +33,12 @@ void WriteFileData(const void* data, size_t length, const std::string& path);
 /// is then untouched and the temporary file removed. Throws nothing.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& reason);
 
+/// ReplaceFile for files the program writes again and again with mostly the same content (the
+/// settings at each exit): when the path already names a regular file holding exactly the bytes, it
+/// is left as it is, neither written nor synced again, and the answer is true. Otherwise the file is
+/// replaced as ReplaceFile does, with its answer and reason. Throws nothing.
+bool ReplaceFileIfChanged(const std::string& path, const std::string& bytes, std::string& reason);
+
 /// Test hook of ReplaceFile, called with the temporary file's path once it is written and flushed and
 /// before it replaces the target. A non-empty text it returns makes ReplaceFile fail with that text as
 /// its reason, as if the program had stopped there. Empty (no hook) in the program. Not thread-safe:

@@ -256,8 +256,9 @@ bool Config::Save(const std::string& path) {
         }
         std::ostringstream text;
         file->save(text);
-        // The old file stays whole until the new one is complete.
-        if (ReplaceFile(path, text.str(), reason)) {
+        // The old file stays whole until the new one is complete; a file that already holds these
+        // settings is left as it is.
+        if (ReplaceFileIfChanged(path, text.str(), reason)) {
             poco_notice(mLogger, "Saving Config: DONE!");
             return true;
         }

@@ -87,7 +87,9 @@ public:
     /// Merges properties text ("key: value" lines) the same way.
     void LoadFromString(const std::string& text, const LegacyMap& legacy = {});
     /// Writes every value to a properties file, keys in ascending order, replacing the file whole
-    /// (see ReplaceFile). False when it cannot be written; the reason is logged and the old file kept.
+    /// (see ReplaceFile). A file that already holds exactly these settings is left as it is (see
+    /// ReplaceFileIfChanged). False when it cannot be written; the reason is logged and the old file
+    /// kept.
     bool Save(const std::string& path);
 
 private:

@@ -394,16 +394,17 @@ TEST_F(ConnectionsTest, SavingStoppedAfterTheTemporaryFileKeepsEachOldFileWhole)
     {
         testsupport::InterruptFileReplacement interrupt;
         EXPECT_FALSE(set.Save());
-        // Every new file was complete beside its target when the write stopped.
+        // Every changed file was complete beside its target when the write stopped; the two that
+        // already held their lists were not written again.
         EXPECT_EQ(interrupt.Written(),
-                  (std::vector<std::string>{set.FormatOSCConnections(), set.FormatMIDIConnections(),
-                                            set.FormatBridgeConnections(), set.FormatGamePadConnections()}));
+                  (std::vector<std::string>{set.FormatOSCConnections(), set.FormatMIDIConnections()}));
     }
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);
         EXPECT_EQ(ReadText(mFolder.File(files[i])), before[i]);
-        EXPECT_TRUE(log.Contains("Cannot write the connection file '" + mFolder.File(files[i]) +
-                                 "': " + testsupport::InterruptFileReplacement::kReason));
+        EXPECT_EQ(log.Contains("Cannot write the connection file '" + mFolder.File(files[i]) +
+                               "': " + testsupport::InterruptFileReplacement::kReason),
+                  i < 2);
     }
     std::vector<std::string> names;
     Poco::File(mFolder.Path()).list(names);

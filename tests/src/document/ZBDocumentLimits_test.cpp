@@ -315,9 +315,9 @@ TEST(ZBDocumentLimits, CountAfterEditsUndosAndRedosIsTheFreshCount) {
 // undo, its redo and its undo again, it may leave no more than a fresh count of the document as it
 // is: each edit is made once from the room the last one left and once from an unknown room (a step
 // made while the room was not known, its bound kept for the undo and redo that follow).
-void Check(const ZBDocument& document, const Edit& edit, v::UndoableAction::Ptr step) {
+void Check(const ZBDocument& document, const std::optional<Limits::Growth>& grown,
+           v::UndoableAction::Ptr step) {
     ZBTextRoom& room = document.GetTextRoom();
-    const std::optional<Limits::Growth> grown = edit.grown(document);
     const std::uint64_t since = ZBControl::GetLatestRevision();
     step->Redo();
     if (grown && room.Spend(*grown, since))
@@ -332,9 +332,14 @@ void Check(const ZBDocument& document, const Edit& edit, v::UndoableAction::Ptr 
                  Limits::kMaxElements - Limits::BoundElements(tally));
 }
 
+// A text step taken back or applied again from a room that holds and has its bound left keeps the
+// room known, less the bound: the history's moves over text steps need no count of the document.
+// The document's history starts empty, as a loaded document's does, so that its first step is a
+// text step like the others.
 TEST(ZBDocumentLimits, TheTextRoomLeavesNoMoreThanAFreshCount) {
     for (const Shape& shape : kShapes) {
         ZBDocument::Ptr document = Build(shape);
+        document->GetUndoManager().Clear();
         const ZBTextRoom& room = document->GetTextRoom();
         int held = 0;
         const auto same = [&](const std::string& when) {
@@ -353,16 +358,29 @@ TEST(ZBDocumentLimits, TheTextRoomLeavesNoMoreThanAFreshCount) {
                 const std::string name = std::string(edit.name) + (forgotten ? " from an unknown room" : "");
                 if (forgotten)
                     document->GetTextRoom().Forget();
+                const std::optional<Limits::Growth> bound = edit.grown(*document);
                 const v::UndoableAction::Ptr step = edit.make(*document);
-                Check(*document, edit, step);
+                Check(*document, bound, step);
                 document->GetUndoManager().Push(step);
                 same("after " + name);
-                document->GetUndoManager().Undo();
-                same("after undoing " + name);
-                document->GetUndoManager().Redo();
-                same("after redoing " + name);
-                document->GetUndoManager().Undo();
-                same("after undoing " + name + " again");
+                const auto move = [&](void (ZBUndoManager::*turn)(), const std::string& when) {
+                    const bool heldBefore = room.HoldsSince(ZBControl::GetLatestRevision());
+                    const Limits::Growth before = room.GetLeft();
+                    (document->GetUndoManager().*turn)();
+                    same(when);
+                    if (bound && heldBefore && bound->bytes <= before.bytes &&
+                        bound->elements <= before.elements) {
+                        ASSERT_TRUE(room.HoldsSince(ZBControl::GetLatestRevision()))
+                            << shape.name << ": " << when;
+                        EXPECT_EQ(room.GetLeft().bytes, before.bytes - bound->bytes)
+                            << shape.name << ": " << when;
+                        EXPECT_EQ(room.GetLeft().elements, before.elements - bound->elements)
+                            << shape.name << ": " << when;
+                    }
+                };
+                move(&ZBUndoManager::Undo, "after undoing " + name);
+                move(&ZBUndoManager::Redo, "after redoing " + name);
+                move(&ZBUndoManager::Undo, "after undoing " + name + " again");
             }
         }
         // A document within the limits keeps its room known.

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <poll.h>
 
 namespace {
 
@@ -387,6 +390,33 @@ TEST_F(ClientFixture, ASilentServerIsLostAndHearsOneHeartbeat) {
 
     client.Disconnect();
     EXPECT_EQ(connections, (std::vector<bool>{true, false}));
+}
+
+// An idle client needs a turn only for its server's time-out once connected, none before, and the
+// server's message ends a wait on its descriptor: the main loop sleeps while it plays.
+TEST_F(ClientFixture, AnIdleClientIsDueAtItsServersTimeOutAndAMessageEndsTheWait) {
+    const int descriptor = client.GetDescriptor();
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(FromClient(), (std::vector<std::string>{"zb", "17"}));
+    client.Update();
+    EXPECT_EQ(client.GetMillisUntilUpdate(), std::numeric_limits<double>::infinity()) << "before the server";
+
+    peer.Send({"@", "zb", "17", "h"});
+    pollfd wait{descriptor, POLLIN, 0};
+    ASSERT_EQ(::poll(&wait, 1, 60000), 1) << "the server's message did not end the wait";
+    EXPECT_TRUE(testsupport::RepeatUntil([] {}, [&] { return client.GetMillisUntilUpdate() == 0.0; },
+                                         "the server's message to be waiting"));
+    client.Update();
+    ASSERT_TRUE(client.IsConnected());
+    EXPECT_DOUBLE_EQ(client.GetMillisUntilUpdate(), 2000.001);
+    host.Advance(1500);
+    EXPECT_DOUBLE_EQ(client.GetMillisUntilUpdate(), 500.001);
+    host.Advance(501);
+    EXPECT_EQ(client.GetMillisUntilUpdate(), 0.0);
+
+    client.Disconnect();
+    EXPECT_EQ(client.GetDescriptor(), -1);
+    EXPECT_EQ(client.GetMillisUntilUpdate(), std::numeric_limits<double>::infinity());
 }
 
 TEST(ZBEditorClient, AMalformedAddressLeavesItStopped) {

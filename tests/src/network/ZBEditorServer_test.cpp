@@ -15,9 +15,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <poll.h>
 
 namespace {
 
@@ -174,6 +177,36 @@ TEST_F(ServerFixture, ASilentClientIsDroppedAndJoinsAgainWithAFreshSnapshot) {
     ASSERT_FALSE(payload.empty());
     EXPECT_EQ(payload[0], 's');
     EXPECT_EQ(server.GetClientCount(), 1u);
+}
+
+// An idle server needs a turn only for its next heartbeat or the time-out of its quietest client,
+// and a client's message ends a wait on its descriptor: the main loop sleeps while it serves.
+TEST_F(ServerFixture, AnIdleServerIsDueAtItsHeartbeatOrATimeOutAndAMessageEndsTheWait) {
+    Join();
+    // From the start and the join: the first heartbeat a second later, then the client's time-out
+    // two seconds after it was heard, which comes before the next heartbeat.
+    EXPECT_DOUBLE_EQ(server.GetMillisUntilUpdate(), 1000.001);
+    host.Advance(400);
+    EXPECT_DOUBLE_EQ(server.GetMillisUntilUpdate(), 600.001);
+    host.Advance(601);
+    EXPECT_EQ(server.GetMillisUntilUpdate(), 0.0);
+    EXPECT_EQ(Next(), "h");
+    EXPECT_DOUBLE_EQ(server.GetMillisUntilUpdate(), 999.001);
+
+    const int descriptor = server.GetDescriptor();
+    ASSERT_GE(descriptor, 0);
+    peer.Send({"zb", "17"});
+    pollfd wait{descriptor, POLLIN, 0};
+    ASSERT_EQ(::poll(&wait, 1, 60000), 1) << "the client's message did not end the wait";
+    EXPECT_TRUE(testsupport::RepeatUntil([] {}, [&] { return server.GetMillisUntilUpdate() == 0.0; },
+                                         "the client's message to be waiting"));
+    server.Update();
+    // Heard again: the heartbeat comes first now.
+    EXPECT_DOUBLE_EQ(server.GetMillisUntilUpdate(), 1000.001);
+
+    server.Stop();
+    EXPECT_EQ(server.GetDescriptor(), -1);
+    EXPECT_EQ(server.GetMillisUntilUpdate(), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(ServerFixture, AnotherProtocolVersionGetsOnlyHeartbeats) {

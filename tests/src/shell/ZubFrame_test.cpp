@@ -19,14 +19,17 @@
 #include "model/ZBControlType.h"
 #include "model/ZBScript.h"
 #include "model/ZBUIText.h"
+#include "network/ZBEditorClient.h"
 #include "network/ZBEditorNetworkState.h"
 #include "panels/ZBEditorPanel.h"
 #include "shell/ZBEditorAppHost.h"
 #include "shell/ZBMenubar.h"
 #include "shell/ZBRootView.h"
 #include "surface/ZBControlSurfaceView.h"
+#include "v_app/v_MainLoop.h"
 #include "v_base/v_Role.h"
 #include "v_base/v_Scope.h"
+#include "v_base/v_Time.h"
 #include "v_display/v_Display.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUILogView.h"
@@ -61,6 +64,9 @@
 #include <Poco/Environment.h>
 #include <Poco/File.h>
 #include <Poco/JSON/Parser.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Pipe.h>
 #include <Poco/PipeStream.h>
@@ -68,13 +74,20 @@
 #include <Poco/StreamCopier.h>
 #include <Poco/TemporaryFile.h>
 #include <gtest/gtest.h>
+#include <zmq.hpp>
+#include <zmq_addon.hpp>
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -448,9 +461,9 @@ TEST_F(ZubFrameTest, TheFirstPlayFrameDrawsTheDocumentAtTheSizeTheWindowShows) {
     EXPECT_TRUE(drawn);
 }
 
-// The main loop sleeps until the application's periodic work is due: the idle editor and an idle
-// play mode poll nothing, while a document whose per-frame pass has work (a control changed since
-// the last pass) and a running MCP server (its request queue) want every turn.
+// The main loop sleeps until the application's periodic work is due: the idle editor, an idle
+// play mode and a running MCP server without requests poll nothing, while a document whose
+// per-frame pass has work (a control changed since the last pass) wants every turn.
 TEST_F(ZubFrameTest, PeriodicWorkIsDueEveryTurnOnlyWhileSomethingPolls) {
     TestZub& zub = Start({"--mcp.port=" + std::to_string(FreeTCPPort())});
     zub.Update();
@@ -468,9 +481,155 @@ TEST_F(ZubFrameTest, PeriodicWorkIsDueEveryTurnOnlyWhileSomethingPolls) {
     zub.GetConfig().SetBool("mcp.enabled", true);
     zub.GetNotificationQueue()->Dispatch();
     ASSERT_TRUE(zub.GetMCPServer()->IsRunning());
-    EXPECT_EQ(zub.OnNextUpdateDue(now), now) << "the MCP server's queue";
+    EXPECT_GT(zub.OnNextUpdateDue(now), now) << "a running MCP server without requests";
     zub.GetConfig().SetBool("mcp.enabled", false);
     zub.GetNotificationQueue()->Dispatch();
+}
+
+// The program's own main loop over the application, on the real clock, without drawing: counts
+// its turns and how its waits ended.
+class LoopOver {
+    /// What a wait may fall short of its time by and still count as waited out (the clock's own
+    /// rounding).
+    static constexpr double kEarlyMicros = 1000.0;
+
+public:
+    explicit LoopOver(TestZub& zub) {
+        v::MainLoop::Steps steps;
+        steps.clockMicros = [] { return v::GetMicros(); };
+        steps.update = [this, &zub] {
+            ++turns;
+            zub.Update();
+        };
+        steps.frameWanted = [](double) { return false; };
+        steps.nextDueMicros = [&zub] { return zub.GetNextUpdateDue(v::GetMillis()) * 1000.0; };
+        steps.waitMicros = [this, &zub](double micros) {
+            const double start = v::GetMicros();
+            waiting = true;
+            const bool wake = zub.WaitForEvents(micros);
+            waiting = false;
+            woken += wake ? 1 : 0;
+            // A busy machine ends a wait late, never early: something ended it.
+            endedEarly += v::GetMicros() - start < micros - kEarlyMicros ? 1 : 0;
+            return wake;
+        };
+        mLoop = std::make_unique<v::MainLoop>(std::move(steps), false);
+    }
+    void TurnFor(std::chrono::steady_clock::duration span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end)
+            mLoop->RunTurn();
+    }
+    void Turn() { mLoop->RunTurn(); }
+    /// The turns of one idle second, after what the start left to do.
+    int IdleTurnsInASecond() {
+        TurnFor(std::chrono::milliseconds(500));
+        turns = 0;
+        TurnFor(std::chrono::seconds(1));
+        return turns;
+    }
+
+    int turns = 0;
+    /// Waits that a wake-up alone ended, and waits that anything ended before their time.
+    int woken = 0;
+    int endedEarly = 0;
+    /// True while the loop waits.
+    std::atomic<bool> waiting{false};
+
+private:
+    std::unique_ptr<v::MainLoop> mLoop;
+};
+
+// Turns of an idle second the program's loop may take: periodic work that polls every turn took
+// about 120.
+constexpr int kIdleTurns = 20;
+
+// With the MCP server running the idle loop sleeps (its queue was polled every turn), and a
+// request made while it sleeps ends its wait and is answered. The answer is waited for, however
+// late a busy machine lets it come.
+TEST_F(ZubFrameTest, ARunningMCPServerLetsTheIdleLoopSleepAndWakesItForARequest) {
+    const int port = FreeTCPPort();
+    TestZub& zub = Start({"--mcp.port=" + std::to_string(port), "--mcp.enabled=true"});
+    ASSERT_TRUE(zub.GetMCPServer()->IsRunning()) << zub.GetMCPServer()->GetError();
+    LoopOver loop(zub);
+    EXPECT_LE(loop.IdleTurnsInASecond(), kIdleTurns);
+    const int wokenIdle = loop.woken;
+
+    std::promise<std::string> answered;
+    std::future<std::string> answer = answered.get_future();
+    std::thread client([&] {
+        try {
+            Poco::Net::HTTPClientSession session("127.0.0.1", static_cast<Poco::UInt16>(port));
+            const std::string body = R"({"jsonrpc":"2.0","id":7,"method":"tools/list"})";
+            Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_POST, "/mcp",
+                                           Poco::Net::HTTPMessage::HTTP_1_1);
+            request.setContentType("application/json");
+            request.set("Accept", "application/json, text/event-stream");
+            request.setContentLength64(static_cast<Poco::Int64>(body.size()));
+            session.sendRequest(request) << body;
+            Poco::Net::HTTPResponse response;
+            std::string text;
+            Poco::StreamCopier::copyToString(session.receiveResponse(response), text);
+            answered.set_value(text);
+        } catch (const Poco::Exception& e) {
+            answered.set_value("failed: " + e.displayText());
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline)
+        loop.Turn();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "no answer came";
+    client.join();
+    const std::string text = answer.get();
+    EXPECT_NE(text.find(R"("id":7)"), std::string::npos) << text;
+    EXPECT_NE(text.find("get_document"), std::string::npos) << text;
+    // The request ended a wait: it did not wait for a turn that came for something else.
+    EXPECT_GT(loop.woken, wokenIdle);
+}
+
+// An editor link client lets the idle loop sleep too (it was polled every turn), before its server
+// answers and once connected, and the server's message ends the loop's wait: its socket is watched,
+// and its time-out comes when due. The server is a ROUTER socket of the test on loopback.
+TEST_F(ZubFrameTest, AnEditorLinkClientLetsTheIdleLoopSleepAndItsServerWakesIt) {
+    zmq::context_t context;
+    zmq::socket_t server(context, zmq::socket_type::router);
+    server.set(zmq::sockopt::linger, 0);
+    server.bind("tcp://127.0.0.1:*");
+    const std::string endpoint = server.get(zmq::sockopt::last_endpoint);
+    const int port = std::stoi(endpoint.substr(endpoint.rfind(':') + 1));
+
+    TestZub& zub = Start();
+    ZBEditorNetworkState* link = zub.GetEditorNetworkState();
+    ASSERT_NE(link, nullptr);
+    link->SetClientAddress("127.0.0.1", port);
+    link->SetState(ZBEditorNetworkState::CLIENT);
+    ASSERT_TRUE(link->GetClient().IsStarted());
+    LoopOver loop(zub);
+    EXPECT_LE(loop.IdleTurnsInASecond(), kIdleTurns) << "before the server answers";
+
+    // The client's heartbeat, answered with one of the server's while the loop sleeps.
+    std::vector<zmq::message_t> heartbeat;
+    ASSERT_TRUE(zmq::recv_multipart(server, std::back_inserter(heartbeat)).has_value());
+    ASSERT_EQ(heartbeat.size(), 3u);
+    const std::vector<std::string> answer = {heartbeat[0].to_string(), "zb", "17", "h"};
+    const int endedEarly = loop.endedEarly;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // Sent once the loop waits, so that the message cannot reach the client in a turn's own work.
+    std::thread serving([&] {
+        while (!loop.waiting && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (size_t i = 0; i < answer.size(); ++i)
+            server.send(zmq::buffer(answer[i]),
+                        i + 1 < answer.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+    });
+    while (!link->IsConnected() && std::chrono::steady_clock::now() < deadline)
+        loop.Turn();
+    serving.join();
+    ASSERT_TRUE(link->IsConnected());
+    EXPECT_GT(loop.endedEarly, endedEarly) << "the server's message did not end the loop's wait";
+    EXPECT_LE(loop.IdleTurnsInASecond(), kIdleTurns) << "connected";
+    link->SetState(ZBEditorNetworkState::OFF);
 }
 
 TEST_F(ZubFrameTest, LeavingTheEditorClearsAnOpenLogOnlyWhenAsked) {

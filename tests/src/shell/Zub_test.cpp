@@ -40,11 +40,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +279,57 @@ TEST_F(ZubTest, SavingStoppedAfterTheTemporaryFilesKeepsEveryOldSettingsFileWhol
     // Without the interruption the same save replaces the file.
     mZub->SaveConfig();
     EXPECT_EQ(ReadText(folder + "midi.cfg"), midi->GetDeviceSetupXML());
+}
+
+// The identity of a file as written: a replacement makes a new file (another inode) and a write
+// changes its modification time.
+struct WrittenFile {
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator==(const WrittenFile& other) const {
+        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+std::map<std::string, WrittenFile> WrittenFiles(const std::string& folder) {
+    std::map<std::string, WrittenFile> files;
+    std::vector<std::string> names;
+    Poco::File(folder).list(names);
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (name != "app.log" && ::stat((folder + name).c_str(), &info) == 0)
+            files[name] = {info.st_ino, info.st_mtim};
+    }
+    return files;
+}
+
+TEST_F(ZubTest, AnExitSaveRewritesOnlyTheSettingsFilesThatChanged) {
+    const std::string folder = mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/";
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.gamepad.enable=false"});
+    ASSERT_NE(mZub->GetMIDI(true), nullptr);
+    mZub->SaveConfig();
+    const std::map<std::string, WrittenFile> first = WrittenFiles(folder);
+    // The MIDI setup, the four connection files and the settings.
+    ASSERT_EQ(first.size(), 6u);
+
+    // Nothing changed: no file is written again.
+    mZub->SaveConfig();
+    EXPECT_EQ(WrittenFiles(folder), first);
+
+    // A changed setting replaces the settings file and only it, and the next run reads it.
+    const int step = mZub->GetConfig().GetInt("editor.grid.step", 0) + 7;
+    mZub->GetConfig().SetInt("editor.grid.step", step);
+    mZub->SaveConfig();
+    std::map<std::string, WrittenFile> second = WrittenFiles(folder);
+    EXPECT_FALSE(second.at("app.cfg") == first.at("app.cfg"));
+    second.at("app.cfg") = first.at("app.cfg");
+    EXPECT_EQ(second, first);
+    mZub.reset();
+    mZub = std::make_unique<TestZub>();
+    mZub->Init({"sondrell", "--general.gamepad.enable=false"});
+    EXPECT_EQ(mZub->GetConfig().GetInt("editor.grid.step", 0), step);
 }
 
 // How the exit save of a child process ends for one settings file.

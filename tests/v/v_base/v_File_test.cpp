@@ -152,6 +152,50 @@ TEST_F(FileTest, ReplaceFileWritesWholeKeepsModeAndLinksAndNamesEachFailure) {
     EXPECT_EQ(Names(mDir.path()), expected);
 }
 
+TEST_F(FileTest, ReplaceFileIfChangedWritesOnlyOtherBytes) {
+    const std::string path = PathOf("user.cfg");
+    int replaced = 0;
+    const v::ReplaceFileFault previous = v::SetReplaceFileFault([&](const std::string&) {
+        ++replaced;
+        return std::string();
+    });
+    // Larger than one read of the comparison, and the same with its last byte changed.
+    const std::string large = RandomBytes(300000, 3);
+    std::string largeChanged = large;
+    largeChanged.back() = static_cast<char>(largeChanged.back() ^ 1);
+    struct Case {
+        std::string bytes;
+        bool written;
+    };
+    // Each case follows the file the cases before it left.
+    const std::vector<Case> cases = {
+        {"first", true}, {"first", false},     {"firsT", true},       {"firsT and more", true},
+        {"firsT", true}, {"", true},           {"", false},           {large, true},
+        {large, false},  {largeChanged, true}, {largeChanged, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        struct stat before {};
+        const bool existed = ::stat(path.c_str(), &before) == 0;
+        replaced = 0;
+        std::string reason;
+        EXPECT_TRUE(v::ReplaceFileIfChanged(path, cases[i].bytes, reason)) << reason;
+        EXPECT_EQ(v::ReadFile(path), cases[i].bytes);
+        EXPECT_EQ(replaced, cases[i].written ? 1 : 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        if (existed && !cases[i].written) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        } else if (existed) {
+            EXPECT_NE(after.st_ino, before.st_ino);
+        }
+    }
+    v::SetReplaceFileFault(previous);
+    EXPECT_EQ(Names(mDir.path()), std::vector<std::string>{"user.cfg"});
+}
+
 TEST_F(FileTest, ReplaceFileStoppedAfterTheTemporaryFileLeavesTheTargetAsItWas) {
     const std::string path = PathOf("user.cfg");
     v::WriteFile("old", path);
