@@ -89,8 +89,10 @@ public:
     bool IsNonFinite(const T& value, int component = -1) const {
         if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
             return NonFinite(static_cast<float>(value), component);
+        else if constexpr (std::is_same_v<T, std::string>)
+            return NonFinite(value, component);
         else if constexpr (std::is_convertible_v<const T&, std::string>)
-            return NonFinite(std::string(value), component);
+            return TakesNumber(component) && NonFinite(std::string(value), component);
         else if constexpr (std::is_same_v<T, v::ColorRGBA> || std::is_same_v<T, v::Rectangle<float>>)
             return NonFinite(value);
         else

@@ -1,7 +1,8 @@
 // Setting a control value with its value-changed event (the path of every pointer move and every
 // incoming MIDI or OSC message), beside a floor: a map lookup by name, a clamped float store and
 // one call through a function pointer, which is the least such a change can cost. Also building
-// and copying a control, and parsing MIDI bytes beside a plain byte loop.
+// and copying a control, parsing MIDI bytes beside a plain byte loop, and setting a long text
+// property beside a copy of the text into a kept string.
 #include "model/ZBControl.h"
 #include "v_midi/v_MIDIMessage.h"
 
@@ -73,6 +74,34 @@ void BM_FloorMapStoreAndCall(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FloorMapStoreAndCall);
+
+// A long text (a note, a script) set as a property, alternating between two texts of the same
+// length so that every set changes the cell. The floor copies the same text into a kept string: the
+// store the set cannot do without.
+void BM_SetLongTextProperty(benchmark::State& state) {
+    const size_t length = static_cast<size_t>(state.range(0));
+    const std::string texts[2] = {std::string(length, 'a'), std::string(length, 'b')};
+    ZBControl::Ptr fader = MakeFader();
+    fader->SetProperty("notes", texts[1]);
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fader->SetProperty("notes", texts[i++ & 1]));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
+}
+BENCHMARK(BM_SetLongTextProperty)->Arg(1 << 16)->Arg(1 << 24);
+
+void BM_FloorCopyLongText(benchmark::State& state) {
+    const size_t length = static_cast<size_t>(state.range(0));
+    const std::string texts[2] = {std::string(length, 'a'), std::string(length, 'b')};
+    std::string kept = texts[1];
+    size_t i = 0;
+    for (auto _ : state) {
+        kept = texts[i++ & 1];
+        benchmark::DoNotOptimize(kept.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
+}
+BENCHMARK(BM_FloorCopyLongText)->Arg(1 << 16)->Arg(1 << 24);
 
 void BM_ConstructFader(benchmark::State& state) {
     for (auto _ : state)

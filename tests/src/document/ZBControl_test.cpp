@@ -863,6 +863,30 @@ TEST(ZBControl, NonFiniteValuesAreRefusedWithOneWarning) {
     EXPECT_TRUE(recorder.seen.empty());
 }
 
+// Text that reads as NaN or infinity is refused by a number, a colour component and a rectangle
+// component, whether it comes as a string or as a C string; to a text property it is only text.
+TEST(ZBControl, NonFiniteTextIsRefusedByNumericPropertiesOnly) {
+    ZBControl::Ptr fader = Make(ZBControlType::FADER);
+    fader->SetProperty("gain", 0.5f);
+    const v::Rectangle<float> frame = fader->GetFrame();
+    const v::ColorRGBA color = fader->GetColor();
+    for (const std::string text : {"nan", "inf", "-inf", "1e999"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(fader->SetProperty("gain", text));
+        EXPECT_FALSE(fader->SetProperty("gain", text.c_str()));
+        EXPECT_FALSE(fader->SetProperty("frame", text, 2));
+        EXPECT_FALSE(fader->SetProperty("color", text.c_str(), 0));
+        EXPECT_EQ(fader->GetPropertyFloat("gain", 0.0f), 0.5f);
+        const v::Rectangle<float> now = fader->GetFrame();
+        EXPECT_TRUE(now.x == frame.x && now.y == frame.y && now.w == frame.w && now.h == frame.h);
+        EXPECT_EQ(fader->GetColor(), color);
+        EXPECT_TRUE(fader->SetProperty("name", text));
+        EXPECT_EQ(fader->GetName(), text);
+        EXPECT_TRUE(fader->SetProperty("notes", text.c_str()));
+        EXPECT_EQ(fader->GetPropertyString("notes", ""), text);
+    }
+}
+
 TEST(ZBControl, SetValueFromAnotherValueObject) {
     ZBControl::Ptr radio = Make(ZBControlType::RADIO);
     Recorder recorder;
