@@ -1,8 +1,59 @@
 # Batched compiles of a target's files (sondrell_unity, called for every target of the project).
 
-# Files compiled on their own because a name of theirs with internal linkage (a helper in an anonymous
-# namespace, a static constant) is also one of an earlier file of the same target: in one compile the
-# second definition is refused. Renaming one of the two takes the file off the list.
+# Files batched apart from the other files of their target, because a name of theirs with internal
+# linkage (a helper in an anonymous namespace, a static constant) is also one of another file of the
+# target: in one compile the second definition is refused. The files of one target on one of the sets
+# below compile together, in batches of their own (each set was tried so, its files in the target's
+# order); those on the last list compile alone. Renaming one of the two names takes a file off them.
+set(SONDRELL_UNITY_SET_1
+  src/panels/ZBEditorPanelControl.cpp
+  src/panels/ZBMappingLocalView.cpp
+  src/panels/ZBMessageHeaderRows.cpp
+  src/views/ZBInfoTextView.cpp
+  src/views/dialogs/ZBDialogNetworkInterfaces.cpp
+  src/views/dialogs/ZBDialogRouting.cpp
+  tests/src/editor/ZBEditorCanvasDrawing_test.cpp
+  tests/src/editor/ZBEditorMessages_test.cpp
+  tests/src/editor/ZBEditorStructure_test.cpp
+  tests/src/editor/ZBUAControlStructure_test.cpp
+  tests/src/scriptapi/ZBScriptJSON_test.cpp
+  tests/src/scriptapi/ZBScriptSend_test.cpp
+  tests/src/surface/ZBControlRenderer_test.cpp
+  tests/src/surface/ZBControlSurfaceViewPointers_test.cpp
+  tests/src/surface/ZBControlSurfaceView_test.cpp
+  tests/src/views/dialogs/ZBDialogRouting_test.cpp
+  tests/src/views/logs/ZBRouterOut_test.cpp
+  tests/v/v_events/v_Event_test.cpp
+  tests/v/v_gui/text/v_GUITextAreaSearchView_test.cpp
+  tests/v/v_gui/text/v_GUITextArea_test.cpp
+  tests/v/v_gui/text/v_GUITextResponder_test.cpp
+  tests/v/v_gui/text/v_SyntaxHighlighting_test.cpp
+  tests/v/v_gui/v_GUIViewScene_test.cpp
+  tests/v/v_midi/native/v_VirtualMIDI_test.cpp
+  tests/v/v_render/v_ShaderResource_test.cpp
+  tests/v/v_settings/v_Config_test.cpp
+  v/v_graphics2d/v_Graphics2DResources.cpp
+  v/v_graphics2d/v_Graphics2DStroke.cpp
+  v/v_graphics2d/v_TextureUtil.cpp
+  v/v_gui/v_GUIColorChooser.cpp
+  v/v_gui/v_GUIDialogAbout.cpp
+  v/v_gui/v_GUIPanelList.cpp
+  v/v_gui/v_GUISplitView.cpp
+)
+set(SONDRELL_UNITY_SET_2
+  src/panels/ZBEditorPanelDocument.cpp
+  src/panels/ZBMappingMIDIView.cpp
+  tests/src/document/ZBDocumentEnvironment_test.cpp
+  tests/src/document/ZBSelection_test.cpp
+  v/v_gui/v_GUIMenu.cpp
+  v/v_gui/v_GUITabPanel.cpp
+  v/v_gui/v_GUIView.cpp
+)
+set(SONDRELL_UNITY_SET_3
+  src/panels/ZBEditorPanelDocumentTree.cpp
+  src/panels/ZBMappingOSCView.cpp
+)
+set(SONDRELL_UNITY_SETS 3)
 set(SONDRELL_UNITY_ALONE
   benchmarks/src/editor/ZBEditorCanvas_bench.cpp
   benchmarks/src/editor/ZBEditorPaste_bench.cpp
@@ -17,26 +68,16 @@ set(SONDRELL_UNITY_ALONE
   src/mcp/ZBMCPLayoutTools.cpp
   src/model/ZBControlType.cpp
   src/model/ZBTriggerCondition.cpp
-  src/panels/ZBEditorPanelControl.cpp
-  src/panels/ZBEditorPanelDocument.cpp
-  src/panels/ZBEditorPanelDocumentTree.cpp
   src/panels/ZBEditorPanelNavigator.cpp
   src/panels/ZBEditorPanelScript.cpp
   src/panels/ZBEditorPanelScriptIncludeView.cpp
   src/panels/ZBEditorPanelValues.cpp
   src/panels/ZBFileBrowserView.cpp
-  src/panels/ZBMappingLocalView.cpp
-  src/panels/ZBMappingMIDIView.cpp
-  src/panels/ZBMappingOSCView.cpp
-  src/panels/ZBMessageHeaderRows.cpp
   src/panels/ZBPanelControlPages.cpp
   src/panels/ZBPanelControlSections.cpp
   src/routing/ZBOSCTree.cpp
   src/surface/ZBControlSurfaceViewPointers.cpp
-  src/views/ZBInfoTextView.cpp
   src/views/connections/ZBConnectionRow.cpp
-  src/views/dialogs/ZBDialogNetworkInterfaces.cpp
-  src/views/dialogs/ZBDialogRouting.cpp
   src/views/options/ZBOptionsPages.cpp
   tests/app/ZBCanvasProgram_test.cpp
   tests/app/ZBOptionsProgram_test.cpp
@@ -44,19 +85,11 @@ set(SONDRELL_UNITY_ALONE
   tests/app/ZBThreadsProgram_test.cpp
   tests/app/ZBTypingProgram_test.cpp
   tests/src/document/ZBControl_test.cpp
-  tests/src/document/ZBDocumentEnvironment_test.cpp
   tests/src/document/ZBDocumentLimits_test.cpp
-  tests/src/document/ZBSelection_test.cpp
-  tests/src/editor/ZBEditorCanvasDrawing_test.cpp
-  tests/src/editor/ZBEditorMessages_test.cpp
-  tests/src/editor/ZBEditorStructure_test.cpp
-  tests/src/editor/ZBUAControlStructure_test.cpp
   tests/src/editor/ZBUAStep_test.cpp
   tests/src/model/ZBTypedVar_test.cpp
   tests/src/panels/ZBMessageTest_test.cpp
   tests/src/routing/ZBOSCTree_test.cpp
-  tests/src/scriptapi/ZBScriptJSON_test.cpp
-  tests/src/scriptapi/ZBScriptSend_test.cpp
   tests/src/shell/ZBDocumentSectionsScene_test.cpp
   tests/src/shell/ZBEditorPanelScene_test.cpp
   tests/src/shell/ZBEditorPanelSectionsScene_test.cpp
@@ -67,46 +100,22 @@ set(SONDRELL_UNITY_ALONE
   tests/src/shell/ZubDocuments_test.cpp
   tests/src/shell/ZubFrame_test.cpp
   tests/src/shell/Zub_test.cpp
-  tests/src/surface/ZBControlRenderer_test.cpp
-  tests/src/surface/ZBControlSurfaceViewPointers_test.cpp
-  tests/src/surface/ZBControlSurfaceView_test.cpp
-  tests/src/views/dialogs/ZBDialogRouting_test.cpp
-  tests/src/views/logs/ZBRouterOut_test.cpp
   tests/v/v_app/v_MainLoop_test.cpp
   tests/v/v_display/v_Monitors_test.cpp
-  tests/v/v_events/v_Event_test.cpp
   tests/v/v_gamepad/v_GamePad_test.cpp
   tests/v/v_graphics2d/v_Graphics2DScene_test.cpp
   tests/v/v_graphics2d/v_Graphics2DStrokeTextScene_test.cpp
   tests/v/v_graphics2d/v_Graphics2DStroke_test.cpp
   tests/v/v_graphics2d/v_Graphics2D_test.cpp
-  tests/v/v_gui/text/v_GUITextAreaSearchView_test.cpp
-  tests/v/v_gui/text/v_GUITextArea_test.cpp
   tests/v/v_gui/text/v_GUITextField_test.cpp
-  tests/v/v_gui/text/v_GUITextResponder_test.cpp
-  tests/v/v_gui/text/v_SyntaxHighlighting_test.cpp
-  tests/v/v_gui/v_GUIViewScene_test.cpp
-  tests/v/v_midi/native/v_VirtualMIDI_test.cpp
   tests/v/v_midi/v_MIDI_test.cpp
   tests/v/v_net/v_Socket_test.cpp
-  tests/v/v_render/v_ShaderResource_test.cpp
   tests/v/v_renderer_gl/v_NativeRenderContext_GL_test.cpp
   tests/v/v_renderer_gl/v_RenderContext_GL_test.cpp
   tests/v/v_renderer_gl/v_RenderDeviceProbe_GL_test.cpp
   tests/v/v_renderer_gl/v_RenderDevice_GL_test.cpp
   tests/v/v_renderer_gl/v_Shader_GL_test.cpp
   tests/v/v_renderer_gl/v_Texture_GL_test.cpp
-  tests/v/v_settings/v_Config_test.cpp
-  v/v_graphics2d/v_Graphics2DResources.cpp
-  v/v_graphics2d/v_Graphics2DStroke.cpp
-  v/v_graphics2d/v_TextureUtil.cpp
-  v/v_gui/v_GUIColorChooser.cpp
-  v/v_gui/v_GUIDialogAbout.cpp
-  v/v_gui/v_GUIMenu.cpp
-  v/v_gui/v_GUIPanelList.cpp
-  v/v_gui/v_GUISplitView.cpp
-  v/v_gui/v_GUITabPanel.cpp
-  v/v_gui/v_GUIView.cpp
   v/v_midi/native/v_VirtualMIDI_LOOPBACK.cpp
   v/v_renderer_dx9/v_RenderDevice_DX9.cpp
   v/v_renderer_gl/v_RenderDevice_GL.cpp
@@ -118,8 +127,9 @@ set(SONDRELL_UNITY_ALONE
 # file (about a third of a cold build's time). The batches are made once the folder's build file has
 # been read, so that the files' own properties are known. A file stays on its own when it has
 # compile settings of its own, includes headers whose macros would reach the files after it (Xlib,
-# the native window handles, D-Bus, JUCE), or is listed below (names that clash with those of
-# other files of its target). A batch names its files relative to the checkout (found through an
+# the native window handles, D-Bus, JUCE), or is on the alone list above (names that clash with
+# those of other files of its target); a file on a set above is batched with its set's files of the
+# target only. A batch names its files relative to the checkout (found through an
 # include folder of its own), as the compiles of single files do, so a clone at another path still
 # hits the compiler cache and __FILE__ reads the same. SONDRELL_UNITY=OFF compiles every file alone.
 function(sondrell_unity target)
@@ -132,7 +142,9 @@ endfunction()
 function(sondrell_unity_batches target)
   get_target_property(sources ${target} SOURCES)
   set(kept "")
-  set(batched "")
+  # batched_0: the target's main batches; batched_<n>: the files of its set n.
+  set(batched_0 "")
+  set(keys 0)
   foreach(source ${sources})
     if(source MATCHES "^\\$<")
       list(APPEND kept ${source})
@@ -140,6 +152,7 @@ function(sondrell_unity_batches target)
     endif()
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     set(alone OFF)
+    set(key 0)
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE in_checkout)
     cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE in_build)
     if(NOT path MATCHES "\\.cpp$" OR NOT in_checkout OR in_build)
@@ -156,6 +169,13 @@ function(sondrell_unity_batches target)
       if(relative IN_LIST SONDRELL_UNITY_ALONE)
         set(alone ON)
       endif()
+      set(set 1)
+      while(set LESS_EQUAL SONDRELL_UNITY_SETS)
+        if(relative IN_LIST SONDRELL_UNITY_SET_${set})
+          set(key ${set})
+        endif()
+        math(EXPR set "${set} + 1")
+      endwhile()
       if(NOT alone)
         file(STRINGS ${path} leaking REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](X11/|GLFW/glfw3native|dbus/|juce_)")
         if(leaking)
@@ -166,29 +186,35 @@ function(sondrell_unity_batches target)
     if(alone)
       list(APPEND kept ${source})
     else()
-      list(APPEND batched ${path})
+      list(APPEND batched_${key} ${path})
+      list(APPEND keys ${key})
     endif()
   endforeach()
-  list(LENGTH batched count)
+  list(REMOVE_DUPLICATES keys)
   set(unity_files "")
   set(index 0)
-  while(count GREATER 1)
-    set(text "// Generated by sondrell_unity: one compile for the files below.\n")
-    set(taken 0)
-    while(batched AND taken LESS SONDRELL_UNITY_BATCH)
-      list(POP_FRONT batched path)
-      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
-      string(APPEND text "#include \"${relative}\"\n")
-      math(EXPR taken "${taken} + 1")
-    endwhile()
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${index}.cpp)
-    # Written only when its text changed, so configuring again recompiles nothing.
-    file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
-    list(APPEND unity_files ${out})
-    math(EXPR index "${index} + 1")
+  foreach(key ${keys})
+    set(batched ${batched_${key}})
     list(LENGTH batched count)
-  endwhile()
+    while(count GREATER 1)
+      set(text "// Generated by sondrell_unity: one compile for the files below.\n")
+      set(taken 0)
+      while(batched AND taken LESS SONDRELL_UNITY_BATCH)
+        list(POP_FRONT batched path)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+        string(APPEND text "#include \"${relative}\"\n")
+        math(EXPR taken "${taken} + 1")
+      endwhile()
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${index}.cpp)
+      # Written only when its text changed, so configuring again recompiles nothing.
+      file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
+      list(APPEND unity_files ${out})
+      math(EXPR index "${index} + 1")
+      list(LENGTH batched count)
+    endwhile()
+    # A last file without company compiles alone.
+    list(APPEND kept ${batched})
+  endforeach()
   set_source_files_properties(${unity_files} PROPERTIES INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR})
-  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batched} ${unity_files})
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${unity_files})
 endfunction()
-
