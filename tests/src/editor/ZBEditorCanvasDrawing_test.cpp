@@ -1027,6 +1027,32 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
     straight = nullptr;
 }
 
+// The kept picture looks for what changed among its controls only when a control changed since it
+// was drawn: a frame after a change of the selection alone, or of nothing, walks none of them.
+TYPED_TEST(CanvasScene, APictureWalksItsControlsOnlyAfterAControlChanged) {
+    ZBControl::Ptr box = this->document->GetRoot()->GetChildren()[0];
+    const ZBEditorCanvasPicture& picture = this->canvas->GetPicture();
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        int walks;
+    } steps[] = {
+        {"the first frame", [] {}, 0},
+        {"nothing", [] {}, 0},
+        {"a selection change", [&] { this->document->GetSelection().Add(box); }, 0},
+        {"a restyle", [&] { box->SetProperty("color", v::ColorRGBA(0.2f, 0.9f, 0.3f, 1)); }, 1},
+        {"nothing after it", [] {}, 0},
+        {"a move", [&] { box->SetFrame(Rect(25, 20, 60, 40)); }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::uint64_t walks = picture.GetDamageWalks();
+        this->Render("canvas-walks", [&](v::Graphics2D& g) { this->canvas->Draw(g); });
+        EXPECT_EQ(picture.GetDamageWalks() - walks, static_cast<std::uint64_t>(step.walks));
+    }
+}
+
 // The selection's outlines, drawn once for each distinct frame and only where they reach into the
 // canvas, equal every listed control's outline drawn straight, pixel for pixel: controls stacked on
 // one frame, one a unit wider than those, one listed twice, one across each edge of the canvas, one
