@@ -65,6 +65,7 @@ void ZBCommonProperties::AskKind(const std::string& name, std::size_t kind) {
                                         std::pair<const std::string&, std::size_t>(name, kind), before);
     if (place != mAsked.end() && place->name == name && place->kind == kind)
         return;
+    mReadStands = false;
     mAsked.insert(place, Asked{name, kind, name.find('.') == std::string::npos, false, Value()});
 }
 
@@ -76,6 +77,12 @@ const ZBCommonProperties::Asked* ZBCommonProperties::Find(const std::string& nam
 }
 
 void ZBCommonProperties::Read(const ZBSelection& selection) {
+    const std::uint64_t revision = ZBControl::GetLatestRevision();
+    if (mReadStands && revision == mRevision && selection.GetControls() == mRead.GetControls())
+        return;
+    mReadStands = true;
+    mRevision = revision;
+    ++mWalks;
     mRead = selection;
     const ZBSelection::ControlList& controls = selection.GetControls();
     for (Asked& asked : mAsked)

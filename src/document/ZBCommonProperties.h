@@ -19,7 +19,11 @@
 /// Each property is asked once with the type it is read as, then every Read answers all of them:
 /// Get gives what the selection's GetCommonProperty gave at the time of that Read. A property read
 /// as a type it was not asked for is read by name then, over the controls of that Read, which the
-/// reader keeps until the next one. Main thread only.
+/// reader keeps until the next one.
+///
+/// Sections of the panel that show the same controls share one reader: a Read of the controls of
+/// the last one, with nothing asked since and no control changed since (no new revision,
+/// ZBControl::GetLatestRevision), answers from that one without a walk. Main thread only.
 class ZBCommonProperties {
 public:
     /// Asks for the property read as T: bool, int32_t, float, std::string or v::ColorRGBA. A name
@@ -28,8 +32,10 @@ public:
     void Ask(const std::string& name) {
         AskKind(name, KindOf<T>());
     }
-    /// Reads every asked property over the selection's controls.
+    /// Reads every asked property over the selection's controls, unless the last Read stands.
     void Read(const ZBSelection& selection);
+    /// How often Read walked the controls, for tests.
+    std::uint64_t GetWalks() const { return mWalks; }
     /// The value every control of the last Read had, else the fallback (also when none was listed),
     /// as ZBSelection::GetCommonProperty.
     template <typename T>
@@ -81,4 +87,9 @@ private:
     /// Ordered by name as the property maps are, then by kind.
     std::vector<Asked> mAsked;
     ZBSelection mRead;
+    /// Whether the last Read stands for its controls: nothing was asked since, and no control took
+    /// a revision after mRevision.
+    bool mReadStands = false;
+    std::uint64_t mRevision = 0;
+    std::uint64_t mWalks = 0;
 };

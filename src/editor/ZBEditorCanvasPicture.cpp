@@ -133,7 +133,15 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
     mCorner = at;
     bool drawWhole = whole;
     if (!whole) {
-        renderer.FindDamage(*content.controls, mRevision, mDamage, true, {mHeld, held});
+        // No control changed since the picture was kept (a change takes the next revision of one
+        // sequence) and the controls held over it are the same: nothing is damaged, and the walk
+        // of every control is spared.
+        if (ZBControl::GetLatestRevision() > mRevision || held != mHeld) {
+            renderer.FindDamage(*content.controls, mRevision, mDamage, true, {mHeld, held});
+            ++mDamageWalks;
+        } else {
+            mDamage = ZBControlRenderer::Damage{};
+        }
         drawWhole = mDamage.whole || (!mDamage.frames.empty() && (mDamage.spills || mSpills)) ||
                     !DamagedRects(content, at, inside);
     }

@@ -96,6 +96,8 @@ public:
     /// How often the picture was drawn whole and in parts, for tests.
     std::uint64_t GetWholeDraws() const { return mWholeDraws; }
     std::uint64_t GetPartDraws() const { return mPartDraws; }
+    /// How often a Draw walked the controls for what changed, for tests.
+    std::uint64_t GetDamageWalks() const { return mDamageWalks; }
 
 private:
     /// A texture of width x height pixels (the window's), kept while it is that size; false when
@@ -128,4 +130,5 @@ private:
     std::vector<v::Rectangle<int>> mRects;
     std::uint64_t mWholeDraws = 0;
     std::uint64_t mPartDraws = 0;
+    std::uint64_t mDamageWalks = 0;
 };

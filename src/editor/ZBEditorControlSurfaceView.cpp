@@ -101,6 +101,7 @@ void ZBEditorControlSurfaceView::SetDocument(ZBDocument* document) {
     mDocument.Reset();
     mDocument.Set(document);
     mDocumentSubscriptions = Subscribe(document);
+    mSelectionOutlines.Forget();
     if (document != nullptr)
         mZoom = document->GetZoom();
     mRecentre = true;

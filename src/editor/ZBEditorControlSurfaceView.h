@@ -15,6 +15,7 @@
 // never divides by zero. Main thread only.
 
 #include "editor/ZBEditorCanvasPicture.h"
+#include "editor/ZBSelectionOutlines.h"
 #include "model/ZBControl.h"
 #include "surface/ZBControlRenderer.h"
 #include "v_base/v_Color.h"
@@ -341,6 +342,8 @@ private:
     ZBControlRenderer mRenderer;
     ZBEditorCanvasPicture mPicture;
     bool mPictureOn = true;
+    /// The shown selection's outlines and block, forgotten when it changes or another is shown.
+    ZBSelectionOutlines mSelectionOutlines;
     ZBEditorDocumentView* mDocumentView;
     v::Link<ZBDocument> mDocument;
     glm::vec2 mOrigin{100.0f, 100.0f};

@@ -435,12 +435,25 @@ void ZBEditorControlSurfaceView::DrawSelection(DrawingTarget& g) {
     ZBDocument* document = mDocument.Get();
     if (document == nullptr || document->GetSelection().IsEmpty())
         return;
-    const ZBSelection& selection = document->GetSelection();
+    mSelectionOutlines.Read(document->GetSelection());
     const float z = mZoom;
     TranslationScope atOrigin(g, mOrigin);
-    for (const ZBControl::Ptr& control : selection.GetControls())
-        g.DrawRect(Scaled(control->GetFrame(), z), 1.0f, kWhite);
-    const Rect block = Scaled(selection.GetFrame(), z);
+    // Only the outlines that reach into the canvas. An outline lies inside its rectangle, but one
+    // of no (or a negative) width or height pokes out by the line's width.
+    const Rect& frame = GetFrame();
+    const float lineWidth = 1.0f;
+    const float viewLeft = -mOrigin.x - lineWidth, viewTop = -mOrigin.y - lineWidth;
+    const float viewRight = frame.w - mOrigin.x + lineWidth, viewBottom = frame.h - mOrigin.y + lineWidth;
+    for (const Rect& outline : mSelectionOutlines.GetFrames()) {
+        const Rect scaled = Scaled(outline, z);
+        const float x0 = std::min(scaled.x, scaled.x + scaled.w),
+                    x1 = std::max(scaled.x, scaled.x + scaled.w);
+        const float y0 = std::min(scaled.y, scaled.y + scaled.h),
+                    y1 = std::max(scaled.y, scaled.y + scaled.h);
+        if (x0 <= viewRight && y0 <= viewBottom && x1 >= viewLeft && y1 >= viewTop)
+            g.DrawRect(scaled, lineWidth, kWhite);
+    }
+    const Rect block = Scaled(mSelectionOutlines.GetBlock(), z);
     g.DrawRect(block, 1.0f, kWhite);
     const float left = block.x, top = block.y, right = block.x + block.w, bottom = block.y + block.h;
     const float midX = block.x + block.w / 2.0f, midY = block.y + block.h / 2.0f;

@@ -200,7 +200,8 @@ void ZBEditorControlSurfaceView::UpdateCursor() {
         return;
     }
     const glm::vec2 point = ViewToContainer(ConvertToLocal(parent));
-    const Rect frame = document->GetSelection().GetFrame();
+    mSelectionOutlines.Read(document->GetSelection());
+    const Rect frame = mSelectionOutlines.GetBlock();
     const float radius = kHandleHitRadius / mZoom;
     static constexpr std::array<std::pair<int, int>, 8> kHandles{{
         {Gesture::RESIZE_TOP, kCursorResizeVertical},
@@ -267,6 +268,7 @@ void ZBEditorControlSurfaceView::CancelGesture() {
 }
 
 bool ZBEditorControlSurfaceView::OnSelectionChanged(void* /*sender*/, v::VoidEventArg& /*arg*/) {
+    mSelectionOutlines.Forget();
     // The band changes the selection as its work; the other gestures work on the selection of the
     // press and must not carry on with another.
     if (IsDragMode(mGestureMode) || mGestureMode == Gesture::LINK)

@@ -469,6 +469,11 @@ bool ZBControl::GetPropertyBool(const ZBPropertyKey& key, bool fallback) const {
         [&](bool f) { return GetPropertyBool(key.GetName(), f); });
 }
 
+const ZBPropertyKey& ZBControl::FrameKey() {
+    static const ZBPropertyKey key("frame");
+    return key;
+}
+
 bool ZBControl::IsLocked() const {
     static const ZBPropertyKey key("locked");
     return GetPropertyBool(key, false);

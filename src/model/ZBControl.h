@@ -323,7 +323,12 @@ public:
     int32_t GetOrientation() const { return GetPropertyInt("orientation", 0); }
     /// The text of the property "script".
     std::string GetScript() const { return GetPropertyString("script", ""); }
-    v::Rectangle<float> GetFrame() const { return GetPropertyRectangle("frame", v::Rectangle<float>()); }
+    /// The property "frame", read through FrameKey, the key the renderer reads every drawn
+    /// control's frame through: a read of a whole selection's frames finds them kept.
+    v::Rectangle<float> GetFrame() const { return GetPropertyRectangle(FrameKey(), v::Rectangle<float>()); }
+    /// The key of the property "frame" that GetFrame reads through; readers of frames share it,
+    /// so that what one read answers the others.
+    static const ZBPropertyKey& FrameKey();
     /// The bool property "locked"; false when absent. Read through a key: the editor asks it of
     /// every child of a container for a range or a selection of all, where a search of each
     /// control's names misses the cache once a document outgrows it.

@@ -32,6 +32,7 @@
 #include "v_settings/v_NotificationQueue.h"
 #include "views/ZBScriptEditorView.h"
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -192,6 +193,13 @@ ZBEditorPanel::ZBEditorPanel(ZBEditorHost& host, ZBDocumentViewSource source)
          "Shared Scripts");
     make(SCRIPT, new ZBEditorPanelScript(mHost.GetEnvironment(), mHost.GetIconFont(), mSource),
          t(ZBUITextRow::SCRIPT));
+
+    // The control section and the type section read the same selection of one type: one walk of
+    // its controls answers both.
+    const auto reader = std::make_shared<ZBCommonProperties>();
+    static_cast<ZBEditorPanelControl*>(mSections[CONTROL])->ShareReader(reader);
+    for (size_t i = PAGER; i <= TEXT; ++i)
+        static_cast<ZBPanelControlSection*>(mSections[i])->ShareReader(reader);
 
     mTypesOpen = ReadSetting(mHost, kTypesKey, true);
     mPagesOpen = ReadSetting(mHost, kPagesKey, true);

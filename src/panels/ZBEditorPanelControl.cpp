@@ -75,14 +75,7 @@ ZBEditorPanelControl::ZBEditorPanelControl(ZBDocumentViewSource source)
     mCorner = AddStepperRow("Corner", 0, 10);
     mOrientation = AddPopupRow(this, "Orientation", {"NORTH", "EAST", "SOUTH", "WEST"});
 
-    for (const char* name : {"name", "tag"})
-        mCommon.Ask<std::string>(name);
-    mCommon.Ask<v::ColorRGBA>("color");
-    for (const char* name : {"locked", "visible", "interactive", "background", "outline", "grabFocus"})
-        mCommon.Ask<bool>(name);
-    for (const char* name : {"outlineStyle", "pointerPriority", "orientation"})
-        mCommon.Ask<int32_t>(name);
-    mCommon.Ask<float>("cornerRadius");
+    AskRows(*mCommon);
 
     for (v::GUITextField* field : {mName.Get(), mTag.Get()})
         Bind<Self>(field->TextChanged, &Self::OnEdit);
@@ -99,12 +92,30 @@ ZBEditorPanelControl::ZBEditorPanelControl(ZBDocumentViewSource source)
 
 ZBEditorPanelControl::~ZBEditorPanelControl() = default;
 
+void ZBEditorPanelControl::AskRows(ZBCommonProperties& reader) {
+    for (const char* name : {"name", "tag"})
+        reader.Ask<std::string>(name);
+    reader.Ask<v::ColorRGBA>("color");
+    for (const char* name : {"locked", "visible", "interactive", "background", "outline", "grabFocus"})
+        reader.Ask<bool>(name);
+    for (const char* name : {"outlineStyle", "pointerPriority", "orientation"})
+        reader.Ask<int32_t>(name);
+    reader.Ask<float>("cornerRadius");
+}
+
+void ZBEditorPanelControl::ShareReader(std::shared_ptr<ZBCommonProperties> reader) {
+    if (reader == nullptr)
+        return;
+    AskRows(*reader);
+    mCommon = std::move(reader);
+}
+
 void ZBEditorPanelControl::Update() {
     ZBDocument* document = ActiveDocument();
     if (document == nullptr)
         return;
     const ZBSelection& s = document->GetSelection();
-    mCommon.Read(s);
+    mCommon->Read(s);
     // The side panel hides the section while nothing is selected; its rows are written again, not
     // kept as typed, when a selection shows it.
     if (s.IsEmpty()) {
@@ -115,24 +126,24 @@ void ZBEditorPanelControl::Update() {
     const bool same = s.GetControls() == mShown;
     mShown = s.GetControls();
     mType->SetText(ZBControlType::ToString(s.GetCommonType()));
-    ZBTyping::Show(*mName, mCommon.Get<std::string>("name", std::string()), same);
-    ZBTyping::Show(*mTag, mCommon.Get<std::string>("tag", std::string()), same);
+    ZBTyping::Show(*mName, mCommon->Get<std::string>("name", std::string()), same);
+    ZBTyping::Show(*mTag, mCommon->Get<std::string>("tag", std::string()), same);
     const v::Rectangle<float> frame = s.GetFrame();
     ZBTyping::Show(*mX, Truncate(frame.x), same);
     ZBTyping::Show(*mY, Truncate(frame.y), same);
     ZBTyping::Show(*mW, Truncate(frame.w), same);
     ZBTyping::Show(*mH, Truncate(frame.h), same);
-    mColor->SetColor(mCommon.Get<v::ColorRGBA>("color", v::ColorRGBA(0, 0, 0, 1)));
-    mLocked->SetChecked(mCommon.Get<bool>("locked", true));
-    mVisible->SetChecked(mCommon.Get<bool>("visible", true));
-    mInteractive->SetChecked(mCommon.Get<bool>("interactive", true));
-    mBackground->SetChecked(mCommon.Get<bool>("background", false));
-    mOutline->SetChecked(mCommon.Get<bool>("outline", false));
-    mGrabFocus->SetChecked(mCommon.Get<bool>("grabFocus", false));
-    mOutlineStyle->SetSelectedIndex(mCommon.Get<int32_t>("outlineStyle", -1));
-    mPointer->SetSelectedIndex(mCommon.Get<int32_t>("pointerPriority", -1));
-    mOrientation->SetSelectedIndex(mCommon.Get<int32_t>("orientation", -1));
-    ZBTyping::Show(*mCorner, Truncate(mCommon.Get<float>("cornerRadius", 0.0f)), same);
+    mColor->SetColor(mCommon->Get<v::ColorRGBA>("color", v::ColorRGBA(0, 0, 0, 1)));
+    mLocked->SetChecked(mCommon->Get<bool>("locked", true));
+    mVisible->SetChecked(mCommon->Get<bool>("visible", true));
+    mInteractive->SetChecked(mCommon->Get<bool>("interactive", true));
+    mBackground->SetChecked(mCommon->Get<bool>("background", false));
+    mOutline->SetChecked(mCommon->Get<bool>("outline", false));
+    mGrabFocus->SetChecked(mCommon->Get<bool>("grabFocus", false));
+    mOutlineStyle->SetSelectedIndex(mCommon->Get<int32_t>("outlineStyle", -1));
+    mPointer->SetSelectedIndex(mCommon->Get<int32_t>("pointerPriority", -1));
+    mOrientation->SetSelectedIndex(mCommon->Get<int32_t>("orientation", -1));
+    ZBTyping::Show(*mCorner, Truncate(mCommon->Get<float>("cornerRadius", 0.0f)), same);
 }
 
 template <typename T>

@@ -18,6 +18,7 @@
 #include "panels/ZBEditorPanelBase.h"
 #include "v_base/v_Color.h"
 
+#include <memory>
 #include <vector>
 
 namespace v {
@@ -36,6 +37,9 @@ public:
     ~ZBEditorPanelControl() override;
 
     void Update() override;
+    /// Reads the selection through the reader, which other sections showing the same controls
+    /// share: a second read of the same controls answers from the first.
+    void ShareReader(std::shared_ptr<ZBCommonProperties> reader);
 
     /// Every widget but the colour chooser: one edit of the sender's property, then Update.
     bool OnEdit(void* sender, v::VoidEventArg& arg);
@@ -62,6 +66,9 @@ private:
     v::GUIPart<v::GUIPopup> mOrientation;
     /// The controls the fields show, as of the last Update.
     ZBControl::ControlList mShown;
-    /// The properties the rows show, read over the selection at each Update.
-    ZBCommonProperties mCommon;
+    /// Asks the reader for the properties the rows show.
+    static void AskRows(ZBCommonProperties& reader);
+    /// The properties the rows show, read over the selection at each Update; its own until the
+    /// panel shares one.
+    std::shared_ptr<ZBCommonProperties> mCommon = std::make_shared<ZBCommonProperties>();
 };

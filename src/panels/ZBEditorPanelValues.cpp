@@ -108,8 +108,9 @@ void ZBEditorPanelValue::SetValue(const ZBControl::Ptr& control, const std::stri
     mKey = key;
     if (mControl.isNull() || mKey.empty())
         return;
-    const auto found = mControl->GetValueMap().find(mKey);
-    if (found == mControl->GetValueMap().end())
+    const ZBControl::ValueMap& values = std::as_const(*mControl).GetValueMap();
+    const auto found = values.find(mKey);
+    if (found == values.end())
         return;
     const ZBControlValue& value = found->second;
     const std::string defaults = value.ToString(ValueField::DEFAULT, -1);
@@ -188,8 +189,9 @@ bool ZBEditorPanelValue::OnLockButton(void* /*sender*/, bool& pressed) {
     ZBEditorDocumentView* view = mSource ? mSource() : nullptr;
     if (!same || mControl.isNull() || mKey.empty() || view == nullptr)
         return true;
-    const auto found = mControl->GetValueMap().find(mKey);
-    if (found == mControl->GetValueMap().end())
+    const ZBControl::ValueMap& values = std::as_const(*mControl).GetValueMap();
+    const auto found = values.find(mKey);
+    if (found == values.end())
         return true;
     const ZBControl::Ptr control = mControl;
     view->SetValueLockedDefaultCurrent(control, mKey, !found->second.IsLockedDefaultCurrent());

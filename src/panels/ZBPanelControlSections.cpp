@@ -124,8 +124,16 @@ ZBPanelControlSection::ZBPanelControlSection(ZBDocumentViewSource source, ZBCont
     mWidgets.reserve(mRows.size());
     for (const Row& row : mRows) {
         AddRow(row);
-        AskRow(mCommon, row);
+        AskRow(*mCommon, row);
     }
+}
+
+void ZBPanelControlSection::ShareReader(std::shared_ptr<ZBCommonProperties> reader) {
+    if (reader == nullptr)
+        return;
+    for (const Row& row : mRows)
+        AskRow(*reader, row);
+    mCommon = std::move(reader);
 }
 
 ZBPanelControlSection::~ZBPanelControlSection() = default;
@@ -247,9 +255,9 @@ void ZBPanelControlSection::Update() {
     // Typing in a stepper for the same controls stays.
     const bool same = targets.GetControls() == mShown;
     mShown = targets.GetControls();
-    mCommon.Read(targets);
+    mCommon->Read(targets);
     for (size_t i = 0; i < mRows.size(); ++i)
-        ShowRow(mCommon, mRows[i], mWidgets[i], same);
+        ShowRow(*mCommon, mRows[i], mWidgets[i], same);
 }
 
 void ZBPanelControlSection::ShowRow(const ZBCommonProperties& read, const Row& row, Widgets& w, bool same) {

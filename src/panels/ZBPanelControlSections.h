@@ -19,6 +19,7 @@
 #include "panels/ZBEditorPanelBase.h"
 #include "v_base/v_Color.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     ~ZBPanelControlSection() override;
 
     void Update() override;
+    /// Reads its targets through the reader, which other sections showing the same controls
+    /// share: a second read of the same controls answers from the first.
+    void ShareReader(std::shared_ptr<ZBCommonProperties> reader);
 
     bool OnEdit(void* sender, v::VoidEventArg& arg);
     bool OnColorChanged(void* sender, v::VoidEventArg& arg);
@@ -107,8 +111,9 @@ private:
     std::vector<v::ColorRGBA> mSavedColors;
     /// The controls the rows show, as of the last Update.
     ZBControl::ControlList mShown;
-    /// The properties the rows show, read over the targets at each Update.
-    ZBCommonProperties mCommon;
+    /// The properties the rows show, read over the targets at each Update; its own until the
+    /// panel shares one.
+    std::shared_ptr<ZBCommonProperties> mCommon = std::make_shared<ZBCommonProperties>();
 };
 
 // The sections under their own names, each its table of rows.

@@ -29,7 +29,8 @@ namespace ZBRender {
 
 // The property keys and value names, made once: every drawn control reads several each frame.
 inline const ZBPropertyKey kVisible{"visible"};
-inline const ZBPropertyKey kFrame{"frame"};
+// The model's own: the editor reads the selection's frames through it.
+inline const ZBPropertyKey& kFrame = ZBControl::FrameKey();
 inline const ZBPropertyKey kShape{"shape"};
 inline const ZBPropertyKey kOrientation{"orientation"};
 inline const ZBPropertyKey kCornerRadius{"cornerRadius"};

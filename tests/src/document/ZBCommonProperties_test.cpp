@@ -198,4 +198,59 @@ TEST(ZBCommonProperties, ANameNotAskedIsReadByNameAndEachReadAnswersAnew) {
     EXPECT_EQ(read.Get<int32_t>("gridSteps", -1), -1);
 }
 
+// Sections showing the same controls share one reader: a second Read of the same controls walks
+// them only while nothing was asked since and no control changed since, and answers as a reader of
+// its own would after every kind of change between two reads.
+TEST(ZBCommonProperties, ASharedReaderWalksAgainOnlyAfterAChangeOrANewAsk) {
+    ZBControl::Ptr group = Make(ZBControlType::GROUP, 0);
+    ZBControl::Ptr a = Make(ZBControlType::FADER, 0), b = Make(ZBControlType::FADER, 60),
+                   c = Make(ZBControlType::FADER, 120);
+    group->AddChild(a);
+    group->AddChild(b);
+    ZBSelection selection;
+    selection.AddAll({a, b, c});
+    ZBCommonProperties shared;
+    for (const std::string& name : kNames) {
+        shared.Ask<bool>(name);
+        shared.Ask<float>(name);
+    }
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        // Whether the next Read walks the controls.
+        bool walks;
+    };
+    const Step steps[] = {
+        {"the first read", [] {}, true},
+        {"the same controls again", [] {}, false},
+        {"a property set", [&] { b->SetProperty("cornerRadius", 3.0f); }, true},
+        {"a property written through the map", [&] { c->GetProperties()["outline"] = ZBTypedVar(false); },
+         true},
+        {"a property of a parent a path reads", [&] { group->SetColor(v::ColorRGBA(0, 1, 0, 1)); }, true},
+        {"another selection of the same controls", [&] { selection = ZBSelection(selection); }, false},
+        {"the controls in another order",
+         [&] {
+             selection.Clear();
+             selection.AddAll({c, b, a});
+         },
+         true},
+        {"a control fewer", [&] { selection.Remove(a); }, true},
+        {"a name asked as a new type", [&] { shared.Ask<int32_t>("cursor"); }, true},
+        {"a name asked again as the same type", [&] { shared.Ask<int32_t>("cursor"); }, false},
+        {"nothing selected", [&] { selection.Clear(); }, true},
+        {"nothing selected again", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const std::uint64_t walks = shared.GetWalks();
+        shared.Read(selection);
+        EXPECT_EQ(shared.GetWalks() - walks, step.walks ? 1u : 0u);
+        ExpectSameAsByName(shared, selection);
+        // The other section's read of the same controls right after never walks.
+        shared.Read(selection);
+        EXPECT_EQ(shared.GetWalks() - walks, step.walks ? 1u : 0u);
+    }
+}
+
 } // namespace

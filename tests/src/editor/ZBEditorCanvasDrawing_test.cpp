@@ -1027,6 +1027,92 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
     straight = nullptr;
 }
 
+// The kept picture looks for what changed among its controls only when a control changed since it
+// was drawn: a frame after a change of the selection alone, or of nothing, walks none of them.
+TYPED_TEST(CanvasScene, APictureWalksItsControlsOnlyAfterAControlChanged) {
+    ZBControl::Ptr box = this->document->GetRoot()->GetChildren()[0];
+    const ZBEditorCanvasPicture& picture = this->canvas->GetPicture();
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        int walks;
+    } steps[] = {
+        {"the first frame", [] {}, 0},
+        {"nothing", [] {}, 0},
+        {"a selection change", [&] { this->document->GetSelection().Add(box); }, 0},
+        {"a restyle", [&] { box->SetProperty("color", v::ColorRGBA(0.2f, 0.9f, 0.3f, 1)); }, 1},
+        {"nothing after it", [] {}, 0},
+        {"a move", [&] { box->SetFrame(Rect(25, 20, 60, 40)); }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::uint64_t walks = picture.GetDamageWalks();
+        this->Render("canvas-walks", [&](v::Graphics2D& g) { this->canvas->Draw(g); });
+        EXPECT_EQ(picture.GetDamageWalks() - walks, static_cast<std::uint64_t>(step.walks));
+    }
+}
+
+// The selection's outlines, drawn once for each distinct frame and only where they reach into the
+// canvas, equal every listed control's outline drawn straight, pixel for pixel: controls stacked on
+// one frame, one a unit wider than those, one listed twice, one across each edge of the canvas, one
+// of no width on its left edge and one wholly outside it.
+TYPED_TEST(CanvasScene, TheSelectionsOutlinesEqualEveryControlsOutlineDrawnStraight) {
+    this->Set("editor.rulers", false);
+    this->document->SetZoom(1.5f);
+    this->canvas->UpdateLayout();
+    const Rect visible = this->canvas->GetVisibleRect();
+    const Rect frames[] = {{30, 30, 40, 20},
+                           {30, 30, 40, 20},
+                           {30, 30, 40, 20},
+                           {30, 30, 41, 20},
+                           {visible.x + visible.w - 10, 50, 30, 20},
+                           {visible.x - 10, 60, 20, 30},
+                           {60, visible.y - 5, 20, 15},
+                           {70, visible.y + visible.h - 8, 20, 30},
+                           {visible.x, 40, 0, 25},
+                           {visible.x + visible.w + 40, 20, 20, 20}};
+    ZBControl::ControlList listed;
+    for (const Rect& frame : frames) {
+        ZBControl::Ptr box(new ZBControl(ZBControlType::BOX, frame, v::ColorRGBA(0.3f, 0.6f, 0.1f, 1)));
+        box->SetProperty("visible", true);
+        box->SetProperty("frame", frame);
+        this->document->GetRoot()->AddChild(box);
+        listed.push_back(box);
+    }
+    listed.push_back(listed[3]);
+    ZBSelection& selection = this->document->GetSelection();
+    selection.Clear();
+    selection.AddAll(listed);
+    const glm::vec2 origin = this->canvas->GetOrigin();
+    const float z = 1.5f;
+    const auto scaled = [&](const Rect& r) {
+        return Rect(origin.x + z * r.x, origin.y + z * r.y, z * r.w, z * r.h);
+    };
+
+    const g2dtest::Scene kept =
+        this->Render("canvas-outlines", [&](v::Graphics2D& g) { this->canvas->DrawContent(g); });
+    const Rect block = scaled(selection.GetFrame());
+    selection.Clear();
+    const g2dtest::Scene straight = this->Render("canvas-outlines-straight", [&](v::Graphics2D& g) {
+        this->canvas->DrawContent(g);
+        // Each control's outline, the block's, and the block's eight handles, as the canvas drew
+        // them before it kept its outlines.
+        for (const ZBControl::Ptr& control : listed)
+            g.DrawRect(scaled(control->GetFrame()), 1.0f, kWhite);
+        g.DrawRect(block, 1.0f, kWhite);
+        const float left = block.x, top = block.y, right = block.x + block.w, bottom = block.y + block.h;
+        const float midX = block.x + block.w / 2.0f, midY = block.y + block.h / 2.0f;
+        const glm::vec2 handles[] = {{left, top},    {midX, top},     {right, top}, {left, bottom},
+                                     {midX, bottom}, {right, bottom}, {left, midY}, {right, midY}};
+        for (const glm::vec2& handle : handles) {
+            g.FillCircle(handle, 4.0f, kBlack);
+            g.DrawCircle(handle, 4.0f, 1.0f, kWhite);
+        }
+    });
+    ExpectSamePixels(kept, straight);
+}
+
 // A canvas whose picture does not change asks for no further frame once drawn: for each kind of
 // container, laid out and with its tab labels, as the program's idle editor draws it.
 TYPED_TEST(CanvasScene, AnIdleCanvasAsksForNoFrame) {

@@ -24,6 +24,16 @@ ZBControl::Ptr MakeBox() {
         new ZBControl(ZBControlType::BOX, {10, 20, 100, 50}, v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f)));
 }
 
+// A grid of two cells side by side, laid out.
+ZBControl::Ptr MakeGridOfTwo() {
+    ZBControl::Ptr grid(
+        new ZBControl(ZBControlType::GRID, {0, 0, 200, 100}, v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f)));
+    grid->SetProperty("gridX", 2);
+    grid->SetProperty("gridY", 1);
+    grid->UpdateGrid();
+    return grid;
+}
+
 // Every read through a key answers what the read by name answers, whatever the cell's type
 // and however often it is repeated.
 void ExpectKeyedReadsMatchNames(const ZBControl& c) {
@@ -106,11 +116,7 @@ TEST(ZBPropertyKey, PathKeysFollowTheirTarget) {
 // Grid cells take their template's properties wholesale when the grid is laid out again; reads
 // kept from before answer the new values.
 TEST(ZBPropertyKey, GridCellsFollowTheirTemplate) {
-    ZBControl::Ptr grid(
-        new ZBControl(ZBControlType::GRID, {0, 0, 200, 100}, v::ColorRGBA(0.2f, 0.4f, 0.6f, 1.0f)));
-    grid->SetProperty("gridX", 2);
-    grid->SetProperty("gridY", 1);
-    grid->UpdateGrid();
+    ZBControl::Ptr grid = MakeGridOfTwo();
     ASSERT_EQ(grid->GetChildren().size(), 2u);
     const ZBControl* cell = grid->GetChildren()[1].get();
     const int32_t before = cell->GetPropertyInt(kOrientation, -1);
@@ -151,6 +157,45 @@ TEST(ZBPropertyKey, IsLockedFollowsEveryChangeOfLocked) {
     copy.SetProperty("locked", false);
     EXPECT_FALSE(copy.IsLocked());
     EXPECT_TRUE(c->IsLocked());
+}
+
+// GetFrame reads "frame" through the key the renderer shares: after a read it still answers the
+// property by name whatever changes it, a grid's layout of its cells included.
+TEST(ZBPropertyKey, GetFrameFollowsEveryChangeOfTheFrame) {
+    const std::vector<std::pair<const char*, std::function<void(ZBControl&)>>> changes = {
+        {"set",
+         [](ZBControl& c) {
+             c.SetFrame({5, 6, 70, 80});
+         }},
+        {"set by name", [](ZBControl& c) { c.SetProperty("frame", v::Rectangle<float>(-3, 4, 0, 9)); }},
+        {"cell replaced through the map",
+         [](ZBControl& c) { c.GetProperties().at("frame") = ZBTypedVar(v::Rectangle<float>(1, 1, 2, 2)); }},
+        {"cell removed", [](ZBControl& c) { c.GetProperties().erase("frame"); }},
+        {"added as text", [](ZBControl& c) { c.SetProperty("frame", std::string("frame")); }},
+        {"added again",
+         [](ZBControl& c) {
+             c.GetProperties().erase("frame");
+             c.SetProperty("frame", v::Rectangle<float>(8, 9, 10, 11));
+         }},
+    };
+    ZBControl::Ptr c = MakeBox();
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        // Read before the change, so that a kept read stands to be forgotten.
+        c->GetFrame();
+        change(*c);
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(c->GetFrame(), c->GetPropertyRectangle("frame", v::Rectangle<float>()));
+    }
+    ZBControl::Ptr grid = MakeGridOfTwo();
+    ASSERT_EQ(grid->GetChildren().size(), 2u);
+    const ZBControl* cell = grid->GetChildren()[1].get();
+    const v::Rectangle<float> before = cell->GetFrame();
+    grid->SetFrame({0, 0, 400, 100});
+    grid->UpdateGrid();
+    ASSERT_EQ(grid->GetChildren()[1].get(), cell);
+    EXPECT_NE(cell->GetFrame(), before);
+    EXPECT_EQ(cell->GetFrame(), cell->GetPropertyRectangle("frame", v::Rectangle<float>()));
 }
 
 // The revision moves on with every change of a property (by any of the ways a kept read is

@@ -307,4 +307,18 @@ TEST_F(ZBEditorPanelValuesTest, AnEditFromElsewhereLeavesTypingInAValueField) {
               Value(world->button, "x").ToString(ValueField::DEFAULT, -1));
 }
 
+// Showing a selection's values reads them and changes no control: a control whose revision moved
+// on would be drawn anew by every picture that keeps it (the editor canvas draws its whole picture
+// again for a container), after each change of the selection.
+TEST_F(ZBEditorPanelValuesTest, ShowingTheValuesChangesNoControl) {
+    for (const ZBControl::ControlList& shown :
+         {ZBControl::ControlList{world->fader}, ZBControl::ControlList{world->button, world->fader}}) {
+        world->Select(shown);
+        const std::uint64_t latest = ZBControl::GetLatestRevision();
+        Rebuild();
+        EXPECT_EQ(ZBControl::GetLatestRevision(), latest);
+        EXPECT_FALSE(Titles().empty());
+    }
+}
+
 } // namespace

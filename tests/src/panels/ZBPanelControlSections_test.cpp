@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -436,6 +437,11 @@ TEST_F(Sections, AColourDialogWhoseControlIsGoneChangesNothing) {
 TEST_F(Sections, TheRowsShowWhatThePerNameReadOfTheSelectionGives) {
     ZBPanelControlFader::Ptr fader{new ZBPanelControlFader(source), false};
     ZBEditorPanelControl::Ptr control{new ZBEditorPanelControl(source), false};
+    ZBPanelControlFader::Ptr sharedFader{new ZBPanelControlFader(source), false};
+    ZBEditorPanelControl::Ptr sharedControl{new ZBEditorPanelControl(source), false};
+    const auto reader = std::make_shared<ZBCommonProperties>();
+    sharedControl->ShareReader(reader);
+    sharedFader->ShareReader(reader);
     ZBControl::Ptr f1 = New(ZBControlType::FADER, 0), f2 = New(ZBControlType::FADER, 50),
                    f3 = New(ZBControlType::FADER, 100);
     const auto common = [&](const std::string& name) {
@@ -449,40 +455,40 @@ TEST_F(Sections, TheRowsShowWhatThePerNameReadOfTheSelectionGives) {
     const auto steps = [&](const std::string& name, int minimum) {
         return common(name) == INT32_MIN ? minimum : common(name);
     };
-    const auto expectRows = [&] {
+    const auto expectRows = [&](ZBPanelControlSection& faderRows, ZBEditorPanelControl& controlRows) {
         const ZBSelection& s = world.Selection();
-        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Cursor", 0)->IsChecked(), flag("cursor"));
-        EXPECT_EQ(Widget<v::GUIPopup>(*fader, "Cursor", 1)->GetSelectedIndex(), index("cursorDisplay"));
-        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Bar", 0)->IsChecked(), flag("bar"));
-        EXPECT_EQ(Widget<v::GUIPopup>(*fader, "Bar", 1)->GetSelectedIndex(), index("barDisplay"));
-        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Centered")->IsChecked(), flag("centered"));
-        EXPECT_EQ(Widget<v::GUIPopup>(*fader, "Response")->GetSelectedIndex(), index("response"));
-        EXPECT_EQ(Widget<v::GUIStepper<int>>(*fader, "Factor")->GetValue(), steps("responseFactor", 1));
-        EXPECT_EQ(fader->FindView("Factor")->IsVisible(), common("response") == 1);
-        EXPECT_EQ(Widget<v::GUICheckbox>(*fader, "Grid", 0)->IsChecked(), flag("grid"));
-        EXPECT_EQ(Widget<v::GUIStepper<int>>(*fader, "Grid", 1)->GetValue(), steps("gridSteps", 2));
-        EXPECT_EQ(Widget<v::GUIColorChooser>(*fader, "Grid Color")->GetColor(),
+        EXPECT_EQ(Widget<v::GUICheckbox>(faderRows, "Cursor", 0)->IsChecked(), flag("cursor"));
+        EXPECT_EQ(Widget<v::GUIPopup>(faderRows, "Cursor", 1)->GetSelectedIndex(), index("cursorDisplay"));
+        EXPECT_EQ(Widget<v::GUICheckbox>(faderRows, "Bar", 0)->IsChecked(), flag("bar"));
+        EXPECT_EQ(Widget<v::GUIPopup>(faderRows, "Bar", 1)->GetSelectedIndex(), index("barDisplay"));
+        EXPECT_EQ(Widget<v::GUICheckbox>(faderRows, "Centered")->IsChecked(), flag("centered"));
+        EXPECT_EQ(Widget<v::GUIPopup>(faderRows, "Response")->GetSelectedIndex(), index("response"));
+        EXPECT_EQ(Widget<v::GUIStepper<int>>(faderRows, "Factor")->GetValue(), steps("responseFactor", 1));
+        EXPECT_EQ(faderRows.FindView("Factor")->IsVisible(), common("response") == 1);
+        EXPECT_EQ(Widget<v::GUICheckbox>(faderRows, "Grid", 0)->IsChecked(), flag("grid"));
+        EXPECT_EQ(Widget<v::GUIStepper<int>>(faderRows, "Grid", 1)->GetValue(), steps("gridSteps", 2));
+        EXPECT_EQ(Widget<v::GUIColorChooser>(faderRows, "Grid Color")->GetColor(),
                   s.GetCommonProperty<v::ColorRGBA>("gridColor", v::ColorRGBA(0, 0, 0, 0)));
 
-        EXPECT_EQ(Widget<v::GUITextField>(*control, "Name")->GetText(),
+        EXPECT_EQ(Widget<v::GUITextField>(controlRows, "Name")->GetText(),
                   s.GetCommonProperty<std::string>("name", ""));
-        EXPECT_EQ(Widget<v::GUITextField>(*control, "Tag")->GetText(),
+        EXPECT_EQ(Widget<v::GUITextField>(controlRows, "Tag")->GetText(),
                   s.GetCommonProperty<std::string>("tag", ""));
-        EXPECT_EQ(Widget<v::GUIColorChooser>(*control, "Color")->GetColor(),
+        EXPECT_EQ(Widget<v::GUIColorChooser>(controlRows, "Color")->GetColor(),
                   s.GetCommonProperty<v::ColorRGBA>("color", v::ColorRGBA(0, 0, 0, 1)));
         for (const auto& [row, name, fallback] : {std::tuple{"Locked", "locked", true},
                                                   {"Visible", "visible", true},
                                                   {"Interactive", "interactive", true},
                                                   {"Background", "background", false},
                                                   {"Grab Focus", "grabFocus", false}})
-            EXPECT_EQ(Widget<v::GUICheckbox>(*control, row)->IsChecked(),
+            EXPECT_EQ(Widget<v::GUICheckbox>(controlRows, row)->IsChecked(),
                       s.GetCommonProperty<bool>(name, fallback))
                 << row;
-        EXPECT_EQ(Widget<v::GUICheckbox>(*control, "Outline", 0)->IsChecked(), flag("outline"));
-        EXPECT_EQ(Widget<v::GUIPopup>(*control, "Outline", 1)->GetSelectedIndex(), index("outlineStyle"));
-        EXPECT_EQ(Widget<v::GUIPopup>(*control, "Pointer")->GetSelectedIndex(), index("pointerPriority"));
-        EXPECT_EQ(Widget<v::GUIPopup>(*control, "Orientation")->GetSelectedIndex(), index("orientation"));
-        EXPECT_EQ(Widget<v::GUIStepper<int>>(*control, "Corner")->GetValue(),
+        EXPECT_EQ(Widget<v::GUICheckbox>(controlRows, "Outline", 0)->IsChecked(), flag("outline"));
+        EXPECT_EQ(Widget<v::GUIPopup>(controlRows, "Outline", 1)->GetSelectedIndex(), index("outlineStyle"));
+        EXPECT_EQ(Widget<v::GUIPopup>(controlRows, "Pointer")->GetSelectedIndex(), index("pointerPriority"));
+        EXPECT_EQ(Widget<v::GUIPopup>(controlRows, "Orientation")->GetSelectedIndex(), index("orientation"));
+        EXPECT_EQ(Widget<v::GUIStepper<int>>(controlRows, "Corner")->GetValue(),
                   static_cast<int>(s.GetCommonProperty<float>("cornerRadius", 0.0f)));
     };
     struct Case {
@@ -556,7 +562,14 @@ TEST_F(Sections, TheRowsShowWhatThePerNameReadOfTheSelectionGives) {
         world.Select(c.selection);
         fader->Update();
         control->Update();
-        expectRows();
+        expectRows(*fader, *control);
+        // Sharing one reader, as the side panel's sections do, the two sections walk the
+        // selection once between them and show the same.
+        const std::uint64_t walks = reader->GetWalks();
+        sharedControl->Update();
+        sharedFader->Update();
+        EXPECT_EQ(reader->GetWalks() - walks, 1u);
+        expectRows(*sharedFader, *sharedControl);
     }
     // Nothing selected: each section keeps the rows of the last selection.
     const int factor = Widget<v::GUIStepper<int>>(*fader, "Grid", 1)->GetValue();
