@@ -164,18 +164,7 @@ ZBControl::LocalMessageList ZBSelection::GetCommonLocalMessages() const {
 // --- Frames
 
 v::Rectangle<float> ZBSelection::GetFrame() const {
-    if (mControls.empty())
-        return v::Rectangle<float>(0, 0, 0, 0);
-    const v::Rectangle<float> first = mControls.front()->GetFrame();
-    float left = first.x, top = first.y, right = first.x + first.w, bottom = first.y + first.h;
-    for (size_t i = 1; i < mControls.size(); ++i) {
-        const v::Rectangle<float> frame = mControls[i]->GetFrame();
-        left = std::min(left, frame.x);
-        top = std::min(top, frame.y);
-        right = std::max(right, frame.x + frame.w);
-        bottom = std::max(bottom, frame.y + frame.h);
-    }
-    return v::Rectangle<float>(left, top, right - left, bottom - top);
+    return Bounds(mControls, [](const ZBControl::Ptr& control) { return control->GetFrame(); });
 }
 
 void ZBSelection::SetFrame(const v::Rectangle<float>& target) {

@@ -6,7 +6,9 @@
 #include "v_base/v_Rectangle.h"
 #include "v_events/v_Event.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -121,6 +123,25 @@ public:
     /// The bounding rectangle of the listed frames, (0, 0, 0, 0) when empty. Frames are in their
     /// parents' coordinates, so it means something for controls of one container.
     v::Rectangle<float> GetFrame() const;
+    /// The bounding rectangle of the frames frameOf gives for the items, as GetFrame makes it;
+    /// (0, 0, 0, 0) when there are none. For readers that keep the frames of a selection.
+    template <typename Items, typename FrameOf>
+    static v::Rectangle<float> Bounds(const Items& items, FrameOf frameOf) {
+        auto it = std::begin(items);
+        const auto end = std::end(items);
+        if (it == end)
+            return v::Rectangle<float>(0, 0, 0, 0);
+        const v::Rectangle<float> first = frameOf(*it);
+        float left = first.x, top = first.y, right = first.x + first.w, bottom = first.y + first.h;
+        for (++it; it != end; ++it) {
+            const v::Rectangle<float> frame = frameOf(*it);
+            left = std::min(left, frame.x);
+            top = std::min(top, frame.y);
+            right = std::max(right, frame.x + frame.w);
+            bottom = std::max(bottom, frame.y + frame.h);
+        }
+        return v::Rectangle<float>(left, top, right - left, bottom - top);
+    }
     /// Makes the block occupy the rectangle: moved by whole units when the size is the block's,
     /// scaled into it otherwise.
     void SetFrame(const v::Rectangle<float>& frame);

@@ -37,29 +37,13 @@ void ZBSelectionOutlines::Read(const ZBSelection& selection) {
     ++mReads;
     mFrames.clear();
     const ZBSelection::ControlList& controls = selection.GetControls();
-    if (controls.empty()) {
-        mBlock = v::Rectangle<float>(0.0f, 0.0f, 0.0f, 0.0f);
-        return;
-    }
     std::unordered_set<FrameKey, FrameKeyHash> seen;
     seen.reserve(controls.size());
-    // The block as ZBSelection::GetFrame makes it, from the same frames in the same order.
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        const v::Rectangle<float> frame = controls[i]->GetFrame();
-        if (i == 0) {
-            left = frame.x;
-            top = frame.y;
-            right = frame.x + frame.w;
-            bottom = frame.y + frame.h;
-        } else {
-            left = std::min(left, frame.x);
-            top = std::min(top, frame.y);
-            right = std::max(right, frame.x + frame.w);
-            bottom = std::max(bottom, frame.y + frame.h);
-        }
+    for (const ZBControl::Ptr& control : controls) {
+        const v::Rectangle<float> frame = control->GetFrame();
         if (seen.insert(KeyOf(frame)).second)
             mFrames.push_back(frame);
     }
-    mBlock = v::Rectangle<float>(left, top, right - left, bottom - top);
+    // The block as ZBSelection::GetFrame makes it: a frame listed again bounds nothing more.
+    mBlock = ZBSelection::Bounds(mFrames, [](const v::Rectangle<float>& frame) { return frame; });
 }
