@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -125,15 +126,15 @@ void ZBPushPlainCell(lua_State* L, const ZBTypedVar& cell) {
 // --- Properties
 
 void ZBPropertiesProxy::Get(lua_State* L, const std::string& name) const {
-    auto it = mControl->GetProperties().find(name);
-    if (it == mControl->GetProperties().end())
+    auto it = std::as_const(*mControl).GetProperties().find(name);
+    if (it == std::as_const(*mControl).GetProperties().end())
         return Missing(L, Named("No such property or function: ", name));
     PushProperty(L, *mControl, it->first, it->second);
 }
 
 void ZBPropertiesProxy::GetAt(lua_State* L, int64_t n) const {
-    auto it = Nth(mControl->GetProperties(), n);
-    if (it == mControl->GetProperties().end())
+    auto it = Nth(std::as_const(*mControl).GetProperties(), n);
+    if (it == std::as_const(*mControl).GetProperties().end())
         return Missing(L, Numbered("No such property or function at index: ", n));
     PushProperty(L, *mControl, it->first, it->second);
 }
@@ -180,25 +181,25 @@ void ZBPropertiesProxy::SetRectangle(lua_State* L, const std::string& name,
 }
 
 void ZBPropertiesProxy::PushKeys(lua_State* L) const {
-    ::PushKeys(L, mControl->GetProperties());
+    ::PushKeys(L, std::as_const(*mControl).GetProperties());
 }
 
 int64_t ZBPropertiesProxy::GetCount() const {
-    return static_cast<int64_t>(mControl->GetProperties().size());
+    return static_cast<int64_t>(std::as_const(*mControl).GetProperties().size());
 }
 
 // --- Values
 
 void ZBValuesProxy::Get(lua_State* L, const std::string& key) const {
-    auto it = mControl->GetValueMap().find(key);
-    if (it == mControl->GetValueMap().end())
+    auto it = std::as_const(*mControl).GetValueMap().find(key);
+    if (it == std::as_const(*mControl).GetValueMap().end())
         return Missing(L, Named("No such value: ", key));
     ZBPushPlainCell(L, it->second.GetCurrent());
 }
 
 void ZBValuesProxy::GetAt(lua_State* L, int64_t n) const {
-    auto it = Nth(mControl->GetValueMap(), n);
-    if (it == mControl->GetValueMap().end())
+    auto it = Nth(std::as_const(*mControl).GetValueMap(), n);
+    if (it == std::as_const(*mControl).GetValueMap().end())
         return Missing(L, Numbered("No value at index: ", n));
     ZBPushPlainCell(L, it->second.GetCurrent());
 }
@@ -232,8 +233,8 @@ void ZBValuesProxy::Set(lua_State* L, const std::string& key, int index) const {
 }
 
 void ZBValuesProxy::SetAt(lua_State* L, int64_t n, int index) const {
-    auto it = Nth(mControl->GetValueMap(), n);
-    if (it == mControl->GetValueMap().end()) {
+    auto it = Nth(std::as_const(*mControl).GetValueMap(), n);
+    if (it == std::as_const(*mControl).GetValueMap().end()) {
         ZBScript::Warning(L, Numbered("No value at index: ", n));
         return;
     }
@@ -242,11 +243,11 @@ void ZBValuesProxy::SetAt(lua_State* L, int64_t n, int index) const {
 }
 
 void ZBValuesProxy::PushKeys(lua_State* L) const {
-    ::PushKeys(L, mControl->GetValueMap());
+    ::PushKeys(L, std::as_const(*mControl).GetValueMap());
 }
 
 int64_t ZBValuesProxy::GetCount() const {
-    return static_cast<int64_t>(mControl->GetValueMap().size());
+    return static_cast<int64_t>(std::as_const(*mControl).GetValueMap().size());
 }
 
 // --- Children

@@ -491,6 +491,22 @@ TEST_F(ZBLuaAPITest, PropertiesProxy) {
     });
 }
 
+// A script that reads a control's properties and values changes nothing of it: its revision and
+// its layout revision stay, so nothing drawn from it is drawn again for a read. A write moves them.
+TEST_F(ZBLuaAPITest, ReadsThroughTheProxiesLeaveTheControlUnchanged) {
+    const std::uint64_t revision = fader->GetRevision();
+    const std::uint64_t layout = fader->GetLayoutRevision();
+    EXPECT_EQ(Run("local a = self.properties.name local b = self.properties[1] "
+                  "local c = #self.properties local d = self.properties.keys "
+                  "local e = self.values.x local f = self.values[1] local g = #self.values "
+                  "local h = self.values.keys"),
+              "");
+    EXPECT_EQ(fader->GetRevision(), revision);
+    EXPECT_EQ(fader->GetLayoutRevision(), layout);
+    EXPECT_EQ(Run("self.properties.tag = 'moved'"), "");
+    EXPECT_NE(fader->GetRevision(), revision);
+}
+
 TEST_F(ZBLuaAPITest, BoundColourAndRectangleProperties) {
     fader->SetChanged(false);
     // A component write changes the stored property in place, without change handling.
