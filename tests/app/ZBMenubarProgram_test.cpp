@@ -12,6 +12,7 @@
 #include "v_base/v_File.h"
 
 #include <Poco/DirectoryIterator.h>
+#include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/Path.h>
 #include <Poco/TemporaryFile.h>
@@ -103,11 +104,15 @@ std::vector<std::string> PNGFiles(const std::string& folder) {
     if (!Poco::File(folder).exists())
         return found;
     for (Poco::DirectoryIterator it(folder), end; it != end; ++it) {
-        if (it->isDirectory()) {
-            const std::vector<std::string> inner = PNGFiles(it->path());
-            found.insert(found.end(), inner.begin(), inner.end());
-        } else if (it.name().size() > 4 && it.name().substr(it.name().size() - 4) == ".png") {
-            found.push_back(it->path());
+        try {
+            if (it->isDirectory()) {
+                const std::vector<std::string> inner = PNGFiles(it->path());
+                found.insert(found.end(), inner.begin(), inner.end());
+            } else if (it.name().size() > 4 && it.name().substr(it.name().size() - 4) == ".png") {
+                found.push_back(it->path());
+            }
+        } catch (const Poco::FileNotFoundException&) {
+            // Gone since the folder was listed: a file the program writes through a temporary.
         }
     }
     std::sort(found.begin(), found.end());
