@@ -15,7 +15,8 @@
 //
 // BM_Felt_OpenAndQuit: from the start of the program to its log line of the loaded document, and
 // from the quit key (Alt+F4, through the X server as a user's) to the end of the process, for a
-// first run and for the next run on the same document (which finds the first one's settings). Their
+// first run and for the next run on the same document (which finds the first one's settings), and
+// for the next run's quit also until its window left the screen (quit_window_gone_s). Their
 // floors in the same run, in this process: reading the document file into a document, and writing
 // it (BM_Floor_ReadAndSaveDocument), the least opening and quitting need.
 //
@@ -237,18 +238,29 @@ public:
 
     // Presses the quit key over the window and waits for the program's end: the seconds it took,
     // negative when it did not end within two minutes. The pointer is brought over the window
-    // first and the program left to draw what that changed, so that the time is the quit's.
-    double Quit() {
+    // first and the program left to draw what that changed, so that the time is the quit's. The
+    // seconds until the window left the screen (its menu bar no longer shown, at the latest the
+    // end) go to windowGone.
+    double Quit(double& windowGone) {
+        windowGone = -1.0;
         zbbench::ScreenWatch watch(Display());
         if (!watch.Ok())
             return -1.0;
         watch.Move(kWidth / 3, kHeight / 2);
         Settle();
+        const zbbench::ScreenRect menuBar{0, 0, kWidth / 4, 24};
+        const zbbench::ScreenPixels shown = watch.ReadSettled(menuBar);
         const Clock::time_point start = watch.Key({"Alt_L"}, "F4");
+        const auto since = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
         while (Clock::now() - start < std::chrono::minutes(2)) {
+            if (windowGone < 0 && watch.Read(menuBar).Differences(shown) > shown.Size() / 4)
+                windowGone = since();
             if (waitpid(mProgram, nullptr, WNOHANG) == mProgram) {
                 mProgram = -1;
-                return std::chrono::duration<double>(Clock::now() - start).count();
+                const double ended = since();
+                if (windowGone < 0)
+                    windowGone = ended;
+                return ended;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -317,6 +329,7 @@ void BM_Felt_OpenAndQuit(benchmark::State& state) {
     double open = 0;
     double firstQuit = 0;
     double quit = 0;
+    double windowGone = 0;
     for (auto _ : state) {
         FeltProgram program(state.range(0), true);
         for (double* time : {&firstQuit, &quit}) {
@@ -328,7 +341,7 @@ void BM_Felt_OpenAndQuit(benchmark::State& state) {
             if (time == &firstQuit)
                 open = opened;
             program.Settle();
-            *time = program.Quit();
+            *time = program.Quit(windowGone);
             if (*time < 0) {
                 state.SkipWithError("the program did not quit");
                 return;
@@ -341,6 +354,7 @@ void BM_Felt_OpenAndQuit(benchmark::State& state) {
     state.counters["open_s"] = open;
     state.counters["first_quit_s"] = firstQuit;
     state.counters["quit_s"] = quit;
+    state.counters["quit_window_gone_s"] = windowGone;
     state.SetLabel(KindName(state.range(0)));
 }
 
