@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
     steps.quit = [app, &power] {
         power.Stop();
         v::Analytics::GetInstance().Stop(true);
+        // The process ends inside Exit without static destructors: the socket's file goes now.
+        handOff.Close();
         app->Exit();
     };
     steps.dispatchGlobalQueue = [global] {

@@ -224,8 +224,11 @@ TEST_F(Program, RunsOneInstanceTakesHandOffsAndSavesSettingsAtExit) {
         ReadText(Folder("third.txt")).find("Another process is locking named mutex 'Sondrell'. Exiting..."),
         std::string::npos);
 
+    // The hand-off socket's file lies in the runtime folder while the program runs, and goes with it.
+    EXPECT_TRUE(programtest::HandOffBound(Folder("runtime")));
     ASSERT_EQ(kill(first, SIGTERM), 0);
     EXPECT_EQ(WaitExit(first), 0) << ReadText(Folder("first.txt"));
+    EXPECT_FALSE(programtest::HandOffBound(Folder("runtime")));
 
     const std::vector<std::string> log = Lines(LogText());
     ASSERT_FALSE(log.empty());

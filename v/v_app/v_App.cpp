@@ -407,6 +407,9 @@ void App::Exit() {
     mLock.lock(); // held until the process ends
     poco_notice(mLogger, "Exit...");
     OnExit();
+    // What the run keeps is saved: the windows leave the screen now, before anything is taken down.
+    for (Display* display : mDisplays)
+        display->Hide();
     if (Audio::GetInstance() != nullptr) {
         Audio::DeleteInstance();
     }
@@ -415,7 +418,8 @@ void App::Exit() {
     glfwTerminate();
     poco_notice(mLogger, "Exit... DONE!");
     poco_notice(mLogger, "Calling exit()...");
-    std::exit(0);
+    // Everything to keep is saved: the rest is left to the system.
+    EndProcess(0);
 }
 
 Display* App::CreateDisplay(int width, int height) {

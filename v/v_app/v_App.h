@@ -75,7 +75,8 @@ public:
     /// Input, posted events and notifications end the main loop's wait by themselves; until this
     /// time nothing else needs a turn.
     double GetNextUpdateDue(double now);
-    /// Runs OnExit, shuts the window system down and ends the process with code 0.
+    /// Runs OnExit, which saves whatever the run must keep, takes the windows off the screen, shuts
+    /// the window system down and ends the process with code 0 (EndProcess).
     [[noreturn]] void Exit();
 
     /// A new display (window with its render context), appended to the list; not shown yet.

@@ -61,10 +61,10 @@ public:
     /// returned; datagrams from another user, too long or not naming a file are logged and
     /// dropped.
     bool Receive(std::string& path);
-
-private:
+    /// Closes the socket and removes its file; nothing when not bound.
     void Close();
 
+private:
     int mFd = -1;
     int mFolderFd = -1;
     std::string mPath;

@@ -47,6 +47,13 @@ bool GetClipboardText(std::string& text);
 /// Replaces the clipboard text; always true.
 bool SetClipboardText(const std::string& text);
 
+/// Ends the process with the code once what it wrote is out: the standard streams are flushed and
+/// the files OpenTempFile made are removed. Everything else the process holds (memory, threads,
+/// descriptors, the display connection) the system takes back at once; no destructor of a static
+/// object runs, so whatever must be kept is saved before. A build with the leak checker looks for
+/// leaks first and ends with its failure code when it finds one.
+[[noreturn]] void EndProcess(int code);
+
 std::string GetOSName();
 /// "major.minor.patch" of the operating system; "Unknown" when not known.
 std::string GetOSVersion();

@@ -13,9 +13,19 @@
 #include <Poco/Path.h>
 #include <Poco/StreamCopier.h>
 #include <Poco/String.h>
-#include <Poco/TemporaryFile.h>
 
 #include <GLFW/glfw3.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define SONDRELL_LEAK_CHECKER 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define SONDRELL_LEAK_CHECKER 1
+#endif
+#if SONDRELL_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +42,7 @@
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -219,6 +230,34 @@ std::mutex gClipboardMutex;
 std::string gClipboardFallback;
 bool gClipboardFallbackSet = false;
 
+// The files OpenTempFile made, removed when the process ends: by EndProcess, or by this list's
+// destructor when the process ends through exit().
+class TempFiles {
+public:
+    ~TempFiles() { RemoveAll(); }
+
+    void Add(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mPaths.push_back(path);
+    }
+
+    void RemoveAll() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const std::string& path : mPaths)
+            ::unlink(path.c_str());
+        mPaths.clear();
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mPaths;
+};
+
+TempFiles& GetTempFiles() {
+    static TempFiles files;
+    return files;
+}
+
 // Calls fn with the window system's error callback silenced; answers the error code it raised.
 template <typename Fn>
 int CallGLFWQuietly(Fn fn) {
@@ -387,7 +426,7 @@ void OpenTempFile(const std::string& fileName, const std::string& bytes) {
     std::string path = folder + name;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        Poco::TemporaryFile::registerForDeletion(path);
+        GetTempFiles().Add(path);
         size_t written = 0;
         while (written < bytes.size()) {
             ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -447,6 +486,15 @@ bool SetClipboardText(const std::string& text) {
         gClipboardFallbackSet = true;
     }
     return true;
+}
+
+void EndProcess(int code) {
+    GetTempFiles().RemoveAll();
+    std::fflush(nullptr);
+#if SONDRELL_LEAK_CHECKER
+    __lsan_do_leak_check();
+#endif
+    ::_exit(code);
 }
 
 std::string GetOSName() {

@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -37,6 +38,11 @@ std::vector<std::string> SplitNul(const std::string& text) {
 
 using testsupport::EnvGuard;
 
+// A fake xdg-open: adds its arguments, NUL-separated, to $FAKE_OPEN_LOG.
+constexpr const char* kFakeXdgOpen = "#!/bin/sh\n"
+                                     "printf '%s\\0' \"$@\" > \"$FAKE_OPEN_LOG.part\"\n"
+                                     "cat \"$FAKE_OPEN_LOG.part\" >> \"$FAKE_OPEN_LOG\"\n";
+
 // A temporary home with fake zenity and xdg-open programs first on PATH. The
 // fakes record their arguments, NUL-separated, so tests see the exact argument vector.
 class PlatformTest : public ::testing::Test {
@@ -49,9 +55,7 @@ protected:
                                    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$FAKE_ZENITY_LOG\"\n"
                                    "printf '%s' \"$FAKE_ZENITY_OUTPUT\"\n"
                                    "exit ${FAKE_ZENITY_STATUS:-0}\n");
-        WriteText(mBin + "xdg-open", "#!/bin/sh\n"
-                                     "printf '%s\\0' \"$@\" > \"$FAKE_OPEN_LOG.part\"\n"
-                                     "cat \"$FAKE_OPEN_LOG.part\" >> \"$FAKE_OPEN_LOG\"\n");
+        WriteText(mBin + "xdg-open", kFakeXdgOpen);
         ::chmod((mBin + "zenity").c_str(), 0755);
         ::chmod((mBin + "xdg-open").c_str(), 0755);
         mEnv.Set("PATH", mBin + ":/usr/bin:/bin");
@@ -216,6 +220,58 @@ TEST_F(PlatformTest, OpenTempFileWritesOnceInAPrivateFolder) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], path);
     EXPECT_EQ(ReadText(path), "first");
+}
+
+// Writes a file named by SONDRELL_TEST_DESTROYED when destroyed: a static one shows whether the
+// process ran its static destructors.
+struct DestructionMark {
+    ~DestructionMark() {
+        if (const char* path = std::getenv("SONDRELL_TEST_DESTROYED"))
+            WriteText(path, "destroyed");
+    }
+};
+
+// The process ends with what it wrote out: a buffered stream's text reaches its file and the
+// temporary file made for a viewer is gone; static objects are not destroyed one by one.
+TEST(Platform, EndProcessWritesOutAndRemovesTemporaryFilesWithoutStaticDestructors) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The death test's child runs this body again: it works in the folder its parent made.
+    EnvGuard env;
+    std::string folder;
+    if (const char* given = std::getenv("SONDRELL_TEST_END_FOLDER")) {
+        folder = given;
+    } else {
+        folder = Poco::TemporaryFile::tempName() + "/";
+        Poco::File(folder + "tmp").createDirectories();
+        WriteText(folder + "xdg-open", kFakeXdgOpen);
+        ::chmod((folder + "xdg-open").c_str(), 0755);
+        env.Set("SONDRELL_TEST_END_FOLDER", folder);
+        env.Set("PATH", folder + ":/usr/bin:/bin");
+        env.Set("TMPDIR", folder + "tmp/");
+        env.Set("FAKE_OPEN_LOG", folder + "open.log");
+        env.Set("SONDRELL_TEST_DESTROYED", folder + "destroyed");
+    }
+    EXPECT_EXIT(
+        {
+            static DestructionMark mark;
+            v::OpenTempFile("report.html", "shown until the end");
+            std::FILE* out = std::fopen((folder + "buffered.txt").c_str(), "w");
+            std::fputs("written at the end", out);
+            v::EndProcess(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadText(folder + "buffered.txt"), "written at the end");
+    EXPECT_FALSE(Poco::File(folder + "destroyed").exists());
+    std::vector<std::string> opened;
+    ASSERT_TRUE(testsupport::RepeatUntil([] {},
+                                         [&] {
+                                             opened = SplitNul(ReadText(folder + "open.log"));
+                                             return !opened.empty();
+                                         },
+                                         "the temporary file opened"));
+    EXPECT_EQ(opened[0].rfind(folder + "tmp/", 0), 0u) << opened[0];
+    EXPECT_FALSE(Poco::File(opened[0]).exists()) << opened[0];
+    Poco::File(folder).remove(true);
 }
 
 TEST_F(PlatformTest, LocaleTable) {
