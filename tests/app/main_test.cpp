@@ -320,6 +320,140 @@ TEST_F(Program, StartsCleanWithItsTitleAndFollowsTheModeAndScriptTimeoutOptions)
     EXPECT_EQ(WaitExit(again), 0);
 }
 
+// A clipboard manager as a desktop runs one: it owns the CLIPBOARD_MANAGER selection and, when a
+// program that ends asks it to save the clipboard (SAVE_TARGETS), takes the clipboard's text from
+// that program before it answers. Pump() handles what arrived; the program waits for the answer.
+class ClipboardManagerStandIn {
+public:
+    ClipboardManagerStandIn() : mDisplay(XOpenDisplay(nullptr)) {
+        if (mDisplay == nullptr)
+            return;
+        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1, 1, 0, 0, 0);
+        mManager = XInternAtom(mDisplay, "CLIPBOARD_MANAGER", False);
+        mClipboard = XInternAtom(mDisplay, "CLIPBOARD", False);
+        mText = XInternAtom(mDisplay, "UTF8_STRING", False);
+        mProperty = XInternAtom(mDisplay, "SONDRELL_TEST_CLIPBOARD", False);
+        XSetSelectionOwner(mDisplay, mManager, mWindow, CurrentTime);
+        mOwner = XGetSelectionOwner(mDisplay, mManager) == mWindow;
+    }
+    ~ClipboardManagerStandIn() {
+        if (mDisplay == nullptr)
+            return;
+        XDestroyWindow(mDisplay, mWindow);
+        XCloseDisplay(mDisplay);
+    }
+    ClipboardManagerStandIn(const ClipboardManagerStandIn&) = delete;
+    ClipboardManagerStandIn& operator=(const ClipboardManagerStandIn&) = delete;
+
+    bool IsManager() const { return mOwner; }
+    // Asks the clipboard's owner for its text; Read() has it once the answer came.
+    void AskForText() {
+        XConvertSelection(mDisplay, mClipboard, mText, mProperty, mWindow, CurrentTime);
+        XFlush(mDisplay);
+    }
+    const std::string& Read() const { return mRead; }
+    // The text taken when a program asked for its clipboard to be saved.
+    const std::string& Saved() const { return mSaved; }
+
+    void Pump() {
+        while (XPending(mDisplay) > 0) {
+            XEvent event;
+            XNextEvent(mDisplay, &event);
+            if (event.type == SelectionRequest && event.xselectionrequest.selection == mManager) {
+                mSaveRequest = event.xselectionrequest;
+                mSaving = true;
+                AskForText();
+            } else if (event.type == SelectionNotify && event.xselection.selection == mClipboard) {
+                mRead = event.xselection.property == None ? std::string() : TakeText();
+                if (mSaving) {
+                    mSaved = mRead;
+                    Answer();
+                }
+            }
+        }
+    }
+
+private:
+    std::string TakeText() {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+        if (XGetWindowProperty(mDisplay, mWindow, mProperty, 0, 1 << 20, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            text.assign(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+        }
+        return text;
+    }
+    // Tells the ending program that its clipboard is saved.
+    void Answer() {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = mSaveRequest.requestor;
+        reply.xselection.selection = mSaveRequest.selection;
+        reply.xselection.target = mSaveRequest.target;
+        reply.xselection.property = mSaveRequest.property;
+        reply.xselection.time = mSaveRequest.time;
+        XSendEvent(mDisplay, mSaveRequest.requestor, False, NoEventMask, &reply);
+        XFlush(mDisplay);
+        mSaving = false;
+    }
+
+    ::Display* mDisplay = nullptr;
+    Window mWindow = 0;
+    Atom mManager = None, mClipboard = None, mText = None, mProperty = None;
+    bool mOwner = false;
+    bool mSaving = false;
+    XSelectionRequestEvent mSaveRequest{};
+    std::string mRead;
+    std::string mSaved;
+};
+
+// Text copied from the program outlives it: at the quit the clipboard manager takes it over.
+TEST_F(Program, TextCopiedToTheClipboardGoesToTheClipboardManagerAtTheQuit) {
+    ClipboardManagerStandIn manager;
+    ASSERT_TRUE(manager.IsManager());
+    const pid_t pid = Start(programtest::WindowArguments({.width = 1000, .height = 700, .debug = false}),
+                            Folder("run.txt"));
+    ASSERT_TRUE(WaitForLog("[zb] Init... DONE!")) << ReadText(Folder("run.txt"));
+    // Without a window manager a click does not move the keyboard focus: it is given to the window.
+    ASSERT_EQ(programtest::XDoTool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid),
+                                    "--name", ".", "windowfocus", "--sync"}),
+              0);
+    // The side panel's Width field shows the new document's 640: its text selected and copied, until
+    // the clipboard holds it (the panel is laid out over the first frames).
+    ASSERT_TRUE(testsupport::RepeatUntil(
+        [&] {
+            programtest::XDoTool({"mousemove", "900", "320", "click", "1", "key", "ctrl+a", "ctrl+c"});
+            manager.AskForText();
+            // Without an answer in time the next round asks again.
+            (void)WaitFor(
+                [&] {
+                    manager.Pump();
+                    return !manager.Read().empty();
+                },
+                "the clipboard's answer", std::chrono::seconds(2));
+        },
+        [&] { return manager.Read() == "640"; }, "the Width field's text on the clipboard"))
+        << "the clipboard holds \"" << manager.Read() << "\"";
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    // The program waits at its end for the manager's answer.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            manager.Pump();
+            return waitpid(pid, &status, WNOHANG) == pid;
+        },
+        "the program to end"));
+    mRunning.erase(std::find(mRunning.begin(), mRunning.end(), pid));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(manager.Saved(), "640");
+}
+
 TEST_F(Program, OpensADocumentNamedOnTheCommandLineBesideTheFirstOne) {
     const std::string document = Folder("work") + "/a.sndr";
     ZBDocument::Ptr saved(new ZBDocument());

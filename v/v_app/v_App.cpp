@@ -414,8 +414,13 @@ void App::Exit() {
         Audio::DeleteInstance();
     }
     gWindowSystemUp = false;
-    KeepDriversLoaded();
-    glfwTerminate();
+    // The window system's shutdown hands text of ours on the clipboard to a clipboard manager.
+    // Without such text it would only take the GL driver down piece by piece (its threads joined,
+    // its memory freed), which the system does at once when the process ends.
+    if (ClipboardNeedsHandOver()) {
+        KeepDriversLoaded();
+        glfwTerminate();
+    }
     poco_notice(mLogger, "Exit... DONE!");
     poco_notice(mLogger, "Calling exit()...");
     // Everything to keep is saved: the rest is left to the system.

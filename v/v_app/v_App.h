@@ -75,8 +75,9 @@ public:
     /// Input, posted events and notifications end the main loop's wait by themselves; until this
     /// time nothing else needs a turn.
     double GetNextUpdateDue(double now);
-    /// Runs OnExit, which saves whatever the run must keep, takes the windows off the screen, shuts
-    /// the window system down and ends the process with code 0 (EndProcess).
+    /// Runs OnExit, which saves whatever the run must keep, takes the windows off the screen and
+    /// ends the process with code 0 (EndProcess). The window system is shut down before only when
+    /// our text on the clipboard must go to a clipboard manager.
     [[noreturn]] void Exit();
 
     /// A new display (window with its render context), appended to the list; not shown yet.

@@ -46,6 +46,10 @@ void OpenTempFile(const std::string& fileName, const std::string& bytes);
 bool GetClipboardText(std::string& text);
 /// Replaces the clipboard text; always true.
 bool SetClipboardText(const std::string& text);
+/// Whether this process put text on the window system's clipboard. Such text lives in the process
+/// that put it there: at the end it must be handed to a clipboard manager, which the window
+/// system's shutdown does, or it is lost.
+bool ClipboardNeedsHandOver();
 
 /// Ends the process with the code once what it wrote is out: the standard streams are flushed and
 /// the files OpenTempFile made are removed. Everything else the process holds (memory, threads,

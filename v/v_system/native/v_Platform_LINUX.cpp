@@ -27,6 +27,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +230,8 @@ std::string RunFileDialog(const FileDialogOptions& options, bool save) {
 std::mutex gClipboardMutex;
 std::string gClipboardFallback;
 bool gClipboardFallbackSet = false;
+// Set once text of ours went to the window system's clipboard.
+std::atomic<bool> gClipboardPublished{false};
 
 // The files OpenTempFile made, removed when the process ends: by EndProcess, or by this list's
 // destructor when the process ends through exit().
@@ -480,12 +483,18 @@ bool SetClipboardText(const std::string& text) {
     std::string converted;
     Poco::StreamCopier::copyToString(converter, converted);
     int error = CallGLFWQuietly([&] { glfwSetClipboardString(nullptr, converted.c_str()); });
+    if (error == GLFW_NO_ERROR)
+        gClipboardPublished.store(true);
     if (error == GLFW_NOT_INITIALIZED) {
         std::lock_guard<std::mutex> lock(gClipboardMutex);
         gClipboardFallback = converted.c_str(); // like the system clipboard, the text ends at a NUL byte
         gClipboardFallbackSet = true;
     }
     return true;
+}
+
+bool ClipboardNeedsHandOver() {
+    return gClipboardPublished.load();
 }
 
 void EndProcess(int code) {

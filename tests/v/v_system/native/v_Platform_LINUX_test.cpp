@@ -360,3 +360,25 @@ TEST(Platform, ClipboardLineEnds) {
     EXPECT_EQ(text, "x\ny\nz");
     glfwTerminate();
 }
+
+// Only text that went to the window system's clipboard must be handed over at the end; text kept
+// inside the process while the window system is down need not. In a process of its own: the state
+// lasts the process's life.
+TEST(Platform, TheClipboardNeedsAHandOverOnceOurTextIsOnTheWindowSystemsClipboard) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "at start %d,", v::ClipboardNeedsHandOver());
+            v::SetClipboardText("inside");
+            std::fprintf(stderr, " kept inside %d,", v::ClipboardNeedsHandOver());
+            if (glfwInit() != GLFW_TRUE)
+                std::_Exit(2);
+            v::SetClipboardText("ours");
+            std::fprintf(stderr, " on the clipboard %d.", v::ClipboardNeedsHandOver());
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "at start 0, kept inside 0, on the clipboard 1\\.");
+}
