@@ -205,8 +205,11 @@ void ZBEditorDocumentView::Delete() {
     ZBUAControlGroup::Ptr group = MakeGroup(*document, true);
     ZBUAControlGroup::AddControlDeletes(*group, controls, document->GetCurrentContainer());
     group->Redo();
-    document->GetUndoManager().Push(group);
+    // The step keeps the selection it was made with. The removed controls leave the selection
+    // before the step is announced: the side panel rebuilds on the announcement, and would read
+    // every removed control's properties once more for a section the next moment hides.
     selection.Clear();
+    document->GetUndoManager().Push(group);
 }
 
 void ZBEditorDocumentView::Copy() {
@@ -270,11 +273,12 @@ void ZBEditorDocumentView::Paste() {
     group->Redo();
     if (!KeepsLimits(*document, before, *group))
         return;
+    // The selection before the paste is let go before the step is announced, as a delete's is.
+    ZBSelection& selection = document->GetSelection();
+    selection.Clear();
     document->GetUndoManager().Push(group);
     // The last pasted, the topmost, comes first in the selection.
     std::reverse(pasted.begin(), pasted.end());
-    ZBSelection& selection = document->GetSelection();
-    selection.Clear();
     selection.AddAll(pasted);
 }
 

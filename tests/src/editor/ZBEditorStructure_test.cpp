@@ -6,9 +6,12 @@
 #include "v_gui/text/v_GUITextField.h"
 #include "v_gui/v_GUI.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,53 @@ TEST_F(Structure, PastePutsCopiesOverTheOriginalsOnTop) {
     for (const auto& child : children)
         ids.insert(child->GetID());
     EXPECT_EQ(ids.size(), 9u);
+}
+
+// A delete, a cut and a paste let the selection go before they announce their step: the side
+// panel and the tree rebuild on the announcement, and read every selected control, removed or
+// about to be replaced. What each leaves selected stays as it was (nothing after a delete or a
+// cut, the copies after a paste), and undo brings back the selection the step was made with.
+TEST(StructureAnnounced, StepsThatReplaceTheSelectionAreAnnouncedWithoutIt) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> command;
+        // Whether the command leaves its copies selected (the topmost first), or nothing.
+        bool pasted;
+    };
+    const Case cases[] = {
+        {"delete", [](World& w) { w.view->Delete(); }, false},
+        {"cut", [](World& w) { w.view->Cut(); }, false},
+        {"paste over the copied",
+         [](World& w) {
+             w.view->Copy();
+             w.view->Paste();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.Select({w.fader, w.button});
+        std::vector<size_t> selectedAtStep;
+        v::Subscription heard = w.document->GetUndoManager().Connect([&](ZBUndoAction::Type& kind) {
+            if (kind == ZBUndoAction::PUSH)
+                selectedAtStep.push_back(w.Selection().GetCount());
+            return false;
+        });
+        c.command(w);
+        EXPECT_EQ(selectedAtStep, std::vector<size_t>{0});
+        const ZBControl::ChildList& children = w.root->GetChildren();
+        const ZBControl::ControlList expected =
+            c.pasted ? ZBControl::ControlList{children[children.size() - 1], children[children.size() - 2]}
+                     : ZBControl::ControlList{};
+        EXPECT_EQ(w.Selection().GetControls(), expected);
+        w.view->Undo();
+        ZBControl::ControlList restored = w.Selection().GetControls();
+        std::sort(restored.begin(), restored.end());
+        ZBControl::ControlList before{w.fader, w.button};
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(restored, before);
+    }
 }
 
 TEST(StructureOfALargeDocument, CopyPasteUndoAndRedoOfEveryControl) {
