@@ -16,8 +16,8 @@ Floors, each measured in the same run: opening against reading the document file
 canvas against reading and one frame of the whole canvas; quitting (a first run's, with no settings
 of an earlier run, and the next run's) against saving the document; the
 actions in the editor against that frame, and where the editor has a model-level action of its own
-(select all, the range, the paste and its undo) against the frame and that action together. The
-switch to play mode draws the whole document once in play mode: it is compared with one play-mode
+(select all, the range, the cut, the paste and its undo) against the frame and that action
+together. The switch to play mode draws the whole document once in play mode: it is compared with one play-mode
 frame that does so (the play frame floor), and in a second row, as before, with the editor's frame.
 """
 
@@ -46,7 +46,7 @@ STEPS = [
     ("  the same, vs the editor frame", ("BM_Felt_Input", "play_s"), [FRAME]),
     ("  its first changed frame", ("BM_Felt_Input", "play_first_s"), [FRAME]),
     ("Ctrl+E back", ("BM_Felt_Input", "back_s"), [FRAME]),
-    ("cut everything", ("BM_Felt_Input", "cut_s"), [FRAME]),
+    ("cut everything", ("BM_Felt_Input", "cut_s"), [FRAME, ("BM_Floor_Editing", "cut_s")]),
     ("paste everything", ("BM_Felt_Input", "paste_s"), [FRAME, ("BM_Floor_Editing", "paste_s")]),
     ("undo of the paste", ("BM_Felt_Input", "undo_paste_s"), [FRAME, ("BM_Floor_Editing", "undo_paste_s")]),
     ("quit, first run", ("BM_Felt_OpenAndQuit", "first_quit_s"), [SAVE]),

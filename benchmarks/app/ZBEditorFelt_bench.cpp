@@ -692,7 +692,8 @@ void BM_Felt_Input(benchmark::State& state) {
 }
 
 // The model-level actions behind the input, in this process as the editor's benchmarks make them:
-// select all, the selection of the range's rows, and the paste of everything cut and its undo.
+// select all, the selection of the range's rows, the cut of everything (its copy for the clipboard
+// and its removal), the paste of what it cut and its undo.
 void BM_Floor_Editing(benchmark::State& state) {
     std::map<std::string, double> times;
     const int64_t kind = state.range(0);
@@ -710,7 +711,9 @@ void BM_Floor_Editing(benchmark::State& state) {
         large.document->GetSelection().AddAll(range);
         times["range_s"] = Seconds(start, Clock::now());
         large.view->SelectAll();
+        start = Clock::now();
         large.view->Cut();
+        times["cut_s"] = Seconds(start, Clock::now());
         start = Clock::now();
         large.view->Paste();
         times["paste_s"] = Seconds(start, Clock::now());
