@@ -350,8 +350,8 @@ void ZBEditorDocumentView::Group() {
     step->Redo();
     if (!KeepsLimits(*document, before, *step))
         return;
-    document->GetUndoManager().Push(step);
     selection.Clear();
+    document->GetUndoManager().Push(step);
     selection.Add(group);
 }
 
@@ -383,8 +383,8 @@ void ZBEditorDocumentView::Ungroup() {
         step->Add(v::UndoableAction::Ptr(new ZBUAControlDelete(parent, container)));
     }
     step->Redo();
-    document->GetUndoManager().Push(step);
     selection.Clear();
+    document->GetUndoManager().Push(step);
 }
 
 void ZBEditorDocumentView::SetGridChildType(ZBControlType::Type type) {

@@ -114,31 +114,44 @@ TEST_F(Structure, PastePutsCopiesOverTheOriginalsOnTop) {
     EXPECT_EQ(ids.size(), 9u);
 }
 
-// A delete, a cut and a paste let the selection go before they announce their step: the side
-// panel and the tree rebuild on the announcement, and read every selected control, removed or
-// about to be replaced. What each leaves selected stays as it was (nothing after a delete or a
-// cut, the copies after a paste), and undo brings back the selection the step was made with.
+// A delete, a cut, a paste, a group and an ungroup let the selection go before they announce
+// their step: the side panel and the tree rebuild on the announcement, and read every selected
+// control, removed or about to be replaced. What each leaves selected stays as it was (nothing
+// after a delete, a cut or an ungroup, the copies after a paste, the new group after a group), and
+// undo brings back the selection the step was made with.
 TEST(StructureAnnounced, StepsThatReplaceTheSelectionAreAnnouncedWithoutIt) {
+    using List = ZBControl::ControlList;
+    const auto faderAndButton = [](World& w) { return List{w.fader, w.button}; };
+    const auto none = [](World&) { return List{}; };
+    // The root's last two children, the topmost first.
+    const auto lastTwo = [](World& w) {
+        const ZBControl::ChildList& children = w.root->GetChildren();
+        return List{children[children.size() - 1], children[children.size() - 2]};
+    };
+    // The group the fader went into.
+    const auto fadersGroup = [](World& w) { return List{ZBControl::Ptr(w.fader->GetParent(), true)}; };
     struct Case {
         const char* name;
+        std::function<List(World&)> selected;
         std::function<void(World&)> command;
-        // Whether the command leaves its copies selected (the topmost first), or nothing.
-        bool pasted;
+        std::function<List(World&)> after;
+    };
+    const auto copyAndPaste = [](World& w) {
+        w.view->Copy();
+        w.view->Paste();
     };
     const Case cases[] = {
-        {"delete", [](World& w) { w.view->Delete(); }, false},
-        {"cut", [](World& w) { w.view->Cut(); }, false},
-        {"paste over the copied",
-         [](World& w) {
-             w.view->Copy();
-             w.view->Paste();
-         },
-         true},
+        {"delete", faderAndButton, [](World& w) { w.view->Delete(); }, none},
+        {"cut", faderAndButton, [](World& w) { w.view->Cut(); }, none},
+        {"paste over the copied", faderAndButton, copyAndPaste, lastTwo},
+        {"group", faderAndButton, [](World& w) { w.view->Group(); }, fadersGroup},
+        {"ungroup", [](World& w) { return List{w.group}; }, [](World& w) { w.view->Ungroup(); }, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
-        w.Select({w.fader, w.button});
+        const List selected = c.selected(w);
+        w.Select(selected);
         std::vector<size_t> selectedAtStep;
         v::Subscription heard = w.document->GetUndoManager().Connect([&](ZBUndoAction::Type& kind) {
             if (kind == ZBUndoAction::PUSH)
@@ -147,15 +160,11 @@ TEST(StructureAnnounced, StepsThatReplaceTheSelectionAreAnnouncedWithoutIt) {
         });
         c.command(w);
         EXPECT_EQ(selectedAtStep, std::vector<size_t>{0});
-        const ZBControl::ChildList& children = w.root->GetChildren();
-        const ZBControl::ControlList expected =
-            c.pasted ? ZBControl::ControlList{children[children.size() - 1], children[children.size() - 2]}
-                     : ZBControl::ControlList{};
-        EXPECT_EQ(w.Selection().GetControls(), expected);
+        EXPECT_EQ(w.Selection().GetControls(), c.after(w));
         w.view->Undo();
-        ZBControl::ControlList restored = w.Selection().GetControls();
+        List restored = w.Selection().GetControls();
         std::sort(restored.begin(), restored.end());
-        ZBControl::ControlList before{w.fader, w.button};
+        List before = selected;
         std::sort(before.begin(), before.end());
         EXPECT_EQ(restored, before);
     }
