@@ -1101,7 +1101,7 @@ void Graphics2D::FillArc(const glm::vec2& centre, float radius, float start, flo
 
 void Graphics2D::FillEllipse(const Rectangle<float>& rect, const ColorRGBA& colour, int segments,
                              StartDirection start) {
-    if (!Finite(rect) || ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+    if (!Finite(rect) || SmoothClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
         return;
     }
     const float rx = rect.w / 2.0f;
@@ -1136,7 +1136,8 @@ void Graphics2D::FillCircle(const glm::vec2& centre, float radius, const ColorRG
 }
 
 void Graphics2D::FillRoundedRect(const Rectangle<float>& rect, float radius, const ColorRGBA& colour) {
-    if (!Finite(rect) || !Finite(radius) || ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+    if (!Finite(rect) || !Finite(radius) ||
+        SmoothClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
         return;
     }
     if (radius == 0.0f) {
@@ -1222,7 +1223,7 @@ void Graphics2D::FillRectRotatedGradient(const Rectangle<float>& rect, const Col
                                         {rect.x, rect.y + rect.h},
                                         {rect.x + rect.w, rect.y + rect.h}};
     const std::array<float, 4> box = turn.Apply(corners);
-    if (ClippedOut(box[0], box[1], box[2], box[3])) {
+    if (SmoothClippedOut(box[0], box[1], box[2], box[3])) {
         return;
     }
     const float cs = turn.cs;
@@ -1280,7 +1281,7 @@ void Graphics2D::FillRoundedRectRotated(const Rectangle<float>& rect, float radi
     p[8].x -= inward;
     p[10].x -= inward;
     const std::array<float, 4> box = Rotation(rect, rotation, pivot).Apply(p);
-    if (ClippedOut(box[0], box[1], box[2], box[3])) {
+    if (SmoothClippedOut(box[0], box[1], box[2], box[3])) {
         return;
     }
     FillRoundedRectPoints(p, radius, colour, rotation * 360.0f);

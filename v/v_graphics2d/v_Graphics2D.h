@@ -511,6 +511,13 @@ private:
     bool ClippedOut(float left, float top, float right, float bottom) const {
         return mClipEnabled && OutsideClipRect(left, top, right, bottom);
     }
+    /// ClippedOut for a shape with smoothed edges, which reach the fringe past its box: one just
+    /// outside the clip rectangle still covers part of the pixels along its edge.
+    bool SmoothClippedOut(float left, float top, float right, float bottom) const {
+        return mClipEnabled &&
+               (mClipRect.w <= 0 || mClipRect.h <= 0 ||
+                OutsideClipRect(left - mFringe, top - mFringe, right + mFringe, bottom + mFringe));
+    }
     /// ClippedOut while a clip rectangle is set.
     bool OutsideClipRect(float left, float top, float right, float bottom) const;
     /// A segment count that keeps a shape of 2n + 1 vertices and perRing x n indices (plus

@@ -628,7 +628,7 @@ void Graphics2D::DrawArc(const glm::vec2& centre, float radius, float width, flo
 void Graphics2D::DrawEllipse(const Rectangle<float>& rect, float width, const ColorRGBA& colour, int segments,
                              StartDirection start) {
     if (!Finite(rect) || !std::isfinite(width) ||
-        ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        SmoothClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
         return;
     }
     const float rx = rect.w / 2.0f;
@@ -766,7 +766,7 @@ float ArcInset(float width) {
 void Graphics2D::DrawRoundedRect(const Rectangle<float>& rect, float width, float radius,
                                  const ColorRGBA& colour) {
     if (!Finite(rect) || !std::isfinite(radius) ||
-        ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        SmoothClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
         return;
     }
     if (radius == 0.0f) {
@@ -822,7 +822,7 @@ void Graphics2D::DrawRoundedRectRotated(const Rectangle<float>& rect, float widt
     };
     std::for_each(std::begin(o.lines), std::end(o.lines), turnPoint);
     std::for_each(std::begin(o.centres), std::end(o.centres), turnPoint);
-    if (ClippedOut(left - width, top - width, right + width, bottom + width)) {
+    if (SmoothClippedOut(left - width, top - width, right + width, bottom + width)) {
         return;
     }
     for (int k = 0; k < 8; k += 2) {
@@ -858,7 +858,7 @@ void Graphics2D::DrawCornerBrackets(const Rectangle<float>& rect, float lw, cons
 void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float width, float radius,
                                            const ColorRGBA& colour, float length) {
     if (!Finite(rect) || !std::isfinite(radius) ||
-        ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+        SmoothClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
         return;
     }
     if (radius == 0.0f) {
@@ -909,7 +909,7 @@ void Graphics2D::DrawRoundedCornerBrackets(const Rectangle<float>& rect, float w
 
 std::vector<glm::vec2> Graphics2D::PolygonPoints(const Rectangle<float>& rect, int sides,
                                                  StartDirection start) {
-    if (!Finite(rect) || ClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
+    if (!Finite(rect) || SmoothClippedOut(rect.x, rect.y, rect.x + rect.w, rect.y + rect.h)) {
         return {};
     }
     const float rx = rect.w / 2.0f;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,59 @@ TYPED_TEST(Graphics2DScene, ClipRectangleCutsShapesOnThePixel) {
     G2DTEST_EXPECT_PIXEL(scene.At(110, 60), 0, 0, 0, 255);
     G2DTEST_EXPECT_PIXEL(scene.At(80, 39), 0, 0, 0, 255);
     G2DTEST_EXPECT_PIXEL(scene.At(80, 90), 0, 0, 0, 255);
+}
+
+// A shape that lies just outside the clip rectangle still reaches into it with its smoothed edge:
+// the pixels inside the clip are those of the shape drawn unclipped. (A picture drawn again in
+// parts clips each part to its pixels; a grid dot left of a part lost its edge in the part.) Each
+// shape ends a quarter of a pixel left of the clip, with shaded curves and without.
+TYPED_TEST(Graphics2DScene, AClipRectangleKeepsTheSmoothedEdgeOfAShapeJustOutsideIt) {
+    using Rect = v::Rectangle<float>;
+    const float right = 99.75f;
+    const struct Shape {
+        const char* name;
+        std::function<void(v::Graphics2D&)> draw;
+    } shapes[] = {
+        {"filled circle",
+         [&](v::Graphics2D& g) {
+             g.FillCircle({right - 1.0f, 60.5f}, 1.0f, kRed);
+         }},
+        {"filled ellipse", [&](v::Graphics2D& g) { g.FillEllipse(Rect(right - 30, 40, 30, 50), kRed); }},
+        {"filled rounded rectangle",
+         [&](v::Graphics2D& g) { g.FillRoundedRect(Rect(right - 30, 40, 30, 50), 6.0f, kRed); }},
+        {"stroked circle",
+         [&](v::Graphics2D& g) {
+             g.DrawCircle({right - 20.0f, 60.5f}, 20.0f, 2.0f, kRed);
+         }},
+        {"stroked ellipse",
+         [&](v::Graphics2D& g) { g.DrawEllipse(Rect(right - 30, 40, 30, 50), 2.0f, kRed); }},
+        {"stroked rounded rectangle",
+         [&](v::Graphics2D& g) { g.DrawRoundedRect(Rect(right - 30, 40, 30, 50), 2.0f, 6.0f, kRed); }},
+    };
+    for (const Shape& shape : shapes) {
+        for (const bool shaded : {true, false}) {
+            SCOPED_TRACE(std::string(shape.name) + (shaded ? ", shaded" : ", not shaded"));
+            const auto draw = [&](v::Graphics2D& g) {
+                g.SetShadedCurves(shaded);
+                shape.draw(g);
+            };
+            const g2dtest::Scene whole = this->Render("edge_whole", draw);
+            const g2dtest::Scene clipped = this->Render("edge_clipped", [&](v::Graphics2D& g) {
+                g.PushClipRect({100, 0, 156, 192});
+                draw(g);
+                g.PopClipRect();
+            });
+            int reached = 0;
+            int differing = 0;
+            for (int y = 0; y < whole.height; ++y) {
+                reached += whole.At(100, y).r > 0 ? 1 : 0;
+                for (int x = 100; x < whole.width; ++x)
+                    differing += whole.At(x, y).r != clipped.At(x, y).r ? 1 : 0;
+            }
+            EXPECT_GT(reached, 0) << "the shape's edge reaches into the clip";
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 // Rotated rounded rectangles are whole: every pixel well inside the shape has the fill colour.
