@@ -751,6 +751,18 @@ void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name
     g2dtest::ExpectMatchesReference(scene, std::string(buildpaths::SourceDir()) + "/tests/data/editor", name);
 }
 
+// The UI scales the kept picture is compared at, each with the canvas's frame in the scene where a
+// layout at that scale puts it: on whole pixels, or off them as at 1.25 and 1.5 and at a monitor's
+// 1.1458 (the program's canvas at y = 93.664).
+struct UIScale {
+    float scale;
+    Rect frame;
+};
+const UIScale kUIScales[] = {
+    {1.0f, {0, 0, 256, 192}}, {1.25f, {3.75f, 2.5f, 248.5f, 187.5f}}, {1.5f, {4.5f, 1.5f, 247, 189}},
+    {2.0f, {6, 4, 244, 184}}, {1.1458f, {0, 5.664f, 256, 180}},
+};
+
 // A change to a document, and how the canvas's kept picture is drawn in the frame after it: not at
 // all, in parts, whole.
 struct PictureStep {
@@ -879,17 +891,9 @@ TYPED_TEST(CanvasScene, RulersAndGuidesWithText) {
 // straight every frame, pixel for pixel: at a zoom that leaves one control partly in view and one
 // just outside, after a selection change, a changed value, a move out of view and into it, a
 // restyle, a control hidden and a zoom; the changes that touch one control are drawn in parts. At
-// each UI scale the canvas stands where a layout at that scale puts it: on whole pixels, or off
-// them as at 1.25 and 1.5 and at a monitor's 1.1458 (the program's canvas at y = 93.664).
+// each UI scale of kUIScales.
 TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
-    const struct Case {
-        float scale;
-        Rect frame;
-    } cases[] = {
-        {1.0f, {0, 0, 256, 192}}, {1.25f, {3.75f, 2.5f, 248.5f, 187.5f}}, {1.5f, {4.5f, 1.5f, 247, 189}},
-        {2.0f, {6, 4, 244, 184}}, {1.1458f, {0, 5.664f, 256, 180}},
-    };
-    for (const Case& k : cases) {
+    for (const UIScale& k : kUIScales) {
         SCOPED_TRACE("UI scale " + std::to_string(k.scale));
         ZBDocument::Ptr document = this->ThreeBoxes();
         ZBControl::ChildList& boxes = const_cast<ZBControl::ChildList&>(document->GetRoot()->GetChildren());
@@ -944,87 +948,93 @@ TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
 // drawn again where it was and is at every move), and a child of a group entered; and a group
 // moved outside a drag damages the picture only where it was and is.
 TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight) {
-    ZBDocument& document = *this->document;
-    ZBControl::Ptr root = document.GetRoot();
-    document.GetSelection().Clear();
-    ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
-    group->SetFrame(Rect(60, 10, 90, 80));
-    group->SetProperty("background", true);
-    group->SetProperty("color", v::ColorRGBA(0.3f, 0.8f, 0.9f, 1));
-    ZBControl::Ptr inner = ZBControlFactory::CreateControl(ZBControlType::FADER);
-    inner->SetFrame(Rect(10, 10, 20, 60));
-    group->AddChild(inner);
-    // Half outside the group, which cuts it at its edge.
-    ZBControl::Ptr cut = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
-    cut->SetFrame(Rect(70, 50, 40, 40));
-    group->AddChild(cut);
-    root->AddChild(group);
-    ZBControl::Ptr above = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
-    above->SetFrame(Rect(120, 60, 50, 40));
-    root->AddChild(above);
+    for (const UIScale& k : kUIScales) {
+        SCOPED_TRACE("UI scale " + std::to_string(k.scale));
+        ZBDocument::Ptr document = this->ThreeBoxes();
+        ZBControl::Ptr root = document->GetRoot();
+        document->GetSelection().Clear();
+        ZBControl::Ptr group = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+        group->SetFrame(Rect(60, 10, 90, 80));
+        group->SetProperty("background", true);
+        group->SetProperty("color", v::ColorRGBA(0.3f, 0.8f, 0.9f, 1));
+        ZBControl::Ptr inner = ZBControlFactory::CreateControl(ZBControlType::FADER);
+        inner->SetFrame(Rect(10, 10, 20, 60));
+        group->AddChild(inner);
+        // Half outside the group, which cuts it at its edge.
+        ZBControl::Ptr cut = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+        cut->SetFrame(Rect(70, 50, 40, 40));
+        group->AddChild(cut);
+        root->AddChild(group);
+        ZBControl::Ptr above = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+        above->SetFrame(Rect(120, 60, 50, 40));
+        root->AddChild(above);
 
-    ZBEditorControlSurfaceView::Ptr straight =
-        this->MakeCanvas(document, 1.0f, Rect(0, 0, this->kWidth, this->kHeight));
-    straight->SetPictureForTesting(false);
-    // Both canvases take the same input; the one drawn straight finds each move made already.
-    const auto send = [&](int phase, const glm::vec2& at) {
-        v::Pointer sample;
-        const glm::vec2 view = this->canvas->ContainerToView(at);
-        sample.x = view.x;
-        sample.y = view.y;
-        sample.phase = phase;
-        sample.clickCount = 1;
-        this->canvas->OnPointers({sample});
-        straight->OnPointers({sample});
-    };
-    const auto drag = [&](const char* what, const glm::vec2& from, const glm::vec2& to) {
-        const glm::vec2 middle = (from + to) * 0.5f;
-        using S = std::pair<std::string, std::function<void()>>;
-        return std::vector<S>{
-            {std::string(what) + ": press", [=] { send(v::Pointer::DOWN, from); }},
-            {std::string(what) + ": first move", [=] { send(v::Pointer::MOVE, middle); }},
-            {std::string(what) + ": second move", [=] { send(v::Pointer::MOVE, to); }},
-            {std::string(what) + ": release", [=] { send(v::Pointer::UP, to); }},
+        ZBEditorControlSurfaceView::Ptr canvas = this->MakeCanvas(*document, k.scale, k.frame);
+        ZBEditorControlSurfaceView::Ptr straight = this->MakeCanvas(*document, k.scale, k.frame);
+        straight->SetPictureForTesting(false);
+        // Both canvases take the same input, at the GUI's point of a container's point; the one
+        // drawn straight finds each move made already.
+        const auto send = [&](int phase, const glm::vec2& at) {
+            v::Pointer sample;
+            const glm::vec2 gui = canvas->ConvertToGUI(canvas->ConvertFromLocal(canvas->ContainerToView(at)));
+            sample.x = gui.x;
+            sample.y = gui.y;
+            sample.phase = phase;
+            sample.clickCount = 1;
+            canvas->OnPointers({sample});
+            straight->OnPointers({sample});
         };
-    };
-    std::vector<PictureStep> steps = {{"the first frame", [] {}, 0, 1}};
-    // A drag's frames draw the picture: nothing at the press, the parts the moved controls leave,
-    // nothing while they move on (or, under too many, the parts they were and are in), the parts
-    // they join.
-    const auto add = [&](const char* what, const glm::vec2& from, const glm::vec2& to, int everyMove) {
-        const int parts[] = {0, 1, everyMove, 1};
-        int k = 0;
-        for (const auto& [name, change] : drag(what, from, to))
-            steps.push_back({name, change, parts[k++], 0});
-    };
-    add("the group", {70, 20}, {95, 40}, 0);
-    // Its top-middle handle, where no other control lies.
-    add("the group resized", {105, 10}, {105, 30}, 0);
-    add("the control beneath all", {30, 30}, {50, 45}, 0);
-    steps.push_back({"a group of many controls above all",
-                     [&] {
-                         ZBControl::Ptr many = ZBControlFactory::CreateControl(ZBControlType::GROUP);
-                         many->SetFrame(Rect(0, 0, 10, 10));
-                         for (std::size_t i = 0; i < ZBEditorControlSurfaceView::kMostDrawnOver; ++i) {
-                             ZBControl::Ptr box = ZBControlFactory::CreateControl(ZBControlType::BOX);
-                             box->SetFrame(Rect(0, 0, 5, 5));
-                             many->AddChild(box);
-                         }
-                         root->AddChild(many);
-                     },
-                     0, 1});
-    add("the control beneath too many", {30, 30}, {50, 45}, 1);
-    steps.push_back({"a group moved", [&] { group->SetFrame(Rect(50, 20, 90, 80)); }, 1, 0});
-    steps.push_back({"the group entered",
-                     [&] {
-                         document.GetSelection().Clear();
-                         document.SetCurrentContainer(group);
-                     },
-                     0, 1});
-    add("a child of the group", {15, 20}, {35, 40}, 0);
+        const auto drag = [&](const char* what, const glm::vec2& from, const glm::vec2& to) {
+            const glm::vec2 middle = (from + to) * 0.5f;
+            using S = std::pair<std::string, std::function<void()>>;
+            return std::vector<S>{
+                {std::string(what) + ": press", [=] { send(v::Pointer::DOWN, from); }},
+                {std::string(what) + ": first move", [=] { send(v::Pointer::MOVE, middle); }},
+                {std::string(what) + ": second move", [=] { send(v::Pointer::MOVE, to); }},
+                {std::string(what) + ": release", [=] { send(v::Pointer::UP, to); }},
+            };
+        };
+        std::vector<PictureStep> steps = {{"the first frame", [] {}, 0, 1}};
+        // A drag's frames draw the picture: nothing at the press, the parts the moved controls
+        // leave, nothing while they move on (or, under too many, the parts they were and are in),
+        // the parts they join.
+        const auto add = [&](const char* what, const glm::vec2& from, const glm::vec2& to, int everyMove) {
+            const int parts[] = {0, 1, everyMove, 1};
+            int step = 0;
+            for (const auto& [name, change] : drag(what, from, to))
+                steps.push_back({name, change, parts[step++], 0});
+        };
+        add("the group", {70, 20}, {95, 40}, 0);
+        // Its top-middle handle, where no other control lies.
+        add("the group resized", {105, 10}, {105, 30}, 0);
+        add("the control beneath all", {30, 30}, {50, 45}, 0);
+        steps.push_back({"a group of many controls above all",
+                         [&] {
+                             ZBControl::Ptr many = ZBControlFactory::CreateControl(ZBControlType::GROUP);
+                             many->SetFrame(Rect(0, 0, 10, 10));
+                             for (std::size_t i = 0; i < ZBEditorControlSurfaceView::kMostDrawnOver; ++i) {
+                                 ZBControl::Ptr box = ZBControlFactory::CreateControl(ZBControlType::BOX);
+                                 box->SetFrame(Rect(0, 0, 5, 5));
+                                 many->AddChild(box);
+                             }
+                             root->AddChild(many);
+                         },
+                         0, 1});
+        add("the control beneath too many", {30, 30}, {50, 45}, 1);
+        steps.push_back({"a group moved", [&] { group->SetFrame(Rect(50, 20, 90, 80)); }, 1, 0});
+        steps.push_back({"the group entered",
+                         [&] {
+                             document->GetSelection().Clear();
+                             document->SetCurrentContainer(group);
+                         },
+                         0, 1});
+        add("a child of the group", {15, 20}, {35, 40}, 0);
 
-    this->ExpectDrawnAsStraight(*this->canvas, *straight, steps);
-    straight = nullptr;
+        this->ExpectDrawnAsStraight(*canvas, *straight, steps);
+        canvas = nullptr;
+        straight = nullptr;
+        document->Clear();
+    }
 }
 
 // The kept picture looks for what changed among its controls only when a control changed since it
