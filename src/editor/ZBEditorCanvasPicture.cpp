@@ -65,8 +65,6 @@ bool ZBEditorCanvasPicture::Reserve(int width, int height) {
 bool ZBEditorCanvasPicture::DamagedRects(const Content& content, const glm::vec2& at,
                                          const v::Rectangle<int>& inside) {
     mRects.clear();
-    if (mDamage.frames.size() > kMostRects)
-        return false;
     // Grown by the reach and the bleed, and out to whole pixels: a part covers every pixel a
     // damaged control touches, its smoothed edges and outlines included.
     const float z = content.zoom;
@@ -82,8 +80,15 @@ bool ZBEditorCanvasPicture::DamagedRects(const Content& content, const glm::vec2
         const int y0 = edge(std::floor(o.y + f.y * z - grow), inside.y, bottom);
         const int x1 = edge(std::ceil(o.x + (f.x + f.w) * z + grow), inside.x, right);
         const int y1 = edge(std::ceil(o.y + (f.y + f.h) * z + grow), inside.y, bottom);
-        if (x1 > x0 && y1 > y0)
-            mRects.push_back({x0, y0, x1 - x0, y1 - y0});
+        if (!(x1 > x0 && y1 > y0))
+            continue;
+        // Controls stacked on one frame damage one part.
+        const v::Rectangle<int> rect(x0, y0, x1 - x0, y1 - y0);
+        if (std::find(mRects.begin(), mRects.end(), rect) != mRects.end())
+            continue;
+        if (mRects.size() == kMostRects)
+            return false;
+        mRects.push_back(rect);
     }
     return true;
 }
@@ -146,7 +151,10 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
                     !DamagedRects(content, at, inside);
     }
 
-    if (drawWhole || !mRects.empty()) {
+    // Controls that join the picture lie above all it holds: drawn over it, they are where the
+    // canvas drew them over it.
+    const bool joins = !drawWhole && held > mHeld;
+    if (drawWhole || !mRects.empty() || joins) {
         g.Flush();
         v::Graphics2D::FrameState saved = g.SaveFrameState();
         mTarget->SetColorTexture(0, mTexture.get(), true);
@@ -166,16 +174,27 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
                            : v::Rectangle<float>(static_cast<float>(rect.x) - at.x,
                                                  static_cast<float>(rect.y) - at.y,
                                                  static_cast<float>(rect.w), static_cast<float>(rect.h)),
-                 reach);
+                 reach, 0);
             g.PopClipRect();
         };
         if (drawWhole) {
             drawPart(inside, 0.0f);
             ++mWholeDraws;
         } else {
+            // The joining controls first: a part drawn after them draws them again with all
+            // beneath them.
+            if (joins) {
+                g.PushClipRectAbsolute(inside);
+                g.SetBlending(true);
+                draw(g, v::Rectangle<float>(0.0f, 0.0f, frame.w, frame.h), 0.0f, mHeld);
+                g.PopClipRect();
+                ++mJoinDraws;
+            }
             for (const v::Rectangle<int>& rect : mRects)
                 drawPart(rect, Reach(content));
-            ++mPartDraws;
+            mPartsDrawn += mRects.size();
+            if (!mRects.empty())
+                ++mPartDraws;
         }
         g.Flush();
         context->SetViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
@@ -252,12 +271,12 @@ void ZBEditorCanvasPicture::DrawEdges(v::Graphics2D& g, const v::Rectangle<float
                                      static_cast<int>(e[2] - e[0]), static_cast<int>(e[3] - e[1]));
         g.PushClipRectAbsolute(rect);
         if (spills) {
-            draw(g, {0.0f, 0.0f, frame.w, frame.h}, 0.0f);
+            draw(g, {0.0f, 0.0f, frame.w, frame.h}, 0.0f, 0);
         } else {
             draw(g,
                  {static_cast<float>(rect.x) - at.x, static_cast<float>(rect.y) - at.y,
                   static_cast<float>(rect.w), static_cast<float>(rect.h)},
-                 Reach(content));
+                 Reach(content), 0);
         }
         g.PopClipRect();
     }

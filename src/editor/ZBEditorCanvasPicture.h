@@ -13,7 +13,7 @@
 // While a drag moves controls, the picture holds only the controls beneath the lowest of them
 // (Content::held); the canvas draws that one and those above it over the picture every frame.
 // So the frames of a drag draw the picture again only where those controls leave it at the start
-// and where they join it at the end.
+// (where the picture shows them), and at the end draw them over it as they join it.
 //
 // The picture equals a drawing of the same things straight into the window pixel for pixel: it
 // is drawn with the same operations over the same opaque background, with the window's viewport
@@ -76,8 +76,10 @@ public:
     /// Draws the canvas's area, grid and the controls the picture holds within part (view units,
     /// the coordinates of the translation in force being those of the canvas's frame), taking
     /// every control whose frame grown by reach (container units) overlaps it; the graphics clip
-    /// to the part already.
-    using DrawPart = std::function<void(v::Graphics2D& g, const v::Rectangle<float>& part, float reach)>;
+    /// to the part already. With from above 0, only the controls the picture holds from that one
+    /// on, over what is there.
+    using DrawPart =
+        std::function<void(v::Graphics2D& g, const v::Rectangle<float>& part, float reach, std::size_t from)>;
 
     ZBEditorCanvasPicture();
     ~ZBEditorCanvasPicture();
@@ -96,6 +98,10 @@ public:
     /// How often the picture was drawn whole and in parts, for tests.
     std::uint64_t GetWholeDraws() const { return mWholeDraws; }
     std::uint64_t GetPartDraws() const { return mPartDraws; }
+    /// How many parts were drawn, and how often controls joining the picture were drawn over it,
+    /// for tests.
+    std::uint64_t GetPartsDrawn() const { return mPartsDrawn; }
+    std::uint64_t GetJoinDraws() const { return mJoinDraws; }
     /// How often a Draw walked the controls for what changed, for tests.
     std::uint64_t GetDamageWalks() const { return mDamageWalks; }
 
@@ -103,8 +109,8 @@ private:
     /// A texture of width x height pixels (the window's), kept while it is that size; false when
     /// none came up.
     bool Reserve(int width, int height);
-    /// The damaged frames as rectangles of window pixels within inside, with the canvas's corner at
-    /// at; false when there are too many to be worth it.
+    /// The damaged frames as rectangles of window pixels within inside, each once, with the
+    /// canvas's corner at at; false when there are too many to be worth it.
     bool DamagedRects(const Content& content, const glm::vec2& at, const v::Rectangle<int>& inside);
     /// How far, in container units, what a part shows may have been drawn from outside it.
     float Reach(const Content& content) const;
@@ -130,5 +136,7 @@ private:
     std::vector<v::Rectangle<int>> mRects;
     std::uint64_t mWholeDraws = 0;
     std::uint64_t mPartDraws = 0;
+    std::uint64_t mPartsDrawn = 0;
+    std::uint64_t mJoinDraws = 0;
     std::uint64_t mDamageWalks = 0;
 };

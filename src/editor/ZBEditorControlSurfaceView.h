@@ -321,8 +321,9 @@ private:
     void DrawLayers(DrawingTarget& g, bool base, std::size_t held);
     /// The container's area and background, the grid and the first held controls within part
     /// (view units, from a target in view coordinates), the controls culled to part grown by
-    /// reach (container units).
-    void DrawBase(DrawingTarget& g, const v::Rectangle<float>& part, float reach, std::size_t held);
+    /// reach (container units). With from above 0, only the controls from that one to held.
+    void DrawBase(DrawingTarget& g, const v::Rectangle<float>& part, float reach, std::size_t held,
+                  std::size_t from = 0);
     /// How many of the container's first controls the picture holds: all but those from the
     /// lowest one a drag has moved on, when those are few (kMostDrawnOver, their descendants
     /// counted); the canvas draws them over the picture every frame while the drag goes on.

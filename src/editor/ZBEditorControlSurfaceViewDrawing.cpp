@@ -236,15 +236,17 @@ void ZBEditorControlSurfaceView::DrawLayers(DrawingTarget& g, bool base, std::si
         DrawRulers(g);
 }
 
-void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, float reach, std::size_t held) {
+void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, float reach, std::size_t held,
+                                          std::size_t from) {
     ZBDocument* document = mDocument.Get();
     const ZBControl::Ptr container = document->GetCurrentContainer();
     const ZBControl::Ptr root = document->GetRoot();
     const float z = mZoom;
     const ZBControl::Point size = container->GetSize();
     const Rect area(mOrigin.x, mOrigin.y, z * size.x, z * size.y);
-    g.FillRect(area, root->GetColor());
-    if (container.get() != root.get()) {
+    if (from == 0)
+        g.FillRect(area, root->GetColor());
+    if (from == 0 && container.get() != root.get()) {
         const ZBControl* parent = container->GetParent();
         if (parent != nullptr && parent->GetType() == ZBControlType::PAGER &&
             parent->GetPropertyBool("background", false))
@@ -261,7 +263,7 @@ void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, fl
                       std::min(part.y + part.h, frame.h) - top);
     if (!(within.w > 0.0f) || !(within.h > 0.0f))
         return;
-    if (mGridVisible)
+    if (mGridVisible && from == 0)
         DrawGrid(g, within);
     const Rect clip((within.x - mOrigin.x) / z, (within.y - mOrigin.y) / z, within.w / z, within.h / z);
     const Rect grown(clip.x - reach, clip.y - reach, clip.w + 2.0f * reach, clip.h + 2.0f * reach);
@@ -271,9 +273,11 @@ void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, fl
     const Rect cull(cullLeft, cullTop, std::min(grown.x + grown.w, whole.x + whole.w) - cullLeft,
                     std::min(grown.y + grown.h, whole.y + whole.h) - cullTop);
     const ZBControl::ChildList& children = container->GetChildren();
+    const std::size_t end = std::min(held, children.size());
+    const std::size_t first = std::min(from, end);
     if (cull.w > 0.0f && cull.h > 0.0f)
-        g.DrawControls(std::span<const ZBControl::Ptr>(children).first(std::min(held, children.size())), z,
-                       mOrigin, cull);
+        g.DrawControls(std::span<const ZBControl::Ptr>(children).subspan(first, end - first), z, mOrigin,
+                       cull);
 }
 
 Rect ZBEditorControlSurfaceView::ViewClip() const {
@@ -324,12 +328,13 @@ bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g, std::size_t held)
     content.layoutRevision = std::max(container->GetLayoutRevision(), root->GetLayoutRevision());
     if (parent != nullptr)
         content.layoutRevision = std::max(content.layoutRevision, parent->GetLayoutRevision());
-    return mPicture.Draw(g, frame, background, look, content, mRenderer,
-                         [this, held](v::Graphics2D& graphics, const Rect& part, float reach) {
-                             Graphics2DTarget target(graphics, mRenderer);
-                             TranslationScope view(target, {GetFrame().x, GetFrame().y});
-                             DrawBase(target, part, reach, held);
-                         });
+    return mPicture.Draw(
+        g, frame, background, look, content, mRenderer,
+        [this, held](v::Graphics2D& graphics, const Rect& part, float reach, std::size_t from) {
+            Graphics2DTarget target(graphics, mRenderer);
+            TranslationScope view(target, {GetFrame().x, GetFrame().y});
+            DrawBase(target, part, reach, held, from);
+        });
 }
 
 void ZBEditorControlSurfaceView::DrawGrid(DrawingTarget& g) {

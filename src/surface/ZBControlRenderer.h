@@ -168,9 +168,11 @@ public:
     /// so does a GROUP whose properties, values or child list changed, whose children it clips
     /// to its frame (then what changed within it damages nothing more). Only a walk every frame,
     /// which meets every control the picture shows, keeps those frames the picture's.
-    /// With leavesByFrame and held, a control of the list that joins the picture or leaves it
-    /// damages its frames the same way, and the controls the picture holds neither before nor
-    /// now are met (their looks kept) and damage nothing.
+    /// With leavesByFrame and held, a control of the list that leaves the picture damages the
+    /// frame it had when the renderer last met it (where the picture shows it); one that joins
+    /// the picture damages nothing (the picture's owner draws it over what the picture holds), and
+    /// neither do the controls the picture holds neither before nor now; all are met (their looks
+    /// kept).
     void FindDamage(const ControlList& controls, std::uint64_t since, Damage& damage,
                     bool leavesByFrame = false, const Held& held = Held());
     /// Draws the list anew within each rectangle (target pixels, at scale from the origin): the
@@ -230,10 +232,13 @@ private:
     /// DrawControls over any run of controls (a PAGER passes its one current page).
     void DrawList(std::span<const ZBControl::Ptr> controls, Graphics& g, float scale, const glm::vec2& offset,
                   const v::Rectangle<float>& clip);
-    /// FindDamage over a run of controls whose list lies at origin. Without report only the
-    /// reach and the spills are taken: something around the run damages all it draws.
+    /// What a walk reports of a run's controls: nothing (only the reach and the spills are taken:
+    /// something around the run damages all it draws, or it is drawn over the picture), what
+    /// changed (where it was and where it is), or where controls that left a picture were in it.
+    enum class Report { NONE, CHANGES, LEFT };
+    /// FindDamage over a run of controls whose list lies at origin.
     void FindDamageIn(std::span<const ZBControl::Ptr> controls, std::uint64_t since, const glm::vec2& origin,
-                      bool leavesByFrame, bool report, Damage& damage);
+                      bool leavesByFrame, Report reported, Damage& damage);
     void DrawBoxFull(ZBControl& control, Graphics& g) { DrawBox(control, g, 1.0f); }
     void DrawBoxHalf(ZBControl& control, Graphics& g) {
         DrawBox(control, g, ZBControlMetrics::kPreviewShade);

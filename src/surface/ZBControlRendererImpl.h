@@ -360,25 +360,29 @@ void ZBBasicControlRenderer<Graphics>::FindDamage(const ControlList& controls, s
     mLooks.StartWalk();
     const std::span<const ZBControl::Ptr> all(controls.data(), controls.size());
     if (!leavesByFrame) {
-        FindDamageIn(all, since, {0.0f, 0.0f}, false, true, damage);
+        FindDamageIn(all, since, {0.0f, 0.0f}, false, Report::CHANGES, damage);
         return;
     }
-    // One walk in the list's order: what the picture held and holds, what joins or leaves it
-    // (changed since anything, so that each damages where it was and where it is), and what it
-    // holds at no time.
+    // One walk in the list's order: what the picture held and holds, what leaves it (changed since
+    // anything, so that each damages where the picture shows it) or joins it (drawn over the picture
+    // by its owner: it damages nothing, and its reach counts), and what it holds at no time.
     const std::size_t low = std::min({held.before, held.now, all.size()});
     const std::size_t high = std::min(std::max(held.before, held.now), all.size());
-    FindDamageIn(all.first(low), since, {0.0f, 0.0f}, true, true, damage);
-    FindDamageIn(all.subspan(low, high - low), 0, {0.0f, 0.0f}, true, true, damage);
+    FindDamageIn(all.first(low), since, {0.0f, 0.0f}, true, Report::CHANGES, damage);
+    FindDamageIn(all.subspan(low, high - low), 0, {0.0f, 0.0f}, true,
+                 held.now < held.before ? Report::LEFT : Report::NONE, damage);
     Damage unheld;
-    FindDamageIn(all.subspan(high), since, {0.0f, 0.0f}, true, false, unheld);
+    FindDamageIn(all.subspan(high), since, {0.0f, 0.0f}, true, Report::NONE, unheld);
 }
 
 template <typename Graphics>
 void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::Ptr> controls,
                                                     std::uint64_t since, const glm::vec2& origin,
-                                                    bool leavesByFrame, bool report, Damage& damage) {
+                                                    bool leavesByFrame, Report reported, Damage& damage) {
     using namespace ZBRender;
+    const bool report = reported != Report::NONE;
+    // What left the picture damages only where it was.
+    const bool reportNow = reported == Report::CHANGES;
     const auto shown = [](const Look& look) {
         return look.visible && look.frame.w >= 0.0f && look.frame.h >= 0.0f;
     };
@@ -412,19 +416,20 @@ void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::P
         damage.spills = damage.spills || Spills(control, look);
         const bool changed = control.GetRevision() > since;
         if (leavesByFrame && framed) {
-            if (report && changed) {
+            if (reportNow && changed) {
                 damage.frames.push_back({origin.x + frame.x, origin.y + frame.y, frame.w, frame.h});
             }
             if (control.IsContainer()) {
                 // Laying a GROUP out moves nothing; its frame, damaged, holds all its children
                 // draw.
                 FindDamageIn(std::span<const ZBControl::Ptr>(control.GetChildren()), since,
-                             {origin.x + frame.x, origin.y + frame.y}, true, report && !changed, damage);
+                             {origin.x + frame.x, origin.y + frame.y}, true,
+                             report && !changed ? reported : Report::NONE, damage);
             }
             continue;
         }
         if (!control.IsContainer()) {
-            if (report && changed) {
+            if (reportNow && changed) {
                 damage.frames.push_back({origin.x + frame.x, origin.y + frame.y, frame.w, frame.h});
             }
             continue;
@@ -446,11 +451,11 @@ void ZBBasicControlRenderer<Graphics>::FindDamageIn(std::span<const ZBControl::P
             const int page = control.GetCurrentPage();
             if (page >= 0 && static_cast<std::size_t>(page) < children.size()) {
                 FindDamageIn(std::span<const ZBControl::Ptr>(&children[static_cast<std::size_t>(page)], 1),
-                             since, inner, leavesByFrame, report, damage);
+                             since, inner, leavesByFrame, reported, damage);
             }
         } else {
             FindDamageIn(std::span<const ZBControl::Ptr>(children.data(), children.size()), since, inner,
-                         leavesByFrame, report, damage);
+                         leavesByFrame, reported, damage);
         }
     }
 }

@@ -764,12 +764,15 @@ const UIScale kUIScales[] = {
 };
 
 // A change to a document, and how the canvas's kept picture is drawn in the frame after it: not at
-// all, in parts, whole.
+// all, in parts (and how many parts, where a step says), whole; and whether controls joining it are
+// drawn over it.
 struct PictureStep {
     std::string what;
     std::function<void()> change;
     int parts;
     int wholes;
+    int partsDrawn = -1;
+    int joins = 0;
 };
 
 template <typename B>
@@ -833,12 +836,17 @@ protected:
             straight.UpdateLayout();
             const std::uint64_t parts = picture.GetPartDraws();
             const std::uint64_t wholes = picture.GetWholeDraws();
+            const std::uint64_t partsDrawn = picture.GetPartsDrawn();
+            const std::uint64_t joins = picture.GetJoinDraws();
             const g2dtest::Scene keptScene =
                 this->Render("canvas-kept", [&](v::Graphics2D& g) { kept.Draw(g); });
             const g2dtest::Scene drawnScene =
                 this->Render("canvas-straight", [&](v::Graphics2D& g) { straight.Draw(g); });
             EXPECT_EQ(picture.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
             EXPECT_EQ(picture.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
+            if (step.partsDrawn >= 0)
+                EXPECT_EQ(picture.GetPartsDrawn() - partsDrawn, static_cast<std::uint64_t>(step.partsDrawn));
+            EXPECT_EQ(picture.GetJoinDraws() - joins, static_cast<std::uint64_t>(step.joins));
             ExpectSamePixels(keptScene, drawnScene);
         }
     }
@@ -941,12 +949,13 @@ TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
 }
 
 // A drag draws the controls it moves, and those above them, over the kept picture, which holds
-// what lies beneath: the picture is drawn again, in parts, where they leave it at the first move
-// and where they join it at the release, and not at all in between; every frame equals the canvas
-// drawn straight, pixel for pixel. For a group dragged and resized under a control above it, a
-// control beneath all others, a control under too many others to draw every frame (the picture is
-// drawn again where it was and is at every move), and a child of a group entered; and a group
-// moved outside a drag damages the picture only where it was and is.
+// what lies beneath: the picture is drawn again, in parts, only where it showed them at the first
+// move, they are drawn over it as they join it at the release, and it is not drawn in between;
+// every frame equals the canvas drawn straight, pixel for pixel, at every UI scale. For a group
+// dragged and resized under two controls above it on one frame, a control beneath all others, a
+// control under too many others to draw every frame (the picture is drawn again where it was and
+// is at every move), and a child of a group entered; and a group moved outside a drag damages the
+// picture only where it was and is.
 TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight) {
     for (const UIScale& k : kUIScales) {
         SCOPED_TRACE("UI scale " + std::to_string(k.scale));
@@ -965,9 +974,12 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
         cut->SetFrame(Rect(70, 50, 40, 40));
         group->AddChild(cut);
         root->AddChild(group);
-        ZBControl::Ptr above = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
-        above->SetFrame(Rect(120, 60, 50, 40));
-        root->AddChild(above);
+        // Two controls above it on one frame, which leave the picture as one part.
+        for (int i = 0; i < 2; ++i) {
+            ZBControl::Ptr above = ZBControlFactory::CreateControl(ZBControlType::BUTTON);
+            above->SetFrame(Rect(120, 60, 50, 40));
+            root->AddChild(above);
+        }
 
         ZBEditorControlSurfaceView::Ptr canvas = this->MakeCanvas(*document, k.scale, k.frame);
         ZBEditorControlSurfaceView::Ptr straight = this->MakeCanvas(*document, k.scale, k.frame);
@@ -995,19 +1007,28 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
             };
         };
         std::vector<PictureStep> steps = {{"the first frame", [] {}, 0, 1}};
-        // A drag's frames draw the picture: nothing at the press, the parts the moved controls
-        // leave, nothing while they move on (or, under too many, the parts they were and are in),
-        // the parts they join.
-        const auto add = [&](const char* what, const glm::vec2& from, const glm::vec2& to, int everyMove) {
-            const int parts[] = {0, 1, everyMove, 1};
+        // A drag's frames draw the picture: nothing at the press; at the first move, a part for
+        // each distinct frame where the picture showed the controls that leave it (the moved one
+        // and those above it); nothing while they move on; and at the release they are drawn over
+        // it as they join it.
+        const auto add = [&](const char* what, const glm::vec2& from, const glm::vec2& to, int leaving) {
+            const PictureStep kinds[] = {{"press", {}, 0, 0, 0, 0},
+                                         {"first move", {}, 1, 0, leaving, 0},
+                                         {"second move", {}, 0, 0, 0, 0},
+                                         {"release", {}, 0, 0, 0, 1}};
             int step = 0;
-            for (const auto& [name, change] : drag(what, from, to))
-                steps.push_back({name, change, parts[step++], 0});
+            for (const auto& [name, change] : drag(what, from, to)) {
+                PictureStep made = kinds[step++];
+                made.what = name;
+                made.change = change;
+                steps.push_back(made);
+            }
         };
-        add("the group", {70, 20}, {95, 40}, 0);
+        // The group and the controls above it.
+        add("the group", {70, 20}, {95, 40}, 2);
         // Its top-middle handle, where no other control lies.
-        add("the group resized", {105, 10}, {105, 30}, 0);
-        add("the control beneath all", {30, 30}, {50, 45}, 0);
+        add("the group resized", {105, 10}, {105, 30}, 2);
+        add("the control beneath all", {30, 30}, {50, 45}, 5);
         steps.push_back({"a group of many controls above all",
                          [&] {
                              ZBControl::Ptr many = ZBControlFactory::CreateControl(ZBControlType::GROUP);
@@ -1020,7 +1041,11 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
                              root->AddChild(many);
                          },
                          0, 1});
-        add("the control beneath too many", {30, 30}, {50, 45}, 1);
+        // Under too many to draw over the picture every frame: the picture is drawn again where it
+        // was and is at every move, and at the release where the drag's frames go back to the press's.
+        for (const auto& [name, change] : drag("the control beneath too many", {30, 30}, {50, 45}))
+            steps.push_back(
+                {name, change, name.ends_with("press") ? 0 : 1, 0, name.ends_with("press") ? 0 : 2});
         steps.push_back({"a group moved", [&] { group->SetFrame(Rect(50, 20, 90, 80)); }, 1, 0});
         steps.push_back({"the group entered",
                          [&] {
@@ -1028,7 +1053,7 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
                              document->SetCurrentContainer(group);
                          },
                          0, 1});
-        add("a child of the group", {15, 20}, {35, 40}, 0);
+        add("a child of the group", {15, 20}, {35, 40}, 2);
 
         this->ExpectDrawnAsStraight(*canvas, *straight, steps);
         canvas = nullptr;

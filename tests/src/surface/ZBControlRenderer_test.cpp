@@ -343,9 +343,10 @@ TEST(ZBControlRenderer, DamageOfLeavesByFrameNamesTheOldAndTheNewFrame) {
 }
 
 // A picture that holds only the first controls of a list (its owner draws the rest over it): a
-// control that leaves or joins it names the frame it was last met in and the frame it has, a
-// PAGER the whole; the controls it holds neither before nor now name nothing, whatever changes.
-TEST(ZBControlRenderer, DamageOfWhatJoinsOrLeavesAPictureNamesItsFrames) {
+// control that leaves it names the frame it was last met in, where the picture shows it, once and
+// not the frame it has; a PAGER the whole; a control that joins it (drawn over it by its owner) and
+// the controls it holds neither before nor now name nothing, whatever changes.
+TEST(ZBControlRenderer, DamageOfWhatLeavesAPictureNamesWhereItWas) {
     Renderer r;
     ZBControl::Ptr fader = Make(ZBControlType::FADER, {10, 5, 20, 60});
     ZBControl::Ptr group = Make(ZBControlType::GROUP, {100, 0, 80, 80});
@@ -367,12 +368,12 @@ TEST(ZBControlRenderer, DamageOfWhatJoinsOrLeavesAPictureNamesItsFrames) {
         bool whole;
         std::vector<v::Rectangle<float>> frames;
     } cases[] = {
-        {"the radial leaves", [] {}, {kAll, 3}, false, {{40, 0, 34, 30}, {40, 0, 34, 30}}},
+        {"the radial leaves", [] {}, {kAll, 3}, false, {{40, 0, 34, 30}}},
         {"the group leaves, moved in the same frame",
          [&] { group->SetProperty("frame", v::Rectangle<float>(110, 10, 80, 80)); },
          {3, 2},
          false,
-         {{100, 0, 80, 80}, {110, 10, 80, 80}}},
+         {{100, 0, 80, 80}}},
         {"moves and a child list change of what the picture does not hold",
          [&] {
              group->SetProperty("frame", v::Rectangle<float>(120, 20, 80, 80));
@@ -387,7 +388,11 @@ TEST(ZBControlRenderer, DamageOfWhatJoinsOrLeavesAPictureNamesItsFrames) {
          {2, 2},
          false,
          {{10, 5, 20, 60}}},
-        {"the group joins again", [] {}, {2, 3}, false, {{120, 20, 80, 80}, {120, 20, 80, 80}}},
+        {"the group joins again, moved in the same frame",
+         [&] { group->SetProperty("frame", v::Rectangle<float>(130, 20, 80, 80)); },
+         {2, 3},
+         false,
+         {}},
         {"a pager leaves", [] {}, {3, 0}, true, {}},
     };
     for (const Case& c : cases) {
