@@ -16,7 +16,8 @@
 
 namespace {
 
-// Past this many damaged frames one whole drawing costs less than drawing each.
+// Past this many damaged parts one part around them all costs less than drawing each (and never
+// more than drawing the whole picture).
 constexpr std::size_t kMostRects = 32;
 
 } // namespace
@@ -62,9 +63,16 @@ bool ZBEditorCanvasPicture::Reserve(int width, int height) {
     return true;
 }
 
-bool ZBEditorCanvasPicture::DamagedRects(const Content& content, const glm::vec2& at,
+void ZBEditorCanvasPicture::DamagedRects(const Content& content, const glm::vec2& at,
                                          const v::Rectangle<int>& inside) {
     mRects.clear();
+    bool bounded = false;
+    const auto cover = [](const v::Rectangle<int>& a, const v::Rectangle<int>& b) {
+        const int x0 = std::min(a.x, b.x);
+        const int y0 = std::min(a.y, b.y);
+        return v::Rectangle<int>(x0, y0, std::max(a.x + a.w, b.x + b.w) - x0,
+                                 std::max(a.y + a.h, b.y + b.h) - y0);
+    };
     // Grown by the reach and the bleed, and out to whole pixels: a part covers every pixel a
     // damaged control touches, its smoothed edges and outlines included.
     const float z = content.zoom;
@@ -84,13 +92,22 @@ bool ZBEditorCanvasPicture::DamagedRects(const Content& content, const glm::vec2
             continue;
         // Controls stacked on one frame damage one part.
         const v::Rectangle<int> rect(x0, y0, x1 - x0, y1 - y0);
+        if (bounded) {
+            mRects[0] = cover(mRects[0], rect);
+            continue;
+        }
         if (std::find(mRects.begin(), mRects.end(), rect) != mRects.end())
             continue;
-        if (mRects.size() == kMostRects)
-            return false;
+        if (mRects.size() == kMostRects) {
+            v::Rectangle<int> all = rect;
+            for (const v::Rectangle<int>& part : mRects)
+                all = cover(all, part);
+            mRects.assign(1, all);
+            bounded = true;
+            continue;
+        }
         mRects.push_back(rect);
     }
-    return true;
 }
 
 bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& frame,
@@ -147,8 +164,9 @@ bool ZBEditorCanvasPicture::Draw(v::Graphics2D& g, const v::Rectangle<float>& fr
         } else {
             mDamage = ZBControlRenderer::Damage{};
         }
-        drawWhole = mDamage.whole || (!mDamage.frames.empty() && (mDamage.spills || mSpills)) ||
-                    !DamagedRects(content, at, inside);
+        drawWhole = mDamage.whole || (!mDamage.frames.empty() && (mDamage.spills || mSpills));
+        if (!drawWhole)
+            DamagedRects(content, at, inside);
     }
 
     // Controls that join the picture lie above all it holds: drawn over it, they are where the

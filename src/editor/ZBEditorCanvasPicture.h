@@ -4,11 +4,11 @@
 // background, the container's area, the grid and the controls, kept between frames in a texture
 // of the window's size, drawn there as in the window and used where the window's pixels lie
 // wholly inside the canvas's frame. A frame draws into it again only where controls changed (the
-// renderer's damage, found by a walk of the container's controls) and draws it all when anything
-// else it shows changed (its look: size, zoom, origin, grid, colours, container, the canvas's
-// place in the window) or too much changed to be worth drawing in parts; then the texture is
-// drawn over those pixels, one texel to a pixel. So a frame that changes one control or the
-// selection does not draw the thousands of controls beneath it again.
+// renderer's damage, found by a walk of the container's controls: one part around them all where
+// they are too many to draw each) and draws it all when anything else it shows changed (its look:
+// size, zoom, origin, grid, colours, container, the canvas's place in the window) or a change it
+// cannot place; then the texture is drawn over those pixels, one texel to a pixel. So a frame that
+// changes one control or the selection does not draw the thousands of controls beneath it again.
 //
 // While a drag moves controls, the picture holds only the controls beneath the lowest of them
 // (Content::held); the canvas draws that one and those above it over the picture every frame.
@@ -110,8 +110,8 @@ private:
     /// none came up.
     bool Reserve(int width, int height);
     /// The damaged frames as rectangles of window pixels within inside, each once, with the
-    /// canvas's corner at at; false when there are too many to be worth it.
-    bool DamagedRects(const Content& content, const glm::vec2& at, const v::Rectangle<int>& inside);
+    /// canvas's corner at at; one around them all when there are too many to draw each.
+    void DamagedRects(const Content& content, const glm::vec2& at, const v::Rectangle<int>& inside);
     /// How far, in container units, what a part shows may have been drawn from outside it.
     float Reach(const Content& content) const;
     /// Draws straight the pixels of the clip in force that the picture, inside (window pixels),

@@ -952,10 +952,10 @@ TYPED_TEST(CanvasScene, TheKeptPictureEqualsTheCanvasDrawnStraight) {
 // what lies beneath: the picture is drawn again, in parts, only where it showed them at the first
 // move, they are drawn over it as they join it at the release, and it is not drawn in between;
 // every frame equals the canvas drawn straight, pixel for pixel, at every UI scale. For a group
-// dragged and resized under two controls above it on one frame, a control beneath all others, a
-// control under too many others to draw every frame (the picture is drawn again where it was and
-// is at every move), and a child of a group entered; and a group moved outside a drag damages the
-// picture only where it was and is.
+// dragged and resized under two controls above it on one frame, a control beneath all others and
+// beneath forty more (one part around them all), a control under too many others to draw every
+// frame (the picture is drawn again where it was and is at every move), and a child of a group
+// entered; and a group moved outside a drag damages the picture only where it was and is.
 TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight) {
     for (const UIScale& k : kUIScales) {
         SCOPED_TRACE("UI scale " + std::to_string(k.scale));
@@ -1029,6 +1029,17 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
         // Its top-middle handle, where no other control lies.
         add("the group resized", {105, 10}, {105, 30}, 2);
         add("the control beneath all", {30, 30}, {50, 45}, 5);
+        // More controls leave than parts are drawn: one part around them all.
+        steps.push_back({"forty controls above all",
+                         [&] {
+                             for (int i = 0; i < 40; ++i) {
+                                 ZBControl::Ptr box = ZBControlFactory::CreateControl(ZBControlType::BOX);
+                                 box->SetFrame(Rect(20.0f + 4.0f * static_cast<float>(i), 50, 3, 3));
+                                 root->AddChild(box);
+                             }
+                         },
+                         0, 1});
+        add("the control beneath forty", {30, 30}, {50, 45}, 1);
         steps.push_back({"a group of many controls above all",
                          [&] {
                              ZBControl::Ptr many = ZBControlFactory::CreateControl(ZBControlType::GROUP);
