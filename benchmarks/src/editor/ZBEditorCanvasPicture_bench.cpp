@@ -25,6 +25,7 @@
 #include <epoxy/gl.h>
 
 #include "document/ZBDocument.h"
+#include "editor/ZBEditorCanvas_testutil.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorDocumentView.h"
@@ -71,6 +72,32 @@ public:
     }
 };
 
+// A frame's surroundings: a window-sized target, the 2D layer over it, the context with the grid and
+// the rulers shown, and the document of faders (a tenth in the smoke run), 1,000 x 600.
+struct CanvasFrame {
+    CanvasFrame(const glbench::GL3Frame& gl, bool nested)
+        : window(*gl.Get(), "bench.canvas.window", kWindowWidth, kWindowHeight),
+          large(std::getenv("SONDRELL_BENCH_SMOKE") != nullptr ? 1000 : 10000, nested) {
+        g.SetViewport({0, 0, kWindowWidth, kWindowHeight});
+        host.Config().SetBool("editor.grid", true);
+        host.Config().SetBool("editor.rulers", true);
+        host.Dispatch();
+        large.document->SetSize(1000.0f, 600.0f);
+    }
+    /// The canvas drawn and the frame finished.
+    void Draw(ZBEditorControlSurfaceView& canvas) {
+        g.Begin();
+        canvas.Draw(g);
+        g.Flush();
+        glFinish();
+    }
+
+    const glbench::WindowTarget window;
+    v::Graphics2D g{kWindowWidth, kWindowHeight, 16384, 65536};
+    FacesContext host;
+    LargeDocument large;
+};
+
 // Arguments: the placement, the mode.
 void BM_EditorCanvasValueFrame(benchmark::State& state) {
     const glbench::GL3Frame gl;
@@ -81,21 +108,14 @@ void BM_EditorCanvasValueFrame(benchmark::State& state) {
     const Placement& placement = kPlacements[state.range(0)];
     const auto mode = static_cast<Mode>(state.range(1));
     {
-        const glbench::WindowTarget window(*gl.Get(), "bench.canvas.window", kWindowWidth, kWindowHeight);
-        v::Graphics2D g(kWindowWidth, kWindowHeight, 16384, 65536);
-        g.SetViewport({0, 0, kWindowWidth, kWindowHeight});
-        FacesContext host;
-        host.Config().SetBool("editor.grid", true);
-        host.Config().SetBool("editor.rulers", true);
-        host.Dispatch();
-        const int faders = std::getenv("SONDRELL_BENCH_SMOKE") != nullptr ? 1000 : 10000;
-        LargeDocument large(faders, false);
-        large.document->SetSize(1000.0f, 600.0f);
+        CanvasFrame at(gl, false);
+        LargeDocument& large = at.large;
+        const int faders = static_cast<int>(large.faders.size());
         large.document->GetSelection().Add(large.faders[1]);
         // A fader in the middle of the block, at the top of its stack.
         ZBControl::Ptr changed = large.faders[static_cast<std::size_t>(faders - 20)];
         ZBEditorControlSurfaceView::Ptr canvas(
-            new ZBEditorControlSurfaceView(host, nullptr, large.document.get()));
+            new ZBEditorControlSurfaceView(at.host, nullptr, large.document.get()));
         canvas->SetScale(placement.scale);
         canvas->SetFrame(placement.frame);
         canvas->UpdateLayout();
@@ -104,10 +124,7 @@ void BM_EditorCanvasValueFrame(benchmark::State& state) {
         const auto frame = [&] {
             if (mode != FLOOR)
                 changed->SetValue("x", static_cast<float>(frameNumber % 100) / 100.0f, 0);
-            g.Begin();
-            canvas->Draw(g);
-            g.Flush();
-            glFinish();
+            at.Draw(*canvas);
             ++frameNumber;
         };
         frame();
@@ -140,16 +157,9 @@ void BM_EditorCanvasDragFrames(benchmark::State& state) {
     const bool under = state.range(1) != 0;
     const auto timed = static_cast<DragStep>(state.range(2));
     {
-        const glbench::WindowTarget window(*gl.Get(), "bench.canvas.window", kWindowWidth, kWindowHeight);
-        v::Graphics2D g(kWindowWidth, kWindowHeight, 16384, 65536);
-        g.SetViewport({0, 0, kWindowWidth, kWindowHeight});
-        FacesContext host;
-        host.Config().SetBool("editor.grid", true);
-        host.Config().SetBool("editor.rulers", true);
-        host.Dispatch();
-        const int faders = std::getenv("SONDRELL_BENCH_SMOKE") != nullptr ? 1000 : 10000;
-        LargeDocument large(faders, nested);
-        large.document->SetSize(1000.0f, 600.0f);
+        CanvasFrame at(gl, nested);
+        LargeDocument& large = at.large;
+        const int faders = static_cast<int>(large.faders.size());
         // The top-level control dragged, and a point inside it where no control above it lies.
         const ZBControl::ChildList& top = large.document->GetRoot()->GetChildren();
         const std::size_t groups = top.size();
@@ -167,26 +177,15 @@ void BM_EditorCanvasDragFrames(benchmark::State& state) {
         // A fader's middle; a group's.
         const glm::vec2 grab = nested ? glm::vec2(saved.x + saved.w / 2.0f, saved.y + saved.h / 2.0f)
                                       : glm::vec2(saved.x + 10.0f, saved.y + 25.0f);
-        ZBEditorDocumentView::Ptr owner(new ZBEditorDocumentView(large.document, host));
+        ZBEditorDocumentView::Ptr owner(new ZBEditorDocumentView(large.document, at.host));
         ZBEditorControlSurfaceView::Ptr canvas(
-            new ZBEditorControlSurfaceView(host, owner.get(), large.document.get()));
+            new ZBEditorControlSurfaceView(at.host, owner.get(), large.document.get()));
         canvas->SetScale(kPlacements[0].scale);
         canvas->SetFrame(kPlacements[0].frame);
         canvas->UpdateLayout();
-        const auto frame = [&] {
-            g.Begin();
-            canvas->Draw(g);
-            g.Flush();
-            glFinish();
-        };
+        const auto frame = [&] { at.Draw(*canvas); };
         const auto send = [&](int phase, const glm::vec2& at) {
-            v::Pointer sample;
-            const glm::vec2 gui = canvas->ConvertToGUI(canvas->ConvertFromLocal(canvas->ContainerToView(at)));
-            sample.x = gui.x;
-            sample.y = gui.y;
-            sample.phase = phase;
-            sample.clickCount = 1;
-            canvas->OnPointers({sample});
+            canvas->OnPointers({editortest::CanvasSample(*canvas, phase, at)});
         };
         const struct Step {
             int phase;

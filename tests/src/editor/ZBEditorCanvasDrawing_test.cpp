@@ -10,6 +10,7 @@
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
 #include "editor/ZBEditorCanvasPicture.h"
+#include "editor/ZBEditorCanvas_testutil.h"
 #include "editor/ZBEditorContext_testutil.h"
 #include "editor/ZBEditorControlSurfaceView.h"
 #include "editor/ZBEditorHost.h"
@@ -987,12 +988,7 @@ TYPED_TEST(CanvasScene, ADragDrawsOverThePictureAndEqualsTheCanvasDrawnStraight)
         // Both canvases take the same input, at the GUI's point of a container's point; the one
         // drawn straight finds each move made already.
         const auto send = [&](int phase, const glm::vec2& at) {
-            v::Pointer sample;
-            const glm::vec2 gui = canvas->ConvertToGUI(canvas->ConvertFromLocal(canvas->ContainerToView(at)));
-            sample.x = gui.x;
-            sample.y = gui.y;
-            sample.phase = phase;
-            sample.clickCount = 1;
+            const v::Pointer sample = editortest::CanvasSample(*canvas, phase, at);
             canvas->OnPointers({sample});
             straight->OnPointers({sample});
         };
