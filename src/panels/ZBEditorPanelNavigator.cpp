@@ -103,31 +103,91 @@ void ZBEditorPanelNavigator::DrawContent(v::Graphics2D& g) {
     ZBEditorDocumentView* view = ActiveView();
     const Rect visible = view != nullptr ? view->GetCanvas().GetVisibleRect() : Rect();
     mPicture = Plan(frame.w, frame.h, document, visible);
-    if (!mPicture.drawn)
+    if (!mPicture.drawn) {
+        mThumbnail.Forget();
         return;
+    }
+    mRenderer.SetFonts(ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(this)));
+    {
+        const ZBControlRenderer::PreviewScope preview(mRenderer);
+        if (!DrawKeptThumbnail(g, *document))
+            DrawThumbnail(g, *document->GetCurrentContainer(), Rect(0.0f, 0.0f, frame.w, frame.h), 0.0f);
+    }
+    if (mPicture.viewport.w > 0.0f && mPicture.viewport.h > 0.0f) {
+        const Translation own(g, {frame.x, frame.y});
+        const Translation corner(g, {mPicture.thumbnail.x, mPicture.thumbnail.y});
+        g.FillRects(mPicture.shades, kShade);
+        g.DrawRect(mPicture.viewport, 1.0f, kViewportOutline);
+    }
+}
+
+bool ZBEditorPanelNavigator::DrawKeptThumbnail(v::Graphics2D& g, const ZBDocument& document) {
+    if (!mThumbnailKept) {
+        mThumbnail.Forget();
+        return false;
+    }
+    const ZBControl::Ptr container = document.GetCurrentContainer();
+    const ZBControl::Ptr root = document.GetRoot();
+    const Rect& frame = GetFrame();
+    const Rect& t = mPicture.thumbnail;
+    const v::ColorRGBA background = GetBackgroundColor();
+    ZBEditorCanvasPicture::Look look;
+    look.container = container.get();
+    look.document = &document;
+    look.numbers = {frame.w,
+                    frame.h,
+                    t.x,
+                    t.y,
+                    t.w,
+                    t.h,
+                    mPicture.scale,
+                    background.r,
+                    background.g,
+                    background.b,
+                    background.a,
+                    static_cast<float>(mRenderer.GetFontId(0)),
+                    static_cast<float>(mRenderer.GetFontId(1))};
+    for (const v::ColorRGBA& fill : mPicture.fills)
+        look.numbers.insert(look.numbers.end(), {fill.r, fill.g, fill.b, fill.a});
+    ZBEditorCanvasPicture::Content content;
+    content.controls = &container->GetChildren();
+    content.zoom = mPicture.scale;
+    content.origin = {t.x, t.y};
+    content.layoutRevision = std::max(container->GetLayoutRevision(), root->GetLayoutRevision());
+    if (const ZBControl* parent = container->GetParent(); parent != nullptr)
+        content.layoutRevision = std::max(content.layoutRevision, parent->GetLayoutRevision());
+    return mThumbnail.Draw(g, frame, background, look, content, mRenderer,
+                           [this, &container](v::Graphics2D& graphics, const Rect& part, float reach) {
+                               DrawThumbnail(graphics, *container, part, reach);
+                           });
+}
+
+void ZBEditorPanelNavigator::DrawThumbnail(v::Graphics2D& g, const ZBControl& container, const Rect& part,
+                                           float reach) {
+    const Rect& frame = GetFrame();
     const Translation own(g, {frame.x, frame.y});
     const Rect& t = mPicture.thumbnail;
     for (const v::ColorRGBA& fill : mPicture.fills)
         g.FillRect(t, fill);
     g.DrawRect(t, 1.0f, kOutline);
-    {
-        g.PushClipRect(v::Rectangle<int>(static_cast<int>(t.x), static_cast<int>(t.y), static_cast<int>(t.w),
-                                         static_cast<int>(t.h)));
+    // The controls are clipped to the thumbnail: where the clip in force leaves none of it (the
+    // edges of a kept picture), nothing of them shows.
+    const v::Rectangle<int> clip = g.PushClipRect(v::Rectangle<int>(
+        static_cast<int>(t.x), static_cast<int>(t.y), static_cast<int>(t.w), static_cast<int>(t.h)));
+    // The part, grown by the reach, in container units and within the container: the controls
+    // that meet it.
+    const float s = mPicture.scale;
+    const ZBControl::Point size = container.GetSize();
+    const float left = std::max((part.x - t.x) / s - reach, 0.0f);
+    const float top = std::max((part.y - t.y) / s - reach, 0.0f);
+    const float right = std::min((part.x + part.w - t.x) / s + reach, size.x);
+    const float bottom = std::min((part.y + part.h - t.y) / s + reach, size.y);
+    if (clip.w > 0 && clip.h > 0 && right > left && bottom > top) {
         const Translation corner(g, {t.x, t.y});
-        ZBControlRenderer& renderer = mRenderer;
-        renderer.SetFonts(ZBControlFontSource::FontsOf(v::FindRole<const ZBControlFontSource>(this)));
-        const ZBControlRenderer::PreviewScope preview(renderer);
-        const ZBControl::Ptr container = document->GetCurrentContainer();
-        const ZBControl::Point size = container->GetSize();
-        renderer.DrawControls(container->GetChildren(), g, mPicture.scale, {0.0f, 0.0f},
-                              Rect(0.0f, 0.0f, size.x, size.y));
-        g.PopClipRect();
+        mRenderer.DrawControls(container.GetChildren(), g, s, {0.0f, 0.0f},
+                               Rect(left, top, right - left, bottom - top));
     }
-    if (mPicture.viewport.w > 0.0f && mPicture.viewport.h > 0.0f) {
-        const Translation corner(g, {t.x, t.y});
-        g.FillRects(mPicture.shades, kShade);
-        g.DrawRect(mPicture.viewport, 1.0f, kViewportOutline);
-    }
+    g.PopClipRect();
 }
 
 void ZBEditorPanelNavigator::OnPointers(const std::vector<v::Pointer>& pointers) {

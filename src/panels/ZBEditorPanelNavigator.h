@@ -3,11 +3,19 @@
 // The side panel's navigator: a thumbnail of the container being edited in the active document,
 // drawn through the control renderer's preview mode, with the part the canvas shows outlined in
 // white and the rest shaded. Pressing or dragging on it centres the canvas on that point (clamped
-// to the thumbnail). It keeps nothing but the geometry of its last drawing, which the pointer
-// handler reads; without a drawing, or without an active document view, a press does nothing.
+// to the thumbnail); the pointer handler reads the geometry of the last drawing, and without a
+// drawing, or without an active document view, a press does nothing.
+//
+// The thumbnail is kept between frames in a picture (ZBEditorCanvasPicture, as the canvas keeps
+// its own) and drawn again only where its controls changed, or whole when anything else it shows
+// changed (the navigator's size and place, the thumbnail's scale, the fills, the faces, the
+// container or document shown); the viewport's outline and shades are drawn over it every frame.
+// So a frame that changes only the selection, the canvas's scroll or another view draws none of
+// the document's controls here. Where the picture cannot hold, the thumbnail is drawn straight.
 // Main thread only; nothing is reported.
 
 #include "document/ZBDocument.h"
+#include "editor/ZBEditorCanvasPicture.h"
 #include "panels/ZBEditorPanelBase.h"
 #include "surface/ZBControlRenderer.h"
 #include "v_base/v_Color.h"
@@ -44,7 +52,8 @@ public:
 
     explicit ZBEditorPanelNavigator(ZBDocumentViewSource source);
 
-    /// The navigator redraws from the document every frame.
+    /// The navigator reads the document when it draws: its kept thumbnail follows the controls'
+    /// revisions.
     void Update() override {}
 
     /// The picture of the document's current container in a navigator of the size, with the
@@ -56,9 +65,23 @@ public:
     void OnPointers(const std::vector<v::Pointer>& pointers) override;
 
     const Picture& GetPicture() const { return mPicture; }
+    /// The kept thumbnail, whose counts tests read.
+    const ZBEditorCanvasPicture& GetThumbnail() const { return mThumbnail; }
+    /// Off: the thumbnail is drawn straight every frame, as tests compare the kept one with.
+    void SetThumbnailKeptForTesting(bool kept) { mThumbnailKept = kept; }
 
 private:
+    /// Brings the kept thumbnail up to date and draws it; false, with nothing drawn, where it
+    /// cannot stand in for the thumbnail drawn straight.
+    bool DrawKeptThumbnail(v::Graphics2D& g, const ZBDocument& document);
+    /// The thumbnail's fills, outline and the controls within part (the navigator's own
+    /// coordinates, the translation in force being its parent's), taking each control whose frame
+    /// grown by reach (container units) overlaps it.
+    void DrawThumbnail(v::Graphics2D& g, const ZBControl& container, const Rect& part, float reach);
+
     Picture mPicture;
+    ZBEditorCanvasPicture mThumbnail;
+    bool mThumbnailKept = true;
     /// Draws the thumbnail, in the faces the window's context answers (ZBControlFontSource).
     ZBControlRenderer mRenderer;
 };
