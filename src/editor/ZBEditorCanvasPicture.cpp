@@ -22,6 +22,16 @@ constexpr std::size_t kMostRects = 32;
 
 } // namespace
 
+ZBEditorCanvasPicture::Content ZBEditorCanvasPicture::ContentOf(const ZBControl& container,
+                                                                const ZBControl& root) {
+    Content content;
+    content.controls = &container.GetChildren();
+    content.layoutRevision = std::max(container.GetLayoutRevision(), root.GetLayoutRevision());
+    if (const ZBControl* parent = container.GetParent(); parent != nullptr)
+        content.layoutRevision = std::max(content.layoutRevision, parent->GetLayoutRevision());
+    return content;
+}
+
 ZBEditorCanvasPicture::ZBEditorCanvasPicture() {
     char id[40];
     std::snprintf(id, sizeof(id), "%016" PRIXPTR ".canvas.tmp", reinterpret_cast<uintptr_t>(this));

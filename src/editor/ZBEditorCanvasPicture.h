@@ -81,6 +81,10 @@ public:
     using DrawPart =
         std::function<void(v::Graphics2D& g, const v::Rectangle<float>& part, float reach, std::size_t from)>;
 
+    /// The content of a container's controls in a document of the root: the controls and the
+    /// revision that changes everything; at zoom 1 from no origin, all held.
+    static Content ContentOf(const ZBControl& container, const ZBControl& root);
+
     ZBEditorCanvasPicture();
     ~ZBEditorCanvasPicture();
     ZBEditorCanvasPicture(const ZBEditorCanvasPicture&) = delete;

@@ -295,7 +295,6 @@ bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g, std::size_t held)
     }
     const ZBDocument::Ptr keep(document, true);
     const Rect& frame = GetFrame();
-    const ZBControl* parent = container->GetParent();
     const v::ColorRGBA background = GetBackgroundColor();
     ZBEditorCanvasPicture::Look look;
     look.container = container.get();
@@ -320,14 +319,10 @@ bool ZBEditorControlSurfaceView::DrawPicture(v::Graphics2D& g, std::size_t held)
                     background.a,
                     static_cast<float>(mRenderer.GetFontId(0)),
                     static_cast<float>(mRenderer.GetFontId(1))};
-    ZBEditorCanvasPicture::Content content;
-    content.controls = &container->GetChildren();
+    ZBEditorCanvasPicture::Content content = ZBEditorCanvasPicture::ContentOf(*container, *root);
     content.zoom = mZoom;
     content.origin = mOrigin;
     content.held = held;
-    content.layoutRevision = std::max(container->GetLayoutRevision(), root->GetLayoutRevision());
-    if (parent != nullptr)
-        content.layoutRevision = std::max(content.layoutRevision, parent->GetLayoutRevision());
     return mPicture.Draw(
         g, frame, background, look, content, mRenderer,
         [this, held](v::Graphics2D& graphics, const Rect& part, float reach, std::size_t from) {

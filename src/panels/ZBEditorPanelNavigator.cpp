@@ -127,35 +127,23 @@ bool ZBEditorPanelNavigator::DrawKeptThumbnail(v::Graphics2D& g, const ZBDocumen
         return false;
     }
     const ZBControl::Ptr container = document.GetCurrentContainer();
-    const ZBControl::Ptr root = document.GetRoot();
     const Rect& frame = GetFrame();
     const Rect& t = mPicture.thumbnail;
     const v::ColorRGBA background = GetBackgroundColor();
     ZBEditorCanvasPicture::Look look;
     look.container = container.get();
     look.document = &document;
-    look.numbers = {frame.w,
-                    frame.h,
-                    t.x,
-                    t.y,
-                    t.w,
-                    t.h,
-                    mPicture.scale,
-                    background.r,
-                    background.g,
-                    background.b,
-                    background.a,
-                    static_cast<float>(mRenderer.GetFontId(0)),
-                    static_cast<float>(mRenderer.GetFontId(1))};
+    const float faces[] = {static_cast<float>(mRenderer.GetFontId(0)),
+                           static_cast<float>(mRenderer.GetFontId(1))};
+    look.numbers = {frame.w, frame.h, t.x, t.y, t.w, t.h, mPicture.scale, faces[0], faces[1]};
+    // The background beneath the thumbnail, then its fills.
+    look.numbers.insert(look.numbers.end(), {background.r, background.g, background.b, background.a});
     for (const v::ColorRGBA& fill : mPicture.fills)
         look.numbers.insert(look.numbers.end(), {fill.r, fill.g, fill.b, fill.a});
-    ZBEditorCanvasPicture::Content content;
-    content.controls = &container->GetChildren();
+    ZBEditorCanvasPicture::Content content =
+        ZBEditorCanvasPicture::ContentOf(*container, *document.GetRoot());
     content.zoom = mPicture.scale;
     content.origin = {t.x, t.y};
-    content.layoutRevision = std::max(container->GetLayoutRevision(), root->GetLayoutRevision());
-    if (const ZBControl* parent = container->GetParent(); parent != nullptr)
-        content.layoutRevision = std::max(content.layoutRevision, parent->GetLayoutRevision());
     return mThumbnail.Draw(g, frame, background, look, content, mRenderer,
                            [this, &container](v::Graphics2D& graphics, const Rect& part, float reach) {
                                DrawThumbnail(graphics, *container, part, reach);

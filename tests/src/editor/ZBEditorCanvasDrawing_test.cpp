@@ -733,19 +733,7 @@ private:
     v::MicrosSource mPrevious;
 };
 
-// Every pixel of the kept canvas's scene equals the straight canvas's.
-void ExpectSamePixels(const g2dtest::Scene& kept, const g2dtest::Scene& drawn) {
-    int differing = 0;
-    int first = -1;
-    for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
-        if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
-            if (first < 0)
-                first = static_cast<int>(i / 4);
-            ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
-}
+using g2dtest::ExpectSamePixels;
 
 // Compares a scene with its reference in tests/data/editor.
 void ExpectMatchesReference(const g2dtest::Scene& scene, const std::string& name) {

@@ -39,20 +39,6 @@ struct Step {
     int wholes;
 };
 
-// Every pixel of one scene equals the other's.
-void ExpectSamePixels(const g2dtest::Scene& kept, const g2dtest::Scene& drawn) {
-    int differing = 0;
-    int first = -1;
-    for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
-        if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
-            if (first < 0)
-                first = static_cast<int>(i / 4);
-            ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
-}
-
 class NavigatorScene : public g2dtest::SceneTest<gltest::gl3Backend> {
 protected:
     void SetUp() override {
@@ -105,7 +91,7 @@ protected:
             ASSERT_TRUE(kept.GetPicture().drawn);
             EXPECT_EQ(thumbnail.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
             EXPECT_EQ(thumbnail.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
-            ExpectSamePixels(keptScene, drawnScene);
+            g2dtest::ExpectSamePixels(keptScene, drawnScene);
         }
     }
 

@@ -123,6 +123,20 @@ protected:
     std::unique_ptr<v::Graphics2D> mGraphics;
 };
 
+// Every pixel of one scene equals the other's (scenes of one size).
+inline void ExpectSamePixels(const Scene& kept, const Scene& drawn) {
+    int differing = 0;
+    int first = -1;
+    for (std::size_t i = 0; i < kept.rgba.size(); i += 4) {
+        if (!std::equal(kept.rgba.begin() + i, kept.rgba.begin() + i + 4, drawn.rgba.begin() + i)) {
+            if (first < 0)
+                first = static_cast<int>(i / 4);
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << first % kept.width << ", " << first / kept.width;
+}
+
 // Compares a scene with the reference directory/name.png within tolerance per channel; a missing
 // reference is written when SONDRELL_UPDATE_REFERENCES is set, and fails otherwise.
 inline void ExpectMatchesReference(const Scene& scene, const std::string& directory, const std::string& name,
