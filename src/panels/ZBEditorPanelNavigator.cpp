@@ -113,6 +113,8 @@ void ZBEditorPanelNavigator::DrawContent(v::Graphics2D& g) {
         if (!DrawKeptThumbnail(g, *document))
             DrawThumbnail(g, *document->GetCurrentContainer(), Rect(0.0f, 0.0f, frame.w, frame.h), 0.0f);
     }
+    // Drawing lays out changed containers.
+    mSeenRevision = ZBControl::GetLatestRevision();
     if (mPicture.viewport.w > 0.0f && mPicture.viewport.h > 0.0f) {
         const Translation own(g, {frame.x, frame.y});
         const Translation corner(g, {mPicture.thumbnail.x, mPicture.thumbnail.y});
@@ -122,7 +124,12 @@ void ZBEditorPanelNavigator::DrawContent(v::Graphics2D& g) {
 }
 
 bool ZBEditorPanelNavigator::DrawKeptThumbnail(v::Graphics2D& g, const ZBDocument& document) {
-    if (!mThumbnailKept) {
+    // A frame in which a control changed draws the thumbnail straight: drawing the picture again
+    // in such a frame, and then the picture into the window, made the frames of a drag or a cut in
+    // 10,000 controls in groups slower than drawing the thumbnail straight.
+    // The first frame after, in which nothing changed, draws the picture whole, and it stands in
+    // for those that follow.
+    if (!mThumbnailKept || ZBControl::GetLatestRevision() != mSeenRevision) {
         mThumbnail.Forget();
         return false;
     }

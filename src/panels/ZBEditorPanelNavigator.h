@@ -7,11 +7,13 @@
 // drawing, or without an active document view, a press does nothing.
 //
 // The thumbnail is kept between frames in a picture (ZBEditorCanvasPicture, as the canvas keeps
-// its own) and drawn again only where its controls changed, or whole when anything else it shows
-// changed (the navigator's size and place, the thumbnail's scale, the fills, the faces, the
-// container or document shown); the viewport's outline and shades are drawn over it every frame.
-// So a frame that changes only the selection, the canvas's scroll or another view draws none of
-// the document's controls here. Where the picture cannot hold, the thumbnail is drawn straight.
+// its own), which stands in for it in every frame in which no control changed: a change of the
+// selection, of the canvas's scroll or zoom, of another view draws none of the document's controls
+// here. A frame in which a control changed draws the thumbnail straight, and the next frame draws
+// the picture whole. A change of anything else it shows (the navigator's size and place, the
+// thumbnail's scale, the fills, the faces, the container or document shown) draws the picture
+// whole at once. The viewport's outline and shades are drawn over it every frame. Where the picture
+// cannot hold, the thumbnail is drawn straight.
 // Main thread only; nothing is reported.
 
 #include "document/ZBDocument.h"
@@ -21,6 +23,7 @@
 #include "v_base/v_Color.h"
 #include "v_base/v_Rectangle.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,8 @@ private:
     Picture mPicture;
     ZBEditorCanvasPicture mThumbnail;
     bool mThumbnailKept = true;
+    /// The latest revision of any control when the last frame was drawn.
+    std::uint64_t mSeenRevision = 0;
     /// Draws the thumbnail, in the faces the window's context answers (ZBControlFontSource).
     ZBControlRenderer mRenderer;
 };

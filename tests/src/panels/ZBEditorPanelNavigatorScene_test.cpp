@@ -1,10 +1,10 @@
-// The navigator's kept thumbnail on a real GL3 context under Xvfb: after each change of a table
-// it equals a navigator of the same document that draws its thumbnail straight, pixel for pixel,
-// and it is drawn again only where a change asks for it: nothing after a change of the selection
-// or of the canvas's scroll and zoom (the viewport moves over it), in parts after a change of a
-// control, whole after a change of the controls' list, of the page or container shown or of the
-// navigator's size. At each UI scale the navigators stand where a layout at that scale puts them:
-// on whole pixels, or off them as at 1.25.
+// The navigator's kept thumbnail on a real GL3 context under Xvfb: after each change of a table,
+// and in the frame after it, it equals a navigator of the same document that draws its thumbnail
+// straight, pixel for pixel, and it is drawn again only as the change asks: not at all after a
+// change of the selection or of the canvas's scroll and zoom (the viewport moves over it); after a
+// change of a control, straight in that frame and whole into the picture in the next; whole at
+// once after a change of the container shown or of the navigator's size. At each UI scale the
+// navigators stand where a layout at that scale puts them: on whole pixels, or off them as at 1.25.
 
 #include "document/ZBDocument.h"
 #include "editor/ZBControlFactory.h"
@@ -30,13 +30,13 @@ testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(ne
 
 using Rect = v::Rectangle<float>;
 
-// A change, and how the kept thumbnail is drawn in the frame after it: in how many frames in
-// parts, in how many whole.
+// A change, and how often the kept thumbnail is drawn whole in the frame after it and in the next
+// frame, in which nothing changes.
 struct Step {
     std::string what;
     std::function<void()> change;
-    int parts;
     int wholes;
+    int wholesNext;
 };
 
 class NavigatorScene : public g2dtest::SceneTest<gltest::gl3Backend> {
@@ -72,9 +72,9 @@ protected:
         made->SetFrame(frame);
         return made;
     }
-    // Makes each change and draws a frame of kept, a navigator that keeps its thumbnail, and of
-    // straight, one that draws it straight: the thumbnail is drawn as the step says, and the two
-    // frames are equal pixel for pixel.
+    // Makes each change and draws two frames of kept, a navigator that keeps its thumbnail, and of
+    // straight, one that draws it straight: the thumbnail is drawn as the step says, never in
+    // parts, and each frame of the one equals the other's pixel for pixel.
     void ExpectDrawnAsStraight(editortest::World& world, ZBEditorPanelNavigator& kept,
                                ZBEditorPanelNavigator& straight, const std::vector<Step>& steps) {
         const ZBEditorCanvasPicture& thumbnail = kept.GetThumbnail();
@@ -82,16 +82,19 @@ protected:
             SCOPED_TRACE(step.what);
             step.change();
             world.view->GetCanvas().UpdateLayout();
-            const std::uint64_t parts = thumbnail.GetPartDraws();
-            const std::uint64_t wholes = thumbnail.GetWholeDraws();
-            const g2dtest::Scene keptScene =
-                Render("navigator-kept", [&](v::Graphics2D& g) { kept.Draw(g); });
-            const g2dtest::Scene drawnScene =
-                Render("navigator-straight", [&](v::Graphics2D& g) { straight.Draw(g); });
-            ASSERT_TRUE(kept.GetPicture().drawn);
-            EXPECT_EQ(thumbnail.GetPartDraws() - parts, static_cast<std::uint64_t>(step.parts));
-            EXPECT_EQ(thumbnail.GetWholeDraws() - wholes, static_cast<std::uint64_t>(step.wholes));
-            g2dtest::ExpectSamePixels(keptScene, drawnScene);
+            for (const bool next : {false, true}) {
+                SCOPED_TRACE(next ? "the next frame" : "the frame of the change");
+                const int expected = next ? step.wholesNext : step.wholes;
+                const std::uint64_t wholes = thumbnail.GetWholeDraws();
+                const g2dtest::Scene keptScene =
+                    Render("navigator-kept", [&](v::Graphics2D& g) { kept.Draw(g); });
+                const g2dtest::Scene drawnScene =
+                    Render("navigator-straight", [&](v::Graphics2D& g) { straight.Draw(g); });
+                ASSERT_TRUE(kept.GetPicture().drawn);
+                EXPECT_EQ(thumbnail.GetWholeDraws() - wholes, static_cast<std::uint64_t>(expected));
+                EXPECT_EQ(thumbnail.GetPartDraws(), 0u);
+                g2dtest::ExpectSamePixels(keptScene, drawnScene);
+            }
         }
     }
 
@@ -120,7 +123,6 @@ TEST_F(NavigatorScene, TheKeptThumbnailEqualsTheNavigatorDrawnStraight) {
         ZBControl::Ptr added;
         const std::vector<Step> steps = {
             {"the first frame", [] {}, 0, 1},
-            {"nothing", [] {}, 0, 0},
             {"a selection change",
              [&] {
                  world.Select({world.fader, world.box});
@@ -132,11 +134,11 @@ TEST_F(NavigatorScene, TheKeptThumbnailEqualsTheNavigatorDrawnStraight) {
              },
              0, 0},
             {"the canvas zoomed", [&] { world.document->SetZoom(0.5f); }, 0, 0},
-            {"a moved control", [&] { world.button->SetFrame(Rect(40, 120, 50, 50)); }, 1, 0},
+            {"a moved control", [&] { world.button->SetFrame(Rect(40, 120, 50, 50)); }, 0, 1},
             {"a recoloured control",
-             [&] { world.fader->SetProperty("color", v::ColorRGBA(0.2f, 0.9f, 0.3f, 1)); }, 1, 0},
-            {"a value", [&] { world.fader->SetValue("x", 0.8f, ZBValueSource::TOUCH); }, 1, 0},
-            {"a control in a group hidden", [&] { world.box->SetProperty("visible", false); }, 1, 0},
+             [&] { world.fader->SetProperty("color", v::ColorRGBA(0.2f, 0.9f, 0.3f, 1)); }, 0, 1},
+            {"a value", [&] { world.fader->SetValue("x", 0.8f, ZBValueSource::TOUCH); }, 0, 1},
+            {"a control in a group hidden", [&] { world.box->SetProperty("visible", false); }, 0, 1},
             {"a control added",
              [&] {
                  added = ZBControlFactory::CreateControl(ZBControlType::BOX);
@@ -147,8 +149,8 @@ TEST_F(NavigatorScene, TheKeptThumbnailEqualsTheNavigatorDrawnStraight) {
              0, 1},
             {"a control removed", [&] { world.root->RemoveChild(world.grid.get()); }, 0, 1},
             {"another page shown", [&] { world.pager->SetCurrentPage(1, ZBValueSource::TOUCH); }, 0, 1},
-            {"a page as the container", [&] { world.document->SetCurrentContainer(page); }, 0, 1},
-            {"a control of the page moved", [&] { onPage->SetFrame(Rect(60, 30, 120, 80)); }, 1, 0},
+            {"a page as the container", [&] { world.document->SetCurrentContainer(page); }, 1, 0},
+            {"a control of the page moved", [&] { onPage->SetFrame(Rect(60, 30, 120, 80)); }, 0, 1},
             {"the root recoloured", [&] { world.root->SetColor(v::ColorRGBA(0.3f, 0.1f, 0.1f, 1.0f)); }, 0,
              1},
             {"the panel resized",
@@ -156,7 +158,7 @@ TEST_F(NavigatorScene, TheKeptThumbnailEqualsTheNavigatorDrawnStraight) {
                  for (ZBEditorPanelNavigator* navigator : {kept.get(), straight.get()})
                      navigator->SetFrame(Rect(k.frame.x, k.frame.y, k.frame.w - 40, k.frame.h - 30));
              },
-             0, 1},
+             1, 0},
         };
         ExpectDrawnAsStraight(world, *kept, *straight, steps);
         gui->RemoveAllViews();
