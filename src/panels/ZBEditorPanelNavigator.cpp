@@ -151,10 +151,13 @@ bool ZBEditorPanelNavigator::DrawKeptThumbnail(v::Graphics2D& g, const ZBDocumen
         ZBEditorCanvasPicture::ContentOf(*container, *document.GetRoot());
     content.zoom = mPicture.scale;
     content.origin = {t.x, t.y};
-    return mThumbnail.Draw(g, frame, background, look, content, mRenderer,
-                           [this, &container](v::Graphics2D& graphics, const Rect& part, float reach) {
-                               DrawThumbnail(graphics, *container, part, reach);
-                           });
+    return mThumbnail.Draw(
+        g, frame, background, look, content, mRenderer,
+        // The thumbnail holds every control: the picture never asks for the
+        // controls from a later one only.
+        [this, &container](v::Graphics2D& graphics, const Rect& part, float reach, std::size_t /*from*/) {
+            DrawThumbnail(graphics, *container, part, reach);
+        });
 }
 
 void ZBEditorPanelNavigator::DrawThumbnail(v::Graphics2D& g, const ZBControl& container, const Rect& part,
