@@ -72,8 +72,10 @@ ZBEditorControlSurfaceView::ZBEditorControlSurfaceView(ZBEditorHost& host, ZBEdi
     for (v::GUIScrollbar* bar : {mVerticalBar, mHorizontalBar})
         mSubscriptions += bar->Changed.Connect(this, &ZBEditorControlSurfaceView::OnScrollbarChanged);
 
-    if (v::Display* display = mHost.GetMainDisplay())
+    if (v::Display* display = mHost.GetMainDisplay()) {
         mSubscriptions += display->MagnifyEvent.Connect(this, &ZBEditorControlSurfaceView::OnMagnify);
+        mSubscriptions += display->CursorMoveEvent.Connect(this, &ZBEditorControlSurfaceView::OnCursorMove);
+    }
     if (v::NotificationQueue* queue = mHost.GetEnvironmentQueue())
         mSubscriptions += queue->Connect(this, &ZBEditorControlSurfaceView::OnConfigNotification);
 }

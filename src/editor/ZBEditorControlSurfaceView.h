@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ public:
     void OnScroll(float x, float y, float dx, float dy) override;
     /// As Ctrl+wheel with the factor e to the amount, about the event's point.
     bool OnMagnify(void* sender, v::Display::MagnifyEventData& data);
+    /// A move of the mouse with no button down over the window: the cursor follows what lies under
+    /// the pointer, and a frame is asked for only when the rulers' pointer markers move with it.
+    bool OnCursorMove(void* sender, v::Display::CursorMoveEventData& move);
 
     glm::vec2 ViewToContainer(const glm::vec2& view) const { return (view - mOrigin) / mZoom; }
     glm::vec2 ContainerToView(const glm::vec2& container) const { return mOrigin + container * mZoom; }
@@ -156,8 +160,8 @@ public:
     /// Delete and Backspace delete the selection, Space held pans, the arrows nudge the selection
     /// by 1 (5 with Shift). True for every key.
     bool OnKey(const v::Display::KeyEventData& key) override;
-    /// Shows the resize or pan cursor the hover position and the gesture ask for; called before
-    /// every drawing of the canvas.
+    /// Shows the resize or pan cursor the hover position and the gesture ask for; called at each
+    /// move of the mouse and before every drawing of the canvas.
     void UpdateCursor();
     /// Keeps one pushed cursor of the main display in step with the kind (0: none pushed).
     void SetCursorKind(int kind);
@@ -395,6 +399,12 @@ private:
     void DrawDimensionGuides(DrawingTarget& g);
     /// The block's shades and edge markers while a gesture holds it, else the pointer's markers.
     void DrawRulerMarkers(DrawingTarget& g, float thickness);
+    /// Where the rulers mark the pointer (view coordinates); none while they are hidden, while a
+    /// gesture holds the block, without a document or with the pointer outside the canvas.
+    std::optional<glm::vec2> PointerMarker() const;
+    /// The pointer's markers as the canvas last drew them: a move that leaves them there changes
+    /// nothing the canvas shows.
+    std::optional<glm::vec2> mDrawnPointerMarker;
     /// The face of the rulers' and guides' labels: the monospaced face the host answers.
     int32_t LabelFont() const;
     /// Scratch for the grid's marks, filled together.

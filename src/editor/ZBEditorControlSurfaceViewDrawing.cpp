@@ -234,6 +234,7 @@ void ZBEditorControlSurfaceView::DrawLayers(DrawingTarget& g, bool base, std::si
     }
     if (mRulersVisible)
         DrawRulers(g);
+    mDrawnPointerMarker = PointerMarker();
 }
 
 void ZBEditorControlSurfaceView::DrawBase(DrawingTarget& g, const Rect& part, float reach, std::size_t held,
@@ -612,13 +613,21 @@ void ZBEditorControlSurfaceView::DrawRulerMarkers(DrawingTarget& g, float R) {
         g.FillRect(Rect(0.0f, Y + z * block.h, R, r), kRulerForeground);
         return;
     }
-    const v::Display* display = mHost.GetMainDisplay();
-    if (display == nullptr)
+    const std::optional<glm::vec2> p = PointerMarker();
+    if (!p)
         return;
+    g.FillRect(Rect(p->x, 0.0f, r, R), kRulerForeground);
+    g.FillRect(Rect(0.0f, p->y, R, r), kRulerForeground);
+}
+
+std::optional<glm::vec2> ZBEditorControlSurfaceView::PointerMarker() const {
+    const v::Display* display = mHost.GetMainDisplay();
+    if (!mRulersVisible || mDocument.Get() == nullptr || display == nullptr ||
+        (mGestureMode >= ZBCanvasGesture::MOVE && mGestureMode <= ZBCanvasGesture::LINK))
+        return std::nullopt;
     const glm::vec2 p = ConvertToLocal(ConvertFromGUI({display->GetCursorX(), display->GetCursorY()}));
     const Rect& frame = GetFrame();
     if (p.x < 0.0f || p.x > frame.w || p.y < 0.0f || p.y > frame.h)
-        return;
-    g.FillRect(Rect(p.x, 0.0f, r, R), kRulerForeground);
-    g.FillRect(Rect(0.0f, p.y, R, r), kRulerForeground);
+        return std::nullopt;
+    return p;
 }

@@ -8,6 +8,7 @@
 #include "model/ZBTriggerCondition.h"
 #include "surface/ZBControlPointerHandler.h"
 #include "surface/ZBControlSurfaceView.h"
+#include "v_display/v_Redraw.h"
 #include "v_display/v_Shortcut.h"
 
 #include <glm/geometric.hpp>
@@ -158,6 +159,15 @@ void ZBEditorControlSurfaceView::SetCursorKind(int kind) {
     mCursorKind = kind;
     if (kind != 0 && display != nullptr)
         display->PushCursor(kind);
+}
+
+bool ZBEditorControlSurfaceView::OnCursorMove(void* /*sender*/, v::Display::CursorMoveEventData& /*move*/) {
+    if (!IsVisibleInTree())
+        return false;
+    UpdateCursor();
+    if (PointerMarker() != mDrawnPointerMarker)
+        v::RequestRedraw();
+    return false;
 }
 
 void ZBEditorControlSurfaceView::UpdateCursor() {

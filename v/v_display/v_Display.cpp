@@ -203,6 +203,12 @@ void Display::OnScroll(const ScrollEventData& scroll) {
     mInput.Notify(this, InputReport(scroll));
 }
 
+void Display::MoveCursor(float x, float y) {
+    SetCursorPosition(x, y);
+    CursorMoveEventData move{x, y};
+    CursorMoveEvent.Notify(this, move);
+}
+
 void Display::OnDrop(const std::vector<std::string>& paths) {
     mInput.Notify(this, InputReport(DropReport{paths}));
 }

@@ -3,8 +3,8 @@
 // A display: one top-level window of the application with its render context, its GUI
 // root and the events its window produces. v::Display keeps the platform-independent
 // state and defines the virtual interface; the platform part (v::PdrDisplay) drives one
-// native window. Every event except the magnify event is bound to the queue the display is
-// made with (the application's: delivered at its flush of the same main-loop turn). Key presses,
+// native window. Every event except the magnify and cursor-move events is bound to the queue the
+// display is made with (the application's: delivered at its flush of the same main-loop turn). Key presses,
 // typed characters and the shortcuts the presses make travel that queue together, in the order
 // they arrived, and are raised as the key, text and shortcut events there: a frame's keys,
 // characters and shortcuts reach their handlers interleaved as they were typed.
@@ -81,6 +81,11 @@ public:
         /// Logarithmic step: a zoom is multiplied by e to the power of amount about (x, y).
         float amount = 0.0f;
         std::int32_t reserved = 0;
+    };
+    /// Where the mouse moved with no button down, in window coordinates.
+    struct CursorMoveEventData {
+        float x = 0.0f;
+        float y = 0.0f;
     };
     struct TextEditEventData {
         /// The text an input method is composing.
@@ -207,6 +212,11 @@ public:
         mCursorX = x;
         mCursorY = y;
     }
+    /// A move of the mouse with no button down: the position is kept, then the cursor-move event is
+    /// raised at once. Such a move asks for no frame: it changes the picture only where a view's
+    /// look follows the pointer (a hover colour, a marker at the pointer), and that view asks for
+    /// the frame that shows it.
+    void MoveCursor(float x, float y);
     /// Where an input method should place its window, in window coordinates; the focused text
     /// view keeps it current. GLFW offers no way to hand it on, so it is only stored.
     void SetTextInputRect(const Rectangle<int>& rect) { mTextInputRect = rect; }
@@ -247,6 +257,9 @@ public:
     Event<ScrollEventData> ScrollEvent;
     /// Immediate: not bound to the event queue.
     Event<MagnifyEventData> MagnifyEvent;
+    /// Raised by MoveCursor. Immediate: not bound to the event queue, since a handled queued event
+    /// asks for a frame.
+    Event<CursorMoveEventData> CursorMoveEvent;
     /// Raised with the key event from the display's one queue of input.
     Event<std::string> TextEvent;
     Event<TextEditEventData> TextEditEvent;

@@ -3,6 +3,7 @@
 #include "v_base/v_Time.h"
 #include "v_display/v_Display.h"
 #include "v_display/v_Key.h"
+#include "v_display/v_Redraw.h"
 
 #include <Poco/UTF8Encoding.h>
 
@@ -194,10 +195,14 @@ void DisplayInput::OnCursorPosition(double x, double y) {
     mMotionReported = true;
     mMotionX = x;
     mMotionY = y;
-    mDisplay.SetCursorPosition(static_cast<float>(x), static_cast<float>(y));
     if (mPressedButtons.none()) {
+        // A hover: a frame only where a view's look follows the pointer.
+        mDisplay.MoveCursor(static_cast<float>(x), static_cast<float>(y));
         return;
     }
+    // A drag: its frame is asked for with its report.
+    mDisplay.SetCursorPosition(static_cast<float>(x), static_cast<float>(y));
+    RequestRedraw();
     const double now = GetMillis();
     std::vector<Pointer> pointers;
     for (std::size_t button = 0; button < mPressedButtons.size(); ++button) {

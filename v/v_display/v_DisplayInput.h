@@ -49,7 +49,9 @@ public:
     /// cursor (where the source says it is before the first one): a report handled late must not
     /// take the place the cursor has moved on to since.
     void OnMouseButton(int button, int action);
-    /// Cursor-motion report in window coordinates.
+    /// Cursor-motion report in window coordinates. With no button down it is a hover
+    /// (Display::MoveCursor), which asks for no frame itself; with a button down it is a pointer
+    /// move of each button held, and asks for the next frame.
     void OnCursorPosition(double x, double y);
     /// Touch report: identifier, TouchAction and window coordinates.
     void OnTouch(int id, int action, double x, double y);

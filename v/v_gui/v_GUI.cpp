@@ -1,6 +1,7 @@
 #include "v_gui/v_GUI.h"
 
 #include "v_app/v_App.h"
+#include "v_display/v_Redraw.h"
 #include "v_graphics2d/v_Graphics2D.h"
 #include "v_gui/text/v_GUITextResponder.h"
 #include "v_gui/v_GUIDialog.h"
@@ -70,6 +71,7 @@ GUI::GUI(Display* display) : mDisplay(display) {
     mSubscriptions += mDisplay->TextEditEvent.Connect(this, &GUI::OnTextEdit);
     mSubscriptions += mDisplay->ScrollEvent.Connect(this, &GUI::OnScroll);
     mSubscriptions += mDisplay->PointerEvent.Connect(this, &GUI::OnPointers);
+    mSubscriptions += mDisplay->CursorMoveEvent.Connect(this, &GUI::OnCursorMove);
 }
 
 GUI::~GUI() {
@@ -660,6 +662,8 @@ void GUI::Compose(const std::vector<Rectangle<int>>* rects) {
         }
         g.SetBoundsCulling(false);
     }
+    // A hover changed here (the views moved under a pointer at rest) shows when a frame is next
+    // drawn: asking for one would draw each frame while two windows' GUIs each take the hover.
     TrackHover();
     g.Flush();
 }
@@ -680,9 +684,18 @@ void GUI::DrawLayers(Graphics2D& g) {
     }
 }
 
-void GUI::TrackHover() {
+bool GUI::OnCursorMove(void*, Display::CursorMoveEventData&) {
+    if (!IsVisible())
+        return false;
+    GUIView::Ptr self = Hold(this);
+    if (TrackHover() || mPointerIndicator)
+        RequestRedraw();
+    return false;
+}
+
+bool GUI::TrackHover() {
     if (mHoverDisabled || mDisplay == nullptr)
-        return;
+        return false;
     const Rectangle<float>& frame = GetFrame();
     const glm::vec2 cursor(mDisplay->GetCursorX(), mDisplay->GetCursorY());
     // The display keeps the last pointer position; it counts as inside while it lies in the
@@ -691,20 +704,27 @@ void GUI::TrackHover() {
                           cursor.x < static_cast<float>(mDisplay->GetWidth()) &&
                           cursor.y < static_cast<float>(mDisplay->GetHeight());
     if (!inWindow)
-        return;
+        return false;
     GUIView* hit = nullptr;
     if (Contains(frame, cursor)) {
         GUIView* root = mPopupRoot->GetChildCount() != 0 ? mPopupRoot.get() : GetTreeRoot();
         hit = root->HitTest(cursor, GUIViewFlag::HOVER_TRACKING);
     }
-    if (hit != GetHoveredView()) {
-        GUIView::Ptr old = Hold(GetHoveredView());
-        SetHoveredView(hit);
-        if (old)
-            old->OnHoverEnd();
-        if (hit != nullptr)
-            hit->OnHoverBegin();
-    }
+    if (hit == GetHoveredView())
+        return false;
+    // Only a view drawn with its hover colour looks hovered; the others at most change the cursor
+    // in their hover calls, which needs no frame.
+    const auto looksHovered = [](const GUIView* view) {
+        return view != nullptr && view->GetFlag(GUIViewFlag::HOVER_COLOR);
+    };
+    GUIView::Ptr old = Hold(GetHoveredView());
+    const bool looks = looksHovered(old.get()) || looksHovered(hit);
+    SetHoveredView(hit);
+    if (old)
+        old->OnHoverEnd();
+    if (hit != nullptr)
+        hit->OnHoverBegin();
+    return looks;
 }
 
 } // namespace v

@@ -3,7 +3,8 @@
 // The root view of one display. It owns the display's 2D drawing context, turns the display's
 // input events into calls of the views' slots and keeps the display's input state: the focused
 // view, the pointer captures, the modal view with its queue and the popup stack. For the whole
-// process it also keeps the hovered view. Main thread only.
+// process it also keeps the hovered view, which follows the pointer at each move; a move asks for
+// a frame only when it changes a view's look. Main thread only.
 
 #include "v_base/v_Rectangle.h"
 #include "v_display/v_Display.h"
@@ -134,8 +135,12 @@ private:
     void Compose(const std::vector<Rectangle<int>>* rects);
     /// The tree, the modal view over it and the popups, and the pointer indicator.
     void DrawLayers(Graphics2D& g);
-    /// Follows the view under the cursor, as a frame does after drawing.
-    void TrackHover();
+    /// Follows the view under the cursor, as a frame does after drawing and a hover does at once;
+    /// true when that changes a look (a view drawn with its hover colour gained or lost the hover).
+    bool TrackHover();
+    /// A hover: the hovered view follows the pointer, and a frame is asked for only when a look
+    /// changes with it or the pointer's indicator is drawn.
+    bool OnCursorMove(void* sender, Display::CursorMoveEventData& move);
     struct QueuedModal {
         GUIView::Ptr view;
         bool closeOnOutsideClick = false;

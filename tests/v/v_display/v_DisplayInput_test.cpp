@@ -1,5 +1,7 @@
+#include "v_base/v_Time.h"
 #include "v_display/v_Display.h"
 #include "v_display/v_DisplayInput.h"
+#include "v_display/v_Redraw.h"
 #include "v_gui/v_GUI.h"
 
 #include "v/v_display/v_Display_testutil.h"
@@ -9,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -426,6 +429,42 @@ TEST_F(DisplayInputTest, APressMakesTheDisplayCurrentAndMotionReportsEveryPresse
     Flush();
     ASSERT_EQ(recorder->pointers.size(), 2u);
     EXPECT_FLOAT_EQ(display->GetCursorX(), 40.0f);
+}
+
+// Motion with no button down is a hover: the cursor-move event is raised at once, no pointer
+// event follows and no frame is asked for; motion with a button down is a drag, whose frame is.
+TEST_F(DisplayInputTest, AHoverRaisesTheCursorMoveAtOnceAndAsksForNoFrameADragDoes) {
+    std::vector<std::pair<float, float>> moves;
+    v::Subscription subscription =
+        display->CursorMoveEvent.Connect([&](void*, v::Display::CursorMoveEventData& move) {
+            moves.emplace_back(move.x, move.y);
+            return false;
+        });
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    double now = v::GetMillis();
+    const auto settle = [&] {
+        now += 1000.0;
+        while (schedule.TakeFrame(now)) {
+        }
+    };
+    settle();
+    input->OnCursorPosition(10, 20);
+    EXPECT_EQ(moves, (std::vector<std::pair<float, float>>{{10.0f, 20.0f}}));
+    EXPECT_FLOAT_EQ(display->GetCursorX(), 10.0f);
+    EXPECT_FALSE(schedule.IsDue(now));
+    Flush();
+    EXPECT_TRUE(recorder->pointers.empty());
+
+    Click(0, kGLFWPress, 30.0, 10, 20);
+    Flush();
+    settle();
+    moves.clear();
+    input->OnCursorPosition(15, 25);
+    EXPECT_TRUE(moves.empty());
+    EXPECT_TRUE(schedule.IsDue(now));
+    Flush();
+    ASSERT_EQ(recorder->pointers.size(), 2u);
+    EXPECT_EQ(recorder->pointers[1].front().phase, v::Pointer::MOVE);
 }
 
 // A program busy drawing handles a press late, when the cursor has moved on: the press and the

@@ -2,7 +2,9 @@
 #include "v/v_graphics2d/v_Graphics2DRecording_testutil.h"
 
 #include <v_app/v_App.h>
+#include <v_base/v_Time.h>
 #include <v_display/v_Display.h>
+#include <v_display/v_Redraw.h>
 #include <v_gui/text/v_GUILogView.h>
 #include <v_gui/text/v_GUITextArea.h>
 #include <v_gui/text/v_GUITextField.h>
@@ -664,6 +666,49 @@ TEST_F(GUITest, HoverFollowsTheDisplaysPointer) {
     display->SetCursorPosition(10, 10);
     gui->Render();
     EXPECT_EQ(v::GUI::GetHoveredView(), nullptr);
+}
+
+// A move of the mouse with no button down follows the hover at once, and asks for a frame only
+// when a look changes: a view drawn with its hover colour gains or loses the hover, or the pointer's
+// indicator is drawn. A view that only changes the cursor on hover, a view without hover tracking
+// and a move within one view ask for none.
+TEST_F(GUITest, AMoveAsksForAFrameOnlyWhenItChangesALook) {
+    Probe* coloured = Add("coloured", {0, 0, 100, 100});
+    coloured->SetFlag(GUIViewFlag::HOVER_TRACKING, true);
+    Probe* cursorOnly = Add("cursor only", {200, 0, 100, 100});
+    cursorOnly->SetFlag(GUIViewFlag::HOVER_TRACKING, true);
+    cursorOnly->SetFlag(GUIViewFlag::HOVER_COLOR, false);
+    Add("untracked", {400, 0, 100, 100});
+    const struct {
+        const char* move;
+        float x;
+        float y;
+        bool indicator;
+        const GUIView* hovered;
+        bool frame;
+    } cases[] = {
+        {"over empty space", 600, 300, false, nullptr, false},
+        {"within empty space", 620, 310, false, nullptr, false},
+        {"into a view without hover tracking", 450, 50, false, nullptr, false},
+        {"into a view that changes the cursor only", 250, 50, false, cursorOnly, false},
+        {"within it", 260, 60, false, cursorOnly, false},
+        {"into a view with a hover colour", 50, 50, false, coloured, true},
+        {"within it", 60, 60, false, coloured, false},
+        {"out of it", 600, 300, false, nullptr, true},
+        {"with the pointer's indicator", 610, 300, true, nullptr, true},
+    };
+    v::RedrawSchedule& schedule = v::RedrawSchedule::Get();
+    double now = v::GetMillis();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        gui->SetPointerIndicator(c.indicator);
+        now += 1000.0;
+        while (schedule.TakeFrame(now)) {
+        }
+        display->MoveCursor(c.x, c.y);
+        EXPECT_EQ(v::GUI::GetHoveredView(), c.hovered);
+        EXPECT_EQ(schedule.IsDue(now), c.frame);
+    }
 }
 
 // A display bound to an application's event queue, as in the program: its input waits for the

@@ -439,7 +439,8 @@ void PdrDisplay::OnMouseButtonCallback(GLFWwindow* window, int button, int actio
 }
 
 void PdrDisplay::OnCursorPositionCallback(GLFWwindow* window, double x, double y) {
-    RequestRedraw();
+    // The input translation asks for the frame of a drag; a hover asks for one only where it
+    // changes what a view shows.
     if (PdrDisplay* display = FromWindow(window)) {
         display->mInput.OnCursorPosition(x, y);
     }

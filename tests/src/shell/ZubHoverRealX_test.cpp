@@ -1,0 +1,331 @@
+// A mouse moved over the program's window through the X server, with no button down: the window
+// is drawn again only when the move changes what it shows (a view's hover colour, the rulers'
+// pointer markers), never for a move over the editor's canvas, its tree or the played document
+// that leaves the picture as it was. The cursor still follows what lies under the pointer. The
+// suite runs on an X server of its own, so that its pointer is its own.
+
+#include "shell/Zub.h"
+
+#include "TestSupport.h"
+#include "v/v_display/v_Display_testutil.h"
+
+#include "document/ZBDocument.h"
+#include "document/ZBSelection.h"
+#include "editor/ZBControlFactory.h"
+#include "editor/ZBEditorControlSurfaceView.h"
+#include "editor/ZBEditorDocumentView.h"
+#include "editor/ZBEditorToolbarView.h"
+#include "editor/ZBEditorView.h"
+#include "model/ZBControl.h"
+#include "model/ZBControlType.h"
+#include "panels/ZBTreeView.h"
+#include "v_base/v_Time.h"
+#include "v_display/native/v_Display_GLFW.h"
+#include "v_display/v_Display.h"
+#include "v_display/v_Redraw.h"
+#include "v_gui/v_GUI.h"
+#include "v_gui/v_GUIButton.h"
+#include "v_render/v_RenderDevice.h"
+#include "v_renderer_gl3/v_RenderDevice_GL3.h"
+#include "v_settings/v_Config.h"
+
+#include <GLFW/glfw3.h>
+#include <Poco/Environment.h>
+#include <Poco/File.h>
+#include <Poco/TemporaryFile.h>
+#include <gtest/gtest.h>
+
+#include <glm/vec2.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Last: the X11 headers define short macro names.
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
+namespace {
+
+using displaytest::XDoTool;
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+
+class TestZub : public Zub {};
+
+// Every view of the tree below the view, the view first.
+void Collect(v::GUIView* view, std::vector<v::GUIView*>& out) {
+    out.push_back(view);
+    for (v::GUIView* child : view->GetChildren())
+        Collect(child, out);
+}
+
+// The centre of the view's frame in window coordinates.
+glm::vec2 CentreOf(const v::GUIView& view) {
+    const v::Rectangle<float>& f = view.GetFrame();
+    return view.ConvertToGUI({f.x + 0.5f * f.w, f.y + 0.5f * f.h});
+}
+
+// The program on a window at the screen's corner, showing three faders, the middle one selected, in
+// the editor.
+class ZubHoverRealX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        if (XDoTool({"version"}) != 0)
+            GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
+        v::gl3::CheckAndRegisterRenderDevice(true);
+        mRoot.createDirectories();
+        Poco::Environment::set("HOME", mRoot.path());
+        Poco::Environment::set("XDG_CONFIG_HOME", mRoot.path() + "/config");
+        Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME).createDirectories();
+
+        mZub = std::make_unique<TestZub>();
+        mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
+                    "--general.renderer=GL3", "--general.ui.editor=true", "--editor.rulers=false",
+                    "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
+                    "--general.ui.window.size.width=" + std::to_string(kWidth),
+                    "--general.ui.window.size.height=" + std::to_string(kHeight)});
+        if (mZub->GetRenderDeviceName() != "GL3")
+            GTEST_SKIP() << "GL3 contexts do not come up on this display";
+        display = mZub->GetMainDisplay();
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(mZub->IsEditorMode());
+        windowId = std::to_string(glfwGetX11Window(static_cast<v::PdrDisplay*>(display)->GetWindow()));
+
+        document = mZub->GetActiveDocument().get();
+        ASSERT_NE(document, nullptr);
+        // Small enough for the editor's canvas to show all of it at zoom 1.
+        document->SetSize(600.0f, 450.0f);
+        for (int i = 0; i < 3; ++i) {
+            ZBControl::Ptr fader = ZBControlFactory::CreateControl(ZBControlType::FADER);
+            fader->SetFrame(
+                v::Rectangle<float>(40.0f + 150.0f * static_cast<float>(i), 40.0f, 100.0f, 300.0f));
+            document->GetRoot()->AddChild(fader);
+            faders.push_back(fader);
+        }
+        document->GetSelection().Add(faders[1]);
+        // The side panel's tree reads the document anew.
+        mZub->ActiveDocumentChanged.Notify(mZub.get());
+        ZBEditorDocumentView* view = mZub->GetEditorView()->GetActiveDocumentView();
+        ASSERT_NE(view, nullptr);
+        canvas = &view->GetCanvas();
+        ASSERT_TRUE(Settle());
+    }
+    void TearDown() override {
+        canvas = nullptr;
+        faders.clear();
+        mZub.reset();
+        v::RenderDevice::ReleaseDefaultRenderDevice();
+        if (mRoot.exists())
+            mRoot.remove(true);
+    }
+
+    std::uint32_t FrameNumber() const {
+        const v::RenderDevice* device = v::RenderDevice::GetDefaultRenderDevice(false);
+        return device != nullptr ? device->GetFrameNumber() : 0;
+    }
+    // One turn of the program's loop: its input and events, then a frame when one is asked for.
+    void Turn() {
+        mZub->Update();
+        mZub->Render();
+    }
+    // Turns until three in a row asked for no frame: the window is placed, drawn and at rest.
+    ::testing::AssertionResult Settle() {
+        int quiet = 0;
+        return testsupport::RepeatUntil(
+            [&] {
+                const std::uint32_t before = FrameNumber();
+                Turn();
+                quiet = FrameNumber() == before ? quiet + 1 : 0;
+            },
+            [&] { return quiet == 3; }, "three turns in a row without a frame");
+    }
+    // Moves the X pointer to the window point and runs turns until the program has read the move;
+    // the frames drawn from the turn that read it on.
+    ::testing::AssertionResult FramesForMoveTo(glm::vec2 point, std::uint32_t& frames) {
+        const int x = static_cast<int>(std::lround(point.x));
+        const int y = static_cast<int>(std::lround(point.y));
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+            return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the window";
+        if (XDoTool({"mousemove", "--window", windowId, "--sync", std::to_string(x), std::to_string(y)}) != 0)
+            return ::testing::AssertionFailure() << "xdotool failed";
+        std::uint32_t before = FrameNumber();
+        const auto arrived = [&] {
+            return display->GetCursorX() == static_cast<float>(x) &&
+                   display->GetCursorY() == static_cast<float>(y);
+        };
+        ::testing::AssertionResult read = testsupport::RepeatUntil(
+            [&] {
+                if (!arrived())
+                    before = FrameNumber();
+                mZub->Update();
+            },
+            arrived, "the move at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        if (!read)
+            return read;
+        mZub->Render();
+        frames = FrameNumber() - before;
+        return ::testing::AssertionSuccess();
+    }
+    // The window point of a point of the canvas's container.
+    glm::vec2 OnCanvas(glm::vec2 container) const {
+        return canvas->ConvertToGUI(canvas->ConvertFromLocal(canvas->ContainerToView(container)));
+    }
+    // The centres of the tree's rows that show, top first, with the document's row expanded.
+    std::vector<glm::vec2> TreeRows() {
+        std::vector<v::GUIView*> views;
+        Collect(mZub->GetEditorView()->GetSidePanel(), views);
+        for (v::GUIView* view : views) {
+            auto* tree = dynamic_cast<ZBTreeView*>(view);
+            if (tree != nullptr && tree->GetNode(0) != nullptr && !tree->GetNode(0)->IsExpanded()) {
+                tree->GetNode(0)->SetExpanded(true);
+                EXPECT_TRUE(Settle());
+                views.clear();
+                Collect(mZub->GetEditorView()->GetSidePanel(), views);
+                break;
+            }
+        }
+        std::vector<glm::vec2> rows;
+        for (v::GUIView* view : views) {
+            if (dynamic_cast<ZBTreeViewRow*>(view) != nullptr && view->IsVisibleInTree())
+                rows.push_back(CentreOf(*view));
+        }
+        std::sort(rows.begin(), rows.end(), [](glm::vec2 a, glm::vec2 b) { return a.y < b.y; });
+        return rows;
+    }
+
+    Poco::TemporaryFile mRoot;
+    std::unique_ptr<TestZub> mZub;
+    v::Display* display = nullptr;
+    std::string windowId;
+    ZBDocument* document = nullptr;
+    std::vector<ZBControl::Ptr> faders;
+    ZBEditorControlSurfaceView* canvas = nullptr;
+};
+
+// Each case moves the pointer to its start, lets the window settle, then moves it once more.
+struct HoverCase {
+    const char* place;
+    std::function<glm::vec2()> start;
+    std::function<glm::vec2()> end;
+};
+
+TEST_F(ZubHoverRealX, RealXAMoveThatChangesNothingShownDrawsNoFrame) {
+    std::vector<glm::vec2> rows = TreeRows();
+    ASSERT_GE(rows.size(), 3u) << "the tree shows the root and its faders";
+    const HoverCase cases[] = {
+        {"editor canvas, empty area",
+         [&] {
+             return OnCanvas({520, 380});
+         },
+         [&] {
+             return OnCanvas({560, 420});
+         }},
+        {"editor canvas, over a control",
+         [&] {
+             return OnCanvas({70, 100});
+         },
+         [&] {
+             return OnCanvas({90, 200});
+         }},
+        {"editor canvas, over a selected control",
+         [&] {
+             return OnCanvas({220, 100});
+         },
+         [&] {
+             return OnCanvas({240, 200});
+         }},
+        {"tree, from row to row", [&] { return rows[1]; }, [&] { return rows[2]; }},
+    };
+    for (const HoverCase& c : cases) {
+        SCOPED_TRACE(c.place);
+        std::uint32_t frames = 0;
+        ASSERT_TRUE(FramesForMoveTo(c.start(), frames));
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(FramesForMoveTo(c.end(), frames));
+        EXPECT_EQ(frames, 0u);
+    }
+
+    // The played document, as large as the window: over a control and over empty space.
+    document->SetSize(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    mZub->ToggleEditor();
+    ASSERT_TRUE(Settle());
+    const HoverCase played[] = {
+        {"play mode, over a control", [] { return glm::vec2(60, 100); }, [] { return glm::vec2(90, 250); }},
+        {"play mode, empty space", [] { return glm::vec2(700, 500); }, [] { return glm::vec2(760, 560); }},
+    };
+    for (const HoverCase& c : played) {
+        SCOPED_TRACE(c.place);
+        std::uint32_t frames = 0;
+        ASSERT_TRUE(FramesForMoveTo(c.start(), frames));
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(FramesForMoveTo(c.end(), frames));
+        EXPECT_EQ(frames, 0u);
+    }
+}
+
+// The cursor needs no frame: over a handle of the selection it turns to the resize cursor at once.
+TEST_F(ZubHoverRealX, RealXTheCursorFollowsASelectionHandleWithoutAFrame) {
+    std::uint32_t frames = 0;
+    ASSERT_TRUE(FramesForMoveTo(OnCanvas({230, 200}), frames));
+    ASSERT_TRUE(Settle());
+    const int inside = display->GetCursorKind();
+    // The middle of the selected fader's right edge.
+    ASSERT_TRUE(FramesForMoveTo(OnCanvas({290, 190}), frames));
+    EXPECT_EQ(frames, 0u);
+    EXPECT_NE(display->GetCursorKind(), inside);
+    ASSERT_TRUE(FramesForMoveTo(OnCanvas({230, 200}), frames));
+    EXPECT_EQ(frames, 0u);
+    EXPECT_EQ(display->GetCursorKind(), inside);
+}
+
+// What a move does change is drawn in the frame that follows it: the rulers' markers follow the
+// pointer over the canvas, and a button with a hover colour takes it when the pointer enters.
+TEST_F(ZubHoverRealX, RealXAMoveThatChangesWhatIsShownDrawsItsFrame) {
+    v::GUIButton* button = nullptr;
+    std::vector<v::GUIView*> views;
+    Collect(mZub->GetEditorView()->GetToolbar(), views);
+    for (v::GUIView* view : views) {
+        auto* candidate = dynamic_cast<v::GUIButton*>(view);
+        if (candidate != nullptr && candidate->IsVisibleInTree() && candidate->IsEnabled() &&
+            candidate->GetFlag(v::GUIViewFlag::HOVER_TRACKING) &&
+            candidate->GetFlag(v::GUIViewFlag::HOVER_COLOR)) {
+            button = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(button, nullptr) << "the toolbar has a button with a hover colour";
+    std::uint32_t frames = 0;
+    ASSERT_TRUE(FramesForMoveTo(OnCanvas({520, 380}), frames));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(FramesForMoveTo(CentreOf(*button), frames));
+    EXPECT_GE(frames, 1u) << "entering the button";
+    EXPECT_EQ(v::GUI::GetHoveredView(), button);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(FramesForMoveTo(OnCanvas({520, 380}), frames));
+    EXPECT_GE(frames, 1u) << "leaving the button";
+
+    mZub->GetConfig().SetBool("editor.rulers", true);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(FramesForMoveTo(OnCanvas({560, 420}), frames));
+    EXPECT_GE(frames, 1u) << "the rulers' markers";
+    ASSERT_TRUE(Settle());
+    // A move outside the canvas takes the markers away, and the next one leaves them away.
+    const std::vector<glm::vec2> rows = TreeRows();
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_TRUE(FramesForMoveTo(rows[0], frames));
+    EXPECT_GE(frames, 1u) << "the markers leave";
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(FramesForMoveTo(rows[1], frames));
+    EXPECT_EQ(frames, 0u) << "no markers before or after";
+}
+
+} // namespace
