@@ -170,6 +170,17 @@ def main():
                 row.append("-" if process is None else f"{process:.3f} ({main_thread:.3f})")
             rows.append(row)
         print_table(["document", "editor", "play"], rows)
+        for path, where in [("canvas", "across the canvas"), ("side", "across the side panel")]:
+            print(f"\nThe pointer moving {where} (in play mode, the document there), cores (main thread), medians:\n")
+            rows = []
+            for document in dict.fromkeys(d for d, _ in idle):
+                row = [document]
+                for mode in ["editor", "play"]:
+                    process = median(samples, "BM_Felt_Idle", document, f"hover_{path}_cores", mode)
+                    main_thread = median(samples, "BM_Felt_Idle", document, f"hover_{path}_main_thread_cores", mode)
+                    row.append("-" if process is None else f"{process:.3f} ({main_thread:.3f})")
+                rows.append(row)
+            print_table(["document", "editor", "play"], rows)
     return 0
 
 

@@ -11,7 +11,10 @@
 // BM_Felt_Idle: the processor time of the whole process and of its main thread per second over
 // 10 idle seconds (1.0 is one core), once the document is open and its first frames are drawn. No
 // input reaches the program and no traffic. The empty document is the floor: the main loop's own
-// wake-ups.
+// wake-ups. Then the same while the pointer moves steadily, with no button down, for 5 seconds
+// (hover_*): to and fro across the middle of the canvas (in play mode, of the document there), where
+// the rulers' markers follow it, and across the side panel (in play mode, the document there), where
+// nothing it passes changes its look. The idle figure is their floor.
 //
 // BM_Felt_OpenAndQuit: from the start of the program to its log line of the loaded document, and
 // from the quit key (Alt+F4, through the X server as a user's) to the end of the process, for a
@@ -296,6 +299,37 @@ private:
     Clock::time_point mStart;
 };
 
+// A steady move of the pointer with no button down: from one end of a horizontal line to the other
+// and back, a step every kHoverStep, for the hover time.
+struct HoverPath {
+    const char* name;
+    int fromX;
+    int toX;
+    int y;
+};
+// Across the editor's canvas, and across its side panel.
+constexpr HoverPath kHoverPaths[] = {{"canvas", 100, 700, 500}, {"side", 850, 1250, 300}};
+constexpr auto kHoverStep = std::chrono::milliseconds(10);
+constexpr int kHoverStepPixels = 4;
+std::chrono::milliseconds HoverTime() {
+    return std::chrono::milliseconds(Smoke() ? 250 : 5000);
+}
+
+void HoverAlong(zbbench::ScreenWatch& watch, const HoverPath& path) {
+    const Clock::time_point end = Clock::now() + HoverTime();
+    Clock::time_point next = Clock::now();
+    int x = path.fromX;
+    int step = kHoverStepPixels;
+    while (Clock::now() < end) {
+        watch.Move(x, path.y);
+        if (x + step > path.toX || x + step < path.fromX)
+            step = -step;
+        x += step;
+        next += kHoverStep;
+        std::this_thread::sleep_until(next);
+    }
+}
+
 void BM_Felt_Idle(benchmark::State& state) {
     const bool editor = state.range(1) != 0;
     FeltProgram program(state.range(0), editor);
@@ -318,6 +352,23 @@ void BM_Felt_Idle(benchmark::State& state) {
     }
     state.counters["process_cores"] = process;
     state.counters["main_thread_cores"] = main;
+    zbbench::ScreenWatch watch(program.Display());
+    if (!watch.Ok()) {
+        state.SkipWithError("no connection to the X server");
+        return;
+    }
+    for (const HoverPath& path : kHoverPaths) {
+        const double process0 = zbbench::ProcessSeconds(program.Pid());
+        const double main0 = zbbench::ThreadSeconds(program.Pid());
+        const Clock::time_point start = Clock::now();
+        HoverAlong(watch, path);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters[std::string("hover_") + path.name + "_cores"] =
+            (zbbench::ProcessSeconds(program.Pid()) - process0) / wall;
+        state.counters[std::string("hover_") + path.name + "_main_thread_cores"] =
+            (zbbench::ThreadSeconds(program.Pid()) - main0) / wall;
+        program.Settle();
+    }
     state.SetLabel(std::string(KindName(state.range(0))) + (editor ? " editor" : " play"));
 }
 
