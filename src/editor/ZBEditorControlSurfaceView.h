@@ -133,6 +133,11 @@ public:
     /// A move of the mouse with no button down over the window: the cursor follows what lies under
     /// the pointer, and a frame is asked for only when the rulers' pointer markers move with it.
     bool OnCursorMove(void* sender, v::Display::CursorMoveEventData& move);
+    /// The parts of the window (GUI space) where the rulers' pointer markers moved since the last
+    /// frame took them: the two rulers, added to rects. A move of the markers asks for a frame of
+    /// these parts alone (v::RedrawSchedule::RequestParts). False, adding nothing, when they did not
+    /// move. Every frame takes them, so that none carries over to a later one.
+    bool TakeRulerDamage(std::vector<v::Rectangle<int>>& rects);
 
     glm::vec2 ViewToContainer(const glm::vec2& view) const { return (view - mOrigin) / mZoom; }
     glm::vec2 ContainerToView(const glm::vec2& container) const { return mOrigin + container * mZoom; }
@@ -405,6 +410,8 @@ private:
     /// The pointer's markers as the canvas last drew them: a move that leaves them there changes
     /// nothing the canvas shows.
     std::optional<glm::vec2> mDrawnPointerMarker;
+    /// Whether the markers moved since the last frame took the rulers' damage.
+    bool mRulerDamaged = false;
     /// The face of the rulers' and guides' labels: the monospaced face the host answers.
     int32_t LabelFont() const;
     /// Scratch for the grid's marks, filled together.

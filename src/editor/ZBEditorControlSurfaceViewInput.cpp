@@ -165,9 +165,33 @@ bool ZBEditorControlSurfaceView::OnCursorMove(void* /*sender*/, v::Display::Curs
     if (!IsVisibleInTree())
         return false;
     UpdateCursor();
-    if (PointerMarker() != mDrawnPointerMarker)
-        v::RequestRedraw();
+    if (PointerMarker() != mDrawnPointerMarker) {
+        mRulerDamaged = true;
+        v::RedrawSchedule::Get().RequestParts();
+    }
     return false;
+}
+
+bool ZBEditorControlSurfaceView::TakeRulerDamage(std::vector<v::Rectangle<int>>& rects) {
+    const bool damaged = mRulerDamaged;
+    mRulerDamaged = false;
+    if (!damaged || !mRulersVisible || !IsVisibleInTree())
+        return false;
+    // The markers are a pixel or two wide and may stand on the far edge: the rulers reach that much
+    // past the canvas.
+    const float reach = 2.0f * std::ceil(GetScale());
+    const float R = GetRulerThickness();
+    const Rect& frame = GetFrame();
+    const glm::vec2 origin = ConvertToGUI(ConvertFromLocal({0.0f, 0.0f}));
+    const auto pixels = [](float x, float y, float w, float h) {
+        const int left = static_cast<int>(std::floor(x));
+        const int top = static_cast<int>(std::floor(y));
+        return v::Rectangle<int>(left, top, static_cast<int>(std::ceil(x + w)) - left,
+                                 static_cast<int>(std::ceil(y + h)) - top);
+    };
+    rects.push_back(pixels(origin.x, origin.y, frame.w + reach, R));
+    rects.push_back(pixels(origin.x, origin.y + R, R, frame.h - R + reach));
+    return true;
 }
 
 void ZBEditorControlSurfaceView::UpdateCursor() {

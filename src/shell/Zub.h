@@ -334,7 +334,8 @@ private:
     // window but shows it without a swap, so that the back buffer stays usable.
 
     /// How the main window's frame is composed and shown; for CHANGES, rects holds the changed
-    /// rectangles (GUI space, none overlapping).
+    /// rectangles (GUI space, none overlapping): in play mode the play view's changes when nothing
+    /// else in the window changed, in the editor the rulers when only their pointer markers moved.
     FrameKind ChooseFrame(v::Display& display, v::RenderContext& context, v::GUI& gui,
                           std::vector<v::Rectangle<int>>& rects);
     /// What the main window shows in play mode besides the play view's texture, as numbers that

@@ -5,6 +5,8 @@
 
 #include "connections/ZBConnections.h"
 #include "document/ZBDocument.h"
+#include "editor/ZBEditorControlSurfaceView.h"
+#include "editor/ZBEditorDocumentView.h"
 #include "editor/ZBEditorView.h"
 #include "editor/ZBNotifications.h"
 #include "mcp/ZBMCPServer.h"
@@ -514,13 +516,19 @@ Zub::FrameKind Zub::ChooseFrame(v::Display& display, v::RenderContext& context, 
                                 std::vector<v::Rectangle<int>>& rects) {
     // Each request and count is taken every frame, so that none carries over to a later one.
     const bool requested = display.TakeWholeFrameRequest();
+    // In the editor only a frame that the rulers' pointer markers alone asked for shows less than
+    // the whole window: a move of the mouse over the canvas shows the rulers anew.
+    ZBEditorDocumentView* editing = mEditor && mEditorView ? mEditorView->GetActiveDocumentView() : nullptr;
+    const bool rulersOnly = editing != nullptr && editing->GetCanvas().TakeRulerDamage(rects) &&
+                            v::RedrawSchedule::Get().TookPartsOnly();
     std::vector<float> look;
     const bool known = !mEditor && ReadWindowLook(display, gui, look);
     const bool sameLook = known && look == mWindowLook;
     mWindowLook = known ? std::move(look) : std::vector<float>();
     const bool textureChanges = !mEditor && mControlSurfaceView && gui.GetGraphics() != nullptr &&
                                 mControlSurfaceView->TakeWindowDamage(*gui.GetGraphics(), rects);
-    if (!context.CanPresentRects() || requested || !sameLook || !textureChanges) {
+    const bool changesOnly = mEditor ? rulersOnly : sameLook && textureChanges;
+    if (!context.CanPresentRects() || requested || !changesOnly) {
         rects.clear();
         return FrameKind::WHOLE_SWAPPED;
     }

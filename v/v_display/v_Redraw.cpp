@@ -18,6 +18,13 @@ void RedrawSchedule::Request() {
         wakeUp();
 }
 
+void RedrawSchedule::RequestParts() {
+    if (mPartsRequested.exchange(true))
+        return;
+    if (void (*wakeUp)() = mWakeUp.load())
+        wakeUp();
+}
+
 void RedrawSchedule::RequestBy(double dueMillis) {
     if (std::isnan(dueMillis))
         return;
@@ -27,7 +34,7 @@ void RedrawSchedule::RequestBy(double dueMillis) {
 }
 
 bool RedrawSchedule::IsDue(double nowMillis) const {
-    return mRequested.load() || mSettleLeft > 0 || mDue.load() <= nowMillis;
+    return mRequested.load() || mPartsRequested.load() || mSettleLeft > 0 || mDue.load() <= nowMillis;
 }
 
 bool RedrawSchedule::TakeFrame(double nowMillis) {
@@ -45,7 +52,9 @@ bool RedrawSchedule::TakeFrame(double nowMillis) {
     }
     if (when <= nowMillis)
         due = true;
-    return due;
+    const bool parts = mPartsRequested.exchange(false);
+    mPartsOnly = parts && !due;
+    return due || parts;
 }
 
 void RedrawSchedule::SetWakeUp(void (*wakeUp)()) {
@@ -54,6 +63,8 @@ void RedrawSchedule::SetWakeUp(void (*wakeUp)()) {
 
 void RedrawSchedule::Reset() {
     mRequested = true;
+    mPartsRequested = false;
+    mPartsOnly = false;
     mDue = kNever;
     mSettleLeft = 0;
 }

@@ -4,7 +4,9 @@
 // presented: anything that may change the picture asks for the next frame (window-system input and
 // exposes, events and notifications handled, document changes, log lines), and a view whose look
 // follows the clock asks for a frame within its animation step while it draws. Nothing else draws:
-// an idle program draws no frame at all.
+// an idle program draws no frame at all. A view that knows which parts of the window its change
+// reaches (and keeps them for the frame to take) asks for a frame of parts: when nothing else asked
+// for that frame, the application may compose only those parts.
 
 #include <atomic>
 #include <limits>
@@ -28,10 +30,15 @@ public:
     void Request();
     /// Any thread: a frame is wanted at the given time (milliseconds of v::GetMillis) at the latest.
     void RequestBy(double dueMillis);
+    /// Main thread: the picture changed only in parts that the asker keeps for the frame. The next
+    /// turn draws; no settling frames follow.
+    void RequestParts();
 
     /// Main thread: whether the turn at that time draws a frame. When it does, the requests it
     /// serves are taken.
     bool TakeFrame(double nowMillis);
+    /// Main thread: whether the frame last taken serves requests of parts alone.
+    bool TookPartsOnly() const { return mPartsOnly; }
     /// Whether a frame is asked for (by a request or a due time at that time), without taking it.
     bool IsDue(double nowMillis) const;
     /// The time a frame is asked for by (milliseconds of v::GetMillis), infinity when none is: an
@@ -48,6 +55,8 @@ private:
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
     std::atomic<bool> mRequested{true};
+    std::atomic<bool> mPartsRequested{false};
+    bool mPartsOnly = false;
     std::atomic<double> mDue{kNever};
     std::atomic<void (*)()> mWakeUp{nullptr};
     int mSettleLeft = 0;

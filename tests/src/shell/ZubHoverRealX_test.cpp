@@ -1,8 +1,9 @@
 // A mouse moved over the program's window through the X server, with no button down: the window
 // is drawn again only when the move changes what it shows (a view's hover colour, the rulers'
 // pointer markers), never for a move over the editor's canvas, its tree or the played document
-// that leaves the picture as it was. The cursor still follows what lies under the pointer. The
-// suite runs on an X server of its own, so that its pointer is its own.
+// that leaves the picture as it was; where only the rulers' markers moved, only the rulers are
+// drawn. The cursor still follows what lies under the pointer. The suite runs on an X server of its
+// own, so that its pointer is its own.
 
 #include "shell/Zub.h"
 
@@ -25,6 +26,7 @@
 #include "v_display/v_Redraw.h"
 #include "v_gui/v_GUI.h"
 #include "v_gui/v_GUIButton.h"
+#include "v_render/v_RenderContext.h"
 #include "v_render/v_RenderDevice.h"
 #include "v_renderer_gl3/v_RenderDevice_GL3.h"
 #include "v_settings/v_Config.h"
@@ -47,17 +49,17 @@
 #include <vector>
 
 // Last: the X11 headers define short macro names.
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
+#include "shell/ZubWindow_testutil.h"
 
 namespace {
 
 using displaytest::XDoTool;
+using Kind = Zub::FrameKind;
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 700;
+constexpr int kWindowWidth = 1000;
+constexpr int kWindowHeight = 700;
 
-class TestZub : public Zub {};
+class HoverZub : public Zub {};
 
 // Every view of the tree below the view, the view first.
 void Collect(v::GUIView* view, std::vector<v::GUIView*>& out) {
@@ -87,12 +89,12 @@ protected:
         Poco::Environment::set("XDG_CONFIG_HOME", mRoot.path() + "/config");
         Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME).createDirectories();
 
-        mZub = std::make_unique<TestZub>();
+        mZub = std::make_unique<HoverZub>();
         mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
                     "--general.renderer=GL3", "--general.ui.editor=true", "--editor.rulers=false",
                     "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
-                    "--general.ui.window.size.width=" + std::to_string(kWidth),
-                    "--general.ui.window.size.height=" + std::to_string(kHeight)});
+                    "--general.ui.window.size.width=" + std::to_string(kWindowWidth),
+                    "--general.ui.window.size.height=" + std::to_string(kWindowHeight)});
         if (mZub->GetRenderDeviceName() != "GL3")
             GTEST_SKIP() << "GL3 contexts do not come up on this display";
         display = mZub->GetMainDisplay();
@@ -137,7 +139,8 @@ protected:
         mZub->Update();
         mZub->Render();
     }
-    // Turns until three in a row asked for no frame: the window is placed, drawn and at rest.
+    // Turns until three in a row drew no frame and none is asked for later either (a view's
+    // animation, the log's activity): the window is placed, drawn and at rest.
     ::testing::AssertionResult Settle() {
         int quiet = 0;
         return testsupport::RepeatUntil(
@@ -146,14 +149,15 @@ protected:
                 Turn();
                 quiet = FrameNumber() == before ? quiet + 1 : 0;
             },
-            [&] { return quiet == 3; }, "three turns in a row without a frame");
+            [&] { return quiet >= 3 && std::isinf(v::RedrawSchedule::Get().GetDueMillis()); },
+            "three turns in a row without a frame, and none asked for later");
     }
     // Moves the X pointer to the window point and runs turns until the program has read the move;
     // the frames drawn from the turn that read it on.
     ::testing::AssertionResult FramesForMoveTo(glm::vec2 point, std::uint32_t& frames) {
         const int x = static_cast<int>(std::lround(point.x));
         const int y = static_cast<int>(std::lround(point.y));
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+        if (x < 0 || y < 0 || x >= kWindowWidth || y >= kWindowHeight)
             return ::testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the window";
         if (XDoTool({"mousemove", "--window", windowId, "--sync", std::to_string(x), std::to_string(y)}) != 0)
             return ::testing::AssertionFailure() << "xdotool failed";
@@ -203,7 +207,7 @@ protected:
     }
 
     Poco::TemporaryFile mRoot;
-    std::unique_ptr<TestZub> mZub;
+    std::unique_ptr<HoverZub> mZub;
     v::Display* display = nullptr;
     std::string windowId;
     ZBDocument* document = nullptr;
@@ -255,7 +259,7 @@ TEST_F(ZubHoverRealX, RealXAMoveThatChangesNothingShownDrawsNoFrame) {
     }
 
     // The played document, as large as the window: over a control and over empty space.
-    document->SetSize(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    document->SetSize(static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight));
     mZub->ToggleEditor();
     ASSERT_TRUE(Settle());
     const HoverCase played[] = {
@@ -326,6 +330,37 @@ TEST_F(ZubHoverRealX, RealXAMoveThatChangesWhatIsShownDrawsItsFrame) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(FramesForMoveTo(rows[1], frames));
     EXPECT_EQ(frames, 0u) << "no markers before or after";
+}
+
+// A move over the canvas that moves only the rulers' markers draws the rulers alone: the first
+// such frame composes the whole window once more and shows it without a swap, the next ones compose
+// the rulers only, and the window then shows what a whole composition of the same state shows.
+TEST_F(ZubHoverRealX, RealXAMoveOfTheRulersMarkersAloneDrawsTheRulersAlone) {
+    v::RenderContext* context = display->GetRenderContext();
+    ASSERT_NE(context, nullptr);
+    if (!context->CanPresentRects())
+        GTEST_SKIP() << "the context cannot show rectangles";
+    mZub->GetConfig().SetBool("editor.rulers", true);
+    ASSERT_TRUE(Settle());
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 6; ++i) {
+        std::uint32_t frames = 0;
+        const float step = static_cast<float>(i);
+        ASSERT_TRUE(FramesForMoveTo(OnCanvas({60.0f + 70.0f * step, 60.0f + 50.0f * step}), frames));
+        EXPECT_EQ(frames, 1u) << "move " << i;
+        kinds.push_back(mZub->GetLastFrameKind());
+    }
+    EXPECT_EQ(kinds.front(), Kind::WHOLE_KEPT);
+    for (std::size_t i = 1; i < kinds.size(); ++i)
+        EXPECT_EQ(kinds[i], Kind::CHANGES) << "move " << i;
+    const std::vector<std::uint32_t> partial = zubwindow::ReadWindow(display);
+    ASSERT_FALSE(partial.empty());
+    display->RequestWholeFrame();
+    v::RequestRedraw();
+    mZub->Render();
+    ASSERT_EQ(mZub->GetLastFrameKind(), Kind::WHOLE_SWAPPED);
+    const std::vector<std::uint32_t> whole = zubwindow::ReadWindow(display);
+    EXPECT_TRUE(partial == whole) << "differences: " << zubwindow::Difference(partial, whole, kWindowWidth);
 }
 
 } // namespace

@@ -90,6 +90,37 @@ TEST_F(RedrawScheduleTest, AFrameAskedForIsFollowedOnlyByTheFramesThatSettleIt) 
     EXPECT_EQ(FramesBetween(2408.0, 2400.0 + kMinute), expected);
 }
 
+// A frame asked for by parts alone is taken as such and no frame settles it; with any other request
+// in the same turn (a request, a frame that settles one, a due animation step) it is a whole one.
+TEST_F(RedrawScheduleTest, AFrameOfPartsAloneIsTakenAsSuchAndAnyOtherRequestMakesItWhole) {
+    mSchedule.SetWakeUp(&CountWakeUp);
+    mSchedule.RequestParts();
+    mSchedule.RequestParts();
+    EXPECT_EQ(gWakeUps.load(), 1);
+    EXPECT_TRUE(mSchedule.IsDue(8.0));
+    EXPECT_TRUE(mSchedule.TakeFrame(8.0));
+    EXPECT_TRUE(mSchedule.TookPartsOnly());
+    EXPECT_EQ(FramesBetween(16.0, 400.0), std::vector<double>{});
+    mSchedule.SetWakeUp(nullptr);
+
+    mSchedule.RequestParts();
+    mSchedule.Request();
+    EXPECT_TRUE(mSchedule.TakeFrame(400.0));
+    EXPECT_FALSE(mSchedule.TookPartsOnly());
+    for (int i = 1; i <= v::RedrawSchedule::kSettleFrames; ++i) {
+        mSchedule.RequestParts();
+        EXPECT_TRUE(mSchedule.TakeFrame(400.0 + 8.0 * i));
+        EXPECT_FALSE(mSchedule.TookPartsOnly()) << "settling frame " << i;
+    }
+    EXPECT_EQ(FramesBetween(600.0, 800.0), std::vector<double>{});
+
+    mSchedule.RequestBy(900.0);
+    mSchedule.RequestParts();
+    EXPECT_TRUE(mSchedule.TakeFrame(904.0));
+    EXPECT_FALSE(mSchedule.TookPartsOnly());
+    EXPECT_EQ(FramesBetween(912.0, 1200.0), std::vector<double>{});
+}
+
 TEST_F(RedrawScheduleTest, OnlyANewRequestWakesTheMainLoopAndAnyThreadMayAsk) {
     mSchedule.SetWakeUp(&CountWakeUp);
     mSchedule.Request();
