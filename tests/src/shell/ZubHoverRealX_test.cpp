@@ -43,7 +43,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,65 +214,41 @@ protected:
     ZBEditorControlSurfaceView* canvas = nullptr;
 };
 
-// Each case moves the pointer to its start, lets the window settle, then moves it once more.
+// A move from start to end, the window settled at the start.
 struct HoverCase {
     const char* place;
-    std::function<glm::vec2()> start;
-    std::function<glm::vec2()> end;
+    glm::vec2 start;
+    glm::vec2 end;
 };
 
 TEST_F(ZubHoverRealX, RealXAMoveThatChangesNothingShownDrawsNoFrame) {
-    std::vector<glm::vec2> rows = TreeRows();
+    const std::vector<glm::vec2> rows = TreeRows();
     ASSERT_GE(rows.size(), 3u) << "the tree shows the root and its faders";
-    const HoverCase cases[] = {
-        {"editor canvas, empty area",
-         [&] {
-             return OnCanvas({520, 380});
-         },
-         [&] {
-             return OnCanvas({560, 420});
-         }},
-        {"editor canvas, over a control",
-         [&] {
-             return OnCanvas({70, 100});
-         },
-         [&] {
-             return OnCanvas({90, 200});
-         }},
-        {"editor canvas, over a selected control",
-         [&] {
-             return OnCanvas({220, 100});
-         },
-         [&] {
-             return OnCanvas({240, 200});
-         }},
-        {"tree, from row to row", [&] { return rows[1]; }, [&] { return rows[2]; }},
+    const auto noFrames = [&](const std::vector<HoverCase>& cases) {
+        for (const HoverCase& c : cases) {
+            SCOPED_TRACE(c.place);
+            std::uint32_t frames = 0;
+            ASSERT_TRUE(FramesForMoveTo(c.start, frames));
+            ASSERT_TRUE(Settle());
+            ASSERT_TRUE(FramesForMoveTo(c.end, frames));
+            EXPECT_EQ(frames, 0u);
+        }
     };
-    for (const HoverCase& c : cases) {
-        SCOPED_TRACE(c.place);
-        std::uint32_t frames = 0;
-        ASSERT_TRUE(FramesForMoveTo(c.start(), frames));
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(FramesForMoveTo(c.end(), frames));
-        EXPECT_EQ(frames, 0u);
-    }
+    noFrames({
+        {"editor canvas, empty area", OnCanvas({520, 380}), OnCanvas({560, 420})},
+        {"editor canvas, over a control", OnCanvas({70, 100}), OnCanvas({90, 200})},
+        {"editor canvas, over a selected control", OnCanvas({220, 100}), OnCanvas({240, 200})},
+        {"tree, from row to row", rows[1], rows[2]},
+    });
 
     // The played document, as large as the window: over a control and over empty space.
     document->SetSize(static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight));
     mZub->ToggleEditor();
     ASSERT_TRUE(Settle());
-    const HoverCase played[] = {
-        {"play mode, over a control", [] { return glm::vec2(60, 100); }, [] { return glm::vec2(90, 250); }},
-        {"play mode, empty space", [] { return glm::vec2(700, 500); }, [] { return glm::vec2(760, 560); }},
-    };
-    for (const HoverCase& c : played) {
-        SCOPED_TRACE(c.place);
-        std::uint32_t frames = 0;
-        ASSERT_TRUE(FramesForMoveTo(c.start(), frames));
-        ASSERT_TRUE(Settle());
-        ASSERT_TRUE(FramesForMoveTo(c.end(), frames));
-        EXPECT_EQ(frames, 0u);
-    }
+    noFrames({
+        {"play mode, over a control", {60, 100}, {90, 250}},
+        {"play mode, empty space", {700, 500}, {760, 560}},
+    });
 }
 
 // The cursor needs no frame: over a handle of the selection it turns to the resize cursor at once.
