@@ -28,8 +28,9 @@
 // settled after the start, the tree scrolled by a page (ten wheel steps), select all (Ctrl+A until
 // the tree shows the selection), a shift-click range of rows in the tree, one control dragged on
 // the canvas (its view a step of the wheel to the left, where every large document has a control
-// under the pointer; a drag that the Undo button does not show as a step moved nothing and reports
-// no time), Ctrl+E to play mode and Ctrl+E back, and the undo of a paste of everything (cut
+// under the pointer; the first move past the threshold, a move after it and the release, each
+// timed; a drag that the Undo button does not show as a step moved nothing and reports no time),
+// Ctrl+E to play mode and Ctrl+E back, and the undo of a paste of everything (cut
 // first; the cut and the paste, until the window shows them, are timed too). Between two actions
 // the screen comes to rest and the program to idle. Floors: the same program drawing one frame of
 // the whole canvas with the document for the least input that changes all of it (the grid hidden
@@ -673,20 +674,24 @@ void BM_Felt_Input(benchmark::State& state) {
         });
 
         // The top control at the first fader's place, taken and moved past the drag's threshold
-        // first, then moved on. A press beside every control would draw a band of selection
-        // instead, a cheaper frame: the drag counts only when the Undo button shows a step.
+        // first (drag_start_s: the first frame that shows it moved), then moved on (drag_s), then
+        // let go (drop_s: the first frame that shows the picture the window rests at, the Undo
+        // button brightened). A press beside every control would draw a band of selection instead,
+        // a cheaper frame: the drag counts only when the Undo button shows a step.
         watch.Click(kCanvas.x + kCanvas.w / 2, kCanvas.y + kCanvas.h / 2, {}, kWheelLeft);
         editor.Rest();
         const zbbench::ScreenPixels undoBefore = watch.ReadSettled(kUndo);
         watch.Move(kFaderX, kFaderY);
         watch.Button(1, true);
-        editor.Rest();
-        watch.Move(kFaderX + 8, kFaderY + 8);
+        times["drag_start_s"] =
+            editor.Time(kCanvas, 0.0, [&] { return watch.Move(kFaderX + 8, kFaderY + 8); });
         times["drag_s"] = editor.Time(kCanvas, 0.0, [&] { return watch.Move(kFaderX + 40, kFaderY + 40); });
-        watch.Button(1, false);
-        if (watch.WaitForFrame(kUndo, Differs(undoBefore, 0.0), kActionDeadline) == Clock::time_point{}) {
-            times["drag_s"] = -1.0;
-            missed = " drag_s";
+        times["drop_s"] = editor.TimeToFinal(kWindow, 0.0, [&] { return watch.Button(1, false); }).final;
+        // The window rests after the release: the Undo button as it stands.
+        if (!Differs(undoBefore, 0.0)(watch.ReadSettled(kUndo))) {
+            for (const char* name : {"drag_start_s", "drag_s", "drop_s"})
+                times[name] = -1.0;
+            missed = " drag_start_s drag_s drop_s";
         }
         editor.Key({"Control_L"}, "z");
         watch.Click(kCanvas.x + kCanvas.w / 2, kCanvas.y + kCanvas.h / 2, {}, kWheelRight);
