@@ -63,22 +63,6 @@ set(SONDRELL_UNITY_ALONE
   benchmarks/src/surface/ZBControlSurfaceView_bench.cpp
   benchmarks/v/v_base/v_Text_bench.cpp
   benchmarks/v/v_render/v_RenderDevice_bench.cpp
-  src/connections/ZBZeroConfPreset.cpp
-  src/editor/ZBEditorControlSurfaceViewDrawing.cpp
-  src/mcp/ZBMCPLayoutTools.cpp
-  src/model/ZBControlType.cpp
-  src/model/ZBTriggerCondition.cpp
-  src/panels/ZBEditorPanelNavigator.cpp
-  src/panels/ZBEditorPanelScript.cpp
-  src/panels/ZBEditorPanelScriptIncludeView.cpp
-  src/panels/ZBEditorPanelValues.cpp
-  src/panels/ZBFileBrowserView.cpp
-  src/panels/ZBPanelControlPages.cpp
-  src/panels/ZBPanelControlSections.cpp
-  src/routing/ZBOSCTree.cpp
-  src/surface/ZBControlSurfaceViewPointers.cpp
-  src/views/connections/ZBConnectionRow.cpp
-  src/views/options/ZBOptionsPages.cpp
   tests/app/ZBCanvasProgram_test.cpp
   tests/app/ZBOptionsProgram_test.cpp
   tests/app/ZBRendererProgram_test.cpp
@@ -116,9 +100,6 @@ set(SONDRELL_UNITY_ALONE
   tests/v/v_renderer_gl/v_RenderDevice_GL_test.cpp
   tests/v/v_renderer_gl/v_Shader_GL_test.cpp
   tests/v/v_renderer_gl/v_Texture_GL_test.cpp
-  v/v_midi/native/v_VirtualMIDI_LOOPBACK.cpp
-  v/v_renderer_dx9/v_RenderDevice_DX9.cpp
-  v/v_renderer_gl/v_RenderDevice_GL.cpp
 )
 
 # sondrell_unity(target): the target's files are compiled in batches, each batch one compile of a

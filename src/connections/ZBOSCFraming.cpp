@@ -4,7 +4,7 @@
 
 namespace {
 
-const v::EnumText<ZBOSCFraming::Type, 3> kNames = {
+const v::EnumText<ZBOSCFraming::Type, 3> kFramingNames = {
     {{
         {ZBOSCFraming::OSC_1_0, "OSC_1_0"},
         {ZBOSCFraming::OSC_1_1, "OSC_1_1"},
@@ -17,9 +17,9 @@ const v::EnumText<ZBOSCFraming::Type, 3> kNames = {
 } // namespace
 
 std::string ZBOSCFraming::ToString(int32_t framing) {
-    return kNames.ToString(framing);
+    return kFramingNames.ToString(framing);
 }
 
 ZBOSCFraming::Type ZBOSCFraming::FromString(const std::string& text) {
-    return kNames.FromString(text);
+    return kFramingNames.FromString(text);
 }

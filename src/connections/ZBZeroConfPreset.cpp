@@ -6,7 +6,7 @@
 
 namespace {
 
-const v::EnumText<ZBZeroConfPreset::Type, 5> kNames = {
+const v::EnumText<ZBZeroConfPreset::Type, 5> kPresetNames = {
     {{
         {ZBZeroConfPreset::DISABLED, "DISABLED"},
         {ZBZeroConfPreset::DEFAULT, "DEFAULT"},
@@ -21,11 +21,11 @@ const v::EnumText<ZBZeroConfPreset::Type, 5> kNames = {
 } // namespace
 
 std::string ZBZeroConfPreset::ToString(int32_t preset) {
-    return kNames.ToString(preset);
+    return kPresetNames.ToString(preset);
 }
 
 ZBZeroConfPreset::Type ZBZeroConfPreset::FromString(const std::string& text) {
-    return kNames.FromString(text);
+    return kPresetNames.FromString(text);
 }
 
 std::string ZBZeroConfPreset::FixedName(int32_t preset, const std::string& computerName) {

@@ -26,7 +26,7 @@ namespace {
 
 using Rect = v::Rectangle<float>;
 
-const v::ColorRGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const v::ColorRGBA kDrawingWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const v::ColorRGBA kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 // The band's fill and the dimension guides' ticks and lines.
 const v::ColorRGBA kTranslucentWhite{1.0f, 1.0f, 1.0f, 0.33f};
@@ -41,7 +41,7 @@ constexpr int kGuideTextSize = 10;
 constexpr float kMinTickSpacing = 5.0f;
 constexpr float kMaxTickSpacing = 13.0f;
 // Rulers are this thick at UI scale 1.
-constexpr float kRulerThickness = 20.0f;
+constexpr float kDrawingRulerThickness = 20.0f;
 
 // The program's target: the 2D layer and the canvas's control renderer.
 class Graphics2DTarget final : public ZBEditorControlSurfaceView::DrawingTarget {
@@ -452,10 +452,10 @@ void ZBEditorControlSurfaceView::DrawSelection(DrawingTarget& g) {
         const float y0 = std::min(scaled.y, scaled.y + scaled.h),
                     y1 = std::max(scaled.y, scaled.y + scaled.h);
         if (x0 <= viewRight && y0 <= viewBottom && x1 >= viewLeft && y1 >= viewTop)
-            g.DrawRect(scaled, lineWidth, kWhite);
+            g.DrawRect(scaled, lineWidth, kDrawingWhite);
     }
     const Rect block = Scaled(mSelectionOutlines.GetBlock(), z);
-    g.DrawRect(block, 1.0f, kWhite);
+    g.DrawRect(block, 1.0f, kDrawingWhite);
     const float left = block.x, top = block.y, right = block.x + block.w, bottom = block.y + block.h;
     const float midX = block.x + block.w / 2.0f, midY = block.y + block.h / 2.0f;
     const std::array<glm::vec2, 8> handles = {glm::vec2{left, top}, {midX, top},    {right, top},
@@ -463,7 +463,7 @@ void ZBEditorControlSurfaceView::DrawSelection(DrawingTarget& g) {
                                               {left, midY},         {right, midY}};
     for (const glm::vec2& handle : handles) {
         g.FillCircle(handle, kHandleRadius, kBlack);
-        g.DrawCircle(handle, kHandleRadius, 1.0f, kWhite);
+        g.DrawCircle(handle, kHandleRadius, 1.0f, kDrawingWhite);
     }
 }
 
@@ -472,7 +472,7 @@ void ZBEditorControlSurfaceView::DrawGesture(DrawingTarget& g) {
         const Rect band(std::min(mPressView.x, mPointerView.x), std::min(mPressView.y, mPointerView.y),
                         std::abs(mPointerView.x - mPressView.x), std::abs(mPointerView.y - mPressView.y));
         g.FillRect(band, kTranslucentWhite);
-        g.DrawSelectionRect(band, 1.0f, kWhite, kBlack);
+        g.DrawSelectionRect(band, 1.0f, kDrawingWhite, kBlack);
     } else if (mGestureMode == ZBCanvasGesture::LINK) {
         ZBDocument* document = mDocument.Get();
         if (document != nullptr && !document->GetSelection().IsEmpty()) {
@@ -492,7 +492,8 @@ void ZBEditorControlSurfaceView::DrawDimensionGuides(DrawingTarget& g) {
     const int32_t font = LabelFont();
     const glm::vec2 shadow{1.0f, 1.0f};
     const auto label = [&](float x, float y, float value) {
-        g.DrawTextAtWithShadow({x, y}, kGuideTextSize, kWhite, WholeNumber(value), font, shadow, kBlack);
+        g.DrawTextAtWithShadow({x, y}, kGuideTextSize, kDrawingWhite, WholeNumber(value), font, shadow,
+                               kBlack);
     };
     TranslationScope atOrigin(g, mOrigin);
     // Position: two ticks at the top-left corner with its coordinates.
@@ -529,7 +530,7 @@ void ZBEditorControlSurfaceView::DrawRulers(DrawingTarget& g) {
     const float W = frame.w;
     const float H = frame.h;
     const float s = GetScale();
-    const float R = kRulerThickness * s;
+    const float R = kDrawingRulerThickness * s;
     const float r = std::round(s);
     const int32_t font = LabelFont();
     const int labelSize = static_cast<int>(9.0f * s);

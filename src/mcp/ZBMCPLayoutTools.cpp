@@ -22,8 +22,8 @@ using Var = Poco::Dynamic::Var;
 using Scope = ZBMCPEditScope;
 using Frames = std::vector<v::Rectangle<float>>;
 
-ZBControl::Ptr FindByArgument(const ZBDocument::Ptr& document, const ZBMCPLayoutTools::Args& args,
-                              const std::string& name) {
+ZBControl::Ptr FindByLayoutArgument(const ZBDocument::Ptr& document, const ZBMCPLayoutTools::Args& args,
+                                    const std::string& name) {
     return S::FindControl(document, S::ToString(S::GetArgument(args, name), name));
 }
 
@@ -95,7 +95,7 @@ float Whole(float position) {
 }
 
 // The smallest rectangle around the frames, as the editor's selection takes it.
-v::Rectangle<float> Bounds(const ZBControl::ControlList& controls) {
+v::Rectangle<float> LayoutBounds(const ZBControl::ControlList& controls) {
     ZBSelection listed;
     listed.AddAll(controls);
     return listed.GetFrame();
@@ -130,7 +130,7 @@ Var ZBMCPLayoutTools::AlignControls(ZBMCPServer&, const ZBDocument::Ptr& active,
         const v::Rectangle<float> parent = controls.front()->GetParent()->GetFrame();
         area = v::Rectangle<float>(0, 0, parent.w, parent.h);
     } else {
-        area = Bounds(controls);
+        area = LayoutBounds(controls);
     }
 
     Frames frames;
@@ -187,7 +187,7 @@ Var ZBMCPLayoutTools::DistributeControls(ZBMCPServer&, const ZBDocument::Ptr& ac
 
 Var ZBMCPLayoutTools::SetControlProperties(ZBMCPServer&, const ZBDocument::Ptr& active, const Args& args) {
     ZBDocument::Ptr document(active);
-    ZBControl::Ptr control = FindByArgument(document, args, "id");
+    ZBControl::Ptr control = FindByLayoutArgument(document, args, "id");
     const Poco::JSON::Object::Ptr properties = S::GetObject(args, "properties");
     Scope scope(document, false);
     scope.SetControlProperties(control, properties);
@@ -205,7 +205,7 @@ Var ZBMCPLayoutTools::SetControlProperties(ZBMCPServer&, const ZBDocument::Ptr& 
 
 Var ZBMCPLayoutTools::SetControlFrame(ZBMCPServer&, const ZBDocument::Ptr& active, const Args& args) {
     ZBDocument::Ptr document(active);
-    ZBControl::Ptr control = FindByArgument(document, args, "id");
+    ZBControl::Ptr control = FindByLayoutArgument(document, args, "id");
     // The components stand at the top level: any other argument (a "frame" object as other tools
     // take it) would be dropped without a word, so the call is refused as it stands.
     for (const auto& [key, value] : *args) {

@@ -41,7 +41,7 @@ namespace {
 
 // Looked up once: the library's registry of loggers is searched by name under a lock, and keeps the
 // logger for the life of the program.
-Poco::Logger& Log() {
+Poco::Logger& ServerLog() {
     static Poco::Logger& logger = Poco::Logger::get("zb.ZBMCPServer");
     return logger;
 }
@@ -84,11 +84,11 @@ std::string BadValueText(const Poco::Dynamic::Var& value, const std::string& nam
     return "Invalid value for '" + name + "': " + ZBMCPServer::ToJSONText(value);
 }
 
-bool IsObject(const Poco::Dynamic::Var& value) {
+bool IsObjectValue(const Poco::Dynamic::Var& value) {
     return value.type() == typeid(Poco::JSON::Object::Ptr);
 }
 
-bool IsArray(const Poco::Dynamic::Var& value) {
+bool IsArrayValue(const Poco::Dynamic::Var& value) {
     return value.type() == typeid(Poco::JSON::Array::Ptr);
 }
 
@@ -145,7 +145,7 @@ Poco::Dynamic::Var ParseBody(const std::string& body) {
             error.rethrow();
         }
         Poco::JSON::Array::Ptr array = wrapped.extract<Poco::JSON::Array::Ptr>();
-        if (array->size() != 1 || IsObject(array->get(0)) || IsArray(array->get(0)))
+        if (array->size() != 1 || IsObjectValue(array->get(0)) || IsArrayValue(array->get(0)))
             error.rethrow();
         return array->get(0);
     }
@@ -162,7 +162,7 @@ T GetOptional(const Poco::JSON::Object::Ptr& args, const std::string& name, T fa
 }
 
 Poco::JSON::Object::Ptr ToObject(const Poco::Dynamic::Var& value, const std::string& name) {
-    if (!IsObject(value))
+    if (!IsObjectValue(value))
         throw ZBMCPError("Invalid value for '" + name + "', expected an object");
     return value.extract<Poco::JSON::Object::Ptr>();
 }
@@ -428,7 +428,7 @@ bool IsLocalHostName(const std::string& host) {
 
 ZBMCPServer::ZBMCPServer(ZBMCPHost& host, std::span<const ZBMCPTool> tools)
     : mHost(host), mShared(std::make_shared<Shared>()), mTools(tools), mToolList(new Poco::JSON::Array()) {
-    poco_notice_f1(Log(), "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
+    poco_notice_f1(ServerLog(), "CONSTRUCT: ID[%?d]", reinterpret_cast<uintptr_t>(this));
     RequestQueued.SetQueue(host.GetEventQueue());
     mShared->queued = [this] { RequestQueued.Notify(this); };
     Poco::JSON::Parser parser;
@@ -459,11 +459,11 @@ void ZBMCPServer::Start(int32_t port) {
     mCalls.push_back("Start " + std::to_string(port));
     if (mRunning)
         return;
-    poco_notice(Log(), "Starting...");
+    poco_notice(ServerLog(), "Starting...");
     mError.clear();
     if (port < 1 || port > 65535) {
         mError = "Invalid port " + std::to_string(port);
-        poco_error_f1(Log(), "Starting... FAILED! [%s]", mError);
+        poco_error_f1(ServerLog(), "Starting... FAILED! [%s]", mError);
         Notify(this);
         return;
     }
@@ -493,11 +493,11 @@ void ZBMCPServer::Start(int32_t port) {
             mShared->running = true;
         }
         mRunning = true;
-        poco_notice_f1(Log(), "Started on http://127.0.0.1:%?d/mcp", port);
+        poco_notice_f1(ServerLog(), "Started on http://127.0.0.1:%?d/mcp", port);
     } catch (const Poco::Exception& error) {
         mHTTP.reset();
         mError = error.displayText();
-        poco_error_f1(Log(), "Starting... FAILED! [%s]", mError);
+        poco_error_f1(ServerLog(), "Starting... FAILED! [%s]", mError);
     }
     Notify(this);
 }
@@ -506,7 +506,7 @@ void ZBMCPServer::Stop() {
     mCalls.push_back("Stop");
     if (!mRunning)
         return;
-    poco_notice(Log(), "Stopping...");
+    poco_notice(ServerLog(), "Stopping...");
     std::deque<std::shared_ptr<ZBMCPRequest>> withdrawn;
     {
         std::lock_guard<std::mutex> held(mShared->lock);
@@ -522,7 +522,7 @@ void ZBMCPServer::Stop() {
     for (int polls = 0; polls < 200 && mHTTP->currentConnections() > 0; ++polls)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     mHTTP.reset();
-    poco_notice(Log(), "Stopping... DONE!");
+    poco_notice(ServerLog(), "Stopping... DONE!");
     Notify(this);
 }
 
@@ -593,7 +593,7 @@ std::string ZBMCPServer::HandleMessage(const std::string& body) {
         return ToJSONText(
             MakeErrorResponse(Poco::Dynamic::Var(), -32700, "Parse error: " + error.displayText()));
     }
-    if (IsArray(message)) {
+    if (IsArrayValue(message)) {
         // Written as the array of the responses would be: each between brackets, comma-separated.
         Poco::JSON::Array::Ptr batch = message.extract<Poco::JSON::Array::Ptr>();
         std::string responses;
@@ -610,7 +610,7 @@ std::string ZBMCPServer::HandleMessage(const std::string& body) {
 }
 
 std::string ZBMCPServer::HandleRequest(const Poco::Dynamic::Var& message) {
-    if (!IsObject(message))
+    if (!IsObjectValue(message))
         return ToJSONText(MakeErrorResponse(Poco::Dynamic::Var(), -32600, "Invalid Request"));
     Poco::JSON::Object::Ptr request = message.extract<Poco::JSON::Object::Ptr>();
     const bool hasID = request->has("id");
@@ -628,7 +628,7 @@ std::string ZBMCPServer::HandleRequest(const Poco::Dynamic::Var& message) {
     } catch (const ZBMCPError& error) {
         return hasID ? ToJSONText(MakeErrorResponse(id, -32602, error.what())) : std::string();
     }
-    poco_debug_f1(Log(), "Receive [%s]", method);
+    poco_debug_f1(ServerLog(), "Receive [%s]", method);
     if (!hasID)
         return std::string();
     Poco::JSON::Object::Ptr response;
@@ -699,7 +699,7 @@ std::string ZBMCPServer::CallTool(const Poco::Dynamic::Var& id, const Poco::JSON
         throw ZBMCPError("Unknown tool: " + name);
     const Poco::Dynamic::Var arguments = params->get("arguments");
     const Poco::JSON::Object::Ptr args = arguments.isEmpty() ? NewObject() : ToObject(arguments, "arguments");
-    poco_debug_f2(Log(), "Tool [%s] %s", name, ToJSONText(args));
+    poco_debug_f2(ServerLog(), "Tool [%s] %s", name, ToJSONText(args));
 
     std::string text;
     bool failed = true;
@@ -721,7 +721,7 @@ std::string ZBMCPServer::CallTool(const Poco::Dynamic::Var& id, const Poco::JSON
         text = error.what();
     }
     if (failed) {
-        poco_warning(Log(), "Tool [" + name + "] failed: " + text);
+        poco_warning(ServerLog(), "Tool [" + name + "] failed: " + text);
     }
 
     return ToolResponseText(id, text, failed);
@@ -836,7 +836,7 @@ bool ZBMCPServer::ToBool(const Poco::Dynamic::Var& value, const std::string& nam
 }
 
 std::string ZBMCPServer::ToString(const Poco::Dynamic::Var& value, const std::string& name) {
-    if (IsObject(value) || IsArray(value))
+    if (IsObjectValue(value) || IsArrayValue(value))
         throw ZBMCPError("Invalid value for '" + name + "', expected a string");
     if (value.isString())
         return value.extract<std::string>();
@@ -874,7 +874,7 @@ bool ZBMCPServer::GetBool(const Poco::JSON::Object::Ptr& args, const std::string
 
 Poco::JSON::Array::Ptr ZBMCPServer::GetArray(const Poco::JSON::Object::Ptr& args, const std::string& name) {
     const Poco::Dynamic::Var value = GetArgument(args, name);
-    if (!IsArray(value))
+    if (!IsArrayValue(value))
         throw ZBMCPError("Invalid value for '" + name + "', expected an array");
     return value.extract<Poco::JSON::Array::Ptr>();
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const v::EnumText<ZBControlType::Type, 13> kNames = {
+const v::EnumText<ZBControlType::Type, 13> kControlTypeNames = {
     {{
         {ZBControlType::BOX, "BOX"},
         {ZBControlType::BUTTON, "BUTTON"},
@@ -27,13 +27,13 @@ const v::EnumText<ZBControlType::Type, 13> kNames = {
 } // namespace
 
 std::string ZBControlType::ToString(uint32_t type) {
-    return kNames.ToString(type);
+    return kControlTypeNames.ToString(type);
 }
 
 ZBControlType::Type ZBControlType::FromString(const std::string& text) {
-    return kNames.FromString(text);
+    return kControlTypeNames.FromString(text);
 }
 
 bool ZBControlType::IsValid(uint32_t type) {
-    return kNames.Contains(type);
+    return kControlTypeNames.Contains(type);
 }

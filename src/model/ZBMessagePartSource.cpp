@@ -4,7 +4,7 @@
 
 namespace {
 
-const v::EnumText<ZBMessagePartSource::Type, 4> kNames = {
+const v::EnumText<ZBMessagePartSource::Type, 4> kPartSourceNames = {
     {{
         {ZBMessagePartSource::CONSTANT, "CONSTANT"},
         {ZBMessagePartSource::VALUE, "VALUE"},
@@ -18,9 +18,9 @@ const v::EnumText<ZBMessagePartSource::Type, 4> kNames = {
 } // namespace
 
 std::string ZBMessagePartSource::ToString(int32_t source) {
-    return kNames.ToString(source);
+    return kPartSourceNames.ToString(source);
 }
 
 ZBMessagePartSource::Type ZBMessagePartSource::FromString(const std::string& text) {
-    return kNames.FromString(text);
+    return kPartSourceNames.FromString(text);
 }

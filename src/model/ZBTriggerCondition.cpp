@@ -4,7 +4,7 @@
 
 namespace {
 
-const v::EnumText<ZBTriggerCondition::Type, 3> kNames = {
+const v::EnumText<ZBTriggerCondition::Type, 3> kConditionNames = {
     {{
         {ZBTriggerCondition::ANY, "ANY"},
         {ZBTriggerCondition::RISE, "RISE"},
@@ -17,9 +17,9 @@ const v::EnumText<ZBTriggerCondition::Type, 3> kNames = {
 } // namespace
 
 std::string ZBTriggerCondition::ToString(int32_t condition) {
-    return kNames.ToString(condition);
+    return kConditionNames.ToString(condition);
 }
 
 ZBTriggerCondition::Type ZBTriggerCondition::FromString(const std::string& text) {
-    return kNames.FromString(text);
+    return kConditionNames.FromString(text);
 }

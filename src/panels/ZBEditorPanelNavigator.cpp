@@ -14,7 +14,7 @@ namespace {
 
 using Rect = ZBEditorPanelNavigator::Rect;
 
-const v::ColorRGBA kBackground{0.25f, 0.25f, 0.25f, 1.0f};
+const v::ColorRGBA kNavigatorBackground{0.25f, 0.25f, 0.25f, 1.0f};
 const v::ColorRGBA kOutline{0.0f, 0.0f, 0.0f, 1.0f};
 const v::ColorRGBA kShade{0.0f, 0.0f, 0.0f, 0.5f};
 const v::ColorRGBA kViewportOutline{1.0f, 1.0f, 1.0f, 1.0f};
@@ -43,7 +43,7 @@ private:
 
 ZBEditorPanelNavigator::ZBEditorPanelNavigator(ZBDocumentViewSource source)
     : ZBEditorPanelBase(std::move(source)) {
-    SetBackgroundColor(kBackground);
+    SetBackgroundColor(kNavigatorBackground);
     SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     SetHeight(kHeight);
     SetFlag(v::GUIViewFlag::TAKES_POINTERS, true);

@@ -13,7 +13,7 @@
 
 namespace {
 
-const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
+const v::ColorRGBA kScriptBackground{0.33f, 0.33f, 0.33f, 0.85f};
 
 } // namespace
 
@@ -22,7 +22,7 @@ ZBEditorPanelScript::ZBEditorPanelScript(const ZBControlEnvironment* environment
     : ZBEditorPanelBase(std::move(source)) {
     SetName("script");
     v::GUIPropertyRows::MakeColumn(this);
-    SetBackgroundColor(kBackground);
+    SetBackgroundColor(kScriptBackground);
     ZBScriptEditorView* editor = ZBScriptEditorView::AddWithHandle(*this, environment, iconFont).first;
     mEditor = editor;
     mSubscriptions += editor->GetTextArea()->TextChanged.Connect(this, &ZBEditorPanelScript::OnTextChanged);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const v::ColorRGBA kBackground{0.33f, 0.33f, 0.33f, 0.85f};
+const v::ColorRGBA kIncludeViewBackground{0.33f, 0.33f, 0.33f, 0.85f};
 
 bool IsAsciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -39,7 +39,7 @@ ZBEditorPanelScriptIncludeView::ZBEditorPanelScriptIncludeView(const ZBControlEn
     : mSource(std::move(source)) {
     SetName("scriptInclude");
     v::GUIPropertyRows::MakeColumn(this);
-    SetBackgroundColor(kBackground);
+    SetBackgroundColor(kIncludeViewBackground);
 
     using Self = ZBEditorPanelScriptIncludeView;
     mNameField = v::GUIPropertyRows::AddTextFieldRow(this, "Name");

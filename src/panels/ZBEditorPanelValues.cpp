@@ -20,8 +20,8 @@
 
 namespace {
 
-const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
-const v::ColorRGBA kHeader{0x37 / 255.0f, 0x48 / 255.0f, 0x5A / 255.0f, 1.0f};
+const v::ColorRGBA kValuesBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kValuesHeader{0x37 / 255.0f, 0x48 / 255.0f, 0x5A / 255.0f, 1.0f};
 const v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kLockWidth = 24.0f;
 constexpr int32_t kLockFontSize = 11;
@@ -45,7 +45,7 @@ ZBEditorPanelValue::ZBEditorPanelValue(int32_t iconFont, ZBDocumentViewSource so
     using namespace v::GUIPropertyRows;
     SetName("value");
     MakeColumn(this);
-    SetBackgroundColor(kBackground);
+    SetBackgroundColor(kValuesBackground);
     mLocked = AddCheckBoxRow(this, ZBUIText::Get(ZBUITextRow::LOCKED));
     mType = AddLabelRow(this, "Type");
 
@@ -204,7 +204,7 @@ ZBEditorPanelValues::ZBEditorPanelValues(ZBEditorHost& host, ZBDocumentViewSourc
     : ZBEditorPanelBase(std::move(source)), mHost(host) {
     SetName("values");
     v::GUIPropertyRows::MakeColumn(this);
-    SetBackgroundColor(kBackground);
+    SetBackgroundColor(kValuesBackground);
     v::GUIPanelList& list = ZBPanelListRows::AddList(*this);
     list.SetReorderable(false);
     mList = &list;
@@ -250,7 +250,7 @@ void ZBEditorPanelValues::Update() {
         ZBEditorPanelValue::Ptr row(
             new ZBEditorPanelValue(mHost.GetIconFont(), [this] { return ActiveView(); }));
         mList->AddPanel(std::string(), row.get());
-        ZBPanelListRows::Dress(*mList->GetPanelHeader(mList->GetPanelCount() - 1), kHeader);
+        ZBPanelListRows::Dress(*mList->GetPanelHeader(mList->GetPanelCount() - 1), kValuesHeader);
     }
     for (size_t j = 0; j < n; ++j) {
         GetRow(j)->SetValue(control, names[j]);

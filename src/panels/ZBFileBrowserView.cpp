@@ -30,12 +30,12 @@
 
 namespace {
 
-using Self = ZBFileBrowserView;
+using Browser = ZBFileBrowserView;
 
-const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kBrowserBackground{0.21f, 0.21f, 0.21f, 1.0f};
 const v::ColorRGBA kButton{0.25f, 0.25f, 0.25f, 1.0f};
 constexpr float kRowHeight = 28.0f;
-constexpr float kMenuWidth = 247.0f;
+constexpr float kBrowserMenuWidth = 247.0f;
 constexpr int kBelow = 1;
 const char* const kSaveGlyph = "\xee\xa8\x90";
 const char* const kFileGlyph = "\xee\xa4\xa4";
@@ -86,24 +86,24 @@ ZBFileBrowserView::ZBFileBrowserView(ZBEditorHost& host, ZBEditorView* shell, En
     saveButton.UpdateColors();
     saveButton.GetLabel()->SetText(kSaveGlyph);
     saveButton.GetLabel()->SetFont(mHost.GetIconFont());
-    mSubscriptions += saveButton.Pressed.Connect(this, &Self::OnButton);
+    mSubscriptions += saveButton.Pressed.Connect(this, &Browser::OnButton);
 
     AddButtonRow("new", "New Document", "new_project");
     AddButtonRow("import", "Import...", "import_file");
     mCancel = &AddCancelButton(*this);
-    mSubscriptions += mCancel->Pressed.Connect(this, &Self::OnButton);
+    mSubscriptions += mCancel->Pressed.Connect(this, &Browser::OnButton);
 
     mActions = v::RefPtr<v::GUIMenu>(new v::GUIMenu(), false);
-    mActions->SetWidth(kMenuWidth);
+    mActions->SetWidth(kBrowserMenuWidth);
     mActions->AddItem("Actions...", nullptr, "title");
     mActions->SetItemEnabled(0, false);
     mActions->AddSeparator("separator");
     mActions->AddItem("Delete", nullptr, "delete");
-    mSubscriptions += mActions->ItemSelected.Connect(this, &Self::OnActionItem);
+    mSubscriptions += mActions->ItemSelected.Connect(this, &Browser::OnActionItem);
 
-    mSubscriptions += mHost.GetActiveDocumentChanged().Connect(this, &Self::OnActiveDocumentChanged);
+    mSubscriptions += mHost.GetActiveDocumentChanged().Connect(this, &Browser::OnActiveDocumentChanged);
     if (v::NotificationQueue* queue = mHost.GetEnvironmentQueue())
-        mSubscriptions += queue->Connect(this, &Self::OnImportNotification);
+        mSubscriptions += queue->Connect(this, &Browser::OnImportNotification);
 }
 
 ZBFileBrowserView::~ZBFileBrowserView() = default;
@@ -123,13 +123,13 @@ v::GUIButton* ZBFileBrowserView::AddButtonRow(const char* rowName, const std::st
     button.GetLabel()->SetText(text);
     button.SetBackgroundOff(kButton);
     button.UpdateColors();
-    mSubscriptions += button.Pressed.Connect(this, &Self::OnButton);
+    mSubscriptions += button.Pressed.Connect(this, &Browser::OnButton);
     return &button;
 }
 
 v::GUIView* ZBFileBrowserView::SetUpBrowser(v::GUIView& browser, const std::string& name) {
     browser.SetName(name);
-    browser.SetBackgroundColor(kBackground);
+    browser.SetBackgroundColor(kBrowserBackground);
     browser.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     browser.SetLayout(new v::GUILayoutVertical());
 
@@ -180,7 +180,7 @@ v::GUIButton& ZBFileBrowserView::AddCancelButton(v::GUIView& browser) {
 
 void ZBFileBrowserView::AddFileRow(const std::string& name, bool regular) {
     v::GUIButton& row = AddRow(*mList, mHost.GetIconFont(), name, name, regular);
-    mRowSubscriptions += row.Pressed.Connect(this, &Self::OnButton);
+    mRowSubscriptions += row.Pressed.Connect(this, &Browser::OnButton);
 }
 
 v::GUIButton* ZBFileBrowserView::FindButton(const std::string& name) const {
@@ -355,7 +355,7 @@ void ZBFileBrowserView::Save(const std::string& name) {
         mOverwriteDialog->GetOKButton()->GetLabel()->SetText("Overwrite");
         mOverwriteDialog->GetOtherButton()->SetVisible(false);
         mOverwriteDialog->GetContent()->SetHeight(85.0f);
-        mSubscriptions += mOverwriteDialog->ButtonPressed.Connect(this, &Self::OnDialogButton);
+        mSubscriptions += mOverwriteDialog->ButtonPressed.Connect(this, &Browser::OnDialogButton);
     }
     mOverwritePath = path;
     mOverwriteDialog->GetMessageView()->SetText(Poco::format(
@@ -424,7 +424,7 @@ bool ZBFileBrowserView::OnActionItem(void* /*sender*/, v::VoidEventArg& /*arg*/)
         mDeleteDialog->GetOKButton()->GetLabel()->SetText("Delete");
         mDeleteDialog->GetOtherButton()->SetVisible(false);
         mDeleteDialog->GetContent()->SetHeight(85.0f);
-        mSubscriptions += mDeleteDialog->ButtonPressed.Connect(this, &Self::OnDialogButton);
+        mSubscriptions += mDeleteDialog->ButtonPressed.Connect(this, &Browser::OnDialogButton);
     }
     // The file is fixed now: presses while the dialog shows do not change it.
     mDeleteDialog->Properties["file"] = mActionName;

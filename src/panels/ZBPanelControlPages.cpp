@@ -19,8 +19,8 @@
 
 namespace {
 
-const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
-const v::ColorRGBA kHeader{0x5A / 255.0f, 0x47 / 255.0f, 0x37 / 255.0f, 1.0f};
+const v::ColorRGBA kPagesBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kPagesHeader{0x5A / 255.0f, 0x47 / 255.0f, 0x37 / 255.0f, 1.0f};
 const v::ColorRGBA kNone{0.0f, 0.0f, 0.0f, 0.0f};
 const char* const kCurrentMark = "\xee\xa9\x92";
 const char* const kOtherMark = "\xee\xa9\x93";
@@ -136,7 +136,7 @@ ZBPanelControlPages::ZBPanelControlPages(int32_t iconFont, ZBDocumentViewSource 
     : ZBEditorPanelBase(std::move(source)), mIconFont(iconFont), mCurrentContainer(currentContainer) {
     SetName(currentContainer ? "pages" : "selected_pages");
     v::GUIPropertyRows::MakeColumn(this);
-    SetBackgroundColor(kBackground);
+    SetBackgroundColor(kPagesBackground);
     using Self = ZBPanelControlPages;
     v::GUIPanelList& list = ZBPanelListRows::AddList(*this);
     mList = &list;
@@ -159,7 +159,7 @@ void ZBPanelControlPages::AddRow() {
     ZBEditorPanelPage::Ptr editor(new ZBEditorPanelPage([this] { return ActiveView(); }));
     mList->AddPanel(std::string(), editor.get());
     v::GUIPanelHeader* header = mList->GetPanelHeader(mList->GetPanelCount() - 1);
-    ZBPanelListRows::Dress(*header, kHeader);
+    ZBPanelListRows::Dress(*header, kPagesHeader);
     header->SetFlag(v::GUIViewFlag::USER_16, true);
     v::GUIButton* sel =
         ZBPanelListRows::AddButton(*header, ButtonLook{"sel", kOtherMark, true, {1, 1, 1, 0.1f}}, mIconFont);

@@ -19,7 +19,7 @@ namespace {
 
 using Row = ZBPanelControlSection::Row;
 
-const v::ColorRGBA kBackground{0.21f, 0.21f, 0.21f, 1.0f};
+const v::ColorRGBA kSectionsBackground{0.21f, 0.21f, 0.21f, 1.0f};
 // Stands for "the controls disagree" in a common int.
 constexpr int32_t kMixed = INT32_MIN;
 
@@ -120,7 +120,7 @@ ZBPanelControlSection::ZBPanelControlSection(ZBDocumentViewSource source, ZBCont
     : ZBEditorPanelBase(std::move(source)), mType(type), mRows(std::move(rows)) {
     SetName(ZBControlType::ToString(type));
     v::GUIPropertyRows::MakeColumn(this);
-    SetBackgroundColor(kBackground);
+    SetBackgroundColor(kSectionsBackground);
     mWidgets.reserve(mRows.size());
     for (const Row& row : mRows) {
         AddRow(row);

@@ -216,7 +216,7 @@ void CollectEntries(const ZBOSCTreeNode& node, ZBOSCTree::Result& result) {
     }
 }
 
-Poco::Logger& FrameworkLogger() {
+Poco::Logger& OSCTreeLogger() {
     return v::GetLogger("v");
 }
 
@@ -270,14 +270,14 @@ void ZBOSCTree::Insert(ZBOSCMessageDesc* description, ZBControl* control) {
     if (description == nullptr)
         throw Poco::NullPointerException("ZBOSCTree::Insert");
     if (!description->GetInsertPath().empty()) {
-        poco_debug(FrameworkLogger(), "ZBOSCTree::Insert: Trying to insert message that has insert path!");
+        poco_debug(OSCTreeLogger(), "ZBOSCTree::Insert: Trying to insert message that has insert path!");
         return;
     }
     if (control == nullptr)
         throw Poco::NullPointerException("ZBOSCTree::Insert");
     const std::string address = MakeAddress(*control, *description);
     if (IsWildcard(address)) {
-        poco_information(FrameworkLogger(), "ZBOSCPathTree::Insert: ERROR: Path contains wildcard!");
+        poco_information(OSCTreeLogger(), "ZBOSCPathTree::Insert: ERROR: Path contains wildcard!");
         return;
     }
 

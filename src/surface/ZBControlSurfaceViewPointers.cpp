@@ -27,7 +27,7 @@ const ZBPropertyKey& VisibleKey() {
     return key;
 }
 
-const ZBPropertyKey& FrameKey() {
+const ZBPropertyKey& PointersFrameKey() {
     static const ZBPropertyKey key("frame");
     return key;
 }
@@ -84,7 +84,7 @@ ZBControl::Ptr NearestCell(const ZBControl::Ptr& grid, const Point& point) {
     ZBControl::Ptr best = grid;
     float bestDistance = std::numeric_limits<float>::max();
     for (const ZBControl::Ptr& cell : grid->GetChildren()) {
-        const Rect frame = cell->GetPropertyRectangle(FrameKey(), Rect());
+        const Rect frame = cell->GetPropertyRectangle(PointersFrameKey(), Rect());
         const Point centre = cell->LocalToGlobal(Point{frame.x + frame.w / 2.0f, frame.y + frame.h / 2.0f});
         const float distance = std::hypot(centre.x - point.x, centre.y - point.y);
         if (distance < bestDistance) {
@@ -282,7 +282,7 @@ ZBControl::Ptr ZBControlSurfaceView::FindControlsAt(const ZBControl::ChildList& 
         const ZBControl::Ptr& control = *it;
         if (!control->GetPropertyBool(VisibleKey(), false))
             continue;
-        const Rect frame = control->GetPropertyRectangle(FrameKey(), Rect());
+        const Rect frame = control->GetPropertyRectangle(PointersFrameKey(), Rect());
         if (point.x < frame.x || point.x > frame.x + frame.w || point.y < frame.y ||
             point.y > frame.y + frame.h)
             continue;
@@ -310,7 +310,7 @@ ZBControl::Ptr ZBControlSurfaceView::FindControlsAt(const ZBControl::ChildList& 
 }
 
 bool ZBControlSurfaceView::HitTestShape(const ZBControl& control, const ZBControl::Point& point) {
-    const Rect frame = control.GetPropertyRectangle(FrameKey(), Rect());
+    const Rect frame = control.GetPropertyRectangle(PointersFrameKey(), Rect());
     const float px = point.x - frame.x;
     const float py = point.y - frame.y;
     const float hw = frame.w / 2.0f;

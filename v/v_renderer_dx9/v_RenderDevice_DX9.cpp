@@ -20,7 +20,7 @@ namespace v::dx9 {
 
 namespace {
 
-Poco::Int64 Identity(const void* object) {
+Poco::Int64 DeviceLogIdentity(const void* object) {
     return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
 }
 
@@ -70,12 +70,12 @@ IDirect3DDevice9* DeviceOf(const RenderDevice* device) {
 
 PdrRenderDevice::PdrRenderDevice() : RenderDevice("DX9") {
     mLogger = &GetLogger("v.dx9.PdrRenderDevice");
-    poco_debug(*mLogger, Poco::format("CONSTRUCT: ID[%?d]", Identity(this)));
+    poco_debug(*mLogger, Poco::format("CONSTRUCT: ID[%?d]", DeviceLogIdentity(this)));
     Init();
 }
 
 PdrRenderDevice::~PdrRenderDevice() {
-    poco_debug(*mLogger, Poco::format("DESTRUCT: ID[%?d]", Identity(this)));
+    poco_debug(*mLogger, Poco::format("DESTRUCT: ID[%?d]", DeviceLogIdentity(this)));
     mNativeContext.reset();
     ReleaseAll();
     // The process's Direct3D device lives on, but the thread is free for another back end's context.
@@ -144,7 +144,7 @@ RenderContext* PdrRenderDevice::CreateRenderContext(const VarMap& parameters) {
         merged[entry.first] = entry.second;
     }
     auto* context = new PdrRenderContext(this, merged);
-    mProperties["device"] = Identity(ProcessDevice());
+    mProperties["device"] = DeviceLogIdentity(ProcessDevice());
     return context;
 }
 

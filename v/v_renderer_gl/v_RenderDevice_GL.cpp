@@ -26,7 +26,7 @@ namespace {
 
 const std::string kBanner(80, '/');
 
-Poco::Int64 Identity(const void* object) {
+Poco::Int64 DeviceLogIdentity(const void* object) {
     return static_cast<Poco::Int64>(reinterpret_cast<std::intptr_t>(object));
 }
 
@@ -305,14 +305,14 @@ void FillCapabilityFlags(RenderDeviceCapabilities& caps, int major, int minor,
 PdrRenderDevice::PdrRenderDevice() : RenderDevice(GetGLBackendKey(kBackend)) {
     mLogger = &GetLogger(Poco::format("v.%s.PdrRenderDevice", Space()));
     if (mLogger->debug()) {
-        poco_debug_f(*mLogger, "CONSTRUCT: ID[%?d]", Identity(this));
+        poco_debug_f(*mLogger, "CONSTRUCT: ID[%?d]", DeviceLogIdentity(this));
     }
     Init();
 }
 
 PdrRenderDevice::~PdrRenderDevice() {
     if (mLogger->debug()) {
-        poco_debug_f(*mLogger, "DESTRUCT: ID[%?d]", Identity(this));
+        poco_debug_f(*mLogger, "DESTRUCT: ID[%?d]", DeviceLogIdentity(this));
     }
     // GL objects are deleted while a context of their share group is current; then the
     // hidden context goes.
@@ -335,7 +335,7 @@ void PdrRenderDevice::Init() {
         poco_fatal(*mLogger, IsGLES(kBackend) ? "LoadFunctions failed" : "gl::sys::LoadFunctions failed");
         std::exit(1);
     }
-    mProperties["window"] = Identity(mNativeContext->GetWindow());
+    mProperties["window"] = DeviceLogIdentity(mNativeContext->GetWindow());
 
     mInformation["VERSION"] = GetGLString(GL_VERSION);
     mInformation["VENDOR"] = GetGLString(GL_VENDOR);

@@ -22,17 +22,17 @@ namespace {
 
 // Rows of the interface text table.
 
-constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr v::ColorRGBA kRowClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kLineHeight = 23.0f;
 constexpr float kLabelWidth = 100.0f;
-constexpr int32_t kWaitingIcon = 23;
+constexpr int32_t kRowWaitingIcon = 23;
 
 } // namespace
 
 // --- Row
 
 ZBConnectionRow::ZBConnectionRow(std::size_t index, bool collapsible) : mIndex(index), mExpanded(index == 0) {
-    SetBackgroundColor(kClear);
+    SetBackgroundColor(kRowClear);
     SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutVertical();
     layout->SetDefaultSizing(v::GUISizing{v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f});
@@ -62,14 +62,14 @@ ZBConnectionRow::ZBConnectionRow(std::size_t index, bool collapsible) : mIndex(i
     mChevron->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     mChevron->SetSize(8.0f, 8.0f);
     mChevron->SetAlignment(v::GUIAlign::CENTER, v::GUIAlign::CENTER);
-    mChevron->SetBackgroundColor(kClear);
+    mChevron->SetBackgroundColor(kRowClear);
 }
 
 ZBConnectionRow::~ZBConnectionRow() = default;
 
 v::GUIView* ZBConnectionRow::AddLine(const std::string& name) {
-    auto& line =
-        mSection->GetContent()->Add<v::GUIView>(v::Rectangle<float>(0.0f, 0.0f, 100.0f, kLineHeight), kClear);
+    auto& line = mSection->GetContent()->Add<v::GUIView>(v::Rectangle<float>(0.0f, 0.0f, 100.0f, kLineHeight),
+                                                         kRowClear);
     line.SetName(name);
     line.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutHorizontal();
@@ -82,7 +82,7 @@ v::GUIView* ZBConnectionRow::AddLine(const std::string& name) {
 
 v::GUILabel* ZBConnectionRow::AddLineLabel(v::GUIView& line, const std::string& text) {
     auto* label = &line.Add<v::GUILabel>(text);
-    label->SetBackgroundColor(kClear);
+    label->SetBackgroundColor(kRowClear);
     label->SetSizing(v::GUISizing::FIXED, v::GUISizing::FILL, 1.0f, 1.0f);
     label->SetWidth(kLabelWidth);
     label->SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
@@ -115,7 +115,7 @@ v::GUIButton* ZBConnectionRow::AddBrowseButton(v::GUIView& line, const std::stri
 
 v::GUILabel* ZBConnectionRow::AddPortIcon(v::GUIView& line, int32_t iconFont) {
     auto* icon = &line.Add<v::GUILabel>(kPortGlyph);
-    icon->SetBackgroundColor(kClear);
+    icon->SetBackgroundColor(kRowClear);
     icon->SetSizing(v::GUISizing::FIXED, v::GUISizing::FIXED, 1.0f, 1.0f);
     icon->SetSize(18.0f, 18.0f);
     icon->SetTextAlignment(v::GUIAlign{v::GUIAlign::CENTER, v::GUIAlign::CENTER});
@@ -125,14 +125,14 @@ v::GUILabel* ZBConnectionRow::AddPortIcon(v::GUIView& line, int32_t iconFont) {
 
 v::GUILabel* ZBConnectionRow::AddFillLabel(v::GUIView& line, int32_t alignment) {
     auto* label = &line.Add<v::GUILabel>();
-    label->SetBackgroundColor(kClear);
+    label->SetBackgroundColor(kRowClear);
     label->SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     label->SetTextAlignment(v::GUIAlign{alignment, v::GUIAlign::CENTER});
     return label;
 }
 
 void ZBConnectionRow::AddSpace(v::GUIView& line) {
-    line.Add<v::GUIView>(v::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f), kClear)
+    line.Add<v::GUIView>(v::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f), kRowClear)
         .SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
 }
 
@@ -180,13 +180,13 @@ void ZBConnectionRow::AddWaitingItem(v::GUIMenu& menu, const std::string& text) 
     menu.AddItem(text, nullptr, "");
     const int index = menu.GetItemCount() - 1;
     menu.SetItemEnabled(index, false);
-    menu.SetItemChecked(index, true, kWaitingIcon);
+    menu.SetItemChecked(index, true, kRowWaitingIcon);
 }
 
 // --- Page
 
 void ZBConnectionsPage::SetUp(v::GUIView& page) {
-    page.SetBackgroundColor(kClear);
+    page.SetBackgroundColor(kRowClear);
     page.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
     auto* layout = new v::GUILayoutVertical();
     layout->SetSpacing(0.0f, 15.0f);

@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr const char* kFontSizeKey = "log.font.size";
+constexpr const char* kLogFontSizeKey = "log.font.size";
 constexpr const char* kLinesKey = "log.lines";
 constexpr const char* kTimestampsKey = "log.timestamps";
-constexpr int kDefaultFontSize = 12;
+constexpr int kLogDefaultFontSize = 12;
 constexpr int kDefaultLines = 100;
 
 constexpr const char* kTabTitles[ZBLogView::TAB_COUNT] = {"MIDI", "OSC", "LOCAL", "GAMEPAD", "SCRIPT"};
@@ -46,21 +46,21 @@ constexpr ButtonLook kButtonLooks[ZBLogView::BUTTON_COUNT] = {{"\uEA1D", true, t
                                                               {"\uE935", true, false},
                                                               {"\uE9AD", true, false},
                                                               {"\u274C", false, false}};
-constexpr float kButtonWidth = 30.0f;
+constexpr float kLogButtonWidth = 30.0f;
 constexpr float kDotSize = 4.0f;
 constexpr float kDotRightMargin = 8.0f;
 
-v::Config* Settings(const ZBControlEnvironment* environment) {
+v::Config* LogSettings(const ZBControlEnvironment* environment) {
     return environment != nullptr ? environment->GetConfig() : nullptr;
 }
 
 int ReadInt(const ZBControlEnvironment* environment, const char* key, int fallback) {
-    v::Config* config = Settings(environment);
+    v::Config* config = LogSettings(environment);
     return config != nullptr ? config->GetInt(key, fallback) : fallback;
 }
 
 bool ReadBool(const ZBControlEnvironment* environment, const char* key) {
-    v::Config* config = Settings(environment);
+    v::Config* config = LogSettings(environment);
     return config != nullptr && config->GetBool(key, false);
 }
 
@@ -133,7 +133,7 @@ ZBLogView::ZBLogView(const ZBControlEnvironment* environment, int32_t iconFont) 
     for (int index = 0; index < BUTTON_COUNT; ++index) {
         const ButtonLook& look = kButtonLooks[index];
         auto* button = &toolbar->Add<v::GUIButton>();
-        button->SetWidth(kButtonWidth);
+        button->SetWidth(kLogButtonWidth);
         button->GetLabel()->SetText(look.label);
         if (look.icon && icons > 0)
             button->GetLabel()->SetFont(icons);
@@ -190,7 +190,7 @@ void ZBLogView::SetPaused(bool paused) {
 }
 
 void ZBLogView::ApplySettings() {
-    const int size = ReadInt(mEnvironment, kFontSizeKey, kDefaultFontSize);
+    const int size = ReadInt(mEnvironment, kLogFontSizeKey, kLogDefaultFontSize);
     const int lines = std::max(0, ReadInt(mEnvironment, kLinesKey, kDefaultLines));
     const bool stamps = ReadBool(mEnvironment, kTimestampsKey);
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
@@ -256,7 +256,7 @@ bool ZBLogView::OnButton(void* sender, bool& pressed) {
         SetPaused(!IsPaused());
     } else if (sender == mButtons[TIMESTAMPS].Get()) {
         // The logs and the button follow the store's notification.
-        if (v::Config* config = Settings(mEnvironment))
+        if (v::Config* config = LogSettings(mEnvironment))
             config->SetBool(kTimestampsKey, !mMIDILog->GetLogView()->GetShowTimestamps());
     } else if (sender == mButtons[MARKER].Get()) {
         InsertMarker();
@@ -273,8 +273,8 @@ void ZBLogView::OnConfigNotification(v::ConfigNotification* notification) {
     if (notification == nullptr)
         return;
     const std::string& key = notification->GetKey();
-    if (key == kFontSizeKey) {
-        const int size = ReadInt(mEnvironment, kFontSizeKey, kDefaultFontSize);
+    if (key == kLogFontSizeKey) {
+        const int size = ReadInt(mEnvironment, kLogFontSizeKey, kLogDefaultFontSize);
         for (int tab = 0; tab < TAB_COUNT; ++tab)
             GetTextView(tab)->SetFontSize(size);
     } else if (key == kLinesKey) {

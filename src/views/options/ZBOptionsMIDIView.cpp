@@ -15,7 +15,7 @@ namespace {
 // Shared, so that the property map's copies all read the one link.
 using EndpointLink = std::shared_ptr<v::Link<v::MIDIEndpoint>>;
 
-constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr v::ColorRGBA kMIDIOptionsClear{0.0f, 0.0f, 0.0f, 0.0f};
 
 std::vector<v::Event<v::MIDIEndpoint*>*> EndpointEvents(v::MIDI& midi) {
     return {&midi.mEndpointAdded, &midi.mEndpointRemoved, &midi.mEndpointChanged};
@@ -33,7 +33,7 @@ ZBOptionsMIDIView::ZBOptionsMIDIView(const ZBControlEnvironment* environment, ZB
 
     auto& lists = Add<v::GUIView>();
     lists.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    lists.SetBackgroundColor(kClear);
+    lists.SetBackgroundColor(kMIDIOptionsClear);
     auto* row = new v::GUILayoutHorizontal();
     row->SetSpacing(2.0f, 0.0f);
     lists.SetLayout(row);
@@ -47,7 +47,7 @@ ZBOptionsMIDIView::ZBOptionsMIDIView(const ZBControlEnvironment* environment, ZB
         v::GUIView::Ptr list(new v::GUIView());
         list->SetFlag(v::GUIViewFlag::CLIP, true);
         list->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-        list->SetBackgroundColor(kClear);
+        list->SetBackgroundColor(kMIDIOptionsClear);
         auto* layout = new v::GUILayoutVertical();
         layout->SetSpacing(0.0f, 3.0f);
         layout->SetPadding(v::GUIInsets{1.0f, 1.0f, 1.0f, 1.0f});

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr v::ColorRGBA kClear{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr v::ColorRGBA kPagesClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kCheckboxHeight = 18.0f;
 constexpr float kStepperHeight = 22.0f;
 // Start of a dimmed span (the colour follows as eight hex digits) and its end, of text drawing.
@@ -63,7 +63,7 @@ v::GUILabel* AddLabel(v::GUIView& parent, const std::string& text, float width) 
     auto& label = parent.Add<v::GUILabel>(text);
     FixSize(label, width, 20.0f);
     label.SetTextAlignment(v::GUIAlign{v::GUIAlign::END, v::GUIAlign::CENTER});
-    label.SetBackgroundColor(kClear);
+    label.SetBackgroundColor(kPagesClear);
     return &label;
 }
 
@@ -87,7 +87,7 @@ ZBOptionsPage::ZBOptionsPage(const ZBControlEnvironment* environment) : mEnviron
     layout->SetDefaultAlignment(v::GUIAlign{v::GUIAlign::DEFAULT, v::GUIAlign::START});
     layout->SetPadding(v::GUIInsets{10.0f, 20.0f, 20.0f, 20.0f});
     SetLayout(layout);
-    SetBackgroundColor(kClear);
+    SetBackgroundColor(kPagesClear);
 }
 
 ZBOptionsPage::~ZBOptionsPage() = default;
@@ -116,7 +116,7 @@ v::GUIView* ZBOptionsPage::AddRow(v::GUIView* parent, const std::string& label, 
                                   float spacing) {
     auto& row = parent->Add<v::GUIView>();
     row.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    row.SetBackgroundColor(kClear);
+    row.SetBackgroundColor(kPagesClear);
     row.SetLayout(RowLayout(spacing));
     if (!label.empty())
         AddLabel(row, label, labelWidth);
@@ -292,7 +292,7 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
     auto& icon = mUpdateButton->Add<v::GUIStandardIcon>(v::GUIStandardIcon::REFRESH);
     icon.SetSizing(v::GUISizing::FILL, v::GUISizing::FILL, 1.0f, 1.0f);
     icon.SetMargins(2.5f, 2.5f, 2.5f, 2.5f);
-    icon.SetBackgroundColor(kClear);
+    icon.SetBackgroundColor(kPagesClear);
     mButtonSubscriptions += mUpdateButton->Pressed.Connect(this, &ZBOptionsGeneralView::OnButton);
 
     v::GUISection* other = AddSection("");
@@ -308,7 +308,7 @@ ZBOptionsGeneralView::ZBOptionsGeneralView(const ZBControlEnvironment* environme
         link.SetHeight(kCheckboxHeight);
         link.SetAutoWidth(true);
         link.SetForegroundColor(v::ColorRGBA(1.0f, 1.0f, 1.0f, 0.25f));
-        link.SetBackgroundColor(kClear);
+        link.SetBackgroundColor(kPagesClear);
         return &link;
     };
     mPrivacyLink = addLinkRow("general.usage", ZBUIText::Get(ZBUITextRow::USAGE_STATISTICS), 207.0f,
@@ -353,7 +353,7 @@ ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment
     AddCheckbox(gridRow, "editor.grid", "Show Grid", 90.0f);
     auto* group = &gridRow->Add<v::GUIView>();
     group->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    group->SetBackgroundColor(kClear);
+    group->SetBackgroundColor(kPagesClear);
     group->SetLayout(FlowLayout(10.0f));
     AddIntStepper(group, "editor.grid.step", 5, 100, 90.0f);
     AddIndexPopup(group, "editor.grid.style", {"Circle", "Grid", "Plus", "Cross"}, 90.0f, 22.0f);
@@ -369,7 +369,7 @@ ZBOptionsEditorView::ZBOptionsEditorView(const ZBControlEnvironment* environment
     v::GUIView* sizeRow = AddRow(behaviour->GetContent(), "Default size:", 96.0f, 10.0f);
     auto* sizes = &sizeRow->Add<v::GUIView>();
     sizes->SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    sizes->SetBackgroundColor(kClear);
+    sizes->SetBackgroundColor(kPagesClear);
     sizes->SetLayout(FlowLayout(10.0f));
     AddIntStepper(sizes, "editor.document.new.width", 10, 100000, 90.0f);
     AddIntStepper(sizes, "editor.document.new.height", 10, 100000, 90.0f);
@@ -527,7 +527,7 @@ v::GUITextArea* AddExplanation(v::GUIView& parent, const std::string& text) {
     auto& area = parent.Add<v::GUITextArea>();
     area.SetEditable(false);
     area.SetEnabled(false);
-    area.SetBackgroundColor(kClear);
+    area.SetBackgroundColor(kPagesClear);
     area.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     area.SetScrollbarPolicy(v::GUITextArea::ScrollbarPolicy{2, 2});
     area.SetText(text);
@@ -685,7 +685,7 @@ namespace {
 constexpr const char* kMCPEnabledKey = "mcp.enabled";
 constexpr const char* kMCPPortKey = "mcp.port";
 // The icon font's copy glyph, U+E92C.
-constexpr const char* kCopyGlyph = "\xEE\xA4\xAC";
+constexpr const char* kPagesCopyGlyph = "\xEE\xA4\xAC";
 
 } // namespace
 
@@ -705,7 +705,7 @@ ZBOptionsMCPView::ZBOptionsMCPView(const ZBControlEnvironment* environment, ZBOp
     mStatus = &AddRow(server->GetContent(), "Status:", 92.0f, 10.0f)->Add<v::GUILabel>();
     mStatus->SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
     mStatus->SetHeight(20.0f);
-    mStatus->SetBackgroundColor(kClear);
+    mStatus->SetBackgroundColor(kPagesClear);
     mStatus->SetTextAlignment(v::GUIAlign{v::GUIAlign::START, v::GUIAlign::CENTER});
 
     mPort = &AddRow(server->GetContent(), ZBUIText::Get(ZBUITextRow::PORT) + ":", 92.0f, 10.0f)
@@ -735,7 +735,7 @@ v::GUITextField* ZBOptionsMCPView::MakeCopyRow(v::GUIView* parent, const std::st
                                                v::GUIPart<v::GUIButton>& button) {
     auto& row = AddRow(parent, label, 92.0f, 10.0f)->Add<v::GUIView>();
     row.SetSizing(v::GUISizing::FILL, v::GUISizing::WRAP, 1.0f, 1.0f);
-    row.SetBackgroundColor(kClear);
+    row.SetBackgroundColor(kPagesClear);
     row.SetLayout(RowLayout(5.0f));
     auto& field = row.Add<v::GUITextField>();
     field.SetSizing(v::GUISizing::FILL, v::GUISizing::FIXED, 1.0f, 1.0f);
@@ -746,7 +746,7 @@ v::GUITextField* ZBOptionsMCPView::MakeCopyRow(v::GUIView* parent, const std::st
     FixSize(*button, 25.0f, 22.0f);
     button->SetFlag(v::GUIViewFlag::ROUNDED, true);
     button->GetLabel()->SetFont(mHost.GetIconFont());
-    button->GetLabel()->SetText(kCopyGlyph);
+    button->GetLabel()->SetText(kPagesCopyGlyph);
     mMCPSubscriptions += button->Pressed.Connect(this, &ZBOptionsMCPView::OnButton);
     return &field;
 }

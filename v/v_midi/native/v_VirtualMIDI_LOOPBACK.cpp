@@ -6,7 +6,7 @@ namespace v {
 
 namespace {
 
-constexpr int kNoSuchPort = 2;
+constexpr int kNoSuchLoopbackPort = 2;
 constexpr int kDuplicatePort = 4;
 
 } // namespace
@@ -24,7 +24,7 @@ int LoopbackVirtualMIDILibrary::AddPort(const std::string& owner, const char* ou
     std::lock_guard<std::mutex> guard(mLock);
     const std::string name = outputName != nullptr ? outputName : (inputName != nullptr ? inputName : "");
     if (name.empty() || (outputName != nullptr && inputName != nullptr && name != inputName))
-        return kNoSuchPort;
+        return kNoSuchLoopbackPort;
     for (const Port& port : mPorts) {
         if (port.owner == owner && port.name == name)
             return kDuplicatePort;
@@ -57,7 +57,7 @@ int LoopbackVirtualMIDILibrary::RemovePort(const std::string& owner, int32_t por
     auto it = std::find_if(mPorts.begin(), mPorts.end(),
                            [&](const Port& port) { return port.owner == owner && port.index == portIndex; });
     if (it == mPorts.end())
-        return kNoSuchPort;
+        return kNoSuchLoopbackPort;
     mPorts.erase(it);
     for (auto connection = mConnections.begin(); connection != mConnections.end();) {
         if (connection->second.portIndex == portIndex)
@@ -82,7 +82,7 @@ int LoopbackVirtualMIDILibrary::Connect(const std::string& owner, int32_t portIn
         return PORT_PENDING;
     if ((direction == INPUT_DIRECTION && !port->hasInput) ||
         (direction == OUTPUT_DIRECTION && !port->hasOutput))
-        return kNoSuchPort;
+        return kNoSuchLoopbackPort;
     auto handle = reinterpret_cast<Connection>(mNextConnection++);
     mConnections[handle] = {portIndex, direction, callback, user};
     if (connection != nullptr)
@@ -106,7 +106,7 @@ void LoopbackVirtualMIDILibrary::Send(Connection connection, const uint8_t* byte
 
 std::string LoopbackVirtualMIDILibrary::GetErrorString(int code) {
     switch (code) {
-    case kNoSuchPort:
+    case kNoSuchLoopbackPort:
         return "no such port";
     case kDuplicatePort:
         return "port exists";
