@@ -63,43 +63,6 @@ set(SONDRELL_UNITY_ALONE
   benchmarks/src/surface/ZBControlSurfaceView_bench.cpp
   benchmarks/v/v_base/v_Text_bench.cpp
   benchmarks/v/v_render/v_RenderDevice_bench.cpp
-  tests/app/ZBCanvasProgram_test.cpp
-  tests/app/ZBOptionsProgram_test.cpp
-  tests/app/ZBRendererProgram_test.cpp
-  tests/app/ZBThreadsProgram_test.cpp
-  tests/app/ZBTypingProgram_test.cpp
-  tests/src/document/ZBControl_test.cpp
-  tests/src/document/ZBDocumentLimits_test.cpp
-  tests/src/editor/ZBUAStep_test.cpp
-  tests/src/model/ZBTypedVar_test.cpp
-  tests/src/panels/ZBMessageTest_test.cpp
-  tests/src/routing/ZBOSCTree_test.cpp
-  tests/src/shell/ZBDocumentSectionsScene_test.cpp
-  tests/src/shell/ZBEditorPanelScene_test.cpp
-  tests/src/shell/ZBEditorPanelSectionsScene_test.cpp
-  tests/src/shell/ZBEditorViewScene_test.cpp
-  tests/src/shell/ZBMessageEditorsScene_test.cpp
-  tests/src/shell/ZBOptionsViewScene_test.cpp
-  tests/src/shell/ZBUpdater_test.cpp
-  tests/src/shell/ZubDocuments_test.cpp
-  tests/src/shell/ZubFrame_test.cpp
-  tests/src/shell/Zub_test.cpp
-  tests/v/v_app/v_MainLoop_test.cpp
-  tests/v/v_display/v_Monitors_test.cpp
-  tests/v/v_gamepad/v_GamePad_test.cpp
-  tests/v/v_graphics2d/v_Graphics2DScene_test.cpp
-  tests/v/v_graphics2d/v_Graphics2DStrokeTextScene_test.cpp
-  tests/v/v_graphics2d/v_Graphics2DStroke_test.cpp
-  tests/v/v_graphics2d/v_Graphics2D_test.cpp
-  tests/v/v_gui/text/v_GUITextField_test.cpp
-  tests/v/v_midi/v_MIDI_test.cpp
-  tests/v/v_net/v_Socket_test.cpp
-  tests/v/v_renderer_gl/v_NativeRenderContext_GL_test.cpp
-  tests/v/v_renderer_gl/v_RenderContext_GL_test.cpp
-  tests/v/v_renderer_gl/v_RenderDeviceProbe_GL_test.cpp
-  tests/v/v_renderer_gl/v_RenderDevice_GL_test.cpp
-  tests/v/v_renderer_gl/v_Shader_GL_test.cpp
-  tests/v/v_renderer_gl/v_Texture_GL_test.cpp
 )
 
 # sondrell_unity(target): the target's files are compiled in batches, each batch one compile of a

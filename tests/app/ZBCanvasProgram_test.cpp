@@ -43,8 +43,8 @@ using programtest::WaitForScreen;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 700;
+constexpr int kCanvasWindowWidth = 1000;
+constexpr int kCanvasWindowHeight = 700;
 // The button's colour, drawn at full strength in its outline.
 const v::ColorRGBA kButtonColour(1.0f, 0.5f, 0.0f, 1.0f);
 // Its frame: the middle of a 400 x 300 document, on grid lines.
@@ -80,7 +80,7 @@ Box FindButton(const Capture& capture) {
 // last capture goes to capture.
 Box WaitForButtonAt(const Box& start, int dx, int dy, Capture& capture) {
     WaitForScreen(
-        kWidth, kHeight,
+        kCanvasWindowWidth, kCanvasWindowHeight,
         [&](const Capture& shown) {
             const Box found = FindButton(shown);
             return std::abs(found.CentreX() - start.CentreX() - dx) <= 2 &&
@@ -119,14 +119,16 @@ protected:
 
     // Starts the editor on the document and waits until it is loaded and the canvas shows it.
     void StartEditor(const std::string& document, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> arguments = programtest::WindowArguments({kWidth, kHeight}, extra);
+        std::vector<std::string> arguments =
+            programtest::WindowArguments({kCanvasWindowWidth, kCanvasWindowHeight}, extra);
         arguments.push_back(document);
         const size_t loaded = Count("LoadDocument: ... DONE!");
         Start(arguments);
         ASSERT_TRUE(
             WaitFor([&] { return Count("LoadDocument: ... DONE!") > loaded; }, "the document to load"))
             << LogText() << ReadText(Folder("program.txt"));
-        ASSERT_TRUE(WaitForScreen(kWidth, kHeight, ShowsButtonAtItsSize, "the button at its size"))
+        ASSERT_TRUE(WaitForScreen(kCanvasWindowWidth, kCanvasWindowHeight, ShowsButtonAtItsSize,
+                                  "the button at its size"))
             << "the canvas shows no button";
     }
 
@@ -178,7 +180,7 @@ protected:
     void DragAndUndo(const std::vector<std::string>& extra, const std::string& prefix) {
         const std::string path = WriteDocument();
         StartEditor(path, extra);
-        const Capture before = CaptureScreen(kWidth, kHeight);
+        const Capture before = CaptureScreen(kCanvasWindowWidth, kCanvasWindowHeight);
         SaveCapture(before, prefix + "-before");
         const Box start = FindButton(before);
         ASSERT_FALSE(start.Empty()) << "the canvas shows no button";
@@ -223,8 +225,8 @@ TEST_F(CanvasProgram, ADraggedControlMovesAndCtrlZPutsItBack) {
     ASSERT_EQ(XDoTool({"key", "--delay", "80", "Delete"}), 0);
     Capture deleted;
     EXPECT_TRUE(WaitForScreen(
-        kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }, "the button gone",
-        &deleted))
+        kCanvasWindowWidth, kCanvasWindowHeight,
+        [](const Capture& shown) { return FindButton(shown).Empty(); }, "the button gone", &deleted))
         << Describe(FindButton(deleted));
     SaveCapture(deleted, "canvas-deleted");
 }
@@ -240,7 +242,8 @@ TEST_F(CanvasProgram, AGridStepOfZeroOrBelowStillTakesTheDrag) {
     mRunning.clear();
     // The window of the ended program is gone before the next one is looked at.
     ASSERT_TRUE(WaitForScreen(
-        kWidth, kHeight, [](const Capture& shown) { return FindButton(shown).Empty(); }, "the button gone"));
+        kCanvasWindowWidth, kCanvasWindowHeight,
+        [](const Capture& shown) { return FindButton(shown).Empty(); }, "the button gone"));
     DragAndUndo({"--editor.grid.step=-5"}, "canvas-drag-step-5");
 }
 

@@ -27,8 +27,8 @@ using programtest::WaitForScreen;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 700;
+constexpr int kOptionsWindowWidth = 1000;
+constexpr int kOptionsWindowHeight = 700;
 // The dialog's size and where its parts sit from its top-left corner.
 constexpr int kDialogWidth = 550;
 constexpr int kDialogHeight = 500;
@@ -53,13 +53,13 @@ protected:
         ASSERT_EQ(XDoTool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
     }
     // The dialog's top-left corner: centred in the window.
-    static constexpr int kLeft = (kWidth - kDialogWidth) / 2;
-    static constexpr int kTop = (kHeight - kDialogHeight) / 2;
+    static constexpr int kLeft = (kOptionsWindowWidth - kDialogWidth) / 2;
+    static constexpr int kTop = (kOptionsWindowHeight - kDialogHeight) / 2;
     // Waits until the widget at a place of the dialog is drawn there.
     static void WaitForWidget(int x, int y, const std::string& what, int reachX = kCheckBoxReach,
                               int reachY = kCheckBoxReach, const Capture* before = nullptr) {
         ASSERT_TRUE(WaitForScreen(
-            kWidth, kHeight,
+            kOptionsWindowWidth, kOptionsWindowHeight,
             [&](const Capture& shown) {
                 return (before == nullptr ||
                         Differences(*before, shown, kLeft + kPageLeft, kTop, kLeft + kDialogWidth,
@@ -79,33 +79,36 @@ protected:
     // Clicks a tab and waits until its page shows, with the widget at the place drawn.
     static void OpenPage(int tab, int x, int y, const std::string& what, int reachX = kCheckBoxReach,
                          int reachY = kCheckBoxReach) {
-        const Capture before = CaptureScreen(kWidth, kHeight);
+        const Capture before = CaptureScreen(kOptionsWindowWidth, kOptionsWindowHeight);
         Click(kLeft + kTabX, kTop + kFirstTabY + kTabStep * tab);
         if (!::testing::Test::HasFatalFailure())
             WaitForWidget(x, y, what, reachX, reachY, &before);
     }
-    static void Save(const std::string& name) { SaveCapture(CaptureScreen(kWidth, kHeight), name); }
+    static void Save(const std::string& name) {
+        SaveCapture(CaptureScreen(kOptionsWindowWidth, kOptionsWindowHeight), name);
+    }
 };
 
 TEST_F(OptionsProgram, ANewUserChangesAWidgetOnEveryPageAndTheSettingsAreSaved) {
-    const std::vector<std::string> arguments =
-        programtest::WindowArguments({.width = kWidth, .height = kHeight, .debug = false});
+    const std::vector<std::string> arguments = programtest::WindowArguments(
+        {.width = kOptionsWindowWidth, .height = kOptionsWindowHeight, .debug = false});
     const pid_t program = Spawn("", arguments, Folder("run.txt"));
     // The menu bar is clicked once it is drawn.
     Capture closed;
-    ASSERT_TRUE(WaitForScreen(kWidth, kHeight, ShowsMenuBar, "the menu bar", &closed))
+    ASSERT_TRUE(
+        WaitForScreen(kOptionsWindowWidth, kOptionsWindowHeight, ShowsMenuBar, "the menu bar", &closed))
         << ReadText(Folder("run.txt"));
 
     // The Edit menu drops down under its title; its last item is the preferences.
     Click(70, 12);
     Capture open;
     ASSERT_TRUE(WaitForScreen(
-        kWidth, kHeight,
+        kOptionsWindowWidth, kOptionsWindowHeight,
         [&](const Capture& shown) { return Differences(closed, shown, 40, 30, 240, 400) > 1000; },
         "the menu open", &open));
     SaveCapture(open, "options-edit-menu");
     int bottom = 0;
-    for (int y = 30; y < kHeight; ++y)
+    for (int y = 30; y < kOptionsWindowHeight; ++y)
         if (!(closed.At(100, y) == open.At(100, y)))
             bottom = y;
     ASSERT_GT(bottom, 60);
@@ -117,7 +120,7 @@ TEST_F(OptionsProgram, ANewUserChangesAWidgetOnEveryPageAndTheSettingsAreSaved) 
     };
     Capture dialog;
     ASSERT_TRUE(WaitForScreen(
-        kWidth, kHeight,
+        kOptionsWindowWidth, kOptionsWindowHeight,
         [&](const Capture& shown) { return grey(shown.At(kLeft + 300, kTop + kDialogHeight - 30)); },
         "the options dialog", &dialog))
         << "no dialog at " << kLeft << "," << kTop << " (menu bottom " << bottom
@@ -136,7 +139,7 @@ TEST_F(OptionsProgram, ANewUserChangesAWidgetOnEveryPageAndTheSettingsAreSaved) 
     ClickWidget(250, 133, "Script: the timeout popup", kPopupReachX, kPopupReachY);
     Capture list;
     ASSERT_TRUE(WaitForScreen(
-        kWidth, kHeight,
+        kOptionsWindowWidth, kOptionsWindowHeight,
         [](const Capture& shown) {
             return programtest::IsDarkGrey(shown.At(kLeft + 246 - kPopupReachX, kTop + 182 - kPopupReachY)) &&
                    programtest::IsDarkGrey(shown.At(kLeft + 246 + kPopupReachX, kTop + 182 + kPopupReachY));

@@ -38,8 +38,8 @@ using programtest::WaitFor;
 using programtest::WaitForScreen;
 using testsupport::ReadText;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+constexpr int kRendererWindowWidth = 1024;
+constexpr int kRendererWindowHeight = 768;
 // The side panel's document tree: its first row below the document's own, and the rows' height.
 constexpr int kTreeTop = 480;
 constexpr int kTreeRow = 20;
@@ -145,10 +145,13 @@ protected:
     Capture Drawn(const std::string& renderer) {
         Capture drawn;
         const ::testing::AssertionResult shown = WaitForScreen(
-            kWidth, kHeight,
+            kRendererWindowWidth, kRendererWindowHeight,
             [](const Capture& c) {
-                return Shown(c) && Count(c, 0, kMenuBarHeight, kWidth * 2 / 3, kHeight, Red) > 1000 &&
-                       Count(c, kWidth * 2 / 3, kTreeTop, kWidth, kTreeTop + 4 * kTreeRow, Light) > 200;
+                return Shown(c) &&
+                       Count(c, 0, kMenuBarHeight, kRendererWindowWidth * 2 / 3, kRendererWindowHeight, Red) >
+                           1000 &&
+                       Count(c, kRendererWindowWidth * 2 / 3, kTreeTop, kRendererWindowWidth,
+                             kTreeTop + 4 * kTreeRow, Light) > 200;
             },
             "the document drawn", &drawn);
         EXPECT_TRUE(shown) << renderer << ": the document is not drawn";
@@ -166,10 +169,12 @@ protected:
         const std::string log = RunConfigFolder(renderer) + "/app.log";
         const pid_t pid =
             Spawn("",
-                  programtest::WindowArguments({.width = kWidth, .height = kHeight, .debug = false},
-                                               {"--general.renderer=" + renderer}),
+                  programtest::WindowArguments(
+                      {.width = kRendererWindowWidth, .height = kRendererWindowHeight, .debug = false},
+                      {"--general.renderer=" + renderer}),
                   output);
-        EXPECT_TRUE(WaitForScreen(kWidth, kHeight, Shown, "the window")) << renderer << ": no window shown";
+        EXPECT_TRUE(WaitForScreen(kRendererWindowWidth, kRendererWindowHeight, Shown, "the window"))
+            << renderer << ": no window shown";
         const pid_t second = Spawn("", {document}, Folder("second-" + renderer + ".txt"));
         int status = 0;
         EXPECT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; },
@@ -195,7 +200,7 @@ TEST_F(RendererProgram, TheEditorWithTextLooksTheSameOnDirect3D9AsOnOpenGL3) {
     const std::string document = WriteDocument();
     const Capture gl = Draw("GL3", document);
     const Capture dx = Draw("DX9", document);
-    ASSERT_EQ(gl.rgb.size(), static_cast<size_t>(kWidth) * kHeight * 3);
+    ASSERT_EQ(gl.rgb.size(), static_cast<size_t>(kRendererWindowWidth) * kRendererWindowHeight * 3);
     ASSERT_EQ(dx.rgb.size(), gl.rgb.size());
     SaveCapture(gl, "renderer-gl3");
     SaveCapture(dx, "renderer-dx9");
@@ -203,13 +208,15 @@ TEST_F(RendererProgram, TheEditorWithTextLooksTheSameOnDirect3D9AsOnOpenGL3) {
 
     // The reference shows the editor: the menu bar's titles and a canvas with the document.
     EXPECT_GT(Colours(gl, 0, kMenuBarHeight), 8u) << "no text in the menu bar on GL3";
-    EXPECT_GT(Colours(gl, kMenuBarHeight, kHeight), 64u) << "an empty window on GL3";
+    EXPECT_GT(Colours(gl, kMenuBarHeight, kRendererWindowHeight), 64u) << "an empty window on GL3";
 
     // Each part of the window within the tolerance: the menu bar alone, and the whole window.
     const int menuBar = Differences(gl, dx, 0, kMenuBarHeight);
-    const int window = Differences(gl, dx, 0, kHeight);
-    EXPECT_LE(menuBar, kWidth * kMenuBarHeight / 200) << "menu bar pixels that differ: " << menuBar;
-    EXPECT_LE(window, kWidth * kHeight / 500) << "window pixels that differ: " << window;
+    const int window = Differences(gl, dx, 0, kRendererWindowHeight);
+    EXPECT_LE(menuBar, kRendererWindowWidth * kMenuBarHeight / 200)
+        << "menu bar pixels that differ: " << menuBar;
+    EXPECT_LE(window, kRendererWindowWidth * kRendererWindowHeight / 500)
+        << "window pixels that differ: " << window;
     RecordProperty("MenuBarPixelsDiffering", menuBar);
     RecordProperty("WindowPixelsDiffering", window);
     std::printf("Pixels differing between GL3 and DX9: %d of the menu bar, %d of the window\n", menuBar,

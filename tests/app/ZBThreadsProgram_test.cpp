@@ -18,8 +18,6 @@
 namespace {
 
 using playtest::FilledRows;
-using playtest::kHeight;
-using playtest::kWidth;
 using playtest::Values;
 using programtest::Capture;
 using programtest::CaptureScreen;
@@ -35,12 +33,12 @@ TEST_F(ProgramThreads, PlayWithOSCTouchAndMCPThenQuitCleanly) {
     const int portOut = programtest::FreeUDPPort();
     const int mcpPort = programtest::FreeTCPPort();
     WriteConnections(portIn, portOut);
-    const std::string document = WriteDocument(kWidth, kHeight);
+    const std::string document = WriteDocument(playtest::kWidth, playtest::kHeight);
     const std::string dumpFile = Folder("oscdump.txt");
     Start("oscdump", {"-L", std::to_string(portOut)}, dumpFile);
     const pid_t program =
         StartPlaying(document, {"--mcp.enabled=true", "--mcp.port=" + std::to_string(mcpPort)});
-    const Capture start = CaptureScreen(kWidth, kHeight);
+    const Capture start = CaptureScreen(playtest::kWidth, playtest::kHeight);
     const std::string output = Folder("program.txt");
 
     // A run of values from outside: the network's thread hands each to the main loop, which moves
@@ -50,7 +48,7 @@ TEST_F(ProgramThreads, PlayWithOSCTouchAndMCPThenQuitCleanly) {
     int rows = 0;
     EXPECT_TRUE(WaitFor(
         [&] {
-            rows = FilledRows(CaptureScreen(kWidth, kHeight), start);
+            rows = FilledRows(CaptureScreen(playtest::kWidth, playtest::kHeight), start);
             return rows > 80 && rows < 120;
         },
         "the fader at the last value received"))

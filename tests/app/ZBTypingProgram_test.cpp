@@ -28,8 +28,8 @@ using programtest::WaitFor;
 using programtest::XDoTool;
 using testsupport::ReadText;
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 700;
+constexpr int kTypingWindowWidth = 1000;
+constexpr int kTypingWindowHeight = 700;
 constexpr int kTallHeight = 1000;
 // The value of the side panel's Width row (the new document's 640, right-aligned) and a place in
 // its field left of the value.
@@ -93,13 +93,13 @@ class TypingProgram : public programtest::ProgramTest {
 protected:
     // Starts the editor with its MCP endpoint on a free port and waits until the endpoint answers
     // with the new document (asked again while a restart drops a connection).
-    pid_t StartEditor(int height = kHeight) {
+    pid_t StartEditor(int height = kTypingWindowHeight) {
         port = programtest::FreeTCPPort();
-        const pid_t program =
-            Spawn("",
-                  programtest::WindowArguments({.width = kWidth, .height = height, .debug = false},
-                                               {"--mcp.enabled=true", "--mcp.port=" + std::to_string(port)}),
-                  Folder("run.txt"));
+        const pid_t program = Spawn(
+            "",
+            programtest::WindowArguments({.width = kTypingWindowWidth, .height = height, .debug = false},
+                                         {"--mcp.enabled=true", "--mcp.port=" + std::to_string(port)}),
+            Folder("run.txt"));
         EXPECT_GT(program, 0);
         std::string answer;
         EXPECT_TRUE(WaitFor([&] { return DocumentWidth(port, answer) == 640.0; }, "the document 640 wide"))
@@ -133,7 +133,7 @@ TEST_F(TypingProgram, KeysAndCharactersOfOneFrameReachAFieldInTheOrderTyped) {
     Capture capture;
     ASSERT_TRUE(WaitFor(
         [&] {
-            capture = CaptureScreen(kWidth, kHeight);
+            capture = CaptureScreen(kTypingWindowWidth, kTypingWindowHeight);
             return !capture.rgb.empty() && ValuePixels(capture) > 10;
         },
         "the value's text drawn"))
@@ -158,7 +158,7 @@ TEST_F(TypingProgram, KeysAndCharactersOfOneFrameReachAFieldInTheOrderTyped) {
         },
         "the document 98640 wide"))
         << "width " << width << ": " << answer;
-    SaveCapture(CaptureScreen(kWidth, kHeight), "typing-after");
+    SaveCapture(CaptureScreen(kTypingWindowWidth, kTypingWindowHeight), "typing-after");
     EXPECT_EQ(Stop(program), 0) << ReadText(Folder("run.txt"));
 }
 
@@ -194,7 +194,7 @@ TEST_F(TypingProgram, ShortcutsOfOneFrameActOnAFieldInTheOrderTyped) {
     ASSERT_EQ(XDoTool({"mousemove", kCanvasX, kCanvasY, "click", "1"}), 0);
     Capture capture;
     const ::testing::AssertionResult drawn = programtest::WaitForScreen(
-        kWidth, kTallHeight,
+        kTypingWindowWidth, kTallHeight,
         [](const Capture& shown) {
             // The empty dark Tag field, and the X stepper's "7" below it.
             int digit = 0;
@@ -243,7 +243,7 @@ TEST_F(TypingProgram, ShortcutsOfOneFrameActOnAFieldInTheOrderTyped) {
             std::string("the field to commit ") + c.expected))
             << got;
     }
-    SaveCapture(CaptureScreen(kWidth, kTallHeight), "shortcuts-after");
+    SaveCapture(CaptureScreen(kTypingWindowWidth, kTallHeight), "shortcuts-after");
     EXPECT_EQ(Stop(program), 0) << ReadText(Folder("run.txt"));
 }
 

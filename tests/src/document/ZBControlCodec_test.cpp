@@ -33,13 +33,13 @@ std::string Packed(const ZBControl& control, bool children, bool current) {
     return Hex(buffer.data(), buffer.size());
 }
 
-ZBControl::Ptr Make(ZBControlType::Type type, const std::string& id = "c") {
+ZBControl::Ptr MakeCodecControl(ZBControlType::Type type, const std::string& id = "c") {
     return ZBControl::Ptr(new ZBControl(type, {0, 0, 50, 50}, {}, id));
 }
 
 // A control with no properties, values or messages, so that its record is short enough to spell.
 ZBControl::Ptr Bare(ZBControlType::Type type, const std::string& id = "c") {
-    ZBControl::Ptr control = Make(type, id);
+    ZBControl::Ptr control = MakeCodecControl(type, id);
     control->GetProperties().clear();
     control->GetValueMap().clear();
     return control;
@@ -238,9 +238,9 @@ TEST(ZBControlCodec, PackedBytes) {
 
 TEST(ZBControlCodec, PackingTheSameTreeTwiceGivesTheSameBytes) {
     ZBDocument::Ptr document(new ZBDocument());
-    ZBControl::Ptr group = Make(ZBControlType::GROUP, "g");
-    group->AddChild(Make(ZBControlType::FADER, "f"));
-    group->AddChild(Make(ZBControlType::XY, "x"));
+    ZBControl::Ptr group = MakeCodecControl(ZBControlType::GROUP, "g");
+    group->AddChild(MakeCodecControl(ZBControlType::FADER, "f"));
+    group->AddChild(MakeCodecControl(ZBControlType::XY, "x"));
     document->GetRoot()->AddChild(group);
     msgpack::sbuffer first;
     msgpack::sbuffer second;
@@ -314,7 +314,7 @@ TEST(ZBControlCodec, UnpackProperties) {
             w.pack_array(1);
             c.record(w);
         });
-        ZBControl::Ptr box = Make(ZBControlType::BOX);
+        ZBControl::Ptr box = MakeCodecControl(ZBControlType::BOX);
         box->SetChanged(false);
         if (c.throws)
             EXPECT_THROW(ZBControlCodec::UnpackProperties(list.get(), *box), msgpack::type_error);
@@ -366,7 +366,7 @@ TEST(ZBControlCodec, UnpackValues) {
             w.pack_array(1);
             c.record(w);
         });
-        ZBControl::Ptr fader = Make(ZBControlType::FADER);
+        ZBControl::Ptr fader = MakeCodecControl(ZBControlType::FADER);
         ZBControlValue& x = fader->GetValueMap().at("x");
         x.Set(0.0f);
         x.Set(0.1f);
@@ -384,7 +384,7 @@ TEST(ZBControlCodec, UnpackValues) {
 
 TEST(ZBControlCodec, ListsThatAreNotArraysArePassedOver) {
     const Unpacked number = Object([](Writer& w) { w.pack(5); });
-    ZBControl::Ptr fader = Make(ZBControlType::FADER);
+    ZBControl::Ptr fader = MakeCodecControl(ZBControlType::FADER);
     fader->SetChanged(false);
     EXPECT_NO_THROW(ZBControlCodec::UnpackProperties(number.get(), *fader));
     EXPECT_NO_THROW(ZBControlCodec::UnpackValues(number.get(), *fader));
@@ -456,7 +456,7 @@ TEST(ZBControlCodec, MessagesAreAppendedAndARepeatedTriggerKeepsTheLastCondition
 TEST(ZBControlCodec, ABoxUnderAPagerIsDecodedButNotAttached) {
     const Unpacked box =
         Object([](Writer& w) { Record(w, "b", ZBControlType::BOX, [](Writer& c) { c.pack_array(0); }); });
-    ZBControl::Ptr pager = Make(ZBControlType::PAGER, "p");
+    ZBControl::Ptr pager = MakeCodecControl(ZBControlType::PAGER, "p");
     const size_t pages = pager->GetChildren().size();
     const ZBControl::Ptr decoded = ZBControlCodec::UnpackControl(box.get(), pager.get());
     ASSERT_TRUE(decoded);

@@ -22,7 +22,7 @@ namespace {
 
 using Limits = ZBDocumentLimits;
 
-ZBControl::Ptr Make(ZBControlType::Type type) {
+ZBControl::Ptr MakeLimitsControl(ZBControlType::Type type) {
     return ZBControl::Ptr(new ZBControl(type, v::Rectangle<float>(0, 0, 20, 50), v::ColorRGBA(1, 1, 1, 1)));
 }
 
@@ -63,9 +63,9 @@ std::string Describe(const Limits::Tally& tally) {
 }
 
 // An edit of the table as one step of the history, made and taken back by its two halves.
-class Step : public v::UndoableAction {
+class LimitsStep : public v::UndoableAction {
 public:
-    Step(std::function<void()> redo, std::function<void()> undo)
+    LimitsStep(std::function<void()> redo, std::function<void()> undo)
         : mRedo(std::move(redo)), mUndo(std::move(undo)) {}
     bool Redo() override {
         mRedo();
@@ -97,7 +97,7 @@ ZBDocument::Ptr Build(const Shape& shape) {
     ZBControl::Ptr end = document->GetRoot();
     AddMessages(*end, shape.rootMessages);
     for (size_t level = 0; level < shape.chain; ++level) {
-        ZBControl::Ptr group = Make(ZBControlType::GROUP);
+        ZBControl::Ptr group = MakeLimitsControl(ZBControlType::GROUP);
         end->AddChild(group);
         end = group;
     }
@@ -106,12 +106,12 @@ ZBDocument::Ptr Build(const Shape& shape) {
         ZBControl::Ptr parent = end;
         if (shape.groupSize != 0) {
             if (i % shape.groupSize == 0) {
-                group = Make(ZBControlType::GROUP);
+                group = MakeLimitsControl(ZBControlType::GROUP);
                 end->AddChild(group);
             }
             parent = group;
         }
-        ZBControl::Ptr fader = Make(ZBControlType::FADER);
+        ZBControl::Ptr fader = MakeLimitsControl(ZBControlType::FADER);
         fader->SetName("fader" + std::to_string(i));
         AddMessages(*fader, shape.messagesEach);
         parent->AddChild(fader);
@@ -149,8 +149,9 @@ Edit Rename(const char* title, const std::string& name) {
             [name](const ZBDocument& document) {
                 ZBControl::Ptr control = Deepest(document);
                 const std::string was = control->GetName();
-                return v::UndoableAction::Ptr(new Step([control, name]() mutable { control->SetName(name); },
-                                                       [control, was]() mutable { control->SetName(was); }));
+                return v::UndoableAction::Ptr(
+                    new LimitsStep([control, name]() mutable { control->SetName(name); },
+                                   [control, was]() mutable { control->SetName(was); }));
             },
             [size = name.size()](const ZBDocument& document) {
                 return Bound(Deepest(document)->GetName().size(), size);
@@ -165,8 +166,8 @@ std::vector<Edit> Edits() {
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
              return v::UndoableAction::Ptr(
-                 new Step([control]() mutable { control->SetProperty("added", std::string(300, 'a')); },
-                          [control]() mutable { control->GetProperties().erase("added"); }));
+                 new LimitsStep([control]() mutable { control->SetProperty("added", std::string(300, 'a')); },
+                                [control]() mutable { control->GetProperties().erase("added"); }));
          }},
         {"a string value",
          [](const ZBDocument& document) {
@@ -174,8 +175,8 @@ std::vector<Edit> Edits() {
              ZBControlValue value(ValueType::STRING);
              value.Set(std::string(700, 't'), ValueField::DEFAULT);
              return v::UndoableAction::Ptr(
-                 new Step([control, value]() mutable { control->GetValueMap().emplace("text", value); },
-                          [control]() mutable { control->GetValueMap().erase("text"); }));
+                 new LimitsStep([control, value]() mutable { control->GetValueMap().emplace("text", value); },
+                                [control]() mutable { control->GetValueMap().erase("text"); }));
          },
          [](const ZBDocument&) { return Bound(std::string("text").size() + 700, 0); }},
         {"a new id",
@@ -183,41 +184,41 @@ std::vector<Edit> Edits() {
              ZBControl::Ptr control = Deepest(document);
              const std::string was = control->GetID();
              return v::UndoableAction::Ptr(
-                 new Step([control]() mutable { control->SetID(std::string(900, 'i')); },
-                          [control, was]() mutable { control->SetID(was); }));
+                 new LimitsStep([control]() mutable { control->SetID(std::string(900, 'i')); },
+                                [control, was]() mutable { control->SetID(was); }));
          },
          [](const ZBDocument& document) { return Bound(Deepest(document)->GetID().size(), 900); }},
         {"a message more",
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
              return v::UndoableAction::Ptr(
-                 new Step([control]() mutable { AddMessages(*control, 1); },
-                          [control]() mutable { control->GetMIDIMessages().pop_back(); }));
+                 new LimitsStep([control]() mutable { AddMessages(*control, 1); },
+                                [control]() mutable { control->GetMIDIMessages().pop_back(); }));
          }},
         {"a control more beside",
          [](const ZBDocument& document) {
              ZBControl::Ptr parent(Deepest(document)->GetParent(), true);
-             ZBControl::Ptr added = Make(ZBControlType::LABEL);
+             ZBControl::Ptr added = MakeLimitsControl(ZBControlType::LABEL);
              added->SetName(std::string(100, 'n'));
              return v::UndoableAction::Ptr(
-                 new Step([parent, added]() mutable { parent->AddChild(added); },
-                          [parent, added]() mutable { parent->RemoveChild(added.get()); }));
+                 new LimitsStep([parent, added]() mutable { parent->AddChild(added); },
+                                [parent, added]() mutable { parent->RemoveChild(added.get()); }));
          }},
         {"a level more",
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
-             ZBControl::Ptr added = Make(ZBControlType::FADER);
+             ZBControl::Ptr added = MakeLimitsControl(ZBControlType::FADER);
              return v::UndoableAction::Ptr(
-                 new Step([control, added]() mutable { control->AddChild(added); },
-                          [control, added]() mutable { control->RemoveChild(added.get()); }));
+                 new LimitsStep([control, added]() mutable { control->AddChild(added); },
+                                [control, added]() mutable { control->RemoveChild(added.get()); }));
          }},
         {"the deepest control removed",
          [](const ZBDocument& document) {
              ZBControl::Ptr control = Deepest(document);
              ZBControl::Ptr parent(control->GetParent(), true);
              return v::UndoableAction::Ptr(
-                 new Step([parent, control]() mutable { parent->RemoveChild(control.get()); },
-                          [parent, control]() mutable { parent->AddChild(control); }));
+                 new LimitsStep([parent, control]() mutable { parent->RemoveChild(control.get()); },
+                                [parent, control]() mutable { parent->AddChild(control); }));
          }},
         {"the deepest control moved to the first group",
          [](const ZBDocument& document) {
@@ -228,7 +229,7 @@ std::vector<Edit> Edits() {
                     to->GetChildren().front()->GetType() == ZBControlType::GROUP &&
                     to->GetChildren().front() != from)
                  to = to->GetChildren().front();
-             return v::UndoableAction::Ptr(new Step(
+             return v::UndoableAction::Ptr(new LimitsStep(
                  [from, to, control]() mutable {
                      from->RemoveChild(control.get());
                      to->InsertChild(control, 0);
@@ -243,12 +244,12 @@ std::vector<Edit> Edits() {
              ZBControl::Ptr parent(Deepest(document)->GetParent(), true);
              ZBControl::ControlList pasted;
              for (int i = 0; i < 3; ++i) {
-                 ZBControl::Ptr control = Make(ZBControlType::FADER);
+                 ZBControl::Ptr control = MakeLimitsControl(ZBControlType::FADER);
                  control->SetName(std::string(400, '<'));
                  AddMessages(*control, 2);
                  pasted.push_back(control);
              }
-             return v::UndoableAction::Ptr(new Step(
+             return v::UndoableAction::Ptr(new LimitsStep(
                  [parent, pasted]() mutable {
                      for (const ZBControl::Ptr& control : pasted)
                          parent->AddChild(control);

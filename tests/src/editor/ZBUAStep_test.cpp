@@ -19,7 +19,7 @@ namespace {
 using StepKind = ZBUAStep::StepKind;
 using Rect = v::Rectangle<float>;
 
-ZBControl::Ptr Make(uint32_t type) {
+ZBControl::Ptr MakeStepControl(uint32_t type) {
     return ZBControl::Ptr(
         new ZBControl(static_cast<ZBControlType::Type>(type), Rect(0, 0, 50, 50), v::ColorRGBA(1, 0, 0, 1)));
 }
@@ -46,15 +46,15 @@ std::vector<v::UndoableAction::Ptr> MessageSteps(ZBControl::Ptr control) {
 
 struct ZBUAStepTest : testing::Test {
     ZBDocument::Ptr document{new ZBDocument()};
-    ZBControl::Ptr parent = Make(ZBControlType::GROUP);
-    ZBControl::Ptr fader = Make(ZBControlType::FADER);
-    ZBControl::Ptr pager = Make(ZBControlType::PAGER);
+    ZBControl::Ptr parent = MakeStepControl(ZBControlType::GROUP);
+    ZBControl::Ptr fader = MakeStepControl(ZBControlType::FADER);
+    ZBControl::Ptr pager = MakeStepControl(ZBControlType::PAGER);
     ZBScriptInclude::Ptr include{new ZBScriptInclude("lib", "x = 1")};
 
     ZBUAStepTest() {
         parent->AddChild(fader);
-        pager->AddChild(Make(ZBControlType::GROUP));
-        pager->AddChild(Make(ZBControlType::GROUP));
+        pager->AddChild(MakeStepControl(ZBControlType::GROUP));
+        pager->AddChild(MakeStepControl(ZBControlType::GROUP));
         document->GetIncludes().push_back(include);
     }
     ~ZBUAStepTest() override { document->Clear(); }
@@ -68,7 +68,8 @@ TEST_F(ZBUAStepTest, EachActionAnswersItsKind) {
         std::function<v::UndoableAction::Ptr()> make;
         StepKind kind;
     } cases[] = {
-        {"insert", [&] { return new ZBUAControlInsert(Make(ZBControlType::BOX), parent, size_t{0}); },
+        {"insert",
+         [&] { return new ZBUAControlInsert(MakeStepControl(ZBControlType::BOX), parent, size_t{0}); },
          StepKind::STRUCTURE},
         {"delete", [&] { return new ZBUAControlDelete(fader, parent); }, StepKind::STRUCTURE},
         {"page add", [&] { return new ZBUAControlPageAdd(pager); }, StepKind::STRUCTURE},
@@ -144,7 +145,7 @@ TEST_F(ZBUAStepTest, EachActionAnswersItsKind) {
 // A change of structure names the control it moves, its container, and where the control is after
 // Redo; a reorder names the container alone.
 TEST_F(ZBUAStepTest, AStructureStepNamesWhatItPlaces) {
-    const ZBControl::Ptr box = Make(ZBControlType::BOX);
+    const ZBControl::Ptr box = MakeStepControl(ZBControlType::BOX);
     const ZBControl::Ptr secondPage = pager->GetChildren().at(1);
     const ZBUAControlPageAdd add(pager);
     struct Case {

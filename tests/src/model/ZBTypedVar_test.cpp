@@ -11,7 +11,7 @@
 
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kTypedVarNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 ZBTypedVar Colour(float r, float g, float b, float a) {
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"int_pos", [] { return ZBTypedVar(int32_t{42}); }, 2, true, 42, 42.0f, "42"},
         ReadCase{"float_half", [] { return ZBTypedVar(0.5f); }, -1, true, 1, 0.5f, "0.5"},
         ReadCase{"float_neg_half", [] { return ZBTypedVar(-2.5f); }, -1, false, -3, -2.5f, "-2.5"},
-        ReadCase{"float_nan", [] { return ZBTypedVar(kNaN); }, -1, false, 0, kNaN, "nan"},
+        ReadCase{"float_nan", [] { return ZBTypedVar(kTypedVarNaN); }, -1, false, 0, kTypedVarNaN, "nan"},
         ReadCase{"float_huge", [] { return ZBTypedVar(1e20f); }, -1, true, 2147483647, 1e20f, "1e+20"},
         ReadCase{"string_number", [] { return ZBTypedVar("2.5"); }, -1, std::nullopt, 3, 2.5f, "2.5"},
         ReadCase{"string_thousands", [] { return ZBTypedVar(" 1,000 "); }, -1, std::nullopt, 1000, 1000.0f,
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"rect_whole", [] { return Rect(10.9f, 20.0f, 30.0f, 40.0f); }, -1, true, 10, 10.9f,
                  "10;20;30;40"},
         ReadCase{"rect_zero", [] { return Rect(0, 0, 0, 0); }, -1, false, 0, 0.0f, "0;0;0;0"},
-        ReadCase{"rect_nan", [] { return Rect(0, 0, kNaN, 0); }, -1, true, 0, 0.0f, "0;0;0;0"},
+        ReadCase{"rect_nan", [] { return Rect(0, 0, kTypedVarNaN, 0); }, -1, true, 0, 0.0f, "0;0;0;0"},
         ReadCase{"rect_component", [] { return Rect(0, 0, 12.9f, -4.5f); }, 2, true, 12, 12.9f, "12"},
         ReadCase{"rect_component_neg", [] { return Rect(0, 0, 12.9f, -4.5f); }, 3, false, -4, -4.5f, "-4"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -188,7 +188,7 @@ TEST(ZBTypedVar, FloatText) {
                  {1.0f / 3.0f, "0.33333334"},
                  {kInf, "inf"},
                  {-kInf, "-inf"},
-                 {kNaN, "nan"},
+                 {kTypedVarNaN, "nan"},
                  {-1234.5f, "-1234.5"}};
     for (const auto& c : cases)
         EXPECT_EQ(ZBTypedVar(c.value).ToString(), c.text) << c.value;
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"int_from_float_rounds_then_clamps", [] { return IntCell(1, 100); },
                   [](ZBTypedVar& v) { return v.Set(0.5f); }, true, "1"},
         WriteCase{"int_from_nan", [] { return ZBTypedVar(int32_t{5}); },
-                  [](ZBTypedVar& v) { return v.Set(kNaN); }, true, "0"},
+                  [](ZBTypedVar& v) { return v.Set(kTypedVarNaN); }, true, "0"},
         WriteCase{"int_from_enum", [] { return ZBTypedVar(ValueType::INTEGER); },
                   [](ZBTypedVar& v) { return v.Set(ValueType::RECTANGLE); }, true, "5"},
         WriteCase{"int_from_colour_whole", [] { return ZBTypedVar(ValueType::INTEGER); },
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"float_clamped", [] { return ZBTypedVar(ValueType::FLOAT); },
                   [](ZBTypedVar& v) { return v.Set(2.0f); }, true, "1"},
         WriteCase{"float_nan_always_changes", [] { return ZBTypedVar(ValueType::FLOAT); },
-                  [](ZBTypedVar& v) { return v.Set(kNaN) && v.Set(kNaN); }, true, "nan"},
+                  [](ZBTypedVar& v) { return v.Set(kTypedVarNaN) && v.Set(kTypedVarNaN); }, true, "nan"},
         WriteCase{"float_same", [] { return ZBTypedVar(0.5f); }, [](ZBTypedVar& v) { return v.Set(0.5f); },
                   false, "0.5"},
         WriteCase{"float_from_bool", [] { return ZBTypedVar(ValueType::FLOAT); },
@@ -392,9 +392,9 @@ TEST(ZBTypedVar, EqualityIgnoresBoundsAndComparesByType) {
     EXPECT_TRUE(a == b);
     b.SetFloatRange(-5.0f, 5.0f);
     EXPECT_TRUE(a == b);
-    EXPECT_FALSE(ZBTypedVar(int32_t{1}) == ZBTypedVar(1.0f)); // different types
-    EXPECT_TRUE(ZBTypedVar(kNaN) == ZBTypedVar(kNaN));        // equal text forms
-    EXPECT_FALSE(Colour(kNaN, 0, 0, 1) == Colour(kNaN, 0, 0, 1));
+    EXPECT_FALSE(ZBTypedVar(int32_t{1}) == ZBTypedVar(1.0f));          // different types
+    EXPECT_TRUE(ZBTypedVar(kTypedVarNaN) == ZBTypedVar(kTypedVarNaN)); // equal text forms
+    EXPECT_FALSE(Colour(kTypedVarNaN, 0, 0, 1) == Colour(kTypedVarNaN, 0, 0, 1));
     EXPECT_TRUE(Rect(1, 2, 3, 4) == Rect(1, 2, 3, 4));
     EXPECT_FALSE(Rect(1, 2, 3, 4.5f) == Rect(1, 2, 3, 4));
     EXPECT_TRUE(ZBTypedVar("a") != ZBTypedVar("b"));

@@ -9,6 +9,7 @@
 
 #include "document/ZBOutgoing_testutil.h"
 #include "editor/ZBEditorCommands_testutil.h"
+#include "panels/ZBMessageEditor_testutil.h"
 #include "v/v_net/v_TestNetwork.h"
 #include "v_gui/v_GUIButton.h"
 
@@ -28,10 +29,7 @@ ZBConnectionBits<10> Bits(const std::string& text) {
     return ZBConnectionBits<10>::FromString(text);
 }
 
-void Click(v::GUIButton* button) {
-    button->Pressed.Notify(button, true);
-    button->Pressed.Notify(button, false);
-}
+using paneltest::Click;
 
 class MessageTest : public ::testing::Test {
 protected:

@@ -12,7 +12,7 @@
 namespace {
 
 // A detached control of the type, named after it.
-ZBControl::Ptr NewControl(ZBControlType::Type type) {
+ZBControl::Ptr NewOSCControl(ZBControlType::Type type) {
     ZBControl::Ptr control(new ZBControl(type, v::Rectangle<float>(0, 0, 50, 50), v::ColorRGBA(1, 0, 0, 1)));
     control->SetName(ZBControlType::ToString(type));
     return control;
@@ -28,7 +28,7 @@ v::RefPtr<ZBOSCMessageDesc> Constant(const std::string& address) {
 }
 
 ZBControl::Ptr Box() {
-    return NewControl(ZBControlType::BOX);
+    return NewOSCControl(ZBControlType::BOX);
 }
 
 std::vector<const ZBOSCMessageDesc*> Descriptions(const ZBOSCTree::Result& result) {
@@ -217,7 +217,7 @@ TEST_F(OSCTreeTest, RemovePrunesAndClearForgetsInsertPaths) {
 }
 
 TEST_F(OSCTreeTest, AddressesEvaluatedForTheControl) {
-    ZBControl::Ptr fader = NewControl(ZBControlType::FADER);
+    ZBControl::Ptr fader = NewOSCControl(ZBControlType::FADER);
     fader->SetName("f");
     fader->SetValue("x", 0.5f, -1);
     v::RefPtr<ZBOSCMessageDesc> description(new ZBOSCMessageDesc());

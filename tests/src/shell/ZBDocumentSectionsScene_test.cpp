@@ -21,7 +21,8 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kDocumentSectionsWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 using SectionsScene = zbtest::ShellScene<250, 320>;
 

@@ -23,7 +23,8 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kEditorPanelWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 using P = ZBEditorPanel;
 using PanelScene = zbtest::ShellScene<250, 2400>;

@@ -20,7 +20,8 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kPanelSectionsWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 using ZBEditorPanelSectionsScene = zbtest::ShellScene<250, 1500>;
 

@@ -19,7 +19,8 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kEditorViewWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 // The shell's application: two documents, the second active, and the program's icon face.
 class SceneHost : public editortest::TestContext {

@@ -100,7 +100,7 @@ std::vector<std::string> Describe(const std::vector<v::RefPtr<v::Notification>>&
     return texts;
 }
 
-class TestZub : public Zub {};
+class MenubarTestZub : public Zub {};
 
 // An application object without start-up, a window without a window system behind it, and the bar
 // with its shortcuts registered there. Needs the X display for the key names.
@@ -110,7 +110,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         folder = std::make_unique<testsupport::TempUserFolder>();
-        zub = std::make_unique<TestZub>();
+        zub = std::make_unique<MenubarTestZub>();
         ZBSetConfigDefaults(zub->GetConfig());
         outgoing = std::make_unique<v::NotificationQueue>();
         zub->SetNotificationQueue(outgoing.get());
@@ -171,7 +171,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::TempUserFolder> folder;
-    std::unique_ptr<TestZub> zub;
+    std::unique_ptr<MenubarTestZub> zub;
     std::unique_ptr<v::NotificationQueue> outgoing;
     std::unique_ptr<guitest::WindowlessDisplay<800, 600>> display;
     std::unique_ptr<Recorder> recorder;

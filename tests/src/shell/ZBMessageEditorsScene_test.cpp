@@ -19,7 +19,8 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kMessageEditorsWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 using EditorScene = zbtest::ShellScene<250, 700>;
 

@@ -27,11 +27,12 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kOptionsViewWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
-constexpr int kDialogGrey = 77;
+constexpr int kOptionsDialogGrey = 77;
 
-class SceneHost : public ZBOptionsHost {
+class OptionsSceneHost : public ZBOptionsHost {
 public:
     v::MIDI* GetMIDI(bool /*create*/) override { return midi; }
     void CheckForUpdates(bool /*silent*/) override {}
@@ -70,7 +71,7 @@ TEST_F(OptionsScene, TheEightTabs) {
     options.owner = "test.owner";
     auto midi = std::make_unique<v::PdrMIDI>(std::move(options));
     events.Dispatch();
-    SceneHost host;
+    OptionsSceneHost host;
     host.midi = midi.get();
     {
         ZBOptionsView::Ptr view(new ZBOptionsView(host, &settings));
@@ -84,7 +85,7 @@ TEST_F(OptionsScene, TheEightTabs) {
             SCOPED_TRACE(names[tab]);
             view->GetTabPanel()->SelectTab(tab);
             const g2dtest::Scene scene = Render(names[tab], *view, frame);
-            EXPECT_GT(CountPixels(scene, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
+            EXPECT_GT(CountPixels(scene, kOptionsDialogGrey, kOptionsDialogGrey, kOptionsDialogGrey), 5000);
             const int text = BrightPixels(scene, 200);
             EXPECT_GT(text, 200);
             if (tab != ZBOptionsView::MCP)
@@ -103,7 +104,7 @@ TEST_F(OptionsScene, TheEightTabs) {
 }
 
 // A server that runs, or failed to start with the error given, and the icon face of the glyphs.
-class MCPSceneHost : public SceneHost {
+class MCPSceneHost : public OptionsSceneHost {
 public:
     bool IsMCPServerRunning() override { return error.empty(); }
     std::string GetMCPServerError() override { return error; }
@@ -139,7 +140,7 @@ TEST_F(OptionsScene, TheMCPPageRunningAndFailed) {
     auto* page = static_cast<ZBOptionsMCPView*>(view->GetPage(ZBOptionsView::MCP));
     const v::Rectangle<float> frame(5, 5, 610, 630);
     const g2dtest::Scene running = Render("options-mcp-running", *view, frame);
-    EXPECT_GT(CountPixels(running, kDialogGrey, kDialogGrey, kDialogGrey), 5000);
+    EXPECT_GT(CountPixels(running, kOptionsDialogGrey, kOptionsDialogGrey, kOptionsDialogGrey), 5000);
     EXPECT_EQ(page->GetStatusLabel()->GetText(), "Running");
     // Every text of the page is drawn: the status, the three fields and the three copy glyphs.
     const v::GUIView* drawn[] = {page->GetStatusLabel(),       page->GetAddressField(),

@@ -17,7 +17,7 @@
 
 namespace {
 
-class TestZub : public Zub {};
+class UpdaterTestZub : public Zub {};
 
 uint32_t Now() {
     return static_cast<uint32_t>(Poco::Timestamp().epochTime());
@@ -29,7 +29,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         folder = std::make_unique<testsupport::TempUserFolder>();
-        zub = std::make_unique<TestZub>();
+        zub = std::make_unique<UpdaterTestZub>();
         ZBSetConfigDefaults(zub->GetConfig());
     }
     void TearDown() override {
@@ -43,7 +43,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::TempUserFolder> folder;
-    std::unique_ptr<TestZub> zub;
+    std::unique_ptr<UpdaterTestZub> zub;
     std::vector<std::string> opened;
 };
 

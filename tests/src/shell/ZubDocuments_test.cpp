@@ -52,7 +52,7 @@ namespace {
 using testsupport::ReadText;
 using testsupport::WriteText;
 
-class TestZub : public Zub {
+class DocumentsTestZub : public Zub {
 public:
     using Zub::OnExit;
 };
@@ -105,7 +105,7 @@ protected:
 
         // Start-up opens the main window on a render device.
         ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
-        mZub = std::make_unique<TestZub>();
+        mZub = std::make_unique<DocumentsTestZub>();
         mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
         mZub->RegisterCommandHandlers();
         mHelper = std::make_unique<NotificationHelperImpl>(mZub->GetNotificationQueue(), mZub->GetDocPath());
@@ -240,7 +240,7 @@ protected:
     std::string mDir;
     std::string mBin;
     QuitLog mQuits;
-    std::unique_ptr<TestZub> mZub;
+    std::unique_ptr<DocumentsTestZub> mZub;
     std::unique_ptr<NotificationHelperImpl> mHelper;
     v::GUI* mGUI = nullptr;
 };

@@ -53,7 +53,7 @@
 namespace {
 
 // Reaches the protected steps that the framework calls.
-class TestZub : public Zub {
+class ZubUnderTest : public Zub {
 public:
     using Zub::OnExit;
     using Zub::OnUpdate;
@@ -77,12 +77,7 @@ private:
     v::NotificationQueue* mQueue;
 };
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::ReadText;
 
 class ZubTest : public ::testing::Test {
 protected:
@@ -106,12 +101,12 @@ protected:
     std::string ConfigFile() const { return mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/app.cfg"; }
 
     Poco::TemporaryFile mRoot;
-    std::unique_ptr<TestZub> mZub;
+    std::unique_ptr<ZubUnderTest> mZub;
 };
 
 TEST_F(ZubTest, StartUpAppliesFileAndCommandLineAndQueuesDocuments) {
     std::ofstream(ConfigFile()) << "general.ui.window.log.position.y: 321\nmcp.port: 9000\n";
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "first.sndr", "--mcp.port=9001", "--general.debug=true", "notes.txt",
                 "second.sondrell"});
 
@@ -140,7 +135,7 @@ TEST_F(ZubTest, StartUpAppliesFileAndCommandLineAndQueuesDocuments) {
 }
 
 TEST_F(ZubTest, ExitResetsThePerRunSettingsSilentlyAndSavesThem) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.debug=true", "--mcp.enabled=true", "--general.ui.editor=false",
                 "--general.ui.fullscreen=true", "--editor.network.state=SERVER", "--editor.grid.step=40"});
     v::GetLogger("v").setLevel(Poco::Message::PRIO_INFORMATION);
@@ -163,7 +158,7 @@ TEST_F(ZubTest, ExitResetsThePerRunSettingsSilentlyAndSavesThem) {
 // click reaches the settings store, and the store is what quitting writes to app.cfg.
 TEST_F(ZubTest, AHelpTextClickedAwayIsSavedHiddenAtExit) {
     const std::string key = "help.options.log.general";
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell"});
     mZub->GetNotificationQueue()->Dispatch();
     guitest::WindowlessDisplay<400, 300> display(mZub->GetEventQueue());
@@ -198,7 +193,7 @@ TEST_F(ZubTest, AHelpTextClickedAwayIsSavedHiddenAtExit) {
 }
 
 TEST_F(ZubTest, QuitRequestGoesToTheOutgoingQueue) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     v::NotificationQueue outgoing;
     Collector<v::QuitNotification> quits(&outgoing);
     mZub->SetNotificationQueue(&outgoing);
@@ -211,7 +206,7 @@ TEST_F(ZubTest, QuitRequestGoesToTheOutgoingQueue) {
 }
 
 TEST_F(ZubTest, GamePadManagerFollowsItsSetting) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.gamepad.enable=false"});
     EXPECT_EQ(mZub->GetGamePads(false), nullptr);
     EXPECT_EQ(mZub->GetGamePads(true), nullptr);
@@ -224,7 +219,7 @@ TEST_F(ZubTest, GamePadManagerFollowsItsSetting) {
 
 TEST_F(ZubTest, MIDIManagerFollowsItsSettingAndKeepsTheDeviceSetup) {
     const std::string midiFile = mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/midi.cfg";
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.midi.enable=false"});
     EXPECT_EQ(mZub->GetMIDI(true), nullptr);
     mZub->SaveConfig();
@@ -248,7 +243,7 @@ TEST_F(ZubTest, MIDIManagerFollowsItsSettingAndKeepsTheDeviceSetup) {
 
 TEST_F(ZubTest, SavingStoppedAfterTheTemporaryFilesKeepsEveryOldSettingsFileWhole) {
     const std::string folder = mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/";
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.gamepad.enable=false"});
     v::MIDI* midi = mZub->GetMIDI(true);
     ASSERT_NE(midi, nullptr);
@@ -306,7 +301,7 @@ std::map<std::string, WrittenFile> WrittenFiles(const std::string& folder) {
 
 TEST_F(ZubTest, AnExitSaveRewritesOnlyTheSettingsFilesThatChanged) {
     const std::string folder = mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME "/";
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.gamepad.enable=false"});
     ASSERT_NE(mZub->GetMIDI(true), nullptr);
     mZub->SaveConfig();
@@ -327,7 +322,7 @@ TEST_F(ZubTest, AnExitSaveRewritesOnlyTheSettingsFilesThatChanged) {
     second.at("app.cfg") = first.at("app.cfg");
     EXPECT_EQ(second, first);
     mZub.reset();
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.gamepad.enable=false"});
     EXPECT_EQ(mZub->GetConfig().GetInt("editor.grid.step", 0), step);
 }
@@ -394,7 +389,7 @@ TEST_P(ZubKilledSaveTest, LeavesTheOldOrTheNewFileWhole) {
                 }
                 return std::string();
             });
-            TestZub zub;
+            ZubUnderTest zub;
             zub.Init({"sondrell", "--general.gamepad.enable=false", "--general.debug=true"});
             if (zub.GetMIDI(true) == nullptr)
                 ::_exit(2);
@@ -450,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ZubTest, StartUpOpensADocumentAndStartsTheConnectionSet) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
     ASSERT_EQ(mZub->GetDocuments().size(), 1u);
     EXPECT_EQ(mZub->GetActiveDocument().get(), mZub->GetDocuments()[0].get());
@@ -471,7 +466,7 @@ TEST_F(ZubTest, StartUpOpensADocumentAndStartsTheConnectionSet) {
 }
 
 TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocuments) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
     ZBDocument* document = mZub->GetActiveDocument().get();
     ASSERT_NE(document, nullptr);
@@ -517,7 +512,7 @@ TEST_F(ZubTest, TheApplicationAnswersTheModelThroughTheContextItHandsItsDocument
 }
 
 TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTimeLimit) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
                 "--script.runtime.timeout=long"});
     ZBDocument::Ptr document = mZub->GetActiveDocument();
@@ -557,7 +552,7 @@ TEST_F(ZubTest, PlayModeRunsTheActiveDocumentEachFrameWithItsRoutesAndScriptTime
 }
 
 TEST_F(ZubTest, OpenedDocumentsJoinTheListAndTheLastBecomesActive) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
                 "--general.ui.editor=false"});
     EXPECT_FALSE(mZub->IsEditorShown());
@@ -590,7 +585,7 @@ TEST_F(ZubTest, OpenedDocumentsJoinTheListAndTheLastBecomesActive) {
 }
 
 TEST_F(ZubTest, TheInvalidScriptAccessActionFollowsItsSetting) {
-    mZub = std::make_unique<TestZub>();
+    mZub = std::make_unique<ZubUnderTest>();
     mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false"});
     for (const auto& [text, action] :
          std::vector<std::pair<std::string, int>>{{"error", ZBScript::InvalidAccess::ERROR},

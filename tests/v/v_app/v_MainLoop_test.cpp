@@ -130,7 +130,7 @@ TEST(MainLoop, AnIdleLoopSleepsUntilItsTimerIsDue) {
 }
 
 // Collects the texts logged on the channel chain.
-class Recorder : public Poco::Channel {
+class LoopRecorder : public Poco::Channel {
 public:
     void log(const Poco::Message& msg) override { texts.push_back(msg.getText()); }
     std::vector<std::string> texts;
@@ -236,7 +236,7 @@ TEST(MainLoop, AQuitAskedForByTheTurnsWorkDrawsNoFrame) {
 }
 
 TEST(MainLoop, PausesWhileTheDisplayIsUnavailableAndLogsEachChangeOnce) {
-    Poco::AutoPtr<Recorder> recorder(new Recorder);
+    Poco::AutoPtr<LoopRecorder> recorder(new LoopRecorder);
     v::AddLogChannel(recorder);
     Poco::Logger& logger = v::GetLogger("v");
     const int level = logger.getLevel();

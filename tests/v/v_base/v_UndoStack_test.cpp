@@ -11,10 +11,10 @@
 namespace {
 
 // An action that records its calls in a shared journal and answers with preset results.
-class Recorder : public v::UndoableAction {
+class UndoRecorder : public v::UndoableAction {
 public:
-    Recorder(std::string name, std::vector<std::string>& journal, bool undoResult = true,
-             bool redoResult = true)
+    UndoRecorder(std::string name, std::vector<std::string>& journal, bool undoResult = true,
+                 bool redoResult = true)
         : mName(std::move(name)), mJournal(journal), mUndoResult(undoResult), mRedoResult(redoResult) {}
     bool Undo() override {
         mJournal.push_back("undo " + mName);
@@ -38,7 +38,7 @@ struct StackFixture {
     std::map<std::string, v::UndoableAction::Ptr> actions;
 
     v::UndoableAction::Ptr Make(const std::string& name, bool undoResult = true) {
-        v::UndoableAction::Ptr action(new Recorder(name, journal, undoResult));
+        v::UndoableAction::Ptr action(new UndoRecorder(name, journal, undoResult));
         actions[name] = action;
         return action;
     }
@@ -166,9 +166,9 @@ TEST(UndoableActionGroup, WalksInOrderAndStopsAtTheFirstFailure) {
     EXPECT_TRUE(empty->Undo());
 
     v::UndoableActionGroup::Ptr group(new v::UndoableActionGroup());
-    group->Add(v::UndoableAction::Ptr(new Recorder("1", journal)));
-    group->Add(v::UndoableAction::Ptr(new Recorder("2", journal, false, false)));
-    group->Add(v::UndoableAction::Ptr(new Recorder("3", journal)));
+    group->Add(v::UndoableAction::Ptr(new UndoRecorder("1", journal)));
+    group->Add(v::UndoableAction::Ptr(new UndoRecorder("2", journal, false, false)));
+    group->Add(v::UndoableAction::Ptr(new UndoRecorder("3", journal)));
     EXPECT_EQ(group->GetCount(), 3u);
     EXPECT_FALSE(group->Redo());
     EXPECT_EQ(journal, (std::vector<std::string>{"redo 1", "redo 2"}));
@@ -178,8 +178,8 @@ TEST(UndoableActionGroup, WalksInOrderAndStopsAtTheFirstFailure) {
 
     journal.clear();
     v::UndoableActionGroup::Ptr fine(new v::UndoableActionGroup());
-    fine->Add(v::UndoableAction::Ptr(new Recorder("a", journal)));
-    fine->Add(v::UndoableAction::Ptr(new Recorder("b", journal)));
+    fine->Add(v::UndoableAction::Ptr(new UndoRecorder("a", journal)));
+    fine->Add(v::UndoableAction::Ptr(new UndoRecorder("b", journal)));
     EXPECT_TRUE(fine->Redo());
     EXPECT_TRUE(fine->Undo());
     EXPECT_EQ(journal, (std::vector<std::string>{"redo a", "redo b", "undo b", "undo a"}));

@@ -23,9 +23,9 @@ struct FakeMonitor {
 };
 
 // A window system whose monitors the test plugs, unplugs and changes.
-class FakeSource : public v::PdrMonitors::Source {
+class MonitorFakeSource : public v::PdrMonitors::Source {
 public:
-    explicit FakeSource(std::map<std::uintptr_t, FakeMonitor>* monitors) : mMonitors(monitors) {}
+    explicit MonitorFakeSource(std::map<std::uintptr_t, FakeMonitor>* monitors) : mMonitors(monitors) {}
     std::vector<GLFWmonitor*> GetMonitors() override {
         std::vector<GLFWmonitor*> handles;
         for (const auto& [id, monitor] : *mMonitors) {
@@ -53,21 +53,24 @@ private:
 };
 
 // Records every event of the list and of its monitors as one line each.
-class Recorder {
+class MonitorRecorder {
 public:
     void Watch(v::Monitors& monitors) {
-        monitors.MonitorAdded.AddHandler(v::EventHandler<Recorder, v::Monitor*>(this, &Recorder::OnAdded));
+        monitors.MonitorAdded.AddHandler(
+            v::EventHandler<MonitorRecorder, v::Monitor*>(this, &MonitorRecorder::OnAdded));
         monitors.MonitorRemoved.AddHandler(
-            v::EventHandler<Recorder, v::Monitor*>(this, &Recorder::OnRemoved));
+            v::EventHandler<MonitorRecorder, v::Monitor*>(this, &MonitorRecorder::OnRemoved));
         monitors.MonitorDispose.AddHandler(
-            v::EventHandler<Recorder, v::Monitor*>(this, &Recorder::OnDisposed));
+            v::EventHandler<MonitorRecorder, v::Monitor*>(this, &MonitorRecorder::OnDisposed));
         for (v::Monitor* m : monitors.GetMonitors()) {
             WatchMonitor(m);
         }
     }
     void WatchMonitor(v::Monitor* m) {
-        m->NameChanged.AddHandler(v::EventHandler<Recorder, v::VoidEventArg>(this, &Recorder::OnName));
-        m->FrameChanged.AddHandler(v::EventHandler<Recorder, v::VoidEventArg>(this, &Recorder::OnFrame));
+        m->NameChanged.AddHandler(
+            v::EventHandler<MonitorRecorder, v::VoidEventArg>(this, &MonitorRecorder::OnName));
+        m->FrameChanged.AddHandler(
+            v::EventHandler<MonitorRecorder, v::VoidEventArg>(this, &MonitorRecorder::OnFrame));
     }
     bool OnAdded(void*, v::Monitor*& m) {
         WatchMonitor(m);
@@ -101,12 +104,12 @@ public:
 // watched through a source that is empty at construction.
 struct MonitorsFixture : public ::testing::Test {
     void SetUp() override {
-        list = std::make_unique<v::PdrMonitors>(std::make_unique<FakeSource>(&system), nullptr);
+        list = std::make_unique<v::PdrMonitors>(std::make_unique<MonitorFakeSource>(&system), nullptr);
         recorder.Watch(*list);
     }
     std::map<std::uintptr_t, FakeMonitor> system;
     std::unique_ptr<v::PdrMonitors> list;
-    Recorder recorder;
+    MonitorRecorder recorder;
 };
 
 TEST_F(MonitorsFixture, NewMonitorsRaiseAddedThenNameThenFrame) {

@@ -29,9 +29,9 @@ struct FakeJoystick {
     std::vector<unsigned char> buttons;
 };
 
-class FakeSource : public v::PdrGamePads::Source {
+class GamePadFakeSource : public v::PdrGamePads::Source {
 public:
-    explicit FakeSource(std::array<FakeJoystick, 4>* joysticks) : mJoysticks(joysticks) {}
+    explicit GamePadFakeSource(std::array<FakeJoystick, 4>* joysticks) : mJoysticks(joysticks) {}
     bool IsPresent(int slot) override { return At(slot).present; }
     std::string GetGUID(int slot) override { return At(slot).guid; }
     std::string GetName(int slot) override { return At(slot).name; }
@@ -63,26 +63,27 @@ private:
 };
 
 // Every event of a manager and of adapters, in order, as text.
-struct Recorder {
+struct GamePadRecorder {
     void Watch(v::GamePads& pads) {
-        pads.ConnectedEvent.AddHandler(
-            v::EventHandler<Recorder, v::GamePadSlot::Type>(this, &Recorder::OnManagerConnected));
-        pads.DisconnectedEvent.AddHandler(
-            v::EventHandler<Recorder, v::GamePadSlot::Type>(this, &Recorder::OnManagerDisconnected));
+        pads.ConnectedEvent.AddHandler(v::EventHandler<GamePadRecorder, v::GamePadSlot::Type>(
+            this, &GamePadRecorder::OnManagerConnected));
+        pads.DisconnectedEvent.AddHandler(v::EventHandler<GamePadRecorder, v::GamePadSlot::Type>(
+            this, &GamePadRecorder::OnManagerDisconnected));
     }
     void Watch(v::GamePadEventAdapter& adapter) {
         adapter.ConnectedEvent.AddHandler(
-            v::EventHandler<Recorder, v::VoidEventArg>(this, &Recorder::OnConnected));
+            v::EventHandler<GamePadRecorder, v::VoidEventArg>(this, &GamePadRecorder::OnConnected));
         adapter.DisconnectedEvent.AddHandler(
-            v::EventHandler<Recorder, v::VoidEventArg>(this, &Recorder::OnDisconnected));
+            v::EventHandler<GamePadRecorder, v::VoidEventArg>(this, &GamePadRecorder::OnDisconnected));
         adapter.InputEvent.AddHandler(
-            v::EventHandler<Recorder, GamePadInput::Type>(this, &Recorder::OnInput));
+            v::EventHandler<GamePadRecorder, GamePadInput::Type>(this, &GamePadRecorder::OnInput));
     }
     void Watch(v::GamePadRawEventAdapter& adapter) {
         Watch(static_cast<v::GamePadEventAdapter&>(adapter));
-        adapter.RawAxisEvent.AddHandler(v::EventHandler<Recorder, std::uint64_t>(this, &Recorder::OnAxis));
+        adapter.RawAxisEvent.AddHandler(
+            v::EventHandler<GamePadRecorder, std::uint64_t>(this, &GamePadRecorder::OnAxis));
         adapter.RawButtonEvent.AddHandler(
-            v::EventHandler<Recorder, std::uint64_t>(this, &Recorder::OnButton));
+            v::EventHandler<GamePadRecorder, std::uint64_t>(this, &GamePadRecorder::OnButton));
     }
     bool OnManagerConnected(void*, v::GamePadSlot::Type& slot) {
         lines.push_back("plugged " + std::to_string(slot));
@@ -163,7 +164,7 @@ TEST(GamePadState, SticksHaveADeadZoneAndArmOnlyInsideIt) {
 class GamePadsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto source = std::make_unique<FakeSource>(&joysticks);
+        auto source = std::make_unique<GamePadFakeSource>(&joysticks);
         fake = source.get();
         pads = std::make_unique<v::PdrGamePads>(std::move(source));
         recorder.Watch(*pads);
@@ -176,9 +177,9 @@ protected:
         }
     }
     std::array<FakeJoystick, 4> joysticks;
-    FakeSource* fake = nullptr;
+    GamePadFakeSource* fake = nullptr;
     std::unique_ptr<v::PdrGamePads> pads;
-    Recorder recorder;
+    GamePadRecorder recorder;
 };
 
 TEST_F(GamePadsTest, PlugInputsAndUnplugReachTheAdapterOfTheSlot) {
@@ -324,16 +325,16 @@ TEST_F(GamePadMappingTest, TheMappingFileIsHandedToTheWindowSystemOnce) {
     std::array<FakeJoystick, 4> joysticks;
     {
         displaytest::LogCapture log("v.glfw.PdrGamePads", Poco::Message::PRIO_NOTICE);
-        auto source = std::make_unique<FakeSource>(&joysticks);
-        FakeSource* fake = source.get();
+        auto source = std::make_unique<GamePadFakeSource>(&joysticks);
+        GamePadFakeSource* fake = source.get();
         v::PdrGamePads pads(std::move(source));
         EXPECT_TRUE(fake->mappings.empty());
         EXPECT_TRUE(log.Lines().empty()); // a missing file is not logged
     }
     WriteMappingFile("# comment\r\nline one\r\nline two\n");
     displaytest::LogCapture log("v.glfw.PdrGamePads", Poco::Message::PRIO_NOTICE);
-    auto source = std::make_unique<FakeSource>(&joysticks);
-    FakeSource* fake = source.get();
+    auto source = std::make_unique<GamePadFakeSource>(&joysticks);
+    GamePadFakeSource* fake = source.get();
     v::PdrGamePads pads(std::move(source));
     ASSERT_EQ(fake->mappings.size(), 1u);
     EXPECT_EQ(fake->mappings[0], "# comment\nline one\nline two\n");
@@ -381,8 +382,8 @@ TEST_F(GamePadMappingTest, MalformedAndOversizedMappingFilesAreSurvived) {
     }
     std::array<FakeJoystick, 4> joysticks;
     displaytest::LogCapture log("v.glfw.PdrGamePads", Poco::Message::PRIO_NOTICE);
-    auto source = std::make_unique<FakeSource>(&joysticks);
-    FakeSource* fake = source.get();
+    auto source = std::make_unique<GamePadFakeSource>(&joysticks);
+    GamePadFakeSource* fake = source.get();
     v::PdrGamePads pads(std::move(source));
     EXPECT_TRUE(fake->mappings.empty());
     ASSERT_EQ(log.Lines().size(), 1u);

@@ -20,7 +20,7 @@ namespace {
 using Vertex = v::Graphics2D::Vertex;
 using Rect = v::Rectangle<float>;
 
-const v::ColorRGBA kRed{1.0f, 0.0f, 0.0f, 1.0f};
+using g2dtest::kRed;
 
 class Graphics2DImage : public g2dtest::RecordingTest {
 protected:

@@ -21,6 +21,10 @@
 
 namespace g2dtest {
 
+// The opaque red and white that the 2D tests draw with.
+inline const v::ColorRGBA kRed{1.0f, 0.0f, 0.0f, 1.0f};
+inline const v::ColorRGBA kWhite = v::ColorRGBA::white;
+
 // Registers the framework's built-in shader documents once per process.
 inline void LoadFrameworkShaders() {
     static const bool loaded = [] {

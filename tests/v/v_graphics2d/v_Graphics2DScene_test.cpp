@@ -14,7 +14,7 @@ namespace {
 
 testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
-const v::ColorRGBA kRed{1.0f, 0.0f, 0.0f, 1.0f};
+using g2dtest::kRed;
 
 using SceneBackends = testing::Types<gltest::gl3Backend, gltest::es2Backend>;
 

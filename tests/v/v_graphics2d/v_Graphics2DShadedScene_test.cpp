@@ -15,13 +15,13 @@
 
 namespace {
 
-const v::ColorRGBA kWhite = v::ColorRGBA::white;
+using g2dtest::kWhite;
 
-using SceneBackends = testing::Types<gltest::gl3Backend, gltest::gl2Backend, gltest::es2Backend>;
+using ShadedSceneBackends = testing::Types<gltest::gl3Backend, gltest::gl2Backend, gltest::es2Backend>;
 
 template <typename B>
 class Graphics2DShadedScene : public g2dtest::SceneTest<B> {};
-TYPED_TEST_SUITE(Graphics2DShadedScene, SceneBackends, gltest::BackendNames);
+TYPED_TEST_SUITE(Graphics2DShadedScene, ShadedSceneBackends, gltest::BackendNames);
 
 TYPED_TEST(Graphics2DShadedScene, ShadedCurvesCoverWhatTheirRingsCover) {
     struct Case {

@@ -11,8 +11,8 @@ namespace {
 using Cap = v::Graphics2D::LineCap;
 using Join = v::Graphics2D::LineJoin;
 
-const v::ColorRGBA kRed{1.0f, 0.0f, 0.0f, 1.0f};
-const v::ColorRGBA kWhite = v::ColorRGBA::white;
+using g2dtest::kRed;
+using g2dtest::kWhite;
 
 using SceneBackends = testing::Types<gltest::gl3Backend, gltest::es2Backend>;
 

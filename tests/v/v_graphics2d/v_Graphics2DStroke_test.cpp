@@ -20,7 +20,7 @@ using Cap = v::Graphics2D::LineCap;
 using Join = v::Graphics2D::LineJoin;
 using Rect = v::Rectangle<float>;
 
-const v::ColorRGBA kRed{1.0f, 0.0f, 0.0f, 1.0f};
+using g2dtest::kRed;
 const v::ColorRGBA kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 
 class Graphics2DStroke : public g2dtest::RecordingTest {

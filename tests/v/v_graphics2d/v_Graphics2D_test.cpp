@@ -20,7 +20,7 @@ using rendertest::LogCapture;
 using Rect = v::Rectangle<float>;
 using IRect = v::Rectangle<int>;
 
-const v::ColorRGBA kRed{1.0f, 0.0f, 0.0f, 1.0f};
+using g2dtest::kRed;
 
 // A 640 x 480 drawing context with the GUI's capacities on the recording context.
 class Graphics2DRecording : public g2dtest::RecordingTest {

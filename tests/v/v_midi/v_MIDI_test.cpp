@@ -19,29 +19,30 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using MIDIBytes = std::vector<uint8_t>;
 
 // Collects the texts of the records written to some loggers.
 using Capture = testsupport::CaptureChannel;
 
 // Writes every manager and endpoint event as one line, in delivery order.
-class Recorder {
+class MIDIRecorder {
 public:
     void Watch(v::MIDI& midi) {
-        midi.mEndpointAdded.AddHandler(v::EventHandler<Recorder, v::MIDIEndpoint*>(this, &Recorder::OnAdded));
+        midi.mEndpointAdded.AddHandler(
+            v::EventHandler<MIDIRecorder, v::MIDIEndpoint*>(this, &MIDIRecorder::OnAdded));
         midi.mEndpointRemoved.AddHandler(
-            v::EventHandler<Recorder, v::MIDIEndpoint*>(this, &Recorder::OnRemoved));
+            v::EventHandler<MIDIRecorder, v::MIDIEndpoint*>(this, &MIDIRecorder::OnRemoved));
         midi.mEndpointChanged.AddHandler(
-            v::EventHandler<Recorder, v::MIDIEndpoint*>(this, &Recorder::OnChanged));
+            v::EventHandler<MIDIRecorder, v::MIDIEndpoint*>(this, &MIDIRecorder::OnChanged));
     }
     void Listen(v::MIDIEndpoint* endpoint) {
         endpoint->mMessageReceived.AddHandler(
-            v::EventHandler<Recorder, Poco::SharedPtr<v::MIDIMessage>>(this, &Recorder::OnMessage));
+            v::EventHandler<MIDIRecorder, Poco::SharedPtr<v::MIDIMessage>>(this, &MIDIRecorder::OnMessage));
     }
     void ListenRPN(v::MIDIEndpoint* endpoint) {
         endpoint->SetRPNDetection(true);
         endpoint->mRPNReceived.AddHandler(
-            v::EventHandler<Recorder, v::MIDIRPNMessage>(this, &Recorder::OnRPN));
+            v::EventHandler<MIDIRecorder, v::MIDIRPNMessage>(this, &MIDIRecorder::OnRPN));
     }
 
     std::vector<std::string> Take() {
@@ -145,7 +146,7 @@ protected:
     std::unique_ptr<v::LoopbackMIDIDevices> mDevicesOwned = std::make_unique<v::LoopbackMIDIDevices>();
     v::LoopbackMIDIDevices* mDevices = mDevicesOwned.get();
     v::EventQueue mQueue;
-    Recorder mRecorder;
+    MIDIRecorder mRecorder;
     std::unique_ptr<v::PdrMIDI> mMIDI;
     Poco::AutoPtr<Capture> mCapture;
     std::vector<Poco::Channel::Ptr> mOldChannels;
@@ -322,7 +323,7 @@ TEST_F(MIDITest, LoopbackCarriesShortAndSystemExclusiveMessages) {
         midi.Send(output, message);
     EXPECT_EQ(
         mDevices->GetSent("synth.out"),
-        (std::vector<Bytes>{
+        (std::vector<MIDIBytes>{
             {0x93, 60, 100}, {0xE0, 0x00, 0x40}, {0xCF, 7}, {0xF8}, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}));
 
     EXPECT_TRUE(mRecorder.messages.empty()); // queued
@@ -351,7 +352,7 @@ TEST_F(MIDITest, SendSkipsWhatHasNoBytesOrNoOutput) {
 
     // Data values above 127 would reach the receiver as status bytes: only 7 bits go out.
     midi.Send(output, v::MIDIMessage(0, v::MIDIMessage::CONTROLCHANGE, 200, 255));
-    EXPECT_EQ(mDevices->GetSent("synth.out"), (std::vector<Bytes>{{0xB0, 0x48, 0x7F}}));
+    EXPECT_EQ(mDevices->GetSent("synth.out"), (std::vector<MIDIBytes>{{0xB0, 0x48, 0x7F}}));
 }
 
 TEST_F(MIDITest, InputParsesRunningStatusSplitSysexAndRealTimeBytes) {
@@ -422,16 +423,16 @@ TEST_F(MIDITest, SendToAllGoesToEveryOutputInOrder) {
     v::PdrMIDI& midi = Start();
 
     midi.SendToAll(v::MIDIRPNMessage(1, 0, 8192, false));
-    const std::vector<Bytes> six = {{0xB1, 101, 0}, {0xB1, 100, 0},   {0xB1, 6, 0x40},
-                                    {0xB1, 38, 0},  {0xB1, 101, 127}, {0xB1, 100, 127}};
+    const std::vector<MIDIBytes> six = {{0xB1, 101, 0}, {0xB1, 100, 0},   {0xB1, 6, 0x40},
+                                        {0xB1, 38, 0},  {0xB1, 101, 127}, {0xB1, 100, 127}};
     EXPECT_EQ(mDevices->GetSent("one"), six);
     EXPECT_EQ(mDevices->GetSent("two"), six);
 
     midi.SendToAll(std::vector<v::MIDIMessage>{v::MIDIMessage(0, v::MIDIMessage::START, 0, 0),
                                                v::MIDIMessage(0, v::MIDIMessage::STOP, 0, 0)});
     EXPECT_EQ(mDevices->GetSent("two").size(), 8u);
-    EXPECT_EQ(mDevices->GetSent("two")[6], (Bytes{0xFA}));
-    EXPECT_EQ(mDevices->GetSent("two")[7], (Bytes{0xFC}));
+    EXPECT_EQ(mDevices->GetSent("two")[6], (MIDIBytes{0xFA}));
+    EXPECT_EQ(mDevices->GetSent("two")[7], (MIDIBytes{0xFC}));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -639,10 +640,10 @@ TEST_F(MIDITest, RescansLoseNothingOfADeviceThatStays) {
     for (int i = 0; i < kMessages; ++i) {
         ASSERT_EQ(mRecorder.messages[static_cast<size_t>(i)].GetData1(), i % 128) << i;
     }
-    const std::vector<Bytes> sent = mDevices->GetSent("keep.out");
+    const std::vector<MIDIBytes> sent = mDevices->GetSent("keep.out");
     ASSERT_EQ(sent.size(), static_cast<size_t>(kMessages));
     for (int i = 0; i < kMessages; ++i) {
-        ASSERT_EQ(sent[static_cast<size_t>(i)], (Bytes{0xB1, static_cast<uint8_t>(i % 128), 1})) << i;
+        ASSERT_EQ(sent[static_cast<size_t>(i)], (MIDIBytes{0xB1, static_cast<uint8_t>(i % 128), 1})) << i;
     }
 }
 

@@ -284,7 +284,7 @@ using MessagePtr = Poco::SharedPtr<v::OSCReceivedMessage>;
 using vtest::FlushUntil;
 using vtest::Recorder;
 
-const Poco::Net::SocketAddress kLoopbackAnyPort("127.0.0.1", 0);
+using vtest::kLoopbackAnyPort;
 
 std::vector<std::string> Addresses(const Recorder<MessagePtr>& recorder) {
     std::vector<std::string> out;

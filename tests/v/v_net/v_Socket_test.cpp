@@ -31,7 +31,7 @@ using vtest::FlushUntil;
 using vtest::Recorder;
 using Packet = Poco::SharedPtr<v::UDPReceivedPacket>;
 
-const Poco::Net::SocketAddress kLoopbackAnyPort("127.0.0.1", 0);
+using vtest::kLoopbackAnyPort;
 
 std::string ToString(const Packet& packet) {
     return std::string(packet->GetBytes(), packet->GetSize());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <Poco/Net/Socket.h>
+#include <Poco/Net/SocketAddress.h>
 #include <Poco/Net/SocketImpl.h>
 
 #include <linux/audit.h>
@@ -72,6 +73,9 @@ inline void ExpectDeliveredAtTheFlushOrAtOnce(bool queued, v::EventQueue& queue,
         EXPECT_EQ(queue.GetSize(), 0u);
     }
 }
+
+// An address on the loopback interface whose port the system picks when a socket binds it.
+inline const Poco::Net::SocketAddress kLoopbackAnyPort("127.0.0.1", 0);
 
 // Records every payload of the events it is attached to, with the sender.
 template <class T>

@@ -12,7 +12,8 @@ using rendertest::LogCapture;
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kNativeContextWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 template <typename B>
 class GLNativeContext : public testing::Test {

@@ -15,7 +15,8 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kContextWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 using gltest::GLCallLog;
 using gltest::RGBA;
@@ -23,9 +24,10 @@ using gltest::ScopedGLCallLog;
 using gltest::Vertex;
 
 // Records what a logger writes while it lives.
-class LogCapture : public testsupport::LogCapture {
+class ContextLogCapture : public testsupport::LogCapture {
 public:
-    explicit LogCapture(const std::string& name) : testsupport::LogCapture(name, Poco::Message::PRIO_DEBUG) {}
+    explicit ContextLogCapture(const std::string& name)
+        : testsupport::LogCapture(name, Poco::Message::PRIO_DEBUG) {}
 };
 
 // A display of a given logical height and content scale, as the application sets one current
@@ -117,7 +119,8 @@ TYPED_TEST(GLRenderContext, RefusedDrawsLeaveTheCountersAlone) {
     const std::uint64_t commands = this->mContext->GetCommandsThisFrame();
     {
         // Without a fragment shader nothing at all reaches the driver.
-        LogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
+        ContextLogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) +
+                              ".PdrRenderContext");
         ScopedGLCallLog calls;
         v::DrawState state = this->State(quad);
         state.shaders[4] = nullptr;
@@ -127,7 +130,8 @@ TYPED_TEST(GLRenderContext, RefusedDrawsLeaveTheCountersAlone) {
     }
     {
         // Indices of three bytes: the state is applied, nothing is drawn.
-        LogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
+        ContextLogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) +
+                              ".PdrRenderContext");
         v::IndexBuffer indices(4, 3, v::BufferUsage::STATIC, 1);
         ScopedGLCallLog calls;
         v::DrawState state = this->State(quad);
@@ -552,7 +556,7 @@ TYPED_TEST(GLRenderContext, FramebufferAttachesACleanTextureOnce) {
 // once per operation, and left alone by clears and draws; a complete one after it draws as usual.
 TYPED_TEST(GLRenderContext, IncompleteRenderTargetIsLoggedAndNotDrawnInto) {
     auto& context = *this->mContext;
-    LogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
+    ContextLogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
     this->PushTarget("gltest.rc.incomplete", v::TextureFormat::DEPTH16);
     {
         ScopedGLCallLog calls;
@@ -832,7 +836,7 @@ TYPED_TEST(GLRenderContext, TexturesBeyondTheLastUnitStayUnboundWithOneLogLine) 
     const v::DrawState state =
         this->State(this->Vertices(gltest::Quad(-1.0f, -1.0f, 1.0f, 1.0f, {255, 255, 255, 255})), two);
 
-    LogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
+    ContextLogCapture log(std::string("v.") + v::GetGLBackendSpace(TypeParam::kind) + ".PdrRenderContext");
     {
         ScopedGLCallLog calls;
         for (int frame = 0; frame < 3; ++frame) {

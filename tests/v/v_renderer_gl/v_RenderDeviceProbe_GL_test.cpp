@@ -10,7 +10,7 @@ using rendertest::LogCapture;
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kProbeWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 template <typename B>
 class GLProbe : public testing::Test {

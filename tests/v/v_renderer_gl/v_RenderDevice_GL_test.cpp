@@ -14,7 +14,7 @@ using rendertest::LogCapture;
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kDeviceWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 // The switch that turns a back end that does not start from a skip into a failure.
 TEST(GLRequiredBackends, SwitchListsKeysOrAll) {

@@ -10,15 +10,15 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kShaderWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 using gltest::GLCallLog;
 using gltest::ScopedGLCallLog;
 
 // Records what the framework's general logger writes while it lives.
-class LogCapture : public testsupport::LogCapture {
+class ShaderLogCapture : public testsupport::LogCapture {
 public:
-    LogCapture() : testsupport::LogCapture("v", Poco::Message::PRIO_DEBUG) {}
+    ShaderLogCapture() : testsupport::LogCapture("v", Poco::Message::PRIO_DEBUG) {}
     // The first line that starts with the prefix, or "".
     std::string Find(const std::string& prefix) const {
         for (const std::string& line : Lines()) {
@@ -113,7 +113,7 @@ TYPED_TEST(GLShaders, VersionLineIsPutInFrontWhereTheBackEndNeedsIt) {
 }
 
 TYPED_TEST(GLShaders, StagesTheBackEndLacksGetNoDriverShader) {
-    LogCapture log;
+    ShaderLogCapture log;
     v::ShaderResource* resource =
         this->Shader("gltest.shader.geometry", v::ShaderType::GEOMETRY,
                      "layout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() {}\n");
@@ -129,7 +129,7 @@ TYPED_TEST(GLShaders, StagesTheBackEndLacksGetNoDriverShader) {
 TYPED_TEST(GLShaders, CompileAndLinkFailuresAreReportedAndDrawNothing) {
     v::TextureResource* target = this->PushTarget("gltest.shader.broken.target");
     this->ClearTo(0.0f, 0.0f, 1.0f, 1.0f);
-    LogCapture log;
+    ShaderLogCapture log;
     v::ShaderResource* broken = this->Shader("gltest.shader.broken", v::ShaderType::FRAGMENT,
                                              "void main() { this is not a shader }\n");
     broken->AddParameter("u_tint", "", v::ShaderParameterType::FLOAT4, 1);
@@ -250,7 +250,7 @@ TYPED_TEST(GLShaders, ArrayUniformsAreFoundWithoutTheirIndex) {
 
 TYPED_TEST(GLShaders, ReleasingAShaderDropsEveryProgramThatUsesIt) {
     // Compile and link failures, and what the device and context log, are shown with any failure.
-    LogCapture log;
+    ShaderLogCapture log;
     const auto logged = [&log] {
         std::string text = "\nlog:";
         for (const std::string& line : log.Lines()) {

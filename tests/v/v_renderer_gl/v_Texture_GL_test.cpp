@@ -4,7 +4,8 @@
 
 namespace {
 
-testing::Environment* const kWindowSystem = testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
+testing::Environment* const kTextureWindowSystem =
+    testing::AddGlobalTestEnvironment(new gltest::WindowSystem);
 
 using gltest::GLCallLog;
 using gltest::ScopedGLCallLog;

@@ -26,18 +26,18 @@ namespace {
 using v::GUITextField;
 using v::GUIViewFlag;
 using Rect = v::Rectangle<float>;
-constexpr int kBackspace = 259;
-constexpr int kDelete = 261;
-constexpr int kRight = 262;
-constexpr int kLeft = 263;
-constexpr int kDown = 264;
-constexpr int kUp = 265;
-constexpr int kHome = 268;
-constexpr int kEnd = 269;
-constexpr int kLeftShift = 340;
-constexpr int kShift = 1;
-constexpr int kCtrl = 2;
-constexpr int kSuper = 8;
+constexpr int kFieldBackspace = 259;
+constexpr int kFieldDelete = 261;
+constexpr int kFieldRight = 262;
+constexpr int kFieldLeft = 263;
+constexpr int kFieldDown = 264;
+constexpr int kFieldUp = 265;
+constexpr int kFieldHome = 268;
+constexpr int kFieldEnd = 269;
+constexpr int kFieldLeftShift = 340;
+constexpr int kFieldShift = 1;
+constexpr int kFieldCtrl = 2;
+constexpr int kFieldSuper = 8;
 
 using FieldDisplay = guitest::WindowlessDisplay<800, 600>;
 
@@ -175,7 +175,7 @@ TEST_F(TextFieldTest, TabMovesBetweenTwoFieldsOfAScopeAndWraps) {
     const struct {
         int modifiers;
         GUITextField* expected;
-    } steps[] = {{0, two}, {0, one}, {kShift, two}, {kShift, one}};
+    } steps[] = {{0, two}, {0, one}, {kFieldShift, two}, {kFieldShift, one}};
     for (const auto& step : steps) {
         EXPECT_TRUE(Key(v::Key::TAB, step.modifiers));
         EXPECT_EQ(gui->GetFocusedView(), step.expected);
@@ -188,7 +188,7 @@ TEST_F(TextFieldTest, TabMovesBetweenTwoFieldsOfAScopeAndWraps) {
 }
 
 // Collects the clipboard notifications the GUI posts to the application.
-struct ClipboardCollector {
+struct FieldClipboardCollector {
     void On(v::ClipboardNotification* n) { texts.push_back(n->GetText()); }
     std::vector<std::string> texts;
 };
@@ -197,9 +197,9 @@ TEST_F(TextFieldTest, ClipboardCommandsOnTheFocusedField) {
     v::App app;
     v::NotificationQueue queue;
     app.SetNotificationQueue(&queue);
-    ClipboardCollector collector;
-    queue.AddHandler(v::NotificationHandler<ClipboardCollector, v::ClipboardNotification>(
-        &collector, &ClipboardCollector::On));
+    FieldClipboardCollector collector;
+    queue.AddHandler(v::NotificationHandler<FieldClipboardCollector, v::ClipboardNotification>(
+        &collector, &FieldClipboardCollector::On));
     GUITextField* field = Add({0, 0, 200, 20}, "hello world");
     gui->SetFocus(field);
 
@@ -281,7 +281,7 @@ TEST_F(TextFieldTest, EnterCommitsOnceAndFocusLossAddsNoSecondChange) {
     events.log.clear();
     gui->SetFocus(field);
     gui->OnDisplayText("d");
-    Key(kBackspace);
+    Key(kFieldBackspace);
     gui->OnDisplayText("c");
     EXPECT_TRUE(Key(v::Key::ENTER));
     gui->SetFocus(nullptr);
@@ -317,19 +317,19 @@ TEST_F(TextFieldTest, BackspaceAndDeleteRecordOneStepEachAndNothingAtTheEnds) {
     GUITextField* field = Add({0, 0, 200, 20}, "ab\xC3\xA9");
     field->SetSelectAllOnFocus(false);
     gui->SetFocus(field);
-    Key(kBackspace);
+    Key(kFieldBackspace);
     EXPECT_EQ(field->GetText(), "ab\xC3\xA9");
     EXPECT_TRUE(field->GetUndoStack().GetActions().empty()) << "Backspace at 0 records nothing";
     EXPECT_FALSE(field->IsEdited());
-    Key(kEnd);
-    Key(kDelete);
+    Key(kFieldEnd);
+    Key(kFieldDelete);
     EXPECT_TRUE(field->GetUndoStack().GetActions().empty()) << "Delete at the end records nothing";
 
     // One code point at a time, each one undo step.
-    Key(kBackspace);
+    Key(kFieldBackspace);
     EXPECT_EQ(field->GetText(), "ab");
-    Key(kHome);
-    Key(kDelete);
+    Key(kFieldHome);
+    Key(kFieldDelete);
     EXPECT_EQ(field->GetText(), "b");
     EXPECT_EQ(field->GetCursorOffset(), 0u);
     EXPECT_EQ(field->GetUndoStack().GetActions().size(), 2u);
@@ -340,7 +340,7 @@ TEST_F(TextFieldTest, BackspaceAndDeleteRecordOneStepEachAndNothingAtTheEnds) {
     EXPECT_EQ(field->GetCursorOffset(), 3u);
     // A selection goes in one step.
     field->SetSelectionRange(0, 2);
-    Key(kDelete);
+    Key(kFieldDelete);
     EXPECT_EQ(field->GetText(), "\xC3\xA9");
     EXPECT_EQ(field->GetUndoStack().GetActions().size(), 1u);
 }
@@ -401,25 +401,25 @@ TEST_F(TextFieldTest, ArrowHomeAndEndKeysWithAndWithoutShift) {
         v::GUITextSelection expected;
     };
     const Row rows[] = {
-        {"Right", 2, 2, kRight, 0, Sel(3, 3, 0)},
-        {"Right at the end", 5, 5, kRight, 0, Sel(5, 5, 0)},
-        {"Right collapses to the end", 1, 4, kRight, 0, Sel(4, 4, 0)},
-        {"Left", 2, 2, kLeft, 0, Sel(1, 1, 0)},
-        {"Left at 0", 0, 0, kLeft, 0, Sel(0, 0, 0)},
-        {"Left collapses to the start", 4, 1, kLeft, 0, Sel(1, 1, 0)},
-        {"Home", 3, 3, kHome, 0, Sel(0, 0, 0)},
-        {"End", 1, 3, kEnd, 0, Sel(5, 5, 0)},
-        {"Up goes to the start", 3, 3, kUp, 0, Sel(0, 0, 0)},
-        {"Down goes to the end", 3, 3, kDown, 0, Sel(5, 5, 0)},
-        {"Ctrl+Down goes to the end", 3, 3, kDown, 2, Sel(5, 5, 0)},
-        {"Shift+Right", 2, 2, kRight, kShift, Sel(2, 3, 2)},
-        {"Shift+Right at the end", 5, 5, kRight, kShift, Sel(5, 5, 0)},
-        {"Shift+Left", 2, 2, kLeft, kShift, Sel(1, 2, 1)},
-        {"Shift+Left back onto the anchor", 3, 2, kLeft, kShift, Sel(2, 2, 0)},
-        {"Shift+Home", 3, 3, kHome, kShift, Sel(0, 3, 1)},
-        {"Shift+End keeps the anchor", 1, 3, kEnd, kShift, Sel(3, 5, 2)},
-        {"Shift+Up", 3, 3, kUp, kShift, Sel(0, 3, 1)},
-        {"Shift+Down", 3, 3, kDown, kShift, Sel(3, 5, 2)},
+        {"Right", 2, 2, kFieldRight, 0, Sel(3, 3, 0)},
+        {"Right at the end", 5, 5, kFieldRight, 0, Sel(5, 5, 0)},
+        {"Right collapses to the end", 1, 4, kFieldRight, 0, Sel(4, 4, 0)},
+        {"Left", 2, 2, kFieldLeft, 0, Sel(1, 1, 0)},
+        {"Left at 0", 0, 0, kFieldLeft, 0, Sel(0, 0, 0)},
+        {"Left collapses to the start", 4, 1, kFieldLeft, 0, Sel(1, 1, 0)},
+        {"Home", 3, 3, kFieldHome, 0, Sel(0, 0, 0)},
+        {"End", 1, 3, kFieldEnd, 0, Sel(5, 5, 0)},
+        {"Up goes to the start", 3, 3, kFieldUp, 0, Sel(0, 0, 0)},
+        {"Down goes to the end", 3, 3, kFieldDown, 0, Sel(5, 5, 0)},
+        {"Ctrl+Down goes to the end", 3, 3, kFieldDown, 2, Sel(5, 5, 0)},
+        {"Shift+Right", 2, 2, kFieldRight, kFieldShift, Sel(2, 3, 2)},
+        {"Shift+Right at the end", 5, 5, kFieldRight, kFieldShift, Sel(5, 5, 0)},
+        {"Shift+Left", 2, 2, kFieldLeft, kFieldShift, Sel(1, 2, 1)},
+        {"Shift+Left back onto the anchor", 3, 2, kFieldLeft, kFieldShift, Sel(2, 2, 0)},
+        {"Shift+Home", 3, 3, kFieldHome, kFieldShift, Sel(0, 3, 1)},
+        {"Shift+End keeps the anchor", 1, 3, kFieldEnd, kFieldShift, Sel(3, 5, 2)},
+        {"Shift+Up", 3, 3, kFieldUp, kFieldShift, Sel(0, 3, 1)},
+        {"Shift+Down", 3, 3, kFieldDown, kFieldShift, Sel(3, 5, 2)},
     };
     GUITextField* field = Add({0, 0, 200, 20}, "hello");
     field->SetSelectAllOnFocus(false);
@@ -433,7 +433,7 @@ TEST_F(TextFieldTest, ArrowHomeAndEndKeysWithAndWithoutShift) {
     }
     // Releases do nothing; every key is reported handled.
     field->SetCursorOffset(2, false);
-    EXPECT_TRUE(Key(kRight, 0, v::Display::kKeyUp));
+    EXPECT_TRUE(Key(kFieldRight, 0, v::Display::kKeyUp));
     EXPECT_TRUE(Key('A'));
     EXPECT_EQ(field->GetCursorOffset(), 2u);
     EXPECT_EQ(field->GetText(), "hello");
@@ -496,7 +496,7 @@ TEST_F(TextFieldTest, PointerPlacesTheCursorAndDragsASelection) {
     Pointer(v::Pointer::UP, at(3), y);
     EXPECT_EQ(field->GetSelection(), Sel(3, 3, 0));
     // Shift+click extends from the cursor, then keeps the end farther from the click.
-    display->OnKeyDown(kLeftShift, kShift);
+    display->OnKeyDown(kFieldLeftShift, kFieldShift);
     Pointer(v::Pointer::DOWN, at(5), y);
     Pointer(v::Pointer::UP, at(5), y);
     EXPECT_EQ(field->GetSelection(), Sel(3, 5, 2));
@@ -506,7 +506,7 @@ TEST_F(TextFieldTest, PointerPlacesTheCursorAndDragsASelection) {
     Pointer(v::Pointer::DOWN, at(4), y);
     Pointer(v::Pointer::UP, at(4), y);
     EXPECT_EQ(field->GetSelection(), Sel(1, 4, 2)) << "nearer the end: the start stays";
-    display->OnKeyUp(kLeftShift);
+    display->OnKeyUp(kFieldLeftShift);
 
     // Centred text: the alignment shift counts.
     field->SetTextAlignment({2, 2});
@@ -524,7 +524,7 @@ TEST_F(TextFieldTest, LongTextScrollsTheCursorToTheEdgeAndReturnsOnFocusLoss) {
     Render();
     ASSERT_GT(field->GetTextWidth(), field->GetTextRect().w);
     gui->SetFocus(field);
-    Key(kEnd);
+    Key(kFieldEnd);
     Render();
     const float rectWidth = field->GetTextRect().w;
     EXPECT_NEAR(field->GetCursorX() + field->GetTextOffset().x, rectWidth, 1.0f)
@@ -532,14 +532,14 @@ TEST_F(TextFieldTest, LongTextScrollsTheCursorToTheEdgeAndReturnsOnFocusLoss) {
     EXPECT_LT(field->GetTextOffset().x, 0.0f);
     // Moving left inside the visible part does not scroll.
     const float scrolled = field->GetTextOffset().x;
-    Key(kLeft);
+    Key(kFieldLeft);
     Render();
     EXPECT_EQ(field->GetTextOffset().x, scrolled);
     // Home brings the start back to the left edge.
-    Key(kHome);
+    Key(kFieldHome);
     Render();
     EXPECT_EQ(field->GetTextOffset().x, 0.0f);
-    Key(kEnd);
+    Key(kFieldEnd);
     Render();
     ASSERT_LT(field->GetTextOffset().x, 0.0f);
     gui->SetFocus(nullptr);
@@ -570,7 +570,7 @@ TEST_F(TextFieldTest, CursorBlinksFromTheLastInput) {
     GUITextField* field = Add({0, 0, 100, 20}, "abc");
     clock.SetMillis(1000);
     gui->SetFocus(field);
-    Key(kRight);
+    Key(kFieldRight);
     EXPECT_EQ(field->GetBlinkFactor(), 1.0f);
     clock.AdvanceMillis(599);
     EXPECT_EQ(field->GetBlinkFactor(), 1.0f);
@@ -578,7 +578,7 @@ TEST_F(TextFieldTest, CursorBlinksFromTheLastInput) {
     EXPECT_NEAR(field->GetBlinkFactor(), 0.99f, 1e-5f);
     clock.AdvanceMillis(349);
     EXPECT_NEAR(field->GetBlinkFactor(), std::fabs(std::cos(349000.0 * 0.0000045)) * 0.66 + 0.33, 1e-5);
-    Key(kLeft);
+    Key(kFieldLeft);
     EXPECT_EQ(field->GetBlinkFactor(), 1.0f) << "a key restarts the steady phase";
 }
 
@@ -597,7 +597,7 @@ TEST_F(TextFieldTest, AnEditedFieldAsksForTheFramesOfItsCaret) {
     EXPECT_FALSE(schedule.IsDue(1900.0)) << "a field not being edited does not animate";
 
     gui->SetFocus(field);
-    Key(kRight);
+    Key(kFieldRight);
     draw();
     // Steady until 600 ms after the key, then a step of the pulse at a time.
     EXPECT_FALSE(schedule.IsDue(1599.0));
@@ -692,20 +692,20 @@ TEST_F(TextFieldTest, CtrlMovesAndDeletesByWords) {
         std::string text;
         v::GUITextSelection selection;
     } steps[] = {
-        {kBackspace, kCtrl, "foo_1, bar.baz", Sel(0, 0, 0)}, // at column 0: nothing
-        {kRight, kCtrl, "foo_1, bar.baz", Sel(5, 5, 0)},
-        {kRight, kCtrl, "foo_1, bar.baz", Sel(10, 10, 0)},
-        {kRight, kCtrl | kShift, "foo_1, bar.baz", Sel(10, 14, 2)},
-        {kLeft, kCtrl, "foo_1, bar.baz", Sel(11, 11, 0)},
-        {kLeft, kCtrl | kShift, "foo_1, bar.baz", Sel(7, 11, 1)},
-        {kRight, 0, "foo_1, bar.baz", Sel(11, 11, 0)},
-        {kBackspace, kCtrl, "foo_1, baz", Sel(7, 7, 0)},
-        {kDelete, kCtrl, "foo_1, ", Sel(7, 7, 0)},
-        {kDelete, kCtrl, "foo_1, ", Sel(7, 7, 0)}, // at the end: nothing
-        {kLeft, kCtrl, "foo_1, ", Sel(0, 0, 0)},
-        {kLeft, kCtrl, "foo_1, ", Sel(0, 0, 0)}, // no word before: the start
-        {kRight, kCtrl, "foo_1, ", Sel(5, 5, 0)},
-        {kRight, kCtrl, "foo_1, ", Sel(7, 7, 0)}, // no word after: the end
+        {kFieldBackspace, kFieldCtrl, "foo_1, bar.baz", Sel(0, 0, 0)}, // at column 0: nothing
+        {kFieldRight, kFieldCtrl, "foo_1, bar.baz", Sel(5, 5, 0)},
+        {kFieldRight, kFieldCtrl, "foo_1, bar.baz", Sel(10, 10, 0)},
+        {kFieldRight, kFieldCtrl | kFieldShift, "foo_1, bar.baz", Sel(10, 14, 2)},
+        {kFieldLeft, kFieldCtrl, "foo_1, bar.baz", Sel(11, 11, 0)},
+        {kFieldLeft, kFieldCtrl | kFieldShift, "foo_1, bar.baz", Sel(7, 11, 1)},
+        {kFieldRight, 0, "foo_1, bar.baz", Sel(11, 11, 0)},
+        {kFieldBackspace, kFieldCtrl, "foo_1, baz", Sel(7, 7, 0)},
+        {kFieldDelete, kFieldCtrl, "foo_1, ", Sel(7, 7, 0)},
+        {kFieldDelete, kFieldCtrl, "foo_1, ", Sel(7, 7, 0)}, // at the end: nothing
+        {kFieldLeft, kFieldCtrl, "foo_1, ", Sel(0, 0, 0)},
+        {kFieldLeft, kFieldCtrl, "foo_1, ", Sel(0, 0, 0)}, // no word before: the start
+        {kFieldRight, kFieldCtrl, "foo_1, ", Sel(5, 5, 0)},
+        {kFieldRight, kFieldCtrl, "foo_1, ", Sel(7, 7, 0)}, // no word after: the end
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "key " << step.key << " after " << field->GetText());
@@ -725,9 +725,9 @@ TEST_F(TextFieldTest, SuperShiftUpAndDownExtendToTheEnds) {
     field->SetSelectAllOnFocus(false);
     gui->SetFocus(field);
     field->SetCursorOffset(2, false);
-    Key(kDown, kSuper | kShift);
+    Key(kFieldDown, kFieldSuper | kFieldShift);
     EXPECT_EQ(field->GetSelection(), Sel(2, 6, 2)) << "to the end, as Shift+End";
-    Key(kUp, kSuper | kShift);
+    Key(kFieldUp, kFieldSuper | kFieldShift);
     EXPECT_EQ(field->GetSelection(), Sel(0, 2, 1)) << "to the start, as Shift+Home";
     field->MoveToEndOfDocumentAndModifySelection();
     EXPECT_EQ(field->GetSelection(), Sel(2, 6, 2));
@@ -768,7 +768,7 @@ TEST_F(TextFieldTest, CompositionStandsSelectedAndLeavesNoUndoStep) {
     EXPECT_EQ(field->GetText(), "akab");
     EXPECT_EQ(field->GetSelection(), Sel(1, 3, 2));
     EXPECT_EQ(field->GetComposition(), "ka");
-    EXPECT_TRUE(Key(kLeft)) << "keys do nothing while composing";
+    EXPECT_TRUE(Key(kFieldLeft)) << "keys do nothing while composing";
     EXPECT_EQ(field->GetSelection(), Sel(1, 3, 2));
     field->Undo();
     EXPECT_EQ(field->GetText(), "akab") << "nor does undo";
