@@ -4,7 +4,9 @@
 # linkage (a helper in an anonymous namespace, a static constant) is also one of another file of the
 # target: in one compile the second definition is refused. The files of one target on one of the sets
 # below compile together, in batches of their own (each set was tried so, its files in the target's
-# order); those on the last list compile alone. Renaming one of the two names takes a file off them.
+# order); those on the last list compile alone. Renaming one of the two names takes a file off them;
+# the two files left alone each define a benchmark function of the same name as another file's,
+# and a benchmark is listed and compared by its function's name.
 set(SONDRELL_UNITY_SET_1
   src/panels/ZBEditorPanelControl.cpp
   src/panels/ZBMappingLocalView.cpp
@@ -55,12 +57,6 @@ set(SONDRELL_UNITY_SET_3
 )
 set(SONDRELL_UNITY_SETS 3)
 set(SONDRELL_UNITY_ALONE
-  benchmarks/src/editor/ZBEditorCanvas_bench.cpp
-  benchmarks/src/editor/ZBEditorPaste_bench.cpp
-  benchmarks/src/editor/ZBEditorUndo_bench.cpp
-  benchmarks/src/panels/ZBEditorPanel_bench.cpp
-  benchmarks/src/scriptapi/ZBScript_bench.cpp
-  benchmarks/src/surface/ZBControlSurfaceView_bench.cpp
   benchmarks/v/v_base/v_Text_bench.cpp
   benchmarks/v/v_render/v_RenderDevice_bench.cpp
 )

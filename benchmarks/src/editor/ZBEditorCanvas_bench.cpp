@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kControls = 1000;
+constexpr int kCanvasControls = 1000;
 constexpr int kColumns = 40;
 // The document holds the controls' 1,280 x 700 block; the canvas shows all of it at zoom 1 beside
 // its rulers and scroll bars.
@@ -54,18 +54,18 @@ ZBControlFonts OpenFonts() {
 }
 
 // The canvas's context, answering the faces as the application's does.
-class FacesContext : public editortest::TestContext, public ZBControlFontSource {
+class CanvasFacesContext : public editortest::TestContext, public ZBControlFontSource {
 public:
     ZBControlFonts GetControlFonts() const override { return OpenFonts(); }
 };
 
-ZBDocument::Ptr MakeDocument() {
+ZBDocument::Ptr MakeCanvasDocument() {
     const ZBControlType::Type types[] = {ZBControlType::BOX,     ZBControlType::BUTTON, ZBControlType::FADER,
                                          ZBControlType::XY,      ZBControlType::RADIO,  ZBControlType::RADIAL,
                                          ZBControlType::ENCODER, ZBControlType::RADAR};
     ZBDocument::Ptr document(new ZBDocument());
     document->SetSize(kDocumentWidth, kDocumentHeight);
-    for (int k = 0; k < kControls; ++k) {
+    for (int k = 0; k < kCanvasControls; ++k) {
         const float x = static_cast<float>((k % kColumns) * 32);
         const float y = static_cast<float>((k / kColumns) * 28);
         ZBControl::Ptr c(new ZBControl(types[k % 8], {x, y, 30, 26}, v::ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f)));
@@ -82,10 +82,10 @@ ZBDocument::Ptr MakeDocument() {
 // Arguments: grid step, zoom.
 void BM_EditorCanvasDrawContent(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
-    FacesContext context;
+    CanvasFacesContext context;
     SetGridStep(context, static_cast<int>(state.range(0)));
     v::Graphics2D g(kCanvasWidth, kCanvasHeight, 16384, 65536);
-    ZBDocument::Ptr document = MakeDocument();
+    ZBDocument::Ptr document = MakeCanvasDocument();
     document->SetZoom(static_cast<float>(state.range(1)));
     ZBEditorControlSurfaceView::Ptr canvas(new ZBEditorControlSurfaceView(context, nullptr, document.get()));
     canvas->SetFrame(v::Rectangle<float>(0, 0, kCanvasWidth, kCanvasHeight));
@@ -96,7 +96,7 @@ void BM_EditorCanvasDrawContent(benchmark::State& state) {
         g.Flush();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kControls);
+    state.SetItemsProcessed(state.iterations() * kCanvasControls);
     canvas = nullptr;
     document->Clear();
 }
@@ -106,7 +106,7 @@ BENCHMARK(BM_EditorCanvasDrawContent)->Args({20, 1})->Args({5, 10});
 void BM_EditorCanvasFloorDrawControls(benchmark::State& state) {
     g2dtest::FakeDrawingSetup setup;
     v::Graphics2D g(kCanvasWidth, kCanvasHeight, 16384, 65536);
-    ZBDocument::Ptr document = MakeDocument();
+    ZBDocument::Ptr document = MakeCanvasDocument();
     ZBControlRenderer renderer;
     renderer.SetFonts(OpenFonts());
     for (auto _ : state) {
@@ -115,7 +115,7 @@ void BM_EditorCanvasFloorDrawControls(benchmark::State& state) {
         g.Flush();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kControls);
+    state.SetItemsProcessed(state.iterations() * kCanvasControls);
     document->Clear();
 }
 BENCHMARK(BM_EditorCanvasFloorDrawControls);

@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int kControls = 500;
+constexpr int kPasteControls = 500;
 
 // A document whose root holds 500 faders with their default messages, all selected.
-struct Tree {
+struct PasteTree {
     ZBDocument::Ptr document{new ZBDocument()};
     ZBControl::ControlList faders;
 
-    Tree() {
-        for (int i = 0; i < kControls; ++i) {
+    PasteTree() {
+        for (int i = 0; i < kPasteControls; ++i) {
             ZBControl::Ptr fader(new ZBControl(ZBControlType::FADER, v::Rectangle<float>(i % 600, i, 50, 200),
                                                v::ColorRGBA(1, 0, 0, 1)));
             fader->SetName("fader" + std::to_string(i + 1));
@@ -31,12 +31,12 @@ struct Tree {
         }
         document->GetSelection().AddAll(faders);
     }
-    ~Tree() { document->Clear(); }
+    ~PasteTree() { document->Clear(); }
 };
 
 // Floor: the copies alone.
 void BM_CloneControls(benchmark::State& state) {
-    Tree tree;
+    PasteTree tree;
     for (auto _ : state) {
         ZBControl::ControlList copies = ZBControlFactory::CloneControls(tree.faders);
         benchmark::DoNotOptimize(copies.data());
@@ -46,7 +46,7 @@ BENCHMARK(BM_CloneControls)->Unit(benchmark::kMillisecond);
 
 // A paste of the copied 500 and the undo of its step.
 void BM_PasteAndUndo(benchmark::State& state) {
-    Tree tree;
+    PasteTree tree;
     editortest::TestContext context(tree.document.get());
     ZBEditorDocumentView::Ptr view(new ZBEditorDocumentView(tree.document, context));
     view->Copy();
@@ -55,7 +55,7 @@ void BM_PasteAndUndo(benchmark::State& state) {
         view->Undo();
         benchmark::DoNotOptimize(tree.document->GetRoot()->GetChildren().size());
     }
-    if (tree.document->GetRoot()->GetChildren().size() != static_cast<size_t>(kControls))
+    if (tree.document->GetRoot()->GetChildren().size() != static_cast<size_t>(kPasteControls))
         state.SkipWithError("the undo did not take the pasted controls out");
     context.GetControlClipboard().Clear();
 }

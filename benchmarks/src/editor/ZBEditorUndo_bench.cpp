@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kControls = 200;
+constexpr int kUndoControls = 200;
 
 // A document whose root holds one group of 200 boxes.
 struct Tree {
@@ -26,7 +26,7 @@ struct Tree {
 
     Tree() {
         document->GetRoot()->AddChild(group);
-        for (int i = 0; i < kControls; ++i) {
+        for (int i = 0; i < kUndoControls; ++i) {
             boxes.emplace_back(new ZBControl(ZBControlType::BOX, v::Rectangle<float>(i, i, 20, 20),
                                              v::ColorRGBA(1, 0, 0, 1)));
             group->AddChild(boxes.back());

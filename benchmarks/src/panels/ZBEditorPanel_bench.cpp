@@ -20,13 +20,13 @@
 
 namespace {
 
-struct Setup {
+struct PanelSetup {
     editortest::TestContext host;
     ZBDocument::Ptr document{host.MakeDocument()};
     ZBEditorDocumentView::Ptr view{new ZBEditorDocumentView(document, host)};
     ZBControl::ControlList controls;
 
-    Setup(ZBControlType::Type type, int count) {
+    PanelSetup(ZBControlType::Type type, int count) {
         for (int i = 0; i < count; ++i) {
             ZBControl::Ptr control = ZBControlFactory::CreateControl(type, document.get());
             if (type == ZBControlType::GRID) {
@@ -39,7 +39,7 @@ struct Setup {
         }
         document->SetCurrentContainer(document->GetRoot());
     }
-    ~Setup() { document->Clear(); }
+    ~PanelSetup() { document->Clear(); }
     // Selects all the controls after all but the last, timing only the second change.
     void SelectAllAfterOneLess(benchmark::State& state) {
         state.PauseTiming();
@@ -96,7 +96,7 @@ void ReadOneFader(const ZBSelection& s) {
 }
 
 void BM_PanelSelectFader_1000(benchmark::State& state) {
-    Setup setup(ZBControlType::FADER, 1000);
+    PanelSetup setup(ZBControlType::FADER, 1000);
     ZBEditorPanel::Ptr panel(new ZBEditorPanel(setup.host, [&setup] { return setup.view.get(); }), false);
     size_t i = 0;
     for (auto _ : state)
@@ -105,7 +105,7 @@ void BM_PanelSelectFader_1000(benchmark::State& state) {
 BENCHMARK(BM_PanelSelectFader_1000)->Unit(benchmark::kMicrosecond);
 
 void BM_FloorReadFader_1000(benchmark::State& state) {
-    Setup setup(ZBControlType::FADER, 1000);
+    PanelSetup setup(ZBControlType::FADER, 1000);
     size_t i = 0;
     for (auto _ : state) {
         setup.Select({setup.controls[i++ % setup.controls.size()]});
@@ -115,7 +115,7 @@ void BM_FloorReadFader_1000(benchmark::State& state) {
 BENCHMARK(BM_FloorReadFader_1000)->Unit(benchmark::kMicrosecond);
 
 void BM_PanelSelectFourGrids(benchmark::State& state) {
-    Setup setup(ZBControlType::GRID, 4);
+    PanelSetup setup(ZBControlType::GRID, 4);
     ZBEditorPanel::Ptr panel(new ZBEditorPanel(setup.host, [&setup] { return setup.view.get(); }), false);
     for (auto _ : state)
         setup.SelectAllAfterOneLess(state);
@@ -123,7 +123,7 @@ void BM_PanelSelectFourGrids(benchmark::State& state) {
 BENCHMARK(BM_PanelSelectFourGrids)->Unit(benchmark::kMicrosecond);
 
 void BM_FloorReadFourGrids(benchmark::State& state) {
-    Setup setup(ZBControlType::GRID, 4);
+    PanelSetup setup(ZBControlType::GRID, 4);
     for (auto _ : state) {
         setup.SelectAllAfterOneLess(state);
         const ZBSelection& s = setup.document->GetSelection();
@@ -140,7 +140,7 @@ BENCHMARK(BM_FloorReadFourGrids)->Unit(benchmark::kMicrosecond);
 // Control and Fader sections show from the same selection, by name one property at a time and in one
 // walk of each control's properties.
 
-struct Large : LargeEditedDocument {
+struct LargePanel : LargeEditedDocument {
     using LargeEditedDocument::LargeEditedDocument;
     void SelectAllAfterOneLess(benchmark::State& state) {
         state.PauseTiming();
@@ -153,7 +153,7 @@ struct Large : LargeEditedDocument {
 };
 
 void BM_LargePanelSelectAllFaders(benchmark::State& state) {
-    Large large(state);
+    LargePanel large(state);
     ZBEditorPanel::Ptr panel(new ZBEditorPanel(large.context, [&large] { return large.view.get(); }), false);
     for (auto _ : state)
         large.SelectAllAfterOneLess(state);
@@ -161,7 +161,7 @@ void BM_LargePanelSelectAllFaders(benchmark::State& state) {
 BENCHMARK(BM_LargePanelSelectAllFaders)->Apply(LargeDocumentArgs)->Unit(benchmark::kMillisecond);
 
 void BM_LargeFloorReadAllFaders(benchmark::State& state) {
-    Large large(state);
+    LargePanel large(state);
     for (auto _ : state) {
         large.SelectAllAfterOneLess(state);
         ReadControlRows(large.document->GetSelection());
@@ -172,7 +172,7 @@ BENCHMARK(BM_LargeFloorReadAllFaders)->Apply(LargeDocumentArgs)->Unit(benchmark:
 
 // The same rows read as the sections read them: every property in one walk of each control's map.
 void BM_LargeFloorReadAllFadersInOneWalk(benchmark::State& state) {
-    Large large(state);
+    LargePanel large(state);
     ZBCommonProperties read;
     for (const char* name : {"name", "tag"})
         read.Ask<std::string>(name);

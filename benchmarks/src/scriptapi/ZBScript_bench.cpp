@@ -13,14 +13,14 @@
 namespace {
 
 // Scripts run with the application's script API, as in the program's documents.
-const zbtest::ScriptAPIEnvironment kEnvironment;
+const zbtest::ScriptAPIEnvironment kScriptEnvironment;
 
 const char* const kScript = "function update() end\nfunction onValueChanged(key, source) end\n";
 
 ZBControl::Ptr MakeBox() {
     ZBControl::Ptr box(
         new ZBControl(ZBControlType::BOX, v::Rectangle<float>(0, 0, 40, 40), v::ColorRGBA(0.5f, 1.0f)));
-    box->SetEnvironment(&kEnvironment);
+    box->SetEnvironment(&kScriptEnvironment);
     return box;
 }
 

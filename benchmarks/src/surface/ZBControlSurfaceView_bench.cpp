@@ -30,13 +30,13 @@
 
 namespace {
 
-constexpr int kControls = 1000;
-constexpr int kColumns = 40;
+constexpr int kViewControls = 1000;
+constexpr int kViewColumns = 40;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
 v::Rectangle<float> CellFrame(int k) {
-    return {static_cast<float>((k % kColumns) * 32), static_cast<float>((k / kColumns) * 28), 30, 26};
+    return {static_cast<float>((k % kViewColumns) * 32), static_cast<float>((k / kViewColumns) * 28), 30, 26};
 }
 
 ZBDocument::Ptr MakeDocument(const ZBDocumentEnvironment& environment, bool mixed) {
@@ -46,7 +46,7 @@ ZBDocument::Ptr MakeDocument(const ZBDocumentEnvironment& environment, bool mixe
     ZBDocument::Ptr document(new ZBDocument(environment));
     document->SetSize(kWidth, kHeight);
     document->SetColor(v::ColorRGBA(0.1f, 0.1f, 0.1f, 1.0f));
-    for (int k = 0; k < kControls; ++k) {
+    for (int k = 0; k < kViewControls; ++k) {
         const v::Rectangle<float> frame = CellFrame(k);
         ZBControl::Ptr c(new ZBControl(mixed ? types[k % 8] : ZBControlType::BOX, frame,
                                        v::ColorRGBA(0.2f, 0.6f, 1.0f, 1.0f)));
@@ -85,7 +85,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
                                                                      mode == PLAY_MIXED_VALUE);
         viewEnvironment.document = document.get();
         // A fader away from the pointer, in the middle of the grid.
-        ZBControl::Ptr changed = document->GetRoot()->GetChildren()[kControls / 2 - 2];
+        ZBControl::Ptr changed = document->GetRoot()->GetChildren()[kViewControls / 2 - 2];
         const v::ColorRGBA colours[] = {{0.2f, 0.6f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.2f, 1.0f}};
         v::RefPtr<ZBControlSurfaceView> view(new ZBControlSurfaceView(viewEnvironment));
         view->SetFrame({0, 0, kWidth, kHeight});
@@ -96,7 +96,7 @@ void BM_ControlSurfaceFrame(benchmark::State& state) {
         const auto frame = [&] {
             g.Begin();
             if (mode == FLOOR_RECTS) {
-                for (int k = 0; k < kControls; ++k) {
+                for (int k = 0; k < kViewControls; ++k) {
                     g.FillRect(CellFrame(k), fill);
                     g.DrawRect(CellFrame(k), 1.0f, stroke);
                 }
