@@ -53,7 +53,7 @@ using Kind = Zub::FrameKind;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-class TestZub : public Zub {};
+class RealXTestZub : public Zub {};
 
 // The program in play mode on a window of kWidth x kHeight at the screen's corner, drawn with the
 // back end of the parameter, showing a document of faders and a pager.
@@ -72,7 +72,7 @@ protected:
         Poco::File(mRoot.path() + "/config/" SONDRELL_PRODUCT_NAME).createDirectories();
 
         const std::string renderer = GetParam();
-        mZub = std::make_unique<TestZub>();
+        mZub = std::make_unique<RealXTestZub>();
         mZub->Init({"sondrell", "--general.midi.enable=false", "--general.gamepad.enable=false",
                     "--general.renderer=" + renderer, "--general.ui.editor=false",
                     "--general.ui.window.position.x=0", "--general.ui.window.position.y=0",
@@ -144,7 +144,7 @@ protected:
     }
 
     Poco::TemporaryFile mRoot;
-    std::unique_ptr<TestZub> mZub;
+    std::unique_ptr<RealXTestZub> mZub;
     v::Display* display = nullptr;
     v::RenderContext* context = nullptr;
     v::GUI* gui = nullptr;
