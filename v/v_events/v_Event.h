@@ -445,8 +445,12 @@ private:
             return false;
         std::lock_guard<std::recursive_mutex> guard(mPendingLock);
         mPending.emplace_back(const_cast<void*>(sender), payload);
-        if (!mPendingFlag.exchange(true))
+        // In the queue before it says it waits there: a flush that follows a true IsPending
+        // delivers it. The flag changes only under the pending lock.
+        if (!mPendingFlag.load()) {
             mQueue->Add(this);
+            mPendingFlag.store(true);
+        }
         return true;
     }
 
