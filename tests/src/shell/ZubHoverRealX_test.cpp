@@ -78,10 +78,8 @@ glm::vec2 CentreOf(const v::GUIView& view) {
 class ZubHoverRealX : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        if (XDoTool({"version"}) != 0)
-            GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
+        if (const std::string missing = displaytest::MissingXInput(); !missing.empty())
+            GTEST_SKIP() << missing;
         v::gl3::CheckAndRegisterRenderDevice(true);
         mRoot.createDirectories();
         Poco::Environment::set("HOME", mRoot.path());

@@ -56,4 +56,14 @@ inline int XDoTool(const std::vector<std::string>& arguments) {
     }
 }
 
+// Why a test that sends X input cannot run here: no X display, or no xdotool; empty when it can.
+// Its fixture skips with the reason.
+inline std::string MissingXInput() {
+    if (std::getenv("DISPLAY") == nullptr)
+        return "needs an X display (run under xvfb-run)";
+    if (XDoTool({"version"}) != 0)
+        return "needs xdotool (scripts/setup.sh installs it)";
+    return "";
+}
+
 } // namespace displaytest

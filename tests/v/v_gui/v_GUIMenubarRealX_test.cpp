@@ -46,10 +46,8 @@ protected:
 class GUIMenubarRealX : public testsupport::UserFolderTest {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        if (XDoTool({"version"}) != 0)
-            GTEST_SKIP() << "needs xdotool (scripts/setup.sh installs it)";
+        if (const std::string missing = displaytest::MissingXInput(); !missing.empty())
+            GTEST_SKIP() << missing;
         app = std::make_unique<GUIApp>();
         v::RenderDevice::PreferredRenderDevices = {"GL3"};
         ASSERT_TRUE(v::gl3::CheckAndRegisterRenderDevice(true));
